@@ -1,0 +1,70 @@
+# Helpers shared by the deliverables' CMakeLists.
+
+find_package(GTest REQUIRED)
+include(GoogleTest)
+if(QUOTARIS_BENCH)
+  find_package(benchmark REQUIRED)
+endif()
+
+# house_library(<name> MACRO_DEFINE <X_BUILD> LIBS <deps...> [PRIVATE_LIBS ...] [SUBDIRS ...])
+# A shared library from the .cpp files at the top of its folder (and the listed sub-folders),
+# built with hidden visibility: only what carries the library's export macro is seen outside.
+function(house_library name)
+  cmake_parse_arguments(H "" "" "LIBS;PRIVATE_LIBS;SUBDIRS" ${ARGN})
+  file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
+  foreach(sd ${H_SUBDIRS})
+    file(GLOB_RECURSE more CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${sd}/*.cpp
+                                            ${CMAKE_CURRENT_SOURCE_DIR}/${sd}/*.h)
+    list(APPEND srcs ${more})
+  endforeach()
+  add_library(${name} SHARED ${srcs})
+  string(TOUPPER ${name} upper)
+  target_compile_definitions(${name} PRIVATE ${upper}_BUILD)
+  set_target_properties(${name} PROPERTIES CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
+  target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR})
+  target_link_libraries(${name} PUBLIC ${H_LIBS} PRIVATE ${H_PRIVATE_LIBS})
+endfunction()
+
+# house_tests(<name> LIBS <deps...>): one test program from tests/*.cpp, each test a ctest entry.
+function(house_tests name)
+  cmake_parse_arguments(H "" "" "LIBS" ${ARGN})
+  file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/*.cpp)
+  if(NOT srcs)
+    return()
+  endif()
+  add_executable(${name}_tests ${srcs})
+  target_link_libraries(${name}_tests PRIVATE ${H_LIBS} testing GTest::gmock)
+  gtest_discover_tests(${name}_tests DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
+                       PROPERTIES TIMEOUT 300)
+endfunction()
+
+# house_bench(<name> LIBS <deps...>): one benchmark program from bench/*.cpp; run by hand.
+function(house_bench name)
+  cmake_parse_arguments(H "" "" "LIBS" ${ARGN})
+  if(NOT QUOTARIS_BENCH)
+    return()
+  endif()
+  file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/bench/*.cpp)
+  if(NOT srcs)
+    return()
+  endif()
+  add_executable(${name}_bench ${srcs})
+  target_link_libraries(${name}_bench PRIVATE ${H_LIBS} benchmark::benchmark)
+endfunction()
+
+# house_fuzz(<target> SOURCES <file> LIBS <deps...> CORPUS <dir>): a libFuzzer target when built
+# with clang and QUOTARIS_FUZZ; otherwise a plain program that runs each file of the corpus once,
+# so CI replays every corpus in every build.
+function(house_fuzz target)
+  cmake_parse_arguments(H "" "CORPUS" "SOURCES;LIBS" ${ARGN})
+  if(QUOTARIS_FUZZ AND CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+    add_executable(${target} ${H_SOURCES})
+    target_compile_options(${target} PRIVATE -fsanitize=fuzzer)
+    target_link_options(${target} PRIVATE -fsanitize=fuzzer)
+  else()
+    add_executable(${target} ${H_SOURCES} ${CMAKE_SOURCE_DIR}/testing/FuzzReplayMain.cpp)
+  endif()
+  target_link_libraries(${target} PRIVATE ${H_LIBS})
+  add_test(NAME ${target}_corpus COMMAND ${target} ${H_CORPUS})
+  set_tests_properties(${target}_corpus PROPERTIES TIMEOUT 600)
+endfunction()
