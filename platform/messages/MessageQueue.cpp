@@ -33,7 +33,7 @@ bool MatchesWindow(HWND msgHwnd, HWND filter)
         return true;
     if (filter == (HWND)-1)
         return msgHwnd == 0;
-    return msgHwnd != 0 && IsSelfOrDescendant(filter, msgHwnd);
+    return msgHwnd != 0 && IsSelfOrDescendantLocked(filter, msgHwnd);
 }
 
 // Posted messages first, then WM_QUIT, then due timers. Lock held.

@@ -94,6 +94,7 @@ PLATFORM_API LRESULT CallWindowProcedure(WindowRecord& window, UINT message, WPA
 PLATFORM_API LRESULT CallProcedureGuarded(WNDPROC proc, HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
 // Whether `child` is `parent` or lies below it.
 PLATFORM_API bool IsSelfOrDescendant(HWND parent, HWND child);
+bool IsSelfOrDescendantLocked(HWND parent, HWND child);
 // Moves a window under another parent (0: none), keeping the children lists right.
 PLATFORM_API void SetRecordParent(WindowRecord& window, HWND newParent);
 

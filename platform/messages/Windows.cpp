@@ -209,6 +209,11 @@ LRESULT CallWindowProcedure(WindowRecord& window, UINT message, WPARAM wParam, L
 bool IsSelfOrDescendant(HWND parent, HWND child)
 {
     std::lock_guard<std::mutex> lock(SyncMutex());
+    return IsSelfOrDescendantLocked(parent, child);
+}
+
+bool IsSelfOrDescendantLocked(HWND parent, HWND child)
+{
     for (int depth = 0; child && depth < 256; ++depth) {
         if (child == parent)
             return true;
