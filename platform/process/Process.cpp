@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/FileSystem.h"
+#include "platform/Handles.h"
 #include "platform/LastError.h"
 #include "platform/Log.h"
 #include "platform/files/Utf.h"

@@ -1,7 +1,7 @@
 #include "platform/process/ProcessObject.h"
 
 #include <poll.h>
-#include <sys/pidfd.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -13,7 +13,12 @@
 
 namespace qv {
 
-ProcessObject::ProcessObject(pid_t pid) : m_pid(pid), m_pidfd(pidfd_open(pid, 0)) {}
+namespace {
+// Called directly: this C library's header for it lacks C linkage.
+int OpenPidFd(pid_t pid) { return (int)syscall(SYS_pidfd_open, pid, 0); }
+} // namespace
+
+ProcessObject::ProcessObject(pid_t pid) : m_pid(pid), m_pidfd(OpenPidFd(pid)) {}
 
 ProcessObject::~ProcessObject()
 {

@@ -61,18 +61,21 @@ TEST(CArray, AddGrowsAndKeepsRecordsContiguous)
     EXPECT_EQ(bars.GetUpperBound(), 9999);
     const Bar* raw = bars.GetData();
     for (int i = 0; i < 10000; i += 997) {
-        EXPECT_EQ(raw[i].date, 20240101 + i);
-        EXPECT_EQ(raw[i].close, i * 10);
+        int32_t date = raw[i].date, close = raw[i].close; // packed fields: no references
+        EXPECT_EQ(date, 20240101 + i);
+        EXPECT_EQ(close, i * 10);
     }
     // New elements of SetSize are zeroed, as the stored-record code expects.
     bars.SetSize(10002);
-    EXPECT_EQ(bars[10001].date, 0);
-    EXPECT_EQ(bars[10001].flag, 0);
+    Bar added = bars[10001];
+    EXPECT_EQ(added.date + added.close + added.flag, 0);
     bars.SetSize(3, 64);
     EXPECT_EQ(bars.GetSize(), 3);
-    EXPECT_EQ(bars[2].close, 20);
+    Bar kept = bars[2];
+    EXPECT_EQ(kept.close, 20);
     bars.FreeExtra();
-    EXPECT_EQ(bars[1].date, 20240102);
+    kept = bars[1];
+    EXPECT_EQ(kept.date, 20240102);
     bars.SetSize(0);
     EXPECT_TRUE(bars.IsEmpty());
     EXPECT_EQ(bars.GetData(), nullptr);

@@ -81,8 +81,9 @@ TEST(Exceptions, FileCausesFromOsErrorsAndErrno)
     };
     for (const Case& c : cases) {
         EXPECT_EQ(CFileException::OsErrorToException(c.win32), c.cause) << c.win32;
-        if (c.errnoValue >= 0)
+        if (c.errnoValue >= 0) {
             EXPECT_EQ(CFileException::ErrnoToException(c.errnoValue), c.cause) << c.errnoValue;
+        }
     }
 
     try {

@@ -245,11 +245,11 @@ CString COleDateTime::Format(DWORD dwFlags, LCID) const
 COleDateTime COleDateTime::operator+(const COleDateTimeSpan& span) const noexcept
 {
     COleDateTime r;
-    if (m_status == null || span.m_status == null) {
+    if (m_status == null || span.m_status == COleDateTimeSpan::null) {
         r.m_status = null;
         return r;
     }
-    if (m_status != valid || span.m_status != valid) {
+    if (m_status != valid || span.m_status != COleDateTimeSpan::valid) {
         r.m_status = invalid;
         return r;
     }

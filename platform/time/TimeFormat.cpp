@@ -23,7 +23,10 @@ void Put(std::u16string& out, const char* s)
 void Num(std::u16string& out, long long v, int width, bool pad)
 {
     char buf[32];
-    std::snprintf(buf, sizeof buf, pad ? "%0*lld" : "%lld", width, v);
+    if (pad)
+        std::snprintf(buf, sizeof buf, "%0*lld", width, v);
+    else
+        std::snprintf(buf, sizeof buf, "%lld", v);
     Put(out, buf);
 }
 
