@@ -1,5 +1,5 @@
 #pragma once
-// Internal: the ANSI code page of the system's files, always CP936 (GBK).
+// Internal: the ANSI code page (CP936, GBK) on std strings, over the platform's conversions.
 #include <string>
 #include <string_view>
 
