@@ -15,19 +15,10 @@
 // On the GUI thread the GUI toolkit's event loop is the message loop: posted messages, timers and
 // sent messages are handled there too, and GetMessageW/PeekMessageW keep the toolkit's events
 // flowing while they wait.
+#include "platform/Geometry.h"
 #include "platform/Threads.h"
 #include "platform/WinTypes.h"
 
-#ifndef QV_POINT_DEFINED
-#define QV_POINT_DEFINED
-struct tagPOINT {
-    LONG x;
-    LONG y;
-};
-typedef tagPOINT POINT;
-typedef tagPOINT* LPPOINT;
-typedef tagPOINT* PPOINT;
-#endif
 
 typedef DWORD_PTR* PDWORD_PTR;
 typedef LRESULT (*WNDPROC)(HWND, UINT, WPARAM, LPARAM);

@@ -9,17 +9,6 @@ class CWnd;
 struct tagMSG;
 typedef tagMSG MSG;
 
-#ifndef QV_SECURITY_ATTRIBUTES_DEFINED
-#define QV_SECURITY_ATTRIBUTES_DEFINED
-// Accepted for the calls' shape; there are no access lists on this platform.
-struct SECURITY_ATTRIBUTES {
-    DWORD nLength;
-    LPVOID lpSecurityDescriptor;
-    BOOL bInheritHandle;
-};
-typedef SECURITY_ATTRIBUTES* LPSECURITY_ATTRIBUTES;
-typedef SECURITY_ATTRIBUTES* PSECURITY_ATTRIBUTES;
-#endif
 
 // The wide names, as the system's headers map them; defined here too so that the member of
 // CWinThread and the free function are renamed alike wherever either header comes first.

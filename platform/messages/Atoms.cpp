@@ -5,7 +5,7 @@
 
 #include "platform/Log.h"
 #include "platform/messages/WindowRecord.h"
-#include "platform/threads/LastErrorBridge.h"
+#include "platform/threads/ErrorCodes.h"
 
 namespace qv {
 namespace {

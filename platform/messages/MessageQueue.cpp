@@ -6,7 +6,7 @@
 #include "platform/Log.h"
 #include "platform/messages/GuiDrain.h"
 #include "platform/messages/WindowRecord.h"
-#include "platform/threads/LastErrorBridge.h"
+#include "platform/threads/ErrorCodes.h"
 
 namespace qv {
 

@@ -10,7 +10,7 @@
 #include "platform/Log.h"
 #include "platform/Messages.h"
 #include "platform/Sync.h"
-#include "platform/threads/LastErrorBridge.h"
+#include "platform/threads/ErrorCodes.h"
 #include "testing/MessageRecorder.h"
 
 namespace {

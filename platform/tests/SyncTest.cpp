@@ -6,12 +6,14 @@
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
+#include <cstring> // before Process.h, whose string header leans on it
 #include <string>
 #include <thread>
 
 #include "platform/Handles.h"
+#include "platform/Process.h"
 #include "platform/Sync.h"
-#include "platform/threads/LastErrorBridge.h"
+#include "platform/threads/ErrorCodes.h"
 
 extern char** environ;
 
@@ -320,6 +322,24 @@ TEST(NamedMutex, SeenFromASecondProcess)
     CloseHandle(again);
     CloseHandle(m);
     EXPECT_EQ(RunChild(name, false), 11); // every handle closed: the name is gone
+}
+
+} // namespace
+
+namespace {
+
+TEST(Waits, ProcessHandleJoinsAWait)
+{
+    HANDLE ev = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    CStringArray args;
+    args.Add(u"0.1");
+    PROCESS_INFORMATION pi{};
+    ASSERT_TRUE(QvCreateProcess(u"sleep", args, nullptr, 0, &pi));
+    HANDLE both[2] = {ev, pi.hProcess};
+    EXPECT_EQ(WaitForMultipleObjects(2, both, FALSE, 0), (DWORD)WAIT_TIMEOUT);
+    EXPECT_EQ(WaitForMultipleObjects(2, both, FALSE, 10000), (DWORD)(WAIT_OBJECT_0 + 1));
+    CloseHandle(pi.hProcess);
+    CloseHandle(ev);
 }
 
 } // namespace

@@ -7,7 +7,8 @@
 
 #include "platform/Log.h"
 #include "platform/Sync.h"
-#include "platform/threads/LastErrorBridge.h"
+#include "platform/threads/ErrorCodes.h"
+#include "platform/process/ProcessObject.h"
 #include "platform/threads/NamedLock.h"
 #include "platform/threads/Waitable.h"
 
@@ -266,6 +267,27 @@ HANDLE OpenNamed(LPCWSTR rawName, Kind kind)
     return IssueWaitableHandle(object);
 }
 
+// A process handle joins waits by being looked at every few ms: its end wakes nobody here.
+class ProcessWait : public Waitable {
+public:
+    explicit ProcessWait(std::shared_ptr<ProcessObject> p) : m_process(std::move(p)) {}
+    bool IsSignalledLocked(DWORD) override { return m_process->WaitExit(0); }
+    bool NeedsPolling() const override { return true; }
+
+private:
+    std::shared_ptr<ProcessObject> m_process;
+};
+
+std::shared_ptr<Waitable> WaitableOf(HANDLE h)
+{
+    auto object = HandleTable::Instance().Get(h);
+    if (auto w = std::dynamic_pointer_cast<Waitable>(object))
+        return w;
+    if (auto p = std::dynamic_pointer_cast<ProcessObject>(object))
+        return std::make_shared<ProcessWait>(std::move(p));
+    return nullptr;
+}
+
 template <class T>
 std::shared_ptr<T> Lookup(HANDLE h)
 {
@@ -425,7 +447,7 @@ DWORD WaitForMultipleObjects(DWORD count, const HANDLE* handles, BOOL waitAll, D
     std::vector<std::shared_ptr<Waitable>> objects(count);
     bool polling = false;
     for (DWORD i = 0; i < count; ++i) {
-        objects[i] = HandleTable::Instance().GetAs<Waitable>(handles[i]);
+        objects[i] = WaitableOf(handles[i]);
         if (!objects[i]) {
             SetLastError(ERROR_INVALID_HANDLE);
             return WAIT_FAILED;

@@ -11,7 +11,7 @@
 #include "platform/Messages.h"
 #include "platform/Sync.h"
 #include "platform/Threads.h"
-#include "platform/threads/LastErrorBridge.h"
+#include "platform/threads/ErrorCodes.h"
 #include "platform/threads/Waitable.h"
 
 namespace qv {
