@@ -89,6 +89,16 @@ typedef HANDLE* LPHANDLE;
 
 #define INVALID_HANDLE_VALUE ((HANDLE)0xFFFFFFFFu)
 
+// 100-nanosecond intervals since 1601-01-01 UTC, as file times are kept.
+typedef struct _FILETIME {
+    DWORD dwLowDateTime;
+    DWORD dwHighDateTime;
+} FILETIME, *PFILETIME, *LPFILETIME;
+
+// Callers always pass null for security attributes; the record itself is never read.
+struct _SECURITY_ATTRIBUTES;
+typedef struct _SECURITY_ATTRIBUTES* LPSECURITY_ATTRIBUTES;
+
 #ifndef TRUE
 #define TRUE 1
 #endif
