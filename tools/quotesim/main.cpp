@@ -1,0 +1,75 @@
+// quotesim: the quote server of the tests and of scripts/run.
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <unistd.h>
+
+#include "tools/quotesim/QuoteSim.h"
+
+namespace {
+volatile std::sig_atomic_t g_stop = 0;
+void OnSignal(int)
+{
+    g_stop = 1;
+}
+
+void Usage()
+{
+    std::fprintf(stderr,
+                 "usage: quotesim [--port N] [--seed N] [--encoding plain|zlib|cipher|both]\n"
+                 "                [--triple] [--http-reply-header] [--delay-ms N] [--any-address]\n");
+}
+}
+
+int main(int argc, char** argv)
+{
+    quotesim::Options opt;
+    bool any = false;
+    for (int i = 1; i < argc; ++i) {
+        std::string a = argv[i];
+        auto value = [&]() -> const char* {
+            if (i + 1 >= argc) {
+                Usage();
+                std::exit(2);
+            }
+            return argv[++i];
+        };
+        if (a == "--port")
+            opt.port = static_cast<uint16_t>(std::atoi(value()));
+        else if (a == "--seed")
+            opt.seed = std::strtoull(value(), nullptr, 10);
+        else if (a == "--encoding") {
+            std::string e = value();
+            opt.encoding = e == "zlib" ? quotesim::ENCODE_ZLIB
+                           : e == "cipher" ? quotesim::ENCODE_CIPHER
+                           : e == "both" ? quotesim::ENCODE_BOTH
+                                         : quotesim::ENCODE_PLAIN;
+        } else if (a == "--triple")
+            opt.cipherMode = 2;
+        else if (a == "--http-reply-header")
+            opt.httpReplyHeader = true;
+        else if (a == "--delay-ms")
+            opt.replyDelayMs = std::atoi(value());
+        else if (a == "--any-address")
+            any = true;
+        else {
+            Usage();
+            return 2;
+        }
+    }
+    quotesim::QuoteSim sim(opt);
+    if (!sim.Start(any)) {
+        std::fprintf(stderr, "quotesim: cannot listen on port %u\n", opt.port);
+        return 1;
+    }
+    std::printf("quotesim listening on port %u\n", sim.Port());
+    std::fflush(stdout);
+    std::signal(SIGINT, OnSignal);
+    std::signal(SIGTERM, OnSignal);
+    while (!g_stop)
+        pause();
+    sim.Stop();
+    return 0;
+}
