@@ -2,6 +2,8 @@
 // The pinyin-initial table: GB 2312 characters and the initial letter of each reading.
 #include <cstdint>
 
+#include "tickvault/TickvaultApi.h"
+
 struct JianPinEntry
 {
     uint16_t key;   // the character's two GBK bytes, lead byte in the low half
@@ -9,5 +11,5 @@ struct JianPinEntry
 };
 
 // Sorted ascending by key; the readings of one character are adjacent.
-extern const JianPinEntry g_jianPinTable[];
-extern const int g_jianPinCount;
+extern TICKVAULT_API const JianPinEntry g_jianPinTable[];
+extern TICKVAULT_API const int g_jianPinCount;
