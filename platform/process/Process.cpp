@@ -14,7 +14,7 @@
 #include "platform/Handles.h"
 #include "platform/LastError.h"
 #include "platform/Log.h"
-#include "platform/files/Utf.h"
+#include "platform/Conversions.h"
 #include "platform/process/ProcessObject.h"
 
 extern char** environ;
@@ -78,6 +78,18 @@ bool LaunchWithDesktop(const char* url, void*)
     return true;
 }
 
+// Outside text in a log line: control characters become '?', and it is cut at 200 bytes.
+std::string Printable(std::string s)
+{
+    if (s.size() > 200)
+        s.resize(200);
+    for (char& c : s) {
+        if ((unsigned char)c < 0x20 || c == 0x7F)
+            c = '?';
+    }
+    return s;
+}
+
 bool StartsWithNoCase(const std::u16string& s, const char* prefix)
 {
     size_t n = std::strlen(prefix);
@@ -107,9 +119,9 @@ BOOL QvCreateProcess(LPCWSTR program, const CStringArray& args, LPCWSTR currentD
     std::u16string prog(program);
     bool bare = !HasSeparator(prog);
     std::vector<std::string> argv;
-    argv.push_back(bare ? qv::files::Utf8FromUtf16(prog) : qv::HostPath(prog));
+    argv.push_back(bare ? QvToUtf8(prog.c_str(), (int)prog.size()) : qv::HostPath(prog));
     for (INT_PTR i = 0; i < args.GetSize(); ++i)
-        argv.push_back(qv::files::Utf8FromUtf16(std::u16string_view(args[i].GetString(), args[i].GetLength())));
+        argv.push_back(QvToUtf8(args[i]));
     std::string dir;
     if (currentDirectory && *currentDirectory)
         dir = qv::HostPath(currentDirectory);
@@ -117,7 +129,7 @@ BOOL QvCreateProcess(LPCWSTR program, const CStringArray& args, LPCWSTR currentD
     pid_t pid = Spawn(argv, dir.empty() ? nullptr : &dir, bare);
     if (pid < 0) {
         int err = errno;
-        QvLog("CreateProcess: %s did not start (%s)", argv[0].c_str(), std::strerror(err));
+        QvLog("CreateProcess: %s did not start (%s)", Printable(argv[0]).c_str(), std::strerror(err));
         qv::SetLastErrorFromErrno(err);
         return FALSE;
     }
@@ -185,7 +197,8 @@ BOOL QvIsOpenableUrl(LPCWSTR url)
 
 HINSTANCE ShellExecuteW(HWND, LPCWSTR lpOperation, LPCWSTR lpFile, LPCWSTR, LPCWSTR, INT)
 {
-    std::string what = lpFile ? qv::files::Utf8FromUtf16(lpFile) : std::string();
+    std::string url = lpFile ? QvToUtf8(lpFile) : std::string();
+    std::string what = Printable(url);
     if (lpOperation && *lpOperation &&
         !(StartsWithNoCase(lpOperation, "open") && std::u16string(lpOperation).size() == 4)) {
         QvLog("ShellExecute: verb refused for %s", what.c_str());
@@ -202,7 +215,7 @@ HINSTANCE ShellExecuteW(HWND, LPCWSTR lpOperation, LPCWSTR lpFile, LPCWSTR, LPCW
         launcher = g_launcher ? g_launcher : &LaunchWithDesktop;
         context = g_launcherContext;
     }
-    return launcher(what.c_str(), context) ? 42 : SE_ERR_FNF;
+    return launcher(url.c_str(), context) ? 42 : SE_ERR_FNF;
 }
 
 void QvSetUrlLauncherForTests(QvUrlLauncher launcher, void* context)

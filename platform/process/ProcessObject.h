@@ -10,7 +10,7 @@
 
 namespace qv {
 
-class ProcessObject : public HandleObject {
+class PLATFORM_API ProcessObject : public HandleObject {
 public:
     explicit ProcessObject(pid_t pid);
     ~ProcessObject() override;
