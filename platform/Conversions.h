@@ -12,6 +12,7 @@
 #include <string_view>
 
 #include "platform/AfxString.h"
+#include "platform/LastError.h"
 #include "platform/WinTypes.h"
 
 #define CP_ACP 0
@@ -25,12 +26,6 @@
 #define WC_NO_BEST_FIT_CHARS 0x00000400
 #define WC_ERR_INVALID_CHARS 0x00000080
 
-#ifndef ERROR_INVALID_PARAMETER
-#define ERROR_INVALID_PARAMETER 87L
-#endif
-#ifndef ERROR_INSUFFICIENT_BUFFER
-#define ERROR_INSUFFICIENT_BUFFER 122L
-#endif
 #ifndef ERROR_INVALID_FLAGS
 #define ERROR_INVALID_FLAGS 1004L
 #endif

@@ -10,16 +10,6 @@
 #include "platform/Log.h"
 #include "platform/strings/CodePages.h"
 
-#if __has_include("platform/LastError.h")
-#include "platform/LastError.h"
-#define QV_SET_LAST_ERROR(e) SetLastError(e)
-#else
-namespace {
-thread_local DWORD t_convLastError = 0;
-}
-#define QV_SET_LAST_ERROR(e) (t_convLastError = (e))
-#endif
-
 namespace qvcp {
 namespace {
 
@@ -291,11 +281,11 @@ int MultiByteToWideChar(UINT codePage, DWORD flags, LPCSTR src, int cbSrc, LPWST
   Page page = PageOf(codePage);
   if (page == Page::Unknown || !src || cbSrc == 0 || cbSrc < -1 || cchDst < 0 || (cchDst > 0 && !dst) ||
       (dst && static_cast<const void*>(dst) == static_cast<const void*>(src))) {
-    QV_SET_LAST_ERROR(ERROR_INVALID_PARAMETER);
+    SetLastError(ERROR_INVALID_PARAMETER);
     return 0;
   }
   if (flags & ~DWORD(MB_PRECOMPOSED | MB_ERR_INVALID_CHARS)) {
-    QV_SET_LAST_ERROR(ERROR_INVALID_FLAGS);
+    SetLastError(ERROR_INVALID_FLAGS);
     return 0;
   }
   int n = cbSrc == -1 ? int(std::strlen(src)) + 1 : cbSrc;
@@ -303,12 +293,12 @@ int MultiByteToWideChar(UINT codePage, DWORD flags, LPCSTR src, int cbSrc, LPWST
   int cap = cchDst;
   int need = page == Page::Gbk ? qvcp::GbkToUtf16(src, n, dst, cap, &bad) : qvcp::Utf8ToUtf16(src, n, dst, cap, &bad);
   if (bad && (flags & MB_ERR_INVALID_CHARS)) {
-    QV_SET_LAST_ERROR(ERROR_NO_UNICODE_TRANSLATION);
+    SetLastError(ERROR_NO_UNICODE_TRANSLATION);
     return 0;
   }
   if (cchDst == 0) return need;
   if (need > cchDst) {
-    QV_SET_LAST_ERROR(ERROR_INSUFFICIENT_BUFFER);
+    SetLastError(ERROR_INSUFFICIENT_BUFFER);
     return 0;
   }
   return need;
@@ -319,16 +309,16 @@ int WideCharToMultiByte(UINT codePage, DWORD flags, LPCWSTR src, int cchSrc, LPS
   Page page = PageOf(codePage);
   if (page == Page::Unknown || !src || cchSrc == 0 || cchSrc < -1 || cbDst < 0 || (cbDst > 0 && !dst) ||
       (dst && static_cast<const void*>(dst) == static_cast<const void*>(src))) {
-    QV_SET_LAST_ERROR(ERROR_INVALID_PARAMETER);
+    SetLastError(ERROR_INVALID_PARAMETER);
     return 0;
   }
   // UTF-8 takes neither a default character nor the flag that reports it.
   if (page == Page::Utf8 && (defaultChar || usedDefaultChar)) {
-    QV_SET_LAST_ERROR(ERROR_INVALID_PARAMETER);
+    SetLastError(ERROR_INVALID_PARAMETER);
     return 0;
   }
   if (flags & ~DWORD(WC_NO_BEST_FIT_CHARS | WC_ERR_INVALID_CHARS)) {
-    QV_SET_LAST_ERROR(ERROR_INVALID_FLAGS);
+    SetLastError(ERROR_INVALID_FLAGS);
     return 0;
   }
   int n = cchSrc;
@@ -354,13 +344,13 @@ int WideCharToMultiByte(UINT codePage, DWORD flags, LPCWSTR src, int cchSrc, LPS
   } else {
     need = qvcp::Utf16ToUtf8(src, n, dst, cbDst, &bad);
     if (bad && (flags & WC_ERR_INVALID_CHARS)) {
-      QV_SET_LAST_ERROR(ERROR_NO_UNICODE_TRANSLATION);
+      SetLastError(ERROR_NO_UNICODE_TRANSLATION);
       return 0;
     }
   }
   if (cbDst == 0) return need;
   if (need > cbDst) {
-    QV_SET_LAST_ERROR(ERROR_INSUFFICIENT_BUFFER);
+    SetLastError(ERROR_INSUFFICIENT_BUFFER);
     return 0;
   }
   return need;

@@ -1,0 +1,72 @@
+#pragma once
+// The calculator's row block: reused from call to call and only grown, so that redrawing a
+// chart with the same or fewer bars allocates nothing.
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+
+template <typename T, int nReserved, int nLocked>
+class CDataBuffer
+{
+public:
+    CDataBuffer() : m_nCapacity(0), m_pRows(nullptr), m_bLock(nLocked != 0) {}
+    virtual ~CDataBuffer() { Free(); }
+
+    CDataBuffer(const CDataBuffer&) = delete;
+    CDataBuffer& operator=(const CDataBuffer&) = delete;
+
+    // Room for n rows, every row of the block zeroed; null when memory is exhausted, in which
+    // case the old block stays.
+    T* GetRows(int n)
+    {
+        Enter();
+        if (n < 0)
+            n = 0;
+        if (m_nCapacity >= n) {
+            if (m_pRows)
+                std::memset((void*)m_pRows, 0, (size_t)m_nCapacity * sizeof(T));
+        } else {
+            // calloc checks the size product itself; the count is size_t from here on.
+            T* p = static_cast<T*>(std::calloc((size_t)n, sizeof(T)));
+            if (!p) {
+                Leave();
+                return nullptr;
+            }
+            std::free(m_pRows);
+            m_pRows = p;
+            m_nCapacity = n;
+        }
+        T* rows = m_pRows;
+        Leave();
+        return rows;
+    }
+
+    int GetCapacity() const { return m_nCapacity; }
+
+    void Free()
+    {
+        Enter();
+        std::free(m_pRows);
+        m_pRows = nullptr;
+        m_nCapacity = 0;
+        Leave();
+    }
+
+private:
+    void Enter()
+    {
+        if (m_bLock)
+            m_lock.lock();
+    }
+    void Leave()
+    {
+        if (m_bLock)
+            m_lock.unlock();
+    }
+
+    int m_nCapacity;
+    T* m_pRows;
+    std::recursive_mutex m_lock;
+    bool m_bLock;
+};

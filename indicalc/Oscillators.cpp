@@ -1,0 +1,393 @@
+// The indicators drawn in a pane of their own: MACD, RSI, stochastics, %R, BIAS, ROC, MTM,
+// OSC, CCI, TRIX, PSY, CSI and the regression slope.
+#include "indicalc/RowMath.h"
+#include "indicalc/TechAnalysis.h"
+
+using namespace indicalc;
+
+namespace {
+
+void Levels(FENXIDATA* rows, std::initializer_list<std::pair<int, double>> levels)
+{
+    for (auto& l : levels)
+        rows[0].dLine[l.first] = l.second;
+}
+
+void BaseLines(FENXIDATA_PROPERTY* pp, int n, std::initializer_list<int> lines)
+{
+    for (int k : lines)
+        Publish(pp, k, n, 4);
+}
+
+void Common(FENXIDATA_PROPERTY* pp, int scale, const char* format, bool zeroIsValue = true)
+{
+    pp->nScale = scale;
+    if (zeroIsValue)
+        pp->bZeroIsValue = true;
+    SetFormat(pp, format);
+}
+
+// The smoothing of `rsi`: rise and absolute change averaged with weight 1/p.
+void RsiColumn(const double* rise, const double* chg, int n, int p, double* s5, double* s6, double* dst)
+{
+    s5[0] = rise[0];
+    s6[0] = chg[0];
+    dst[0] = 0;
+    for (int i = 1; i < n; ++i) {
+        s5[i] = rise[i] / p + s5[i - 1] * (p - 1) / p;
+        s6[i] = chg[i] / p + s6[i - 1] * (p - 1) / p;
+        // flat closes leave nothing to compare: 0 rather than 0 / 0
+        dst[i] = s6[i] == 0 ? 0.0 : s5[i] / s6[i] * 100;
+    }
+}
+
+}  // namespace
+
+void CTechAnalysis::GenerateMACD(UNIKDATA* pData, FENXIDATA*& pRows, int n, int p1, int p2, int p3,
+                                 FENXIDATA_PROPERTY* pProp)
+{
+    if (!pData || n < 1 || !PeriodOk(p1) || !PeriodOk(p2) || !PeriodOk(p3) || !(pRows = Rows(n)))
+        return;
+    double* e1 = Col(0, n);
+    double* e2 = Col(1, n);
+    double* dif = Col(2, n);
+    double* sig = Col(3, n);
+    double* bar = Col(4, n);
+    EmaClose(pData, n, p1, e1);
+    EmaClose(pData, n, p2, e2);
+    const double div = (double)p3 + 1;
+    for (int i = 0; i < n; ++i) {
+        dif[i] = e1[i] - e2[i];
+        sig[i] = i == 0 ? dif[0] : 2 * dif[i] / div + (p3 - 1) * sig[i - 1] / div;
+        bar[i] = dif[i] - sig[i];
+    }
+    Scatter(pRows, n, {{2, e1}, {3, e2}, {4, bar}, {5, dif}, {6, sig}});
+    if (pProp) {
+        Publish(pProp, 4, n, 6);
+        Publish(pProp, 5, n);
+        Publish(pProp, 6, n);
+        BaseLines(pProp, n, {0});
+        Common(pProp, 10000, "%.2f");
+    }
+}
+
+void CTechAnalysis::GenerateRSI(UNIKDATA* pData, FENXIDATA*& pRows, int n, int p1, int p2, FENXIDATA_PROPERTY* pProp)
+{
+    if (!pData || n < 1 || !PeriodOk0(p1) || !PeriodOk0(p2) || !(pRows = Rows(n)))
+        return;
+    double* rise = Col(0, n);
+    double* chg = Col(1, n);
+    double* s5 = Col(2, n);
+    double* s6 = Col(3, n);
+    double* r1 = Col(4, n);
+    double* r2 = Col(5, n);
+    rise[0] = chg[0] = 0;
+    for (int i = 1; i < n; ++i) {
+        const int64_t d = (int64_t)pData[i].close - pData[i - 1].close;
+        rise[i] = d > 0 ? (double)d : 0.0;
+        chg[i] = (double)(d < 0 ? -d : d);
+    }
+    std::fill(s5, s5 + n, 0.0);
+    std::fill(s6, s6 + n, 0.0);
+    std::fill(r1, r1 + n, 0.0);
+    std::fill(r2, r2 + n, 0.0);
+    // a zero period leaves its line at 0; the work lines keep the last smoothing run
+    if (p1 != 0)
+        RsiColumn(rise, chg, n, p1, s5, s6, r1);
+    if (p2 != 0)
+        RsiColumn(rise, chg, n, p2, s5, s6, r2);
+    Scatter(pRows, n, {{3, rise}, {4, chg}, {5, s5}, {6, s6}, {7, r1}, {8, r2}});
+    if (pProp) {
+        Levels(pRows, {{0, 20}, {1, 50}, {2, 80}});
+        Publish(pProp, 7, n);
+        Publish(pProp, 8, n);
+        BaseLines(pProp, n, {0, 1, 2});
+        Common(pProp, 1, "%.2f");
+    }
+}
+
+namespace {
+// RSV, K and D (and J) of the stochastics into rows.
+void Stochastics(const UNIKDATA* d, FENXIDATA* rows, int n, int p1, int p2, int p3, bool withJ)
+{
+    int* hi = IntCol(0, n);
+    int* lo = IntCol(1, n);
+    WinHighLow(d, n, p1, hi, lo);
+    double* rsv = Col(0, n);
+    double* k = Col(1, n);
+    double* dd = Col(2, n);
+    for (int i = 0; i < n; ++i)
+        rsv[i] = hi[i] == lo[i] ? 0.0 : (double)((int64_t)d[i].close - lo[i]) * 100 / (double)((int64_t)hi[i] - lo[i]);
+    Mva(rsv, n, p2, k);
+    Mva(k, n, p3, dd);
+    for (int i = 0; i < n; ++i) {
+        double* l = rows[i].dLine;
+        l[2] = rsv[i];
+        l[3] = k[i];
+        l[4] = dd[i];
+        if (withJ)
+            l[5] = 3 * k[i] - 2 * dd[i];
+    }
+    Levels(rows, {{0, 20}, {1, 80}});
+}
+}  // namespace
+
+void CTechAnalysis::GenerateKDJ(UNIKDATA* pData, FENXIDATA*& pRows, int n, int p1, int p2, int p3,
+                                FENXIDATA_PROPERTY* pProp)
+{
+    if (!pData || n < 1 || !PeriodOk(p1) || !PeriodOk(p2) || !PeriodOk(p3) || !(pRows = Rows(n)))
+        return;
+    Stochastics(pData, pRows, n, p1, p2, p3, true);
+    if (pProp) {
+        for (int k = 3; k <= 5; ++k)
+            Publish(pProp, k, n);
+        BaseLines(pProp, n, {0, 1});
+        Common(pProp, 1, "%.2f");
+    }
+}
+
+void CTechAnalysis::GenerateKD(UNIKDATA* pData, FENXIDATA*& pRows, int n, int p1, int p2, int p3,
+                               FENXIDATA_PROPERTY* pProp)
+{
+    if (!pData || n < 1 || !PeriodOk(p1) || !PeriodOk(p2) || !PeriodOk(p3) || !(pRows = Rows(n)))
+        return;
+    Stochastics(pData, pRows, n, p1, p2, p3, false);
+    if (pProp) {
+        Publish(pProp, 3, n);
+        Publish(pProp, 4, n);
+        BaseLines(pProp, n, {0, 1});
+        Common(pProp, 1, "%.2f");
+    }
+}
+
+void CTechAnalysis::GenerateWR(UNIKDATA* pData, FENXIDATA*& pRows, int n, int p1, int, int, FENXIDATA_PROPERTY* pProp)
+{
+    if (!pData || n < 1 || !pProp || !PeriodOk(p1) || !(pRows = Rows(n)))
+        return;
+    int* hi = IntCol(0, n);
+    int* lo = IntCol(1, n);
+    WinHighLow(pData, n, p1, hi, lo);
+    for (int i = 0; i < n; ++i)
+        // a window without range has no position in it: 0
+        pRows[i].dLine[3] = hi[i] == lo[i] ? 0.0
+                                           : (double)((int64_t)hi[i] - pData[i].close) * 100 /
+                                                 (double)((int64_t)hi[i] - lo[i]);
+    Levels(pRows, {{0, 20}, {1, 80}});
+    Publish(pProp, 3, n);
+    BaseLines(pProp, n, {0, 1});
+    Common(pProp, 1, "%.2f");
+}
+
+void CTechAnalysis::GenerateBIAS(UNIKDATA* pData, FENXIDATA*& pRows, int n, int p1, int p2, int p3,
+                                 FENXIDATA_PROPERTY* pProp)
+{
+    const int p[3] = {p1, p2, p3};
+    for (int k = 0; k < 3; ++k)
+        if (!PeriodOk0(p[k]))
+            return;
+    if (!pData || n < 1 || !(pRows = Rows(n)))
+        return;
+    double* avg = Col(0, n);
+    double* s = Col(1, n);
+    bool any = false;
+    for (int k = 0; k < 3; ++k) {
+        if (p[k] == 0)
+            continue;
+        any = true;
+        MaClose(pData, n, p[k], s, avg);
+        for (int i = 0; i < n; ++i)
+            pRows[i].dLine[k] = avg[i] == 0 ? 0.0 : (pData[i].close - avg[i]) * 100 / avg[i];
+    }
+    if (any)
+        Scatter(pRows, n, {{3, avg}, {4, s}});
+    if (pProp) {
+        for (int k = 0; k < 3; ++k)
+            Publish(pProp, k, n);
+        Common(pProp, 1, "%.02f", false);
+    }
+}
+
+void CTechAnalysis::GenerateROC(UNIKDATA* pData, FENXIDATA*& pRows, int n, int p1, int p2, FENXIDATA_PROPERTY* pProp)
+{
+    if (!pData || n < 1 || !PeriodOk(p1) || !PeriodOk(p2) || !(pRows = Rows(n)))
+        return;
+    double* roc = Col(0, n);
+    double* s = Col(1, n);
+    double* avg = Col(2, n);
+    for (int i = 0; i < n; ++i) {
+        if (i < p1) {
+            roc[i] = 0;
+            continue;
+        }
+        const int c0 = pData[i - p1].close;
+        roc[i] = c0 == 0 ? 0.0 : (double)((int64_t)pData[i].close - c0) * 100 / c0;
+    }
+    Ma(roc, n, p2, s, avg);
+    Scatter(pRows, n, {{0, s}, {1, roc}, {2, avg}});
+    if (pProp) {
+        SetLine(pProp, 1, p1, n, 3);
+        SetLine(pProp, 2, p1 + p2 - 1, n, 3);
+        Common(pProp, 1, "%.2f");
+    }
+}
+
+void CTechAnalysis::GenerateMTM(UNIKDATA* pData, FENXIDATA*& pRows, int n, int p1, int p2, FENXIDATA_PROPERTY* pProp)
+{
+    if (!pData || n < 1 || !PeriodOk(p1) || !PeriodOk(p2) || !(pRows = Rows(n)))
+        return;
+    double* mtm = Col(0, n);
+    double* s = Col(1, n);
+    double* avg = Col(2, n);
+    for (int i = 0; i < n; ++i)
+        mtm[i] = i < p1 ? 0.0 : (double)((int64_t)pData[i].close - pData[i - p1].close);
+    Ma(mtm, n, p2, s, avg);
+    Scatter(pRows, n, {{1, mtm}, {2, avg}, {3, s}});
+    if (pProp) {
+        SetLine(pProp, 1, p1, n, 3);
+        SetLine(pProp, 2, p1 + p2, n, 3);
+        Common(pProp, 10000, "%.2f");
+    }
+}
+
+void CTechAnalysis::GenerateOSC(UNIKDATA* pData, FENXIDATA*& pRows, int n, int p1, int p2, FENXIDATA_PROPERTY* pProp)
+{
+    if (!pData || n < 1 || !pProp || !PeriodOk(p1) || !PeriodOk(p2) || !(pRows = Rows(n)))
+        return;
+    double* a = Col(0, n);
+    double* osc = Col(1, n);
+    double* s = Col(2, n);
+    double* avg = Col(3, n);
+    MaClose(pData, n, p1, nullptr, a);
+    for (int i = 0; i < n; ++i)
+        osc[i] = (pData[i].close - a[i]) / 100;
+    Ma(osc, n, p2, s, avg);
+    Scatter(pRows, n, {{0, osc}, {1, avg}, {2, s}});
+    Publish(pProp, 0, n);
+    Publish(pProp, 1, n);
+    Common(pProp, 1, "%.2f");
+}
+
+void CTechAnalysis::GenerateCCI(UNIKDATA* pData, FENXIDATA*& pRows, int n, int p1, FENXIDATA_PROPERTY* pProp)
+{
+    if (!pData || n < 1 || !PeriodOk(p1) || !(pRows = Rows(n)))
+        return;
+    double* typ = Col(0, n);
+    double* avg = Col(1, n);
+    double* dist = Col(2, n);
+    double* md = Col(3, n);
+    double* s6 = Col(4, n);
+    double* s7 = Col(5, n);
+    for (int i = 0; i < n; ++i)
+        typ[i] = (double)((int64_t)pData[i].high + pData[i].low + pData[i].close) / 3;
+    Ma(typ, n, p1, s6, avg);
+    for (int i = 0; i < n; ++i)
+        dist[i] = std::fabs(typ[i] - avg[i]);
+    Ma(dist, n, p1, s7, md);
+    for (int i = 0; i < n; ++i) {
+        const double den = md[i] * 0.015;
+        // no deviation in the window (always so at row 0): 0
+        dist[i] = den == 0 ? 0.0 : (typ[i] - avg[i]) / den;
+    }
+    Scatter(pRows, n, {{2, typ}, {3, avg}, {4, md}, {5, dist}, {6, s6}, {7, s7}});
+    Levels(pRows, {{0, 100}, {1, -100}});
+    if (pProp) {
+        SetLine(pProp, 5, p1, n, 3);
+        BaseLines(pProp, n, {0, 1});
+        Common(pProp, 1, "%.2f");
+    }
+}
+
+void CTechAnalysis::GenerateTRIX(UNIKDATA* pData, FENXIDATA*& pRows, int n, int p1, int p2, FENXIDATA_PROPERTY* pProp)
+{
+    if (!pData || n < 1 || !pProp || !PeriodOk(p1) || !PeriodOk(p2) || !(pRows = Rows(n)))
+        return;
+    double* e0 = Col(0, n);
+    double* e1 = Col(1, n);
+    double* e2 = Col(2, n);
+    double* avg = Col(3, n);
+    double* s = Col(4, n);
+    EmaClose(pData, n, p1, e0);
+    Mva(e0, n, p1, e1);
+    Mva(e1, n, p1, e2);
+    Ma(e2, n, p2, s, avg);
+    Scatter(pRows, n, {{0, e0}, {1, e1}, {2, e2}, {3, avg}, {4, s}});
+    SetLine(pProp, 2, p1, n, 3);
+    SetLine(pProp, 3, p2, n, 3);
+    Common(pProp, 100, "%.2f");
+}
+
+void CTechAnalysis::GeneratePSY(UNIKDATA* pData, FENXIDATA*& pRows, int n, int p1, FENXIDATA_PROPERTY* pProp)
+{
+    if (!pData || n < 1 || !PeriodOk(p1) || !(pRows = Rows(n)))
+        return;
+    // count of rising closes among bars i - p + 1 .. i, for i >= p (so every bar has one before)
+    int count = 0;
+    for (int j = 1; j < n; ++j) {
+        count += pData[j].close > pData[j - 1].close;
+        if (j > p1)
+            count -= pData[j - p1].close > pData[j - p1 - 1].close;
+        if (j >= p1)
+            pRows[j].dLine[3] = (double)count / p1 * 100;
+    }
+    if (pProp) {
+        SetLine(pProp, 3, p1, n, 3);
+        Common(pProp, 1, "%.2f");
+    }
+}
+
+void CTechAnalysis::GenerateCSI(UNIKDATA* pData, FENXIDATA*& pRows, int n, int p1, int p2, FENXIDATA_PROPERTY* pProp)
+{
+    if (!pData || n < 1 || !pProp || !PeriodOk(p1) || !PeriodOk(p2) || !(pRows = Rows(n)))
+        return;
+    double* a = Col(0, n);
+    double* sm = Col(1, n);
+    double* csi = Col(2, n);
+    double* s = Col(3, n);
+    double* avg = Col(4, n);
+    MaClose(pData, n, p1, nullptr, a);
+    for (int i = 0; i < n; ++i)
+        a[i] = std::fabs(pData[i].close - a[i]);
+    sm[0] = 0;
+    csi[0] = 0;
+    for (int i = 1; i < n; ++i) {
+        sm[i] = 0.5 * a[i] + 0.5 * sm[i - 1];
+        csi[i] = csi[i - 1] / 3 + 2 * sm[i] / 3;
+    }
+    Ma(csi, n, p2, s, avg);
+    Scatter(pRows, n, {{1, csi}, {2, avg}, {3, s}});
+    pRows[0].dLine[4] = pRows[0].dLine[5] = pData[0].close;
+    Publish(pProp, 1, n);
+    Publish(pProp, 2, n);
+    Common(pProp, 100, "%.2f");
+}
+
+void CTechAnalysis::GenerateSLOPE(UNIKDATA* pData, FENXIDATA*& pRows, int n, int p1, FENXIDATA_PROPERTY* pProp, LONG)
+{
+    if (!pData || n < 1 || !pProp || !PeriodOk(p1) || !(pRows = Rows(n)))
+        return;
+    double* s = Col(0, n);
+    double* avg = Col(1, n);
+    MaClose(pData, n, p1, s, avg);
+    const float m = (float)((p1 + 1) * 0.5);
+    for (int i = 0; i < n; ++i) {
+        double* l = pRows[i].dLine;
+        l[0] = s[i];
+        l[1] = avg[i];
+        if (i < p1)
+            continue;
+        double sxy = 0, sxx = 0;
+        for (int t = 1; t <= p1; ++t) {
+            const double x = (double)t - (double)m;
+            sxy += x * (pData[i - p1 + t].close - avg[i]);
+            sxx += x * x;
+        }
+        const double slope = sxx == 0 ? 0.0 : sxy / sxx;
+        l[2] = sxy;
+        l[3] = sxx;
+        l[4] = slope;
+        l[5] = pData[i].close == 0 ? 0.0 : slope / pData[i].close * 10000;
+    }
+    Publish(pProp, 5, n);
+    pProp->bOverlay = false;
+    Common(pProp, 10000, "%.2f");
+}
