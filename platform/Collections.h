@@ -5,6 +5,8 @@
 // Elements are constructed and destroyed properly; trivially copyable ones are moved as bytes.
 // An index outside the array, a null or empty position raise CInvalidArgException (thrown as a
 // heap pointer, caught by pointer and Delete()d), which the layout and list code rely on.
+#include <cstddef>
+#include <cstdlib>
 #include <cstring>
 #include <new>
 #include <type_traits>
@@ -179,7 +181,7 @@ public:
     void RemoveAll()
     {
         qv::DestructElements(m_pData, m_nSize);
-        ::operator delete((void*)m_pData);
+        Free(m_pData);
         m_pData = nullptr;
         m_nSize = m_nMaxSize = 0;
     }
@@ -322,14 +324,33 @@ private:
         Reallocate(nNewMax);
     }
 
+    // Plain records grow with realloc, which moves large blocks by remapping their pages
+    // instead of copying and faulting them in again.
+    static constexpr bool kPlain = std::is_trivially_copyable_v<TYPE> && alignof(TYPE) <= alignof(std::max_align_t);
+
+    static void Free(TYPE* p)
+    {
+        if constexpr (kPlain)
+            std::free((void*)p);
+        else
+            ::operator delete((void*)p);
+    }
+
     void Reallocate(INT_PTR nNewMax)
     {
-        TYPE* pNew = static_cast<TYPE*>(::operator new((size_t)nNewMax * sizeof(TYPE), std::nothrow));
-        if (!pNew)
-            AfxThrowMemoryException();
-        qv::RelocateElements(pNew, m_pData, m_nSize);
-        ::operator delete((void*)m_pData);
-        m_pData = pNew;
+        if constexpr (kPlain) {
+            void* p = std::realloc((void*)m_pData, (size_t)nNewMax * sizeof(TYPE));
+            if (!p)
+                AfxThrowMemoryException();
+            m_pData = static_cast<TYPE*>(p);
+        } else {
+            TYPE* pNew = static_cast<TYPE*>(::operator new((size_t)nNewMax * sizeof(TYPE), std::nothrow));
+            if (!pNew)
+                AfxThrowMemoryException();
+            qv::RelocateElements(pNew, m_pData, m_nSize);
+            ::operator delete((void*)m_pData);
+            m_pData = pNew;
+        }
         m_nMaxSize = nNewMax;
     }
 

@@ -1,10 +1,10 @@
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <map>
 #include <vector>
 
 #include "platform/Collections.h"
+#include "platform/Guid.h"
 
 namespace {
 
@@ -173,24 +173,12 @@ TEST(CMap, StringKeys)
     EXPECT_EQ(p, &n);
 }
 
-namespace {
-// Laid out as a GUID: records of this kind hash by their bytes.
-struct Key16 {
-    DWORD Data1;
-    WORD Data2;
-    WORD Data3;
-    BYTE Data4[8];
-    bool operator==(const Key16& o) const { return std::memcmp(this, &o, sizeof o) == 0; }
-};
-typedef Key16 GUID_T;
-} // namespace
-
 TEST(CMap, GuidKeys)
 {
-    const GUID_T a = {0xC63B6919, 0xA38D, 0x4804, {0x83, 0x27, 0x3A, 0xFF, 0x6D, 0xD0, 0xCA, 0xC1}};
-    GUID_T b = a;
+    const GUID a = {0xC63B6919, 0xA38D, 0x4804, {0x83, 0x27, 0x3A, 0xFF, 0x6D, 0xD0, 0xCA, 0xC1}};
+    GUID b = a;
     b.Data4[7] ^= 1; // differs in the last byte only
-    CMap<GUID_T, const GUID_T&, int, int> m;
+    CMap<GUID, const GUID&, int, int> m;
     m.SetAt(a, 1);
     m.SetAt(b, 2);
     m.SetAt(a, 3);
