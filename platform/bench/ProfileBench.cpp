@@ -70,5 +70,4 @@ void BM_Write100KeysOneByOne(benchmark::State& state)
 BENCHMARK(BM_Write100KeysOneByOne)->Unit(benchmark::kMillisecond);
 
 } // namespace
-
-BENCHMARK_MAIN();
+// The program's main is BENCHMARK_MAIN in another file of this folder.
