@@ -49,7 +49,7 @@ function(house_bench name)
     return()
   endif()
   add_executable(${name}_bench ${srcs})
-  target_link_libraries(${name}_bench PRIVATE ${H_LIBS} benchmark::benchmark)
+  target_link_libraries(${name}_bench PRIVATE ${H_LIBS} benchmark::benchmark benchmark::benchmark_main)
 endfunction()
 
 # house_fuzz(<target> SOURCES <file> LIBS <deps...> CORPUS <dir>): a libFuzzer target when built

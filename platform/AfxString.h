@@ -5,12 +5,10 @@
 // be handed on as LPCTSTR without a copy. Writes copy the buffer first when it is shared.
 // Lengths and positions are int, as the system's code uses them; out-of-range arguments clamp.
 #include <atomic>
-#include <compare>
 #include <cstdarg>
 #include <cstdlib>
 #include <cstring>
 #include <new>
-#include <functional>
 #include <iosfwd>
 #include <string_view>
 #include <type_traits>
@@ -120,6 +118,7 @@ class PLATFORM_API CStringT {
   CStringT() noexcept : m_p(EmptyChars()) {}
   CStringT(const CStringT& s) noexcept : m_p(s.m_p) { Ref(m_p); }
   CStringT(CStringT&& s) noexcept : m_p(s.m_p) { s.m_p = EmptyChars(); }
+  CStringT(std::nullptr_t) noexcept : m_p(EmptyChars()) {}
   CStringT(PCXSTR s);
   CStringT(PCXSTR s, int length);
   CStringT(PCYSTR s);
@@ -131,6 +130,10 @@ class PLATFORM_API CStringT {
 
   CStringT& operator=(const CStringT& s) noexcept;
   CStringT& operator=(CStringT&& s) noexcept;
+  CStringT& operator=(std::nullptr_t) noexcept {
+    Empty();
+    return *this;
+  }
   CStringT& operator=(PCXSTR s);
   CStringT& operator=(PCYSTR s);
   CStringT& operator=(const CStringT<YCHAR>& s);

@@ -163,13 +163,36 @@ void FormatInteger(Buffer<Ch>& out, const Spec& sp, const Arg& a) {
   } else {
     mag = uint64_t(raw);
   }
-  char digits[24];
-  int n = 0;
-  char tmp[24];
+  // Digits are written backwards from the end of the block; constant divisors keep it cheap.
+  char block[24];
+  char* end = block + sizeof block;
+  char* d = end;
   unsigned base = (sp.conv == 'x' || sp.conv == 'X') ? 16 : sp.conv == 'o' ? 8 : 10;
-  const char* hex = sp.conv == 'X' ? "0123456789ABCDEF" : "0123456789abcdef";
-  for (uint64_t v = mag; v; v /= base) tmp[n++] = hex[v % base];
-  for (int i = 0; i < n; ++i) digits[i] = tmp[n - 1 - i];
+  if (base == 10) {
+    static const char kPairs[] =
+        "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+        "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+        "8081828384858687888990919293949596979899";
+    uint64_t v = mag;
+    while (v >= 100) {
+      unsigned r = unsigned(v % 100);
+      v /= 100;
+      *--d = kPairs[2 * r + 1];
+      *--d = kPairs[2 * r];
+    }
+    if (v >= 10) {
+      *--d = kPairs[2 * v + 1];
+      *--d = kPairs[2 * v];
+    } else if (v > 0) {
+      *--d = char('0' + v);
+    }
+  } else {
+    const char* hex = sp.conv == 'X' ? "0123456789ABCDEF" : "0123456789abcdef";
+    unsigned shift = base == 16 ? 4 : 3;
+    for (uint64_t v = mag; v; v >>= shift) *--d = hex[v & (base - 1)];
+  }
+  const char* digits = d;
+  int n = int(end - d);
   int minDigits = sp.precision >= 0 ? sp.precision : 1;
   char prefix[3];
   int pl = 0;

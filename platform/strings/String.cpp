@@ -1,3 +1,7 @@
+// The shared empty string is a static block that is never freed (its count is negative); GCC
+// cannot see that through the count and warns on the free and realloc paths.
+#pragma GCC diagnostic ignored "-Wfree-nonheap-object"
+
 #include <QChar>
 
 #include <algorithm>

@@ -26,6 +26,8 @@ TEST(String, ConstructionAndConversion) {
   EXPECT_EQ(CString(u'x', 3), u"xxx");
   EXPECT_EQ(CString(u"abcdef", 3), u"abc");
   EXPECT_EQ(CString(static_cast<const char16_t*>(nullptr)).GetLength(), 0);
+  CString fromNull = nullptr;
+  EXPECT_TRUE(fromNull.IsEmpty());
   // The conversion to LPCTSTR hands out the characters themselves.
   const WCHAR* p = w;
   EXPECT_EQ(p, w.GetString());
