@@ -5,6 +5,8 @@
 #include <ctime>
 #include <memory>
 
+#include "platform/messages/GuiPump.h"
+
 namespace {
 std::unique_ptr<QApplication> g_app;
 }
@@ -16,10 +18,13 @@ bool AfxPlatformStartup(int& argc, char** argv)
     tzset();
     if (!QApplication::instance())
         g_app = std::make_unique<QApplication>(argc, argv);
+    // The calling thread becomes the GUI thread: its message queue lives in the toolkit's loop.
+    qv::StartGuiPump();
     return true;
 }
 
 void AfxPlatformShutdown()
 {
+    qv::StopGuiPump();
     g_app.reset();
 }

@@ -1,0 +1,78 @@
+#pragma once
+// Message boxes. The visible box is drawn by the window layer, which installs itself with
+// qv::SetMessageBoxHook; the box is modal and runs the caller's message loop meanwhile.
+// Test mode (qv::BeginMessageBoxTest, or testing/MessageBoxAnswers.h): no box is shown; each call
+// takes the next queued answer and is recorded with its text, caption and type. Without a hook
+// and outside test mode the text is logged and the default button's id returned.
+#include <string>
+#include <vector>
+
+#include "platform/WinTypes.h"
+
+#define MB_OK 0x00000000L
+#define MB_OKCANCEL 0x00000001L
+#define MB_ABORTRETRYIGNORE 0x00000002L
+#define MB_YESNOCANCEL 0x00000003L
+#define MB_YESNO 0x00000004L
+#define MB_RETRYCANCEL 0x00000005L
+#define MB_TYPEMASK 0x0000000FL
+#define MB_ICONHAND 0x00000010L
+#define MB_ICONQUESTION 0x00000020L
+#define MB_ICONEXCLAMATION 0x00000030L
+#define MB_ICONASTERISK 0x00000040L
+#define MB_USERICON 0x00000080L
+#define MB_ICONWARNING MB_ICONEXCLAMATION
+#define MB_ICONERROR MB_ICONHAND
+#define MB_ICONINFORMATION MB_ICONASTERISK
+#define MB_ICONSTOP MB_ICONHAND
+#define MB_ICONMASK 0x000000F0L
+#define MB_DEFBUTTON1 0x00000000L
+#define MB_DEFBUTTON2 0x00000100L
+#define MB_DEFBUTTON3 0x00000200L
+#define MB_DEFBUTTON4 0x00000300L
+#define MB_DEFMASK 0x00000F00L
+#define MB_APPLMODAL 0x00000000L
+#define MB_SYSTEMMODAL 0x00001000L
+#define MB_TASKMODAL 0x00002000L
+#define MB_SETFOREGROUND 0x00010000L
+#define MB_TOPMOST 0x00040000L
+
+#define IDOK 1
+#define IDCANCEL 2
+#define IDABORT 3
+#define IDRETRY 4
+#define IDIGNORE 5
+#define IDYES 6
+#define IDNO 7
+
+PLATFORM_API int MessageBoxW(HWND owner, LPCWSTR text, LPCWSTR caption, UINT type);
+#define MessageBox MessageBoxW
+// The application's box: the caption is the application's title (qv::SetMessageBoxAppTitle).
+PLATFORM_API int AfxMessageBox(LPCWSTR text, UINT type = MB_OK, UINT helpId = 0);
+
+namespace qv {
+
+// The visible box: (owner, text, caption, type) -> the id of the button chosen.
+typedef int (*MessageBoxHook)(HWND owner, const char16_t* text, const char16_t* caption, UINT type);
+PLATFORM_API void SetMessageBoxHook(MessageBoxHook hook);
+// The caption of AfxMessageBox (the application sets its title at start-up).
+PLATFORM_API void SetMessageBoxAppTitle(const char16_t* title);
+// The id of the default button of a box type (MB_DEFBUTTONn over the type's buttons).
+PLATFORM_API int MessageBoxDefaultAnswer(UINT type);
+
+struct MessageBoxRecord {
+    HWND owner;
+    std::u16string text;
+    std::u16string caption;
+    UINT type;
+    int answer;
+    bool unexpected; // no queued answer was left: the default button was taken
+};
+// Test mode: every box is recorded and answered from the queue (default button when empty).
+PLATFORM_API void BeginMessageBoxTest();
+PLATFORM_API void QueueMessageBoxAnswer(int answer);
+PLATFORM_API std::vector<MessageBoxRecord> MessageBoxRecords();
+PLATFORM_API size_t PendingMessageBoxAnswers();
+PLATFORM_API void EndMessageBoxTest();
+
+} // namespace qv

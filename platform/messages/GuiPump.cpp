@@ -1,0 +1,139 @@
+// The GUI thread's queue inside the toolkit's event loop: a wake-up event from any thread and one
+// precise timer for the next WM_TIMER due.
+#include <QAbstractEventDispatcher>
+#include <QCoreApplication>
+#include <QEvent>
+#include <QObject>
+#include <QThread>
+#include <QTimer>
+#include <atomic>
+#include <vector>
+
+#include "platform/messages/GuiDrain.h"
+#include "platform/messages/GuiPump.h"
+
+namespace qv {
+namespace {
+
+const QEvent::Type kWakeEvent = QEvent::Type(QEvent::User + 0x3A1);
+
+class GuiPump : public QObject {
+public:
+    GuiPump()
+    {
+        m_timer.setSingleShot(true);
+        m_timer.setTimerType(Qt::PreciseTimer);
+        QObject::connect(&m_timer, &QTimer::timeout, this, [this] { OnWake(); });
+    }
+
+    void Wake()
+    {
+        if (!m_wakePending.exchange(true))
+            QCoreApplication::postEvent(this, new QEvent(kWakeEvent));
+    }
+
+    void ProcessEvents(bool block, bool hasDeadline, Clock::time_point deadline)
+    {
+        m_pumpLevels.push_back(QThread::currentThread()->loopLevel());
+        if (block) {
+            if (hasDeadline)
+                Arm(deadline);
+            QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+        } else {
+            QCoreApplication::processEvents(QEventLoop::AllEvents);
+        }
+        m_pumpLevels.pop_back();
+        Rearm();
+    }
+
+    void Rearm()
+    {
+        Clock::time_point when;
+        if (NextGuiTimer(when))
+            Arm(when);
+        else
+            m_timer.stop();
+    }
+
+protected:
+    bool event(QEvent* e) override
+    {
+        if (e->type() != kWakeEvent)
+            return QObject::event(e);
+        m_wakePending = false;
+        OnWake();
+        return true;
+    }
+
+private:
+    void Arm(Clock::time_point when)
+    {
+        auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(when - Clock::now()).count();
+        m_timer.start((int)std::clamp<long long>(ms, 0, 0x7FFFFFFF));
+    }
+
+    void OnWake()
+    {
+        int level = QThread::currentThread()->loopLevel();
+        // A GetMessageW of ours waits at this level: it takes posts and timers itself.
+        if (!m_pumpLevels.empty() && m_pumpLevels.back() == level) {
+            ServeGuiSends();
+            return;
+        }
+        GuiDrainResult r = DrainGuiQueue(level > 0);
+        if (r.quit)
+            QCoreApplication::exit(r.exitCode);
+        if (r.more)
+            Wake();
+        if (r.hasTimer)
+            Arm(r.nextTimer);
+        else
+            m_timer.stop();
+    }
+
+    std::atomic<bool> m_wakePending{false};
+    QTimer m_timer;
+    std::vector<int> m_pumpLevels;
+};
+
+GuiPump* g_pump = nullptr;
+
+void HookWake()
+{
+    g_pump->Wake();
+}
+
+void HookProcessEvents(bool block, bool hasDeadline, Clock::time_point deadline)
+{
+    g_pump->ProcessEvents(block, hasDeadline, deadline);
+}
+
+void HookTimersChanged()
+{
+    g_pump->Rearm();
+}
+
+const GuiLoopHooks kHooks{&HookWake, &HookProcessEvents, &HookTimersChanged};
+
+} // namespace
+
+void StartGuiPump()
+{
+    if (g_pump)
+        return;
+    RecordGuiThread();
+    g_pump = new GuiPump;
+    SetGuiLoopHooks(&kHooks);
+    g_pump->Wake(); // anything queued before start-up
+}
+
+void StopGuiPump()
+{
+    if (!g_pump)
+        return;
+    SetGuiLoopHooks(nullptr);
+    delete g_pump;
+    g_pump = nullptr;
+}
+
+} // namespace qv

@@ -1,0 +1,139 @@
+#include "platform/MessageBox.h"
+
+#include <QString>
+#include <deque>
+#include <mutex>
+
+#include "platform/Log.h"
+
+namespace qv {
+namespace {
+
+struct BoxState {
+    std::mutex mutex;
+    MessageBoxHook hook = nullptr;
+    std::u16string appTitle;
+    bool testMode = false;
+    std::deque<int> answers;
+    std::vector<MessageBoxRecord> records;
+};
+
+BoxState& State()
+{
+    static auto* s = new BoxState;
+    return *s;
+}
+
+std::string Utf8(const char16_t* s)
+{
+    return s ? QString::fromUtf16(s).toUtf8().toStdString() : std::string();
+}
+
+} // namespace
+
+void SetMessageBoxHook(MessageBoxHook hook)
+{
+    std::lock_guard<std::mutex> lock(State().mutex);
+    State().hook = hook;
+}
+
+void SetMessageBoxAppTitle(const char16_t* title)
+{
+    std::lock_guard<std::mutex> lock(State().mutex);
+    State().appTitle = title ? title : u"";
+}
+
+int MessageBoxDefaultAnswer(UINT type)
+{
+    static const int buttons[][3] = {
+        {IDOK, 0, 0},                 // MB_OK
+        {IDOK, IDCANCEL, 0},          // MB_OKCANCEL
+        {IDABORT, IDRETRY, IDIGNORE}, // MB_ABORTRETRYIGNORE
+        {IDYES, IDNO, IDCANCEL},      // MB_YESNOCANCEL
+        {IDYES, IDNO, 0},             // MB_YESNO
+        {IDRETRY, IDCANCEL, 0},       // MB_RETRYCANCEL
+    };
+    UINT kind = type & MB_TYPEMASK;
+    if (kind > 5)
+        kind = 0;
+    UINT index = (type & MB_DEFMASK) >> 8;
+    if (index > 2 || buttons[kind][index] == 0)
+        index = 0;
+    return buttons[kind][index];
+}
+
+void BeginMessageBoxTest()
+{
+    std::lock_guard<std::mutex> lock(State().mutex);
+    State().testMode = true;
+    State().answers.clear();
+    State().records.clear();
+}
+
+void QueueMessageBoxAnswer(int answer)
+{
+    std::lock_guard<std::mutex> lock(State().mutex);
+    State().answers.push_back(answer);
+}
+
+std::vector<MessageBoxRecord> MessageBoxRecords()
+{
+    std::lock_guard<std::mutex> lock(State().mutex);
+    return State().records;
+}
+
+size_t PendingMessageBoxAnswers()
+{
+    std::lock_guard<std::mutex> lock(State().mutex);
+    return State().answers.size();
+}
+
+void EndMessageBoxTest()
+{
+    std::lock_guard<std::mutex> lock(State().mutex);
+    State().testMode = false;
+    State().answers.clear();
+    State().records.clear();
+}
+
+} // namespace qv
+
+int MessageBoxW(HWND owner, LPCWSTR text, LPCWSTR caption, UINT type)
+{
+    auto& s = qv::State();
+    const char16_t* shownCaption = caption ? caption : u"错误"; // the system's caption for none
+    qv::MessageBoxHook hook;
+    {
+        std::lock_guard<std::mutex> lock(s.mutex);
+        if (s.testMode) {
+            qv::MessageBoxRecord r{owner, text ? text : u"", shownCaption, type, 0, s.answers.empty()};
+            if (s.answers.empty()) {
+                r.answer = qv::MessageBoxDefaultAnswer(type);
+            } else {
+                r.answer = s.answers.front();
+                s.answers.pop_front();
+            }
+            s.records.push_back(r);
+            if (r.unexpected)
+                QvLog("message box without a queued answer: \"%s\"", qv::Utf8(text).c_str());
+            return r.answer;
+        }
+        hook = s.hook;
+    }
+    if (hook)
+        return hook(owner, text ? text : u"", shownCaption, type);
+    int answer = qv::MessageBoxDefaultAnswer(type);
+    QvLog("message box \"%s\": \"%s\" (answered %d, no window layer)", qv::Utf8(shownCaption).c_str(),
+          qv::Utf8(text).c_str(), answer);
+    return answer;
+}
+
+int AfxMessageBox(LPCWSTR text, UINT type, UINT)
+{
+    std::u16string title;
+    {
+        std::lock_guard<std::mutex> lock(qv::State().mutex);
+        title = qv::State().appTitle;
+    }
+    return MessageBoxW(0, text, title.c_str(), type);
+}

@@ -1,0 +1,139 @@
+#include "tickvault/FileStore.h"
+
+#include <atomic>
+#include <unistd.h>
+
+#include "platform/Conversions.h"
+#include "platform/FileMapping.h"
+#include "platform/FileSystem.h"
+#include "platform/Handles.h"
+#include "platform/Log.h"
+
+namespace tv {
+
+namespace {
+
+bool ReadAll(HANDLE h, void* buffer, size_t size)
+{
+    BYTE* p = (BYTE*)buffer;
+    while (size > 0) {
+        const DWORD chunk = size > 0x40000000u ? 0x40000000u : (DWORD)size;
+        DWORD got = 0;
+        if (!ReadFile(h, p, chunk, &got, nullptr) || got == 0)
+            return false;
+        p += got;
+        size -= got;
+    }
+    return true;
+}
+
+uint64_t SizeOf(HANDLE h)
+{
+    DWORD high = 0;
+    const DWORD low = GetFileSize(h, &high);
+    if (low == INVALID_FILE_SIZE && GetLastError() != ERROR_SUCCESS)
+        return UINT64_MAX;
+    return ((uint64_t)high << 32) | low;
+}
+
+}  // namespace
+
+bool ReadFileBytes(const CString& path, std::vector<BYTE>& out, uint64_t maxSize)
+{
+    out.clear();
+    HANDLE h = CreateFileW(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, 0);
+    if (h == INVALID_HANDLE_VALUE)
+        return false;
+    const uint64_t size = SizeOf(h);
+    bool ok = size != UINT64_MAX && size <= maxSize;
+    if (ok) {
+        out.resize((size_t)size);
+        ok = ReadAll(h, out.data(), out.size());
+    }
+    CloseHandle(h);
+    if (!ok)
+        out.clear();
+    return ok;
+}
+
+bool ReadFileHead(const CString& path, void* buffer, size_t size, uint64_t& fileSize)
+{
+    fileSize = 0;
+    HANDLE h = CreateFileW(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, 0);
+    if (h == INVALID_HANDLE_VALUE)
+        return false;
+    fileSize = SizeOf(h);
+    const bool ok = fileSize != UINT64_MAX && fileSize >= size && ReadAll(h, buffer, size);
+    CloseHandle(h);
+    return ok;
+}
+
+bool ReplaceFile(const CString& path, std::initializer_list<Piece> pieces)
+{
+    static std::atomic<unsigned> counter{0};
+    CString temp;
+    temp.Format(u"%s.~%u.%u", (LPCWSTR)path, (unsigned)getpid(), counter.fetch_add(1));
+    HANDLE h = CreateFileW(temp, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, 0);
+    if (h == INVALID_HANDLE_VALUE) {
+        QvLog("store: cannot create a temporary file beside %s (error %u)", QvToUtf8(path).c_str(),
+              (unsigned)GetLastError());
+        return false;
+    }
+    bool ok = true;
+    for (const Piece& piece : pieces) {
+        const BYTE* p = (const BYTE*)piece.data;
+        size_t left = piece.size;
+        while (ok && left > 0) {
+            const DWORD chunk = left > 0x40000000u ? 0x40000000u : (DWORD)left;
+            DWORD put = 0;
+            ok = WriteFile(h, p, chunk, &put, nullptr) && put == chunk;
+            p += chunk;
+            left -= chunk;
+        }
+    }
+    ok = CloseHandle(h) && ok;
+    if (ok)
+        ok = MoveFileExW(temp, path, MOVEFILE_REPLACE_EXISTING);
+    if (!ok) {
+        QvLog("store: writing %s failed (error %u); the old file is kept", QvToUtf8(path).c_str(),
+              (unsigned)GetLastError());
+        DeleteFileW(temp);
+    }
+    return ok;
+}
+
+bool FolderExists(const CString& path)
+{
+    const DWORD attr = GetFileAttributesW(path);
+    return attr != INVALID_FILE_ATTRIBUTES && (attr & FILE_ATTRIBUTE_DIRECTORY) != 0;
+}
+
+bool MakeFolder(const CString& path)
+{
+    if (FolderExists(path))
+        return true;
+    CreateDirectoryW(path, nullptr);
+    return FolderExists(path);
+}
+
+bool FileExists(const CString& path)
+{
+    const DWORD attr = GetFileAttributesW(path);
+    return attr != INVALID_FILE_ATTRIBUTES && (attr & FILE_ATTRIBUTE_DIRECTORY) == 0;
+}
+
+bool IsSafeCode(const WCHAR* code)
+{
+    if (code == nullptr)
+        return false;
+    int n = 0;
+    for (; code[n] != 0; ++n) {
+        const WCHAR c = code[n];
+        const bool ok = (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z');
+        if (!ok || n >= 9)
+            return false;
+    }
+    return n >= 1;
+}
+
+}  // namespace tv

@@ -1,0 +1,40 @@
+#pragma once
+// File primitives of the stores: whole-file reads with a size limit, and rewrites that never
+// destroy (a temporary file beside the target, then a rename over it). Not exported.
+#include <cstdint>
+#include <initializer_list>
+#include <vector>
+
+#include "platform/AfxString.h"
+#include "platform/WinTypes.h"
+
+namespace tv {
+
+// The whole file when it exists and is at most maxSize bytes long.
+bool ReadFileBytes(const CString& path, std::vector<BYTE>& out, uint64_t maxSize);
+// The file's first `size` bytes into `buffer`; false unless all of them were read. fileSize gets
+// the file's length.
+bool ReadFileHead(const CString& path, void* buffer, size_t size, uint64_t& fileSize);
+
+struct Piece
+{
+    const void* data;
+    size_t size;
+};
+// Writes the pieces one after another into a temporary file beside `path` and renames it over
+// `path`; on any failure the old file stays as it was and the temporary file is removed.
+bool ReplaceFile(const CString& path, std::initializer_list<Piece> pieces);
+inline bool ReplaceFile(const CString& path, const void* data, size_t size)
+{
+    return ReplaceFile(path, {Piece{data, size}});
+}
+
+bool FolderExists(const CString& path);
+// Creates the last level of `path` when it is missing; true when it is a folder afterwards.
+bool MakeFolder(const CString& path);
+bool FileExists(const CString& path);
+
+// A stock code may become a path component only when it is 1 to 9 characters of [0-9A-Za-z].
+bool IsSafeCode(const WCHAR* code);
+
+}  // namespace tv

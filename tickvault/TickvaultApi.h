@@ -1,0 +1,3 @@
+#pragma once
+// What the market-data library exports.
+#define TICKVAULT_API __attribute__((visibility("default")))
