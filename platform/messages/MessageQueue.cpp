@@ -96,10 +96,13 @@ Got Retrieve(MSG& msg, HWND filter, UINT filterMin, UINT filterMax, bool wakeabl
     auto q = CurrentQueue();
     std::unique_lock<std::mutex> lock(SyncMutex());
     for (;;) {
-        ServeAllSentLocked(lock, *q);
+        bool served = false;
+        while (ServeOneSentLocked(lock, *q))
+            served = true;
         if (FetchLocked(*q, filter, filterMin, filterMax, true, msg))
             return msg.message == WM_QUIT ? Got::Quit : Got::Message;
-        if (wakeable && q->wakeRequests > 0) {
+        // A modal loop asks again after a sent message too: its handler may have ended it.
+        if (wakeable && (served || q->wakeRequests > 0)) {
             q->wakeRequests = 0;
             return Got::Woken;
         }
