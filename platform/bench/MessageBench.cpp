@@ -33,7 +33,35 @@ HWND MakeWindow()
     return CreateWindowExW(0, u"QvBenchEcho", u"", 0, 0, 0, 0, 0, HWND_MESSAGE, 0, 0, nullptr);
 }
 
-HWND g_guiWindow = 0;
+// The GUI thread of this program: the benchmark main belongs to the whole bench program and runs
+// benchmarks on the main thread, so the toolkit and its loop live on a thread of their own here.
+struct GuiThread {
+    std::thread thread;
+    HWND window = 0;
+    DWORD id = 0;
+    GuiThread()
+    {
+        std::promise<HWND> made;
+        thread = std::thread([&] {
+            static int argc = 1;
+            static char name[] = "platform_bench";
+            static char* argv[] = {name, nullptr};
+            setenv("QT_QPA_PLATFORM", "offscreen", 1);
+            AfxPlatformStartup(argc, argv);
+            id = GetCurrentThreadId();
+            made.set_value(MakeWindow());
+            qv::RunMessageLoop();
+            DestroyWindow(window);
+            AfxPlatformShutdown();
+        });
+        window = made.get_future().get();
+    }
+    ~GuiThread()
+    {
+        PostThreadMessageW(id, WM_QUIT, 0, 0);
+        thread.join();
+    }
+};
 
 void BM_SendToWorkerThread(benchmark::State& state)
 {
@@ -58,9 +86,10 @@ BENCHMARK(BM_SendToWorkerThread)->Unit(benchmark::kMicrosecond)->Repetitions(5)-
 
 void BM_SendToGuiThread(benchmark::State& state)
 {
+    static GuiThread* gui = new GuiThread; // lives to the end of the program
     WPARAM i = 0;
     for (auto _ : state) {
-        LRESULT r = SendMessageW(g_guiWindow, kPing, i, 0);
+        LRESULT r = SendMessageW(gui->window, kPing, i, 0);
         benchmark::DoNotOptimize(r);
         ++i;
     }
@@ -69,22 +98,3 @@ void BM_SendToGuiThread(benchmark::State& state)
 BENCHMARK(BM_SendToGuiThread)->Unit(benchmark::kMicrosecond)->Repetitions(5)->UseRealTime();
 
 } // namespace
-
-int main(int argc, char** argv)
-{
-    setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    AfxPlatformStartup(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    g_guiWindow = MakeWindow();
-    DWORD gui = GetCurrentThreadId();
-    // The benchmarks run beside the GUI thread, which runs its message loop meanwhile.
-    std::thread runner([gui] {
-        benchmark::RunSpecifiedBenchmarks();
-        PostThreadMessageW(gui, WM_QUIT, 0, 0);
-    });
-    qv::RunMessageLoop();
-    runner.join();
-    DestroyWindow(g_guiWindow);
-    AfxPlatformShutdown();
-    return 0;
-}

@@ -2,6 +2,7 @@
 #include <cxxabi.h>
 
 #include <algorithm>
+#include <thread>
 
 #include "platform/Log.h"
 #include "platform/messages/GuiDrain.h"
@@ -287,9 +288,15 @@ LRESULT SendMessageTimeoutW(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPara
     }
     w->queue->sent.push_back(m);
     WakeQueueLocked(*w->queue);
+    // Most replies come within microseconds: a short spin spares the sender a sleep and a
+    // wake-up, which would double the round trip.
+    lock.unlock();
+    for (int i = 0; i < 64 && !m->done.load(std::memory_order_acquire); ++i)
+        std::this_thread::yield();
+    lock.lock();
     bool hasDeadline = timeout != INFINITE;
     auto deadline = Clock::now() + std::chrono::milliseconds(hasDeadline ? timeout : 0);
-    if (!WaitServingLocked(lock, *q, hasDeadline, deadline, false, [&] { return m->done; })) {
+    if (!WaitServingLocked(lock, *q, hasDeadline, deadline, false, [&] { return m->done.load(); })) {
         m->sender = nullptr; // handled later, nobody waits for it
         SetLastError(ERROR_TIMEOUT);
         return 0;
