@@ -40,6 +40,13 @@ PLATFORM_API BOOL QvCreateProcess(LPCWSTR program, const CStringArray& args, LPC
 PLATFORM_API BOOL QvRunProcess(LPCWSTR program, const CStringArray& args, LPCWSTR currentDirectory,
                                DWORD timeoutMs, DWORD* exitCode);
 
+// Splits a parameter text into arguments by the system's C runtime rules (spaces and tabs
+// separate; double quotes group and are removed; backslashes are literal except before a quote:
+// 2n backslashes and a quote give n backslashes and a grouping quote, 2n+1 give n and a literal
+// quote; "" inside a group is a literal quote). For code that receives its parameters as one
+// text ("-copy %s"); nothing in the text is interpreted beyond this split.
+PLATFORM_API void QvSplitCommandLine(LPCWSTR commandLine, CStringArray& args);
+
 // STILL_ACTIVE while the process runs.
 PLATFORM_API BOOL GetExitCodeProcess(HANDLE hProcess, LPDWORD lpExitCode);
 PLATFORM_API DWORD GetCurrentProcessId();

@@ -70,5 +70,3 @@ void BM_CMapStringInsert(benchmark::State& state)
 BENCHMARK(BM_CMapStringInsert)->Arg(10000);
 
 } // namespace
-
-BENCHMARK_MAIN();

@@ -160,6 +160,51 @@ BOOL QvRunProcess(LPCWSTR program, const CStringArray& args, LPCWSTR currentDire
     return TRUE;
 }
 
+void QvSplitCommandLine(LPCWSTR commandLine, CStringArray& args)
+{
+    args.RemoveAll();
+    if (!commandLine)
+        return;
+    const WCHAR* p = commandLine;
+    for (;;) {
+        while (*p == u' ' || *p == u'\t')
+            ++p;
+        if (!*p)
+            return;
+        std::u16string arg;
+        bool quoted = false;
+        while (*p && (quoted || (*p != u' ' && *p != u'\t'))) {
+            if (*p == u'\\') {
+                size_t n = 0;
+                while (*p == u'\\') {
+                    ++n;
+                    ++p;
+                }
+                if (*p == u'"') {
+                    arg.append(n / 2, u'\\');
+                    if (n % 2) {
+                        arg.push_back(u'"');
+                        ++p;
+                    }
+                } else {
+                    arg.append(n, u'\\');
+                }
+            } else if (*p == u'"') {
+                if (quoted && p[1] == u'"') {
+                    arg.push_back(u'"');
+                    p += 2;
+                } else {
+                    quoted = !quoted;
+                    ++p;
+                }
+            } else {
+                arg.push_back(*p++);
+            }
+        }
+        args.Add(arg.c_str());
+    }
+}
+
 BOOL GetExitCodeProcess(HANDLE hProcess, LPDWORD lpExitCode)
 {
     auto process = qv::HandleTable::Instance().GetAs<qv::ProcessObject>(hProcess);

@@ -607,6 +607,8 @@ template <typename Ch>
 Ch* CStringT<Ch>::GetBuffer(int minLength) {
   int len = GetLength();
   Ch* p = Writable(std::max(minLength, len), len);
+  // A caller that fills all minLength characters and releases with -1 still finds an end.
+  if (minLength > len) p[minLength] = 0;
   return p;
 }
 

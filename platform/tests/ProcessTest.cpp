@@ -180,3 +180,31 @@ TEST_F(Process, ShellOpensOnlyWebAndMailAddresses)
     EXPECT_EQ(ShellExecute(0, u"open", u"http://example.com", nullptr, nullptr, 5), (HINSTANCE)SE_ERR_FNF);
     QvSetUrlLauncherForTests(nullptr, nullptr);
 }
+
+TEST(ProcessCommandLine, SplitsByTheRuntimeRules)
+{
+    struct Case {
+        const char16_t* text;
+        std::vector<std::u16string> args;
+    } cases[] = {
+        {u"-copy 0123abcd", {u"-copy", u"0123abcd"}},
+        {u"  a\tb  ", {u"a", u"b"}},
+        {u"\"C:\\Program Files\\x\" -f", {u"C:\\Program Files\\x", u"-f"}},
+        {u"a\\\\b", {u"a\\\\b"}},                 // backslashes alone are literal
+        {u"\"a\\\\\" b", {u"a\\", u"b"}},          // 2n backslashes before a quote: n, quote groups
+        {u"a\\\"b", {u"a\"b"}},                     // 2n+1: n and a literal quote
+        {u"\"say \"\"hi\"\"\"", {u"say \"hi\""}},    // "" inside a group
+        {u"$(rm -rf /) ; | `x`", {u"$(rm", u"-rf", u"/)", u";", u"|", u"`x`"}},
+        {u"\"\"", {u""}},
+        {u"", {}},
+    };
+    for (const Case& c : cases) {
+        CStringArray args;
+        args.Add(u"stale");
+        QvSplitCommandLine(c.text, args);
+        std::vector<std::u16string> got;
+        for (INT_PTR i = 0; i < args.GetSize(); ++i)
+            got.emplace_back(args[i].GetString());
+        EXPECT_EQ(got, c.args) << QvToUtf8(c.text);
+    }
+}

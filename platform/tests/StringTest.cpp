@@ -153,6 +153,12 @@ TEST(String, EditingMembers) {
   EXPECT_EQ(d.Insert(-1, d), 10);
   EXPECT_EQ(d, u"aXeyzaXeyz");
   EXPECT_EQ(CString(u"abc").MakeReverse(), u"cba");
+  CString self(u"ab");
+  self += self;
+  self.Append(self.GetString() + 1, 2);  // from its own buffer while it grows
+  EXPECT_EQ(self, u"ababba");
+  self = self.GetString() + 2;
+  EXPECT_EQ(self, u"abba");
 
   CString c(u"Abc ａｂｃ Ä");
   EXPECT_EQ(CString(c).MakeUpper(), u"ABC ＡＢＣ Ä");
@@ -211,6 +217,10 @@ TEST(String, GetBufferAndRelease) {
   p[3] = u'w';
   s.ReleaseBuffer();
   EXPECT_EQ(s, u"xyzw");
+  WCHAR* full = s.GetBuffer(8);
+  for (int i = 0; i < 8; ++i) full[i] = u'a' + i;  // no terminator written
+  s.ReleaseBuffer();
+  EXPECT_EQ(s, u"abcdefgh");
   CString e;
   e.GetBuffer(0);
   e.ReleaseBuffer();
