@@ -6,6 +6,7 @@
 #include "platform/Collections.h"
 #include "platform/WinTypes.h"
 #include "tickvault/QuoteRecords.h"
+#include "tickvault/TickvaultApi.h"
 
 #pragma pack(push, 1)
 
@@ -107,7 +108,7 @@ enum
 };
 
 // One board or pool. Held by pointer in the quote manager's board list, which owns it.
-struct BANKUAIDATA
+struct TICKVAULT_API BANKUAIDATA
 {
     int32_t id;       // pools are 200, 201, 210, 211, 212, 215; ids from 10000 up are not saved
     char name[32];    // ANSI, at most 31 characters
@@ -122,7 +123,7 @@ struct BANKUAIDATA
 };
 
 // One favourite folder.
-struct _ZIDING_STOCK_LIST_
+struct TICKVAULT_API _ZIDING_STOCK_LIST_
 {
     int32_t id;
     WCHAR name[32];
