@@ -9,6 +9,7 @@
 #include <atomic>
 #include <vector>
 
+#include "platform/Log.h"
 #include "platform/messages/GuiDrain.h"
 #include "platform/messages/GuiPump.h"
 
@@ -73,6 +74,19 @@ private:
     }
 
     void OnWake()
+    {
+        // Procedures catch their own exceptions; this keeps any other (a pre-translate hook's)
+        // out of the toolkit too.
+        try {
+            Handle();
+        } catch (const std::exception& e) {
+            QvLog("GUI message loop: exception: %s", e.what());
+        } catch (...) {
+            QvLog("GUI message loop: exception");
+        }
+    }
+
+    void Handle()
     {
         int level = QThread::currentThread()->loopLevel();
         // A GetMessageW of ours waits at this level: it takes posts and timers itself.
