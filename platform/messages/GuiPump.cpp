@@ -145,6 +145,8 @@ void StopGuiPump()
 {
     if (!g_pump)
         return;
+    // Windows left on the GUI thread let go of their widgets while the toolkit still exists.
+    DropWindowsOfThread(GetCurrentThreadId());
     SetGuiLoopHooks(nullptr);
     delete g_pump;
     g_pump = nullptr;
