@@ -133,7 +133,23 @@ bool CTechAnalysis::MountVLMAdvSys(CArray<_SIG_TABLE>& arrSig, bool bEnable, con
         return true;
     m_arrSysSig.SetSize(0, n);
 
+    // The strengths of the long and middle averages are needed at every bar: computed in one
+    // tight pass, where the divisions of neighbouring bars overlap.
+    int* qsLong = IntCol(16, n);
+    int* qsMid = IntCol(17, n);
+    {
+        const double* l3 = avg[3];
+        const double* l2 = avg[2];
+        for (int j = 2; j < n; ++j) {
+            qsLong[j] = Strength([l3](int k) { return l3[k]; }, j, T);
+            qsMid[j] = Strength([l2](int k) { return l2[k]; }, j, T);
+        }
+    }
     auto qs = [&](int line, int bar) {
+        if (line == 3)
+            return qsLong[bar];
+        if (line == 2)
+            return qsMid[bar];
         const double* v = avg[line];
         return Strength([v](int j) { return v[j]; }, bar, T);
     };

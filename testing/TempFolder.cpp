@@ -30,6 +30,12 @@ void TempWorkFolder::TearDown()
     }
 }
 
+CString TempWorkFolder::WinPath() const
+{
+    std::u16string s = WinPathU16();
+    return CString(s.data(), int(s.size()));
+}
+
 std::u16string TempWorkFolder::WinPathU16() const
 {
     return qv::SystemPath(m_path);

@@ -5,6 +5,8 @@
 
 #include <string>
 
+#include "platform/AfxString.h"
+
 class TempWorkFolder : public ::testing::Test {
 protected:
     void SetUp() override;
@@ -13,6 +15,7 @@ protected:
     // The folder on disk (absolute, UTF-8, slashes).
     const std::string& Path() const { return m_path; }
     // The same folder as the system's code writes it (backslashes).
+    CString WinPath() const;
     std::u16string WinPathU16() const;
     // A file or folder inside it, on disk.
     std::string PathOf(const std::string& relative) const { return m_path + "/" + relative; }

@@ -1,4 +1,5 @@
 #include <cstring>
+#include <vector>
 
 #include "platform/Conversions.h"
 #include "tickvault/CommonFun.h"

@@ -116,7 +116,7 @@ QuoteSim::~QuoteSim()
 
 bool QuoteSim::Start(bool anyAddress)
 {
-    m_listen = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    m_listen = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
     if (m_listen < 0)
         return false;
     int one = 1;
