@@ -6,6 +6,7 @@
 #include "platform/Collections.h"
 #include "platform/WinTypes.h"
 #include "tickvault/QuoteRecords.h"
+#include "tickvault/TickvaultApi.h"
 
 #pragma pack(push, 1)
 
@@ -122,7 +123,7 @@ struct BANKUAIDATA
 };
 
 // One favourite folder.
-struct _ZIDING_STOCK_LIST_
+struct TICKVAULT_API _ZIDING_STOCK_LIST_
 {
     int32_t id;
     WCHAR name[32];

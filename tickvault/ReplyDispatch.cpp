@@ -500,8 +500,10 @@ void CRecvDataEngine::_AddPankou2Link(const BYTE* body)
 
 void CRecvDataEngine::_DeletePKCount(const _ReqDataMsg& slot)
 {
+    // Only standing requests took a reference; a one-time answer must not free the entry that a
+    // standing request of the same stock still reads.
     const int type = slot.nType;
-    if (type != 1 && (type < 4 || type > 7))
+    if (slot.nKind != REQKIND_STANDING || (type != 1 && (type < 4 || type > 7)))
         return;
     for (auto it = m_pankou.begin(); it != m_pankou.end(); ++it)
     {
