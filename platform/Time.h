@@ -248,7 +248,8 @@ public:
     int GetDayOfYear() const noexcept; // 1 = 1 January
 
     // Same codes as CTime::Format. Format(flags) gives the Chinese short form "2024/3/5 9:30:00"
-    // (VAR_DATEVALUEONLY, VAR_TIMEVALUEONLY keep one part; midnight shows the date alone).
+    // (VAR_DATEVALUEONLY, VAR_TIMEVALUEONLY keep one part; midnight shows the date alone and the
+    // day 1899-12-30 the time alone).
     // An invalid date formats as "Invalid DateTime", a null one as an empty text.
     CString Format(LPCTSTR lpszFormat) const;
     CString Format(DWORD dwFlags = 0, LCID lcid = 0) const;

@@ -108,7 +108,7 @@ enum
 };
 
 // One board or pool. Held by pointer in the quote manager's board list, which owns it.
-struct BANKUAIDATA
+struct TICKVAULT_API BANKUAIDATA
 {
     int32_t id;       // pools are 200, 201, 210, 211, 212, 215; ids from 10000 up are not saved
     char name[32];    // ANSI, at most 31 characters

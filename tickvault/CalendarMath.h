@@ -3,6 +3,8 @@
 // exact and fast; dates are mainland exchange dates, which have no time-zone question.
 #include <cstdint>
 
+#include "tickvault/TickvaultApi.h"
+
 namespace tv {
 
 // A date is valid when its year is 1900 or later, its month 1 to 12 and its day 1 to 31
@@ -64,8 +66,8 @@ inline int DaysInMonth(int y, int m)
 }
 
 // Local date YYYYMMDD and time HHMMSS of seconds since 1970; false when not convertible.
-bool LocalDateTime(int64_t seconds, int& date, int& time);
+TICKVAULT_API bool LocalDateTime(int64_t seconds, int& date, int& time);
 // Seconds since 1970 of a local date and time HHMMSS; -1 when not convertible.
-int64_t LocalSeconds(int date, int time);
+TICKVAULT_API int64_t LocalSeconds(int date, int time);
 
 }  // namespace tv

@@ -267,6 +267,8 @@ TEST(Time, OleDateTimeFormat)
     EXPECT_EQ(dt.Format(VAR_DATEVALUEONLY), CString(u"2024/3/5"));
     EXPECT_EQ(dt.Format(VAR_TIMEVALUEONLY), CString(u"9:30:00"));
     EXPECT_EQ(COleDateTime(2024, 3, 5, 0, 0, 0).Format(), CString(u"2024/3/5"));
+    EXPECT_EQ(COleDateTime(0.0).Format(), CString(u"0:00:00"));
+    EXPECT_EQ(COleDateTime(0.75).Format(), CString(u"18:00:00"));
     EXPECT_EQ(dt.Format(u"%Y-%m-%d %A"), CString(u"2024-03-05 Tuesday"));
     COleDateTime none;
     none.SetStatus(COleDateTime::null);

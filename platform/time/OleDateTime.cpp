@@ -226,10 +226,9 @@ CString COleDateTime::Format(DWORD dwFlags, LCID) const
         return CString(u"Invalid DateTime");
     bool midnight = f.hour == 0 && f.minute == 0 && f.second == 0;
     bool origin = f.year == 1899 && f.month == 12 && f.day == 30;
-    bool showDate = !(dwFlags & VAR_TIMEVALUEONLY) && !(origin && !(dwFlags & VAR_DATEVALUEONLY) && !midnight);
-    bool showTime = !(dwFlags & VAR_DATEVALUEONLY) && !(midnight && !(dwFlags & VAR_TIMEVALUEONLY) && !origin);
-    if (!showDate && !showTime)
-        showDate = true; // 1899-12-30 00:00 shows as its date
+    // As the system shows automation dates: day 0 is a time alone, midnight a date alone.
+    bool showDate = (dwFlags & VAR_DATEVALUEONLY) || (!(dwFlags & VAR_TIMEVALUEONLY) && !origin);
+    bool showTime = (dwFlags & VAR_TIMEVALUEONLY) || (!(dwFlags & VAR_DATEVALUEONLY) && (!midnight || origin));
     char buf[64] = "";
     int n = 0;
     if (showDate)

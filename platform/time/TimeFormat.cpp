@@ -58,7 +58,7 @@ std::u16string FormatTm(const char16_t* format, const struct tm& t)
         case u'b': Put(out, Pick(kMonShort, t.tm_mon, 12)); break;
         case u'B': Put(out, Pick(kMonLong, t.tm_mon, 12)); break;
         case u'c':
-            out += alt ? FormatTm(u"%A, %B %#d, %Y %H:%M:%S", t) : FormatTm(u"%m/%d/%y %H:%M:%S", t);
+            out += alt ? FormatTm(u"%A, %B %#d, %Y, %H:%M:%S", t) : FormatTm(u"%m/%d/%y %H:%M:%S", t);
             break;
         case u'x': out += alt ? FormatTm(u"%A, %B %#d, %Y", t) : FormatTm(u"%m/%d/%y", t); break;
         case u'X': out += FormatTm(u"%H:%M:%S", t); break;

@@ -1,0 +1,344 @@
+// Drawing on memory DCs: GDI's pixel rules, raster operations, clipping, blits.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "platform/Gdi.h"
+#include "testing/WindowSnapshot.h"
+
+namespace {
+
+class GdiDraw : public ::testing::Test {
+protected:
+    static constexpr int W = 200, H = 150;
+    HDC dc = 0;
+    HBITMAP bmp = 0, oldBmp = 0;
+
+    void SetUp() override
+    {
+        dc = CreateCompatibleDC(0);
+        bmp = CreateBitmap(W, H, 1, 32, nullptr);
+        oldBmp = SelectObject(dc, bmp);
+        RECT all{0, 0, W, H};
+        FillRect(dc, &all, HBRUSH(GetStockObject(WHITE_BRUSH)));
+    }
+    void TearDown() override
+    {
+        SelectObject(dc, oldBmp);
+        DeleteObject(bmp);
+        DeleteDC(dc);
+    }
+    COLORREF Px(int x, int y) { return GetPixel(dc, x, y); }
+    std::vector<uint32_t> Bits()
+    {
+        std::vector<uint32_t> v(size_t(W) * H);
+        GetBitmapBits(bmp, LONG(v.size() * 4), v.data());
+        return v;
+    }
+    // A busy background, so that XOR work shows on every colour.
+    void Background()
+    {
+        for (int y = 0; y < H; y += 3)
+            for (int x = 0; x < W; x += 5) {
+                RECT r{x, y, x + 5, y + 3};
+                HBRUSH b = CreateSolidBrush(RGB(x, y * 2, (x * y) & 0xFF));
+                FillRect(dc, &r, b);
+                DeleteObject(b);
+            }
+        SetBkMode(dc, TRANSPARENT);
+        TextOutW(dc, 10, 10, u"背景 Text 123", 11);
+    }
+};
+
+constexpr COLORREF kRed = RGB(255, 0, 0);
+
+TEST_F(GdiDraw, XorFigureDrawnTwiceRestoresThePixels)
+{
+    Background();
+    const auto before = Bits();
+    struct Case {
+        const char* name;
+        int rop;
+        int penStyle;
+        int penWidth;
+    };
+    const Case cases[] = {
+        {"xor solid", R2_XORPEN, PS_SOLID, 1},   {"xor dash", R2_XORPEN, PS_DASH, 1},
+        {"xor wide", R2_XORPEN, PS_SOLID, 5},    {"not", R2_NOT, PS_SOLID, 1},
+        {"notxor dot", R2_NOTXORPEN, PS_DOT, 1}, {"notxor wide", R2_NOTXORPEN, PS_SOLID, 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        HPEN pen = CreatePen(c.penStyle, c.penWidth, RGB(0, 200, 255));
+        HBRUSH brush = CreateHatchBrush(HS_DIAGCROSS, RGB(255, 255, 0));
+        HGDIOBJ op = SelectObject(dc, pen), ob = SelectObject(dc, brush);
+        SetROP2(dc, c.rop);
+        SetBkMode(dc, OPAQUE);
+        auto figure = [&] {
+            MoveToEx(dc, 3, 140, nullptr);
+            LineTo(dc, 190, 7);
+            LineTo(dc, 120, 130);
+            POINT poly[] = {{20, 20}, {80, 30}, {60, 90}, {10, 70}};
+            Polygon(dc, poly, 4);
+            Rectangle(dc, 100, 20, 170, 60);
+            Ellipse(dc, 30, 80, 110, 140);
+            Arc(dc, 120, 70, 190, 140, 190, 100, 120, 100);
+            POINT line[] = {{5, 5}, {60, 5}, {60, 60}, {5, 5}};
+            Polyline(dc, line, 4);
+        };
+        figure();
+        EXPECT_NE(Bits(), before);
+        figure();
+        EXPECT_EQ(Bits(), before);
+        SetROP2(dc, R2_COPYPEN);
+        SelectObject(dc, op);
+        SelectObject(dc, ob);
+        DeleteObject(pen);
+        DeleteObject(brush);
+    }
+}
+
+TEST_F(GdiDraw, LineToLeavesOutTheEndPixel)
+{
+    HPEN pen = CreatePen(PS_SOLID, 1, kRed);
+    SelectObject(dc, pen);
+    struct Seg {
+        int x0, y0, x1, y1;
+    };
+    for (Seg s : {Seg{10, 10, 50, 10}, Seg{10, 20, 10, 60}, Seg{60, 60, 20, 20}, Seg{100, 10, 140, 30}}) {
+        SCOPED_TRACE(::testing::Message() << s.x0 << "," << s.y0 << " -> " << s.x1 << "," << s.y1);
+        MoveToEx(dc, s.x0, s.y0, nullptr);
+        LineTo(dc, s.x1, s.y1);
+        EXPECT_EQ(Px(s.x0, s.y0), kRed);
+        EXPECT_EQ(Px(s.x1, s.y1), RGB(255, 255, 255));
+        POINT cp;
+        GetCurrentPositionEx(dc, &cp);
+        EXPECT_EQ(cp.x, s.x1);
+        EXPECT_EQ(cp.y, s.y1);
+    }
+    // The pixel before the end is drawn.
+    EXPECT_EQ(Px(49, 10), kRed);
+    EXPECT_EQ(Px(10, 59), kRed);
+    EXPECT_EQ(Px(21, 21), kRed);
+    DeleteObject(SelectObject(dc, GetStockObject(BLACK_PEN)));
+}
+
+TEST_F(GdiDraw, RectangleRightAndBottomAreExclusive)
+{
+    HPEN pen = CreatePen(PS_SOLID, 1, kRed);
+    HBRUSH brush = CreateSolidBrush(RGB(0, 0, 255));
+    SelectObject(dc, pen);
+    SelectObject(dc, brush);
+    Rectangle(dc, 10, 10, 20, 30);
+    EXPECT_EQ(Px(10, 10), kRed);
+    EXPECT_EQ(Px(19, 29), kRed);
+    EXPECT_EQ(Px(19, 15), kRed);
+    EXPECT_EQ(Px(20, 15), RGB(255, 255, 255));
+    EXPECT_EQ(Px(15, 30), RGB(255, 255, 255));
+    EXPECT_EQ(Px(11, 11), RGB(0, 0, 255));
+    EXPECT_EQ(Px(18, 28), RGB(0, 0, 255));
+    // Without a pen the fill stops one pixel short on the right and at the bottom.
+    SelectObject(dc, GetStockObject(NULL_PEN));
+    Rectangle(dc, 40, 10, 50, 20);
+    EXPECT_EQ(Px(40, 10), RGB(0, 0, 255));
+    EXPECT_EQ(Px(48, 18), RGB(0, 0, 255));
+    EXPECT_EQ(Px(49, 15), RGB(255, 255, 255));
+    EXPECT_EQ(Px(45, 19), RGB(255, 255, 255));
+    // FillRect covers [left, right) x [top, bottom).
+    RECT r{60, 10, 70, 20};
+    FillRect(dc, &r, brush);
+    EXPECT_EQ(Px(69, 19), RGB(0, 0, 255));
+    EXPECT_EQ(Px(70, 19), RGB(255, 255, 255));
+    EXPECT_EQ(Px(69, 20), RGB(255, 255, 255));
+    SelectObject(dc, GetStockObject(BLACK_PEN));
+    SelectObject(dc, GetStockObject(WHITE_BRUSH));
+    DeleteObject(pen);
+    DeleteObject(brush);
+}
+
+TEST_F(GdiDraw, DashesApplyAtWidthOneOnly)
+{
+    auto run = [&](int style, int width, int y) {
+        HPEN pen = CreatePen(style, width, RGB(0, 0, 0));
+        HGDIOBJ old = SelectObject(dc, pen);
+        MoveToEx(dc, 0, y, nullptr);
+        LineTo(dc, 100, y);
+        SelectObject(dc, old);
+        DeleteObject(pen);
+        std::string s;
+        for (int x = 0; x < 30; ++x)
+            s += Px(x, y) == RGB(0, 0, 0) ? '#' : (Px(x, y) == RGB(0, 255, 0) ? 'g' : '.');
+        return s;
+    };
+    SetBkMode(dc, TRANSPARENT);
+    EXPECT_EQ(run(PS_DASH, 1, 10), "##################......######");
+    EXPECT_EQ(run(PS_DOT, 1, 20), "###...###...###...###...###...");
+    EXPECT_EQ(run(PS_DASHDOT, 1, 30), "#########......###......######");
+    EXPECT_EQ(run(PS_DASHDOTDOT, 1, 40), "#########...###...###...######");
+    EXPECT_EQ(run(PS_DASH, 2, 50), std::string(30, '#'));
+    // The gaps take the background colour in opaque mode.
+    SetBkMode(dc, OPAQUE);
+    SetBkColor(dc, RGB(0, 255, 0));
+    EXPECT_EQ(run(PS_DOT, 1, 60), "###ggg###ggg###ggg###ggg###ggg");
+    EXPECT_EQ(run(PS_NULL, 1, 70), std::string(30, '.'));
+}
+
+TEST_F(GdiDraw, SelectObjectReturnsThePreviousAndSaveDcRestores)
+{
+    HPEN a = CreatePen(PS_SOLID, 1, kRed), b = CreatePen(PS_SOLID, 2, kRed);
+    HGDIOBJ first = SelectObject(dc, a);
+    EXPECT_EQ(first, GetStockObject(BLACK_PEN));
+    EXPECT_EQ(SelectObject(dc, b), a);
+    int saved = SaveDC(dc);
+    SetTextColor(dc, RGB(1, 2, 3));
+    SelectObject(dc, a);
+    IntersectClipRect(dc, 0, 0, 10, 10);
+    EXPECT_TRUE(RestoreDC(dc, saved));
+    EXPECT_EQ(GetCurrentObject(dc, OBJ_PEN), b);
+    EXPECT_EQ(GetTextColor(dc), RGB(0, 0, 0));
+    RECT box;
+    EXPECT_EQ(GetClipBox(dc, &box), SIMPLEREGION);
+    EXPECT_EQ(box.right, W);
+    EXPECT_FALSE(RestoreDC(dc, saved)); // popped already
+    SelectObject(dc, first);
+    DeleteObject(a);
+    DeleteObject(b);
+    // A bitmap sits in one DC at a time; stale handles fail.
+    HDC other = CreateCompatibleDC(dc);
+    EXPECT_EQ(SelectObject(other, bmp), 0u);
+    DeleteDC(other);
+    EXPECT_EQ(SelectObject(dc, 0x7FFFFFF0u), 0u);
+    EXPECT_EQ(SelectObject(0x7FFFFFF0u, a), 0u);
+    EXPECT_FALSE(DeleteObject(bmp)); // still selected
+}
+
+TEST_F(GdiDraw, ClippingLimitsEveryDrawing)
+{
+    IntersectClipRect(dc, 10, 10, 50, 50);
+    ExcludeClipRect(dc, 20, 20, 30, 30);
+    RECT box;
+    EXPECT_EQ(GetClipBox(dc, &box), COMPLEXREGION);
+    EXPECT_EQ(box.left, 10);
+    EXPECT_EQ(box.bottom, 50);
+    RECT in{12, 12, 14, 14}, hole{22, 22, 28, 28}, out{60, 60, 70, 70};
+    EXPECT_TRUE(RectVisible(dc, &in));
+    EXPECT_FALSE(RectVisible(dc, &hole));
+    EXPECT_FALSE(RectVisible(dc, &out));
+    RECT all{0, 0, W, H};
+    FillRect(dc, &all, HBRUSH(GetStockObject(BLACK_BRUSH)));
+    EXPECT_EQ(Px(25, 25), CLR_INVALID); // GetPixel answers only inside the clip
+    SelectClipRgn(dc, 0);
+    EXPECT_EQ(Px(9, 9), RGB(255, 255, 255));
+    EXPECT_EQ(Px(10, 10), RGB(0, 0, 0));
+    EXPECT_EQ(Px(25, 25), RGB(255, 255, 255));
+    EXPECT_EQ(Px(50, 49), RGB(255, 255, 255));
+    // A selected region replaces the clip; the viewport origin moves logical coordinates.
+    HRGN rgn = CreateEllipticRgn(100, 50, 160, 110);
+    SelectClipRgn(dc, rgn);
+    SetViewportOrgEx(dc, 100, 50, nullptr);
+    FillRect(dc, &all, HBRUSH(GetStockObject(GRAY_BRUSH)));
+    SetViewportOrgEx(dc, 0, 0, nullptr);
+    SelectClipRgn(dc, 0);
+    EXPECT_EQ(Px(130, 80), RGB(128, 128, 128));
+    EXPECT_EQ(Px(101, 51), RGB(255, 255, 255));
+    EXPECT_EQ(Px(10, 10), RGB(0, 0, 0));
+    SelectClipRgn(dc, 0);
+    EXPECT_EQ(GetClipBox(dc, &box), SIMPLEREGION);
+    DeleteObject(rgn);
+}
+
+TEST_F(GdiDraw, BlitsWithRasterOperations)
+{
+    HDC src = CreateCompatibleDC(dc);
+    HBITMAP sb = CreateCompatibleBitmap(dc, 20, 20);
+    HGDIOBJ old = SelectObject(src, sb);
+    RECT r{0, 0, 20, 20};
+    HBRUSH red = CreateSolidBrush(kRed);
+    FillRect(src, &r, red);
+    SetPixel(src, 0, 0, RGB(0, 255, 0));
+    EXPECT_TRUE(BitBlt(dc, 10, 10, 20, 20, src, 0, 0, SRCCOPY));
+    EXPECT_EQ(Px(10, 10), RGB(0, 255, 0));
+    EXPECT_EQ(Px(29, 29), kRed);
+    EXPECT_EQ(Px(30, 30), RGB(255, 255, 255));
+    // DSTINVERT twice restores; PATINVERT xors the brush.
+    BitBlt(dc, 10, 10, 5, 5, 0, 0, 0, DSTINVERT);
+    EXPECT_EQ(Px(11, 11), RGB(0, 255, 255));
+    PatBlt(dc, 10, 10, 5, 5, DSTINVERT);
+    EXPECT_EQ(Px(11, 11), kRed);
+    SelectObject(dc, red);
+    PatBlt(dc, 40, 10, 5, 5, PATINVERT);
+    EXPECT_EQ(Px(41, 11), RGB(0, 255, 255));
+    PatBlt(dc, 40, 10, 5, 5, PATINVERT);
+    EXPECT_EQ(Px(41, 11), RGB(255, 255, 255));
+    SelectObject(dc, GetStockObject(WHITE_BRUSH));
+    // Stretching doubles every pixel; the key colour of TransparentBlt stays out.
+    StretchBlt(dc, 60, 10, 40, 40, src, 0, 0, 20, 20, SRCCOPY);
+    EXPECT_EQ(Px(61, 11), RGB(0, 255, 0));
+    EXPECT_EQ(Px(62, 12), kRed);
+    TransparentBlt(dc, 110, 10, 20, 20, src, 0, 0, 20, 20, kRed);
+    EXPECT_EQ(Px(110, 10), RGB(0, 255, 0));
+    EXPECT_EQ(Px(115, 15), RGB(255, 255, 255));
+    // Monochrome to colour: 0 bits take the text colour, 1 bits the background colour.
+    const uint8_t bits[] = {0xF0, 0, 0x0F, 0};
+    HBITMAP mono = CreateBitmap(8, 2, 1, 1, bits);
+    SelectObject(src, mono);
+    SetTextColor(dc, RGB(0, 0, 255));
+    SetBkColor(dc, RGB(255, 255, 0));
+    BitBlt(dc, 140, 10, 8, 2, src, 0, 0, SRCCOPY);
+    EXPECT_EQ(Px(140, 10), RGB(255, 255, 0));
+    EXPECT_EQ(Px(147, 10), RGB(0, 0, 255));
+    EXPECT_EQ(Px(140, 11), RGB(0, 0, 255));
+    SelectObject(src, old);
+    DeleteObject(mono);
+    DeleteObject(sb);
+    DeleteObject(red);
+    DeleteDC(src);
+}
+
+TEST_F(GdiDraw, FloodFillStopsAtTheBorderColour)
+{
+    HPEN pen = CreatePen(PS_SOLID, 1, RGB(0, 0, 0));
+    SelectObject(dc, pen);
+    SelectObject(dc, GetStockObject(NULL_BRUSH));
+    Ellipse(dc, 20, 20, 80, 70);
+    HBRUSH fill = CreateSolidBrush(RGB(0, 128, 0));
+    SelectObject(dc, fill);
+    EXPECT_TRUE(ExtFloodFill(dc, 50, 45, RGB(0, 0, 0), FLOODFILLBORDER));
+    EXPECT_EQ(Px(50, 45), RGB(0, 128, 0));
+    EXPECT_EQ(Px(22, 22), RGB(255, 255, 255)); // outside the ellipse
+    EXPECT_EQ(Px(100, 100), RGB(255, 255, 255));
+    // Surface fill replaces one colour.
+    HBRUSH blue = CreateSolidBrush(RGB(0, 0, 255));
+    SelectObject(dc, blue);
+    EXPECT_TRUE(ExtFloodFill(dc, 50, 45, RGB(0, 128, 0), FLOODFILLSURFACE));
+    EXPECT_EQ(Px(50, 45), RGB(0, 0, 255));
+    EXPECT_FALSE(ExtFloodFill(dc, 50, 45, RGB(0, 128, 0), FLOODFILLSURFACE));
+    SelectObject(dc, GetStockObject(WHITE_BRUSH));
+    SelectObject(dc, GetStockObject(BLACK_PEN));
+    DeleteObject(pen);
+    DeleteObject(fill);
+    DeleteObject(blue);
+}
+
+TEST_F(GdiDraw, RegionsCombineAndHitTest)
+{
+    HRGN a = CreateRectRgn(0, 0, 10, 10), b = CreateRectRgn(5, 5, 15, 15), c = CreateRectRgn(0, 0, 0, 0);
+    EXPECT_EQ(CombineRgn(c, a, b, RGN_AND), SIMPLEREGION);
+    RECT box;
+    GetRgnBox(c, &box);
+    EXPECT_EQ(box.left, 5);
+    EXPECT_EQ(box.right, 10);
+    EXPECT_EQ(CombineRgn(c, a, b, RGN_OR), COMPLEXREGION);
+    EXPECT_TRUE(PtInRegion(c, 14, 14));
+    EXPECT_FALSE(PtInRegion(c, 14, 1));
+    EXPECT_EQ(CombineRgn(c, a, a, RGN_DIFF), NULLREGION);
+    POINT tri[] = {{0, 0}, {20, 0}, {0, 20}};
+    HRGN t = CreatePolygonRgn(tri, 3, ALTERNATE);
+    EXPECT_TRUE(PtInRegion(t, 2, 2));
+    EXPECT_FALSE(PtInRegion(t, 15, 15));
+    for (HRGN r : {a, b, c, t})
+        DeleteObject(r);
+    EXPECT_EQ(CombineRgn(c, a, b, RGN_AND), ERROR);
+}
+
+} // namespace

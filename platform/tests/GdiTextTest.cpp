@@ -1,0 +1,377 @@
+// Fonts and text: the face table's metrics, DrawText flags and their precedence, alignment,
+// rotation; and a picture of everything for a person to look at.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "platform/Gdi.h"
+#include "testing/WindowSnapshot.h"
+
+namespace {
+
+// Face names for traces (ASCII only).
+std::string QStringLiteralDummy(const char16_t* s)
+{
+    std::string out;
+    for (; *s; ++s)
+        out += *s < 128 ? char(*s) : '?';
+    return out;
+}
+
+class GdiText : public ::testing::Test {
+protected:
+    static constexpr int W = 200, H = 120;
+    HDC dc = 0;
+    HBITMAP bmp = 0, oldBmp = 0;
+    HFONT font = 0, oldFont = 0;
+
+    void SetUp() override
+    {
+        dc = CreateCompatibleDC(0);
+        bmp = CreateBitmap(W, H, 1, 32, nullptr);
+        oldBmp = SelectObject(dc, bmp);
+        Clear();
+        font = CreateFontW(14, 0, 0, 0, FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET, OUT_TT_PRECIS,
+                           CLIP_DEFAULT_PRECIS, PROOF_QUALITY, 4, u"Arial");
+        oldFont = SelectObject(dc, font);
+    }
+    void TearDown() override
+    {
+        SelectObject(dc, oldFont);
+        DeleteObject(font);
+        SelectObject(dc, oldBmp);
+        DeleteObject(bmp);
+        DeleteDC(dc);
+    }
+    void Clear()
+    {
+        RECT all{0, 0, W, H};
+        FillRect(dc, &all, HBRUSH(GetStockObject(WHITE_BRUSH)));
+    }
+    // Bounds of the pixels of one exact colour.
+    RECT BoxOf(COLORREF c)
+    {
+        RECT r{W, H, -1, -1};
+        for (int y = 0; y < H; ++y)
+            for (int x = 0; x < W; ++x)
+                if (GetPixel(dc, x, y) == c) {
+                    r.left = std::min<LONG>(r.left, x);
+                    r.top = std::min<LONG>(r.top, y);
+                    r.right = std::max<LONG>(r.right, x + 1);
+                    r.bottom = std::max<LONG>(r.bottom, y + 1);
+                }
+        return r;
+    }
+    int Width(const char16_t* s)
+    {
+        SIZE sz{};
+        GetTextExtentPoint32W(dc, s, int(std::char_traits<char16_t>::length(s)), &sz);
+        return sz.cx;
+    }
+};
+
+TEST_F(GdiText, FaceTableGivesCellHeightsAndMetrics)
+{
+    struct Case {
+        const char16_t* face;
+        int height;
+        int expectHeight;
+        int expectAscent; // -1: not checked
+        int expectAvg;    // -1: not checked
+    };
+    const Case cases[] = {
+        {u"宋体", 12, 12, 10, 6},  {u"宋体", 16, 16, 14, 8}, {u"宋体", -12, 12, 10, 6},
+        {u"黑体", 11, 11, 9, 6},   {u"楷体_GB2312", 14, 14, 12, 7},
+        {u"Arial", 14, 14, -1, -1}, {u"Arial Bold", 14, 14, -1, -1}, {u"System", 12, 12, -1, -1},
+        {u"Times New Roman", 20, 20, -1, -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << QStringLiteralDummy(c.face) << " " << c.height);
+        HFONT f = CreateFontW(c.height, 0, 0, 0, FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0, 0, c.face);
+        HGDIOBJ old = SelectObject(dc, f);
+        TEXTMETRICW tm{};
+        ASSERT_TRUE(GetTextMetricsW(dc, &tm));
+        EXPECT_EQ(tm.tmHeight, c.expectHeight);
+        EXPECT_EQ(tm.tmAscent + tm.tmDescent, tm.tmHeight);
+        if (c.expectAscent >= 0)
+            EXPECT_EQ(tm.tmAscent, c.expectAscent);
+        if (c.expectAvg >= 0)
+            EXPECT_EQ(tm.tmAveCharWidth, c.expectAvg);
+        EXPECT_GT(tm.tmAveCharWidth, 0);
+        EXPECT_EQ(tm.tmOverhang, 0);
+        SelectObject(dc, old);
+        DeleteObject(f);
+    }
+    // A negative height is the character height; Arial's cell is taller than its em.
+    HFONT f = CreateFontW(-16, 0, 0, 0, FW_BOLD, 0, 0, 0, 0, 0, 0, 0, 0, u"Arial");
+    HGDIOBJ old = SelectObject(dc, f);
+    TEXTMETRICW tm{};
+    GetTextMetricsW(dc, &tm);
+    EXPECT_EQ(tm.tmHeight - tm.tmInternalLeading, 16);
+    EXPECT_GE(tm.tmHeight, 17);
+    EXPECT_EQ(tm.tmWeight, FW_BOLD);
+    SelectObject(dc, old);
+    DeleteObject(f);
+}
+
+TEST_F(GdiText, ExtentsAddUpAndChineseGlyphsAreSquare)
+{
+    int digits = Width(u"12345");
+    EXPECT_EQ(digits, 5 * Width(u"1"));
+    SIZE sz{};
+    GetTextExtentPoint32W(dc, u"", 0, &sz);
+    EXPECT_EQ(sz.cx, 0);
+    EXPECT_EQ(sz.cy, 14);
+    HFONT song = CreateFontW(16, 0, 0, 0, FW_NORMAL, 0, 0, 0, GB2312_CHARSET, 0, 0, 0, 0, u"宋体");
+    HGDIOBJ old = SelectObject(dc, song);
+    EXPECT_EQ(Width(u"上证指数"), 64);
+    SelectObject(dc, old);
+    DeleteObject(song);
+}
+
+TEST_F(GdiText, DrawTextPlacesTheCellAsTheFlagsSay)
+{
+    const int w = Width(u"Abc"), h = 14;
+    const RECT frame{10, 10, 190, 60};
+    struct Case {
+        const char* name;
+        UINT flags;
+        int x, y;
+        int result;
+    };
+    const int cx = 10 + (180 - w) / 2, vy = 10 + (50 - h) / 2;
+    const Case cases[] = {
+        {"left top", DT_LEFT | DT_TOP | DT_SINGLELINE, 10, 10, h},
+        {"center", DT_CENTER | DT_SINGLELINE, cx, 10, h},
+        {"right", DT_RIGHT | DT_SINGLELINE, 190 - w, 10, h},
+        {"vcenter", DT_VCENTER | DT_SINGLELINE, 10, vy, vy + h - 10},
+        {"bottom", DT_BOTTOM | DT_SINGLELINE, 10, 60 - h, 50},
+        {"vcenter beats bottom", DT_RIGHT | DT_VCENTER | DT_BOTTOM | DT_SINGLELINE, 190 - w, vy, vy + h - 10},
+        {"center beats right", DT_CENTER | DT_RIGHT | DT_SINGLELINE, cx, 10, h},
+        {"vcenter needs singleline", DT_VCENTER | DT_WORDBREAK, 10, 10, h},
+        {"noclip", DT_NOCLIP | DT_RIGHT | DT_SINGLELINE | DT_NOPREFIX, 190 - w, 10, h},
+    };
+    SetBkMode(dc, OPAQUE);
+    SetBkColor(dc, RGB(0, 255, 0));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Clear();
+        RECT r = frame;
+        EXPECT_EQ(DrawTextW(dc, u"Abc", -1, &r, c.flags), c.result);
+        RECT box = BoxOf(RGB(0, 255, 0));
+        EXPECT_EQ(box.left, c.x);
+        EXPECT_EQ(box.top, c.y);
+        EXPECT_EQ(box.bottom - box.top, h);
+        EXPECT_EQ(r.left, frame.left); // drawing leaves the rectangle alone
+        EXPECT_EQ(r.bottom, frame.bottom);
+    }
+}
+
+TEST_F(GdiText, DrawTextCalcRectMeasuresLinesPrefixesAndBreaks)
+{
+    struct Case {
+        const char* name;
+        const char16_t* text;
+        UINT flags;
+        int width;  // of the given rectangle
+        int right;  // expected right - left; -1: the extent of expectText
+        const char16_t* expectText;
+        int lines;
+    };
+    const Case cases[] = {
+        {"single", u"Abc", DT_SINGLELINE, 100, -1, u"Abc", 1},
+        {"prefix hidden", u"&File", DT_SINGLELINE, 100, -1, u"File", 1},
+        {"double ampersand", u"A&&B", DT_SINGLELINE, 100, -1, u"A&B", 1},
+        {"noprefix", u"&File", DT_SINGLELINE | DT_NOPREFIX, 100, -1, u"&File", 1},
+        {"newline", u"Ab\nAbcd", 0, 100, -1, u"Abcd", 2},
+        {"newline in single line", u"Ab\r\nAbcd", DT_SINGLELINE, 100, -1, u"AbAbcd", 1},
+        {"word break", u"aaaa bbbb cccc", DT_WORDBREAK, 0, -1, u"aaaa", 3},
+        {"chinese breaks anywhere", u"上证指数", DT_WORDBREAK, 0, -1, u"上证", 2},
+        {"empty", u"", DT_SINGLELINE, 100, 0, nullptr, 0},
+    };
+    HFONT song = CreateFontW(14, 0, 0, 0, FW_NORMAL, 0, 0, 0, GB2312_CHARSET, 0, 0, 0, 0, u"宋体");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        bool chinese = c.text[0] >= 0x4E00;
+        HGDIOBJ old = chinese ? SelectObject(dc, song) : 0;
+        int width = c.width ? c.width : (chinese ? Width(u"上证") + 2 : Width(u"aaaa bbbb") - 2);
+        RECT r{5, 7, 5 + width, 7};
+        int height = DrawTextW(dc, c.text, -1, &r, c.flags | DT_CALCRECT);
+        int expectRight = c.right >= 0 ? c.right : Width(c.expectText);
+        EXPECT_EQ(r.right - r.left, expectRight);
+        EXPECT_EQ(height, 14 * c.lines);
+        EXPECT_EQ(r.bottom - r.top, 14 * c.lines);
+        EXPECT_EQ(r.left, 5);
+        EXPECT_EQ(r.top, 7);
+        if (old)
+            SelectObject(dc, old);
+    }
+    DeleteObject(song);
+}
+
+TEST_F(GdiText, EllipsisAndEditControlKeepTextInsideTheRectangle)
+{
+    SetBkMode(dc, OPAQUE);
+    SetBkColor(dc, RGB(0, 255, 0));
+    RECT r{10, 10, 60, 40};
+    DrawTextW(dc, u"A rather long caption", -1, &r, DT_SINGLELINE | DT_END_ELLIPSIS | DT_NOCLIP);
+    RECT box = BoxOf(RGB(0, 255, 0));
+    EXPECT_LE(box.right, 60);
+    EXPECT_GT(box.right, 40);
+    // The edit control shows no partly visible last line.
+    Clear();
+    r = RECT{10, 10, 100, 30};
+    DrawTextW(dc, u"one\ntwo", -1, &r, DT_EDITCONTROL | DT_NOCLIP);
+    box = BoxOf(RGB(0, 255, 0));
+    EXPECT_EQ(box.bottom, 24);
+    Clear();
+    DrawTextW(dc, u"one\ntwo", -1, &r, DT_NOCLIP);
+    EXPECT_EQ(BoxOf(RGB(0, 255, 0)).bottom, 38);
+    Clear();
+    DrawTextW(dc, u"one\ntwo", -1, &r, 0); // clipped to the rectangle
+    EXPECT_EQ(BoxOf(RGB(0, 255, 0)).bottom, 30);
+}
+
+TEST_F(GdiText, TextAlignAndFillSolidRect)
+{
+    SetBkMode(dc, OPAQUE);
+    SetBkColor(dc, RGB(0, 255, 0));
+    TEXTMETRICW tm{};
+    GetTextMetricsW(dc, &tm);
+    SetTextAlign(dc, TA_RIGHT | TA_BASELINE);
+    TextOutW(dc, 150, 50, u"123", 3);
+    RECT box = BoxOf(RGB(0, 255, 0));
+    EXPECT_EQ(box.right, 150);
+    EXPECT_EQ(box.left, 150 - Width(u"123"));
+    EXPECT_EQ(box.top, 50 - tm.tmAscent);
+    // TA_UPDATECP draws at the current position and moves it on.
+    Clear();
+    SetTextAlign(dc, TA_UPDATECP);
+    MoveToEx(dc, 20, 30, nullptr);
+    TextOutW(dc, 0, 0, u"ab", 2);
+    POINT cp;
+    GetCurrentPositionEx(dc, &cp);
+    EXPECT_EQ(cp.x, 20 + Width(u"ab"));
+    EXPECT_EQ(BoxOf(RGB(0, 255, 0)).left, 20);
+    SetTextAlign(dc, TA_LEFT | TA_TOP);
+    // The class library's FillSolidRect leaves the background colour at the fill colour.
+    CDC* cdc = CDC::FromHandle(dc);
+    cdc->FillSolidRect(0, 0, 10, 10, RGB(1, 2, 3));
+    EXPECT_EQ(GetBkColor(dc), RGB(1, 2, 3));
+    EXPECT_EQ(GetPixel(dc, 9, 9), RGB(1, 2, 3));
+    EXPECT_EQ(GetPixel(dc, 10, 9), RGB(255, 255, 255));
+}
+
+TEST_F(GdiText, EscapementRotatesAboutTheReferencePoint)
+{
+    HFONT rotated = CreateFontW(20, 0, 450, 0, FW_BOLD, 0, 0, 0, GB2312_CHARSET, 0, 0, 0, 0, u"黑体");
+    HGDIOBJ old = SelectObject(dc, rotated);
+    SetBkMode(dc, TRANSPARENT);
+    SetTextColor(dc, RGB(0, 0, 0));
+    TextOutW(dc, 20, 110, u"ABCDEFG", 7);
+    SelectObject(dc, old);
+    DeleteObject(rotated);
+    RECT box = BoxOf(RGB(0, 0, 0));
+    // Rather than a 20-pixel line along y = 110..130, the text climbs up to the right.
+    EXPECT_LT(box.top, 60);
+    EXPECT_GT(box.right, 80);
+    EXPECT_LE(box.bottom, 125);
+}
+
+TEST(GdiPicture, FacesRotatedTextShapesAndFills)
+{
+    const int W = 640, H = 420;
+    CDC mem;
+    mem.CreateCompatibleDC(nullptr);
+    CBitmap bm;
+    bm.CreateBitmap(W, H, 1, 32, nullptr);
+    CBitmap* oldBm = mem.SelectObject(&bm);
+    mem.FillSolidRect(0, 0, W, H, RGB(0, 0, 0));
+    mem.SetBkMode(TRANSPARENT);
+
+    const char16_t* faces[] = {u"宋体", u"黑体", u"楷体_GB2312", u"Arial", u"Arial Bold", u"System", u"Times New Roman"};
+    int y = 8;
+    for (const char16_t* face : faces) {
+        CFont f;
+        f.CreateFont(16, 0, 0, 0, FW_NORMAL, 0, 0, 0, GB2312_CHARSET, OUT_TT_PRECIS, CLIP_LH_ANGLES,
+                     PROOF_QUALITY, 4, face);
+        CFont* old = mem.SelectObject(&f);
+        mem.SetTextColor(RGB(255, 255, 0));
+        CString line;
+        line.Format(u"%s 上证指数 3086.25 +1.37%% AaBb", face);
+        mem.TextOut(10, y, line);
+        CRect right(300, y, 630, y + 16);
+        mem.SetTextColor(RGB(255, 63, 64));
+        mem.DrawText(u"12.35", -1, &right, DT_RIGHT | DT_VCENTER | DT_SINGLELINE);
+        mem.SelectObject(old);
+        y += 22;
+    }
+    // Rotated text at escapement 450, as the watermark draws it.
+    CFont angled;
+    angled.CreateFont(13, 0, 450, 0, FW_NORMAL, 0, 0, 0, GB2312_CHARSET, OUT_TT_PRECIS, CLIP_LH_ANGLES,
+                      PROOF_QUALITY, 4, u"黑体");
+    CFont* old = mem.SelectObject(&angled);
+    mem.SetTextColor(RGB(120, 120, 120));
+    mem.TextOut(20, 400, u"Velmar证券分析决策系统        Velmar证券分析决策系统", 37);
+    mem.SelectObject(old);
+    mem.SetPixel(20, 400, RGB(255, 255, 255));
+
+    // Filled polygons: a star in both fill modes.
+    CPen green(PS_SOLID, 1, RGB(0, 255, 0));
+    CBrush blue(RGB(0, 64, 200));
+    CPen* oldPen = mem.SelectObject(&green);
+    CBrush* oldBrush = mem.SelectObject(&blue);
+    POINT star[5];
+    for (int i = 0; i < 5; ++i) {
+        double a = -M_PI / 2 + i * 4 * M_PI / 5;
+        star[i] = POINT{LONG(260 + 50 * std::cos(a)), LONG(230 + 50 * std::sin(a))};
+    }
+    mem.SetPolyFillMode(ALTERNATE);
+    mem.Polygon(star, 5);
+    for (POINT& p : star)
+        p.x += 120;
+    mem.SetPolyFillMode(WINDING);
+    mem.Polygon(star, 5);
+    // Arcs, a pie and a chord; a flood fill inside a closed outline.
+    CPen white(PS_SOLID, 1, RGB(255, 255, 255)), thick(PS_SOLID, 3, RGB(255, 128, 0));
+    mem.SelectObject(&white);
+    mem.Arc(460, 170, 560, 250, 560, 210, 460, 210);
+    mem.SelectObject(&thick);
+    mem.Arc(460, 190, 560, 270, 460, 230, 560, 230);
+    CBrush hatch(HS_DIAGCROSS, RGB(200, 0, 200));
+    mem.SelectObject(&hatch);
+    mem.SelectObject(&white);
+    mem.Pie(570, 170, 630, 230, 630, 200, 600, 170);
+    mem.Chord(570, 240, 630, 300, 630, 270, 570, 270);
+    mem.SelectStockObject(NULL_BRUSH);
+    mem.Ellipse(440, 300, 540, 380);
+    mem.Rectangle(560, 320, 620, 380);
+    CBrush fill(RGB(0, 160, 80));
+    mem.SelectObject(&fill);
+    mem.ExtFloodFill(490, 340, RGB(255, 255, 255), FLOODFILLBORDER);
+    // Pen styles at width 1 and wider, a dotted focus rectangle, a 3-D frame.
+    int styles[] = {PS_SOLID, PS_DASH, PS_DOT, PS_DASHDOT, PS_DASHDOTDOT};
+    for (int i = 0; i < 5; ++i) {
+        CPen p1(styles[i], 1, RGB(0, 255, 255)), p3(styles[i], 3, RGB(0, 255, 255));
+        mem.SelectObject(&p1);
+        mem.MoveTo(80, 290 + i * 8);
+        mem.LineTo(200, 290 + i * 8);
+        mem.SelectObject(&p3);
+        mem.MoveTo(80, 340 + i * 8);
+        mem.LineTo(200, 340 + i * 8);
+        mem.SelectObject(&white);
+    }
+    CRect focus(220, 300, 330, 330);
+    mem.DrawFocusRect(&focus);
+    mem.Draw3dRect(220, 340, 110, 30, RGB(255, 255, 255), RGB(128, 128, 128));
+    mem.SelectObject(oldPen);
+    mem.SelectObject(oldBrush);
+    mem.SelectObject(oldBm);
+
+    std::string path = qvtest::SaveBitmapPng(HBITMAP(bm.m_hObject), "gdi_faces_shapes");
+    EXPECT_FALSE(path.empty());
+}
+
+} // namespace

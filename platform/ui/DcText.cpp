@@ -1,0 +1,490 @@
+// Text: TextOut, ExtTextOut, DrawText and the measuring calls.
+#include <QTransform>
+
+#include <cmath>
+#include <cstring>
+
+#include "platform/ui/Raster.h"
+
+using namespace qv::gdi;
+
+namespace qv::gdi {
+
+std::shared_ptr<const FontInfo> DcFont(const Dc& dc)
+{
+    if (dc.st.fontObj)
+        return ResolveFont(dc.st.fontObj->lf);
+    LOGFONTW lf{};
+    lf.lfHeight = -12;
+    return ResolveFont(lf);
+}
+
+} // namespace qv::gdi
+
+namespace {
+
+int Len(LPCWSTR text, int count)
+{
+    if (!text)
+        return 0;
+    if (count >= 0)
+        return count;
+    int n = 0;
+    while (text[n])
+        ++n;
+    return n;
+}
+
+QString Str(LPCWSTR text, int count)
+{
+    return QString::fromUtf16(text, Len(text, count));
+}
+
+int Width(const FontInfo& fi, const Dc& dc, const QString& s)
+{
+    return fi.Advance(s) + dc.st.charExtra * int(s.size());
+}
+
+// Draws one run with its reference point at (x, y) in logical coordinates, placed by the
+// horizontal and vertical alignment given; the font's escapement rotates it about that point.
+// Returns the advance.
+struct RunStyle {
+    int hAlign = TA_LEFT; // TA_LEFT, TA_CENTER, TA_RIGHT
+    int vAlign = TA_TOP;  // TA_TOP, TA_BASELINE, TA_BOTTOM
+    bool opaque = false;
+    const QRect* clip = nullptr; // logical, extra clip
+    int underlineIndex = -1;
+    const INT* dx = nullptr;
+};
+
+int DrawRun(Canvas& c, const FontInfo& fi, int x, int y, const QString& s, const RunStyle& rs)
+{
+    Dc& dc = c.dc;
+    int w = 0;
+    std::vector<int> positions;
+    if (rs.dx) {
+        positions.reserve(size_t(s.size()));
+        for (qsizetype i = 0; i < s.size(); ++i) {
+            positions.push_back(w);
+            w += rs.dx[i];
+        }
+    } else {
+        w = Width(fi, dc, s);
+    }
+    double left = rs.hAlign == TA_CENTER ? -w / 2 : (rs.hAlign == TA_RIGHT ? -w : 0);
+    double top = rs.vAlign == TA_BASELINE ? -fi.ascent : (rs.vAlign == TA_BOTTOM ? -fi.height : 0);
+    if (!c.Ok())
+        return w;
+    QPainter& p = c.Painter();
+    p.save();
+    if (rs.clip)
+        p.setClipRect(*rs.clip, Qt::IntersectClip);
+    p.translate(x, y);
+    if (fi.angle != 0)
+        p.rotate(-fi.angle);
+    QRectF box(left, top, w, fi.height);
+    if (rs.opaque)
+        p.fillRect(box, QColor::fromRgb(ToPixel(dc.st.bk)));
+    p.setFont(fi.qfont);
+    p.setPen(QColor::fromRgb(ToPixel(dc.st.text)));
+    double base = top + fi.glyphAscent;
+    if (rs.dx) {
+        for (qsizetype i = 0; i < s.size(); ++i)
+            p.drawText(QPointF(left + positions[size_t(i)], base), QString(s[i]));
+    } else if (dc.st.charExtra) {
+        double cx = left;
+        for (QChar ch : s) {
+            p.drawText(QPointF(cx, base), QString(ch));
+            cx += fi.Advance(QString(ch)) + dc.st.charExtra;
+        }
+    } else {
+        p.drawText(QPointF(left, base), s);
+    }
+    if (rs.underlineIndex >= 0 && rs.underlineIndex < s.size()) {
+        int ux = int(left) + fi.Advance(s.left(rs.underlineIndex));
+        int uw = fi.Advance(QString(s[rs.underlineIndex]));
+        p.fillRect(QRectF(ux, base + 1, uw, 1), QColor::fromRgb(ToPixel(dc.st.text)));
+    }
+    QRect touched = p.transform().mapRect(box.adjusted(-2, -2, fi.maxCharWidth / 2 + 2, 2)).toAlignedRect();
+    p.restore();
+    c.Touch(touched);
+    return w;
+}
+
+bool IsBreakableCjk(QChar ch)
+{
+    ushort u = ch.unicode();
+    return (u >= 0x2E80 && u <= 0x9FFF) || (u >= 0xF900 && u <= 0xFAFF) || (u >= 0xFF00 && u <= 0xFFEF) ||
+           (u >= 0x3000 && u <= 0x303F);
+}
+
+struct Line {
+    QString text;
+    int start = 0; // offset in the display text
+    int width = 0;
+};
+
+QString Ellipsize(const FontInfo& fi, const Dc& dc, const QString& s, int maxW, UINT format)
+{
+    static const QString dots = QStringLiteral("...");
+    if (Width(fi, dc, s) <= maxW)
+        return s;
+    if (format & DT_PATH_ELLIPSIS) {
+        qsizetype slash = s.lastIndexOf(QLatin1Char('\\'));
+        if (slash > 0) {
+            QString tail = s.mid(slash);
+            QString head = s.left(slash);
+            while (!head.isEmpty() && Width(fi, dc, head + dots + tail) > maxW)
+                head.chop(1);
+            if (!head.isEmpty() || Width(fi, dc, dots + tail) <= maxW)
+                return head + dots + tail;
+        }
+    }
+    QString t = s;
+    if (format & DT_WORD_ELLIPSIS) {
+        while (!t.isEmpty() && Width(fi, dc, t + dots) > maxW) {
+            qsizetype sp = t.lastIndexOf(QLatin1Char(' '));
+            t = sp > 0 ? t.left(sp) : t.left(t.size() - 1);
+        }
+        return t + dots;
+    }
+    while (!t.isEmpty() && Width(fi, dc, t + dots) > maxW)
+        t.chop(1);
+    return t + dots;
+}
+
+// Breaks one paragraph into lines no wider than maxW where it can.
+void BreakParagraph(const FontInfo& fi, const Dc& dc, const QString& para, int offset, int maxW,
+                    UINT format, std::vector<Line>& out)
+{
+    if (!(format & DT_WORDBREAK) || para.isEmpty()) {
+        out.push_back({para, offset, Width(fi, dc, para)});
+        return;
+    }
+    qsizetype pos = 0;
+    while (pos < para.size()) {
+        // Grow the line break opportunity by break opportunity.
+        qsizetype lastFit = -1; // end of text of the last fitting break
+        qsizetype lastNext = -1;
+        qsizetype i = pos;
+        while (i < para.size()) {
+            // Next break opportunity after i.
+            qsizetype j = i;
+            if (IsBreakableCjk(para[j])) {
+                ++j;
+            } else {
+                while (j < para.size() && para[j] != QLatin1Char(' ') && !IsBreakableCjk(para[j]))
+                    ++j;
+            }
+            qsizetype textEnd = j;
+            while (j < para.size() && para[j] == QLatin1Char(' '))
+                ++j;
+            int w = Width(fi, dc, para.mid(pos, textEnd - pos));
+            if (w > maxW && lastFit >= 0)
+                break;
+            if (w > maxW) {
+                // A single word wider than the line: the edit control breaks it, else it stays.
+                if (format & DT_EDITCONTROL) {
+                    qsizetype k = pos + 1;
+                    while (k < textEnd && Width(fi, dc, para.mid(pos, k + 1 - pos)) <= maxW)
+                        ++k;
+                    lastFit = k;
+                    lastNext = k;
+                } else {
+                    lastFit = textEnd;
+                    lastNext = j;
+                }
+                break;
+            }
+            lastFit = textEnd;
+            lastNext = j;
+            i = j;
+        }
+        if (lastFit < 0) {
+            lastFit = para.size();
+            lastNext = para.size();
+        }
+        QString t = para.mid(pos, lastFit - pos);
+        out.push_back({t, int(offset + pos), Width(fi, dc, t)});
+        pos = lastNext;
+    }
+}
+
+} // namespace
+
+BOOL ExtTextOutW(HDC hdc, int x, int y, UINT options, const RECT* rc, LPCWSTR text, UINT count,
+                 const INT* dx)
+{
+    auto dc = GetDc(hdc);
+    if (!dc)
+        return FALSE;
+    Canvas c(*dc);
+    QRect clip;
+    if (rc)
+        clip = QRect(rc->left, rc->top, rc->right - rc->left, rc->bottom - rc->top);
+    if ((options & ETO_OPAQUE) && rc && c.Ok() && !clip.isEmpty()) {
+        Brush solid;
+        solid.style = BS_SOLID;
+        solid.color = dc->st.bk;
+        BrushPaint bp(*dc, &solid, c.Offset());
+        c.FillRect(clip.translated(c.Offset()), bp, R2_COPYPEN);
+    }
+    if (!text || count == 0)
+        return TRUE;
+    auto fi = DcFont(*dc);
+    QString s = QString::fromUtf16(text, qsizetype(count));
+    UINT align = dc->st.textAlign;
+    RunStyle rs;
+    rs.hAlign = (align & TA_CENTER) == TA_CENTER ? TA_CENTER : ((align & TA_RIGHT) ? TA_RIGHT : TA_LEFT);
+    rs.vAlign = (align & TA_BASELINE) == TA_BASELINE ? TA_BASELINE : ((align & TA_BOTTOM) ? TA_BOTTOM : TA_TOP);
+    rs.opaque = dc->st.bkMode == OPAQUE && !(options & ETO_OPAQUE);
+    rs.clip = (options & ETO_CLIPPED) && rc ? &clip : nullptr;
+    rs.dx = dx;
+    bool updateCp = align & TA_UPDATECP;
+    if (updateCp) {
+        x = dc->st.pos.x();
+        y = dc->st.pos.y();
+    }
+    int w = DrawRun(c, *fi, x, y, s, rs);
+    if (updateCp) {
+        if (rs.hAlign == TA_LEFT)
+            dc->st.pos.setX(x + w);
+        else if (rs.hAlign == TA_RIGHT)
+            dc->st.pos.setX(x - w);
+    }
+    return TRUE;
+}
+
+BOOL TextOutW(HDC hdc, int x, int y, LPCWSTR text, int count)
+{
+    if (count < 0)
+        return FALSE;
+    return ExtTextOutW(hdc, x, y, 0, nullptr, text, UINT(count), nullptr);
+}
+
+int DrawTextExW(HDC hdc, LPWSTR text, int count, RECT* rc, UINT format, LPDRAWTEXTPARAMS)
+{
+    return DrawTextW(hdc, text, count, rc, format);
+}
+
+int DrawTextW(HDC hdc, LPCWSTR text, int count, RECT* rc, UINT format)
+{
+    auto dc = GetDc(hdc);
+    if (!dc || !rc)
+        return 0;
+    auto fi = DcFont(*dc);
+    QString src = Str(text, count);
+
+    // Prefix characters: "&x" underlines x, "&&" is one ampersand.
+    QString disp;
+    int underline = -1;
+    if (format & DT_NOPREFIX) {
+        disp = src;
+    } else {
+        for (qsizetype i = 0; i < src.size(); ++i) {
+            if (src[i] == QLatin1Char('&') && i + 1 < src.size()) {
+                ++i;
+                if (src[i] != QLatin1Char('&') && !(format & DT_HIDEPREFIX))
+                    underline = int(disp.size());
+            } else if (src[i] == QLatin1Char('&')) {
+                continue;
+            }
+            disp += src[i];
+        }
+    }
+    if (format & DT_EXPANDTABS) {
+        QString t;
+        for (QChar ch : disp) {
+            if (ch == QLatin1Char('\t'))
+                t += QString(8 - (t.size() % 8), QLatin1Char(' '));
+            else
+                t += ch;
+        }
+        disp = t;
+    }
+
+    int rectW = rc->right - rc->left;
+    int lineH = fi->height + ((format & DT_EXTERNALLEADING) ? fi->externalLeading : 0);
+    std::vector<Line> lines;
+    bool single = format & DT_SINGLELINE;
+    if (single) {
+        QString t = disp;
+        t.remove(QLatin1Char('\r'));
+        t.remove(QLatin1Char('\n'));
+        lines.push_back({t, 0, Width(*fi, *dc, t)});
+    } else {
+        qsizetype start = 0;
+        while (start <= disp.size()) {
+            qsizetype end = start;
+            while (end < disp.size() && disp[end] != QLatin1Char('\n') && disp[end] != QLatin1Char('\r'))
+                ++end;
+            BreakParagraph(*fi, *dc, disp.mid(start, end - start), int(start), rectW, format, lines);
+            if (end >= disp.size())
+                break;
+            if (disp[end] == QLatin1Char('\r') && end + 1 < disp.size() && disp[end + 1] == QLatin1Char('\n'))
+                ++end;
+            start = end + 1;
+        }
+    }
+    if (format & (DT_END_ELLIPSIS | DT_WORD_ELLIPSIS | DT_PATH_ELLIPSIS)) {
+        for (Line& l : lines) {
+            if (l.width > rectW) {
+                l.text = Ellipsize(*fi, *dc, l.text, rectW, format);
+                l.width = Width(*fi, *dc, l.text);
+            }
+        }
+    }
+    if ((format & DT_EDITCONTROL) && !single) {
+        // No partly visible last line.
+        int fit = std::max(1, (rc->bottom - rc->top) / std::max(1, lineH));
+        if (int(lines.size()) > fit && !(format & DT_CALCRECT))
+            lines.resize(size_t(fit));
+    }
+    if (src.isEmpty())
+        lines.clear();
+
+    int total = int(lines.size()) * lineH;
+    int maxW = 0;
+    for (const Line& l : lines)
+        maxW = std::max(maxW, l.width);
+
+    int y = rc->top;
+    bool offsetResult = false;
+    if (single) {
+        if (format & DT_VCENTER) {
+            y = rc->top + (rc->bottom - rc->top - lineH) / 2;
+            offsetResult = true;
+        } else if (format & DT_BOTTOM) {
+            y = rc->bottom - lineH;
+            offsetResult = true;
+        }
+    }
+
+    if (format & DT_CALCRECT) {
+        rc->right = rc->left + maxW;
+        rc->bottom = rc->top + total;
+        return total;
+    }
+
+    Canvas c(*dc);
+    QRect clip(rc->left, rc->top, rectW, rc->bottom - rc->top);
+    RunStyle rs;
+    rs.opaque = dc->st.bkMode == OPAQUE;
+    rs.clip = (format & DT_NOCLIP) ? nullptr : &clip;
+    for (const Line& l : lines) {
+        int x = rc->left;
+        if (format & DT_CENTER)
+            x = rc->left + (rectW - l.width) / 2;
+        else if (format & DT_RIGHT)
+            x = rc->right - l.width;
+        rs.underlineIndex = underline >= l.start && underline < l.start + l.text.size() ? underline - l.start : -1;
+        if (!l.text.isEmpty())
+            DrawRun(c, *fi, x, y, l.text, rs);
+        y += lineH;
+    }
+    if (offsetResult)
+        return lines.empty() ? 0 : y - rc->top;
+    return total;
+}
+
+BOOL GetTextExtentPoint32W(HDC hdc, LPCWSTR text, int count, SIZE* size)
+{
+    auto dc = GetDc(hdc);
+    if (!dc || !size || count < 0)
+        return FALSE;
+    auto fi = DcFont(*dc);
+    QString s = Str(text, count);
+    size->cx = s.isEmpty() ? 0 : Width(*fi, *dc, s);
+    size->cy = fi->height;
+    return TRUE;
+}
+
+BOOL GetTextExtentExPointW(HDC hdc, LPCWSTR text, int count, int maxExtent, LPINT fit, LPINT dx,
+                           SIZE* size)
+{
+    auto dc = GetDc(hdc);
+    if (!dc || count < 0)
+        return FALSE;
+    auto fi = DcFont(*dc);
+    QString s = Str(text, count);
+    int n = 0;
+    for (qsizetype i = 0; i < s.size(); ++i) {
+        int w = Width(*fi, *dc, s.left(i + 1));
+        if (dx)
+            dx[i] = w;
+        if (w <= maxExtent)
+            n = int(i + 1);
+    }
+    if (fit)
+        *fit = n;
+    if (size) {
+        size->cx = Width(*fi, *dc, s);
+        size->cy = fi->height;
+    }
+    return TRUE;
+}
+
+BOOL GetTextMetricsW(HDC hdc, TEXTMETRICW* tm)
+{
+    auto dc = GetDc(hdc);
+    if (!dc || !tm)
+        return FALSE;
+    auto fi = DcFont(*dc);
+    std::memset(tm, 0, sizeof *tm);
+    tm->tmHeight = fi->height;
+    tm->tmAscent = fi->ascent;
+    tm->tmDescent = fi->descent;
+    tm->tmInternalLeading = fi->internalLeading;
+    tm->tmExternalLeading = fi->externalLeading;
+    tm->tmAveCharWidth = fi->aveCharWidth;
+    tm->tmMaxCharWidth = fi->maxCharWidth;
+    tm->tmWeight = fi->weight;
+    tm->tmOverhang = 0; // outline fonts
+    tm->tmDigitizedAspectX = 96;
+    tm->tmDigitizedAspectY = 96;
+    tm->tmFirstChar = 0x20;
+    tm->tmLastChar = 0xFFFC;
+    tm->tmDefaultChar = 0x3F;
+    tm->tmBreakChar = 0x20;
+    tm->tmItalic = fi->lf.lfItalic;
+    tm->tmUnderlined = fi->lf.lfUnderline;
+    tm->tmStruckOut = fi->lf.lfStrikeOut;
+    // As in GDI, the low bit set means a variable pitch font.
+    tm->tmPitchAndFamily = BYTE(TMPF_VECTOR | TMPF_TRUETYPE |
+                                (fi->family.contains(QLatin1String("Mono")) ? 0 : TMPF_FIXED_PITCH) |
+                                (fi->lf.lfPitchAndFamily & 0xF0));
+    tm->tmCharSet = fi->cjkFace ? GB2312_CHARSET : ANSI_CHARSET;
+    return TRUE;
+}
+
+int GetTextFaceW(HDC hdc, int count, LPWSTR face)
+{
+    auto dc = GetDc(hdc);
+    if (!dc)
+        return 0;
+    auto fi = DcFont(*dc);
+    std::u16string name;
+    for (int i = 0; i < LF_FACESIZE && fi->lf.lfFaceName[i]; ++i)
+        name += fi->lf.lfFaceName[i];
+    if (name.empty())
+        name = u"宋体";
+    if (!face)
+        return int(name.size()) + 1;
+    if (count <= 0)
+        return 0;
+    int n = std::min<int>(count - 1, int(name.size()));
+    std::memcpy(face, name.data(), size_t(n) * 2);
+    face[n] = 0;
+    return n;
+}
+
+BOOL GetCharWidth32W(HDC hdc, UINT first, UINT last, LPINT widths)
+{
+    auto dc = GetDc(hdc);
+    if (!dc || !widths || last < first || last - first > 0x10000)
+        return FALSE;
+    auto fi = DcFont(*dc);
+    for (UINT ch = first; ch <= last; ++ch)
+        widths[ch - first] = fi->Advance(QString(QChar(char16_t(ch))));
+    return TRUE;
+}

@@ -1,0 +1,194 @@
+// The one table of the system's font faces and the GDI metrics they are given.
+#include <QFontInfo>
+#include <QFontMetricsF>
+
+#include <cmath>
+#include <cstring>
+#include <map>
+#include <mutex>
+#include <string>
+
+#include "platform/ui/GdiCore.h"
+
+namespace qv::gdi {
+
+namespace {
+
+struct Face {
+    const char16_t* name;
+    const char* family;
+    bool cjk;      // the Chinese faces have a cell as high as their em square
+    int minWeight; // faces that are bold by nature
+};
+
+// The Chinese faces go to Noto CJK, the Latin ones to the metric-compatible Liberation fonts.
+const Face kFaces[] = {
+    {u"宋体", "Noto Serif CJK SC", true, 0},
+    {u"SimSun", "Noto Serif CJK SC", true, 0},
+    {u"新宋体", "Noto Serif CJK SC", true, 0},
+    {u"黑体", "Noto Sans CJK SC", true, 0},
+    {u"SimHei", "Noto Sans CJK SC", true, 0},
+    {u"楷体_GB2312", "Noto Serif CJK SC", true, 0},
+    {u"楷体", "Noto Serif CJK SC", true, 0},
+    {u"Arial", "Liberation Sans", false, 0},
+    {u"Arial Bold", "Liberation Sans", false, FW_BOLD},
+    {u"System", "Liberation Sans", false, FW_BOLD},
+    {u"Times New Roman", "Liberation Serif", false, 0},
+    {u"Courier New", "Liberation Mono", false, 0},
+};
+
+// Ascent and descent of the Chinese faces in em units (a 256-unit em: 220 above, 36 below).
+constexpr double kCjkAscent = 220.0 / 256.0;
+constexpr double kCjkDescent = 36.0 / 256.0;
+
+bool SameFace(const char16_t* a, const QString& b)
+{
+    QString qa = QString::fromUtf16(a);
+    return qa.compare(b, Qt::CaseInsensitive) == 0;
+}
+
+bool HasCjk(const QString& s)
+{
+    for (QChar c : s)
+        if (c.unicode() >= 0x2E80)
+            return true;
+    return false;
+}
+
+struct LatinRatios {
+    double ascent, descent, leading;
+};
+
+LatinRatios Ratios(const QString& family, int weight, bool italic)
+{
+    static std::mutex m;
+    static std::map<std::string, LatinRatios> cache;
+    std::string key = family.toStdString() + "/" + std::to_string(weight) + (italic ? "i" : "");
+    std::lock_guard<std::mutex> lock(m);
+    auto it = cache.find(key);
+    if (it != cache.end())
+        return it->second;
+    QFont f(family);
+    f.setPixelSize(1000);
+    f.setWeight(QFont::Weight(weight));
+    f.setItalic(italic);
+    QFontMetricsF fm(f);
+    LatinRatios r{fm.ascent() / 1000.0, fm.descent() / 1000.0, fm.leading() / 1000.0};
+    if (r.ascent <= 0 || r.descent < 0)
+        r = {0.905, 0.212, 0.033};
+    cache[key] = r;
+    return r;
+}
+
+} // namespace
+
+QString MappedFamily(const QString& face, int charSet, bool* cjk, bool* bold)
+{
+    for (const Face& f : kFaces) {
+        if (SameFace(f.name, face)) {
+            *cjk = f.cjk;
+            *bold = f.minWeight >= FW_BOLD;
+            return QString::fromLatin1(f.family);
+        }
+    }
+    *bold = false;
+    // Unknown faces: a Chinese name or character set falls back to 宋体, anything else to Arial.
+    if (face.isEmpty() || HasCjk(face) || charSet == GB2312_CHARSET || charSet == DEFAULT_CHARSET) {
+        *cjk = true;
+        return QStringLiteral("Noto Serif CJK SC");
+    }
+    *cjk = false;
+    return QStringLiteral("Liberation Sans");
+}
+
+int FontInfo::Advance(const QString& s) const
+{
+    return fm ? fm->horizontalAdvance(s) : 0;
+}
+
+std::shared_ptr<const FontInfo> ResolveFont(const LOGFONTW& lfIn)
+{
+    LOGFONTW lf = lfIn;
+    size_t n = 0;
+    while (n < LF_FACESIZE && lf.lfFaceName[n])
+        ++n;
+    for (size_t i = n; i < LF_FACESIZE; ++i)
+        lf.lfFaceName[i] = 0;
+    std::string key(reinterpret_cast<const char*>(&lf), sizeof lf);
+    static std::mutex m;
+    static std::map<std::string, std::shared_ptr<const FontInfo>> cache;
+    {
+        std::lock_guard<std::mutex> lock(m);
+        auto it = cache.find(key);
+        if (it != cache.end())
+            return it->second;
+    }
+
+    auto fi = std::make_shared<FontInfo>();
+    fi->lf = lf;
+    QString face = QString::fromUtf16(lf.lfFaceName, qsizetype(n));
+    bool cjk = false, bold = false;
+    fi->family = MappedFamily(face, lf.lfCharSet, &cjk, &bold);
+    fi->cjkFace = cjk;
+    int weight = lf.lfWeight <= 0 ? FW_NORMAL : std::clamp<int>(lf.lfWeight, 100, 900);
+    if (bold)
+        weight = std::max(weight, int(FW_BOLD));
+    fi->weight = weight;
+
+    double ra, rd, rl = 0;
+    if (cjk) {
+        ra = kCjkAscent;
+        rd = kCjkDescent;
+    } else {
+        LatinRatios r = Ratios(fi->family, weight, lf.lfItalic);
+        ra = r.ascent;
+        rd = r.descent;
+        rl = r.leading;
+    }
+    int h = lf.lfHeight;
+    if (h == 0)
+        h = -12;
+    int em;
+    if (h > 0) { // cell height
+        em = std::max(1, int(std::lround(h / (ra + rd))));
+        fi->height = h;
+        fi->ascent = int(std::lround(h * ra / (ra + rd)));
+        fi->descent = h - fi->ascent;
+    } else { // character height
+        em = -h;
+        fi->ascent = int(std::lround(em * ra));
+        fi->descent = int(std::lround(em * rd));
+        fi->height = fi->ascent + fi->descent;
+    }
+    fi->internalLeading = std::max(0, fi->height - em);
+    fi->externalLeading = cjk ? 0 : int(std::lround(em * rl));
+
+    QFont f(fi->family);
+    f.setPixelSize(em);
+    f.setWeight(QFont::Weight(weight));
+    f.setItalic(lf.lfItalic != 0);
+    f.setUnderline(lf.lfUnderline != 0);
+    f.setStrikeOut(lf.lfStrikeOut != 0);
+    f.setKerning(false);
+    f.setStyleStrategy(lf.lfQuality == NONANTIALIASED_QUALITY ? QFont::NoAntialias : QFont::PreferAntialias);
+    f.setHintingPreference(QFont::PreferFullHinting);
+    fi->qfont = f;
+    fi->fm.emplace(f);
+    fi->aveCharWidth = cjk ? (em + 1) / 2 : fi->fm->averageCharWidth();
+    fi->maxCharWidth = cjk ? em : fi->fm->maxWidth();
+    if (lf.lfWidth > 0 && fi->aveCharWidth > 0) {
+        int stretch = std::clamp(int(lf.lfWidth * 100 / fi->aveCharWidth), 1, 4000);
+        f.setStretch(stretch);
+        fi->qfont = f;
+        fi->fm.emplace(f);
+        fi->aveCharWidth = lf.lfWidth;
+    }
+    fi->glyphAscent = fi->ascent;
+    fi->angle = lf.lfEscapement / 10.0;
+
+    std::lock_guard<std::mutex> lock(m);
+    auto [it, inserted] = cache.emplace(key, fi);
+    return it->second;
+}
+
+} // namespace qv::gdi
