@@ -370,18 +370,13 @@ void CWinThread::Delete()
         delete this;
 }
 
-CWinThread* AfxBeginThread(AFX_THREADPROC proc, LPVOID parameter, int priority, UINT stackSize, DWORD creationFlags,
-                           LPSECURITY_ATTRIBUTES security)
-{
-    auto* thread = new CWinThread(proc, parameter);
-    return AfxBeginThread(thread, priority, stackSize, creationFlags, security);
-}
+IMPLEMENT_DYNAMIC(CWinThread, CObject)
 
-CWinThread* AfxBeginThread(CWinThread* thread, int priority, UINT stackSize, DWORD creationFlags,
-                           LPSECURITY_ATTRIBUTES security)
+namespace {
+
+CWinThread* BeginThread(CWinThread* thread, int priority, UINT stackSize, DWORD creationFlags,
+                        LPSECURITY_ATTRIBUTES security)
 {
-    if (!thread)
-        return nullptr;
     if (!thread->CreateThread(creationFlags | CREATE_SUSPENDED, stackSize, security)) {
         thread->Delete();
         return nullptr;
@@ -390,6 +385,27 @@ CWinThread* AfxBeginThread(CWinThread* thread, int priority, UINT stackSize, DWO
     if (!(creationFlags & CREATE_SUSPENDED))
         thread->ResumeThread();
     return thread;
+}
+
+} // namespace
+
+CWinThread* AfxBeginThread(AFX_THREADPROC proc, LPVOID parameter, int priority, UINT stackSize, DWORD creationFlags,
+                           LPSECURITY_ATTRIBUTES security)
+{
+    return BeginThread(new CWinThread(proc, parameter), priority, stackSize, creationFlags, security);
+}
+
+CWinThread* AfxBeginThread(CRuntimeClass* threadClass, int priority, UINT stackSize, DWORD creationFlags,
+                           LPSECURITY_ATTRIBUTES security)
+{
+    if (!threadClass || !threadClass->IsDerivedFrom(RUNTIME_CLASS(CWinThread))) {
+        QvLog("AfxBeginThread: %s is not a thread class", threadClass ? threadClass->m_lpszClassName : "(none)");
+        return nullptr;
+    }
+    CObject* object = threadClass->CreateObject();
+    if (!object)
+        return nullptr;
+    return BeginThread(static_cast<CWinThread*>(object), priority, stackSize, creationFlags, security);
 }
 
 void AfxEndThread(UINT exitCode, BOOL deleteObject)

@@ -40,7 +40,7 @@ void Blit(Canvas& c, const QRect& dst, const Source* src, uint8_t code, bool des
     bool pattern = UsesPattern(code);
     uint32_t patMonoBk = ToPixel(dc.st.bk);
     QImage& img = *c.Image();
-    bool simple = c.Clip().rectCount() <= 1;
+    bool simple = c.Simple();
     bool plainCopy = code == 0xCC && src && !src->monoToColor && !src->colorToMono && !c.Overlay();
     for (int y = area.top(); y <= area.bottom(); ++y) {
         uint32_t* row = reinterpret_cast<uint32_t*>(img.scanLine(y));

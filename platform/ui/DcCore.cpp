@@ -28,6 +28,12 @@ struct BitmapSurface : Surface {
         QImage* img = Image();
         return img ? QRegion(img->rect()) : QRegion();
     }
+    bool DeviceClipRect(QRect& r) override
+    {
+        QImage* img = Image();
+        r = img ? img->rect() : QRect();
+        return true;
+    }
 };
 
 std::shared_ptr<Surface> (*g_screenFactory)() = nullptr;

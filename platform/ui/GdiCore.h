@@ -105,6 +105,8 @@ struct Surface {
     virtual QImage* Image() = 0;
     // Visible area in device coordinates.
     virtual QRegion DeviceClip() = 0;
+    // The same when it is one rectangle (the common case, answered without a region).
+    virtual bool DeviceClipRect(QRect&) { return false; }
     // Device (0, 0) inside the image.
     virtual QPoint ImageOffset() { return {}; }
     // Device rectangle changed (repaint it on screen).

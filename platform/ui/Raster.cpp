@@ -80,9 +80,29 @@ Canvas::Canvas(Dc& d)
     QPoint lo = dc.LogicalToDeviceOffset() + m_imageOffset;
     m_dx = lo.x();
     m_dy = lo.y();
-    m_clip = dc.Clip().translated(m_imageOffset) & QRegion(img->rect());
-    m_bounds = m_clip.boundingRect();
-    m_simple = m_clip.rectCount() <= 1;
+    // Most drawing happens without clip regions: keep to rectangles then.
+    QRect sys;
+    bool rect = dc.surface->DeviceClipRect(sys);
+    if (rect && dc.paintClip && dc.paintClip->rectCount() > 1)
+        rect = false;
+    if (rect && dc.st.userClip && dc.st.userClip->rectCount() > 1)
+        rect = false;
+    if (rect) {
+        if (dc.paintClip)
+            sys &= dc.paintClip->boundingRect();
+        if (dc.st.userClip)
+            sys &= dc.st.userClip->boundingRect();
+        m_bounds = sys.translated(m_imageOffset) & img->rect();
+        m_simple = true;
+    } else {
+        m_clip = dc.Clip().translated(m_imageOffset) & QRegion(img->rect());
+        m_bounds = m_clip.boundingRect();
+        m_simple = m_clip.rectCount() <= 1;
+    }
+    m_bl = m_bounds.left();
+    m_bt = m_bounds.top();
+    m_br = m_bounds.right();
+    m_bb = m_bounds.bottom();
 }
 
 Canvas::~Canvas()
@@ -261,6 +281,26 @@ void Canvas::CosmeticLine(int x0, int y0, int x1, int y1, const Pen& pen, DashSt
     int64_t xMa = (xMajor ? x0 : y0) + (xMajor ? sx : sy) * k0;
     int sMa = xMajor ? sx : sy, sMi = xMajor ? sy : sx;
     int64_t mi0 = xMajor ? y0 : x0;
+    if (dashes.empty() && m_simple && !m_overlay && (rop2 == R2_COPYPEN || rop2 == R2_XORPEN)) {
+        // The common solid pen: no dash state, no clip region, no generic raster operation.
+        const bool copy = rop2 == R2_COPYPEN;
+        const uint32_t xorv = color & 0xFFFFFF;
+        for (int64_t k = k0; k < k1; ++k) {
+            int64_t mi = mi0 + sMi * q;
+            int x = int(xMajor ? xMa : mi), y = int(xMajor ? mi : xMa);
+            if (x >= m_bl && x <= m_br && y >= m_bt && y <= m_bb) {
+                uint32_t* px = reinterpret_cast<uint32_t*>(m_bits + size_t(y) * m_bpl) + x;
+                *px = copy ? color : (*px ^ xorv);
+            }
+            xMa += sMa;
+            rem += inc;
+            while (rem >= den) {
+                rem -= den;
+                ++q;
+            }
+        }
+        k0 = k1;
+    }
     for (int64_t k = k0; k < k1; ++k) {
         int x = int(xMajor ? xMa : mi0 + sMi * q);
         int y = int(xMajor ? mi0 + sMi * q : xMa);
@@ -361,8 +401,10 @@ QPainter& Canvas::Painter()
 {
     if (!m_painter) {
         m_painter = std::make_unique<QPainter>(m_img);
-        if (!m_simple || m_bounds != m_img->rect())
+        if (!m_simple)
             m_painter->setClipRegion(m_clip);
+        else if (m_bounds != m_img->rect())
+            m_painter->setClipRect(m_bounds);
         m_painter->translate(m_dx, m_dy);
     }
     return *m_painter;

@@ -73,18 +73,21 @@ public:
     Canvas(const Canvas&) = delete;
     Canvas& operator=(const Canvas&) = delete;
 
-    bool Ok() const { return m_img && !m_clip.isEmpty(); }
+    bool Ok() const { return m_img && !m_bounds.isEmpty(); }
+    bool Simple() const { return m_simple; }
     QImage* Image() const { return m_img; }
     // Logical coordinates to image coordinates.
     int X(int x) const { return x + m_dx; }
     int Y(int y) const { return y + m_dy; }
     QPoint P(int x, int y) const { return QPoint(x + m_dx, y + m_dy); }
     QPoint Offset() const { return QPoint(m_dx, m_dy); }
+    // The clip region; only meaningful when the clip is not Simple().
     const QRegion& Clip() const { return m_clip; }
     const QRect& ClipBounds() const { return m_bounds; }
     bool InClip(int x, int y) const
     {
-        if (!m_bounds.contains(x, y))
+        // QRect::contains is not inline; this is the innermost test of every pen pixel.
+        if (x < m_bl || x > m_br || y < m_bt || y > m_bb)
             return false;
         return m_simple || m_clip.contains(QPoint(x, y));
     }
@@ -142,6 +145,7 @@ private:
     int m_dx = 0, m_dy = 0;
     QRegion m_clip;
     QRect m_bounds;
+    int m_bl = 0, m_bt = 0, m_br = -1, m_bb = -1; // m_bounds, inclusive
     bool m_simple = true;
     bool m_overlay = false;
     QRect m_changed;

@@ -1,0 +1,98 @@
+// Drawing speed of the GDI layer on full-screen images.
+// This file also holds the benchmark program's main: text needs the GUI application that the
+// platform's start-up creates.
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+
+#include "platform/Gdi.h"
+#include "platform/Startup.h"
+
+namespace {
+
+constexpr int kW = 1920, kH = 1080;
+
+struct Surface {
+    HDC dc;
+    HBITMAP bmp, old;
+    Surface()
+    {
+        dc = CreateCompatibleDC(0);
+        bmp = CreateBitmap(kW, kH, 1, 32, nullptr);
+        old = SelectObject(dc, bmp);
+    }
+    ~Surface()
+    {
+        SelectObject(dc, old);
+        DeleteObject(bmp);
+        DeleteDC(dc);
+    }
+};
+
+// A chart-like repaint: background, 5,000 line segments and 500 text runs.
+void BM_Repaint5000Lines500Texts(benchmark::State& state)
+{
+    Surface s;
+    HPEN pens[3] = {CreatePen(PS_SOLID, 1, RGB(255, 63, 64)), CreatePen(PS_SOLID, 1, RGB(0, 255, 0)),
+                    CreatePen(PS_DOT, 1, RGB(128, 0, 0))};
+    HFONT font = CreateFontW(12, 0, 0, 0, FW_NORMAL, 0, 0, 0, GB2312_CHARSET, 0, 0, 0, 0, u"宋体");
+    HBRUSH black = HBRUSH(GetStockObject(BLACK_BRUSH));
+    RECT all{0, 0, kW, kH};
+    SelectObject(s.dc, font);
+    SetBkMode(s.dc, TRANSPARENT);
+    SetTextColor(s.dc, RGB(225, 225, 225));
+    for (auto _ : state) {
+        FillRect(s.dc, &all, black);
+        for (int i = 0; i < 5000; ++i) {
+            SelectObject(s.dc, pens[i % 3]);
+            int x = (i * 37) % kW, y = (i * 53) % kH;
+            MoveToEx(s.dc, x, y, nullptr);
+            LineTo(s.dc, (x + 97 + i % 200) % kW, (y + 61 + i % 150) % kH);
+        }
+        for (int i = 0; i < 500; ++i)
+            TextOutW(s.dc, (i * 131) % (kW - 80), (i * 29) % (kH - 16), u"上证 3086.25", 10);
+        benchmark::DoNotOptimize(GetPixel(s.dc, 5, 5));
+    }
+    state.SetLabel("ms per repaint (Time column)");
+    for (HPEN p : pens)
+        DeleteObject(p);
+    SelectObject(s.dc, GetStockObject(DEFAULT_GUI_FONT));
+    DeleteObject(font);
+}
+BENCHMARK(BM_Repaint5000Lines500Texts)->Unit(benchmark::kMillisecond);
+
+void BM_BitBlt1920x1080(benchmark::State& state)
+{
+    Surface src, dst;
+    for (auto _ : state)
+        BitBlt(dst.dc, 0, 0, kW, kH, src.dc, 0, 0, SRCCOPY);
+}
+BENCHMARK(BM_BitBlt1920x1080)->Unit(benchmark::kMillisecond);
+
+void BM_XorLines(benchmark::State& state)
+{
+    Surface s;
+    SetROP2(s.dc, R2_XORPEN);
+    SelectObject(s.dc, GetStockObject(WHITE_PEN));
+    for (auto _ : state) {
+        for (int i = 0; i < 1000; ++i) {
+            MoveToEx(s.dc, 0, i, nullptr);
+            LineTo(s.dc, kW, kH - i);
+        }
+    }
+}
+BENCHMARK(BM_XorLines)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (!std::getenv("QT_QPA_PLATFORM"))
+        setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    AfxPlatformStartup(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    AfxPlatformShutdown();
+    return 0;
+}
