@@ -202,8 +202,11 @@ BOOL TerminateThread(HANDLE, DWORD)
 
 void ExitThread(DWORD exitCode)
 {
-    if (!t_threadObject)
-        QvLog("ExitThread on a thread not started by CreateThread: unwinding it anyway");
+    if (!t_threadObject) {
+        // Nobody up the stack catches our unwinding here: let the C library end the thread.
+        QvLog("ExitThread on a thread not started by CreateThread");
+        pthread_exit(nullptr);
+    }
     throw ThreadExit{exitCode, true};
 }
 
