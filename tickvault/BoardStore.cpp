@@ -13,19 +13,10 @@
 #include "tickvault/FileStore.h"
 #include "tickvault/Profile.h"
 #include "tickvault/QuoteMng.h"
+#include "tickvault/StoreParsers.h"
 #include "tickvault/TickvaultContext.h"
 
 namespace tv {
-
-struct ParsedBoard
-{
-    int id = 0;
-    int type = 0;
-    int extra = 0;
-    std::string name;
-    std::vector<stockDefine> members;
-    std::vector<std::pair<int, int>> values;  // pool values, parallel to members
-};
 
 namespace {
 
@@ -51,7 +42,7 @@ std::string CutAnsi(const std::string& s, size_t limit)
 
 // The board text after unscrambling, as ANSI: one board per LF-ended line. Exposed for the
 // fuzz target.
-TICKVAULT_API void ParseBoardText(const std::string& text, bool pools, std::vector<ParsedBoard>& out)
+void ParseBoardText(const std::string& text, bool pools, std::vector<ParsedBoard>& out)
 {
     out.clear();
     size_t pos = 0;
