@@ -3,6 +3,7 @@
 // A thread handle is a waitable object: WaitForSingleObject on it joins the thread. Every thread
 // created here has its message queue from the start, so PostThreadMessageW right after the
 // thread was created (suspended or not) reaches it.
+#include "platform/Object.h"
 #include "platform/WinTypes.h"
 
 class CWnd;
@@ -56,10 +57,14 @@ PLATFORM_API int GetThreadPriority(HANDLE thread);
 PLATFORM_API void Sleep(DWORD milliseconds);
 
 // The class library's thread object. Either a worker (a thread function and its parameter) or a
-// user-interface thread (a subclass overriding InitInstance/Run/ExitInstance), started by
-// CreateThread or AfxBeginThread. With m_bAutoDelete (the default) the object deletes itself
-// when its thread ends; its handle is closed with it.
-class PLATFORM_API CWinThread {
+// user-interface thread (a subclass overriding InitInstance/Run/ExitInstance, made from its
+// run-time class by AfxBeginThread), started by CreateThread or AfxBeginThread. With
+// m_bAutoDelete (the default) the object deletes itself when its thread ends; its handle is
+// closed with it. (The window layer puts the command-target base between CObject and this class
+// when it brings message maps.)
+class PLATFORM_API CWinThread : public CObject {
+    DECLARE_DYNAMIC(CWinThread)
+
 public:
     CWinThread();
     CWinThread(AFX_THREADPROC proc, LPVOID parameter);
@@ -96,8 +101,6 @@ public:
 
 private:
     friend struct CWinThreadStarter;
-    CWinThread(const CWinThread&) = delete;
-    CWinThread& operator=(const CWinThread&) = delete;
 };
 
 // Starts a worker thread running proc(parameter). With CREATE_SUSPENDED the thread waits for
@@ -106,9 +109,9 @@ PLATFORM_API CWinThread* AfxBeginThread(AFX_THREADPROC proc, LPVOID parameter,
                                         int priority = THREAD_PRIORITY_NORMAL, UINT stackSize = 0,
                                         DWORD creationFlags = 0,
                                         LPSECURITY_ATTRIBUTES security = nullptr);
-// Starts a user-interface thread on an object the caller built (the class library builds it
-// from a run-time class; see AfxBeginThread overloads beside CRuntimeClass).
-PLATFORM_API CWinThread* AfxBeginThread(CWinThread* thread, int priority = THREAD_PRIORITY_NORMAL,
+// Starts a user-interface thread on a new object of a class derived from CWinThread (declared
+// with DECLARE_DYNCREATE). Returns null when the class cannot be created or is no thread class.
+PLATFORM_API CWinThread* AfxBeginThread(CRuntimeClass* threadClass, int priority = THREAD_PRIORITY_NORMAL,
                                         UINT stackSize = 0, DWORD creationFlags = 0,
                                         LPSECURITY_ATTRIBUTES security = nullptr);
 // Ends the calling thread from anywhere in its stack (unwinding it), as its thread function

@@ -2,6 +2,7 @@
 #include <cxxabi.h>
 
 #include <algorithm>
+#include <thread>
 
 #include "platform/Log.h"
 #include "platform/messages/GuiDrain.h"
@@ -96,10 +97,13 @@ Got Retrieve(MSG& msg, HWND filter, UINT filterMin, UINT filterMax, bool wakeabl
     auto q = CurrentQueue();
     std::unique_lock<std::mutex> lock(SyncMutex());
     for (;;) {
-        ServeAllSentLocked(lock, *q);
+        bool served = false;
+        while (ServeOneSentLocked(lock, *q))
+            served = true;
         if (FetchLocked(*q, filter, filterMin, filterMax, true, msg))
             return msg.message == WM_QUIT ? Got::Quit : Got::Message;
-        if (wakeable && q->wakeRequests > 0) {
+        // A modal loop asks again after a sent message too: its handler may have ended it.
+        if (wakeable && (served || q->wakeRequests > 0)) {
             q->wakeRequests = 0;
             return Got::Woken;
         }
@@ -284,9 +288,15 @@ LRESULT SendMessageTimeoutW(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPara
     }
     w->queue->sent.push_back(m);
     WakeQueueLocked(*w->queue);
+    // Most replies come within microseconds: a short spin spares the sender a sleep and a
+    // wake-up, which would double the round trip.
+    lock.unlock();
+    for (int i = 0; i < 64 && !m->done.load(std::memory_order_acquire); ++i)
+        std::this_thread::yield();
+    lock.lock();
     bool hasDeadline = timeout != INFINITE;
     auto deadline = Clock::now() + std::chrono::milliseconds(hasDeadline ? timeout : 0);
-    if (!WaitServingLocked(lock, *q, hasDeadline, deadline, false, [&] { return m->done; })) {
+    if (!WaitServingLocked(lock, *q, hasDeadline, deadline, false, [&] { return m->done.load(); })) {
         m->sender = nullptr; // handled later, nobody waits for it
         SetLastError(ERROR_TIMEOUT);
         return 0;

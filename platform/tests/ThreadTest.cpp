@@ -82,8 +82,11 @@ TEST(Threads, AfxBeginThreadWorkerEndsWithAfxEndThread)
     delete t;
 }
 
-// A user-interface thread: thread messages posted before it even started are kept for it.
+// A user-interface thread made from its run-time class: thread messages posted before it even
+// started are kept for it.
 class EchoThread : public CWinThread {
+    DECLARE_DYNCREATE(EchoThread)
+
 public:
     static std::atomic<int> s_received;
     static std::atomic<bool> s_deleted;
@@ -101,27 +104,25 @@ public:
     int ExitInstance() override { return 30 + s_received; }
     ~EchoThread() override { s_deleted = true; }
 };
+IMPLEMENT_DYNCREATE(EchoThread, CWinThread)
 std::atomic<int> EchoThread::s_received{0};
 std::atomic<bool> EchoThread::s_deleted{false};
 
-TEST(Threads, UserInterfaceThreadRunsItsLoopAndDeletesItself)
+TEST(Threads, UserInterfaceThreadFromItsClassRunsItsLoopAndDeletesItself)
 {
-    auto* t = new EchoThread;
-    ASSERT_EQ(AfxBeginThread(t, THREAD_PRIORITY_NORMAL, 0, CREATE_SUSPENDED), t);
+    CWinThread* t = AfxBeginThread(RUNTIME_CLASS(EchoThread), THREAD_PRIORITY_NORMAL, 0, CREATE_SUSPENDED);
+    ASSERT_NE(t, nullptr);
+    EXPECT_TRUE(t->IsKindOf(RUNTIME_CLASS(EchoThread)));
     EXPECT_TRUE(t->PostThreadMessage(WM_USER + 5, 1, 0));
     EXPECT_TRUE(t->PostThreadMessage(WM_USER + 5, 2, 1));
-    HANDLE h = 0;
-    // The object deletes itself, and its handle with it; keep our own way to join.
-    DWORD id = t->m_nThreadID;
-    (void)id;
-    h = t->m_hThread;
-    t->m_bAutoDelete = TRUE;
+    HANDLE h = t->m_hThread; // closed with the object when it deletes itself
     t->ResumeThread();
-    for (int i = 0; i < 500 && !EchoThread::s_deleted; ++i)
+    for (int i = 0; i < 1000 && !EchoThread::s_deleted; ++i)
         std::this_thread::sleep_for(5ms);
     EXPECT_TRUE(EchoThread::s_deleted.load());
     EXPECT_EQ(EchoThread::s_received.load(), 3);
-    EXPECT_FALSE(CloseHandle(h)); // closed with the object
+    EXPECT_FALSE(CloseHandle(h));
+    EXPECT_EQ(AfxBeginThread(RUNTIME_CLASS(CObject)), nullptr); // not a thread class
 }
 
 TEST(Threads, PostThreadMessageToUnknownThreadFails)

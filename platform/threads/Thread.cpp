@@ -202,8 +202,11 @@ BOOL TerminateThread(HANDLE, DWORD)
 
 void ExitThread(DWORD exitCode)
 {
-    if (!t_threadObject)
-        QvLog("ExitThread on a thread not started by CreateThread: unwinding it anyway");
+    if (!t_threadObject) {
+        // Nobody up the stack catches our unwinding here: let the C library end the thread.
+        QvLog("ExitThread on a thread not started by CreateThread");
+        pthread_exit(nullptr);
+    }
     throw ThreadExit{exitCode, true};
 }
 
@@ -370,18 +373,13 @@ void CWinThread::Delete()
         delete this;
 }
 
-CWinThread* AfxBeginThread(AFX_THREADPROC proc, LPVOID parameter, int priority, UINT stackSize, DWORD creationFlags,
-                           LPSECURITY_ATTRIBUTES security)
-{
-    auto* thread = new CWinThread(proc, parameter);
-    return AfxBeginThread(thread, priority, stackSize, creationFlags, security);
-}
+IMPLEMENT_DYNAMIC(CWinThread, CObject)
 
-CWinThread* AfxBeginThread(CWinThread* thread, int priority, UINT stackSize, DWORD creationFlags,
-                           LPSECURITY_ATTRIBUTES security)
+namespace {
+
+CWinThread* BeginThread(CWinThread* thread, int priority, UINT stackSize, DWORD creationFlags,
+                        LPSECURITY_ATTRIBUTES security)
 {
-    if (!thread)
-        return nullptr;
     if (!thread->CreateThread(creationFlags | CREATE_SUSPENDED, stackSize, security)) {
         thread->Delete();
         return nullptr;
@@ -390,6 +388,27 @@ CWinThread* AfxBeginThread(CWinThread* thread, int priority, UINT stackSize, DWO
     if (!(creationFlags & CREATE_SUSPENDED))
         thread->ResumeThread();
     return thread;
+}
+
+} // namespace
+
+CWinThread* AfxBeginThread(AFX_THREADPROC proc, LPVOID parameter, int priority, UINT stackSize, DWORD creationFlags,
+                           LPSECURITY_ATTRIBUTES security)
+{
+    return BeginThread(new CWinThread(proc, parameter), priority, stackSize, creationFlags, security);
+}
+
+CWinThread* AfxBeginThread(CRuntimeClass* threadClass, int priority, UINT stackSize, DWORD creationFlags,
+                           LPSECURITY_ATTRIBUTES security)
+{
+    if (!threadClass || !threadClass->IsDerivedFrom(RUNTIME_CLASS(CWinThread))) {
+        QvLog("AfxBeginThread: %s is not a thread class", threadClass ? threadClass->m_lpszClassName : "(none)");
+        return nullptr;
+    }
+    CObject* object = threadClass->CreateObject();
+    if (!object)
+        return nullptr;
+    return BeginThread(static_cast<CWinThread*>(object), priority, stackSize, creationFlags, security);
 }
 
 void AfxEndThread(UINT exitCode, BOOL deleteObject)

@@ -2,6 +2,7 @@
 // Internal to the platform: the per-thread message queue and the one lock under which queues,
 // kernel objects and waits change state. Every thread that touches windows, messages or waits
 // gets a queue on first use; threads started by CreateThread/AfxBeginThread get it at creation.
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <deque>
@@ -27,7 +28,9 @@ struct SentMessage {
     WPARAM wParam = 0;
     LPARAM lParam = 0;
     LRESULT result = 0;
-    bool done = false; // the sender may go on (handled, replied, or cancelled)
+    // The sender may go on (handled, replied, or cancelled). Written under the lock; atomic so
+    // the sender can look for it while it spins briefly before it sleeps.
+    std::atomic<bool> done{false};
     std::shared_ptr<ThreadQueue> sender;
 };
 

@@ -1,0 +1,157 @@
+// Market tables: one per market word, received from the server and kept in Data\Market.dat.
+#include <cstdlib>
+#include <cstring>
+
+#include "platform/Log.h"
+#include "tickvault/EngineInternals.h"
+#include "tickvault/FileStore.h"
+#include "tickvault/QuoteMng.h"
+
+namespace {
+
+enum
+{
+    MARKET_FILE_TABLES = 5,
+    // Tables older than this are from before the server's current table layout.
+    MARKET_OLDEST_DATE = 20120525,
+    // The head as the file keeps it: everything but the byte at 2.
+    FILE_HEAD_SIZE = sizeof(tagMarket) - 1,
+};
+
+void FreeMarket(tagMarket* market)
+{
+    std::free(market);
+}
+
+tagMarket* AllocMarket(int count)
+{
+    const size_t size = sizeof(tagMarket) + sizeof(tagMarketStock) * (size_t)count;
+    auto* market = static_cast<tagMarket*>(std::calloc(1, size));
+    return market;
+}
+
+CString MarketFile()
+{
+    return CQuoteMng::m_strWorkPath + u"\\Data\\Market.dat";
+}
+
+void PutHead(std::vector<BYTE>& out, const tagMarket& market)
+{
+    const BYTE* head = reinterpret_cast<const BYTE*>(&market);
+    out.insert(out.end(), head, head + 2);
+    out.insert(out.end(), head + 3, head + sizeof(tagMarket));
+}
+
+}  // namespace
+
+tagMarket* CRecvDataEngine::_GetMarket(uint16_t marketWord)
+{
+    std::lock_guard<std::recursive_mutex> guard(m_lock);
+    for (auto& market : m_markets)
+        if (market->market == marketWord)
+            return market.get();
+    return nullptr;
+}
+
+void CRecvDataEngine::GetMarketDate(unsigned long& sh, unsigned long& sz)
+{
+    tagMarket* market = _GetMarket(MARKET_SH);
+    sh = market != nullptr ? market->date : 0;
+    market = _GetMarket(MARKET_SZ);
+    sz = market != nullptr ? market->date : 0;
+}
+
+void CRecvDataEngine::_AddMarket2Link(const tagMarket* received)
+{
+    std::lock_guard<std::recursive_mutex> guard(m_lock);
+    const int count = received->count;
+    tagMarket* copy = AllocMarket(count);
+    if (copy == nullptr)
+        return;
+    std::memcpy(copy, received, sizeof(tagMarket) + sizeof(tagMarketStock) * (size_t)count);
+    std::unique_ptr<tagMarket, void (*)(tagMarket*)> block(copy, &FreeMarket);
+    bool replaced = false;
+    for (auto& market : m_markets)
+    {
+        if (market->market == copy->market)
+        {
+            market = std::move(block);
+            replaced = true;
+            break;
+        }
+    }
+    if (!replaced)
+        m_markets.push_back(std::move(block));
+    SaveMarket();
+}
+
+void CRecvDataEngine::SaveMarket()
+{
+    std::lock_guard<std::recursive_mutex> guard(m_lock);
+    const int tables = std::min((int)m_markets.size(), (int)MARKET_FILE_TABLES);
+    std::vector<BYTE> out;
+    const int32_t m = tables;
+    out.insert(out.end(), reinterpret_cast<const BYTE*>(&m), reinterpret_cast<const BYTE*>(&m) + 4);
+    for (int i = 0; i < tables; ++i)
+    {
+        const int32_t count = m_markets[(size_t)i]->count;
+        out.insert(out.end(), reinterpret_cast<const BYTE*>(&count), reinterpret_cast<const BYTE*>(&count) + 4);
+    }
+    for (int i = 0; i < tables; ++i)
+    {
+        const tagMarket& market = *m_markets[(size_t)i];
+        PutHead(out, market);
+        const BYTE* stocks = reinterpret_cast<const BYTE*>(market.Stocks());
+        out.insert(out.end(), stocks, stocks + sizeof(tagMarketStock) * market.count);
+    }
+    tv::MakeFolder(CQuoteMng::m_strWorkPath + u"\\Data");
+    // A failed write keeps the old file whole.
+    if (!tv::ReplaceFile(MarketFile(), out.data(), out.size()))
+        QvLog("engine: Market.dat could not be written");
+}
+
+void CRecvDataEngine::LoadMarket()
+{
+    std::lock_guard<std::recursive_mutex> guard(m_lock);
+    std::vector<BYTE> data;
+    const uint64_t largest = 8 + MARKET_FILE_TABLES * (4 + FILE_HEAD_SIZE + 65535ull * sizeof(tagMarketStock));
+    if (!tv::ReadFileBytes(MarketFile(), data, largest))
+        return;
+    size_t at = 0;
+    auto take = [&](void* dest, size_t size) {
+        if (data.size() - at < size)
+            return false;
+        std::memcpy(dest, data.data() + at, size);
+        at += size;
+        return true;
+    };
+    int32_t m = 0;
+    if (!take(&m, 4) || m < 0 || m > MARKET_FILE_TABLES)
+    {
+        QvLog("engine: Market.dat names %d tables; not loaded", m);
+        return;
+    }
+    int32_t counts[MARKET_FILE_TABLES] = {};
+    for (int i = 0; i < m; ++i)
+        if (!take(&counts[i], 4) || counts[i] < 0 || counts[i] > 65535)
+            return;
+    for (int i = 0; i < m; ++i)
+    {
+        std::unique_ptr<tagMarket, void (*)(tagMarket*)> market(AllocMarket(counts[i]), &FreeMarket);
+        if (!market)
+            return;
+        BYTE* head = reinterpret_cast<BYTE*>(market.get());
+        if (!take(head, 2) || !take(head + 3, FILE_HEAD_SIZE - 2))
+            return;
+        if (market->count != counts[i])
+        {
+            QvLog("engine: Market.dat table %d says %d stocks, its count %d; load ends", i, market->count, counts[i]);
+            return;
+        }
+        if (!take(market->Stocks(), sizeof(tagMarketStock) * (size_t)counts[i]))
+            return;
+        market->flag = 0;
+        if (market->date > (uint32_t)MARKET_OLDEST_DATE)
+            m_markets.insert(m_markets.begin(), std::move(market));
+    }
+}

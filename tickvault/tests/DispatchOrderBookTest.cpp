@@ -1,0 +1,169 @@
+// Order-book replies, the order-book cache and the pushes to standing requests.
+#include "tickvault/tests/EngineFixture.h"
+
+#include "tickvault/TraceStore.h"
+
+namespace {
+const HWND kWindow = 0x2222;
+}
+
+TEST_F(EngineTest, OrderBookRepliesMergeIntoTheCache)
+{
+    struct Case
+    {
+        const char* name;
+        int cached;       // records at times 1000, 1001, ...
+        int replyFirst;   // time of the reply's first record
+        int replyCount;
+        int expectCount;
+        int expectFirst;  // time of the entry's first record afterwards
+    };
+    const Case cases[] = {
+        {"after the 60th record", 80, 1060, 100, 160, 1000},
+        {"before the first record", 80, 999, 100, 100, 999},
+        {"at the first record", 80, 1000, 30, 30, 1000},
+        {"after the last", 80, 2000, 10, 90, 1000},
+        {"beyond 4800 together", 4000, 4500, 2000, 2000, 4500},
+        {"up to 4800 together", 4000, 5000, 800, 4800, 1000},
+        {"a reply of more than 4800", 10, 5000, 5000, 4800, 5200},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        LoadMarkets();
+        Reply(PankouBody(1, 0, 0, c.cached, 1000));
+        Reply(PankouBody(1, 0, 0, c.replyCount, c.replyFirst));
+        const BYTE* body = engine->GetPankouBody({MARKET_SH, 1});
+        ASSERT_NE(nullptr, body);
+        EXPECT_EQ(c.expectCount, tv::GetI32(body + 23));
+        EXPECT_EQ(c.expectFirst, tv::GetI32(body + 27));
+        const int n = tv::GetI32(body + 23);
+        for (int i = 1; i < n; ++i)
+            ASSERT_LT(tv::GetI32(body + 27 + 28 * (i - 1)), tv::GetI32(body + 27 + 28 * i)) << i;
+    }
+}
+
+TEST_F(EngineTest, OrderBookReplyGoesToTheMainWindowTheCacheAndTheRequester)
+{
+    LoadMarkets();
+    _ReqDataMsg once = Req(4, 1, kWindow, MARKET_SH, 1);
+    const int ask = engine->Request(&once, nullptr, true);
+    _ReqDataMsg standing = Req(5, 2, kWindow + 1, MARKET_SH, 1);
+    const int standingAsk = engine->Request(&standing, nullptr, true);
+    EXPECT_EQ(2, engine->GetSlotsInUse());
+    data.notices.clear();
+
+    Reply(PankouBody(1, ask, 0, 3, 1000));
+    ASSERT_GE(data.notices.size(), 3u);
+    EXPECT_EQ(0u, data.notices[0].window);
+    EXPECT_EQ(1u, data.notices[0].wParam);
+    // The standing request is pushed the cache entry under its own ask index.
+    const auto pushed = data.To(kWindow + 1);
+    ASSERT_EQ(1u, pushed.size());
+    EXPECT_EQ(5u, pushed[0].wParam);
+    EXPECT_EQ(standingAsk, pushed[0].AskIndex());
+    EXPECT_EQ(3, tv::GetI32(pushed[0].bytes.data() + 23));
+    const auto answered = data.To(kWindow);
+    ASSERT_EQ(1u, answered.size());
+    EXPECT_EQ(4u, answered[0].wParam);
+    EXPECT_EQ(ask, answered[0].AskIndex());
+    EXPECT_EQ(1, engine->GetSlotsInUse());
+
+    // A later request finds the cache: answered at once, and asks the server only for what is new.
+    sent.clear();
+    data.notices.clear();
+    _ReqDataMsg again = Req(1, 1, kWindow + 2, MARKET_SH, 1);
+    const int againAsk = engine->Request(&again, nullptr, true);
+    ASSERT_EQ(1u, data.notices.size());
+    EXPECT_EQ(againAsk, data.notices[0].AskIndex());
+    EXPECT_EQ(3, tv::GetI32(data.notices[0].bytes.data() + 23));
+    ASSERT_EQ(1u, sent.size());
+    EXPECT_EQ(0, tv::GetI32(sent[0].body.data() + 11));
+    EXPECT_EQ(0u, sent[0].window);
+}
+
+TEST_F(EngineTest, OrderBookReplyWithoutOpenIsNotCached)
+{
+    LoadMarkets();
+    Reply(PankouBody(1, 0, 0, 3, 1000, 1, 0.0f));
+    EXPECT_EQ(nullptr, engine->GetPankouBody({MARKET_SH, 1}));
+    EXPECT_EQ(1u, data.To(0).size());
+    // Unknown market: dropped without a word.
+    std::string hk = PankouBody(1, 0, 0, 3, 1000);
+    hk[7] = 3;
+    hk[8] = 0;
+    data.notices.clear();
+    Reply(hk);
+    EXPECT_TRUE(data.notices.empty());
+}
+
+TEST_F(EngineTest, IntradayRequestForRecordsSinceATimeSeesStatus5)
+{
+    LoadMarkets();
+    _ReqDataMsg m = Req(7, 1, kWindow, MARKET_SH, 2);
+    m.SetByte(25, 1);
+    const int ask = engine->Request(&m, nullptr, true);
+    Reply(PankouBody(2, ask, 1500, 2, 1500));
+    const auto answered = data.To(kWindow);
+    ASSERT_EQ(1u, answered.size());
+    EXPECT_EQ(5, answered[0].Status());
+    EXPECT_EQ(7u, answered[0].wParam);
+    // Answered as it came; the cache is not touched.
+    EXPECT_EQ(0, tv::GetI32(engine->GetPankouBody({MARKET_SH, 2}) + 23));
+}
+
+TEST_F(EngineTest, StandingOrderBookRequestsCountTheirEntryAndPushes)
+{
+    LoadMarkets();
+    Reply(PankouBody(1, 0, 0, 5, 1000));
+    _ReqDataMsg a = Req(5, 2, kWindow, MARKET_SH, 1);
+    int askA = engine->Request(&a, nullptr, true);
+    _ReqDataMsg b = Req(6, 2, kWindow + 1, MARKET_SH, 1);
+    int askB = engine->Request(&b, nullptr, true);
+    EXPECT_EQ(2, engine->GetPankouRefCount({MARKET_SH, 1}));
+    _ReqDataMsg panel = Req(18, 2, kWindow + 2, MARKET_SH, 1);
+    engine->Request(&panel, nullptr, true);
+    data.notices.clear();
+
+    // One new deal: appended, and every standing request of the stock hears of it.
+    tagWXPankou deal{};
+    deal.time = 2000;
+    engine->SavePkData({MARKET_SH, 1}, deal);
+    EXPECT_EQ(6, tv::GetI32(engine->GetPankouBody({MARKET_SH, 1}) + 23));
+    ASSERT_EQ(3u, data.notices.size());
+    for (const Notice& n : data.notices)
+    {
+        EXPECT_EQ(3, n.Status());
+        EXPECT_EQ(7u, n.bytes.size());
+    }
+
+    EXPECT_TRUE(engine->DelReq(askA, false));
+    EXPECT_EQ(1, engine->GetPankouRefCount({MARKET_SH, 1}));
+    EXPECT_TRUE(engine->DelReq(askB, false));
+    EXPECT_EQ(nullptr, engine->GetPankouBody({MARKET_SH, 1}));
+}
+
+TEST_F(EngineTest, TracePushesBecomeOrderBookBodiesAndStayInTheTraceStore)
+{
+    LoadMarkets();
+    Bytes push;
+    push.head(WX_TRACEDATA, 1, 0).u16(MARKET_SH).u16(1).i32(2);
+    const int32_t now = (int32_t)time(nullptr);
+    for (int i = 0; i < 2; ++i)
+        push.i32(now + i).f32(1).f32(2).f32(10).f32(100).f32(1000).u16(1).u8(1).u8(0);
+    Reply(push.s);
+    const auto books = data.Of(1);
+    ASSERT_EQ(1u, books.size());
+    EXPECT_EQ(WX_PANKOU, books[0].Code());
+    EXPECT_EQ(2, tv::GetI32(books[0].bytes.data() + 23));
+    EXPECT_EQ(2, GetTraceCount("600000", MARKET_SH));
+
+    // A trace push over the cap of an entry is refused.
+    Bytes big;
+    big.head(WX_TRACEDATA, 1, 0).u16(MARKET_SH).u16(1).i32(4801).zeros(4801 * 28);
+    data.notices.clear();
+    Reply(big.s);
+    EXPECT_TRUE(data.notices.empty());
+}

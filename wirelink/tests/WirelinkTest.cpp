@@ -1,0 +1,404 @@
+// The facade and its worker against quotesim on loopback: logon, the kept connection, failures
+// scripted in the server, server switching, idle limit, proxies, disconnect and shut-down.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
+
+#include "testing/TempFolder.h"
+#include "tools/quotesim/QuoteSim.h"
+#include "wirelink/ReplyCipher.h"
+#include "wirelink/WirelinkTimings.h"
+#include "wirelink/tests/TestComModule.h"
+#include "wirelink/tests/TestPeers.h"
+
+namespace {
+
+const WORD WX_LOGON = 0x2000;
+const WORD WX_NOWDATA = 0x2201;
+
+// A data request body: the body head (code, status, ask index) and some bytes.
+std::string DataBody(WORD code, const std::string& rest)
+{
+    std::string b(7, '\0');
+    b[0] = static_cast<char>(code & 0xFF);
+    b[1] = static_cast<char>(code >> 8);
+    return b + rest;
+}
+
+class WirelinkTest : public TempWorkFolder {
+protected:
+    void SetUp() override
+    {
+        TempWorkFolder::SetUp();
+        WirelinkTimings t;
+        t.connectTimeoutMs = 400;
+        t.transferTimeoutMs = 3000;
+        t.blockingWaitUs = 2000000;
+        WirelinkSetTimingsForTests(t);
+        ASSERT_TRUE(m_sim.Start());
+        m_module.m_port = m_sim.Port();
+        // The engine's part: a logon reply with "success" marks the connection logged on.
+        m_sink.m_onReply = [this](const ReplySink::Reply& r) {
+            if (r.body.size() >= 2 && static_cast<uint8_t>(r.body[0]) == 0x00 && static_cast<uint8_t>(r.body[1]) == 0x20 &&
+                r.body.find("success") != std::string::npos && m_autoLogonSucc)
+                m_module.SetLogonSucc();
+        };
+    }
+    void TearDown() override
+    {
+        m_module.Stop();
+        m_module.UninitCom();
+        WirelinkSetTimingsForTests(WirelinkTimings());
+        TempWorkFolder::TearDown();
+    }
+
+    bool Start()
+    {
+        m_module.SetStatusWindow(m_sink.Window());
+        return m_module.InitCom(m_sink.Window(), static_cast<int>(m_sink.Message()));
+    }
+    bool Request(WORD type, const std::string& body, HWND window = 0, bool keep = false)
+    {
+        return m_module.RequestCmd(type, const_cast<char*>(""), reinterpret_cast<BYTE*>(const_cast<char*>(body.data())),
+                                   static_cast<int>(body.size()), window, keep, false, false);
+    }
+    bool Logon(const std::string& text = LogonText())
+    {
+        size_t before = m_sink.Replies().size();
+        if (!Request(WX_LOGON, text, m_sink.Window()))
+            return false;
+        return PumpUntil([&] { return m_sink.Replies().size() > before; }, 3000);
+    }
+    size_t RepliesOfType(WORD code)
+    {
+        size_t n = 0;
+        for (auto& r : m_sink.Replies())
+            if (r.body.size() >= 2 && static_cast<uint8_t>(r.body[0]) == (code & 0xFF) &&
+                static_cast<uint8_t>(r.body[1]) == (code >> 8))
+                ++n;
+        return n;
+    }
+    size_t LogonsReceived()
+    {
+        size_t n = 0;
+        for (auto& r : m_sim.Requests())
+            n += r.type == WX_LOGON;
+        return n;
+    }
+
+    quotesim::QuoteSim m_sim;
+    TestComModule m_module;
+    ReplySink m_sink;
+    bool m_autoLogonSucc = true;
+};
+
+} // namespace
+
+TEST_F(WirelinkTest, LogonKeepsTheConnectionForTheDataRequests)
+{
+    ASSERT_TRUE(Start());
+    ASSERT_TRUE(Logon());
+    auto logon = m_sink.Replies().at(0);
+    EXPECT_EQ(quotesim::LogonReplyBody("success"), logon.body);
+    EXPECT_EQ(logon.body.size(), logon.wParam);
+    // The frame's token is the window given with the request.
+    ASSERT_TRUE(m_sim.WaitForRequests(1, 1000));
+    EXPECT_EQ(m_sink.Window(), m_sim.Requests()[0].token);
+    EXPECT_EQ(LogonText(), m_sim.Requests()[0].body);
+
+    // Bodies of different lengths: equal frames would replace each other while waiting.
+    for (int i = 0; i < 5; ++i)
+        ASSERT_TRUE(Request(WX_NOWDATA, DataBody(WX_NOWDATA, std::string(static_cast<size_t>(i + 1), 'n'))));
+    ASSERT_TRUE(PumpUntil([&] { return RepliesOfType(WX_NOWDATA) == 5; }, 3000));
+    EXPECT_EQ(1, m_sim.Connections());
+    EXPECT_EQ(DataBody(WX_NOWDATA, "nnnnn"), m_sink.Replies().back().body);
+
+    EXPECT_TRUE(m_sink.HasStatusText(1, u"行情就绪"));
+    EXPECT_TRUE(m_sink.HasStatusText(5, u"开始接收数据"));
+}
+
+TEST_F(WirelinkTest, DataRequestsBeforeLogonSuccessAreDroppedSilently)
+{
+    m_autoLogonSucc = false;
+    ASSERT_TRUE(Start());
+    ASSERT_TRUE(Request(WX_NOWDATA, DataBody(WX_NOWDATA, "early")));
+    ASSERT_TRUE(Logon());
+    ASSERT_TRUE(Request(WX_NOWDATA, DataBody(WX_NOWDATA, "still early")));
+    PumpUntil([] { return false; }, 150);
+    ASSERT_EQ(1u, m_sim.Requests().size());
+    EXPECT_EQ(WX_LOGON, m_sim.Requests()[0].type);
+    EXPECT_EQ(0u, RepliesOfType(WX_NOWDATA));
+
+    m_module.SetLogonSucc();
+    ASSERT_TRUE(Request(WX_NOWDATA, DataBody(WX_NOWDATA, "now")));
+    EXPECT_TRUE(PumpUntil([&] { return RepliesOfType(WX_NOWDATA) == 1; }, 2000));
+}
+
+TEST_F(WirelinkTest, EncodedRepliesArriveDecodedWithTheWireLength)
+{
+    ReplyCipher c;
+    c.mode = m_sim.Keys().mode;
+    std::memcpy(c.key1, m_sim.Keys().key1, sizeof(c.key1));
+    std::memcpy(c.key2, m_sim.Keys().key2, sizeof(c.key2));
+    WirelinkSetReplyCipher(c);
+    m_sim.SetEncoding(quotesim::ENCODE_BOTH);
+    ASSERT_TRUE(Start());
+    ASSERT_TRUE(Logon());
+    std::string rest(3000, 'r');
+    ASSERT_TRUE(Request(WX_NOWDATA, DataBody(WX_NOWDATA, rest)));
+    ASSERT_TRUE(PumpUntil([&] { return RepliesOfType(WX_NOWDATA) == 1; }, 2000));
+    auto r = m_sink.Replies().back();
+    std::string wire = quotesim::QuoteSim::EncodeReply(WX_NOWDATA, 0, 2, DataBody(WX_NOWDATA, rest),
+                                                       quotesim::ENCODE_BOTH, m_sim.Keys());
+    EXPECT_EQ(wire.size() - 17, r.wParam); // the length on the wire
+    EXPECT_EQ(DataBody(WX_NOWDATA, rest).substr(0, r.wParam), r.body);
+    WirelinkSetReplyCipher(ReplyCipher());
+}
+
+TEST_F(WirelinkTest, ServerClosingInTheBodyFailsAndLogsOnAgainFromTheSavedText)
+{
+    ASSERT_TRUE(Start());
+    ASSERT_TRUE(Logon(LogonText("saved")));
+    quotesim::Fault cut;
+    cut.closeInBody = 4;
+    m_sim.ScriptFault(cut);
+    ASSERT_TRUE(Request(WX_NOWDATA, DataBody(WX_NOWDATA, "cut short")));
+    ASSERT_TRUE(PumpUntil([&] { return m_sink.HasStatusText(2, u"接收数据失败"); }, 3000));
+    // Connection closed; the next passes queue the saved logon text on a new connection.
+    ASSERT_TRUE(PumpUntil([&] { return LogonsReceived() == 2; }, 3000));
+    auto reqs = m_sim.Requests();
+    EXPECT_EQ(LogonText("saved"), reqs.back().body);
+    EXPECT_EQ(0u, reqs.back().token); // the automatic logon carries no window
+    EXPECT_EQ(2, reqs.back().connection);
+    EXPECT_GT(m_module.m_offlines.load(), 0);
+    EXPECT_GT(m_module.m_logoffs.load(), 0);
+}
+
+TEST_F(WirelinkTest, MalformedHeadersFailTheRequest)
+{
+    struct Case {
+        const char* name;
+        quotesim::Fault fault;
+        const char16_t* text;
+    } cases[] = {
+        {"flag byte 2", [] { quotesim::Fault f; f.badFlagByte = 12; return f; }(), u"接收数据包错误"},
+        {"over the largest packet", [] { quotesim::Fault f; f.overLength = true; return f; }(), u"接收数据失败"},
+    };
+    ASSERT_TRUE(Start());
+    for (const Case& c : cases) {
+        ASSERT_TRUE(Logon());
+        m_sim.ScriptFault(c.fault);
+        ASSERT_TRUE(Request(WX_NOWDATA, DataBody(WX_NOWDATA, c.name), 0, true));
+        EXPECT_TRUE(PumpUntil([&] { return m_sink.HasStatusText(2, c.text); }, 3000)) << c.name;
+    }
+    EXPECT_EQ(0u, RepliesOfType(WX_NOWDATA));
+}
+
+TEST_F(WirelinkTest, ReplyOfAnotherTypeFirstIsDeliveredThenTheOwnReply)
+{
+    ASSERT_TRUE(Start());
+    ASSERT_TRUE(Logon());
+    quotesim::Fault push;
+    push.pushTypeFirst = 0x2303;
+    m_sim.ScriptFault(push);
+    ASSERT_TRUE(Request(WX_NOWDATA, DataBody(WX_NOWDATA, "own")));
+    ASSERT_TRUE(PumpUntil([&] { return RepliesOfType(WX_NOWDATA) == 1; }, 3000));
+    auto replies = m_sink.Replies();
+    ASSERT_EQ(3u, replies.size());
+    EXPECT_EQ("push", replies[1].body);
+    EXPECT_EQ(DataBody(WX_NOWDATA, "own"), replies[2].body);
+}
+
+TEST_F(WirelinkTest, GapThenReplyOfAnotherTypeFailsTheRequest)
+{
+    ASSERT_TRUE(Start());
+    ASSERT_TRUE(Logon());
+    quotesim::Fault push;
+    push.pushTypeFirst = 0x2303;
+    push.pushGapFirst = true;
+    m_sim.ScriptFault(push);
+    ASSERT_TRUE(Request(WX_NOWDATA, DataBody(WX_NOWDATA, "after a gap")));
+    ASSERT_TRUE(PumpUntil([&] { return m_sink.HasStatusText(2, u"接收数据失败"); }, 3000));
+    EXPECT_EQ(0u, RepliesOfType(WX_NOWDATA));
+}
+
+TEST_F(WirelinkTest, PendingConnectPostsProgressThenFails)
+{
+    BlackholePort hole;
+    m_module.m_port = hole.Port();
+    ASSERT_TRUE(Start());
+    ASSERT_TRUE(Request(WX_LOGON, LogonText(), m_sink.Window()));
+    ASSERT_TRUE(PumpUntil([&] { return m_sink.HasStatusText(0, u"连接超时，正在切换服务器"); }, 3000));
+    std::vector<WPARAM> positions;
+    for (auto& s : m_sink.Statuses())
+        if (s.value == 0 && s.code > 0 && s.code <= 100)
+            positions.push_back(s.code);
+    ASSERT_FALSE(positions.empty());
+    EXPECT_TRUE(std::is_sorted(positions.begin(), positions.end()));
+    EXPECT_LE(positions.back(), 100u);
+    // Switching is off: no "check the network" post, the request simply fails.
+    EXPECT_FALSE(m_sink.HasStatusText(0, u"连接服务器失败，请检查网络"));
+    EXPECT_TRUE(m_module.HostChanges().empty());
+}
+
+TEST_F(WirelinkTest, SwitchesOverThreeListedHostsThenFails)
+{
+    uint16_t closed = FreePort();
+    m_module.m_port = closed;
+    m_module.m_switch = true;
+    m_module.m_serverHosts = {u"127.0.0.2", u"127.0.0.3", u"127.0.0.4"};
+    ASSERT_TRUE(Start());
+    ASSERT_TRUE(Request(WX_LOGON, LogonText(), m_sink.Window()));
+    ASSERT_TRUE(PumpUntil([&] { return m_sink.HasStatusText(0, u"连接服务器失败，请检查网络"); }, 5000));
+    auto changes = m_module.HostChanges();
+    ASSERT_GE(changes.size(), 3u);
+    CString previous = u"127.0.0.1";
+    for (size_t i = 0; i < 3; ++i) {
+        EXPECT_NE(previous, changes[i]);
+        bool listed = false;
+        for (auto& h : m_module.m_serverHosts)
+            listed = listed || h == changes[i];
+        EXPECT_TRUE(listed);
+        previous = changes[i];
+    }
+}
+
+TEST_F(WirelinkTest, OneListedHostEqualToTheCurrentTakesTheAlternateHost)
+{
+    m_module.SetHost(u"127.0.0.2"); // quotesim listens on 127.0.0.1 only
+    m_module.m_switch = true;
+    m_module.m_serverHosts = {u"127.0.0.2"};
+    m_module.m_alternateHost = u"127.0.0.1";
+    ASSERT_TRUE(Start());
+    ASSERT_TRUE(Logon());
+    EXPECT_EQ(quotesim::LogonReplyBody("success"), m_sink.Replies().at(0).body);
+    EXPECT_TRUE(m_module.HostChanges().empty());
+}
+
+TEST_F(WirelinkTest, IdleConnectionIsClosedAfterTheLimitAndReopenedByALogon)
+{
+    WirelinkTimings t = WirelinkGetTimings();
+    t.idleLimitMs = 300;
+    WirelinkSetTimingsForTests(t);
+    ASSERT_TRUE(Start());
+    ASSERT_TRUE(Logon());
+    ASSERT_TRUE(PumpUntil([&] { return LogonsReceived() == 2; }, 3000));
+    EXPECT_EQ(2, m_sim.Requests().back().connection);
+}
+
+TEST_F(WirelinkTest, PushedRepliesAreReadWhileIdle)
+{
+    ASSERT_TRUE(Start());
+    ASSERT_TRUE(Logon());
+    PumpUntil([] { return false; }, 60); // the link goes idle
+    m_sim.Push(0x2303, DataBody(0x2303, "pushed while idle"));
+    ASSERT_TRUE(PumpUntil([&] { return RepliesOfType(0x2303) == 1; }, 2000));
+    EXPECT_EQ(DataBody(0x2303, "pushed while idle"), m_sink.Replies().back().body);
+}
+
+TEST_F(WirelinkTest, DisconnectForgetsTheLogonAndANewLogonIsSaved)
+{
+    ASSERT_TRUE(Start());
+    ASSERT_TRUE(Logon(LogonText("first")));
+    int offlines = m_module.m_offlines;
+    m_module.Disconnect();
+    ASSERT_TRUE(PumpUntil([&] { return m_module.m_offlines > offlines; }, 2000));
+    PumpUntil([] { return false; }, 100);
+    EXPECT_EQ(1u, LogonsReceived()); // no automatic logon from the forgotten text
+    ASSERT_TRUE(Logon(LogonText("second")));
+    EXPECT_EQ(LogonText("second"), m_sim.Requests().back().body);
+    EXPECT_EQ(2, m_sim.Connections());
+}
+
+TEST_F(WirelinkTest, LogonRequestRefreshesTheSettings)
+{
+    ASSERT_TRUE(Start());
+    int before = m_module.m_getParams;
+    ASSERT_TRUE(Request(WX_NOWDATA, DataBody(WX_NOWDATA, "x")));
+    EXPECT_EQ(before, m_module.m_getParams.load());
+    ASSERT_TRUE(Logon());
+    EXPECT_EQ(before + 1, m_module.m_getParams.load());
+}
+
+TEST_F(WirelinkTest, UninitComWhileTheWorkerIsBlockedInADelivery)
+{
+    ASSERT_TRUE(Start());
+    ASSERT_TRUE(Request(WX_LOGON, LogonText(), m_sink.Window()));
+    // Without serving messages, let the worker read the reply and block in its delivery.
+    ASSERT_TRUE(m_sim.WaitForRequests(1, 2000));
+    std::this_thread::sleep_for(std::chrono::milliseconds(150));
+    m_module.Stop();
+    auto start = std::chrono::steady_clock::now();
+    EXPECT_TRUE(m_module.UninitCom());
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+    EXPECT_EQ(1u, m_sink.Replies().size()); // handled while UninitCom waited
+}
+
+TEST_F(WirelinkTest, HttpProxyWrapsTheFirstRequest)
+{
+    FakeProxy proxy(m_sim.Port(), GreetHttpProxy, "HTTP/1.1 200 OK\r\nVia: fake\r\n\r\n");
+    m_module.m_proxyType = 1;
+    m_module.m_proxyPort = proxy.Port();
+    m_module.m_proxyUser = u"user";
+    m_module.m_proxyPassword = u"pass";
+    ASSERT_TRUE(Start());
+    ASSERT_TRUE(Logon());
+    EXPECT_EQ(quotesim::LogonReplyBody("success"), m_sink.Replies().at(0).body);
+    ASSERT_EQ(1u, proxy.Seen().size());
+    std::string text = LogonText();
+    std::string expect = "POST HTTP://127.0.0.1:" + std::to_string(m_sim.Port()) +
+                         "/1 HTTP/1.1\r\nConnection: Keep-Alive\nPragma: no-cache\r\n"
+                         "Proxy-Authorization: Basic dXNlcjpwYXNz\r\nContent-Length: " +
+                         std::to_string(14 + text.size()) + "\r\n\r\n";
+    EXPECT_EQ(expect, proxy.Seen()[0].substr(0, expect.size()));
+    // Later requests go unwrapped on the kept connection.
+    ASSERT_TRUE(Request(WX_NOWDATA, DataBody(WX_NOWDATA, "raw")));
+    ASSERT_TRUE(PumpUntil([&] { return RepliesOfType(WX_NOWDATA) == 1; }, 2000));
+}
+
+TEST_F(WirelinkTest, Socks5ProxyWithUserAndPassword)
+{
+    Socks5Proxy proxy;
+    ASSERT_TRUE(proxy.Start("quser", "qpass"));
+    m_module.m_proxyType = 3;
+    m_module.m_proxyPort = proxy.Port();
+    m_module.m_proxyUser = u"quser";
+    m_module.m_proxyPassword = u"qpass";
+    ASSERT_TRUE(Start());
+    ASSERT_TRUE(Logon());
+    EXPECT_EQ(quotesim::LogonReplyBody("success"), m_sink.Replies().at(0).body);
+
+    m_module.m_proxyPassword = u"wrong";
+    m_module.Disconnect();
+    ASSERT_TRUE(Request(WX_LOGON, LogonText(), m_sink.Window()));
+    EXPECT_TRUE(PumpUntil([&] { return m_sink.HasStatusText(0, u"和SOCKS V5代理服务器握手失败"); }, 3000));
+}
+
+TEST_F(WirelinkTest, Socks4ProxyHandshakeNamesTheQuoteServer)
+{
+    DanteProxy proxy;
+    ASSERT_TRUE(proxy.Start(Path()));
+    m_module.m_proxyType = 2;
+    m_module.m_proxyPort = proxy.Port();
+    ASSERT_TRUE(Start());
+    ASSERT_TRUE(Logon());
+    EXPECT_EQ(quotesim::LogonReplyBody("success"), m_sink.Replies().at(0).body);
+    std::u16string expect = u"正在和SOCKS4代理握手，地址为127.0.0.1，端口为" +
+                            std::u16string(CString(std::to_string(m_sim.Port()).c_str()).GetString()) + u"。";
+    EXPECT_TRUE(m_sink.HasStatusText(0, expect));
+}
+
+TEST(WirelinkFacade, WithoutAWorkerNothingIsQueued)
+{
+    TestComModule module;
+    char body[] = "x";
+    EXPECT_FALSE(module.RequestCmd(0x2201, body, reinterpret_cast<BYTE*>(body), 2, 0, false, false, false));
+    module.ClearCmd();
+    module.Disconnect();
+    module.SetLogonSucc();
+    EXPECT_TRUE(module.UninitCom());
+    WCHAR buffer[16];
+    EXPECT_EQ(std::u16string(u"8193"), module.GetMsgTypeName(buffer, 8193));
+    EXPECT_EQ(std::u16string(u"-5"), module.CWirelink::GetMsgTypeName(buffer, -5));
+}
