@@ -402,3 +402,16 @@ TEST(WirelinkFacade, WithoutAWorkerNothingIsQueued)
     EXPECT_EQ(std::u16string(u"8193"), module.GetMsgTypeName(buffer, 8193));
     EXPECT_EQ(std::u16string(u"-5"), module.CWirelink::GetMsgTypeName(buffer, -5));
 }
+
+TEST(WirelinkFacade, StatusTextsStayUnchangedWhileOthersArePosted)
+{
+    TestComModule module;
+    const WCHAR* first = module.KeepStatusText(CString(u"正在发送数据，共41字节。"));
+    for (int i = 0; i < 1000; ++i) {
+        CString progress;
+        progress.Format(u"正在接收数据，共%d字节，已接收%d字节。", 100000, i);
+        module.KeepStatusText(progress);
+    }
+    EXPECT_EQ(std::u16string(u"正在发送数据，共41字节。"), first);
+    EXPECT_EQ(first, module.KeepStatusText(CString(u"正在发送数据，共41字节。")));
+}
