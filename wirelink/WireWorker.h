@@ -68,6 +68,8 @@ public:
     void SweepFinished();
     void RequestDisconnect();
     void SetStatusWindow(HWND w) { m_statusWindow = w; }
+    // The decoded body length of the reply under delivery, -1 outside a delivery.
+    int DeliveredLength() const { return m_delivered; }
     // Wakes the worker from its wait between passes.
     void Wake();
 
@@ -121,6 +123,7 @@ private:
     RequestQueue m_active;
     RequestQueue m_finished;
     std::atomic<HWND> m_statusWindow{0};
+    std::atomic<int> m_delivered{-1};
     std::atomic<BYTE> m_loggedOn{0};
     std::atomic<int> m_switchCount{0};
     CSpeedMeter m_speed;
