@@ -49,6 +49,8 @@ PLATFORM_API int MessageBoxW(HWND owner, LPCWSTR text, LPCWSTR caption, UINT typ
 #define MessageBox MessageBoxW
 // The application's box: the caption is the application's title (qv::SetMessageBoxAppTitle).
 PLATFORM_API int AfxMessageBox(LPCWSTR text, UINT type = MB_OK, UINT helpId = 0);
+// The text is the string resource `promptId` (platform/Resources.h search order).
+PLATFORM_API int AfxMessageBox(UINT promptId, UINT type = MB_OK, UINT helpId = (UINT)-1);
 
 namespace qv {
 

@@ -248,8 +248,8 @@ int CheckConnectStatus(SOCKET sock)
         return -1;
     if (rc == 0 || !FD_ISSET(sock, &ws))
         return 0;
-    // The receive buffer keeps the system's size: shrunk to 1024 bytes after the connect, Linux
-    // advertises a window of a few kilobytes and a reply crawls at about 15 KB/s on loopback.
+    // The receive buffer keeps the system's size: shrunk to 1024 bytes, TCP's window and delayed
+    // acknowledgements hold a reply to some kilobytes a second.
     return 1;
 }
 

@@ -73,10 +73,6 @@ public:
     // Wakes the worker from its wait between passes.
     void Wake();
 
-    // For tests.
-    LONG State() const { return m_state; }
-    bool HasKeptConnection() const { return m_kept != INVALID_SOCKET; }
-
 private:
     static DWORD ThreadProc(LPVOID self);
     DWORD Run();

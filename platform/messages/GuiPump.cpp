@@ -9,6 +9,7 @@
 #include <atomic>
 #include <vector>
 
+#include "platform/Log.h"
 #include "platform/messages/GuiDrain.h"
 #include "platform/messages/GuiPump.h"
 
@@ -74,6 +75,19 @@ private:
 
     void OnWake()
     {
+        // Procedures catch their own exceptions; this keeps any other (a pre-translate hook's)
+        // out of the toolkit too.
+        try {
+            Handle();
+        } catch (const std::exception& e) {
+            QvLog("GUI message loop: exception: %s", e.what());
+        } catch (...) {
+            QvLog("GUI message loop: exception");
+        }
+    }
+
+    void Handle()
+    {
         int level = QThread::currentThread()->loopLevel();
         // A GetMessageW of ours waits at this level: it takes posts and timers itself.
         if (!m_pumpLevels.empty() && m_pumpLevels.back() == level) {
@@ -131,6 +145,8 @@ void StopGuiPump()
 {
     if (!g_pump)
         return;
+    // Windows left on the GUI thread let go of their widgets while the toolkit still exists.
+    DropWindowsOfThread(GetCurrentThreadId());
     SetGuiLoopHooks(nullptr);
     delete g_pump;
     g_pump = nullptr;

@@ -5,6 +5,7 @@
 #include <mutex>
 
 #include "platform/Log.h"
+#include "platform/Resources.h"
 
 namespace qv {
 namespace {
@@ -136,4 +137,14 @@ int AfxMessageBox(LPCWSTR text, UINT type, UINT)
         title = qv::State().appTitle;
     }
     return MessageBoxW(0, text, title.c_str(), type);
+}
+
+int AfxMessageBox(UINT promptId, UINT type, UINT)
+{
+    WCHAR text[2048];
+    if (LoadStringW(0, promptId, text, (int)(sizeof text / sizeof text[0])) <= 0) {
+        QvLog("AfxMessageBox: no string resource %u; the box shows no text", promptId);
+        text[0] = 0;
+    }
+    return AfxMessageBox(text, type);
 }

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/MessageBox.h"
+#include "platform/Resources.h"
 #include "testing/MessageBoxAnswers.h"
 
 namespace {
@@ -37,6 +38,16 @@ TEST(MessageBoxes, TestModeAnswersInOrderAndRecordsTexts)
     EXPECT_EQ(records[0].caption, u"参数错误");
     EXPECT_EQ(records[1].caption, u"Velmar证券分析决策系统");
     EXPECT_EQ(records[1].type, (UINT)(MB_YESNO | MB_ICONSTOP));
+}
+
+TEST(MessageBoxes, PromptFromAStringResource)
+{
+    HINSTANCE module = QvRegisterResourceModule("messagebox-test", false);
+    QvAddStringResource(module, 64132, u"OLE 初始化失败。请确认 OLE 库的版本是否正确。");
+    qvtest::MessageBoxAnswers boxes({IDOK});
+    EXPECT_EQ(AfxMessageBox(64132), IDOK);
+    ASSERT_EQ(boxes.Texts().size(), 1u);
+    EXPECT_EQ(boxes.Texts()[0], u"OLE 初始化失败。请确认 OLE 库的版本是否正确。");
 }
 
 TEST(MessageBoxes, UnexpectedBoxTakesTheDefaultButton)

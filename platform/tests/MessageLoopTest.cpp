@@ -216,14 +216,18 @@ TEST(CrossThreadSend, TimeoutAndReply)
     EXPECT_EQ(SendMessageW(w, kAsk, 0, 0), 7);
     DWORD_PTR result = 1;
     // A busy owner: the send gives up after its time-out.
+    std::atomic<bool> busy{false};
     rec.SetHandler([&](HWND, UINT m, WPARAM, LPARAM, LRESULT&) {
         // Busy without any wait of ours (a wait would serve the send).
-        if (m == WM_USER + 1)
+        if (m == WM_USER + 1) {
+            busy = true;
             std::this_thread::sleep_for(300ms);
+        }
         return false;
     });
     PostMessageW(w, WM_USER + 1, 0, 0);
-    Sleep(20);
+    while (!busy)
+        std::this_thread::yield();
     EXPECT_EQ(SendMessageTimeoutW(w, kAsk, 0, 0, SMTO_NORMAL, 50, &result), 0);
     EXPECT_EQ(GetLastError(), (DWORD)ERROR_TIMEOUT);
     PostMessageW(w, WM_QUIT, 0, 0);

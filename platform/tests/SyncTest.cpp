@@ -56,7 +56,9 @@ TEST(Events, AutoResetReleasesOneWaiterPerSet)
     std::thread b([&] { if (WaitForSingleObject(e, 2000) == WAIT_OBJECT_0) ++woken; });
     std::this_thread::sleep_for(50ms);
     SetEvent(e);
-    std::this_thread::sleep_for(100ms);
+    for (int i = 0; i < 400 && woken == 0; ++i)
+        std::this_thread::sleep_for(5ms);
+    std::this_thread::sleep_for(50ms); // room for a wrong second wake-up
     EXPECT_EQ(woken.load(), 1);
     SetEvent(e);
     a.join();

@@ -8,6 +8,7 @@
 
 #include "platform/Handles.h"
 #include "platform/Log.h"
+#include "platform/messages/WindowRecord.h"
 #include "platform/Messages.h"
 #include "platform/Sync.h"
 #include "platform/Threads.h"
@@ -202,8 +203,11 @@ BOOL TerminateThread(HANDLE, DWORD)
 
 void ExitThread(DWORD exitCode)
 {
-    if (!t_threadObject)
-        QvLog("ExitThread on a thread not started by CreateThread: unwinding it anyway");
+    if (!t_threadObject) {
+        // Nobody up the stack catches our unwinding here: let the C library end the thread.
+        QvLog("ExitThread on a thread not started by CreateThread");
+        pthread_exit(nullptr);
+    }
     throw ThreadExit{exitCode, true};
 }
 
@@ -342,9 +346,10 @@ int CWinThread::ExitInstance()
     return 0;
 }
 
-BOOL CWinThread::PreTranslateMessage(MSG*)
+BOOL CWinThread::PreTranslateMessage(MSG* msg)
 {
-    return FALSE;
+    auto walk = qv::GetWindowHooks().preTranslate;
+    return walk && msg ? walk(msg) : FALSE;
 }
 
 BOOL CWinThread::PumpMessage()

@@ -371,10 +371,10 @@ bool QuoteSim::Flush(Conn& c, int64_t now)
 {
     while (!c.out.empty() && c.out.front().dueMs <= now) {
         Outgoing& o = c.out.front();
-        while (!o.bytes.empty()) {
-            ssize_t n = send(c.fd, o.bytes.data(), o.bytes.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+        while (o.sent < o.bytes.size()) {
+            ssize_t n = send(c.fd, o.bytes.data() + o.sent, o.bytes.size() - o.sent, MSG_NOSIGNAL | MSG_DONTWAIT);
             if (n > 0) {
-                o.bytes.erase(0, static_cast<size_t>(n));
+                o.sent += static_cast<size_t>(n);
                 continue;
             }
             if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR))

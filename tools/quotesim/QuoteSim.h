@@ -102,6 +102,7 @@ public:
 private:
     struct Outgoing {
         std::string bytes;
+        size_t sent = 0;
         int64_t dueMs = 0;
         bool closeAfter = false;
     };
