@@ -242,6 +242,20 @@ TEST_F(WirelinkTest, PendingConnectPostsProgressThenFails)
     EXPECT_TRUE(m_module.HostChanges().empty());
 }
 
+TEST_F(WirelinkTest, PendingConnectSwitchesToAListedHost)
+{
+    BlackholePort hole; // on 127.0.0.1; the same port on 127.0.0.5 refuses
+    m_module.m_port = hole.Port();
+    m_module.m_switch = true;
+    m_module.m_serverHosts = {u"127.0.0.5"};
+    ASSERT_TRUE(Start());
+    ASSERT_TRUE(Request(WX_LOGON, LogonText(), m_sink.Window()));
+    ASSERT_TRUE(PumpUntil([&] { return m_sink.HasStatusText(0, u"连接服务器失败，请检查网络"); }, 3000));
+    EXPECT_TRUE(m_sink.HasStatusText(0, u"连接超时，正在切换服务器"));
+    ASSERT_FALSE(m_module.HostChanges().empty());
+    EXPECT_EQ(CString(u"127.0.0.5"), m_module.HostChanges()[0]);
+}
+
 TEST_F(WirelinkTest, SwitchesOverThreeListedHostsThenFails)
 {
     uint16_t closed = FreePort();

@@ -213,26 +213,25 @@ int SimMarket::AddTradingDays(int date, int days)
     return CivilFromDays(n);
 }
 
-std::vector<SimBar> SimMarket::DayBars(const SimStock& s) const
+const std::vector<SimBar>& SimMarket::DayBars(const SimStock& s) const
 {
     std::lock_guard<std::mutex> l(m_lock);
     auto it = m_days.find(&s);
     if (it != m_days.end())
         return it->second;
+    // Walked backwards from yesterday's close, drifting back towards the stock's level.
     const int count = 2500;
-    std::vector<SimBar> bars;
-    bars.reserve(count);
-    double price = s.base;
-    int date = AddTradingDays(m_date, -count);
-    for (int i = 0; i < count; ++i, date = AddTradingDays(date, 1))
+    std::vector<SimBar> bars((size_t)count);
+    double close = PrevClose(s);
+    int date = AddTradingDays(m_date, -1);
+    for (int i = count - 1; i >= 0; --i, date = AddTradingDays(date, -1))
     {
-        // A walk that drifts back towards the stock's level.
-        const double pull = 0.02 * std::log(s.base / price);
-        const double open = price * (1 + 0.01 * Noise(s.hash, 4 * i));
-        const double close = price * std::exp(pull + 0.02 * Noise(s.hash, 4 * i + 1));
+        const double pull = 0.02 * std::log(close / s.base);
+        const double before = close * std::exp(pull + 0.02 * Noise(s.hash, 4 * i + 1));
+        const double open = before * (1 + 0.01 * Noise(s.hash, 4 * i));
         const double high = std::max(open, close) * (1 + 0.01 * std::fabs(Noise(s.hash, 4 * i + 2)));
         const double low = std::min(open, close) * (1 - 0.01 * std::fabs(Noise(s.hash, 4 * i + 3)));
-        SimBar b;
+        SimBar& b = bars[(size_t)i];
         b.date = date;
         b.hhmm = 1500;
         b.time = DayTime(date, 1500);
@@ -242,16 +241,14 @@ std::vector<SimBar> SimMarket::DayBars(const SimStock& s) const
         b.low = std::min({Round(low, s.kind), b.open, b.close});
         b.volume = (float)std::floor(10000 + 5000 * (1 + Noise(s.hash, -i - 1)));
         b.amount = (float)(b.volume * 100 * (b.open + b.close) / 2);
-        bars.push_back(b);
-        price = close;
+        close = before;
     }
-    m_days[&s] = bars;
-    return bars;
+    return m_days.emplace(&s, std::move(bars)).first->second;
 }
 
 float SimMarket::PrevClose(const SimStock& s) const
 {
-    return DayBars(s).back().close;
+    return Round(s.base * (1 + 0.2 * Noise(s.hash, -7)), s.kind);
 }
 
 float SimMarket::Open(const SimStock& s) const
@@ -307,7 +304,7 @@ std::vector<SimTrade> SimMarket::Trades(const SimStock& s, int minute) const
 std::vector<SimBar> SimMarket::MinuteBars(const SimStock& s, int minute) const
 {
     std::vector<SimBar> out;
-    const std::vector<SimBar> days = DayBars(s);
+    const std::vector<SimBar>& days = DayBars(s);
     // The last 20 days: 48 five-minute bars each, from the day's open to its close inside its range.
     for (size_t d = days.size() - 20; d < days.size(); ++d)
     {

@@ -70,7 +70,7 @@ public:
     std::vector<SimTrade> Trades(const SimStock& s, int minute) const;
     // Day bars of the ten years before the session day; five-minute bars of its last 20 days
     // and of today up to the minute.
-    std::vector<SimBar> DayBars(const SimStock& s) const;
+    const std::vector<SimBar>& DayBars(const SimStock& s) const;
     std::vector<SimBar> MinuteBars(const SimStock& s, int minute) const;
     // Ex-rights events: {time, bonus per share, rights per share, rights price, dividend}.
     struct Event
