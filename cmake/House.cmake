@@ -6,6 +6,13 @@ if(QUOTARIS_BENCH)
   find_package(benchmark REQUIRED)
 endif()
 
+# A fuzzing tree (clang, QUOTARIS_FUZZ): every library carries the coverage instrumentation
+# libFuzzer steers by, so it explores the parsers in the libraries, not only the targets' own lines.
+if(QUOTARIS_FUZZ AND CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+  add_compile_options(-fsanitize=fuzzer-no-link)
+endif()
+file(REMOVE_RECURSE ${CMAKE_BINARY_DIR}/fuzz-targets)
+
 # house_library(<name> MACRO_DEFINE <X_BUILD> LIBS <deps...> [PRIVATE_LIBS ...] [SUBDIRS ...])
 # A shared library from the .cpp files at the top of its folder (and the listed sub-folders),
 # built with hidden visibility: only what carries the library's export macro is seen outside.
@@ -58,13 +65,20 @@ endfunction()
 function(house_fuzz target)
   cmake_parse_arguments(H "" "CORPUS" "SOURCES;LIBS" ${ARGN})
   if(QUOTARIS_FUZZ AND CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+    # The sanitizers too, whatever the build type: a fuzz target without them misses most faults.
     add_executable(${target} ${H_SOURCES})
-    target_compile_options(${target} PRIVATE -fsanitize=fuzzer)
-    target_link_options(${target} PRIVATE -fsanitize=fuzzer)
+    target_compile_options(${target} PRIVATE -fsanitize=fuzzer,address,undefined)
+    target_link_options(${target} PRIVATE -fsanitize=fuzzer,address,undefined)
+    # -runs=0: replay the corpus once and stop, as the replay program does.
+    set(replay -runs=0)
   else()
     add_executable(${target} ${H_SOURCES} ${CMAKE_SOURCE_DIR}/testing/FuzzReplayMain.cpp)
+    set(replay)
   endif()
   target_link_libraries(${target} PRIVATE ${H_LIBS})
-  add_test(NAME ${target}_corpus COMMAND ${target} ${H_CORPUS})
+  # scripts/fuzz finds each target and its corpus here.
+  file(GENERATE OUTPUT ${CMAKE_BINARY_DIR}/fuzz-targets/${target}
+       CONTENT "$<TARGET_FILE:${target}>\n${H_CORPUS}\n")
+  add_test(NAME ${target}_corpus COMMAND ${target} ${replay} ${H_CORPUS})
   set_tests_properties(${target}_corpus PROPERTIES TIMEOUT 600)
 endfunction()

@@ -15,8 +15,11 @@
 
 #include "platform/WinTypes.h"
 
+// The export attribute belongs on this first declaration: qvfmt::Arg names CStringT<char> before
+// the definition, and clang gives a specialization named that early the default (hidden)
+// visibility, so the explicit instantiations in String.cpp would not be exported.
 template <typename Ch>
-class CStringT;
+class PLATFORM_API CStringT;
 
 namespace qvfmt {
 
