@@ -18,6 +18,7 @@
 #include "tickvault/tests/ComDllModule.h"
 #include "tickvault/tests/EngineDoubles.h"
 #include "tools/quotesim/market/MarketServer.h"
+#include "wirelink/ReplyCipher.h"
 
 namespace {
 
@@ -227,4 +228,27 @@ TEST_F(EndToEndTest, ADroppedConnectionIsLoggedOnAgainByTheLibrary)
     m.stock.index = 1;
     engine->Request(&m, nullptr, true);
     ASSERT_TRUE(PumpUntil([&] { return !recorder.MessagesOf(window).empty(); }, 10000));
+}
+
+TEST_F(EndToEndTest, CompressedAndEncipheredRepliesAreReadWithTheirDecodedLength)
+{
+    // The reply cipher is a setting of the communication library that the server shares.
+    struct Restore
+    {
+        ReplyCipher saved = WirelinkGetReplyCipher();
+        ~Restore() { WirelinkSetReplyCipher(saved); }
+    } restore;
+    ReplyCipher cipher = restore.saved;
+    cipher.mode = sim.Keys().mode;
+    std::memcpy(cipher.key1, sim.Keys().key1, sizeof(cipher.key1));
+    std::memcpy(cipher.key2, sim.Keys().key2, sizeof(cipher.key2));
+    WirelinkSetReplyCipher(cipher);
+    sim.SetEncoding(quotesim::ENCODE_BOTH);
+    LogOn();
+    engine->m_LoadDll.WXMarket(0);
+    ASSERT_TRUE(PumpUntil([&] { return engine->_GetMarket(MARKET_SH) && engine->_GetMarket(MARKET_SZ); }, 10000));
+    EXPECT_GT(engine->_GetMarket(MARKET_SZ)->count, 1900);
+    // The logon text is handed on as it was decoded: the hex text, its NUL, nothing more.
+    ASSERT_EQ(1u, data.logonTexts.size());
+    EXPECT_EQ(strlen(data.logonTexts[0].c_str()) + 1, data.logonTexts[0].size());
 }
