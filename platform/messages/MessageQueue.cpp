@@ -115,9 +115,7 @@ Got Retrieve(MSG& msg, HWND filter, UINT filterMin, UINT filterMax, bool wakeabl
             hooks->processEvents(true, hasDeadline, when);
             lock.lock();
         } else {
-            q->waitsForPosts = true;
             BlockLocked(lock, *q, hasDeadline, when, false);
-            q->waitsForPosts = false;
         }
     }
 }
