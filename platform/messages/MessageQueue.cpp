@@ -158,7 +158,7 @@ void SetGuiPreTranslate(bool (*hook)(MSG*))
     g_guiPreTranslate = hook;
 }
 
-GuiDrainResult DrainGuiQueue(bool loopRunning)
+GuiDrainResult DrainGuiQueue()
 {
     GuiDrainResult result;
     auto q = CurrentQueue();
@@ -176,11 +176,6 @@ GuiDrainResult DrainGuiQueue(bool loopRunning)
         }
         lock.lock();
         ServeAllSentLocked(lock, *q);
-    }
-    if (q->quit && loopRunning && q->posted.empty()) {
-        q->quit = false;
-        result.quit = true;
-        result.exitCode = q->quitCode;
     }
     result.more = !q->posted.empty();
     Clock::time_point when;

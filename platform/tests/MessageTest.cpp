@@ -296,6 +296,7 @@ struct ProbeExtension : qv::WindowExtension {
 
 TEST(Windows, ExtensionPointsForTheVisibleLayer)
 {
+    g_events.clear();
     auto& hooks = qv::GetWindowHooks();
     qv::WindowHooks saved = hooks;
     hooks.attach = [](qv::WindowRecord& w, CREATESTRUCTW&) {
