@@ -5,7 +5,7 @@
 
 #include <cstdlib>
 
-#include "platform/Gdi.h"
+#include "platform/Wnd.h"
 
 namespace qvtest {
 
@@ -34,6 +34,16 @@ std::string SaveBitmapPng(HBITMAP bitmap, const std::string& name)
 {
     std::string path = PngDir() + "/" + name + ".png";
     return QvSaveBitmapPng(bitmap, path.c_str()) ? path : std::string();
+}
+
+} // namespace qvtest
+
+namespace qvtest {
+
+std::string SaveWindowPng(HWND hwnd, const std::string& name)
+{
+    std::string path = PngDir() + "/" + name + ".png";
+    return QvSaveWindowPng(hwnd, path.c_str()) ? path : std::string();
 }
 
 } // namespace qvtest

@@ -13,19 +13,10 @@
 #include "tickvault/FileStore.h"
 #include "tickvault/Profile.h"
 #include "tickvault/QuoteMng.h"
+#include "tickvault/StoreParsers.h"
 #include "tickvault/TickvaultContext.h"
 
 namespace tv {
-
-struct ParsedBoard
-{
-    int id = 0;
-    int type = 0;
-    int extra = 0;
-    std::string name;
-    std::vector<stockDefine> members;
-    std::vector<std::pair<int, int>> values;  // pool values, parallel to members
-};
 
 namespace {
 
@@ -51,7 +42,7 @@ std::string CutAnsi(const std::string& s, size_t limit)
 
 // The board text after unscrambling, as ANSI: one board per LF-ended line. Exposed for the
 // fuzz target.
-TICKVAULT_API void ParseBoardText(const std::string& text, bool pools, std::vector<ParsedBoard>& out)
+void ParseBoardText(const std::string& text, bool pools, std::vector<ParsedBoard>& out)
 {
     out.clear();
     size_t pos = 0;
@@ -468,6 +459,33 @@ void CQuoteMng::FindBkSpRecord(CArray<BANKUAIDATA*>& out)
             out.Add(m_arBanKuai[i]);
 }
 
+void CQuoteMng::LoadBankuaiMenu(CMenu* menu, int baseId, int perColumn)
+{
+    if (menu == nullptr || m_arBanKuai.GetSize() == 0)
+        return;
+    if (menu->GetSafeHmenu() == 0 && !menu->CreatePopupMenu())
+        return;
+    const HMENU boards = CreatePopupMenu();
+    static const struct { int type; const WCHAR* name; } kinds[] = {
+        {BKTYPE_REGION, u"地区板块"}, {BKTYPE_INDUSTRY, u"行业板块"}, {BKTYPE_CONCEPT, u"概念板块"}};
+    for (const auto& kind : kinds) {
+        const HMENU popup = CreatePopupMenu();
+        int k = 0;
+        for (int i = 0; i < m_arBanKuai.GetSize(); ++i) {
+            const BANKUAIDATA* bk = m_arBanKuai[i];
+            if (bk->type != kind.type)
+                continue;
+            char name[33] = {};
+            memcpy(name, bk->name, 32);
+            const UINT flags = MF_STRING | (perColumn > 0 && k > 0 && k % perColumn == 0 ? MF_MENUBARBREAK : 0);
+            AppendMenuW(popup, flags, (UINT_PTR)(baseId + bk->id), CString(name));
+            ++k;
+        }
+        AppendMenuW(boards, MF_POPUP, (UINT_PTR)popup, kind.name);
+    }
+    AppendMenuW(*menu, MF_POPUP, (UINT_PTR)boards, u"板块");
+}
+
 bool CQuoteMng::FormBanKuaiRec(unsigned short market, const WCHAR* code, QUOTEREC* out)
 {
     if (out == nullptr || market != MARKET_BK)
@@ -737,6 +755,12 @@ CString CQuoteMng::GetFavoriteListName(void* it)
     if (iter->position < 0 || iter->position >= m_arZiDing.GetSize())
         return CString();
     return CString(m_arZiDing[iter->position]->name);
+}
+
+void CQuoteMng::GetFavoriteMenu(HMENU menu, int baseId)
+{
+    for (int i = 0; i < m_arZiDing.GetSize(); ++i)
+        AppendMenuW(menu, MF_STRING, (UINT_PTR)(baseId + m_arZiDing[i]->id), m_arZiDing[i]->name);
 }
 
 void CQuoteMng::FindCloseFavoriteList(void* it)

@@ -106,7 +106,7 @@ public:
     static bool FileExist(CString& path);
     static void BrowseHome(CString address);
     static LONG HttpGet(const WCHAR* address, char*& buffer, LONG& length);
-    static int StartProgram(const WCHAR* path, const WCHAR* arguments);
+    static int StartProgram(const WCHAR* path, const WCHAR* arguments = nullptr);
     static bool ZipFile(CString path);
     static bool UnZipFile(CString path);
     static double CalcDapanPercent(int beginDate, int endDate, int market, const WCHAR* code);

@@ -1,6 +1,12 @@
 #include "tickvault/FileStore.h"
 
 #include <atomic>
+#include <fcntl.h>
+#include <map>
+#include <mutex>
+#include <string>
+#include <sys/stat.h>
+#include <cstring>
 #include <unistd.h>
 
 #include "platform/Conversions.h"
@@ -65,6 +71,107 @@ bool ReadFileHead(const CString& path, void* buffer, size_t size, uint64_t& file
     fileSize = SizeOf(h);
     const bool ok = fileSize != UINT64_MAX && fileSize >= size && ReadAll(h, buffer, size);
     CloseHandle(h);
+    return ok;
+}
+
+namespace {
+
+// The folders of the bar files on disk, found once: the day and minute stores read thousands
+// of files from a handful of folders, and resolving every component of every path again
+// costs more than the read. A miss falls back to the full lookup.
+std::mutex g_folderLock;
+std::map<std::u16string, std::string> g_hostFolders;
+
+int OpenByCachedFolder(const CString& path)
+{
+    const int cut = path.ReverseFind(u'\\');
+    if (cut <= 0)
+        return -1;
+    const std::u16string folder((const char16_t*)(LPCWSTR)path, (size_t)cut);
+    std::string host;
+    {
+        std::lock_guard<std::mutex> hold(g_folderLock);
+        auto it = g_hostFolders.find(folder);
+        if (it != g_hostFolders.end())
+            host = it->second;
+    }
+    if (host.empty()) {
+        if (!FolderExists(CString(folder.c_str(), (int)folder.size())))
+            return -1;
+        host = qv::HostPath(folder);
+        std::lock_guard<std::mutex> hold(g_folderLock);
+        if (g_hostFolders.size() > 256)
+            g_hostFolders.clear();
+        g_hostFolders[folder] = host;
+    }
+    const std::string file = host + "/" + QvToUtf8(path.Mid(cut + 1));
+    return open(file.c_str(), O_RDONLY | O_CLOEXEC);
+}
+
+bool ReadAllFd(int fd, void* buffer, size_t size)
+{
+    BYTE* p = (BYTE*)buffer;
+    while (size > 0) {
+        const ssize_t got = read(fd, p, size);
+        if (got <= 0)
+            return false;
+        p += got;
+        size -= (size_t)got;
+    }
+    return true;
+}
+
+}  // namespace
+
+bool ReadBarFile(const CString& path, size_t head, void* headOut, UNIKDATA*& records, int32_t& count)
+{
+    const size_t barSize = sizeof(UNIKDATA);
+    records = nullptr;
+    count = 0;
+    const int fd = OpenByCachedFolder(path);
+    if (fd >= 0) {
+        struct stat st;
+        bool ok = fstat(fd, &st) == 0 && (uint64_t)st.st_size >= head && head >= 4 && ReadAllFd(fd, headOut, head);
+        int32_t n = 0;
+        if (ok) {
+            memcpy(&n, headOut, 4);
+            ok = n >= 1 && (uint64_t)st.st_size == head + (uint64_t)n * barSize;
+        }
+        if (ok) {
+            records = new UNIKDATA[(size_t)n];
+            ok = ReadAllFd(fd, records, (size_t)n * barSize);
+            if (!ok) {
+                delete[] records;
+                records = nullptr;
+            }
+        }
+        close(fd);
+        if (ok)
+            count = n;
+        return ok;
+    }
+    HANDLE h = CreateFileW(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, 0);
+    if (h == INVALID_HANDLE_VALUE)
+        return false;
+    const uint64_t size = SizeOf(h);
+    bool ok = size != UINT64_MAX && size >= head && head >= 4 && ReadAll(h, headOut, head);
+    int32_t n = 0;
+    if (ok) {
+        memcpy(&n, headOut, 4);
+        // The count must match the bytes really there before it drives the allocation.
+        ok = n >= 1 && size == head + (uint64_t)n * barSize;
+    }
+    if (ok) {
+        records = new UNIKDATA[(size_t)n];
+        ok = ReadAll(h, records, (size_t)n * barSize);
+        if (!ok) {
+            delete[] records;
+            records = nullptr;
+        }
+    }
+    CloseHandle(h);
+    if (ok)
+        count = n;
     return ok;
 }
 

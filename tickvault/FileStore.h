@@ -7,6 +7,7 @@
 
 #include "platform/AfxString.h"
 #include "platform/WinTypes.h"
+#include "tickvault/BarRecords.h"
 
 namespace tv {
 
@@ -15,6 +16,11 @@ bool ReadFileBytes(const CString& path, std::vector<BYTE>& out, uint64_t maxSize
 // The file's first `size` bytes into `buffer`; false unless all of them were read. fileSize gets
 // the file's length.
 bool ReadFileHead(const CString& path, void* buffer, size_t size, uint64_t& fileSize);
+
+// A bar file: `head` bytes of which the first i32 is the bar count n, then exactly n bars,
+// nothing more. The bars are read straight into a new[] array; false (and nothing allocated)
+// when the file is missing or breaks that rule.
+bool ReadBarFile(const CString& path, size_t head, void* headOut, UNIKDATA*& bars, int32_t& count);
 
 struct Piece
 {

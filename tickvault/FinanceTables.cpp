@@ -8,6 +8,7 @@
 #include "tickvault/CommonFun.h"
 #include "tickvault/FileStore.h"
 #include "tickvault/QuoteMng.h"
+#include "tickvault/StoreParsers.h"
 #include "tickvault/TickvaultContext.h"
 
 namespace {
@@ -38,7 +39,7 @@ int CompareField(const WCHAR* code, const char* field, size_t width)
 namespace tv {
 
 // finlist.dat: i32 count, then count records of 100 bytes. Exposed for the fuzz target.
-TICKVAULT_API bool ParseFinList(const BYTE* data, size_t size, KEYFINANCEDATA*& records, int& count)
+bool ParseFinList(const BYTE* data, size_t size, KEYFINANCEDATA*& records, int& count)
 {
     records = nullptr;
     count = 0;
@@ -58,7 +59,7 @@ TICKVAULT_API bool ParseFinList(const BYTE* data, size_t size, KEYFINANCEDATA*& 
 }
 
 // cqcx.dat: a positive multiple of 48 bytes. Exposed for the fuzz target.
-TICKVAULT_API bool ParseCqcx(const BYTE* data, size_t size, std::vector<CQCXDATA>& out)
+bool ParseCqcx(const BYTE* data, size_t size, std::vector<CQCXDATA>& out)
 {
     out.clear();
     if (size == 0 || size % sizeof(CQCXDATA) != 0)

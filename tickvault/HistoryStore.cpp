@@ -584,16 +584,11 @@ bool CDataMng::LoadDayData(UNIKDATA*& bars, LONG& count, uint16_t market, const 
     bars = nullptr;
     count = 0;
     const CString path = StockFile(m_szDayDataPath, market, code, u".dat");
-    std::vector<BYTE> bytes;
-    if (path.IsEmpty() || !tv::ReadFileBytes(path, bytes, kMaxBarFile))
+    if (path.IsEmpty())
         return false;
-    if (bytes.size() < 4)
+    int32_t head = 0, n = 0;
+    if (!tv::ReadBarFile(path, 4, &head, bars, n))
         return false;
-    int32_t n;
-    memcpy(&n, bytes.data(), 4);
-    if (n < 1 || (uint64_t)bytes.size() != 4 + (uint64_t)n * sizeof(UNIKDATA))
-        return false;
-    bars = CopyOut((const UNIKDATA*)(bytes.data() + 4), (size_t)n);
     count = n;
     return true;
 }

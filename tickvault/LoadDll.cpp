@@ -7,12 +7,7 @@
 #include "tickvault/RecvDataEngine.h"
 #include "tickvault/WxCommands.h"
 
-#if __has_include("wirelink/Wirelink.h")
 #include "wirelink/Wirelink.h"
-#define TICKVAULT_HAS_WIRELINK 1
-#else
-#define TICKVAULT_HAS_WIRELINK 0
-#endif
 
 namespace {
 
@@ -35,15 +30,11 @@ bool CLoadDll::Send(WORD type, const void* body, int length, HWND window)
 {
     if (CommandObserver observer = g_observer.load())
         observer(g_observerContext.load(), type, static_cast<const BYTE*>(body), length, window);
-#if TICKVAULT_HAS_WIRELINK
     if (m_pCom == nullptr)
         return false;
     char name[1] = {0};
     return m_pCom->RequestCmd(type, name, static_cast<BYTE*>(const_cast<void*>(body)), length, window, false,
                               false, false);
-#else
-    return false;
-#endif
 }
 
 int CLoadDll::WXInit(void* block, int length)
@@ -53,10 +44,8 @@ int CLoadDll::WXInit(void* block, int length)
     const BYTE* b = static_cast<const BYTE*>(block);
     m_hWnd = tv::GetU32(b + 11);
     m_nMessage = tv::GetI32(b + 15);
-#if TICKVAULT_HAS_WIRELINK
     if (m_pCom != nullptr)
         m_pCom->InitCom(m_hWnd, m_nMessage);
-#endif
     return 1;
 }
 
@@ -64,10 +53,8 @@ void CLoadDll::WXQuit()
 {
     m_hWnd = 0;
     m_nMessage = -1;
-#if TICKVAULT_HAS_WIRELINK
     if (m_pCom != nullptr)
         m_pCom->UninitCom();
-#endif
 }
 
 int CLoadDll::WXLogon(void* text, int length, HWND window)
@@ -105,29 +92,23 @@ void CLoadDll::WXAskData(void* body, int length, HWND window)
 
 void CLoadDll::Disconnect()
 {
-#if TICKVAULT_HAS_WIRELINK
     if (m_pCom != nullptr)
         m_pCom->Disconnect();
-#endif
 }
 
 void CLoadDll::SetLogonSucc()
 {
-#if TICKVAULT_HAS_WIRELINK
     if (m_pCom != nullptr)
         m_pCom->SetLogonSucc();
-#endif
 }
 
 void CLoadDll::ClearCmd()
 {
-#if TICKVAULT_HAS_WIRELINK
     if (m_pCom != nullptr)
         m_pCom->ClearCmd();
-#endif
 }
 
 int CLoadDll::GetDeliveredLength() const
 {
-    return -1;
+    return m_pCom != nullptr ? m_pCom->GetDeliveredLength() : -1;
 }

@@ -9,6 +9,7 @@
 #include "platform/Log.h"
 #include "tickvault/CommonFun.h"
 #include "tickvault/FileStore.h"
+#include "tickvault/StoreParsers.h"
 
 namespace {
 

@@ -42,8 +42,3 @@ public:
 private:
     std::recursive_mutex m_lock;
 };
-
-namespace tv {
-// The list file's bytes: tag, count and records. Exposed for the fuzz target and the tests.
-TICKVAULT_API bool ParseListFile(const BYTE* data, size_t size, QUOTEREC*& records, int& count);
-}

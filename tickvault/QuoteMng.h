@@ -7,6 +7,7 @@
 
 #include "platform/AfxString.h"
 #include "platform/Collections.h"
+#include "platform/Menu.h"
 #include "tickvault/BoardRecords.h"
 #include "tickvault/QuoteCache.h"
 #include "tickvault/QuoteRecords.h"
@@ -70,6 +71,9 @@ public:
     bool InsertBkRecord(BANKUAIDATA* rec);
     bool DeleteBkRecord(BANKUAIDATA* rec);
     void FindBkSpRecord(CArray<BANKUAIDATA*>& out);
+    // A popup "板块" holding the region, industry and concept boards (command baseId + board id);
+    // every perColumn-th item of a popup starts a new column. Nothing when there are no boards.
+    void LoadBankuaiMenu(CMenu* menu, int baseId, int perColumn);
     bool FormBanKuaiRec(unsigned short market, const WCHAR* code, QUOTEREC* out);
     bool UpdateBanKuai(QUOTEREC* rec);
 
@@ -87,6 +91,8 @@ public:
     int FindNextFavoriteList(void* it, CArray<stockDefine>& out);
     CString GetFavoriteListName(void* it);
     void FindCloseFavoriteList(void* it);
+    // One item per folder: command baseId + folder id, the folder's name.
+    void GetFavoriteMenu(HMENU menu, int baseId);
 
     // --- Finance and ex-rights tables ---
     void LoadFinData();

@@ -191,6 +191,7 @@ long CRecvDataEngine::OnReply(unsigned length, long lBody)
         [[fallthrough]];
     case WX_DATA_REPLY:
     case WX_IMTITLE:
+    case WX_ZJL:
         AnswerSlot(body);
         break;
     case WX_IMTYPELIST:

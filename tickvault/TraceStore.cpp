@@ -74,17 +74,18 @@ int32_t CFileIOTrace::BlockCount()
     return counter;
 }
 
-int CFileIOTrace::AllocateBlock()
+int CFileIOTrace::AllocateBlocks(int count)
 {
     const int32_t counter = BlockCount();
-    if (counter >= kMaxBlocks || counter >= 0xFFFF) {
+    if (count < 1 || counter + count > kMaxBlocks || counter + count > 0xFFFF) {
         QvLog("trace store: no block left in the trace file");
         return -1;
     }
-    const int32_t next = counter + 1;
+    const int32_t next = counter + count;
     SeekTo(4);
     Write(&next, 4);
-    std::vector<BYTE> empty(TRACE_BLOCK_SIZE, 0xFF);
+    // The new blocks lie one after another at the end: filled in one write, the file grows once.
+    std::vector<BYTE> empty((size_t)TRACE_BLOCK_SIZE * count, 0xFF);
     SeekTo(TRACE_DIR_END + (uint64_t)TRACE_BLOCK_SIZE * counter);
     Write(empty.data(), (UINT)empty.size());
     return counter;
@@ -204,15 +205,22 @@ int CFileIOTrace::Save(const char* code, const tagWXPankou* records, int count)
     if (merged.size() > TRACE_MAX_RECORDS)
         merged.assign(newRecs, newRecs + fresh);
     const int32_t blocks = BlockCount();
-    for (size_t k = 0; k * TRACE_BLOCK_RECORDS < merged.size(); ++k) {
-        uint16_t& slot = e.blocks[k];
-        // A block number the file never allocated is outside input: it gets a block of its own.
-        if (slot == 0xFFFF || slot >= blocks) {
-            const int block = AllocateBlock();
-            if (block < 0)
-                return 0;
-            slot = (uint16_t)block;
-        }
+    const size_t chunks = (merged.size() + TRACE_BLOCK_RECORDS - 1) / TRACE_BLOCK_RECORDS;
+    // A block number the file never allocated is outside input: it gets a block of its own.
+    int missing = 0;
+    for (size_t k = 0; k < chunks; ++k)
+        if (e.blocks[k] == 0xFFFF || e.blocks[k] >= blocks)
+            ++missing;
+    if (missing > 0) {
+        int block = AllocateBlocks(missing);
+        if (block < 0)
+            return 0;
+        for (size_t k = 0; k < chunks; ++k)
+            if (e.blocks[k] == 0xFFFF || e.blocks[k] >= blocks)
+                e.blocks[k] = (uint16_t)block++;
+    }
+    for (size_t k = 0; k < chunks; ++k) {
+        const uint16_t slot = e.blocks[k];
         const size_t n = std::min<size_t>(TRACE_BLOCK_RECORDS, merged.size() - k * TRACE_BLOCK_RECORDS);
         SeekTo(TRACE_DIR_END + (uint64_t)TRACE_BLOCK_SIZE * slot);
         Write(&merged[k * TRACE_BLOCK_RECORDS], (UINT)(n * sizeof(tagWXPankou)));

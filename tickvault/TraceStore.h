@@ -110,7 +110,8 @@ private:
     };
     bool ReadEntry(int number, Entry& entry);
     void WriteEntry(int number, const Entry& entry);
-    int AllocateBlock();
+    // Number of the first of `count` new blocks, -1 when the file has no room for them.
+    int AllocateBlocks(int count);
     int32_t BlockCount();
 
     std::unique_ptr<CMapStringToPtr> m_pIndex;

@@ -248,8 +248,8 @@ int CheckConnectStatus(SOCKET sock)
         return -1;
     if (rc == 0 || !FD_ISSET(sock, &ws))
         return 0;
-    int size = 1024;
-    setsockopt(static_cast<int>(sock), SOL_SOCKET, SO_RCVBUF, reinterpret_cast<const char*>(&size), sizeof(size));
+    // The receive buffer keeps the system's size: shrunk to 1024 bytes, TCP's window and delayed
+    // acknowledgements hold a reply to some kilobytes a second.
     return 1;
 }
 

@@ -20,7 +20,7 @@ WIRELINK_API void Disconnect(SOCKET sock);
 // Blocking moves of a whole buffer, each wait up to 8 s and 888 us; 1 when all was moved.
 WIRELINK_API int SendBuffer(SOCKET sock, char* data, LONG length);
 WIRELINK_API int ReceiveBuffer(SOCKET sock, char* buffer, LONG length);
-// 1 connected (the receive buffer then set to 1024 bytes), 0 still pending, -1 failed.
+// 1 connected, 0 still pending, -1 failed (a refused connect shows at once).
 WIRELINK_API int CheckConnectStatus(SOCKET sock);
 // The first IPv4 address of the local host name, in network order.
 WIRELINK_API bool GetLocalAddress(ULONG& address);

@@ -819,8 +819,12 @@ bool CComHandler::DeliverRecord(RequestRecord* r)
     CReplyDecoder::PatchToken(*r->m_reply);
     r->m_state = REQ_DELIVERING;
     const ReplyHeader* h = r->m_reply->Reply();
+    // The receiver may ask how many decoded bytes it holds: the wire length of a compressed body
+    // says less than that, of an enciphered one more.
+    m_delivered = CReplyDecoder::BodyLength(*r->m_reply);
     SendMessageW(m_cfg.m_hReplyWnd, m_cfg.m_nReplyMsg, static_cast<WPARAM>(h->length),
                  reinterpret_cast<LPARAM>(CReplyDecoder::Body(*r->m_reply)));
+    m_delivered = -1;
     r->m_state = REQ_DELIVERED;
     // A full finished queue only means nobody swept lately; the reply is handed over, so the
     // record is freed at once instead of failing the connection.

@@ -68,12 +68,10 @@ public:
     void SweepFinished();
     void RequestDisconnect();
     void SetStatusWindow(HWND w) { m_statusWindow = w; }
+    // The decoded body length of the reply under delivery, -1 outside a delivery.
+    int DeliveredLength() const { return m_delivered; }
     // Wakes the worker from its wait between passes.
     void Wake();
-
-    // For tests.
-    LONG State() const { return m_state; }
-    bool HasKeptConnection() const { return m_kept != INVALID_SOCKET; }
 
 private:
     static DWORD ThreadProc(LPVOID self);
@@ -125,6 +123,7 @@ private:
     RequestQueue m_active;
     RequestQueue m_finished;
     std::atomic<HWND> m_statusWindow{0};
+    std::atomic<int> m_delivered{-1};
     std::atomic<BYTE> m_loggedOn{0};
     std::atomic<int> m_switchCount{0};
     CSpeedMeter m_speed;

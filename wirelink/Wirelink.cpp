@@ -171,6 +171,11 @@ void CWirelink::ClearCmd()
         m_pHandler->SweepFinished();
 }
 
+int CWirelink::GetDeliveredLength() const
+{
+    return m_pHandler ? m_pHandler->DeliveredLength() : -1;
+}
+
 void CWirelink::Disconnect()
 {
     if (m_pHandler)

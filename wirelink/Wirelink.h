@@ -68,6 +68,9 @@ public:
     void Disconnect();
     // The window of the status posts of codes 1, 2, 4, 5 and 7; none by default.
     void SetStatusWindow(HWND window);
+    // While a reply is being delivered: the length of its decoded body, which the delivery's
+    // wParam (the wire length) does not tell; -1 at any other time.
+    int GetDeliveredLength() const;
 
     // The worker's way back to the facade: a status text that stays valid and unchanged for as
     // long as the receiver of a post may read it.

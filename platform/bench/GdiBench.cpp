@@ -7,6 +7,7 @@
 
 #include "platform/Gdi.h"
 #include "platform/Startup.h"
+#include "platform/Wnd.h"
 
 namespace {
 
@@ -82,6 +83,69 @@ void BM_XorLines(benchmark::State& state)
     }
 }
 BENCHMARK(BM_XorLines)->Unit(benchmark::kMillisecond);
+
+// A visible 1920x1080 window: the chart drawn through its window DC into the retained image, then
+// the toolkit's events handled so the screen shows it.
+HWND BenchWindow()
+{
+    static HWND w = [] {
+        WNDCLASSW wc{};
+        wc.lpfnWndProc = DefWindowProcW;
+        wc.lpszClassName = u"QvBenchWindow";
+        RegisterClassW(&wc);
+        HWND h = CreateWindowExW(0, u"QvBenchWindow", u"bench", WS_POPUP | WS_VISIBLE, 0, 0, kW, kH, 0, 0, 0, nullptr);
+        MSG m;
+        while (PeekMessageW(&m, 0, 0, 0, PM_REMOVE))
+            DispatchMessageW(&m);
+        return h;
+    }();
+    return w;
+}
+
+void BM_WindowRepaintShown(benchmark::State& state)
+{
+    HWND w = BenchWindow();
+    HPEN pens[3] = {CreatePen(PS_SOLID, 1, RGB(255, 63, 64)), CreatePen(PS_SOLID, 1, RGB(0, 255, 0)),
+                    CreatePen(PS_DOT, 1, RGB(128, 0, 0))};
+    HFONT font = CreateFontW(12, 0, 0, 0, FW_NORMAL, 0, 0, 0, GB2312_CHARSET, 0, 0, 0, 0, u"宋体");
+    HBRUSH black = HBRUSH(GetStockObject(BLACK_BRUSH));
+    RECT all{0, 0, kW, kH};
+    for (auto _ : state) {
+        HDC dc = GetDC(w);
+        SelectObject(dc, font);
+        SetBkMode(dc, TRANSPARENT);
+        SetTextColor(dc, RGB(225, 225, 225));
+        FillRect(dc, &all, black);
+        for (int i = 0; i < 5000; ++i) {
+            SelectObject(dc, pens[i % 3]);
+            int x = (i * 37) % kW, y = (i * 53) % kH;
+            MoveToEx(dc, x, y, nullptr);
+            LineTo(dc, (x + 97 + i % 200) % kW, (y + 61 + i % 150) % kH);
+        }
+        for (int i = 0; i < 500; ++i)
+            TextOutW(dc, (i * 131) % (kW - 80), (i * 29) % (kH - 16), u"上证 3086.25", 10);
+        ReleaseDC(w, dc);
+        MSG m;
+        PeekMessageW(&m, 0, 0, 0, PM_NOREMOVE); // the toolkit copies the image to the screen
+    }
+    state.SetLabel("ms per repaint shown (Time column)");
+    for (HPEN p : pens)
+        DeleteObject(p);
+    DeleteObject(font);
+}
+BENCHMARK(BM_WindowRepaintShown)->Unit(benchmark::kMillisecond);
+
+void BM_BitBltMemoryToWindow(benchmark::State& state)
+{
+    HWND w = BenchWindow();
+    Surface src;
+    for (auto _ : state) {
+        HDC dc = GetDC(w);
+        BitBlt(dc, 0, 0, kW, kH, src.dc, 0, 0, SRCCOPY);
+        ReleaseDC(w, dc);
+    }
+}
+BENCHMARK(BM_BitBltMemoryToWindow)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -393,9 +393,10 @@ BOOL PeekMessageW(LPMSG msg, HWND hwnd, UINT filterMin, UINT filterMax, UINT rem
     return FetchLocked(*q, hwnd, filterMin, filterMax, remove, *msg) ? TRUE : FALSE;
 }
 
-BOOL TranslateMessage(const MSG*)
+BOOL TranslateMessage(const MSG* msg)
 {
-    return FALSE;
+    auto hook = GetWindowHooks().translate;
+    return hook && msg ? hook(msg) : FALSE;
 }
 
 LRESULT DispatchMessageW(const MSG* msg)

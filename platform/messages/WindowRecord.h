@@ -82,6 +82,10 @@ struct WindowHooks {
     void (*created)(WindowRecord& window, CREATESTRUCTW& cs) = nullptr;
     void (*destroying)(WindowRecord& window) = nullptr;
     bool (*defProc)(WindowRecord& window, UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result) = nullptr;
+    // TranslateMessage (keyboard input made into characters).
+    BOOL (*translate)(const MSG* msg) = nullptr;
+    // CWinThread::PreTranslateMessage: the class library's walk from the message's window up.
+    BOOL (*preTranslate)(MSG* msg) = nullptr;
 };
 // Filled in once at start-up by the visible-window layer.
 PLATFORM_API WindowHooks& GetWindowHooks();

@@ -9,6 +9,7 @@
 
 #include "platform/Handles.h"
 #include "platform/Log.h"
+#include "platform/messages/WindowRecord.h"
 #include "platform/Messages.h"
 #include "platform/Sync.h"
 #include "platform/Threads.h"
@@ -346,9 +347,10 @@ int CWinThread::ExitInstance()
     return 0;
 }
 
-BOOL CWinThread::PreTranslateMessage(MSG*)
+BOOL CWinThread::PreTranslateMessage(MSG* msg)
 {
-    return FALSE;
+    auto walk = qv::GetWindowHooks().preTranslate;
+    return walk && msg ? walk(msg) : FALSE;
 }
 
 BOOL CWinThread::PumpMessage()

@@ -249,3 +249,42 @@ TEST_F(BoardStore, FavouriteFolders)
     EXPECT_EQ(names[0], u"1.Tech");
     EXPECT_EQ(names[1], u"0.自选股");
 }
+
+TEST_F(BoardStore, Menus)
+{
+    CMenu empty;
+    mng->LoadBankuaiMenu(&empty, 1000, 20);
+    EXPECT_EQ(empty.GetSafeHmenu(), 0u);  // no boards: nothing added
+
+    for (int i = 0; i < 25; ++i) {
+        BANKUAIDATA* bk = new BANKUAIDATA;
+        bk->id = 100 + i;
+        bk->type = i < 22 ? BKTYPE_INDUSTRY : (i == 22 ? BKTYPE_REGION : BKTYPE_POOL);
+        snprintf(bk->name, sizeof bk->name, "B%d", i);
+        mng->InsertBkRecord(bk);
+    }
+    CMenu menu;
+    mng->LoadBankuaiMenu(&menu, 1000, 20);
+    ASSERT_NE(menu.GetSafeHmenu(), 0u);
+    const HMENU boards = GetSubMenu(menu, 0);
+    ASSERT_EQ(GetMenuItemCount(boards), 3);
+    WCHAR text[64];
+    GetMenuStringW(menu, 0, text, 64, MF_BYPOSITION);
+    EXPECT_EQ(CString(text), u"板块");
+    const HMENU region = GetSubMenu(boards, 0), industry = GetSubMenu(boards, 1), conceptual = GetSubMenu(boards, 2);
+    EXPECT_EQ(GetMenuItemCount(region), 1);
+    EXPECT_EQ(GetMenuItemCount(conceptual), 0);
+    ASSERT_EQ(GetMenuItemCount(industry), 22);
+    EXPECT_EQ(GetMenuItemID(industry, 0), 1100u);
+    EXPECT_EQ(GetMenuState(industry, 20, MF_BYPOSITION) & MF_MENUBARBREAK, (UINT)MF_MENUBARBREAK);
+    EXPECT_EQ(GetMenuState(industry, 19, MF_BYPOSITION) & MF_MENUBARBREAK, 0u);
+    GetMenuStringW(industry, 1101, text, 64, MF_BYCOMMAND);
+    EXPECT_EQ(CString(text), u"B1");
+
+    mng->LoadZiDingList();
+    const HMENU favourites = CreatePopupMenu();
+    mng->GetFavoriteMenu(favourites, 500);
+    ASSERT_EQ(GetMenuItemCount(favourites), 1);
+    EXPECT_EQ(GetMenuItemID(favourites, 0), 500u);
+    DestroyMenu(favourites);
+}

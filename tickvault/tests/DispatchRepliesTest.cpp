@@ -79,9 +79,7 @@ TEST_F(EngineTest, MarketDatRoundTripReversesTheListAndDropsOldTables)
     // m, the counts, then the tables without the byte at 2.
     EXPECT_EQ(4u + 8 + (55 + 2 * 44) + (55 + 44), saved.size());
 
-    CRecvDataEngine::UnInstance();
-    engine = CRecvDataEngine::Instance(Com(), &data);
-    ASSERT_NE(nullptr, engine);
+    Restart();
     ASSERT_EQ(2, engine->GetMarketCount());
     EXPECT_EQ(MARKET_SZ, engine->GetMarketAt(0)->market);
     EXPECT_EQ(MARKET_SH, engine->GetMarketAt(1)->market);
@@ -94,16 +92,14 @@ TEST_F(EngineTest, MarketDatRoundTripReversesTheListAndDropsOldTables)
     const size_t shDate = 12 + 2 + 16 + 5 + 4 - 1 + 1;  // after the market word, characters and value
     std::memcpy(&old[shDate], &oldDate, 4);
     std::memcpy(&old[12 + 55 + 2 * 44 + 2 + 16 + 5 + 4], &newDate, 4);
-    CRecvDataEngine::UnInstance();
     WriteBytes(PathOf("Data/Market.dat"), old);
-    engine = CRecvDataEngine::Instance(Com(), &data);
+    Restart();
     ASSERT_EQ(1, engine->GetMarketCount());
     EXPECT_EQ(MARKET_SZ, engine->GetMarketAt(0)->market);
 
     // A file that ends early keeps what was read before.
-    CRecvDataEngine::UnInstance();
     WriteBytes(PathOf("Data/Market.dat"), saved.substr(0, saved.size() - 10));
-    engine = CRecvDataEngine::Instance(Com(), &data);
+    Restart();
     ASSERT_EQ(1, engine->GetMarketCount());
     EXPECT_EQ(MARKET_SH, engine->GetMarketAt(0)->market);
 }

@@ -1,27 +1,14 @@
 #include "tickvault/tests/EngineFixture.h"
 
-#if __has_include("wirelink/Wirelink.h")
-#define ENGINE_TESTS_WIRELINK 1
 #include "tickvault/tests/ComDllModule.h"
-#else
-#define ENGINE_TESTS_WIRELINK 0
-#endif
 
 namespace {
-#if ENGINE_TESTS_WIRELINK
+// Never logged on: the worker drops every command, which the observer has seen already.
 CComDllModule* MakeCom()
 {
     static CComDllModule com;
     return &com;
 }
-#else
-// Without the communication library the shim never touches the facade.
-CWirelink* MakeCom()
-{
-    alignas(16) static char placeholder[64];
-    return reinterpret_cast<CWirelink*>(placeholder);
-}
-#endif
 }  // namespace
 
 CWirelink* EngineTest::Com()
@@ -41,9 +28,21 @@ void EngineTest::SetUp()
     engine->SetQuoteMng(mng.get());
 }
 
+void EngineTest::Restart()
+{
+    MakeCom()->Stop();
+    CRecvDataEngine::UnInstance();
+    MakeCom()->Rearm();
+    engine = CRecvDataEngine::Instance(MakeCom(), &data);
+    ASSERT_NE(engine, nullptr);
+    engine->SetQuoteMng(mng.get());
+}
+
 void EngineTest::TearDown()
 {
+    MakeCom()->Stop();
     CRecvDataEngine::UnInstance();
+    MakeCom()->Rearm();
     CLoadDll::SetCommandObserver(nullptr, nullptr);
     CTickvaultContext::SetQuoteMng(nullptr);
     mng.reset();

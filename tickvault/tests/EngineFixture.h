@@ -89,6 +89,8 @@ protected:
                                   float open = 10.0f);
     static _ReqDataMsg Req(int type, int kind, HWND window, uint16_t market = MARKET_SH, int16_t index = 0);
     std::vector<SentCommand> Sent(WORD type) const;
+    // The engine built again over the same work folder, as at the next start of the program.
+    void Restart();
     // The communication object handed to the engine.
     static CWirelink* Com();
     static void Observe(void* self, WORD type, const BYTE* body, int length, HWND window);

@@ -206,6 +206,15 @@ void QuoteSim::Push(uint16_t type, const std::string& body)
     Wake();
 }
 
+void QuoteSim::PushTo(int connection, uint16_t type, const std::string& body)
+{
+    {
+        std::lock_guard<std::mutex> l(m_lock);
+        m_targetedPushes.push_back(TargetedPush{connection, type, body});
+    }
+    Wake();
+}
+
 void QuoteSim::DropConnections()
 {
     {
@@ -362,10 +371,10 @@ bool QuoteSim::Flush(Conn& c, int64_t now)
 {
     while (!c.out.empty() && c.out.front().dueMs <= now) {
         Outgoing& o = c.out.front();
-        while (!o.bytes.empty()) {
-            ssize_t n = send(c.fd, o.bytes.data(), o.bytes.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+        while (o.sent < o.bytes.size()) {
+            ssize_t n = send(c.fd, o.bytes.data() + o.sent, o.bytes.size() - o.sent, MSG_NOSIGNAL | MSG_DONTWAIT);
             if (n > 0) {
-                o.bytes.erase(0, static_cast<size_t>(n));
+                o.sent += static_cast<size_t>(n);
                 continue;
             }
             if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR))
@@ -385,10 +394,12 @@ void QuoteSim::Loop()
     while (!m_stop) {
         int64_t now = NowMs();
         std::vector<std::pair<uint16_t, std::string>> pushes;
+        std::vector<TargetedPush> targeted;
         bool drop;
         {
             std::lock_guard<std::mutex> l(m_lock);
             pushes.swap(m_pushes);
+            targeted.swap(m_targetedPushes);
             drop = m_dropAll;
             m_dropAll = false;
         }
@@ -398,6 +409,12 @@ void QuoteSim::Loop()
             for (auto& p : pushes) {
                 bool ignored;
                 Queue(*c, Frame(*c, p.first, p.second, nullptr, ignored), 0, false);
+            }
+            for (auto& p : targeted) {
+                if (p.connection != c->number)
+                    continue;
+                bool ignored;
+                Queue(*c, Frame(*c, p.type, p.body, nullptr, ignored), 0, false);
             }
             if (!c->closing && !Flush(*c, now))
                 c->closing = true;

@@ -85,6 +85,8 @@ public:
     void ScriptFault(const Fault& fault);
     // Sends a frame of the given type to every open connection now.
     void Push(uint16_t type, const std::string& body);
+    // Sends a frame to one connection (its number, from 1) only.
+    void PushTo(int connection, uint16_t type, const std::string& body);
     // Closes every open connection.
     void DropConnections();
 
@@ -100,6 +102,7 @@ public:
 private:
     struct Outgoing {
         std::string bytes;
+        size_t sent = 0;
         int64_t dueMs = 0;
         bool closeAfter = false;
     };
@@ -135,6 +138,12 @@ private:
     std::deque<Fault> m_faults;
     std::vector<Request> m_requests;
     std::vector<std::pair<uint16_t, std::string>> m_pushes;
+    struct TargetedPush {
+        int connection;
+        uint16_t type;
+        std::string body;
+    };
+    std::vector<TargetedPush> m_targetedPushes;
     bool m_dropAll = false;
     std::vector<std::unique_ptr<Conn>> m_conns;
     int m_connCount = 0;

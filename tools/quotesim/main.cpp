@@ -3,10 +3,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <unistd.h>
 
 #include "tools/quotesim/QuoteSim.h"
+#include "tools/quotesim/market/MarketServer.h"
 
 namespace {
 volatile std::sig_atomic_t g_stop = 0;
@@ -19,14 +21,17 @@ void Usage()
 {
     std::fprintf(stderr,
                  "usage: quotesim [--port N] [--seed N] [--encoding plain|zlib|cipher|both]\n"
-                 "                [--triple] [--http-reply-header] [--delay-ms N] [--any-address]\n");
+                 "                [--triple] [--http-reply-header] [--delay-ms N] [--any-address]\n"
+                 "                [--date YYYYMMDD] [--minute-ms N] [--push-ms N] [--server-list TEXT]\n"
+                 "                [--no-market]\n");
 }
 }
 
 int main(int argc, char** argv)
 {
     quotesim::Options opt;
-    bool any = false;
+    quotesim::MarketOptions market;
+    bool any = false, withMarket = true;
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
         auto value = [&]() -> const char* {
@@ -54,16 +59,32 @@ int main(int argc, char** argv)
             opt.replyDelayMs = std::atoi(value());
         else if (a == "--any-address")
             any = true;
+        else if (a == "--date")
+            market.date = std::atoi(value());
+        else if (a == "--minute-ms")
+            market.msPerMinute = std::atoi(value());
+        else if (a == "--push-ms")
+            market.pushIntervalMs = std::atoi(value());
+        else if (a == "--server-list")
+            market.serverList = value();
+        else if (a == "--no-market")
+            withMarket = false;
         else {
             Usage();
             return 2;
         }
     }
     quotesim::QuoteSim sim(opt);
+    market.seed = opt.seed;
+    std::unique_ptr<quotesim::MarketServer> server;
+    if (withMarket)
+        server = std::make_unique<quotesim::MarketServer>(sim, market);
     if (!sim.Start(any)) {
         std::fprintf(stderr, "quotesim: cannot listen on port %u\n", opt.port);
         return 1;
     }
+    if (server)
+        server->StartSession();
     std::printf("quotesim listening on port %u\n", sim.Port());
     std::fflush(stdout);
     std::signal(SIGINT, OnSignal);
@@ -71,5 +92,6 @@ int main(int argc, char** argv)
     while (!g_stop)
         pause();
     sim.Stop();
+    server.reset();
     return 0;
 }

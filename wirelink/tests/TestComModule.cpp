@@ -111,6 +111,7 @@ LRESULT CALLBACK ReplySink::Proc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lPar
         }
         if (self->m_onReply)
             self->m_onReply(r);
+        qv::WakeThreadLoop(GetCurrentThreadId());
         return 0;
     }
     if (msg == 1127) {
@@ -152,21 +153,32 @@ void ReplySink::Clear()
     m_statuses.clear();
 }
 
+namespace {
+struct PumpState {
+    const std::function<bool()>* done;
+    std::chrono::steady_clock::time_point end;
+    bool result = false;
+};
+bool KeepPumping(void* context)
+{
+    auto* s = static_cast<PumpState*>(context);
+    if ((*s->done)()) {
+        s->result = true;
+        return false;
+    }
+    return std::chrono::steady_clock::now() < s->end;
+}
+}
+
 bool PumpUntil(const std::function<bool()>& done, int timeoutMs)
 {
-    auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-    for (;;) {
-        MSG msg;
-        while (PeekMessageW(&msg, 0, 0, 0, PM_REMOVE)) {
-            TranslateMessage(&msg);
-            DispatchMessageW(&msg);
-        }
-        if (done())
-            return true;
-        if (std::chrono::steady_clock::now() >= end)
-            return false;
-        Sleep(1);
-    }
+    // The thread's own loop, woken by each message handled (the sink wakes it after a reply or a
+    // status post) and by a short timer for the time limit.
+    PumpState s{&done, std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs)};
+    UINT_PTR timer = SetTimer(0, 0, 5, nullptr);
+    qv::RunModalLoop(&KeepPumping, &s);
+    KillTimer(0, timer);
+    return s.result || done();
 }
 
 std::string LogonText(const std::string& user)

@@ -242,6 +242,20 @@ TEST_F(WirelinkTest, PendingConnectPostsProgressThenFails)
     EXPECT_TRUE(m_module.HostChanges().empty());
 }
 
+TEST_F(WirelinkTest, PendingConnectSwitchesToAListedHost)
+{
+    BlackholePort hole; // on 127.0.0.1; the same port on 127.0.0.5 refuses
+    m_module.m_port = hole.Port();
+    m_module.m_switch = true;
+    m_module.m_serverHosts = {u"127.0.0.5"};
+    ASSERT_TRUE(Start());
+    ASSERT_TRUE(Request(WX_LOGON, LogonText(), m_sink.Window()));
+    ASSERT_TRUE(PumpUntil([&] { return m_sink.HasStatusText(0, u"连接服务器失败，请检查网络"); }, 3000));
+    EXPECT_TRUE(m_sink.HasStatusText(0, u"连接超时，正在切换服务器"));
+    ASSERT_FALSE(m_module.HostChanges().empty());
+    EXPECT_EQ(CString(u"127.0.0.5"), m_module.HostChanges()[0]);
+}
+
 TEST_F(WirelinkTest, SwitchesOverThreeListedHostsThenFails)
 {
     uint16_t closed = FreePort();
@@ -401,4 +415,17 @@ TEST(WirelinkFacade, WithoutAWorkerNothingIsQueued)
     WCHAR buffer[16];
     EXPECT_EQ(std::u16string(u"8193"), module.GetMsgTypeName(buffer, 8193));
     EXPECT_EQ(std::u16string(u"-5"), module.CWirelink::GetMsgTypeName(buffer, -5));
+}
+
+TEST(WirelinkFacade, StatusTextsStayUnchangedWhileOthersArePosted)
+{
+    TestComModule module;
+    const WCHAR* first = module.KeepStatusText(CString(u"正在发送数据，共41字节。"));
+    for (int i = 0; i < 1000; ++i) {
+        CString progress;
+        progress.Format(u"正在接收数据，共%d字节，已接收%d字节。", 100000, i);
+        module.KeepStatusText(progress);
+    }
+    EXPECT_EQ(std::u16string(u"正在发送数据，共41字节。"), first);
+    EXPECT_EQ(first, module.KeepStatusText(CString(u"正在发送数据，共41字节。")));
 }

@@ -1,0 +1,480 @@
+// Visible windows: message sequences, geometry, painting into retained images, parenting,
+// the class library's message maps, and input through the toolkit's event path.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "platform/Wnd.h"
+#include "testing/MessageRecorder.h"
+#include "testing/UiInput.h"
+#include "testing/WindowSnapshot.h"
+
+using namespace qvtest;
+
+namespace {
+
+// Messages of one window, only those of the kinds in `keep`.
+std::vector<RecordedMsg> Only(const std::vector<RecordedMsg>& all, std::initializer_list<UINT> keep)
+{
+    std::vector<RecordedMsg> out;
+    for (const auto& m : all)
+        for (UINT k : keep)
+            if (m.message == k)
+                out.push_back(m);
+    return out;
+}
+
+std::vector<uint32_t> Pixels(HWND hwnd)
+{
+    RECT rc;
+    GetClientRect(hwnd, &rc);
+    HDC wdc = GetDC(hwnd);
+    HDC mem = CreateCompatibleDC(wdc);
+    HBITMAP bmp = CreateCompatibleBitmap(wdc, rc.right, rc.bottom);
+    HGDIOBJ old = SelectObject(mem, bmp);
+    BitBlt(mem, 0, 0, rc.right, rc.bottom, wdc, 0, 0, SRCCOPY);
+    SelectObject(mem, old);
+    std::vector<uint32_t> px(size_t(rc.right * rc.bottom));
+    GetBitmapBits(bmp, LONG(px.size() * 4), px.data());
+    DeleteObject(bmp);
+    DeleteDC(mem);
+    ReleaseDC(hwnd, wdc);
+    return px;
+}
+
+} // namespace
+
+TEST(WndMessages, CreateShowPaintSequence)
+{
+    MessageRecorder rec;
+    HWND top = rec.Create(0, WS_POPUP | WS_VISIBLE);
+    ASSERT_TRUE(top);
+    EXPECT_TRUE(IsWindowVisible(top));
+    EXPECT_TRUE(rec.Matches(top, {{WM_NCCREATE, sent},
+                                  {WM_NCCALCSIZE, sent | wparam, FALSE},
+                                  {WM_CREATE, sent},
+                                  {WM_SIZE, sent | wparam | lparam, SIZE_RESTORED, MAKELPARAM(100, 100)},
+                                  {WM_MOVE, sent | lparam, 0, MAKELPARAM(0, 0)},
+                                  {WM_SHOWWINDOW, sent | wparam | lparam, TRUE, 0},
+                                  {WM_WINDOWPOSCHANGING, sent},
+                                  {WM_NCACTIVATE, sent | wparam, TRUE},
+                                  {WM_ACTIVATE, sent | wparam, WA_ACTIVE},
+                                  {WM_SETFOCUS, sent},
+                                  {WM_WINDOWPOSCHANGED, sent}}));
+    rec.Clear();
+    PumpMessages();
+    EXPECT_TRUE(rec.Matches(top, {{WM_PAINT, posted}, {WM_ERASEBKGND, sent}}));
+
+    // A child created visible: no WM_SHOWWINDOW, and its parent hears of it.
+    rec.Clear();
+    HWND child = rec.Create(top, WS_CHILD | WS_VISIBLE, nullptr, (HMENU)7);
+    EXPECT_TRUE(rec.Matches(child, {{WM_NCCREATE, sent},
+                                    {WM_NCCALCSIZE, sent},
+                                    {WM_CREATE, sent},
+                                    {WM_SIZE, sent},
+                                    {WM_MOVE, sent},
+                                    {WM_WINDOWPOSCHANGING, sent},
+                                    {WM_WINDOWPOSCHANGED, sent}}));
+    EXPECT_TRUE(rec.Matches(top, {{WM_PARENTNOTIFY, sent | wparam | lparam, MAKEWPARAM(WM_CREATE, 7), (LPARAM)child}}));
+    EXPECT_EQ(GetDlgItem(top, 7), child);
+    EXPECT_EQ(GetDlgCtrlID(child), 7);
+    EXPECT_EQ(GetParent(child), top);
+
+    // Hiding, then showing again.
+    rec.Clear();
+    ShowWindow(child, SW_HIDE);
+    EXPECT_TRUE(rec.Matches(child, {{WM_SHOWWINDOW, sent | wparam, FALSE},
+                                    {WM_WINDOWPOSCHANGING, sent},
+                                    {WM_WINDOWPOSCHANGED, sent}}));
+    EXPECT_FALSE(IsWindowVisible(child));
+    DestroyWindow(top);
+    EXPECT_FALSE(IsWindow(child));
+}
+
+TEST(WndMessages, SizeMoveAndInvalidation)
+{
+    MessageRecorder rec;
+    HWND top = rec.Create(0, WS_POPUP | WS_VISIBLE);
+    HWND child = rec.Create(top, WS_CHILD | WS_VISIBLE | WS_BORDER, nullptr, (HMENU)1);
+    PumpMessages();
+    rec.Clear();
+    MoveWindow(child, 10, 20, 50, 40, TRUE);
+    EXPECT_TRUE(rec.Matches(child, {{WM_WINDOWPOSCHANGING, sent},
+                                    {WM_WINDOWPOSCHANGED, sent},
+                                    {WM_MOVE, sent | lparam, 0, MAKELPARAM(11, 21)},
+                                    {WM_SIZE, sent | wparam | lparam, SIZE_RESTORED, MAKELPARAM(48, 38)}}));
+    RECT rc;
+    GetClientRect(child, &rc);
+    EXPECT_EQ(rc.right, 48);
+    EXPECT_EQ(rc.bottom, 38);
+    GetWindowRect(child, &rc);
+    RECT tr;
+    GetWindowRect(top, &tr);
+    EXPECT_EQ(rc.left - tr.left, 10);
+    EXPECT_EQ(rc.right - rc.left, 50);
+    POINT p{0, 0};
+    ClientToScreen(child, &p);
+    EXPECT_EQ(p.x, tr.left + 11);
+    MapWindowPoints(child, top, &p, 1);
+    ScreenToClient(top, &p);
+
+    // Invalidation: one WM_PAINT for any number of invalidations; UpdateWindow paints now.
+    PumpMessages();
+    rec.Clear();
+    RECT a{0, 0, 5, 5}, b{10, 10, 20, 20};
+    InvalidateRect(child, &a, FALSE);
+    InvalidateRect(child, &b, FALSE);
+    EXPECT_TRUE(GetUpdateRect(child, &rc, FALSE));
+    EXPECT_EQ(rc.right, 20);
+    UpdateWindow(child);
+    EXPECT_FALSE(GetUpdateRect(child, &rc, FALSE));
+    PumpMessages();
+    EXPECT_TRUE(rec.Matches(child, {{WM_PAINT, sent}})); // no erase asked, and no second paint
+    rec.Clear();
+    InvalidateRect(child, nullptr, TRUE);
+    ValidateRect(child, nullptr);
+    PumpMessages();
+    EXPECT_TRUE(rec.Matches(child, {}));
+
+    // WM_ERASEBKGND's result decides fErase.
+    rec.SetHandler([](HWND, UINT m, WPARAM, LPARAM, LRESULT& r) {
+        if (m == WM_ERASEBKGND) {
+            r = 1;
+            return true;
+        }
+        return false;
+    });
+    InvalidateRect(child, nullptr, TRUE);
+    PAINTSTRUCT ps;
+    BeginPaint(child, &ps);
+    EXPECT_FALSE(ps.fErase);
+    EXPECT_EQ(ps.rcPaint.right, 48);
+    EndPaint(child, &ps);
+    DestroyWindow(top);
+}
+
+TEST(WndMessages, FocusAndActivation)
+{
+    MessageRecorder rec;
+    HWND top = rec.Create(0, WS_POPUP | WS_VISIBLE);
+    HWND a = rec.Create(top, WS_CHILD | WS_VISIBLE, nullptr, (HMENU)1);
+    HWND b = rec.Create(top, WS_CHILD | WS_VISIBLE, nullptr, (HMENU)2);
+    EXPECT_EQ(GetActiveWindow(), top);
+    SetFocus(a);
+    rec.Clear();
+    EXPECT_EQ(SetFocus(b), a);
+    EXPECT_EQ(GetFocus(), b);
+    EXPECT_TRUE(rec.Matches({{WM_KILLFOCUS, sent | wparam, (WPARAM)b}, {WM_SETFOCUS, sent | wparam, (WPARAM)a}}));
+    EXPECT_EQ(rec.MessagesOf(a).at(0).message, (UINT)WM_KILLFOCUS);
+    // Hiding the focus window gives the focus to its parent.
+    ShowWindow(b, SW_HIDE);
+    EXPECT_EQ(GetFocus(), top);
+    // A disabled window takes no focus.
+    EnableWindow(a, FALSE);
+    EXPECT_FALSE(IsWindowEnabled(a));
+    SetFocus(a);
+    EXPECT_EQ(GetFocus(), top);
+    DestroyWindow(top);
+    EXPECT_EQ(GetFocus(), (HWND)0);
+}
+
+TEST(WndMessages, CaptureWithoutButtonTakesEveryMouseMessage)
+{
+    MessageRecorder rec;
+    HWND a = rec.Create(0, WS_POPUP | WS_VISIBLE);
+    HWND b = rec.Create(0, WS_POPUP | WS_VISIBLE);
+    MoveWindow(b, 200, 0, 100, 100, TRUE);
+    PumpMessages();
+    SetCapture(a);
+    EXPECT_EQ(GetCapture(), a);
+    rec.Clear();
+    MouseMove(b, 5, 6);
+    Click(b, 7, 8);
+    Click(b, 9, 10, 2);
+    Wheel(b, 1, 1, -120);
+    const UINT mouse[] = {WM_MOUSEMOVE, WM_LBUTTONDOWN, WM_LBUTTONUP, WM_RBUTTONDOWN, WM_RBUTTONUP, WM_MOUSEWHEEL, WM_SETCURSOR};
+    EXPECT_TRUE(Only(rec.MessagesOf(b), {mouse[0], mouse[1], mouse[2], mouse[3], mouse[4], mouse[5], mouse[6]}).empty());
+    EXPECT_TRUE(rec.Matches(a, {{WM_MOUSEMOVE, posted | wparam | lparam, 0, MAKELPARAM(205, 6)},
+                                {WM_LBUTTONDOWN, posted | wparam | lparam, MK_LBUTTON, MAKELPARAM(207, 8)},
+                                {WM_LBUTTONUP, posted | lparam, 0, MAKELPARAM(207, 8)},
+                                {WM_RBUTTONDOWN, posted | lparam, 0, MAKELPARAM(209, 10)},
+                                {WM_RBUTTONUP, posted | lparam, 0, MAKELPARAM(209, 10)},
+                                {WM_CONTEXTMENU, sent | optional},
+                                {WM_MOUSEWHEEL, posted | wparam, MAKEWPARAM(0, (WORD)(short)-120)}}));
+    rec.Clear();
+    ReleaseCapture();
+    EXPECT_TRUE(rec.Matches(a, {{WM_CAPTURECHANGED, sent | lparam, 0, 0}}));
+    rec.Clear();
+    Click(b, 7, 8);
+    EXPECT_EQ(Only(rec.MessagesOf(b), {WM_LBUTTONDOWN}).size(), 1u);
+    DestroyWindow(a);
+    DestroyWindow(b);
+}
+
+TEST(WndPaint, XorTwiceOutsidePaintRestoresPixels)
+{
+    MessageRecorder rec;
+    HWND top = rec.Create(0, WS_POPUP | WS_VISIBLE);
+    PumpMessages();
+    HDC dc = GetDC(top);
+    for (int i = 0; i < 100; i += 7) {
+        HBRUSH br = CreateSolidBrush(RGB(i * 2, 255 - i, (i * 37) & 255));
+        RECT r{i, 0, i + 7, 100};
+        FillRect(dc, &r, br);
+        DeleteObject(br);
+    }
+    ReleaseDC(top, dc);
+    auto before = Pixels(top);
+    for (int pass = 0; pass < 2; ++pass) {
+        CClientDC cdc(CWnd::FromHandle(top));
+        cdc.SetROP2(R2_XORPEN);
+        CPen pen(PS_DOT, 1, RGB(0x5A, 0xC3, 0x3C));
+        CPen* old = cdc.SelectObject(&pen);
+        cdc.SelectStockObject(NULL_BRUSH);
+        cdc.Rectangle(10, 10, 80, 70);
+        cdc.MoveTo(0, 0);
+        cdc.LineTo(99, 73);
+        cdc.Ellipse(20, 20, 60, 90);
+        cdc.SelectObject(old);
+        if (pass == 0)
+            EXPECT_NE(Pixels(top), before);
+    }
+    EXPECT_EQ(Pixels(top), before);
+    SaveWindowPng(top, "WndPaint_Xor");
+    DestroyWindow(top);
+}
+
+namespace {
+
+class CTrackWnd : public CWnd {
+public:
+    bool* postNcDestroyed = nullptr;
+    std::vector<CString> log;
+    int created = 0;
+    CPoint lastDown;
+    UINT lastKey = 0;
+    UINT lastChar = 0;
+    int wheel = 0;
+    int commands = 0;
+    UINT rangeId = 0;
+    UINT notifyCode = 0;
+    bool eatReturn = false;
+
+    void PostNcDestroy() override
+    {
+        if (postNcDestroyed)
+            *postNcDestroyed = true;
+    }
+    BOOL PreTranslateMessage(MSG* msg) override
+    {
+        if (eatReturn && msg->message == WM_KEYDOWN && msg->wParam == VK_RETURN)
+            return TRUE;
+        return CWnd::PreTranslateMessage(msg);
+    }
+
+protected:
+    afx_msg int OnCreate(LPCREATESTRUCT cs)
+    {
+        ++created;
+        return CWnd::OnCreate(cs);
+    }
+    afx_msg void OnPaint()
+    {
+        CPaintDC dc(this);
+        dc.FillSolidRect(0, 0, 10, 10, RGB(255, 0, 0));
+    }
+    afx_msg void OnLButtonDown(UINT, CPoint pt) { lastDown = pt; }
+    afx_msg void OnLButtonDblClk(UINT, CPoint pt) { lastDown = CPoint(-pt.x, -pt.y); }
+    afx_msg void OnKeyDown(UINT ch, UINT, UINT) { lastKey = ch; }
+    afx_msg void OnChar(UINT ch, UINT, UINT) { lastChar = ch; }
+    afx_msg BOOL OnMouseWheel(UINT, short delta, CPoint)
+    {
+        wheel += delta;
+        return TRUE;
+    }
+    afx_msg LRESULT OnUser(WPARAM w, LPARAM l) { return LRESULT(w + l); }
+    afx_msg LRESULT OnRegistered(WPARAM w, LPARAM) { return LRESULT(w * 2); }
+    afx_msg void OnCmd() { ++commands; }
+    afx_msg void OnRange(UINT id) { rangeId = id; }
+    afx_msg void OnUpdateCmd(CCmdUI* ui) { ui->Enable(FALSE); }
+    afx_msg void OnClickNotify(NMHDR* nm, LRESULT* r)
+    {
+        notifyCode = nm->code;
+        *r = 42;
+    }
+    DECLARE_MESSAGE_MAP()
+};
+
+UINT g_registered = RegisterWindowMessageW(u"QvWndTestRegistered");
+
+BEGIN_MESSAGE_MAP(CTrackWnd, CWnd)
+    ON_WM_CREATE()
+    ON_WM_PAINT()
+    ON_WM_LBUTTONDOWN()
+    ON_WM_LBUTTONDBLCLK()
+    ON_WM_KEYDOWN()
+    ON_WM_CHAR()
+    ON_WM_MOUSEWHEEL()
+    ON_MESSAGE(WM_USER + 5, &CTrackWnd::OnUser)
+    ON_REGISTERED_MESSAGE(g_registered, &CTrackWnd::OnRegistered)
+    ON_COMMAND(100, &CTrackWnd::OnCmd)
+    ON_COMMAND_RANGE(200, 210, &CTrackWnd::OnRange)
+    ON_UPDATE_COMMAND_UI(100, &CTrackWnd::OnUpdateCmd)
+    ON_NOTIFY(NM_CLICK, 5, &CTrackWnd::OnClickNotify)
+END_MESSAGE_MAP()
+
+class CPlainUi : public CCmdUI {
+public:
+    bool enabled = true;
+    void Enable(BOOL on) override
+    {
+        enabled = on;
+        m_bEnableChanged = TRUE;
+    }
+};
+
+} // namespace
+
+TEST(WndClass, MessageMapDispatch)
+{
+    CTrackWnd w;
+    ASSERT_TRUE(w.CreateEx(0, AfxRegisterWndClass(CS_DBLCLKS), u"track", WS_POPUP | WS_VISIBLE, 0, 0, 120, 80, 0, 0));
+    EXPECT_EQ(w.created, 1);
+    EXPECT_EQ(CWnd::FromHandlePermanent(w.m_hWnd), &w);
+    EXPECT_EQ(CWnd::FromHandle(w.m_hWnd), &w);
+    EXPECT_EQ(w.SendMessage(WM_USER + 5, 3, 4), 7);
+    EXPECT_EQ(w.SendMessage(g_registered, 21), 42);
+    w.SendMessage(WM_COMMAND, MAKEWPARAM(100, 0), 0);
+    w.SendMessage(WM_COMMAND, MAKEWPARAM(205, 0), 0);
+    EXPECT_EQ(w.commands, 1);
+    EXPECT_EQ(w.rangeId, 205u);
+    EXPECT_FALSE(w.SendMessage(WM_COMMAND, MAKEWPARAM(300, 0), 0));
+    NMHDR nm{w.m_hWnd, 5, NM_CLICK};
+    EXPECT_EQ(w.SendMessage(WM_NOTIFY, 5, (LPARAM)&nm), 42);
+    EXPECT_EQ(w.notifyCode, NM_CLICK);
+    nm.code = NM_DBLCLK;
+    EXPECT_EQ(w.SendMessage(WM_NOTIFY, 5, (LPARAM)&nm), 0);
+
+    CPlainUi ui;
+    ui.m_nID = 100;
+    EXPECT_TRUE(ui.DoUpdate(&w, TRUE));
+    EXPECT_FALSE(ui.enabled);
+    CPlainUi none;
+    none.m_nID = 999;
+    EXPECT_FALSE(none.DoUpdate(&w, TRUE));
+    EXPECT_FALSE(none.enabled); // no handler at all: disabled
+    CPlainUi cmdOnly;
+    cmdOnly.m_nID = 205;
+    cmdOnly.DoUpdate(&w, TRUE);
+    EXPECT_TRUE(cmdOnly.enabled); // a command handler keeps it enabled
+
+    // Input through the toolkit: click, double click (the class has CS_DBLCLKS), keys, wheel.
+    PumpMessages();
+    Click(w.m_hWnd, 30, 40);
+    EXPECT_EQ(w.lastDown, CPoint(30, 40));
+    DoubleClick(w.m_hWnd, 5, 6);
+    EXPECT_EQ(w.lastDown, CPoint(-5, -6));
+    w.SetFocus();
+    Key(w.m_hWnd, 'A', u"a");
+    EXPECT_EQ(w.lastKey, (UINT)'A');
+    EXPECT_EQ(w.lastChar, (UINT)'a');
+    Key(w.m_hWnd, VK_F5);
+    EXPECT_EQ(w.lastKey, (UINT)VK_F5);
+    Key(w.m_hWnd, VK_NUMPAD3, u"3");
+    EXPECT_EQ(w.lastKey, (UINT)VK_NUMPAD3);
+    // A key eaten by PreTranslateMessage makes no character.
+    w.eatReturn = true;
+    w.lastChar = 0;
+    w.lastKey = 0;
+    Key(w.m_hWnd, VK_RETURN, u"\r");
+    EXPECT_EQ(w.lastKey, 0u);
+    EXPECT_EQ(w.lastChar, 0u);
+    Wheel(w.m_hWnd, 10, 10, 240);
+    EXPECT_EQ(w.wheel, 240);
+
+    // Painting through the map: OnPaint draws into the retained image.
+    w.Invalidate();
+    w.UpdateWindow();
+    CClientDC dc(&w);
+    EXPECT_EQ(dc.GetPixel(5, 5), RGB(255, 0, 0));
+    w.DestroyWindow();
+    EXPECT_EQ(w.m_hWnd, (HWND)0);
+}
+
+TEST(WndClass, DoubleClicksOnlyWithClassStyle)
+{
+    struct Case {
+        UINT classStyle;
+        UINT second;
+    } cases[] = {{CS_DBLCLKS, WM_LBUTTONDBLCLK}, {0, WM_LBUTTONDOWN}};
+    for (const auto& c : cases) {
+        MessageRecorder rec;
+        HWND plain = rec.Create(0, WS_POPUP | WS_VISIBLE);
+        SetClassLongPtrW(plain, GCL_STYLE, c.classStyle);
+        PumpMessages();
+        rec.Clear();
+        DoubleClick(plain, 3, 3);
+        auto downs = Only(rec.MessagesOf(plain), {WM_LBUTTONDOWN, WM_LBUTTONDBLCLK});
+        ASSERT_EQ(downs.size(), 2u);
+        EXPECT_EQ(downs[0].message, (UINT)WM_LBUTTONDOWN);
+        EXPECT_EQ(downs[1].message, c.second);
+        DestroyWindow(plain);
+        SetClassLongPtrW(rec.Create(), GCL_STYLE, 0);
+    }
+}
+
+TEST(WndClass, SetParentSurvivesOldParent)
+{
+    bool childGone = false, p1Gone = false;
+    CTrackWnd p1, p2, child;
+    p1.postNcDestroyed = &p1Gone;
+    child.postNcDestroyed = &childGone;
+    ASSERT_TRUE(p1.CreateEx(0, nullptr, u"p1", WS_POPUP | WS_VISIBLE, 0, 0, 100, 100, 0, 0));
+    ASSERT_TRUE(p2.CreateEx(0, nullptr, u"p2", WS_POPUP | WS_VISIBLE, 150, 0, 100, 100, 0, 0));
+    ASSERT_TRUE(child.Create(nullptr, u"unit", WS_CHILD | WS_VISIBLE, CRect(5, 5, 50, 50), &p1, 9));
+    HWND ch = child.m_hWnd;
+    EXPECT_EQ(child.SetParent(&p2), &p1);
+    EXPECT_EQ(child.GetParent(), &p2);
+    EXPECT_EQ(p2.GetDlgItem(9), &child);
+    p1.DestroyWindow();
+    EXPECT_TRUE(p1Gone);
+    EXPECT_FALSE(childGone);
+    EXPECT_TRUE(IsWindow(ch));
+    EXPECT_EQ(child.m_hWnd, ch);
+    EXPECT_TRUE(child.IsWindowVisible());
+    RECT rc;
+    child.GetWindowRect(&rc);
+    EXPECT_EQ(rc.left, 155);
+    SaveWindowPng(p2.m_hWnd, "WndClass_SetParent");
+    p2.DestroyWindow();
+    EXPECT_TRUE(childGone);
+    EXPECT_EQ(child.m_hWnd, (HWND)0); // the object is intact and detached
+}
+
+TEST(WndFamily, PropsEnumAndFind)
+{
+    MessageRecorder rec;
+    HWND top = CreateWindowExW(0, MessageRecorder::ClassName(), u"QvFindMe", WS_POPUP, 0, 0, 10, 10, 0, 0, 0, nullptr);
+    HWND kid = rec.Create(top, WS_CHILD, nullptr, (HMENU)3);
+    EXPECT_TRUE(SetPropW(top, u"key", (HANDLE)77));
+    EXPECT_EQ(GetPropW(top, u"key"), (HANDLE)77);
+    EXPECT_EQ(RemovePropW(top, u"key"), (HANDLE)77);
+    EXPECT_EQ(GetPropW(top, u"key"), (HANDLE)0);
+    EXPECT_EQ(FindWindowW(nullptr, u"QvFindMe"), top);
+    EXPECT_EQ(FindWindowW(MessageRecorder::ClassName(), u"QvFindMe"), top);
+    EXPECT_EQ(FindWindowW(u"NoSuchClass", nullptr), (HWND)0);
+    std::vector<HWND> seen;
+    EnumWindows([](HWND h, LPARAM p) { reinterpret_cast<std::vector<HWND>*>(p)->push_back(h); return TRUE; }, (LPARAM)&seen);
+    EXPECT_NE(std::find(seen.begin(), seen.end(), top), seen.end());
+    EXPECT_EQ(std::find(seen.begin(), seen.end(), kid), seen.end());
+    EXPECT_EQ(GetWindow(top, GW_CHILD), kid);
+    EXPECT_FALSE(IsWindowVisible(top));
+    RECT work;
+    SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
+    RECT desk;
+    GetWindowRect(GetDesktopWindow(), &desk);
+    EXPECT_GT(desk.right, 0);
+    EXPECT_LE(work.right, desk.right);
+    DestroyWindow(top);
+    EXPECT_EQ(FindWindowW(nullptr, u"QvFindMe"), (HWND)0);
+}

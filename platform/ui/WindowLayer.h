@@ -1,0 +1,91 @@
+#pragma once
+// Internal: the visible-window layer. Each window that is not message-only gets a VisibleWindow
+// (its extension of the core's record): geometry, the retained image of the whole window, the
+// update region, and on the GUI thread a widget that shows the image.
+#include <QImage>
+#include <QMargins>
+#include <QPointer>
+#include <QRegion>
+#include <QWidget>
+
+#include <memory>
+
+#include "platform/Wnd.h"
+#include "platform/messages/WindowRecord.h"
+#include "platform/ui/GdiCore.h"
+
+namespace qv::ui {
+
+class WndWidget;
+
+struct VisibleWindow : WindowExtension {
+    HWND hwnd = 0;
+    WndWidget* widget = nullptr;
+    QImage image;      // the whole window, RGB32
+    QRect rect;        // window rectangle: parent's client coordinates (children) or screen
+    QMargins nc;       // border around the client area
+    QRegion update;    // client coordinates
+    bool erase = false;
+    bool internalPaint = false;
+    bool paintPosted = false;
+    bool redraw = true; // WM_SETREDRAW
+    QRect restoreRect;  // before maximize
+    BYTE alpha = 255;
+    SCROLLINFO scroll[2]{};
+    bool scrollShown[2]{};
+    HDC ownDc = 0;      // CS_OWNDC
+    bool inPaint = false;
+    std::shared_ptr<gdi::Surface> clientSurface, windowSurface;
+
+    QRect ClientRect() const { return QRect(0, 0, std::max(0, rect.width() - nc.left() - nc.right()), std::max(0, rect.height() - nc.top() - nc.bottom())); }
+    void WindowDestroyed(WindowRecord& window) override;
+    void LongChanged(WindowRecord& window, int index, LONG_PTR oldValue) override;
+};
+
+// The visible part of a live window (owner thread), or null.
+VisibleWindow* GetVisible(HWND hwnd);
+DWORD StyleOf(HWND hwnd);
+DWORD ExStyleOf(HWND hwnd);
+UINT ClassStyleOf(HWND hwnd);
+// Screen position of the window's client origin.
+QPoint ClientOrigin(HWND hwnd);
+// The top-level window that a window lies in.
+HWND TopLevelOf(HWND hwnd);
+// The window's widget shows its image changed in `rect` (window coordinates).
+void ShowChanged(VisibleWindow& v, const QRect& rect);
+// Posts WM_PAINT when the window has something to paint and none is queued.
+void SchedulePaint(VisibleWindow& v);
+
+// Input (InputLayer.cpp), called by the widget.
+class InputSink {
+public:
+    static void Mouse(WndWidget* w, QEvent* e);
+    static void Wheel(WndWidget* w, QEvent* e);
+    static void Key(WndWidget* w, QEvent* e);
+    static void Ime(WndWidget* w, QEvent* e);
+    static void Leave(WndWidget* w);
+};
+// DefWindowProc's share of input messages (WM_SETCURSOR, WM_MOUSEWHEEL to the parent, IME).
+bool InputDefProc(WindowRecord& window, UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result);
+// TranslateMessage: WM_CHAR for keys that made text.
+BOOL TranslateKey(const MSG* msg);
+// Forget a window in the input state (capture, tracking).
+void InputWindowGone(HWND hwnd);
+
+class WndWidget : public QWidget {
+public:
+    WndWidget(HWND hwnd, QWidget* parent, Qt::WindowFlags flags);
+    HWND hwnd;
+    int eventDepth = 0;
+    bool settingGeometry = false;
+
+protected:
+    bool event(QEvent* e) override;
+    void paintEvent(QPaintEvent* e) override;
+    void closeEvent(QCloseEvent* e) override;
+    void resizeEvent(QResizeEvent* e) override;
+    void moveEvent(QMoveEvent* e) override;
+    QVariant inputMethodQuery(Qt::InputMethodQuery query) const override;
+};
+
+} // namespace qv::ui

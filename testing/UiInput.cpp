@@ -1,0 +1,186 @@
+#include "testing/UiInput.h"
+
+#include <QCoreApplication>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QWheelEvent>
+#include <QWidget>
+
+#include "platform/Threads.h"
+
+namespace qvtest {
+namespace {
+
+QWidget* WidgetOf(HWND hwnd)
+{
+    return static_cast<QWidget*>(QvWindowWidget(hwnd));
+}
+
+// Position inside the widget (which covers the whole window) of a client point.
+QPointF WidgetPos(HWND hwnd, int x, int y)
+{
+    POINT p{x, y};
+    ClientToScreen(hwnd, &p);
+    RECT wr;
+    GetWindowRect(hwnd, &wr);
+    return QPointF(p.x - wr.left, p.y - wr.top);
+}
+
+Qt::MouseButton Button(int b)
+{
+    return b == 2 ? Qt::RightButton : b == 3 ? Qt::MiddleButton : Qt::LeftButton;
+}
+
+void SendMouse(HWND hwnd, QEvent::Type type, int x, int y, Qt::MouseButton button, Qt::MouseButtons buttons)
+{
+    QWidget* w = WidgetOf(hwnd);
+    if (!w)
+        return;
+    QPointF local = WidgetPos(hwnd, x, y);
+    QMouseEvent e(type, local, w->mapToGlobal(local), button, buttons, Qt::NoModifier);
+    QCoreApplication::sendEvent(w, &e);
+}
+
+int QtKey(UINT vk)
+{
+    if (vk >= 'A' && vk <= 'Z')
+        return Qt::Key_A + int(vk - 'A');
+    if (vk >= '0' && vk <= '9')
+        return Qt::Key_0 + int(vk - '0');
+    if (vk >= VK_F1 && vk <= VK_F12)
+        return Qt::Key_F1 + int(vk - VK_F1);
+    if (vk >= VK_NUMPAD0 && vk <= VK_NUMPAD9)
+        return Qt::Key_0 + int(vk - VK_NUMPAD0);
+    switch (vk) {
+    case VK_RETURN: return Qt::Key_Return;
+    case VK_ESCAPE: return Qt::Key_Escape;
+    case VK_TAB: return Qt::Key_Tab;
+    case VK_BACK: return Qt::Key_Backspace;
+    case VK_SPACE: return Qt::Key_Space;
+    case VK_PRIOR: return Qt::Key_PageUp;
+    case VK_NEXT: return Qt::Key_PageDown;
+    case VK_HOME: return Qt::Key_Home;
+    case VK_END: return Qt::Key_End;
+    case VK_LEFT: return Qt::Key_Left;
+    case VK_RIGHT: return Qt::Key_Right;
+    case VK_UP: return Qt::Key_Up;
+    case VK_DOWN: return Qt::Key_Down;
+    case VK_INSERT: return Qt::Key_Insert;
+    case VK_DELETE: return Qt::Key_Delete;
+    case VK_OEM_PERIOD: return Qt::Key_Period;
+    case VK_OEM_COMMA: return Qt::Key_Comma;
+    case VK_OEM_MINUS: return Qt::Key_Minus;
+    case VK_OEM_PLUS: return Qt::Key_Equal;
+    case VK_OEM_2: return Qt::Key_Slash;
+    case VK_MULTIPLY: return Qt::Key_Asterisk;
+    case VK_ADD: return Qt::Key_Plus;
+    case VK_SUBTRACT: return Qt::Key_Minus;
+    case VK_DECIMAL: return Qt::Key_Period;
+    case VK_DIVIDE: return Qt::Key_Slash;
+    default: return 0;
+    }
+}
+
+} // namespace
+
+void PumpMessages()
+{
+    for (int round = 0; round < 4; ++round) {
+        QCoreApplication::processEvents();
+        MSG msg;
+        int n = 0;
+        while (PeekMessageW(&msg, 0, 0, 0, PM_REMOVE) && n++ < 10000) {
+            if (msg.message == WM_QUIT) {
+                PostQuitMessage((int)msg.wParam);
+                return;
+            }
+            // As the application's loop does: the window tree sees the message first.
+            CWinThread* t = AfxGetThread();
+            if (t ? t->PreTranslateMessage(&msg) : CWnd::WalkPreTranslateTree(0, &msg))
+                continue;
+            TranslateMessage(&msg);
+            DispatchMessageW(&msg);
+        }
+    }
+}
+
+void MouseDown(HWND hwnd, int x, int y, int button)
+{
+    SendMouse(hwnd, QEvent::MouseButtonPress, x, y, Button(button), Button(button));
+    PumpMessages();
+}
+
+void MouseUp(HWND hwnd, int x, int y, int button)
+{
+    SendMouse(hwnd, QEvent::MouseButtonRelease, x, y, Button(button), Qt::NoButton);
+    PumpMessages();
+}
+
+void Click(HWND hwnd, int x, int y, int button)
+{
+    SendMouse(hwnd, QEvent::MouseButtonPress, x, y, Button(button), Button(button));
+    SendMouse(hwnd, QEvent::MouseButtonRelease, x, y, Button(button), Qt::NoButton);
+    PumpMessages();
+}
+
+void DoubleClick(HWND hwnd, int x, int y)
+{
+    SendMouse(hwnd, QEvent::MouseButtonPress, x, y, Qt::LeftButton, Qt::LeftButton);
+    SendMouse(hwnd, QEvent::MouseButtonRelease, x, y, Qt::LeftButton, Qt::NoButton);
+    SendMouse(hwnd, QEvent::MouseButtonDblClick, x, y, Qt::LeftButton, Qt::LeftButton);
+    SendMouse(hwnd, QEvent::MouseButtonRelease, x, y, Qt::LeftButton, Qt::NoButton);
+    PumpMessages();
+}
+
+void MouseMove(HWND hwnd, int x, int y, bool leftDown)
+{
+    SendMouse(hwnd, QEvent::MouseMove, x, y, Qt::NoButton, leftDown ? Qt::LeftButton : Qt::NoButton);
+    PumpMessages();
+}
+
+void Drag(HWND hwnd, int x0, int y0, int x1, int y1)
+{
+    SendMouse(hwnd, QEvent::MouseButtonPress, x0, y0, Qt::LeftButton, Qt::LeftButton);
+    const int steps = 4;
+    for (int i = 1; i <= steps; ++i)
+        SendMouse(hwnd, QEvent::MouseMove, x0 + (x1 - x0) * i / steps, y0 + (y1 - y0) * i / steps, Qt::NoButton,
+                  Qt::LeftButton);
+    SendMouse(hwnd, QEvent::MouseButtonRelease, x1, y1, Qt::LeftButton, Qt::NoButton);
+    PumpMessages();
+}
+
+void Wheel(HWND hwnd, int x, int y, int delta)
+{
+    QWidget* w = WidgetOf(hwnd);
+    if (!w)
+        return;
+    QPointF local = WidgetPos(hwnd, x, y);
+    QWheelEvent e(local, w->mapToGlobal(local), QPoint(), QPoint(0, delta), Qt::NoButton, Qt::NoModifier,
+                  Qt::NoScrollPhase, false);
+    QCoreApplication::sendEvent(w, &e);
+    PumpMessages();
+}
+
+void Key(HWND hwnd, UINT vk, const char16_t* text, bool shift, bool ctrl, bool alt)
+{
+    QWidget* w = WidgetOf(hwnd);
+    if (!w)
+        return;
+    Qt::KeyboardModifiers mods;
+    if (shift)
+        mods |= Qt::ShiftModifier;
+    if (ctrl)
+        mods |= Qt::ControlModifier;
+    if (alt)
+        mods |= Qt::AltModifier;
+    if (vk >= VK_NUMPAD0 && vk <= VK_DIVIDE)
+        mods |= Qt::KeypadModifier;
+    QString t = text ? QString::fromUtf16(text) : QString();
+    QKeyEvent down(QEvent::KeyPress, QtKey(vk), mods, t);
+    QKeyEvent up(QEvent::KeyRelease, QtKey(vk), mods, t);
+    QCoreApplication::sendEvent(w, &down);
+    QCoreApplication::sendEvent(w, &up);
+    PumpMessages();
+}
+
+} // namespace qvtest

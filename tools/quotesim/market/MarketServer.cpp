@@ -1,0 +1,817 @@
+#include "tools/quotesim/market/MarketServer.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+#include <ctime>
+
+#include "platform/Blowfish.h"
+#include "platform/Conversions.h"
+
+namespace quotesim {
+namespace {
+
+enum : uint16_t {
+    CMD_LOGON = 0x2000,
+    CMD_INIT = 0x2001,
+    CMD_LOGOFF = 0x2002,
+    CMD_KICKOUT = 0x2003,
+    CMD_DISCONNECT = 0x2004,
+    CMD_MARKET = 0x2131,
+    CMD_NOWDATA = 0x2201,
+    CMD_NOWDATA_SHORT = 0x2202,
+    CMD_INITDATA = 0x2203,
+    CMD_PANKOU = 0x2301,
+    CMD_RLINE = 0x2302,
+    CMD_LISTPUSH = 0x2303,
+    CMD_RANKDATA = 0x2304,
+    CMD_DATA_REPLY = 0x2305,
+    CMD_IMTITLE = 0x2402,
+    CMD_IMCONTENT = 0x2403,
+    CMD_KLINE = 0x2501,
+    CMD_ZJL = 0x2502,
+    CMD_CQ = 0x2601,
+    CMD_POOLLIST = 0x2602,
+    CMD_BKLIST = 0x2603,
+    CMD_DAYDATA = 0x2701,
+    CMD_CQDATA = 0x2702,
+    CMD_TRACEDATA = 0x2704,
+    CMD_MINDATA = 0x2705,
+};
+
+int64_t NowMs()
+{
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+// Little-endian body building.
+struct Out {
+    std::string s;
+    Out& u8(int v)
+    {
+        s.push_back(static_cast<char>(v));
+        return *this;
+    }
+    Out& u16(int v) { return u8(v & 0xFF).u8((v >> 8) & 0xFF); }
+    Out& i32(int64_t v)
+    {
+        for (int i = 0; i < 4; ++i)
+            u8(static_cast<int>((v >> (8 * i)) & 0xFF));
+        return *this;
+    }
+    Out& f32(float f)
+    {
+        uint32_t v;
+        std::memcpy(&v, &f, 4);
+        return i32(v);
+    }
+    Out& text(const std::string& t, size_t width)
+    {
+        std::string f = t.substr(0, width);
+        f.resize(width, '\0');
+        s += f;
+        return *this;
+    }
+    Out& zeros(size_t n)
+    {
+        s.append(n, '\0');
+        return *this;
+    }
+    Out& head(int code, int status, int32_t ask) { return u16(code).u8(status).i32(ask); }
+    Out& stock(const SimStock& st) { return u16(st.market).u16(static_cast<uint16_t>(st.index)); }
+};
+
+uint16_t U16(const std::string& b, size_t at)
+{
+    if (b.size() < at + 2)
+        return 0;
+    return static_cast<uint16_t>(static_cast<uint8_t>(b[at]) | static_cast<uint8_t>(b[at + 1]) << 8);
+}
+
+int32_t I32(const std::string& b, size_t at)
+{
+    if (b.size() < at + 4)
+        return 0;
+    uint32_t v = 0;
+    for (int i = 0; i < 4; ++i)
+        v |= static_cast<uint32_t>(static_cast<uint8_t>(b[at + i])) << (8 * i);
+    return static_cast<int32_t>(v);
+}
+
+int TodayInChina()
+{
+    const time_t now = time(nullptr) + 8 * 3600;
+    tm t{};
+    gmtime_r(&now, &t);
+    return (t.tm_year + 1900) * 10000 + (t.tm_mon + 1) * 100 + t.tm_mday;
+}
+
+// The session day: the date given, or the latest weekday up to today in China.
+int SessionDate(int date)
+{
+    if (date != 0)
+        return date;
+    const int today = TodayInChina();
+    return SimMarket::AddTradingDays(SimMarket::AddTradingDays(today, 1), -1);
+}
+
+int UnpackDate(int32_t v)
+{
+    const uint32_t u = static_cast<uint32_t>(v);
+    if (u <= 99991231u)
+        return v;
+    return static_cast<int>((u >> 20) * 10000 + ((u >> 16) & 0xF) * 100 + ((u >> 11) & 0x1F));
+}
+
+struct Aggregate {
+    float high = 0, low = 0, latest = 0, volume = 0, amount = 0;
+    int32_t time = 0;
+    uint16_t deals = 0;
+    uint8_t direction = 0;
+};
+
+Aggregate Summarise(const std::vector<SimTrade>& trades)
+{
+    Aggregate a;
+    for (const SimTrade& t : trades) {
+        a.high = a.high == 0 ? t.price : std::max(a.high, t.price);
+        a.low = a.low == 0 ? t.price : std::min(a.low, t.price);
+    }
+    if (!trades.empty()) {
+        const SimTrade& t = trades.back();
+        a.latest = t.price;
+        a.volume = t.volume;
+        a.amount = t.amount;
+        a.time = t.time;
+        a.deals = t.deals;
+        a.direction = t.direction;
+    }
+    return a;
+}
+
+float Tick(const SimStock& s)
+{
+    return s.kind == 2 || s.kind == 3 ? 0.001f : 0.01f;
+}
+
+const int kPoolIds[] = {200, 201, 210, 211, 212, 215};
+
+} // namespace
+
+MarketServer::MarketServer(QuoteSim& sim, const MarketOptions& options)
+    : m_sim(sim), m_opt(options), m_market(options.seed, SessionDate(options.date)), m_startMs(NowMs())
+{
+    auto bind = [this](uint16_t type, std::string (MarketServer::*fn)(const Request&)) {
+        m_sim.SetHandler(type, [this, fn](const Request& r) { return (this->*fn)(r); });
+    };
+    bind(CMD_LOGON, &MarketServer::OnLogon);
+    bind(CMD_INIT, &MarketServer::OnMarket);
+    bind(CMD_MARKET, &MarketServer::OnMarket);
+    m_sim.SetHandler(CMD_LOGOFF, [](const Request&) {
+        Out b;
+        b.u16(CMD_LOGOFF).text("success", 8);
+        return b.s;
+    });
+    bind(CMD_PANKOU, &MarketServer::OnPankou);
+    bind(CMD_RLINE, &MarketServer::OnRLine);
+    bind(CMD_LISTPUSH, &MarketServer::OnListPush);
+    bind(CMD_RANKDATA, &MarketServer::OnRankData);
+    bind(CMD_DATA_REPLY, &MarketServer::OnDataReply);
+    bind(CMD_IMTITLE, &MarketServer::OnTitles);
+    bind(CMD_IMCONTENT, &MarketServer::OnContent);
+    bind(CMD_KLINE, &MarketServer::OnBars);
+    bind(CMD_ZJL, &MarketServer::OnBars);
+    bind(CMD_CQ, &MarketServer::OnExRights);
+    bind(CMD_POOLLIST, &MarketServer::OnPoolOrBoard);
+    bind(CMD_BKLIST, &MarketServer::OnPoolOrBoard);
+}
+
+MarketServer::~MarketServer()
+{
+    StopSession();
+}
+
+int MarketServer::Minute() const
+{
+    const int fixed = m_fixedMinute;
+    if (fixed >= 0)
+        return std::min(fixed, 241);
+    const int64_t elapsed = NowMs() - m_startMs;
+    return static_cast<int>(std::min<int64_t>(241, elapsed / std::max(1, m_opt.msPerMinute)));
+}
+
+std::set<int> MarketServer::LoggedOnConnections() const
+{
+    std::lock_guard<std::mutex> l(m_lock);
+    return m_loggedOn;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Logon
+
+std::string MarketServer::Encipher(const std::string& plain, const std::string& key)
+{
+    CBlowfish bf;
+    if (!bf.SetKey(reinterpret_cast<const uint8_t*>(key.data()), key.size()))
+        return std::string();
+    std::string data = plain;
+    data.resize((data.size() + 7) / 8 * 8, '\0');
+    bf.Encrypt(reinterpret_cast<uint8_t*>(data.data()), data.size());
+    static const char* digits = "0123456789ABCDEF";
+    std::string hex;
+    for (unsigned char c : data) {
+        hex.push_back(digits[c >> 4]);
+        hex.push_back(digits[c & 15]);
+    }
+    return hex;
+}
+
+std::string MarketServer::Decipher(const std::string& hex, const std::string& key)
+{
+    if (hex.empty() || hex.size() % 16 != 0)
+        return std::string();
+    auto nibble = [](char c) -> int {
+        if (c >= '0' && c <= '9')
+            return c - '0';
+        if (c >= 'a' && c <= 'f')
+            return c - 'a' + 10;
+        if (c >= 'A' && c <= 'F')
+            return c - 'A' + 10;
+        return -1;
+    };
+    std::string data;
+    for (size_t i = 0; i < hex.size(); i += 2) {
+        const int hi = nibble(hex[i]), lo = nibble(hex[i + 1]);
+        if (hi < 0 || lo < 0)
+            return std::string();
+        data.push_back(static_cast<char>(hi << 4 | lo));
+    }
+    CBlowfish bf;
+    if (!bf.SetKey(reinterpret_cast<const uint8_t*>(key.data()), key.size()) ||
+        !bf.Decrypt(reinterpret_cast<uint8_t*>(data.data()), data.size()))
+        return std::string();
+    return std::string(data.c_str());
+}
+
+std::string MarketServer::LogonRequest(const std::string& user, const std::string& password, const std::string& key)
+{
+    const std::string plain = user + "&" + password + "&" + std::to_string(static_cast<int32_t>(time(nullptr)));
+    return "newstocklogin.do?params=" + Encipher(plain, key);
+}
+
+std::string MarketServer::OnLogon(const Request& r)
+{
+    const std::string text(r.body.c_str());
+    const size_t at = text.find("params=");
+    const std::string plain = at == std::string::npos ? std::string() : Decipher(text.substr(at + 7), m_opt.cipherKey);
+    std::string user, password;
+    const size_t a = plain.find('&');
+    if (a != std::string::npos) {
+        user = plain.substr(0, a);
+        const size_t b = plain.find('&', a + 1);
+        password = plain.substr(a + 1, b == std::string::npos ? std::string::npos : b - a - 1);
+    }
+    static const std::map<std::string, std::pair<std::string, std::string>> users = {
+        {"demo", {"demo", "success"}},
+        {"first", {"first", "success_first"}},
+        {"old", {"old", "expired"}},
+        {"busy", {"busy", "relogin"}},
+    };
+    std::string result;
+    auto it = users.find(user);
+    if (it == users.end())
+        result = "nouser";
+    else if (it->second.first != password)
+        result = "errpwd";
+    else
+        result = it->second.second;
+
+    std::string reply = result + "&" + user;
+    if (result == "success" || result == "success_first") {
+        const time_t now = time(nullptr) + 8 * 3600;
+        tm t{};
+        gmtime_r(&now, &t);
+        char stamp[16];
+        std::snprintf(stamp, sizeof(stamp), "%04d%02d%02d%02d%02d%02d", t.tm_year + 1900, t.tm_mon + 1, t.tm_mday,
+                      t.tm_hour, t.tm_min, t.tm_sec);
+        reply += "&key" + std::to_string(m_opt.seed) + user + "&0&0&" + stamp + "&0&arg1&arg2&more";
+        std::lock_guard<std::mutex> l(m_lock);
+        m_loggedOn.insert(r.connection);
+        m_sentInit = false;
+        ++m_logons;
+    }
+    // The reply is the enciphered text, a NUL and, when there is one, the server list and a NUL.
+    Out b;
+    b.u16(CMD_LOGON);
+    b.s += Encipher(reply, m_opt.cipherKey);
+    b.u8(0);
+    if (!m_opt.serverList.empty()) {
+        b.s += m_opt.serverList;
+        b.u8(0);
+    }
+    return b.s;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Market tables
+
+std::string MarketServer::MarketTableBody(uint16_t code, uint16_t market, uint32_t window, bool empty) const
+{
+    const auto& stocks = m_market.Stocks(market);
+    Out b;
+    b.head(code, 1, static_cast<int32_t>(window));
+    b.u16(market).u8(0).text(market == SIM_SH ? "SSE" : "SZSE", 16).text("SIM", 5).i32(0);
+    b.i32(m_market.Date()).u16(930);
+    for (int i = 0; i < 10; ++i)
+        b.u16(0);
+    b.u16(empty ? 0 : static_cast<int>(stocks.size()));
+    if (!empty)
+        for (const SimStock& s : stocks)
+            b.text(s.code, 10).text(s.name, 32).u16(s.kind);
+    return b.s;
+}
+
+std::string MarketServer::OnMarket(const Request& r)
+{
+    // {code, status, ask index, SH date at 7, window at 11, SZ date at 15}: a table the client
+    // holds already comes back empty. The window goes back in the ask-index field.
+    const uint32_t window = static_cast<uint32_t>(I32(r.body, 11));
+    const bool shCurrent = I32(r.body, 7) == m_market.Date();
+    const bool szCurrent = I32(r.body, 15) == m_market.Date();
+    m_sim.PushTo(r.connection, CMD_MARKET, MarketTableBody(CMD_MARKET, SIM_SZ, window, szCurrent));
+    return MarketTableBody(r.type, SIM_SH, window, shCurrent);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Quotes
+
+std::string MarketServer::FullBatch(uint16_t market, int minute, int first, int count) const
+{
+    const auto& stocks = m_market.Stocks(market);
+    const int n = static_cast<int>(stocks.size());
+    count = count < 0 ? n : std::min(count, n);
+    Out b;
+    b.head(CMD_NOWDATA, 1, 0).u16(count);
+    for (int i = 0; i < count; ++i) {
+        const SimStock& s = stocks[static_cast<size_t>((first + i) % n)];
+        const Aggregate a = Summarise(m_market.Trades(s, minute));
+        b.stock(s).i32(a.time).f32(m_market.PrevClose(s)).f32(m_market.Open(s)).f32(a.high).f32(a.low).f32(a.latest);
+        b.f32(a.volume).f32(a.amount).u16(a.deals).u8(a.direction).u8(0);
+        for (int k = 0; k < 5; ++k)
+            b.f32(a.latest - Tick(s) * (k + 1));
+        for (int k = 0; k < 5; ++k)
+            b.f32(static_cast<float>(100 + 10 * k));
+        for (int k = 0; k < 5; ++k)
+            b.f32(a.latest + Tick(s) * (k + 1));
+        for (int k = 0; k < 5; ++k)
+            b.f32(static_cast<float>(120 + 10 * k));
+    }
+    return b.s;
+}
+
+std::string MarketServer::ShortBatch(uint16_t market, int minute, int first, int count) const
+{
+    const auto& stocks = m_market.Stocks(market);
+    const int n = static_cast<int>(stocks.size());
+    count = count < 0 ? n : std::min(count, n);
+    Out b;
+    b.head(CMD_NOWDATA_SHORT, 1, 0).u16(count);
+    for (int i = 0; i < count; ++i) {
+        const SimStock& s = stocks[static_cast<size_t>((first + i) % n)];
+        const Aggregate a = Summarise(m_market.Trades(s, minute));
+        b.stock(s).i32(a.time).f32(a.latest).f32(a.volume).f32(a.amount).u16(a.deals).u8(a.direction).u8(0);
+        b.f32(a.latest - Tick(s)).f32(a.latest + Tick(s));
+    }
+    return b.s;
+}
+
+std::string MarketServer::StandardBatch(uint16_t code, const std::vector<const SimStock*>& stocks, int minute) const
+{
+    Out b;
+    b.head(code, 1, 0).u16(static_cast<int>(stocks.size()));
+    for (const SimStock* s : stocks) {
+        const std::vector<SimTrade> trades = m_market.Trades(*s, minute);
+        const Aggregate a = Summarise(trades);
+        int outer = 0, inner = 0;
+        float last = 0;
+        for (const SimTrade& t : trades) {
+            const int lots = static_cast<int>(t.volume - last);
+            last = t.volume;
+            (t.direction == 1 ? outer : inner) += lots;
+        }
+        b.stock(*s).i32(a.time).f32(m_market.PrevClose(*s)).f32(m_market.Open(*s)).f32(a.high).f32(a.low);
+        b.f32(a.latest).f32(a.volume).f32(a.amount).i32(outer).i32(inner).i32(30);
+        b.f32(a.latest - Tick(*s)).f32(a.latest + Tick(*s));
+    }
+    return b.s;
+}
+
+std::vector<const SimStock*> MarketServer::ListedStocks(const std::string& body, size_t countAt, size_t entriesAt) const
+{
+    std::vector<const SimStock*> out;
+    const int n = std::clamp(I32(body, countAt), 0, 300);
+    for (int i = 0; i < n && entriesAt + 4 * static_cast<size_t>(i) + 4 <= body.size(); ++i) {
+        const size_t at = entriesAt + 4 * static_cast<size_t>(i);
+        if (const SimStock* s = m_market.Find(U16(body, at), static_cast<int16_t>(U16(body, at + 2))))
+            out.push_back(s);
+    }
+    return out;
+}
+
+std::string MarketServer::OnListPush(const Request& r)
+{
+    // A cancel (status 0) is answered with an empty batch.
+    if (r.body.size() < 3 || r.body[2] == 0)
+        return StandardBatch(CMD_LISTPUSH, {}, Minute());
+    const int kind = I32(r.body, 7);
+    std::vector<const SimStock*> stocks;
+    if (kind == 4 || kind == 9 || kind == 10)
+        stocks = ListedStocks(r.body, 11, 15);
+    else {
+        const auto& list = m_market.Stocks(I32(r.body, 11) >= 12 ? SIM_SZ : SIM_SH);
+        for (size_t i = 0; i < list.size() && stocks.size() < 100; ++i)
+            stocks.push_back(&list[i]);
+    }
+    return StandardBatch(CMD_LISTPUSH, stocks, Minute());
+}
+
+std::string MarketServer::OnDataReply(const Request& r)
+{
+    const std::vector<const SimStock*> stocks = ListedStocks(r.body, 11, 15);
+    Out b;
+    b.head(CMD_DATA_REPLY, 1, I32(r.body, 3)).u16(static_cast<int>(stocks.size()));
+    for (const SimStock* s : stocks) {
+        const Aggregate a = Summarise(m_market.Trades(*s, Minute()));
+        const float prev = m_market.PrevClose(*s);
+        b.stock(*s).i32(a.time).f32(a.latest).f32(prev > 0 ? (a.latest - prev) / prev : 0).f32(a.volume);
+    }
+    return b.s;
+}
+
+std::string MarketServer::OnRankData(const Request& r)
+{
+    struct Row {
+        const SimStock* s;
+        float prev, latest, volume, change;
+    };
+    std::vector<Row> rows;
+    const int minute = Minute();
+    for (uint16_t market : {SIM_SH, SIM_SZ})
+        for (const SimStock& s : m_market.Stocks(market)) {
+            if (s.kind != 1)
+                continue;
+            const float prev = m_market.PrevClose(s);
+            const float latest = m_market.PriceAt(s, minute);
+            rows.push_back({&s, prev, latest, 0, prev > 0 ? (latest - prev) / prev : 0});
+        }
+    Out b;
+    b.head(CMD_RANKDATA, 1, I32(r.body, 3)).i32(I32(r.body, 7)).i32(I32(r.body, 11));
+    for (int block = 0; block < 10; ++block) {
+        std::vector<Row> sorted = rows;
+        const bool up = block % 2 == 0;
+        std::partial_sort(sorted.begin(), sorted.begin() + std::min<size_t>(10, sorted.size()), sorted.end(),
+                          [up](const Row& x, const Row& y) { return up ? x.change > y.change : x.change < y.change; });
+        for (int i = 0; i < 10; ++i) {
+            if (static_cast<size_t>(i) >= sorted.size()) {
+                b.zeros(60);
+                continue;
+            }
+            const Row& row = sorted[static_cast<size_t>(i)];
+            b.u16(row.s->market).text(row.s->code, 10).text(row.s->name, 32).f32(row.prev).f32(row.latest);
+            b.f32(row.volume).f32(row.change * 100);
+        }
+    }
+    return b.s;
+}
+
+std::string MarketServer::OnRLine(const Request& r)
+{
+    // A cancel of the subscription is answered with an empty body.
+    if (r.body.size() < 11 || r.body[2] == 0)
+        return std::string();
+    const SimStock* s = m_market.Find(U16(r.body, 7), static_cast<int16_t>(U16(r.body, 9)));
+    Out b;
+    b.head(CMD_RLINE, 1, I32(r.body, 3)).u16(U16(r.body, 7)).u16(U16(r.body, 9));
+    b.s.resize(351, '\0');
+    if (s == nullptr)
+        return b.s;
+    const std::vector<SimTrade> trades = m_market.Trades(*s, Minute());
+    const Aggregate a = Summarise(trades);
+    Out tail;
+    tail.f32(m_market.PrevClose(*s)).f32(m_market.Open(*s)).f32(a.high).f32(a.low).f32(a.latest).f32(a.volume);
+    std::memcpy(&b.s[11], tail.s.data(), tail.s.size());
+    Out flows;
+    flows.i32(static_cast<int32_t>(a.volume * 40)).i32(static_cast<int32_t>(a.volume * 60));
+    for (int i = 0; i < 12; ++i)
+        flows.i32(static_cast<int32_t>(a.amount / (i + 2)));
+    std::memcpy(&b.s[127], flows.s.data(), flows.s.size());
+    const int32_t now = a.time != 0 ? a.time : SimMarket::MinuteTime(m_market.Date(), 0);
+    Out times;
+    times.i32(now);
+    std::memcpy(&b.s[227], times.s.data(), 4);
+    std::memcpy(&b.s[347], times.s.data(), 4);
+    return b.s;
+}
+
+std::string MarketServer::OnPankou(const Request& r)
+{
+    const uint16_t market = U16(r.body, 7);
+    const int16_t index = static_cast<int16_t>(U16(r.body, 9));
+    const int32_t since = I32(r.body, 11);
+    const SimStock* s = m_market.Find(market, index);
+    const int minute = Minute();
+    Out b;
+    b.head(CMD_PANKOU, 1, I32(r.body, 3)).u16(market).u16(static_cast<uint16_t>(index)).i32(since);
+    if (s == nullptr) {
+        b.f32(0).f32(0).i32(0);
+        return b.s;
+    }
+    std::vector<SimTrade> trades = m_market.Trades(*s, minute);
+    if (since != 0)
+        trades.erase(std::remove_if(trades.begin(), trades.end(), [since](const SimTrade& t) { return t.time < since; }),
+                     trades.end());
+    b.f32(m_market.PrevClose(*s)).f32(m_market.Open(*s)).i32(static_cast<int>(trades.size()));
+    for (const SimTrade& t : trades)
+        b.i32(t.time).f32(t.bidVolume).f32(t.askVolume).f32(t.price).f32(t.volume).f32(t.amount).u16(t.deals)
+            .u8(t.direction).u8(0);
+    std::lock_guard<std::mutex> l(m_lock);
+    m_traced[{market, index}] = minute;
+    return b.s;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Information
+
+std::string MarketServer::OnTitles(const Request& r)
+{
+    const SimStock* s = m_market.Find(U16(r.body, 8), static_cast<int16_t>(U16(r.body, 10)));
+    Out b;
+    b.head(CMD_IMTITLE, 1, I32(r.body, 3)).u8(r.body.size() > 7 ? r.body[7] : 0).u16(U16(r.body, 8)).u16(U16(r.body, 10));
+    const int count = s != nullptr ? 3 : 0;
+    b.u16(count);
+    for (int i = 0; i < count; ++i) {
+        const std::u16string title = u"公告" + std::u16string(1, static_cast<char16_t>(u'一' + i));
+        char gbk[64] = {};
+        WideCharToMultiByte(936, 0, title.c_str(), -1, gbk, sizeof(gbk) - 1, nullptr, nullptr);
+        b.i32(i + 1).i32(SimMarket::AddTradingDays(m_market.Date(), -i)).text(s->name + gbk, 64);
+    }
+    return b.s;
+}
+
+std::string MarketServer::OnContent(const Request& r)
+{
+    const uint16_t market = U16(r.body, 8);
+    const int16_t index = static_cast<int16_t>(U16(r.body, 10));
+    const SimStock* s = m_market.Find(market, index);
+    Out b;
+    b.head(CMD_IMCONTENT, 1, I32(r.body, 3)).u8(r.body.size() > 7 ? r.body[7] : 0).u8(0);
+    b.u16(market).u16(static_cast<uint16_t>(index)).i32(I32(r.body, 14));
+    if (s == nullptr) {
+        b.u16(0);
+        return b.s;
+    }
+    char gbk[256] = {};
+    WideCharToMultiByte(936, 0, u"公司简介：本公司主营业务稳定，经营状况良好。", -1, gbk, sizeof(gbk) - 1, nullptr, nullptr);
+    const std::string text = s->name + " (" + s->code + ")\r\n" + gbk;
+    b.u16(1).text(s->name, 128).i32(static_cast<int64_t>(text.size()));
+    b.s += text;
+    return b.s;
+}
+
+void MarketServer::PushInfoContent(uint16_t market, int index)
+{
+    Out request;
+    request.head(CMD_IMCONTENT, 1, -1).u8(3).u16(market).u16(index).u16(1).i32(0).i32(0).i32(0);
+    Request r;
+    r.type = CMD_IMCONTENT;
+    r.body = request.s;
+    PushToLoggedOn(CMD_IMCONTENT, OnContent(r));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Bars and ex-rights
+
+namespace {
+
+void PutBars(Out& b, const std::vector<SimBar>& bars)
+{
+    for (const SimBar& bar : bars)
+        b.i32(bar.time).f32(bar.open).f32(bar.high).f32(bar.low).f32(bar.close).f32(bar.volume).f32(bar.amount);
+}
+
+std::vector<SimBar> InRange(const std::vector<SimBar>& bars, int from, int to)
+{
+    std::vector<SimBar> out;
+    for (const SimBar& bar : bars)
+        if ((from == 0 || bar.date >= from) && (to == 0 || bar.date <= to))
+            out.push_back(bar);
+    return out;
+}
+
+} // namespace
+
+std::string MarketServer::OnBars(const Request& r)
+{
+    const SimStock* s = m_market.Find(U16(r.body, 7), static_cast<int16_t>(U16(r.body, 9)));
+    const int kind = U16(r.body, 11);
+    const int from = UnpackDate(I32(r.body, 13));
+    const int to = UnpackDate(I32(r.body, 17));
+    std::vector<SimBar> bars;
+    if (s != nullptr)
+        bars = InRange(kind == 1 ? m_market.MinuteBars(*s, Minute()) : m_market.DayBars(*s), from, to);
+    Out b;
+    b.head(r.type, 1, I32(r.body, 3)).u16(U16(r.body, 7)).u16(U16(r.body, 9)).u16(kind);
+    b.i32(static_cast<int>(bars.size()));
+    PutBars(b, bars);
+    return b.s;
+}
+
+std::string MarketServer::OnExRights(const Request& r)
+{
+    const SimStock* s = m_market.Find(U16(r.body, 7), static_cast<int16_t>(U16(r.body, 9)));
+    const std::vector<SimMarket::Event> events = s != nullptr ? m_market.Events(*s) : std::vector<SimMarket::Event>();
+    Out b;
+    b.head(CMD_CQ, 1, I32(r.body, 3)).u16(U16(r.body, 7)).u16(U16(r.body, 9)).i32(static_cast<int>(events.size()));
+    for (const auto& e : events)
+        b.i32(e.time).f32(e.bonus).f32(e.rights).f32(e.rightsPrice).f32(e.dividend);
+    return b.s;
+}
+
+void MarketServer::PushDayData(uint16_t market, int index)
+{
+    const SimStock* s = m_market.Find(market, index);
+    if (s == nullptr)
+        return;
+    const std::vector<SimBar>& all = m_market.DayBars(*s);
+    const std::vector<SimBar> last(all.end() - 5, all.end());
+    Out b;
+    b.head(CMD_DAYDATA, 1, 0).stock(*s).i32(static_cast<int>(last.size()));
+    PutBars(b, last);
+    PushToLoggedOn(CMD_DAYDATA, b.s);
+}
+
+void MarketServer::PushMinData(uint16_t market, int index)
+{
+    const SimStock* s = m_market.Find(market, index);
+    if (s == nullptr)
+        return;
+    const std::vector<SimBar> all = m_market.MinuteBars(*s, Minute());
+    const std::vector<SimBar> last(all.end() - std::min<size_t>(48, all.size()), all.end());
+    Out b;
+    b.head(CMD_MINDATA, 1, 0).stock(*s).i32(static_cast<int>(last.size()));
+    PutBars(b, last);
+    PushToLoggedOn(CMD_MINDATA, b.s);
+}
+
+void MarketServer::PushCqData(uint16_t market, int index)
+{
+    const SimStock* s = m_market.Find(market, index);
+    if (s == nullptr)
+        return;
+    const auto events = m_market.Events(*s);
+    Out b;
+    b.head(CMD_CQDATA, 1, 0).stock(*s).i32(static_cast<int>(events.size()));
+    for (const auto& e : events)
+        b.i32(e.time).f32(e.bonus).f32(e.rights).f32(e.rightsPrice).f32(e.dividend);
+    PushToLoggedOn(CMD_CQDATA, b.s);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Pools and boards
+
+std::string MarketServer::OnPoolOrBoard(const Request& r)
+{
+    const int id = I32(r.body, 7);
+    const bool pool = r.type == CMD_POOLLIST &&
+                      std::find(std::begin(kPoolIds), std::end(kPoolIds), id) != std::end(kPoolIds);
+    const auto& sh = m_market.Stocks(SIM_SH);
+    std::vector<const SimStock*> members;
+    const int count = pool ? 10 : 20;
+    for (const SimStock& s : sh)
+        if (s.kind == 1 && static_cast<int>((s.hash >> 20) % 60) == id % 60 && static_cast<int>(members.size()) < count)
+            members.push_back(&s);
+    Out b;
+    b.head(r.type, 1, I32(r.body, 3)).u16(id).u16(0).i32(m_market.Date()).i32(static_cast<int>(members.size()));
+    for (const SimStock* s : members) {
+        if (r.type == CMD_POOLLIST)
+            b.u16(static_cast<uint16_t>(s->index)).u16(s->market).text(s->code, 10).i32(m_market.Date())
+                .i32(static_cast<int64_t>(m_market.PrevClose(*s) * 10000));
+        else
+            b.stock(*s);
+    }
+    return b.s;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Session
+
+void MarketServer::PushToLoggedOn(uint16_t type, const std::string& body)
+{
+    for (int c : LoggedOnConnections())
+        m_sim.PushTo(c, type, body);
+}
+
+void MarketServer::KickOut()
+{
+    Out b;
+    b.head(CMD_KICKOUT, 1, 0);
+    PushToLoggedOn(CMD_KICKOUT, b.s);
+}
+
+void MarketServer::ServerDisconnect()
+{
+    Out b;
+    b.head(CMD_DISCONNECT, 1, 0);
+    PushToLoggedOn(CMD_DISCONNECT, b.s);
+}
+
+void MarketServer::PushRound()
+{
+    if (LoggedOnConnections().empty())
+        return;
+    const int minute = Minute();
+    bool init;
+    int round;
+    std::map<std::pair<uint16_t, int>, int> traced;
+    {
+        std::lock_guard<std::mutex> l(m_lock);
+        init = !m_sentInit;
+        m_sentInit = true;
+        round = m_round++;
+        traced = m_traced;
+    }
+    if (init) {
+        std::vector<const SimStock*> indexes;
+        for (uint16_t market : {SIM_SH, SIM_SZ})
+            for (const SimStock& s : m_market.Stocks(market))
+                if (s.kind == 0)
+                    indexes.push_back(&s);
+        PushToLoggedOn(CMD_INITDATA, StandardBatch(CMD_INITDATA, indexes, minute));
+    }
+    // A slice of each market per round, as a server pushes what changed: the client's link reads
+    // with a small receive buffer, so whole markets every round would only queue up.
+    for (uint16_t market : {SIM_SH, SIM_SZ}) {
+        const int n = static_cast<int>(m_market.Stocks(market).size());
+        const int slice = std::max(1, std::min(m_opt.batchSlice, n));
+        const int first = static_cast<int>((static_cast<int64_t>(round) * slice) % n);
+        PushToLoggedOn(round % 5 == 0 ? CMD_NOWDATA : CMD_NOWDATA_SHORT,
+                       round % 5 == 0 ? FullBatch(market, minute, first, slice) : ShortBatch(market, minute, first, slice));
+    }
+    // New trades of the stocks whose order book was asked for.
+    for (auto& [key, last] : traced) {
+        if (last >= minute)
+            continue;
+        const SimStock* s = m_market.Find(key.first, key.second);
+        if (s == nullptr)
+            continue;
+        const std::vector<SimTrade> trades = m_market.Trades(*s, minute);
+        Out b;
+        b.head(CMD_TRACEDATA, 1, 0).stock(*s).i32(minute - last);
+        for (int m = last + 1; m <= minute; ++m) {
+            const SimTrade& t = trades[static_cast<size_t>(m)];
+            b.i32(t.time).f32(t.bidVolume).f32(t.askVolume).f32(t.price).f32(t.volume).f32(t.amount).u16(t.deals)
+                .u8(t.direction).u8(0);
+        }
+        PushToLoggedOn(CMD_TRACEDATA, b.s);
+        std::lock_guard<std::mutex> l(m_lock);
+        m_traced[key] = minute;
+    }
+}
+
+void MarketServer::StartSession()
+{
+    std::lock_guard<std::mutex> l(m_sessionLock);
+    if (!m_sessionStop)
+        return;
+    m_sessionStop = false;
+    m_session = std::thread(&MarketServer::SessionLoop, this);
+}
+
+void MarketServer::StopSession()
+{
+    {
+        std::lock_guard<std::mutex> l(m_sessionLock);
+        if (m_sessionStop)
+            return;
+        m_sessionStop = true;
+    }
+    m_sessionCond.notify_all();
+    if (m_session.joinable())
+        m_session.join();
+}
+
+void MarketServer::SessionLoop()
+{
+    std::unique_lock<std::mutex> l(m_sessionLock);
+    while (!m_sessionStop) {
+        m_sessionCond.wait_for(l, std::chrono::milliseconds(std::max(10, m_opt.pushIntervalMs)));
+        if (m_sessionStop)
+            break;
+        l.unlock();
+        PushRound();
+        l.lock();
+    }
+}
+
+} // namespace quotesim

@@ -1,0 +1,98 @@
+#pragma once
+// The generated market of the simulator: the Shanghai and Shenzhen tables (indexes, A and B
+// shares, funds, bonds, with GBK names), and for every security one price path from which its
+// ten years of day bars, its minute bars, today's minutes, trades and quote all derive, so every
+// command sees the same market. Everything follows from the seed and the session date.
+#include <cstdint>
+#include <map>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace quotesim {
+
+enum : uint16_t
+{
+    SIM_SH = 0x4853,
+    SIM_SZ = 0x5A53,
+};
+
+struct SimStock
+{
+    uint16_t market = 0;
+    int16_t index = 0;
+    std::string code;     // ASCII digits
+    std::string name;     // GBK
+    int kind = 0;         // 0 index, 1 A share, 2 B share, 3 fund, 4 bond
+    double base = 10;     // price level of the stock
+    uint64_t hash = 0;
+};
+
+// One trade of today's session, as the order book and trace pushes carry it (28 bytes on the
+// wire): time, bid and ask volume sums, price, cumulative volume (lots) and amount, deal count,
+// direction.
+struct SimTrade
+{
+    int32_t time;
+    float bidVolume;
+    float askVolume;
+    float price;
+    float volume;
+    float amount;
+    uint16_t deals;
+    uint8_t direction;
+};
+
+struct SimBar
+{
+    int32_t time;    // seconds since 1970 (UTC)
+    int32_t date;    // YYYYMMDD
+    int32_t hhmm;
+    float open, high, low, close, volume, amount;
+};
+
+class SimMarket
+{
+public:
+    // date: the session's trading day (YYYYMMDD), a weekday.
+    SimMarket(uint64_t seed, int date);
+
+    int Date() const { return m_date; }
+    const std::vector<SimStock>& Stocks(uint16_t market) const;
+    const SimStock* Find(uint16_t market, int index) const;
+    const SimStock* FindCode(uint16_t market, const std::string& code) const;
+
+    // Previous close, today's open, and the price after each of the 242 minutes of the session.
+    float PrevClose(const SimStock& s) const;
+    float Open(const SimStock& s) const;
+    float PriceAt(const SimStock& s, int minute) const;
+    // Trades up to and including the minute (one per minute), oldest first.
+    std::vector<SimTrade> Trades(const SimStock& s, int minute) const;
+    // Day bars of the ten years before the session day; five-minute bars of its last 20 days
+    // and of today up to the minute.
+    const std::vector<SimBar>& DayBars(const SimStock& s) const;
+    std::vector<SimBar> MinuteBars(const SimStock& s, int minute) const;
+    // Ex-rights events: {time, bonus per share, rights per share, rights price, dividend}.
+    struct Event
+    {
+        int32_t time;
+        float bonus, rights, rightsPrice, dividend;
+    };
+    std::vector<Event> Events(const SimStock& s) const;
+
+    // Seconds since 1970 of a session minute (0 is 09:30, 120 is 13:00, 241 is 15:00) of a day.
+    static int32_t MinuteTime(int date, int minute);
+    static int32_t DayTime(int date, int hhmm);
+    static int AddTradingDays(int date, int days);
+
+private:
+    double Noise(uint64_t hash, int64_t step) const;
+
+    uint64_t m_seed;
+    int m_date;
+    std::vector<SimStock> m_sh, m_sz;
+    mutable std::mutex m_lock;
+    mutable std::map<const SimStock*, std::vector<SimBar>> m_days;
+};
+
+} // namespace quotesim
