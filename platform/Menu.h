@@ -80,6 +80,8 @@ PLATFORM_API BOOL TrackPopupMenu(HMENU menu, UINT flags, int x, int y, int reser
                                  const RECT* rect);
 PLATFORM_API BOOL TrackPopupMenuEx(HMENU menu, UINT flags, int x, int y, HWND owner, const void* params);
 PLATFORM_API BOOL EndMenu();
+// Screen rectangle of an item of a popup menu that is open on this thread (hwnd may be 0).
+PLATFORM_API BOOL GetMenuItemRect(HWND hwnd, HMENU menu, UINT position, LPRECT rect);
 
 class CWnd;
 

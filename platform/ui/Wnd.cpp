@@ -11,6 +11,7 @@
 #include "platform/Threads.h"
 #include "platform/Wnd.h"
 #include "platform/messages/WindowRecord.h"
+#include "platform/ui/PopupMenu.h"
 
 struct QvWndAccess {
     static bool& Temporary(CWnd* w) { return w->m_temporary; }
@@ -582,6 +583,9 @@ BOOL PASCAL CWnd::WalkPreTranslateTree(HWND stop, MSG* msg)
 {
     if (!msg)
         return FALSE;
+    // An open popup menu takes the keyboard, in whatever loop runs under it.
+    if (qv::ui::MenuFilterMessage(msg))
+        return TRUE;
     for (HWND h = msg->hwnd; h; h = ::GetParent(h)) {
         if (CWnd* w = FromHandlePermanent(h))
             if (w->PreTranslateMessage(msg))

@@ -14,10 +14,12 @@
 #include "testing/TempFolder.h"
 #include "tickvault/BodyBytes.h"
 #include "tickvault/CommonFun.h"
+#include "tickvault/DataMng.h"
 #include "tickvault/TickvaultContext.h"
 #include "tickvault/tests/ComDllModule.h"
 #include "tickvault/tests/EngineDoubles.h"
 #include "tools/quotesim/market/MarketServer.h"
+#include "wirelink/ReplyCipher.h"
 
 namespace {
 
@@ -227,4 +229,59 @@ TEST_F(EndToEndTest, ADroppedConnectionIsLoggedOnAgainByTheLibrary)
     m.stock.index = 1;
     engine->Request(&m, nullptr, true);
     ASSERT_TRUE(PumpUntil([&] { return !recorder.MessagesOf(window).empty(); }, 10000));
+}
+
+TEST_F(EndToEndTest, CompressedAndEncipheredRepliesAreReadWithTheirDecodedLength)
+{
+    // The reply cipher is a setting of the communication library that the server shares.
+    struct Restore
+    {
+        ReplyCipher saved = WirelinkGetReplyCipher();
+        ~Restore() { WirelinkSetReplyCipher(saved); }
+    } restore;
+    ReplyCipher cipher = restore.saved;
+    cipher.mode = sim.Keys().mode;
+    std::memcpy(cipher.key1, sim.Keys().key1, sizeof(cipher.key1));
+    std::memcpy(cipher.key2, sim.Keys().key2, sizeof(cipher.key2));
+    WirelinkSetReplyCipher(cipher);
+    sim.SetEncoding(quotesim::ENCODE_BOTH);
+    LogOn();
+    engine->m_LoadDll.WXMarket(0);
+    ASSERT_TRUE(PumpUntil([&] { return engine->_GetMarket(MARKET_SH) && engine->_GetMarket(MARKET_SZ); }, 10000));
+    EXPECT_GT(engine->_GetMarket(MARKET_SZ)->count, 1900);
+    // The logon text is handed on as it was decoded: the hex text, its NUL, nothing more.
+    ASSERT_EQ(1u, data.logonTexts.size());
+    EXPECT_EQ(strlen(data.logonTexts[0].c_str()) + 1, data.logonTexts[0].size());
+}
+
+TEST_F(EndToEndTest, ServerPushesOnDemandReachTheStoresAndTheProgram)
+{
+    LogOn();
+    engine->m_LoadDll.WXMarket(0);
+    ASSERT_TRUE(PumpUntil([&] { return engine->_GetMarket(MARKET_SH) && engine->_GetMarket(MARKET_SZ); }, 10000));
+    const QUOTEREC* stock = mng->Find(u"600010", MARKET_SH);
+    ASSERT_NE(nullptr, stock);
+    data.quoteDate = server->Market().Date();
+
+    server->PushDayData(MARKET_SH, stock->index);
+    server->PushMinData(MARKET_SH, stock->index);
+    server->PushCqData(MARKET_SH, stock->index);
+    server->PushInfoContent(MARKET_SH, stock->index);
+    server->KickOut();
+    server->ServerDisconnect();
+    ASSERT_TRUE(PumpUntil([&] { return data.disconnects == 1; }, 10000));
+    EXPECT_EQ(1, data.kickOuts);
+    ASSERT_EQ(2u, data.historyStored.size());
+    EXPECT_EQ("600010", data.historyStored[0].second.first);
+    EXPECT_TRUE(data.historyStored[0].second.second);
+    EXPECT_FALSE(data.historyStored[1].second.second);
+    UNIKDATA* bars = nullptr;
+    LONG count = 0;
+    ASSERT_TRUE(engine->GetDataMng()->LoadDayData(bars, count, MARKET_SH, u"600010"));
+    EXPECT_EQ(5, count);
+    delete[] bars;
+    EXPECT_EQ(1u, data.infoContents.size());
+    CArray<CQCXDATA> events;
+    EXPECT_EQ(!server->Market().Events(*server->Market().FindCode(quotesim::SIM_SH, "600010")).empty(),
+              mng->GetCqcxData(u"600010", MARKET_SH, &events));
 }

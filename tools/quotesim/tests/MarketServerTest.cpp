@@ -1,0 +1,220 @@
+// The simulated market: one generated market that every command agrees with, deterministic from
+// the seed, and the logon user table over a real connection.
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <string>
+
+#include "tools/quotesim/market/MarketServer.h"
+
+using namespace quotesim;
+
+namespace {
+
+const int kDate = 20260106;  // a Tuesday
+
+// One request and its reply on a fresh plain connection.
+std::string Exchange(uint16_t port, uint16_t type, const std::string& body)
+{
+    int fd = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(port);
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof(a)) != 0)
+    {
+        close(fd);
+        return std::string();
+    }
+    std::string frame(14, '\0');
+    const uint32_t length = (uint32_t)body.size();
+    std::memcpy(&frame[0], &length, 4);
+    std::memcpy(&frame[4], &type, 2);
+    frame += body;
+    send(fd, frame.data(), frame.size(), 0);
+    std::string in;
+    char buffer[65536];
+    for (;;)
+    {
+        if (in.size() >= 17)
+        {
+            uint32_t n;
+            std::memcpy(&n, in.data(), 4);
+            if (in.size() >= 17 + n)
+                break;
+        }
+        const ssize_t got = recv(fd, buffer, sizeof(buffer), 0);
+        if (got <= 0)
+            break;
+        in.append(buffer, (size_t)got);
+    }
+    close(fd);
+    return in.size() >= 17 ? in.substr(17) : std::string();
+}
+
+float F32(const std::string& b, size_t at)
+{
+    float f;
+    std::memcpy(&f, b.data() + at, 4);
+    return f;
+}
+
+int32_t I32(const std::string& b, size_t at)
+{
+    int32_t v;
+    std::memcpy(&v, b.data() + at, 4);
+    return v;
+}
+
+}  // namespace
+
+TEST(SimMarket, TablesHoldAboutTwoThousandSecuritiesEachInCodeOrder)
+{
+    SimMarket market(3, kDate);
+    for (uint16_t m : {SIM_SH, SIM_SZ})
+    {
+        const auto& stocks = market.Stocks(m);
+        EXPECT_GT(stocks.size(), 1900u);
+        EXPECT_LT(stocks.size(), 2200u);
+        int kinds[5] = {};
+        for (size_t i = 0; i < stocks.size(); ++i)
+        {
+            ASSERT_EQ((int)i, stocks[i].index);
+            ASSERT_FALSE(stocks[i].name.empty());
+            EXPECT_LT(stocks[i].name.size(), 32u);
+            if (i > 0)
+                ASSERT_LT(stocks[i - 1].code, stocks[i].code);
+            ++kinds[stocks[i].kind];
+        }
+        for (int k = 0; k < 5; ++k)
+            EXPECT_GT(kinds[k], 0) << k;
+    }
+    // GBK: "上证指数".
+    EXPECT_EQ(std::string("\xC9\xCF\xD6\xA4\xD6\xB8\xCA\xFD"), market.FindCode(SIM_SH, "000001")->name);
+}
+
+TEST(SimMarket, BarsMinutesTradesAndQuoteOfAStockAgree)
+{
+    SimMarket market(3, kDate);
+    for (const char* code : {"600000", "000001", "510010"})
+    {
+        SCOPED_TRACE(code);
+        const SimStock* s = market.FindCode(SIM_SH, code);
+        ASSERT_NE(nullptr, s);
+        const auto& days = market.DayBars(*s);
+        ASSERT_EQ(2500u, days.size());
+        EXPECT_EQ(market.PrevClose(*s), days.back().close);
+        EXPECT_EQ(SimMarket::AddTradingDays(kDate, -1), days.back().date);
+        for (size_t i = 0; i < days.size(); ++i)
+        {
+            ASSERT_GE(days[i].high, std::max(days[i].open, days[i].close));
+            ASSERT_LE(days[i].low, std::min(days[i].open, days[i].close));
+            if (i > 0)
+                ASSERT_LT(days[i - 1].date, days[i].date);
+        }
+        const int minute = 100;
+        const auto trades = market.Trades(*s, minute);
+        ASSERT_EQ(101u, trades.size());
+        EXPECT_EQ(market.PriceAt(*s, minute), trades.back().price);
+        EXPECT_EQ(market.Open(*s), trades.front().price);
+        const auto bars = market.MinuteBars(*s, minute);
+        // The last 20 days in five-minute bars, then today's so far.
+        ASSERT_EQ(20u * 48 + 21, bars.size());
+        EXPECT_EQ(days.back().close, bars[20 * 48 - 1].close);
+        EXPECT_EQ(trades.back().price, bars.back().close);
+        EXPECT_EQ(trades.back().volume, [&] {
+            float v = 0;
+            for (size_t i = 20 * 48; i < bars.size(); ++i)
+                v += bars[i].volume;
+            return v;
+        }());
+    }
+}
+
+TEST(SimMarket, TheSeedDecides)
+{
+    SimMarket a(5, kDate), b(5, kDate), c(6, kDate);
+    const SimStock* sa = a.FindCode(SIM_SZ, "000002");
+    EXPECT_EQ(a.PriceAt(*sa, 200), b.PriceAt(*b.FindCode(SIM_SZ, "000002"), 200));
+    EXPECT_EQ(sa->name, b.FindCode(SIM_SZ, "000002")->name);
+    EXPECT_NE(a.PriceAt(*sa, 200), c.PriceAt(*c.FindCode(SIM_SZ, "000002"), 200));
+}
+
+TEST(MarketServer, TheUserTableAnswersEachLogon)
+{
+    QuoteSim sim;
+    MarketOptions options;
+    options.date = kDate;
+    options.serverList = "Sim;127.0.0.1;";
+    MarketServer server(sim, options);
+    ASSERT_TRUE(sim.Start());
+    const std::string key = options.cipherKey;
+    const struct
+    {
+        const char* user;
+        const char* password;
+        const char* result;
+    } cases[] = {
+        {"demo", "demo", "success&demo&"},
+        {"first", "first", "success_first&first&"},
+        {"old", "old", "expired&old"},
+        {"busy", "busy", "relogin&busy"},
+        {"demo", "wrong", "errpwd&demo"},
+        {"nobody", "x", "nouser&nobody"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.user);
+        std::string request = MarketServer::LogonRequest(c.user, c.password, key);
+        request.push_back('\0');
+        const std::string reply = Exchange(sim.Port(), 0x2000, request);
+        ASSERT_GT(reply.size(), 2u);
+        const std::string hex(reply.c_str() + 2);
+        const std::string plain = MarketServer::Decipher(hex, key);
+        EXPECT_EQ(0u, plain.find(c.result)) << plain;
+        EXPECT_EQ("Sim;127.0.0.1;", std::string(reply.c_str() + 2 + hex.size() + 1));
+    }
+    EXPECT_EQ(2, server.LogonCount());
+    sim.Stop();
+}
+
+TEST(MarketServer, RepliesComeFromTheSameMarket)
+{
+    QuoteSim sim;
+    MarketOptions options;
+    options.date = kDate;
+    MarketServer server(sim, options);
+    server.FixMinute(60);
+    ASSERT_TRUE(sim.Start());
+    const SimStock* s = server.Market().FindCode(SIM_SH, "600005");
+    ASSERT_NE(nullptr, s);
+    std::string stock(4, '\0');
+    std::memcpy(&stock[0], &s->market, 2);
+    std::memcpy(&stock[2], &s->index, 2);
+    const std::string head = std::string("\x01\x09\x00\x00\x00", 5);
+
+    // Order book: trades of the session up to the minute, the last at the quote's price.
+    const std::string book = Exchange(sim.Port(), 0x2301, std::string("\x01\x23", 2) + head + stock + std::string(8, '\0'));
+    ASSERT_GE(book.size(), 27u);
+    EXPECT_EQ(9, I32(book, 3));
+    ASSERT_EQ(61, I32(book, 23));
+    ASSERT_EQ(27u + 61 * 28, book.size());
+    EXPECT_EQ(server.Market().PrevClose(*s), F32(book, 15));
+    EXPECT_EQ(server.Market().PriceAt(*s, 60), F32(book, 27 + 60 * 28 + 12));
+
+    // Day bars of the whole history, ending the day before.
+    const std::string bars = Exchange(sim.Port(), 0x2501, std::string("\x01\x25", 2) + head + stock + std::string(10, '\0'));
+    ASSERT_EQ(2500, I32(bars, 13));
+    ASSERT_EQ(17u + 2500 * 28, bars.size());
+    EXPECT_EQ(server.Market().PrevClose(*s), F32(bars, 17 + 2499 * 28 + 16));
+
+    // Full quote batch: the latest price is the last trade's.
+    const std::string batch = server.FullBatch(SIM_SH, 60, s->index, 1);
+    EXPECT_EQ(server.Market().PriceAt(*s, 60), F32(batch, 9 + 24));
+    sim.Stop();
+}
