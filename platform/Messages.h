@@ -12,9 +12,11 @@
 // owner's loop, modal loops included. An exception leaving a window procedure is caught and logged
 // where the platform calls the procedure.
 //
-// On the GUI thread the GUI toolkit's event loop is the message loop: posted messages, timers and
-// sent messages are handled there too, and GetMessageW/PeekMessageW keep the toolkit's events
-// flowing while they wait.
+// On the GUI thread the GUI toolkit's event loop carries the queue too: posted messages, timers and
+// sent messages are handled while any toolkit loop runs, and GetMessageW/PeekMessageW keep the
+// toolkit's events flowing while they wait. WM_QUIT is only ever retrieved by GetMessageW/
+// PeekMessageW: the application's main loop is qv::RunMessageLoop (or CWinThread::Run), not the
+// toolkit's own exec, so PostQuitMessage ends it.
 #include "platform/Geometry.h"
 #include "platform/Threads.h"
 #include "platform/WinTypes.h"

@@ -115,9 +115,7 @@ Got Retrieve(MSG& msg, HWND filter, UINT filterMin, UINT filterMax, bool wakeabl
             hooks->processEvents(true, hasDeadline, when);
             lock.lock();
         } else {
-            q->waitsForPosts = true;
             BlockLocked(lock, *q, hasDeadline, when, false);
-            q->waitsForPosts = false;
         }
     }
 }
@@ -160,7 +158,7 @@ void SetGuiPreTranslate(bool (*hook)(MSG*))
     g_guiPreTranslate = hook;
 }
 
-GuiDrainResult DrainGuiQueue(bool loopRunning)
+GuiDrainResult DrainGuiQueue()
 {
     GuiDrainResult result;
     auto q = CurrentQueue();
@@ -178,11 +176,6 @@ GuiDrainResult DrainGuiQueue(bool loopRunning)
         }
         lock.lock();
         ServeAllSentLocked(lock, *q);
-    }
-    if (q->quit && loopRunning && q->posted.empty()) {
-        q->quit = false;
-        result.quit = true;
-        result.exitCode = q->quitCode;
     }
     result.more = !q->posted.empty();
     Clock::time_point when;
