@@ -491,8 +491,9 @@ namespace qv {
 // ended it. Dialogs and message boxes run their modal loops with this.
 PLATFORM_API bool RunModalLoop(bool (*keepRunning)(void* context), void* context,
                                bool (*preTranslate)(MSG* msg, void* context) = nullptr);
-// The GUI thread's pre-translation (the application's PreTranslateMessage) for posted messages
-// that the toolkit's loop dispatches itself (outside GetMessageW loops).
+// The GUI thread's pre-translation for posted messages that the toolkit's loop dispatches itself
+// (outside GetMessageW loops). Without it, AfxGetThread()->PreTranslateMessage is used (the
+// application object once it is registered with qv::SetCurrentThreadObject).
 PLATFORM_API void SetGuiPreTranslate(bool (*hook)(MSG* msg));
 // Wakes the thread's loop so it asks keepRunning again (for an end decided on another thread).
 PLATFORM_API void WakeThreadLoop(DWORD threadId);

@@ -170,7 +170,13 @@ GuiDrainResult DrainGuiQueue()
     while (budget-- > 0 && FetchLocked(*q, 0, 0, 0, false, msg) && msg.message != WM_QUIT) {
         FetchLocked(*q, 0, 0, 0, true, msg);
         lock.unlock();
-        if (!(g_guiPreTranslate && g_guiPreTranslate(&msg))) {
+        // The application's own pre-translation, as its message loop would apply it.
+        bool handled = false;
+        if (g_guiPreTranslate)
+            handled = g_guiPreTranslate(&msg);
+        else if (CWinThread* app = AfxGetThread())
+            handled = app->PreTranslateMessage(&msg);
+        if (!handled) {
             TranslateMessage(&msg);
             DispatchMessageW(&msg);
         }
