@@ -42,6 +42,28 @@ public:
         return rows;
     }
 
+    // Room for n rows left as they are: for callers that zero each row just before writing it,
+    // so that a large block is written once rather than zeroed and then revisited.
+    T* GetRowsUnzeroed(int n)
+    {
+        Enter();
+        if (n < 0)
+            n = 0;
+        if (m_nCapacity < n) {
+            T* p = static_cast<T*>(std::calloc((size_t)n, sizeof(T)));
+            if (!p) {
+                Leave();
+                return nullptr;
+            }
+            std::free(m_pRows);
+            m_pRows = p;
+            m_nCapacity = n;
+        }
+        T* rows = m_pRows;
+        Leave();
+        return rows;
+    }
+
     int GetCapacity() const { return m_nCapacity; }
 
     void Free()

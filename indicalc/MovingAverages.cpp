@@ -18,10 +18,10 @@ void SimpleAverages(const UNIKDATA* d, FENXIDATA* rows, int n, const int* p, int
         MaClose(d, n, p[k], k == m - 1 ? sum : nullptr, avg[k]);
     }
     switch (m) {
-    case 1: Scatter(rows, n, {{0, sum}, {1, avg[0]}}); break;
-    case 2: Scatter(rows, n, {{0, sum}, {1, avg[0]}, {2, avg[1]}}); break;
-    case 3: Scatter(rows, n, {{0, sum}, {1, avg[0]}, {2, avg[1]}, {3, avg[2]}}); break;
-    default: Scatter(rows, n, {{0, sum}, {1, avg[0]}, {2, avg[1]}, {3, avg[2]}, {4, avg[3]}, {5, avg[4]}}); break;
+    case 1: ScatterZero(rows, n, {{0, sum}, {1, avg[0]}}); break;
+    case 2: ScatterZero(rows, n, {{0, sum}, {1, avg[0]}, {2, avg[1]}}); break;
+    case 3: ScatterZero(rows, n, {{0, sum}, {1, avg[0]}, {2, avg[1]}, {3, avg[2]}}); break;
+    default: ScatterZero(rows, n, {{0, sum}, {1, avg[0]}, {2, avg[1]}, {3, avg[2]}, {4, avg[3]}, {5, avg[4]}}); break;
     }
     if (pp) {
         for (int k = 0; k < m; ++k)
@@ -48,7 +48,7 @@ void CTechAnalysis::GenerateKLINE(UNIKDATA* pData, int n, UNIKDATA*& pCopy, int&
     UNIKDATA* copy = new (std::nothrow) UNIKDATA[(size_t)n];
     if (!copy)
         return;
-    FENXIDATA* rows = Rows(n);
+    FENXIDATA* rows = RawRows(n);
     pRows = rows;
     if (!rows) {
         delete[] copy;
@@ -58,7 +58,7 @@ void CTechAnalysis::GenerateKLINE(UNIKDATA* pData, int n, UNIKDATA*& pCopy, int&
     pCopy = copy;
     nCopy = n;
     for (int i = 0; i < n; ++i) {
-        double* l = rows[i].dLine;
+        double* l = ZeroRow(rows[i]);
         const UNIKDATA& b = pData[i];
         l[0] = b.open;
         l[1] = b.high;
@@ -81,7 +81,7 @@ void CTechAnalysis::GenerateKLINE(UNIKDATA* pData, int n, UNIKDATA*& pCopy, int&
 void CTechAnalysis::GenerateMA1(UNIKDATA* pData, FENXIDATA*& pRows, int n, int p1, FENXIDATA_PROPERTY* pProp, LONG)
 {
     const int p[1] = {p1};
-    if (!pData || n < 1 || !PeriodsOk(p, 1) || !(pRows = Rows(n)))
+    if (!pData || n < 1 || !PeriodsOk(p, 1) || !(pRows = RawRows(n)))
         return;
     SimpleAverages(pData, pRows, n, p, 1, pProp);
 }
@@ -90,7 +90,7 @@ void CTechAnalysis::GenerateMA2(UNIKDATA* pData, FENXIDATA*& pRows, int n, int p
                                 LONG)
 {
     const int p[2] = {p1, p2};
-    if (!pData || n < 1 || !PeriodsOk(p, 2) || !(pRows = Rows(n)))
+    if (!pData || n < 1 || !PeriodsOk(p, 2) || !(pRows = RawRows(n)))
         return;
     SimpleAverages(pData, pRows, n, p, 2, pProp);
 }
@@ -99,7 +99,7 @@ void CTechAnalysis::GenerateMA3(UNIKDATA* pData, FENXIDATA*& pRows, int n, int p
                                 FENXIDATA_PROPERTY* pProp, LONG)
 {
     const int p[3] = {p1, p2, p3};
-    if (!pData || n < 1 || !PeriodsOk(p, 3) || !(pRows = Rows(n)))
+    if (!pData || n < 1 || !PeriodsOk(p, 3) || !(pRows = RawRows(n)))
         return;
     SimpleAverages(pData, pRows, n, p, 3, pProp);
 }
@@ -108,7 +108,7 @@ void CTechAnalysis::GenerateMA5(UNIKDATA* pData, FENXIDATA*& pRows, int n, int p
                                 FENXIDATA_PROPERTY* pProp, LONG)
 {
     const int p[5] = {p1, p2, p3, p4, p5};
-    if (!pData || n < 1 || !PeriodsOk(p, 5) || !(pRows = Rows(n)))
+    if (!pData || n < 1 || !PeriodsOk(p, 5) || !(pRows = RawRows(n)))
         return;
     SimpleAverages(pData, pRows, n, p, 5, pProp);
 }
@@ -117,20 +117,26 @@ void CTechAnalysis::GenerateSMA(UNIKDATA* pData, FENXIDATA*& pRows, int n, int p
                                 FENXIDATA_PROPERTY* pProp, LONG)
 {
     const int p[5] = {p1, p2, p3, p4, p5};
-    if (!pData || n < 1 || !pProp || !PeriodsOk(p, 5) || !(pRows = Rows(n)))
+    if (!pData || n < 1 || !pProp || !PeriodsOk(p, 5) || !(pRows = RawRows(n)))
         return;
-    double* col[5];
-    for (int k = 0; k < 5; ++k) {
-        double* c = col[k] = Col(k, n);
-        const int pk = p[k];
-        double prev = c[0] = pData[0].close;
-        for (int i = 1; i < n; ++i) {
+    // The five averages run in one pass so that their divisions, each waiting on the bar
+    // before, overlap.
+    double prev[5];
+    {
+        double* l = ZeroRow(pRows[0]);
+        for (int k = 0; k < 5; ++k)
+            l[k + 1] = prev[k] = pData[0].close;
+    }
+    for (int i = 1; i < n; ++i) {
+        double* l = ZeroRow(pRows[i]);
+        const int c = pData[i].close;
+        for (int k = 0; k < 5; ++k) {
+            const int pk = p[k];
             // the new-value term is an integer quotient
-            const double q = (double)(pData[i].close / pk);
-            c[i] = prev = q + prev * (pk - 1) / pk;
+            const double q = (double)(c / pk);
+            l[k + 1] = prev[k] = q + prev[k] * (pk - 1) / pk;
         }
     }
-    Scatter(pRows, n, {{1, col[0]}, {2, col[1]}, {3, col[2]}, {4, col[3]}, {5, col[4]}});
     for (int k = 1; k <= 5; ++k)
         Publish(pProp, k, n);
     pProp->nScale = 10000;
@@ -149,11 +155,11 @@ void ExpAverage(const UNIKDATA* d, int n, int p, double* dst)
 
 void CTechAnalysis::GenerateEMA(UNIKDATA* pData, FENXIDATA*& pRows, int n, int p1, FENXIDATA_PROPERTY* pProp, LONG)
 {
-    if (!pData || n < 1 || !pProp || !PeriodOk(p1) || !(pRows = Rows(n)))
+    if (!pData || n < 1 || !pProp || !PeriodOk(p1) || !(pRows = RawRows(n)))
         return;
     double* c = Col(0, n);
     ExpAverage(pData, n, p1, c);
-    Scatter(pRows, n, {{1, c}});
+    ScatterZero(pRows, n, {{1, c}});
     Publish(pProp, 1, n);
     pProp->nScale = 10000;
     pProp->bOverlay = true;
@@ -167,12 +173,21 @@ void CTechAnalysis::GenerateEXPMA(UNIKDATA* pData, FENXIDATA*& pRows, int n, int
     for (int k = 0; k < 4; ++k)
         if (!PeriodOk0(p[k]))
             return;
-    if (!pData || n < 1 || !pProp || !(pRows = Rows(n)))
+    if (!pData || n < 1 || !pProp || !(pRows = RawRows(n)))
         return;
-    double* col[4];
-    for (int k = 0; k < 4; ++k)
-        ExpAverage(pData, n, p[k], col[k] = Col(k, n));
-    Scatter(pRows, n, {{0, col[0]}, {1, col[1]}, {2, col[2]}, {3, col[3]}});
+    // one pass for the four averages: their divisions overlap
+    double prev[4];
+    {
+        double* l = ZeroRow(pRows[0]);
+        for (int k = 0; k < 4; ++k)
+            l[k] = prev[k] = pData[0].close;
+    }
+    for (int i = 1; i < n; ++i) {
+        double* l = ZeroRow(pRows[i]);
+        const double c2 = (double)(2 * (int64_t)pData[i].close);
+        for (int k = 0; k < 4; ++k)
+            l[k] = prev[k] = (prev[k] * (p[k] - 1) + c2) / ((double)p[k] + 1);
+    }
     for (int k = 0; k < 4; ++k)
         Publish(pProp, k, n);
     pProp->nScale = 10000;
@@ -180,7 +195,7 @@ void CTechAnalysis::GenerateEXPMA(UNIKDATA* pData, FENXIDATA*& pRows, int n, int
 
 void CTechAnalysis::GenerateDMA(UNIKDATA* pData, FENXIDATA*& pRows, int n, int p1, int p2, FENXIDATA_PROPERTY* pProp)
 {
-    if (!pData || n < 1 || !pProp || !PeriodOk(p1) || !PeriodOk(p2) || !(pRows = Rows(n)))
+    if (!pData || n < 1 || !pProp || !PeriodOk(p1) || !PeriodOk(p2) || !(pRows = RawRows(n)))
         return;
     double* a1 = Col(0, n);
     double* a2 = Col(1, n);
@@ -193,7 +208,7 @@ void CTechAnalysis::GenerateDMA(UNIKDATA* pData, FENXIDATA*& pRows, int n, int p
         dif[i] = a1[i] - a2[i];
     // smoothed with the first period, not a period of its own
     Mva(dif, n, p1, ama);
-    Scatter(pRows, n, {{0, a1}, {1, a2}, {2, dif}, {3, ama}, {4, s}});
+    ScatterZero(pRows, n, {{0, a1}, {1, a2}, {2, dif}, {3, ama}, {4, s}});
     Publish(pProp, 2, n);
     Publish(pProp, 3, n);
     pProp->nScale = 10000;
@@ -202,7 +217,7 @@ void CTechAnalysis::GenerateDMA(UNIKDATA* pData, FENXIDATA*& pRows, int n, int p
 
 void CTechAnalysis::GenerateMAW(UNIKDATA* pData, FENXIDATA*& pRows, int n, int p1, FENXIDATA_PROPERTY* pProp)
 {
-    if (!pData || n < 1 || !PeriodOk(p1) || !(pRows = Rows(n)))
+    if (!pData || n < 1 || !PeriodOk(p1) || !(pRows = RawRows(n)))
         return;
     double* w = Col(0, n);
     double* v = Col(1, n);
@@ -219,7 +234,7 @@ void CTechAnalysis::GenerateMAW(UNIKDATA* pData, FENXIDATA*& pRows, int n, int p
     for (int i = 0; i < n; ++i)
         // a window without volume has no weighted mean: 0
         sw[i] = sv[i] == 0 ? 0.0 : sw[i] / sv[i] * 10000;
-    Scatter(pRows, n, {{0, sw}, {1, w}, {2, sv}, {3, v}});
+    ScatterZero(pRows, n, {{0, sw}, {1, w}, {2, sv}, {3, v}});
     if (pProp) {
         SetLine(pProp, 0, p1, n, 3);
         pProp->nScale = 10000;
@@ -230,14 +245,14 @@ void CTechAnalysis::GenerateMAW(UNIKDATA* pData, FENXIDATA*& pRows, int n, int p
 
 void CTechAnalysis::GenerateLifeLine(UNIKDATA* pData, FENXIDATA*& pRows, int n, FENXIDATA_PROPERTY* pProp, LONG)
 {
-    if (!pData || n < 1 || !(pRows = Rows(n)))
+    if (!pData || n < 1 || !(pRows = RawRows(n)))
         return;
     double* s = Col(0, n);
     double* a64 = Col(1, n);
     double* a128 = Col(2, n);
     MaClose(pData, n, 64, nullptr, a64);
     MaClose(pData, n, 128, s, a128);
-    Scatter(pRows, n, {{0, s}, {1, a64}, {2, a128}});
+    ScatterZero(pRows, n, {{0, s}, {1, a64}, {2, a128}});
     if (pProp) {
         for (int k = 1; k <= 2; ++k) {
             Publish(pProp, k, n);
@@ -255,7 +270,7 @@ void CTechAnalysis::GenerateLifeLine(UNIKDATA* pData, FENXIDATA*& pRows, int n, 
 void CTechAnalysis::GenerateMAChanel(UNIKDATA* pData, FENXIDATA*& pRows, int n, int p1, int p2,
                                      FENXIDATA_PROPERTY* pProp, LONG)
 {
-    if (!pData || n < 1 || !pProp || !PeriodOk(p1) || !PeriodOk(p2) || !(pRows = Rows(n)))
+    if (!pData || n < 1 || !pProp || !PeriodOk(p1) || !PeriodOk(p2) || !(pRows = RawRows(n)))
         return;
     double* hi = Col(0, n);
     double* lo = Col(1, n);
@@ -273,7 +288,7 @@ void CTechAnalysis::GenerateMAChanel(UNIKDATA* pData, FENXIDATA*& pRows, int n, 
         dn[i] = dn[i] * 0.95;
     }
     for (int i = 0; i < n; ++i) {
-        double* l = pRows[i].dLine;
+        double* l = ZeroRow(pRows[i]);
         l[0] = pData[i].open;
         l[1] = hi[i];
         l[2] = lo[i];
@@ -291,7 +306,7 @@ void CTechAnalysis::GenerateMAChanel(UNIKDATA* pData, FENXIDATA*& pRows, int n, 
 void CTechAnalysis::GenerateBOLLIN(UNIKDATA* pData, FENXIDATA*& pRows, int n, int p1, int, int, int,
                                    FENXIDATA_PROPERTY* pProp, LONG)
 {
-    if (!pData || n < 1 || !PeriodOk(p1) || !(pRows = Rows(n)))
+    if (!pData || n < 1 || !PeriodOk(p1) || !(pRows = RawRows(n)))
         return;
     double* mid = Col(0, n);
     double* csum = Col(1, n);
@@ -308,7 +323,7 @@ void CTechAnalysis::GenerateBOLLIN(UNIKDATA* pData, FENXIDATA*& pRows, int n, in
         // a running sum of squares can end a hair below 0 where the true value is 0
         dev[i] = msq[i] > 0 ? std::sqrt(msq[i]) : 0.0;
     for (int i = 0; i < n; ++i) {
-        double* l = pRows[i].dLine;
+        double* l = ZeroRow(pRows[i]);
         l[0] = pData[i].open;
         l[1] = pData[i].high;
         l[2] = pData[i].low;

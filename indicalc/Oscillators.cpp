@@ -46,22 +46,27 @@ void RsiColumn(const double* rise, const double* chg, int n, int p, double* s5, 
 void CTechAnalysis::GenerateMACD(UNIKDATA* pData, FENXIDATA*& pRows, int n, int p1, int p2, int p3,
                                  FENXIDATA_PROPERTY* pProp)
 {
-    if (!pData || n < 1 || !PeriodOk(p1) || !PeriodOk(p2) || !PeriodOk(p3) || !(pRows = Rows(n)))
+    if (!pData || n < 1 || !PeriodOk(p1) || !PeriodOk(p2) || !PeriodOk(p3) || !(pRows = RawRows(n)))
         return;
-    double* e1 = Col(0, n);
-    double* e2 = Col(1, n);
-    double* dif = Col(2, n);
-    double* sig = Col(3, n);
-    double* bar = Col(4, n);
-    EmaClose(pData, n, p1, e1);
-    EmaClose(pData, n, p2, e2);
+    // the two averages and the signal line in one pass: their divisions overlap
+    const int64_t d1 = (int64_t)p1 + 1, d2 = (int64_t)p2 + 1;
     const double div = (double)p3 + 1;
+    double e1 = pData[0].close, e2 = e1, dif = e1 - e2, sig = dif;
     for (int i = 0; i < n; ++i) {
-        dif[i] = e1[i] - e2[i];
-        sig[i] = i == 0 ? dif[0] : 2 * dif[i] / div + (p3 - 1) * sig[i - 1] / div;
-        bar[i] = dif[i] - sig[i];
+        if (i > 0) {
+            const int64_t c2 = 2 * (int64_t)pData[i].close;
+            e1 = (double)(c2 / d1) + e1 * (p1 - 1) / (double)d1;
+            e2 = (double)(c2 / d2) + e2 * (p2 - 1) / (double)d2;
+            dif = e1 - e2;
+            sig = 2 * dif / div + (p3 - 1) * sig / div;
+        }
+        double* l = ZeroRow(pRows[i]);
+        l[2] = e1;
+        l[3] = e2;
+        l[4] = dif - sig;
+        l[5] = dif;
+        l[6] = sig;
     }
-    Scatter(pRows, n, {{2, e1}, {3, e2}, {4, bar}, {5, dif}, {6, sig}});
     if (pProp) {
         Publish(pProp, 4, n, 6);
         Publish(pProp, 5, n);
@@ -73,30 +78,35 @@ void CTechAnalysis::GenerateMACD(UNIKDATA* pData, FENXIDATA*& pRows, int n, int 
 
 void CTechAnalysis::GenerateRSI(UNIKDATA* pData, FENXIDATA*& pRows, int n, int p1, int p2, FENXIDATA_PROPERTY* pProp)
 {
-    if (!pData || n < 1 || !PeriodOk0(p1) || !PeriodOk0(p2) || !(pRows = Rows(n)))
+    if (!pData || n < 1 || !PeriodOk0(p1) || !PeriodOk0(p2) || !(pRows = RawRows(n)))
         return;
-    double* rise = Col(0, n);
-    double* chg = Col(1, n);
-    double* s5 = Col(2, n);
-    double* s6 = Col(3, n);
-    double* r1 = Col(4, n);
-    double* r2 = Col(5, n);
-    rise[0] = chg[0] = 0;
+    // Both smoothings in one pass so that their divisions overlap. A zero period leaves its line
+    // at 0; the work lines keep the last smoothing run.
+    const bool on1 = p1 != 0, on2 = p2 != 0;
+    const int q1 = on1 ? p1 : 1, q2 = on2 ? p2 : 1;
+    double a5 = 0, a6 = 0, b5 = 0, b6 = 0;
+    ZeroRow(pRows[0]);
     for (int i = 1; i < n; ++i) {
         const int64_t d = (int64_t)pData[i].close - pData[i - 1].close;
-        rise[i] = d > 0 ? (double)d : 0.0;
-        chg[i] = (double)(d < 0 ? -d : d);
+        const double rise = d > 0 ? (double)d : 0.0;
+        const double chg = (double)(d < 0 ? -d : d);
+        double* l = ZeroRow(pRows[i]);
+        l[3] = rise;
+        l[4] = chg;
+        if (on1) {
+            a5 = rise / q1 + a5 * (q1 - 1) / q1;
+            a6 = chg / q1 + a6 * (q1 - 1) / q1;
+            // flat closes leave nothing to compare: 0 rather than 0 / 0
+            l[7] = a6 == 0 ? 0.0 : a5 / a6 * 100;
+        }
+        if (on2) {
+            b5 = rise / q2 + b5 * (q2 - 1) / q2;
+            b6 = chg / q2 + b6 * (q2 - 1) / q2;
+            l[8] = b6 == 0 ? 0.0 : b5 / b6 * 100;
+        }
+        l[5] = on2 ? b5 : a5;
+        l[6] = on2 ? b6 : a6;
     }
-    std::fill(s5, s5 + n, 0.0);
-    std::fill(s6, s6 + n, 0.0);
-    std::fill(r1, r1 + n, 0.0);
-    std::fill(r2, r2 + n, 0.0);
-    // a zero period leaves its line at 0; the work lines keep the last smoothing run
-    if (p1 != 0)
-        RsiColumn(rise, chg, n, p1, s5, s6, r1);
-    if (p2 != 0)
-        RsiColumn(rise, chg, n, p2, s5, s6, r2);
-    Scatter(pRows, n, {{3, rise}, {4, chg}, {5, s5}, {6, s6}, {7, r1}, {8, r2}});
     if (pProp) {
         Levels(pRows, {{0, 20}, {1, 50}, {2, 80}});
         Publish(pProp, 7, n);
@@ -113,20 +123,24 @@ void Stochastics(const UNIKDATA* d, FENXIDATA* rows, int n, int p1, int p2, int 
     int* hi = IntCol(0, n);
     int* lo = IntCol(1, n);
     WinHighLow(d, n, p1, hi, lo);
-    double* rsv = Col(0, n);
-    double* k = Col(1, n);
-    double* dd = Col(2, n);
-    for (int i = 0; i < n; ++i)
-        rsv[i] = hi[i] == lo[i] ? 0.0 : (double)((int64_t)d[i].close - lo[i]) * 100 / (double)((int64_t)hi[i] - lo[i]);
-    Mva(rsv, n, p2, k);
-    Mva(k, n, p3, dd);
+    // RSV, K and D in one pass: the two smoothings' divisions overlap
+    double k = 0, dd = 0;
     for (int i = 0; i < n; ++i) {
-        double* l = rows[i].dLine;
-        l[2] = rsv[i];
-        l[3] = k[i];
-        l[4] = dd[i];
+        const double rsv =
+            hi[i] == lo[i] ? 0.0 : (double)((int64_t)d[i].close - lo[i]) * 100 / (double)((int64_t)hi[i] - lo[i]);
+        if (i == 0) {
+            k = rsv;
+            dd = k;
+        } else {
+            k = (p2 - 1) * k / p2 + rsv / p2;
+            dd = (p3 - 1) * dd / p3 + k / p3;
+        }
+        double* l = ZeroRow(rows[i]);
+        l[2] = rsv;
+        l[3] = k;
+        l[4] = dd;
         if (withJ)
-            l[5] = 3 * k[i] - 2 * dd[i];
+            l[5] = 3 * k - 2 * dd;
     }
     Levels(rows, {{0, 20}, {1, 80}});
 }
@@ -135,7 +149,7 @@ void Stochastics(const UNIKDATA* d, FENXIDATA* rows, int n, int p1, int p2, int 
 void CTechAnalysis::GenerateKDJ(UNIKDATA* pData, FENXIDATA*& pRows, int n, int p1, int p2, int p3,
                                 FENXIDATA_PROPERTY* pProp)
 {
-    if (!pData || n < 1 || !PeriodOk(p1) || !PeriodOk(p2) || !PeriodOk(p3) || !(pRows = Rows(n)))
+    if (!pData || n < 1 || !PeriodOk(p1) || !PeriodOk(p2) || !PeriodOk(p3) || !(pRows = RawRows(n)))
         return;
     Stochastics(pData, pRows, n, p1, p2, p3, true);
     if (pProp) {
@@ -149,7 +163,7 @@ void CTechAnalysis::GenerateKDJ(UNIKDATA* pData, FENXIDATA*& pRows, int n, int p
 void CTechAnalysis::GenerateKD(UNIKDATA* pData, FENXIDATA*& pRows, int n, int p1, int p2, int p3,
                                FENXIDATA_PROPERTY* pProp)
 {
-    if (!pData || n < 1 || !PeriodOk(p1) || !PeriodOk(p2) || !PeriodOk(p3) || !(pRows = Rows(n)))
+    if (!pData || n < 1 || !PeriodOk(p1) || !PeriodOk(p2) || !PeriodOk(p3) || !(pRows = RawRows(n)))
         return;
     Stochastics(pData, pRows, n, p1, p2, p3, false);
     if (pProp) {
@@ -162,14 +176,14 @@ void CTechAnalysis::GenerateKD(UNIKDATA* pData, FENXIDATA*& pRows, int n, int p1
 
 void CTechAnalysis::GenerateWR(UNIKDATA* pData, FENXIDATA*& pRows, int n, int p1, int, int, FENXIDATA_PROPERTY* pProp)
 {
-    if (!pData || n < 1 || !pProp || !PeriodOk(p1) || !(pRows = Rows(n)))
+    if (!pData || n < 1 || !pProp || !PeriodOk(p1) || !(pRows = RawRows(n)))
         return;
     int* hi = IntCol(0, n);
     int* lo = IntCol(1, n);
     WinHighLow(pData, n, p1, hi, lo);
     for (int i = 0; i < n; ++i)
         // a window without range has no position in it: 0
-        pRows[i].dLine[3] = hi[i] == lo[i] ? 0.0
+        ZeroRow(pRows[i])[3] = hi[i] == lo[i] ? 0.0
                                            : (double)((int64_t)hi[i] - pData[i].close) * 100 /
                                                  (double)((int64_t)hi[i] - lo[i]);
     Levels(pRows, {{0, 20}, {1, 80}});
@@ -185,21 +199,31 @@ void CTechAnalysis::GenerateBIAS(UNIKDATA* pData, FENXIDATA*& pRows, int n, int 
     for (int k = 0; k < 3; ++k)
         if (!PeriodOk0(p[k]))
             return;
-    if (!pData || n < 1 || !(pRows = Rows(n)))
+    if (!pData || n < 1 || !(pRows = RawRows(n)))
         return;
     double* avg = Col(0, n);
     double* s = Col(1, n);
+    double* bias[3] = {Col(2, n), Col(3, n), Col(4, n)};
     bool any = false;
     for (int k = 0; k < 3; ++k) {
         if (p[k] == 0)
             continue;
         any = true;
         MaClose(pData, n, p[k], s, avg);
+        double* b = bias[k];
         for (int i = 0; i < n; ++i)
-            pRows[i].dLine[k] = avg[i] == 0 ? 0.0 : (pData[i].close - avg[i]) * 100 / avg[i];
+            b[i] = avg[i] == 0 ? 0.0 : (pData[i].close - avg[i]) * 100 / avg[i];
     }
-    if (any)
-        Scatter(pRows, n, {{3, avg}, {4, s}});
+    for (int i = 0; i < n; ++i) {
+        double* l = ZeroRow(pRows[i]);
+        for (int k = 0; k < 3; ++k)
+            if (p[k] != 0)
+                l[k] = bias[k][i];
+        if (any) {
+            l[3] = avg[i];
+            l[4] = s[i];
+        }
+    }
     if (pProp) {
         for (int k = 0; k < 3; ++k)
             Publish(pProp, k, n);
@@ -209,7 +233,7 @@ void CTechAnalysis::GenerateBIAS(UNIKDATA* pData, FENXIDATA*& pRows, int n, int 
 
 void CTechAnalysis::GenerateROC(UNIKDATA* pData, FENXIDATA*& pRows, int n, int p1, int p2, FENXIDATA_PROPERTY* pProp)
 {
-    if (!pData || n < 1 || !PeriodOk(p1) || !PeriodOk(p2) || !(pRows = Rows(n)))
+    if (!pData || n < 1 || !PeriodOk(p1) || !PeriodOk(p2) || !(pRows = RawRows(n)))
         return;
     double* roc = Col(0, n);
     double* s = Col(1, n);
@@ -223,7 +247,7 @@ void CTechAnalysis::GenerateROC(UNIKDATA* pData, FENXIDATA*& pRows, int n, int p
         roc[i] = c0 == 0 ? 0.0 : (double)((int64_t)pData[i].close - c0) * 100 / c0;
     }
     Ma(roc, n, p2, s, avg);
-    Scatter(pRows, n, {{0, s}, {1, roc}, {2, avg}});
+    ScatterZero(pRows, n, {{0, s}, {1, roc}, {2, avg}});
     if (pProp) {
         SetLine(pProp, 1, p1, n, 3);
         SetLine(pProp, 2, p1 + p2 - 1, n, 3);
@@ -233,7 +257,7 @@ void CTechAnalysis::GenerateROC(UNIKDATA* pData, FENXIDATA*& pRows, int n, int p
 
 void CTechAnalysis::GenerateMTM(UNIKDATA* pData, FENXIDATA*& pRows, int n, int p1, int p2, FENXIDATA_PROPERTY* pProp)
 {
-    if (!pData || n < 1 || !PeriodOk(p1) || !PeriodOk(p2) || !(pRows = Rows(n)))
+    if (!pData || n < 1 || !PeriodOk(p1) || !PeriodOk(p2) || !(pRows = RawRows(n)))
         return;
     double* mtm = Col(0, n);
     double* s = Col(1, n);
@@ -241,7 +265,7 @@ void CTechAnalysis::GenerateMTM(UNIKDATA* pData, FENXIDATA*& pRows, int n, int p
     for (int i = 0; i < n; ++i)
         mtm[i] = i < p1 ? 0.0 : (double)((int64_t)pData[i].close - pData[i - p1].close);
     Ma(mtm, n, p2, s, avg);
-    Scatter(pRows, n, {{1, mtm}, {2, avg}, {3, s}});
+    ScatterZero(pRows, n, {{1, mtm}, {2, avg}, {3, s}});
     if (pProp) {
         SetLine(pProp, 1, p1, n, 3);
         SetLine(pProp, 2, p1 + p2, n, 3);
@@ -251,7 +275,7 @@ void CTechAnalysis::GenerateMTM(UNIKDATA* pData, FENXIDATA*& pRows, int n, int p
 
 void CTechAnalysis::GenerateOSC(UNIKDATA* pData, FENXIDATA*& pRows, int n, int p1, int p2, FENXIDATA_PROPERTY* pProp)
 {
-    if (!pData || n < 1 || !pProp || !PeriodOk(p1) || !PeriodOk(p2) || !(pRows = Rows(n)))
+    if (!pData || n < 1 || !pProp || !PeriodOk(p1) || !PeriodOk(p2) || !(pRows = RawRows(n)))
         return;
     double* a = Col(0, n);
     double* osc = Col(1, n);
@@ -261,7 +285,7 @@ void CTechAnalysis::GenerateOSC(UNIKDATA* pData, FENXIDATA*& pRows, int n, int p
     for (int i = 0; i < n; ++i)
         osc[i] = (pData[i].close - a[i]) / 100;
     Ma(osc, n, p2, s, avg);
-    Scatter(pRows, n, {{0, osc}, {1, avg}, {2, s}});
+    ScatterZero(pRows, n, {{0, osc}, {1, avg}, {2, s}});
     Publish(pProp, 0, n);
     Publish(pProp, 1, n);
     Common(pProp, 1, "%.2f");
@@ -269,7 +293,7 @@ void CTechAnalysis::GenerateOSC(UNIKDATA* pData, FENXIDATA*& pRows, int n, int p
 
 void CTechAnalysis::GenerateCCI(UNIKDATA* pData, FENXIDATA*& pRows, int n, int p1, FENXIDATA_PROPERTY* pProp)
 {
-    if (!pData || n < 1 || !PeriodOk(p1) || !(pRows = Rows(n)))
+    if (!pData || n < 1 || !PeriodOk(p1) || !(pRows = RawRows(n)))
         return;
     double* typ = Col(0, n);
     double* avg = Col(1, n);
@@ -288,7 +312,7 @@ void CTechAnalysis::GenerateCCI(UNIKDATA* pData, FENXIDATA*& pRows, int n, int p
         // no deviation in the window (always so at row 0): 0
         dist[i] = den == 0 ? 0.0 : (typ[i] - avg[i]) / den;
     }
-    Scatter(pRows, n, {{2, typ}, {3, avg}, {4, md}, {5, dist}, {6, s6}, {7, s7}});
+    ScatterZero(pRows, n, {{2, typ}, {3, avg}, {4, md}, {5, dist}, {6, s6}, {7, s7}});
     Levels(pRows, {{0, 100}, {1, -100}});
     if (pProp) {
         SetLine(pProp, 5, p1, n, 3);
@@ -299,18 +323,35 @@ void CTechAnalysis::GenerateCCI(UNIKDATA* pData, FENXIDATA*& pRows, int n, int p
 
 void CTechAnalysis::GenerateTRIX(UNIKDATA* pData, FENXIDATA*& pRows, int n, int p1, int p2, FENXIDATA_PROPERTY* pProp)
 {
-    if (!pData || n < 1 || !pProp || !PeriodOk(p1) || !PeriodOk(p2) || !(pRows = Rows(n)))
+    if (!pData || n < 1 || !pProp || !PeriodOk(p1) || !PeriodOk(p2) || !(pRows = RawRows(n)))
         return;
-    double* e0 = Col(0, n);
-    double* e1 = Col(1, n);
-    double* e2 = Col(2, n);
-    double* avg = Col(3, n);
-    double* s = Col(4, n);
-    EmaClose(pData, n, p1, e0);
-    Mva(e0, n, p1, e1);
-    Mva(e1, n, p1, e2);
-    Ma(e2, n, p2, s, avg);
-    Scatter(pRows, n, {{0, e0}, {1, e1}, {2, e2}, {3, avg}, {4, s}});
+    // the three smoothings and the average in one pass: their divisions overlap
+    double* e2c = Col(0, n);
+    const int64_t div = (int64_t)p1 + 1;
+    double e0 = pData[0].close, e1 = e0, e2 = e0, sum = e0, avg = e0;
+    e2c[0] = e2;
+    for (int i = 0; i < n; ++i) {
+        if (i > 0) {
+            const double q = (double)((2 * (int64_t)pData[i].close) / div);
+            e0 = q + e0 * (p1 - 1) / (double)div;
+            e1 = (p1 - 1) * e1 / p1 + e0 / p1;
+            e2 = (p1 - 1) * e2 / p1 + e1 / p1;
+            e2c[i] = e2;
+            sum = sum + e2;
+            if (i < p2) {
+                avg = sum / (i + 1);
+            } else {
+                sum -= e2c[i - p2];
+                avg = sum / p2;
+            }
+        }
+        double* l = ZeroRow(pRows[i]);
+        l[0] = e0;
+        l[1] = e1;
+        l[2] = e2;
+        l[3] = avg;
+        l[4] = sum;
+    }
     SetLine(pProp, 2, p1, n, 3);
     SetLine(pProp, 3, p2, n, 3);
     Common(pProp, 100, "%.2f");
@@ -318,11 +359,13 @@ void CTechAnalysis::GenerateTRIX(UNIKDATA* pData, FENXIDATA*& pRows, int n, int 
 
 void CTechAnalysis::GeneratePSY(UNIKDATA* pData, FENXIDATA*& pRows, int n, int p1, FENXIDATA_PROPERTY* pProp)
 {
-    if (!pData || n < 1 || !PeriodOk(p1) || !(pRows = Rows(n)))
+    if (!pData || n < 1 || !PeriodOk(p1) || !(pRows = RawRows(n)))
         return;
     // count of rising closes among bars i - p + 1 .. i, for i >= p (so every bar has one before)
     int count = 0;
+    ZeroRow(pRows[0]);
     for (int j = 1; j < n; ++j) {
+        ZeroRow(pRows[j]);
         count += pData[j].close > pData[j - 1].close;
         if (j > p1)
             count -= pData[j - p1].close > pData[j - p1 - 1].close;
@@ -337,7 +380,7 @@ void CTechAnalysis::GeneratePSY(UNIKDATA* pData, FENXIDATA*& pRows, int n, int p
 
 void CTechAnalysis::GenerateCSI(UNIKDATA* pData, FENXIDATA*& pRows, int n, int p1, int p2, FENXIDATA_PROPERTY* pProp)
 {
-    if (!pData || n < 1 || !pProp || !PeriodOk(p1) || !PeriodOk(p2) || !(pRows = Rows(n)))
+    if (!pData || n < 1 || !pProp || !PeriodOk(p1) || !PeriodOk(p2) || !(pRows = RawRows(n)))
         return;
     double* a = Col(0, n);
     double* sm = Col(1, n);
@@ -354,7 +397,7 @@ void CTechAnalysis::GenerateCSI(UNIKDATA* pData, FENXIDATA*& pRows, int n, int p
         csi[i] = csi[i - 1] / 3 + 2 * sm[i] / 3;
     }
     Ma(csi, n, p2, s, avg);
-    Scatter(pRows, n, {{1, csi}, {2, avg}, {3, s}});
+    ScatterZero(pRows, n, {{1, csi}, {2, avg}, {3, s}});
     pRows[0].dLine[4] = pRows[0].dLine[5] = pData[0].close;
     Publish(pProp, 1, n);
     Publish(pProp, 2, n);
@@ -363,14 +406,14 @@ void CTechAnalysis::GenerateCSI(UNIKDATA* pData, FENXIDATA*& pRows, int n, int p
 
 void CTechAnalysis::GenerateSLOPE(UNIKDATA* pData, FENXIDATA*& pRows, int n, int p1, FENXIDATA_PROPERTY* pProp, LONG)
 {
-    if (!pData || n < 1 || !pProp || !PeriodOk(p1) || !(pRows = Rows(n)))
+    if (!pData || n < 1 || !pProp || !PeriodOk(p1) || !(pRows = RawRows(n)))
         return;
     double* s = Col(0, n);
     double* avg = Col(1, n);
     MaClose(pData, n, p1, s, avg);
     const float m = (float)((p1 + 1) * 0.5);
     for (int i = 0; i < n; ++i) {
-        double* l = pRows[i].dLine;
+        double* l = ZeroRow(pRows[i]);
         l[0] = s[i];
         l[1] = avg[i];
         if (i < p1)

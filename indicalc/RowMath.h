@@ -13,6 +13,9 @@
 #include <cstring>
 #include <initializer_list>
 #include <vector>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 #include "indicalc/TechRecords.h"
 #include "tickvault/BarRecords.h"
@@ -59,6 +62,40 @@ inline void Scatter(FENXIDATA* rows, int n, std::initializer_list<LineOut> outs,
     const LineOut* e = outs.end();
     for (int i = from; i < n; ++i) {
         double* l = rows[i].dLine;
+        for (const LineOut* o = b; o != e; ++o)
+            l[o->line] = o->v[i];
+    }
+}
+
+// Plain vector stores: a memset of this size becomes a string store whose start-up cost is
+// several times the cost of the stores themselves.
+inline double* ZeroRow(FENXIDATA& r)
+{
+#ifdef __SSE2__
+    double* d = r.dHead;
+    const __m128d z = _mm_setzero_pd();
+    // written out: as a loop the compiler turns it back into the string store
+#define INDICALC_Z4(k)                 \
+    _mm_storeu_pd(d + (k), z);         \
+    _mm_storeu_pd(d + (k) + 2, z);
+    INDICALC_Z4(0) INDICALC_Z4(4) INDICALC_Z4(8) INDICALC_Z4(12) INDICALC_Z4(16) INDICALC_Z4(20)
+    INDICALC_Z4(24) INDICALC_Z4(28) INDICALC_Z4(32) INDICALC_Z4(36) INDICALC_Z4(40) INDICALC_Z4(44)
+    INDICALC_Z4(48)
+#undef INDICALC_Z4
+    d[52] = 0.0;
+#else
+    std::memset((void*)&r, 0, sizeof(FENXIDATA));
+#endif
+    return r.dLine;
+}
+
+// Zeroes rows [0, n) of unzeroed rows and writes lines into them, a row at a time.
+inline void ScatterZero(FENXIDATA* rows, int n, std::initializer_list<LineOut> outs)
+{
+    const LineOut* b = outs.begin();
+    const LineOut* e = outs.end();
+    for (int i = 0; i < n; ++i) {
+        double* l = ZeroRow(rows[i]);
         for (const LineOut* o = b; o != e; ++o)
             l[o->line] = o->v[i];
     }

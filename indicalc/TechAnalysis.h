@@ -168,6 +168,9 @@ private:
 
     // Rows for n bars, zeroed; null when memory is exhausted.
     FENXIDATA* Rows(int n) { return m_Buffer.GetRows(n); }
+    // Rows for n bars not zeroed: every row [0, n) must go through ZeroRow or ScatterZero
+    // before anything else is written to it.
+    FENXIDATA* RawRows(int n) { return m_Buffer.GetRowsUnzeroed(n); }
 
     CDataBuffer<FENXIDATA, 0, 1> m_Buffer;
     CArray<_SIG_TABLE> m_arrSysSig;

@@ -116,11 +116,17 @@ bool CTechAnalysis::MountVLMAdvSys(CArray<_SIG_TABLE>& arrSig, bool bEnable, con
     const RunParams rp{m_fBandDecay, m_fTrend};
     const double T = m_fTrend;
 
-    // lines 1 short, 2 middle, 3 long, 4 shortest, 5 the close
-    const double* avg[6] = {nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
+    // lines 1 short, 2 middle, 3 long, 4 shortest (the close, line 5, is read from the bars);
+    // averages of equal periods are computed once
+    const double* avg[5] = {nullptr, nullptr, nullptr, nullptr, nullptr};
     if (n >= 1) {
-        const int periods[5] = {shortP, midP, longP, shortestP, 1};
-        for (int k = 0; k < 5; ++k) {
+        const int periods[4] = {shortP, midP, longP, shortestP};
+        for (int k = 0; k < 4; ++k) {
+            for (int j = 0; j < k && !avg[k + 1]; ++j)
+                if (periods[j] == periods[k])
+                    avg[k + 1] = avg[j + 1];
+            if (avg[k + 1])
+                continue;
             double* c = Col(22 + k, n);
             MaClose(pData, n, periods[k], nullptr, c);
             avg[k + 1] = c;
@@ -148,7 +154,7 @@ bool CTechAnalysis::MountVLMAdvSys(CArray<_SIG_TABLE>& arrSig, bool bEnable, con
     auto qs = [&](int line, int bar) {
         if (line == 3)
             return qsLong[bar];
-        if (line == 2)
+        if (line == 2 || (line == 1 && shortP == midP))
             return qsMid[bar];
         const double* v = avg[line];
         return Strength([v](int j) { return v[j]; }, bar, T);

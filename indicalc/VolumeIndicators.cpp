@@ -87,7 +87,7 @@ void CTechAnalysis::GenerateVR(UNIKDATA* pData, FENXIDATA*& pRows, int n, int p1
 
 void CTechAnalysis::GenerateOBV(UNIKDATA* pData, FENXIDATA*& pRows, int n, int p1, FENXIDATA_PROPERTY* pProp)
 {
-    if (!pData || n < 1 || !pProp || !PeriodOk(p1) || !(pRows = Rows(n)))
+    if (!pData || n < 1 || !pProp || !PeriodOk(p1) || !(pRows = RawRows(n)))
         return;
     double* obv = Col(0, n);
     double* s = Col(1, n);
@@ -99,7 +99,7 @@ void CTechAnalysis::GenerateOBV(UNIKDATA* pData, FENXIDATA*& pRows, int n, int p
         obv[i] = obv[i - 1] + (pData[i].close >= pData[i - 1].close ? v : -v) / 10000;
     }
     Ma(obv, n, p1, s, avg);
-    Scatter(pRows, n, {{0, obv}, {1, avg}, {2, s}});
+    ScatterZero(pRows, n, {{0, obv}, {1, avg}, {2, s}});
     SetLine(pProp, 0, 1, n, 3);
     Common(pProp, 1, "%.2f");
 }
@@ -155,7 +155,7 @@ void CTechAnalysis::GenerateEMV2(UNIKDATA* pData, FENXIDATA*& pRows, int n, int 
 
 void CTechAnalysis::GenerateEMV(UNIKDATA* pData, FENXIDATA*& pRows, int n, int p1, int p2, FENXIDATA_PROPERTY* pProp)
 {
-    if (!pData || n < 1 || !pProp || !PeriodOk(p1) || !PeriodOk(p2) || !(pRows = Rows(n)))
+    if (!pData || n < 1 || !pProp || !PeriodOk(p1) || !PeriodOk(p2) || !(pRows = RawRows(n)))
         return;
     double* mid = Col(0, n);
     double* box = Col(1, n);
@@ -172,7 +172,7 @@ void CTechAnalysis::GenerateEMV(UNIKDATA* pData, FENXIDATA*& pRows, int n, int p
     }
     WinSumDirect(box, n, p1, emv);
     Ma(emv, n, p2, s, avg);
-    Scatter(pRows, n, {{1, mid}, {2, s}, {4, emv}, {5, avg}});
+    ScatterZero(pRows, n, {{1, mid}, {2, s}, {4, emv}, {5, avg}});
     SetLine(pProp, 4, p1, n, 3);
     SetLine(pProp, 5, p2, n, 3);
     Common(pProp, 100, "%.2f");
@@ -203,7 +203,7 @@ void CTechAnalysis::GenerateWVAD(UNIKDATA* pData, FENXIDATA*& pRows, int n, int 
 void CTechAnalysis::GenerateChaikin(UNIKDATA* pData, FENXIDATA*& pRows, int n, int a, int b, int c,
                                     FENXIDATA_PROPERTY* pProp)
 {
-    if (!pData || n < 1 || !pProp || !PeriodOk(a) || !PeriodOk(b) || !PeriodOk(c) || !(pRows = Rows(n)))
+    if (!pData || n < 1 || !pProp || !PeriodOk(a) || !PeriodOk(b) || !PeriodOk(c) || !(pRows = RawRows(n)))
         return;
     double* acc = Col(0, n);
     double* s = Col(1, n);
@@ -224,7 +224,7 @@ void CTechAnalysis::GenerateChaikin(UNIKDATA* pData, FENXIDATA*& pRows, int n, i
     for (int i = 0; i < n; ++i)
         osc[i] = fa[i] - fb[i];
     Ma(osc, n, c, acc, avg);
-    Scatter(pRows, n, {{1, osc}, {2, avg}, {3, acc}, {4, fa}, {5, fb}});
+    ScatterZero(pRows, n, {{1, osc}, {2, avg}, {3, acc}, {4, fa}, {5, fb}});
     SetLine(pProp, 0, 0, n, 4);
     SetLine(pProp, 1, std::max(a, b), n, 3);
     SetLine(pProp, 2, std::max(a, b) + c, n, 3);
@@ -365,7 +365,7 @@ void CTechAnalysis::GenerateASI(UNIKDATA* pData, FENXIDATA*& pRows, int n, int p
 
 void CTechAnalysis::GenerateMASS(UNIKDATA* pData, FENXIDATA*& pRows, int n, int p1, int p2, FENXIDATA_PROPERTY* pProp)
 {
-    if (!pData || n < 1 || !pProp || !PeriodOk(p1) || !PeriodOk(p2) || !(pRows = Rows(n)))
+    if (!pData || n < 1 || !pProp || !PeriodOk(p1) || !PeriodOk(p2) || !(pRows = RawRows(n)))
         return;
     double* range = Col(0, n);
     double* e1 = Col(1, n);
@@ -374,12 +374,23 @@ void CTechAnalysis::GenerateMASS(UNIKDATA* pData, FENXIDATA*& pRows, int n, int 
     double* mass = Col(4, n);
     for (int i = 0; i < n; ++i)
         range[i] = (double)((int64_t)pData[i].high - pData[i].low);
-    Ema(range, n, p2, e1);
-    Ema(e1, n, p2, e2);
+    // both smoothings in one pass: their divisions overlap
+    {
+        const double div = (double)p2 + 1;
+        double a = range[0], b = range[0];
+        e1[0] = a;
+        e2[0] = b;
+        for (int i = 1; i < n; ++i) {
+            a = (2 * range[i] + a * (p2 - 1)) / div;
+            b = (2 * a + b * (p2 - 1)) / div;
+            e1[i] = a;
+            e2[i] = b;
+        }
+    }
     for (int i = 0; i < n; ++i)
         ratio[i] = e2[i] == 0 ? 0.0 : e1[i] / e2[i] * 100;
     WinSumDirect(ratio, n, p1, mass);
-    Scatter(pRows, n, {{0, mass}, {1, range}, {2, e1}, {3, e2}, {4, ratio}});
+    ScatterZero(pRows, n, {{0, mass}, {1, range}, {2, e1}, {3, e2}, {4, ratio}});
     SetLine(pProp, 0, p1 + p2, n, 3);
     Common(pProp, 100, "%.2f");
 }

@@ -920,6 +920,16 @@ protected:
     HWND m_hWnd;
 };
 
+// The list's own strips: hbmImage holds every image side by side, hbmMask (with ILC_MASK) is
+// white where an image is transparent; rcImage is the image's place in them.
+struct IMAGEINFO {
+    HBITMAP hbmImage;
+    HBITMAP hbmMask;
+    int Unused1;
+    int Unused2;
+    RECT rcImage;
+};
+
 // An image list of equal-sized images; a mask colour marks the pixels left out when drawn.
 class PLATFORM_API CImageList {
 public:
@@ -942,6 +952,7 @@ public:
     BOOL Remove(int index);
     BOOL Replace(int index, CBitmap* bitmap, CBitmap* mask);
     int GetImageCount() const;
+    BOOL GetImageInfo(int index, IMAGEINFO* info) const;
     BOOL GetIconSize(int* cx, int* cy) const;
     COLORREF SetBkColor(COLORREF color);
     COLORREF GetBkColor() const;
@@ -955,3 +966,7 @@ PLATFORM_API int ImageList_AddMasked(HIMAGELIST list, HBITMAP bitmap, COLORREF m
 PLATFORM_API int ImageList_Add(HIMAGELIST list, HBITMAP bitmap, HBITMAP mask);
 PLATFORM_API int ImageList_GetImageCount(HIMAGELIST list);
 PLATFORM_API BOOL ImageList_Draw(HIMAGELIST list, int index, HDC hdc, int x, int y, UINT style);
+// index -1 removes every image.
+PLATFORM_API BOOL ImageList_Remove(HIMAGELIST list, int index);
+PLATFORM_API BOOL ImageList_GetImageInfo(HIMAGELIST list, int index, IMAGEINFO* info);
+PLATFORM_API COLORREF ImageList_SetBkColor(HIMAGELIST list, COLORREF color);

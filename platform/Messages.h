@@ -12,9 +12,11 @@
 // owner's loop, modal loops included. An exception leaving a window procedure is caught and logged
 // where the platform calls the procedure.
 //
-// On the GUI thread the GUI toolkit's event loop is the message loop: posted messages, timers and
-// sent messages are handled there too, and GetMessageW/PeekMessageW keep the toolkit's events
-// flowing while they wait.
+// On the GUI thread the GUI toolkit's event loop carries the queue too: posted messages, timers and
+// sent messages are handled while any toolkit loop runs, and GetMessageW/PeekMessageW keep the
+// toolkit's events flowing while they wait. WM_QUIT is only ever retrieved by GetMessageW/
+// PeekMessageW: the application's main loop is qv::RunMessageLoop (or CWinThread::Run), not the
+// toolkit's own exec, so PostQuitMessage ends it.
 #include "platform/Geometry.h"
 #include "platform/Threads.h"
 #include "platform/WinTypes.h"
@@ -489,8 +491,9 @@ namespace qv {
 // ended it. Dialogs and message boxes run their modal loops with this.
 PLATFORM_API bool RunModalLoop(bool (*keepRunning)(void* context), void* context,
                                bool (*preTranslate)(MSG* msg, void* context) = nullptr);
-// The GUI thread's pre-translation (the application's PreTranslateMessage) for posted messages
-// that the toolkit's loop dispatches itself (outside GetMessageW loops).
+// The GUI thread's pre-translation for posted messages that the toolkit's loop dispatches itself
+// (outside GetMessageW loops). Without it, AfxGetThread()->PreTranslateMessage is used (the
+// application object once it is registered with qv::SetCurrentThreadObject).
 PLATFORM_API void SetGuiPreTranslate(bool (*hook)(MSG* msg));
 // Wakes the thread's loop so it asks keepRunning again (for an end decided on another thread).
 PLATFORM_API void WakeThreadLoop(DWORD threadId);

@@ -1,6 +1,7 @@
 #include "platform/Startup.h"
 
 #include <QApplication>
+#include <clocale>
 #include <cstdlib>
 #include <ctime>
 #include <memory>
@@ -18,6 +19,9 @@ bool AfxPlatformStartup(int& argc, char** argv)
     tzset();
     if (!QApplication::instance())
         g_app = std::make_unique<QApplication>(argc, argv);
+    // The toolkit takes the user's locale; numbers in files, INI values and wire texts are
+    // always written and parsed with a decimal point, whatever the user's language.
+    setlocale(LC_NUMERIC, "C");
     // The calling thread becomes the GUI thread: its message queue lives in the toolkit's loop.
     qv::StartGuiPump();
     return true;

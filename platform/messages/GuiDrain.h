@@ -6,16 +6,15 @@
 namespace qv {
 
 struct GuiDrainResult {
-    bool quit = false; // WM_QUIT came: end the toolkit's loop with exitCode
-    int exitCode = 0;
     bool more = false; // posts are left for another round
     bool hasTimer = false;
     Clock::time_point nextTimer;
 };
 
-// Serves sent messages, dispatches the posts and due timers present now. `loopRunning`: a
-// toolkit loop runs that WM_QUIT can end.
-GuiDrainResult DrainGuiQueue(bool loopRunning);
+// Serves sent messages, dispatches the posts and due timers present now. WM_QUIT stays queued for
+// the thread's message loop (qv::RunMessageLoop, CWinThread::Run): ending the toolkit's loops
+// from here would end every later toolkit loop of the process as well.
+GuiDrainResult DrainGuiQueue();
 void ServeGuiSends();
 bool NextGuiTimer(Clock::time_point& when);
 

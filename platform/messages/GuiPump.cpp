@@ -94,9 +94,7 @@ private:
             ServeGuiSends();
             return;
         }
-        GuiDrainResult r = DrainGuiQueue(level > 0);
-        if (r.quit)
-            QCoreApplication::exit(r.exitCode);
+        GuiDrainResult r = DrainGuiQueue();
         if (r.more)
             Wake();
         if (r.hasTimer)

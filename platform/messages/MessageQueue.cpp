@@ -115,9 +115,7 @@ Got Retrieve(MSG& msg, HWND filter, UINT filterMin, UINT filterMax, bool wakeabl
             hooks->processEvents(true, hasDeadline, when);
             lock.lock();
         } else {
-            q->waitsForPosts = true;
             BlockLocked(lock, *q, hasDeadline, when, false);
-            q->waitsForPosts = false;
         }
     }
 }
@@ -160,7 +158,7 @@ void SetGuiPreTranslate(bool (*hook)(MSG*))
     g_guiPreTranslate = hook;
 }
 
-GuiDrainResult DrainGuiQueue(bool loopRunning)
+GuiDrainResult DrainGuiQueue()
 {
     GuiDrainResult result;
     auto q = CurrentQueue();
@@ -172,17 +170,18 @@ GuiDrainResult DrainGuiQueue(bool loopRunning)
     while (budget-- > 0 && FetchLocked(*q, 0, 0, 0, false, msg) && msg.message != WM_QUIT) {
         FetchLocked(*q, 0, 0, 0, true, msg);
         lock.unlock();
-        if (!(g_guiPreTranslate && g_guiPreTranslate(&msg))) {
+        // The application's own pre-translation, as its message loop would apply it.
+        bool handled = false;
+        if (g_guiPreTranslate)
+            handled = g_guiPreTranslate(&msg);
+        else if (CWinThread* app = AfxGetThread())
+            handled = app->PreTranslateMessage(&msg);
+        if (!handled) {
             TranslateMessage(&msg);
             DispatchMessageW(&msg);
         }
         lock.lock();
         ServeAllSentLocked(lock, *q);
-    }
-    if (q->quit && loopRunning && q->posted.empty()) {
-        q->quit = false;
-        result.quit = true;
-        result.exitCode = q->quitCode;
     }
     result.more = !q->posted.empty();
     Clock::time_point when;

@@ -40,7 +40,8 @@ class WindowRecord;
 class PLATFORM_API WindowExtension {
 public:
     virtual ~WindowExtension();
-    // After WM_NCDESTROY; the handle still names the record during the call.
+    // After WM_NCDESTROY: calls on the handle already fail (IsWindow is FALSE); the record stays
+    // valid for the call and leaves the handle table right after.
     virtual void WindowDestroyed(WindowRecord& window);
     // After SetWindowLongPtrW changed a field (GWL_STYLE, GWL_EXSTYLE, GWLP_ID...).
     virtual void LongChanged(WindowRecord& window, int index, LONG_PTR oldValue);

@@ -267,6 +267,7 @@ void CALLBACK TimerCallback(HWND, UINT m, UINT_PTR, DWORD)
 
 TEST(Timers, ThreadTimerWithCallbackOnAWorker)
 {
+    g_callbacks = 0;
     std::thread worker([] {
         UINT_PTR id = SetTimer(0, 0, 10, &TimerCallback);
         EXPECT_NE(id, 0u);
@@ -313,7 +314,7 @@ TEST(ModalLoop, WokenFromAnotherThreadAsksAgain)
 }
 
 // The GUI thread (the test's main thread) inside the toolkit's own event loop: posts, sends and
-// timers reach its windows, and WM_QUIT ends the loop.
+// timers reach its windows; WM_QUIT is left for the thread's message loop.
 TEST(GuiLoop, ToolkitLoopCarriesPostsSendsTimersAndQuit)
 {
     MessageRecorder rec;
@@ -336,8 +337,11 @@ TEST(GuiLoop, ToolkitLoopCarriesPostsSendsTimersAndQuit)
     PostMessageW(w, WM_USER + 2, 2, 0);
     SetTimer(w, 9, 30, nullptr);
     QEventLoop loop;
-    QTimer::singleShot(5000, &loop, [&] { loop.exit(-1); });
-    EXPECT_EQ(loop.exec(), 6);
+    QTimer::singleShot(300, &loop, [&] { loop.exit(7); });
+    EXPECT_EQ(loop.exec(), 7); // not ended by WM_QUIT
+    MSG msg;
+    EXPECT_FALSE(GetMessageW(&msg, 0, 0, 0));
+    EXPECT_EQ(msg.wParam, 6u);
     ASSERT_EQ(sent.wait_for(1s), std::future_status::ready);
     EXPECT_EQ(sent.get(), 42);
     auto msgs = rec.MessagesOf(w);

@@ -10,6 +10,7 @@
 #include "platform/Log.h"
 #include "platform/Messages.h"
 #include "platform/Sync.h"
+#include "platform/messages/WindowRecord.h"
 #include "platform/threads/ErrorCodes.h"
 #include "testing/MessageRecorder.h"
 
@@ -272,6 +273,61 @@ TEST(Messages, CrossThreadSendIsHandledOnTheOwnerThread)
     // The owner's thread has ended: its window is gone and a send returns at once.
     EXPECT_FALSE(IsWindow(owner.hwnd));
     EXPECT_EQ(SendMessageW(owner.hwnd, WM_USER + 1, 1, 0), 0);
+}
+
+} // namespace
+
+namespace {
+
+// The visible-window layer's extension points, in the order it relies on.
+std::vector<std::string> g_events;
+
+struct ProbeExtension : qv::WindowExtension {
+    void WindowDestroyed(qv::WindowRecord& w) override
+    {
+        g_events.push_back(IsWindow(w.hwnd) ? "destroyed(alive)" : "destroyed(gone)");
+    }
+    void LongChanged(qv::WindowRecord&, int index, LONG_PTR) override
+    {
+        if (index == GWL_STYLE)
+            g_events.push_back("style");
+    }
+};
+
+TEST(Windows, ExtensionPointsForTheVisibleLayer)
+{
+    g_events.clear();
+    auto& hooks = qv::GetWindowHooks();
+    qv::WindowHooks saved = hooks;
+    hooks.attach = [](qv::WindowRecord& w, CREATESTRUCTW&) {
+        g_events.push_back(w.messageOnly ? "attach(message-only)" : "attach");
+        w.extension = std::make_unique<ProbeExtension>();
+    };
+    hooks.ncCreated = [](qv::WindowRecord&, CREATESTRUCTW&) { g_events.push_back("ncCreated"); };
+    hooks.created = [](qv::WindowRecord&, CREATESTRUCTW&) { g_events.push_back("created"); };
+    hooks.destroying = [](qv::WindowRecord&) { g_events.push_back("destroying"); };
+    hooks.defProc = [](qv::WindowRecord&, UINT m, WPARAM, LPARAM, LRESULT& r) {
+        if (m != WM_PAINT)
+            return false;
+        g_events.push_back("defProc(paint)");
+        r = 0;
+        return true;
+    };
+    MessageRecorder rec;
+    rec.SetHandler([](HWND, UINT m, WPARAM, LPARAM, LRESULT&) {
+        if (m == WM_NCCREATE || m == WM_CREATE || m == WM_DESTROY || m == WM_NCDESTROY)
+            g_events.push_back(MessageRecorder::MessageName(m));
+        return false;
+    });
+    HWND w = rec.Create(0, WS_OVERLAPPEDWINDOW);
+    SetWindowLongPtrW(w, GWL_STYLE, WS_POPUP);
+    SendMessageW(w, WM_PAINT, 0, 0);
+    DestroyWindow(w);
+    hooks = saved;
+    std::vector<std::string> want = {"attach",     "WM_NCCREATE",    "ncCreated",       "WM_CREATE",
+                                     "created",    "style",          "defProc(paint)",  "destroying",
+                                     "WM_DESTROY", "WM_NCDESTROY",   "destroyed(gone)"};
+    EXPECT_EQ(g_events, want);
 }
 
 } // namespace

@@ -110,6 +110,8 @@ std::atomic<bool> EchoThread::s_deleted{false};
 
 TEST(Threads, UserInterfaceThreadFromItsClassRunsItsLoopAndDeletesItself)
 {
+    EchoThread::s_received = 0;
+    EchoThread::s_deleted = false;
     CWinThread* t = AfxBeginThread(RUNTIME_CLASS(EchoThread), THREAD_PRIORITY_NORMAL, 0, CREATE_SUSPENDED);
     ASSERT_NE(t, nullptr);
     EXPECT_TRUE(t->IsKindOf(RUNTIME_CLASS(EchoThread)));

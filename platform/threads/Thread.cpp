@@ -3,6 +3,7 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <exception>
 #include <thread>
 
@@ -27,7 +28,7 @@ public:
     int suspendCount = 0;
     bool exited = false;
     DWORD exitCode = STILL_ACTIVE;
-    int priority = THREAD_PRIORITY_NORMAL;
+    std::atomic<int> priority{THREAD_PRIORITY_NORMAL};
     std::shared_ptr<ThreadQueue> queue;
     std::condition_variable gate; // start hand-shake and resume
 
@@ -228,9 +229,9 @@ BOOL SetThreadPriority(HANDLE h, int priority)
 int GetThreadPriority(HANDLE h)
 {
     if (h == kCurrentThreadPseudo)
-        return t_threadObject ? t_threadObject->priority : THREAD_PRIORITY_NORMAL;
+        return t_threadObject ? t_threadObject->priority.load() : THREAD_PRIORITY_NORMAL;
     auto t = FindThread(h);
-    return t ? t->priority : 0x7FFFFFFF; // THREAD_PRIORITY_ERROR_RETURN
+    return t ? t->priority.load() : 0x7FFFFFFF; // THREAD_PRIORITY_ERROR_RETURN
 }
 
 void Sleep(DWORD milliseconds)

@@ -132,12 +132,10 @@ void BlockLocked(std::unique_lock<std::mutex>& lock, ThreadQueue& q, bool hasDea
     auto& waiters = Reg().objectWaiters;
     if (objectWait)
         waiters.push_back(&q);
-    q.sleeping = true;
     if (hasDeadline)
         q.cv.wait_until(lock, deadline);
     else
         q.cv.wait(lock);
-    q.sleeping = false;
     if (objectWait)
         waiters.erase(std::find(waiters.begin(), waiters.end(), &q));
 }

@@ -58,8 +58,6 @@ public:
     bool quit = false;
     int quitCode = 0;
     bool ending = false;   // the thread is leaving: sends and posts to it fail from now on
-    bool sleeping = false; // blocked on cv (any kind of wait)
-    bool waitsForPosts = false;
     int wakeRequests = 0;  // WakeThreadLoop calls not yet seen by the loop
     std::vector<std::shared_ptr<SentMessage>> handling; // cross-thread sends being handled
     UINT_PTR nextThreadTimerId = 0x7FF0;

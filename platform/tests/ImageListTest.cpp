@@ -1,0 +1,151 @@
+// Image lists: a mask colour leaves the destination's pixels, ILD_NORMAL with a background colour
+// fills them, lists without a mask copy every pixel; counting, removal and the strips.
+#include <gtest/gtest.h>
+
+#include "platform/Gdi.h"
+
+namespace {
+
+const COLORREF kKey = RGB(255, 0, 255);
+const COLORREF kRed = RGB(200, 0, 0), kBlue = RGB(0, 0, 200), kGreen = RGB(0, 160, 0);
+
+// Two 8x8 images side by side: red with a key-coloured 2x2 corner, then blue.
+HBITMAP Source(HDC mem)
+{
+    HBITMAP bmp = CreateCompatibleBitmap(mem, 16, 8);
+    HGDIOBJ old = SelectObject(mem, bmp);
+    RECT a{0, 0, 8, 8}, b{8, 0, 16, 8}, corner{0, 0, 2, 2};
+    HBRUSH red = CreateSolidBrush(kRed), blue = CreateSolidBrush(kBlue), key = CreateSolidBrush(kKey);
+    FillRect(mem, &a, red);
+    FillRect(mem, &b, blue);
+    FillRect(mem, &corner, key);
+    SelectObject(mem, old);
+    DeleteObject(red);
+    DeleteObject(blue);
+    DeleteObject(key);
+    return bmp;
+}
+
+struct Target {
+    HDC dc;
+    HBITMAP bmp;
+    HGDIOBJ old;
+    Target()
+    {
+        dc = CreateCompatibleDC(0);
+        bmp = CreateCompatibleBitmap(dc, 20, 20);
+        old = SelectObject(dc, bmp);
+        RECT all{0, 0, 20, 20};
+        HBRUSH g = CreateSolidBrush(kGreen);
+        FillRect(dc, &all, g);
+        DeleteObject(g);
+    }
+    ~Target()
+    {
+        SelectObject(dc, old);
+        DeleteObject(bmp);
+        DeleteDC(dc);
+    }
+};
+
+} // namespace
+
+TEST(ImageList, MaskColourLeavesTheDestination)
+{
+    HDC mem = CreateCompatibleDC(0);
+    HBITMAP src = Source(mem);
+    CImageList list;
+    ASSERT_TRUE(list.Create(8, 8, ILC_COLOR24 | ILC_MASK, 2, 2));
+    CBitmap wrap;
+    wrap.Attach(src);
+    EXPECT_EQ(list.Add(&wrap, kKey), 0);
+    EXPECT_EQ(list.GetImageCount(), 2);
+    int cx = 0, cy = 0;
+    EXPECT_TRUE(list.GetIconSize(&cx, &cy));
+    EXPECT_EQ(cx, 8);
+    EXPECT_EQ(cy, 8);
+
+    struct Case {
+        UINT style;
+        COLORREF bk;
+        COLORREF corner; // what the key-coloured corner leaves
+    } cases[] = {
+        {ILD_TRANSPARENT, CLR_NONE, kGreen},
+        {ILD_NORMAL, CLR_NONE, kGreen},
+        {ILD_TRANSPARENT, RGB(255, 255, 255), kGreen},
+        {ILD_NORMAL, RGB(255, 255, 255), RGB(255, 255, 255)},
+    };
+    for (const Case& c : cases) {
+        Target t;
+        list.SetBkColor(c.bk);
+        CDC* dc = CDC::FromHandle(t.dc);
+        EXPECT_TRUE(list.Draw(dc, 0, POINT{4, 4}, c.style));
+        EXPECT_EQ(GetPixel(t.dc, 4, 4), c.corner) << c.style << " " << c.bk;
+        EXPECT_EQ(GetPixel(t.dc, 5, 5), c.corner);
+        EXPECT_EQ(GetPixel(t.dc, 6, 4), kRed);
+        EXPECT_EQ(GetPixel(t.dc, 11, 11), kRed);
+        EXPECT_EQ(GetPixel(t.dc, 12, 12), kGreen); // outside the image
+        EXPECT_EQ(GetPixel(t.dc, 3, 3), kGreen);
+    }
+
+    // The second image, the strips, and removal.
+    IMAGEINFO info{};
+    ASSERT_TRUE(list.GetImageInfo(1, &info));
+    EXPECT_EQ(info.rcImage.left, 8);
+    EXPECT_EQ(info.rcImage.right, 16);
+    EXPECT_TRUE(info.hbmImage);
+    EXPECT_TRUE(info.hbmMask);
+    EXPECT_TRUE(list.Remove(0));
+    EXPECT_EQ(list.GetImageCount(), 1);
+    {
+        Target t;
+        list.SetBkColor(CLR_NONE);
+        EXPECT_TRUE(ImageList_Draw(list, 0, t.dc, 0, 0, ILD_TRANSPARENT));
+        EXPECT_EQ(GetPixel(t.dc, 0, 0), kBlue);
+        EXPECT_FALSE(ImageList_Draw(list, 1, t.dc, 0, 0, ILD_TRANSPARENT));
+    }
+    EXPECT_TRUE(list.Remove(-1));
+    EXPECT_EQ(list.GetImageCount(), 0);
+
+    HIMAGELIST h = list.GetSafeHandle();
+    EXPECT_TRUE(list.DeleteImageList());
+    EXPECT_EQ(ImageList_GetImageCount(h), 0);
+    EXPECT_EQ(ImageList_AddMasked(h, src, kKey), -1); // a destroyed list takes nothing
+    wrap.Detach();
+    DeleteObject(src);
+    DeleteDC(mem);
+}
+
+TEST(ImageList, WithoutAMaskEveryPixelIsCopied)
+{
+    HDC mem = CreateCompatibleDC(0);
+    HBITMAP src = Source(mem);
+    HIMAGELIST h = ImageList_Create(8, 8, ILC_COLOR24, 1, 1);
+    EXPECT_EQ(ImageList_AddMasked(h, src, kKey), 0);
+    Target t;
+    EXPECT_TRUE(ImageList_Draw(h, 0, t.dc, 0, 0, ILD_TRANSPARENT));
+    EXPECT_EQ(GetPixel(t.dc, 0, 0), kKey);
+    IMAGEINFO info{};
+    ASSERT_TRUE(ImageList_GetImageInfo(h, 0, &info));
+    EXPECT_FALSE(info.hbmMask);
+
+    // A mask bitmap: white pixels are transparent.
+    HBITMAP mask = CreateCompatibleBitmap(mem, 16, 8);
+    HGDIOBJ old = SelectObject(mem, mask);
+    RECT all{0, 0, 16, 8}, hole{0, 0, 4, 4};
+    FillRect(mem, &all, (HBRUSH)GetStockObject(BLACK_BRUSH));
+    FillRect(mem, &hole, (HBRUSH)GetStockObject(WHITE_BRUSH));
+    SelectObject(mem, old);
+    HIMAGELIST m = ImageList_Create(8, 8, ILC_COLOR24 | ILC_MASK, 1, 1);
+    EXPECT_EQ(ImageList_Add(m, src, mask), 0);
+    Target t2;
+    EXPECT_TRUE(ImageList_Draw(m, 0, t2.dc, 0, 0, ILD_TRANSPARENT));
+    EXPECT_EQ(GetPixel(t2.dc, 3, 3), kGreen);
+    EXPECT_EQ(GetPixel(t2.dc, 4, 4), kRed);
+    EXPECT_TRUE(ImageList_Destroy(h));
+    EXPECT_TRUE(ImageList_Destroy(m));
+    EXPECT_FALSE(ImageList_Destroy(m));
+    DeleteObject(mask);
+    DeleteObject(src);
+    DeleteDC(mem);
+}
