@@ -111,6 +111,8 @@
 #define HTNOWHERE 0
 #define HTCLIENT 1
 #define HTCAPTION 2
+#define HTHSCROLL 6
+#define HTVSCROLL 7
 #define HTBORDER 18
 
 #define LWA_COLORKEY 0x00000001
@@ -345,6 +347,7 @@ enum AfxSig : UINT {
     AfxSig_vs,       // void (LPCWSTR)
     AfxSig_vwSIZE,   // unused
     AfxSig_vPOSb,
+    AfxSig_lp,       // LRESULT (CPoint)      (WM_NCHITTEST)
 };
 
 struct AFX_MSGMAP_ENTRY {
@@ -423,6 +426,9 @@ protected:                                                       \
 #define ON_WM_SYSKEYUP() {WM_SYSKEYUP, 0, 0, 0, AfxSig_vwww, (AFX_PMSG)QV_THIS_FN(void, OnSysKeyUp, (UINT, UINT, UINT))},
 #define ON_WM_CHAR() {WM_CHAR, 0, 0, 0, AfxSig_vwww, (AFX_PMSG)QV_THIS_FN(void, OnChar, (UINT, UINT, UINT))},
 #define ON_WM_SYSCHAR() {WM_SYSCHAR, 0, 0, 0, AfxSig_vwww, (AFX_PMSG)QV_THIS_FN(void, OnSysChar, (UINT, UINT, UINT))},
+#define ON_WM_NCHITTEST() {WM_NCHITTEST, 0, 0, 0, AfxSig_lp, (AFX_PMSG)QV_THIS_FN(LRESULT, OnNcHitTest, (CPoint))},
+#define ON_WM_NCLBUTTONDOWN() {WM_NCLBUTTONDOWN, 0, 0, 0, AfxSig_vwp, (AFX_PMSG)QV_THIS_FN(void, OnNcLButtonDown, (UINT, CPoint))},
+#define ON_WM_NCLBUTTONUP() {WM_NCLBUTTONUP, 0, 0, 0, AfxSig_vwp, (AFX_PMSG)QV_THIS_FN(void, OnNcLButtonUp, (UINT, CPoint))},
 #define ON_WM_HSCROLL() {WM_HSCROLL, 0, 0, 0, AfxSig_vwwW, (AFX_PMSG)QV_THIS_FN(void, OnHScroll, (UINT, UINT, CScrollBar*))},
 #define ON_WM_VSCROLL() {WM_VSCROLL, 0, 0, 0, AfxSig_vwwW, (AFX_PMSG)QV_THIS_FN(void, OnVScroll, (UINT, UINT, CScrollBar*))},
 #define ON_WM_CONTEXTMENU() {WM_CONTEXTMENU, 0, 0, 0, AfxSig_vWp, (AFX_PMSG)QV_THIS_FN(void, OnContextMenu, (CWnd*, CPoint))},
@@ -669,6 +675,9 @@ public:
     afx_msg void OnSysKeyUp(UINT ch, UINT repeat, UINT flags);
     afx_msg void OnChar(UINT ch, UINT repeat, UINT flags);
     afx_msg void OnSysChar(UINT ch, UINT repeat, UINT flags);
+    afx_msg LRESULT OnNcHitTest(CPoint screenPt);
+    afx_msg void OnNcLButtonDown(UINT hitTest, CPoint screenPt);
+    afx_msg void OnNcLButtonUp(UINT hitTest, CPoint screenPt);
     afx_msg void OnHScroll(UINT code, UINT pos, CScrollBar* bar);
     afx_msg void OnVScroll(UINT code, UINT pos, CScrollBar* bar);
     afx_msg void OnContextMenu(CWnd* wnd, CPoint pt);

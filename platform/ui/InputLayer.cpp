@@ -14,6 +14,7 @@
 #include <mutex>
 
 #include "platform/Log.h"
+#include "platform/Resources.h"
 #include "platform/threads/ThreadQueue.h"
 #include "platform/ui/IconCursor.h"
 #include "platform/ui/WindowLayer.h"
@@ -250,6 +251,52 @@ void SendSetCursor(HWND target, UINT message)
     SendMessageW(target, WM_SETCURSOR, (WPARAM)target, MAKELPARAM(HTCLIENT, message));
 }
 
+// Mouse input over a window's frame or scroll bars: the window's hit test decides, and the
+// non-client messages carry the hit code and the screen point. Points inside the client area are
+// not hit-tested (no window of the system answers them otherwise). Returns false for the client.
+bool NonClientMouse(HWND target, QPoint client, QEvent::Type type, UINT button, bool down)
+{
+    VisibleWindow* v = GetVisible(target);
+    if (!v || v->ClientRect().contains(client))
+        return false;
+    LPARAM screen = PointParam(g_cursorPos);
+    LRESULT hit = SendMessageW(target, WM_NCHITTEST, 0, screen);
+    if (hit == HTCLIENT || !IsWindow(target))
+        return false;
+    if (g_tracked == target) {
+        // Client tracking ends where the frame begins.
+        Post(g_tracked, WM_MOUSELEAVE, 0, 0);
+        g_tracked = 0;
+    }
+    g_lastMouse = target;
+    WPARAM code = (WPARAM)(hit & 0xFFFF);
+    if (type == QEvent::MouseMove) {
+        SendMessageW(target, WM_SETCURSOR, (WPARAM)target, MAKELPARAM((WORD)code, WM_MOUSEMOVE));
+        Post(target, WM_NCMOUSEMOVE, code, screen);
+        return true;
+    }
+    bool dbl = type == QEvent::MouseButtonDblClick;
+    UINT msg = 0;
+    switch (button) {
+    case Qt::LeftButton: msg = down ? (dbl ? WM_NCLBUTTONDBLCLK : WM_NCLBUTTONDOWN) : WM_NCLBUTTONUP; break;
+    case Qt::RightButton: msg = down ? (dbl ? WM_NCRBUTTONDBLCLK : WM_NCRBUTTONDOWN) : WM_NCRBUTTONUP; break;
+    case Qt::MiddleButton: msg = down ? (dbl ? WM_NCMBUTTONDBLCLK : WM_NCMBUTTONDOWN) : WM_NCMBUTTONUP; break;
+    default: return true;
+    }
+    if (down) {
+        HWND top = TopLevelOf(target);
+        LRESULT ma = SendMessageW(target, WM_MOUSEACTIVATE, (WPARAM)top, MAKELPARAM((WORD)code, msg));
+        if (top && top != GetActiveWindow() && (ma == MA_ACTIVATE || ma == MA_ACTIVATEANDEAT) &&
+            !(ExStyleOf(top) & WS_EX_NOACTIVATE))
+            SetActiveWindow(top);
+        SendMessageW(target, WM_SETCURSOR, (WPARAM)target, MAKELPARAM((WORD)code, msg));
+        if (ma == MA_ACTIVATEANDEAT || ma == MA_NOACTIVATEANDEAT)
+            return true;
+    }
+    Post(target, msg, code, screen);
+    return true;
+}
+
 } // namespace
 
 void InputSink::Mouse(WndWidget* w, QEvent* e)
@@ -267,8 +314,13 @@ void InputSink::Mouse(WndWidget* w, QEvent* e)
         SetKey(VK_RBUTTON, down);
     else if (button == Qt::MiddleButton)
         SetKey(VK_MBUTTON, down);
+    // A held scroll bar takes every mouse event until the button comes up.
+    if (ScrollTrackMouse(e->type(), g_cursorPos, buttons & Qt::LeftButton))
+        return;
     WPARAM keys = MouseKeys(buttons, me->modifiers());
     LPARAM pt = PointParam(client);
+    if (!g_capture && NonClientMouse(target, client, e->type(), button, down))
+        return;
     if (g_lastMouse != target && g_tracked && g_tracked == g_lastMouse) {
         Post(g_tracked, WM_MOUSELEAVE, 0, 0);
         g_tracked = 0;
@@ -424,6 +476,8 @@ bool InputDefProc(WindowRecord& window, UINT message, WPARAM wParam, LPARAM lPar
             HCURSOR c = window.cls->info.hCursor;
             if (c)
                 SetCursor(c);
+        } else {
+            SetCursor(LoadCursorW(0, IDC_ARROW));
         }
         result = FALSE;
         return true;

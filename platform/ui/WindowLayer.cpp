@@ -44,21 +44,7 @@ std::shared_ptr<WindowRecord> Rec(HWND hwnd)
 
 QMargins NonClient(DWORD style, DWORD exStyle)
 {
-    int b = 0;
-    // Top-level windows with a caption get their frame from the window manager.
-    if ((style & WS_CAPTION) == WS_CAPTION && !(style & WS_CHILD))
-        return {};
-    if (style & WS_BORDER)
-        b += 1;
-    else if (style & WS_DLGFRAME)
-        b += 3;
-    if (style & WS_THICKFRAME)
-        b += 3;
-    if (exStyle & WS_EX_CLIENTEDGE)
-        b += 2;
-    if (exStyle & WS_EX_STATICEDGE)
-        b += 1;
-    return {b, b, b, b};
+    return NonClientOf(style, exStyle);
 }
 
 uint32_t BackgroundPixel(HWND hwnd)
@@ -111,6 +97,8 @@ void DrawBorder(VisibleWindow& v, DWORD style, DWORD exStyle)
     }
     if (exStyle & WS_EX_STATICEDGE)
         frame(shadow, light);
+    p.end();
+    DrawScrollBars(v, style);
 }
 
 struct WindowSurface : gdi::Surface {
@@ -406,6 +394,7 @@ void Hook_destroying(WindowRecord& w)
     if (GetVisible(hwnd) && (w.style & WS_VISIBLE))
         SetWindowPos(hwnd, 0, 0, 0, 0, 0, SWP_HIDEWINDOW | SWP_NOSIZE | SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
     InputWindowGone(hwnd);
+    ScrollWindowGone(hwnd);
     if (Contains(hwnd, t_focus))
         t_focus = 0;
     if (t_active == hwnd) {
@@ -455,6 +444,28 @@ bool Hook_defProc(WindowRecord& w, UINT message, WPARAM wParam, LPARAM lParam, L
         result = 0;
         return true;
     }
+    case WM_NCHITTEST: {
+        VisibleWindow* v = GetVisible(hwnd);
+        result = HTNOWHERE;
+        if (!v)
+            return true;
+        QPoint p = QPoint(GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)) - (ClientOrigin(hwnd) - QPoint(v->nc.left(), v->nc.top()));
+        if (!QRect(QPoint(0, 0), v->rect.size()).contains(p))
+            return true;
+        if (v->ClientRect().contains(p - QPoint(v->nc.left(), v->nc.top())))
+            result = HTCLIENT;
+        else if (int hit = ScrollHitTest(*v, StyleOf(hwnd), p))
+            result = hit;
+        else
+            result = HTBORDER;
+        return true;
+    }
+    case WM_NCLBUTTONDOWN:
+    case WM_NCLBUTTONDBLCLK:
+        if (wParam == HTVSCROLL || wParam == HTHSCROLL)
+            ScrollStartTrack(hwnd, wParam == HTVSCROLL ? SB_VERT : SB_HORZ, QPoint(GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)));
+        result = 0;
+        return true;
     case WM_NCACTIVATE:
         result = TRUE;
         return true;
@@ -571,6 +582,35 @@ QRect FromRECT(const RECT& r)
 
 // ---- VisibleWindow and widget ----
 
+QMargins BorderOf(DWORD style, DWORD exStyle)
+{
+    int b = 0;
+    // Top-level windows with a caption get their frame from the window manager.
+    if ((style & WS_CAPTION) == WS_CAPTION && !(style & WS_CHILD))
+        return {};
+    if (style & WS_BORDER)
+        b += 1;
+    else if (style & WS_DLGFRAME)
+        b += 3;
+    if (style & WS_THICKFRAME)
+        b += 3;
+    if (exStyle & WS_EX_CLIENTEDGE)
+        b += 2;
+    if (exStyle & WS_EX_STATICEDGE)
+        b += 1;
+    return {b, b, b, b};
+}
+
+QMargins NonClientOf(DWORD style, DWORD exStyle)
+{
+    QMargins m = BorderOf(style, exStyle);
+    if (style & WS_VSCROLL)
+        m.setRight(m.right() + GetSystemMetrics(SM_CXVSCROLL));
+    if (style & WS_HSCROLL)
+        m.setBottom(m.bottom() + GetSystemMetrics(SM_CYHSCROLL));
+    return m;
+}
+
 void VisibleWindow::WindowDestroyed(WindowRecord& w)
 {
     {
@@ -615,6 +655,7 @@ void VisibleWindow::LongChanged(WindowRecord& w, int index, LONG_PTR oldValue)
         QMargins n = NonClient(w.style, w.exStyle);
         if (n != nc) {
             nc = n;
+            frameDirty = true;
             DrawBorder(*this, w.style, w.exStyle);
             if (widget)
                 widget->update();
@@ -894,13 +935,28 @@ BOOL SetWindowPos(HWND hwnd, HWND insertAfter, int x, int y, int cx, int cy, UIN
         std::lock_guard<std::mutex> lock(SyncMutex());
         parent = w->parent;
     }
+    QRect oldClientWin = v->ClientRect().translated(v->nc.left(), v->nc.top());
+    bool frameChanged = false;
+    if (flags & SWP_FRAMECHANGED) {
+        DWORD st, ex;
+        {
+            std::lock_guard<std::mutex> lock(SyncMutex());
+            st = w->style;
+            ex = w->exStyle;
+        }
+        QMargins n = NonClient(st, ex);
+        frameChanged = n != v->nc || v->frameDirty;
+        v->frameDirty = false;
+        v->nc = n;
+    }
     if (sized) {
         QImage img(std::max(1, wp.cx), std::max(1, wp.cy), QImage::Format_RGB32);
         img.fill(BackgroundPixel(hwnd));
         {
             QPainter p(&img);
             p.setCompositionMode(QPainter::CompositionMode_Source);
-            p.drawImage(0, 0, v->image);
+            // The client keeps its pixels; the old frame is no part of the new client.
+            p.drawImage(QPoint(v->nc.left(), v->nc.top()), v->image, oldClientWin);
         }
         v->image = std::move(img);
         QRect oldClient = v->ClientRect();
@@ -917,7 +973,18 @@ BOOL SetWindowPos(HWND hwnd, HWND insertAfter, int x, int y, int cx, int cy, UIN
         }
     } else {
         v->rect = newRect;
+        if (frameChanged) {
+            DrawBorder(*v, w->style, w->exStyle);
+            if (!(flags & SWP_NOREDRAW)) {
+                v->update = QRegion(v->ClientRect());
+                v->erase = true;
+            }
+            ShowChanged(*v, QRect(QPoint(0, 0), v->rect.size()));
+        }
     }
+    QRect newClient = v->ClientRect().translated(v->nc.left(), v->nc.top());
+    bool clientMoved = moved || newClient.topLeft() != oldClientWin.topLeft();
+    bool clientSized = newClient.size() != oldClientWin.size() || frameChanged;
     if (moved || sized)
         PlaceWidget(*v, parent);
     // Z-order.
@@ -985,9 +1052,9 @@ BOOL SetWindowPos(HWND hwnd, HWND insertAfter, int x, int y, int cx, int cy, UIN
         ActivateWindow(hwnd, WA_ACTIVE);
     if (!GetVisible(hwnd))
         return TRUE;
-    if (!moved)
+    if (!clientMoved)
         wp.flags |= kNoClientMove;
-    if (!sized)
+    if (!clientSized)
         wp.flags |= kNoClientSize;
     wp.x = newRect.left();
     wp.y = newRect.top();
@@ -1892,90 +1959,6 @@ HANDLE RemovePropW(HWND hwnd, LPCWSTR name)
     HANDLE h = it->second;
     w->props.erase(it);
     return h;
-}
-
-// ---- scroll bars ----
-
-int SetScrollInfo(HWND hwnd, int bar, LPCSCROLLINFO si, BOOL)
-{
-    VisibleWindow* v = GetVisible(hwnd);
-    if (!v || !si || (bar != SB_HORZ && bar != SB_VERT))
-        return 0;
-    SCROLLINFO& s = v->scroll[bar];
-    if (si->fMask & SIF_RANGE) {
-        s.nMin = si->nMin;
-        s.nMax = si->nMax;
-    }
-    if (si->fMask & SIF_PAGE)
-        s.nPage = si->nPage;
-    if (si->fMask & SIF_POS)
-        s.nPos = si->nPos;
-    int maxPos = s.nMax - std::max(0, (int)s.nPage - 1);
-    s.nPos = std::clamp(s.nPos, s.nMin, std::max(s.nMin, maxPos));
-    return s.nPos;
-}
-
-BOOL GetScrollInfo(HWND hwnd, int bar, LPSCROLLINFO si)
-{
-    VisibleWindow* v = GetVisible(hwnd);
-    if (!v || !si || (bar != SB_HORZ && bar != SB_VERT))
-        return FALSE;
-    const SCROLLINFO& s = v->scroll[bar];
-    if (si->fMask & SIF_RANGE) {
-        si->nMin = s.nMin;
-        si->nMax = s.nMax;
-    }
-    if (si->fMask & SIF_PAGE)
-        si->nPage = s.nPage;
-    if (si->fMask & SIF_POS)
-        si->nPos = s.nPos;
-    if (si->fMask & SIF_TRACKPOS)
-        si->nTrackPos = s.nPos;
-    return TRUE;
-}
-
-int SetScrollPos(HWND hwnd, int bar, int pos, BOOL redraw)
-{
-    int old = GetScrollPos(hwnd, bar);
-    SCROLLINFO si{sizeof si, SIF_POS, 0, 0, 0, pos, 0};
-    SetScrollInfo(hwnd, bar, &si, redraw);
-    return old;
-}
-
-int GetScrollPos(HWND hwnd, int bar)
-{
-    SCROLLINFO si{sizeof si, SIF_POS, 0, 0, 0, 0, 0};
-    return GetScrollInfo(hwnd, bar, &si) ? si.nPos : 0;
-}
-
-BOOL SetScrollRange(HWND hwnd, int bar, int minPos, int maxPos, BOOL redraw)
-{
-    SCROLLINFO si{sizeof si, SIF_RANGE, minPos, maxPos, 0, 0, 0};
-    return SetScrollInfo(hwnd, bar, &si, redraw) >= 0 && GetVisible(hwnd);
-}
-
-BOOL GetScrollRange(HWND hwnd, int bar, LPINT minPos, LPINT maxPos)
-{
-    SCROLLINFO si{sizeof si, SIF_RANGE, 0, 0, 0, 0, 0};
-    if (!GetScrollInfo(hwnd, bar, &si))
-        return FALSE;
-    if (minPos)
-        *minPos = si.nMin;
-    if (maxPos)
-        *maxPos = si.nMax;
-    return TRUE;
-}
-
-BOOL ShowScrollBar(HWND hwnd, int bar, BOOL show)
-{
-    VisibleWindow* v = GetVisible(hwnd);
-    if (!v)
-        return FALSE;
-    if (bar == SB_HORZ || bar == SB_BOTH)
-        v->scrollShown[SB_HORZ] = show;
-    if (bar == SB_VERT || bar == SB_BOTH)
-        v->scrollShown[SB_VERT] = show;
-    return TRUE;
 }
 
 // ---- test support ----

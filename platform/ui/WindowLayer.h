@@ -31,8 +31,9 @@ struct VisibleWindow : WindowExtension {
     bool redraw = true; // WM_SETREDRAW
     QRect restoreRect;  // before maximize
     BYTE alpha = 255;
-    SCROLLINFO scroll[2]{};
-    bool scrollShown[2]{};
+    SCROLLINFO scroll[2]{};    // SB_HORZ, SB_VERT
+    bool scrollDisabled[2]{};  // SIF_DISABLENOSCROLL left the bar without a scrollable range
+    bool frameDirty = false;   // the frame changed with the style; SWP_FRAMECHANGED reports it
     HDC ownDc = 0;      // CS_OWNDC
     bool inPaint = false;
     std::shared_ptr<gdi::Surface> clientSurface, windowSurface;
@@ -55,6 +56,19 @@ HWND TopLevelOf(HWND hwnd);
 void ShowChanged(VisibleWindow& v, const QRect& rect);
 // Posts WM_PAINT when the window has something to paint and none is queued.
 void SchedulePaint(VisibleWindow& v);
+// The frame's borders (scroll bars not included); the whole non-client margin.
+QMargins BorderOf(DWORD style, DWORD exStyle);
+QMargins NonClientOf(DWORD style, DWORD exStyle);
+
+// Standard scroll bars (ScrollBars.cpp). Rectangles are in window coordinates.
+QRect ScrollBarRect(const VisibleWindow& v, DWORD style, int bar); // empty without the bar
+void DrawScrollBars(VisibleWindow& v, DWORD style);
+int ScrollHitTest(const VisibleWindow& v, DWORD style, QPoint windowPt); // HTVSCROLL, HTHSCROLL or 0
+// DefWindowProc of WM_NCLBUTTONDOWN on a bar: holds the part under the pointer.
+void ScrollStartTrack(HWND hwnd, int bar, QPoint screen);
+// Mouse input while a bar is held; false when none is.
+bool ScrollTrackMouse(int eventType, QPoint screen, bool leftDown);
+void ScrollWindowGone(HWND hwnd);
 
 // Input (InputLayer.cpp), called by the widget.
 class InputSink {

@@ -543,6 +543,7 @@ BOOL CWnd::OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* pResult
         result = (self->*As<int (CCmdTarget::*)(CWnd*, UINT, UINT)>(pfn))(CWnd::FromHandle((HWND)wParam), LOWORD(lParam), HIWORD(lParam));
         break;
     case AfxSig_vwp: (self->*As<void (CCmdTarget::*)(UINT, CPoint)>(pfn))((UINT)wParam, pt()); break;
+    case AfxSig_lp: result = (self->*As<LRESULT (CCmdTarget::*)(CPoint)>(pfn))(pt()); break;
     case AfxSig_bwsp:
         result = (self->*As<BOOL (CCmdTarget::*)(UINT, short, CPoint)>(pfn))(LOWORD(wParam), (short)HIWORD(wParam), pt());
         break;
@@ -827,6 +828,9 @@ int CWnd::OnMouseActivate(CWnd*, UINT, UINT) { return (int)Default(); }
 BOOL CWnd::OnSetCursor(CWnd*, UINT, UINT) { return (BOOL)Default(); }
 void CWnd::OnMouseMove(UINT, CPoint) { Default(); }
 void CWnd::OnLButtonDown(UINT, CPoint) { Default(); }
+LRESULT CWnd::OnNcHitTest(CPoint) { return Default(); }
+void CWnd::OnNcLButtonDown(UINT, CPoint) { Default(); }
+void CWnd::OnNcLButtonUp(UINT, CPoint) { Default(); }
 void CWnd::OnLButtonUp(UINT, CPoint) { Default(); }
 void CWnd::OnLButtonDblClk(UINT, CPoint) { Default(); }
 void CWnd::OnRButtonDown(UINT, CPoint) { Default(); }
