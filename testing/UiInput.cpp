@@ -1,6 +1,8 @@
 #include "testing/UiInput.h"
 
 #include <QCoreApplication>
+#include <QEnterEvent>
+#include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QWheelEvent>
@@ -180,6 +182,43 @@ void Key(HWND hwnd, UINT vk, const char16_t* text, bool shift, bool ctrl, bool a
     QKeyEvent up(QEvent::KeyRelease, QtKey(vk), mods, t);
     QCoreApplication::sendEvent(w, &down);
     QCoreApplication::sendEvent(w, &up);
+    PumpMessages();
+}
+
+void ImeCompose(HWND hwnd, const char16_t* preedit, const char16_t* commit, bool pump)
+{
+    QWidget* w = WidgetOf(hwnd);
+    if (!w)
+        return;
+    QString pre = preedit ? QString::fromUtf16(preedit) : QString();
+    QList<QInputMethodEvent::Attribute> attrs;
+    attrs.append(QInputMethodEvent::Attribute(QInputMethodEvent::Cursor, int(pre.size()), 1));
+    QInputMethodEvent e(pre, attrs);
+    if (commit)
+        e.setCommitString(QString::fromUtf16(commit));
+    QCoreApplication::sendEvent(w, &e);
+    if (pump)
+        PumpMessages();
+}
+
+void MouseLeave(HWND hwnd)
+{
+    QWidget* w = WidgetOf(hwnd);
+    if (!w)
+        return;
+    QEvent e(QEvent::Leave);
+    QCoreApplication::sendEvent(w, &e);
+    PumpMessages();
+}
+
+void MouseEnter(HWND hwnd, int x, int y)
+{
+    QWidget* w = WidgetOf(hwnd);
+    if (!w)
+        return;
+    QPointF local = WidgetPos(hwnd, x, y);
+    QEnterEvent e(local, local, w->mapToGlobal(local));
+    QCoreApplication::sendEvent(w, &e);
     PumpMessages();
 }
 

@@ -17,5 +17,12 @@ void Drag(HWND hwnd, int x0, int y0, int x1, int y1);
 void Wheel(HWND hwnd, int x, int y, int delta);
 // A key by virtual-key code, pressed and released; text is what the key types (may be empty).
 void Key(HWND hwnd, UINT vk, const char16_t* text = nullptr, bool shift = false, bool ctrl = false, bool alt = false);
+// One input-method step as the toolkit delivers it: the composition now shows `preedit` (empty
+// ends it) and `commit` (may be null) was chosen. With pump false the messages stay queued, as
+// when several steps arrive before the loop runs.
+void ImeCompose(HWND hwnd, const char16_t* preedit, const char16_t* commit, bool pump = true);
+// The pointer leaves the window's widget, or comes back onto it at a client point.
+void MouseLeave(HWND hwnd);
+void MouseEnter(HWND hwnd, int x, int y);
 
 } // namespace qvtest

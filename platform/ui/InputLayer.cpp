@@ -24,6 +24,7 @@ namespace {
 
 HWND g_capture = 0;
 HWND g_tracked = 0;  // TrackMouseEvent(TME_LEAVE)
+HWND g_leftCaptured = 0; // the tracked window the pointer left while the capture was held
 HWND g_lastMouse = 0; // window of the last mouse message
 HCURSOR g_cursor = 0;
 int g_cursorShow = 0;
@@ -297,6 +298,18 @@ bool NonClientMouse(HWND target, QPoint client, QEvent::Type type, UINT button, 
     return true;
 }
 
+bool ResultQueued(HWND target)
+{
+    auto w = GetWindowRecord(target);
+    if (!w || !w->queue)
+        return false;
+    std::lock_guard<std::mutex> lock(SyncMutex());
+    for (const MSG& m : w->queue->posted)
+        if (m.hwnd == target && m.message == WM_IME_COMPOSITION && (m.lParam & GCS_RESULTSTR))
+            return true;
+    return false;
+}
+
 } // namespace
 
 void InputSink::Mouse(WndWidget* w, QEvent* e)
@@ -369,11 +382,23 @@ void InputSink::Wheel(WndWidget* w, QEvent* e)
 
 void InputSink::Leave(WndWidget* w)
 {
-    if (g_tracked && g_tracked == w->hwnd && !g_capture) {
-        Post(g_tracked, WM_MOUSELEAVE, 0, 0);
-        g_tracked = 0;
-        g_lastMouse = 0;
+    if (!g_tracked || g_tracked != w->hwnd)
+        return;
+    if (g_capture) {
+        // A drag that ends outside: the toolkit reports the leave before the window has handled
+        // the button release and let the capture go. The leave is due when it does.
+        g_leftCaptured = w->hwnd;
+        return;
     }
+    Post(g_tracked, WM_MOUSELEAVE, 0, 0);
+    g_tracked = 0;
+    g_lastMouse = 0;
+}
+
+void InputSink::Enter(WndWidget* w)
+{
+    if (g_leftCaptured == w->hwnd)
+        g_leftCaptured = 0;
 }
 
 void InputSink::Key(WndWidget* w, QEvent* e)
@@ -444,9 +469,15 @@ void InputSink::Ime(WndWidget* w, QEvent* e)
         if (a.type == QInputMethodEvent::Cursor)
             g_compCursor = a.start;
     if (!commit.isEmpty()) {
-        g_resultStr = u16(commit);
         g_compStr.clear();
-        Post(target, WM_IME_COMPOSITION, commit.isEmpty() ? 0 : commit.at(0).unicode(), GCS_RESULTSTR);
+        // The window reads the result when it handles the message; while an earlier result waits
+        // in its queue, that one message carries both, or the earlier text would be lost.
+        if (ResultQueued(target)) {
+            g_resultStr += u16(commit);
+        } else {
+            g_resultStr = u16(commit);
+            Post(target, WM_IME_COMPOSITION, commit.at(0).unicode(), GCS_RESULTSTR);
+        }
     }
     if (!pre.isEmpty()) {
         g_compStr = u16(pre);
@@ -571,6 +602,8 @@ void InputWindowGone(HWND hwnd)
     }
     if (g_tracked == hwnd)
         g_tracked = 0;
+    if (g_leftCaptured == hwnd)
+        g_leftCaptured = 0;
     if (g_lastMouse == hwnd)
         g_lastMouse = 0;
     for (auto& c : g_chars)
@@ -609,6 +642,12 @@ BOOL ReleaseCapture()
         v->widget->releaseMouse();
     if (IsWindow(old))
         SendMessageW(old, WM_CAPTURECHANGED, 0, 0);
+    if (g_leftCaptured && g_leftCaptured == g_tracked && !g_capture) {
+        PostMessageW(g_tracked, WM_MOUSELEAVE, 0, 0);
+        g_tracked = 0;
+        g_lastMouse = 0;
+    }
+    g_leftCaptured = 0;
     return TRUE;
 }
 

@@ -150,6 +150,16 @@ protected:
     void paintEvent(QPaintEvent* e) override;
 };
 
+// OverlayWidget has no meta-object of its own, so findChild<OverlayWidget*> would take any child
+// widget (a child window's) for it.
+OverlayWidget* OverlayOf(QWidget* w)
+{
+    for (QObject* c : w->children())
+        if (auto* ov = dynamic_cast<OverlayWidget*>(c))
+            return ov;
+    return nullptr;
+}
+
 struct ScreenOverlay : gdi::Surface {
     QImage mask;
     QPoint origin; // screen position of mask (0, 0)
@@ -213,7 +223,7 @@ void ScreenOverlay::Changed(const QRect& r)
         QRect wr = v->rect;
         if (!wr.intersects(screen))
             continue;
-        auto* ov = v->widget->findChild<OverlayWidget*>(QString(), Qt::FindDirectChildrenOnly);
+        OverlayWidget* ov = OverlayOf(v->widget);
         if (!ov) {
             ov = new OverlayWidget(v->widget);
             ov->setGeometry(v->widget->rect());
@@ -250,7 +260,7 @@ void PlaceWidget(VisibleWindow& v, HWND parent)
     v.widget->settingGeometry = true;
     v.widget->setGeometry(r);
     v.widget->settingGeometry = false;
-    for (auto* ov : v.widget->findChildren<OverlayWidget*>(QString(), Qt::FindDirectChildrenOnly))
+    if (OverlayWidget* ov = OverlayOf(v.widget))
         ov->setGeometry(v.widget->rect());
 }
 
@@ -783,6 +793,10 @@ bool WndWidget::event(QEvent* e)
     case QEvent::Leave:
         if (hwnd)
             InputSink::Leave(this);
+        return QWidget::event(e);
+    case QEvent::Enter:
+        if (hwnd)
+            InputSink::Enter(this);
         return QWidget::event(e);
     case QEvent::ShortcutOverride:
         e->accept(); // every key reaches the window as the system would deliver it

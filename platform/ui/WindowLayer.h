@@ -78,6 +78,7 @@ public:
     static void Key(WndWidget* w, QEvent* e);
     static void Ime(WndWidget* w, QEvent* e);
     static void Leave(WndWidget* w);
+    static void Enter(WndWidget* w);
 };
 // DefWindowProc's share of input messages (WM_SETCURSOR, WM_MOUSEWHEEL to the parent, IME).
 bool InputDefProc(WindowRecord& window, UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result);
