@@ -102,6 +102,8 @@ TEST(InputIme, CompositionReachesFocusWindowAsImm32Delivers)
          {"processkey", "start", "comp:zhi/6", "processkey", "result:指/2", "comp:s/2", "imechar:指", "char:指",
           "processkey", "result:数/2", "end", "imechar:数", "char:数"}},
         {"cancelled", {{u"ab", nullptr}, {u"", nullptr}}, {"processkey", "start", "comp:ab/4", "processkey", "end"}},
+        // The toolkit's reset of an idle input method is no key at all.
+        {"reset while idle", {{u"", nullptr}}, {}},
     };
     for (bool focusChild : {false, true})
         for (const auto& c : cases) {

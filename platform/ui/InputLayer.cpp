@@ -460,6 +460,9 @@ void InputSink::Ime(WndWidget* w, QEvent* e)
     QString commit = ie->commitString();
     bool wasComposing = !g_compStr.empty();
     auto u16 = [](const QString& s) { return std::u16string(reinterpret_cast<const char16_t*>(s.utf16()), size_t(s.size())); };
+    // The toolkit sends empty events when it resets the input method; no key was pressed.
+    if (!wasComposing && pre.isEmpty() && commit.isEmpty())
+        return;
     // The system announces IME keys with VK_PROCESSKEY before the composition messages.
     Post(target, WM_KEYDOWN, VK_PROCESSKEY, 1);
     if (!wasComposing && (!pre.isEmpty() || !commit.isEmpty()))
