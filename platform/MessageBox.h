@@ -47,6 +47,24 @@
 
 PLATFORM_API int MessageBoxW(HWND owner, LPCWSTR text, LPCWSTR caption, UINT type);
 #define MessageBox MessageBoxW
+
+typedef void (*MSGBOXCALLBACK)(void* helpInfo);
+struct MSGBOXPARAMSW {
+    UINT cbSize;
+    HWND hwndOwner;
+    HINSTANCE hInstance; // where lpszIcon is looked up (MB_USERICON)
+    LPCWSTR lpszText;
+    LPCWSTR lpszCaption;
+    DWORD dwStyle;
+    LPCWSTR lpszIcon;
+    DWORD_PTR dwContextHelpId;
+    MSGBOXCALLBACK lpfnMsgBoxCallback;
+    DWORD dwLanguageId;
+};
+typedef MSGBOXPARAMSW MSGBOXPARAMS;
+// As MessageBoxW; with MB_USERICON the box shows the icon resource lpszIcon.
+PLATFORM_API int MessageBoxIndirectW(const MSGBOXPARAMSW* params);
+#define MessageBoxIndirect MessageBoxIndirectW
 // The application's box: the caption is the application's title (qv::SetMessageBoxAppTitle).
 PLATFORM_API int AfxMessageBox(LPCWSTR text, UINT type = MB_OK, UINT helpId = 0);
 // The text is the string resource `promptId` (platform/Resources.h search order).
@@ -54,8 +72,9 @@ PLATFORM_API int AfxMessageBox(UINT promptId, UINT type = MB_OK, UINT helpId = (
 
 namespace qv {
 
-// The visible box: (owner, text, caption, type) -> the id of the button chosen.
-typedef int (*MessageBoxHook)(HWND owner, const char16_t* text, const char16_t* caption, UINT type);
+// The visible box: (owner, text, caption, type, the icon of MB_USERICON or 0) -> the id of the
+// button chosen.
+typedef int (*MessageBoxHook)(HWND owner, const char16_t* text, const char16_t* caption, UINT type, HICON userIcon);
 PLATFORM_API void SetMessageBoxHook(MessageBoxHook hook);
 // The caption of AfxMessageBox (the application sets its title at start-up).
 PLATFORM_API void SetMessageBoxAppTitle(const char16_t* title);
@@ -67,6 +86,7 @@ struct MessageBoxRecord {
     std::u16string text;
     std::u16string caption;
     UINT type;
+    UINT iconId; // the numeric id of an MB_USERICON icon, else 0
     int answer;
     bool unexpected; // no queued answer was left: the default button was taken
 };

@@ -99,15 +99,20 @@ void EndMessageBoxTest()
 
 } // namespace qv
 
-int MessageBoxW(HWND owner, LPCWSTR text, LPCWSTR caption, UINT type)
+namespace {
+
+int ShowBox(HWND owner, LPCWSTR text, LPCWSTR caption, UINT type, HINSTANCE module, LPCWSTR icon)
 {
     auto& s = qv::State();
+    if (!(type & MB_USERICON))
+        icon = nullptr;
     const char16_t* shownCaption = caption ? caption : u"错误"; // the system's caption for none
     qv::MessageBoxHook hook;
     {
         std::lock_guard<std::mutex> lock(s.mutex);
         if (s.testMode) {
-            qv::MessageBoxRecord r{owner, text ? text : u"", shownCaption, type, 0, s.answers.empty()};
+            UINT iconId = icon && IS_INTRESOURCE(icon) ? (UINT)(ULONG_PTR)icon : 0;
+            qv::MessageBoxRecord r{owner, text ? text : u"", shownCaption, type, iconId, 0, s.answers.empty()};
             if (s.answers.empty()) {
                 r.answer = qv::MessageBoxDefaultAnswer(type);
             } else {
@@ -121,12 +126,32 @@ int MessageBoxW(HWND owner, LPCWSTR text, LPCWSTR caption, UINT type)
         }
         hook = s.hook;
     }
-    if (hook)
-        return hook(owner, text ? text : u"", shownCaption, type);
+    if (hook) {
+        HICON userIcon = icon ? LoadIconW(module, icon) : 0;
+        if (icon && !userIcon)
+            QvLog("message box: icon resource not found; shown without it");
+        return hook(owner, text ? text : u"", shownCaption, type, userIcon);
+    }
     int answer = qv::MessageBoxDefaultAnswer(type);
     QvLog("message box \"%s\": \"%s\" (answered %d, no window layer)", qv::Utf8(shownCaption).c_str(),
           qv::Utf8(text).c_str(), answer);
     return answer;
+}
+
+} // namespace
+
+int MessageBoxW(HWND owner, LPCWSTR text, LPCWSTR caption, UINT type)
+{
+    return ShowBox(owner, text, caption, type & ~(UINT)MB_USERICON, 0, nullptr);
+}
+
+int MessageBoxIndirectW(const MSGBOXPARAMSW* p)
+{
+    if (!p || p->cbSize != sizeof(MSGBOXPARAMSW)) {
+        QvLog("MessageBoxIndirect: bad parameter block");
+        return 0;
+    }
+    return ShowBox(p->hwndOwner, p->lpszText, p->lpszCaption, p->dwStyle, p->hInstance, p->lpszIcon);
 }
 
 int AfxMessageBox(LPCWSTR text, UINT type, UINT)

@@ -50,6 +50,23 @@ TEST(MessageBoxes, PromptFromAStringResource)
     EXPECT_EQ(boxes.Texts()[0], u"OLE 初始化失败。请确认 OLE 库的版本是否正确。");
 }
 
+TEST(MessageBoxes, IndirectBoxCarriesItsUserIcon)
+{
+    qvtest::MessageBoxAnswers boxes({IDOK, IDOK});
+    MSGBOXPARAMSW p{sizeof p, 0, 0, u"软件下载链接已复制成功", u"Velmar证券分析决策系统", MB_OK | MB_USERICON,
+                    MAKEINTRESOURCEW(334), 0, nullptr, 0};
+    EXPECT_EQ(MessageBoxIndirectW(&p), IDOK);
+    p.dwStyle = MB_OK; // without MB_USERICON the icon is not used
+    EXPECT_EQ(MessageBoxIndirectW(&p), IDOK);
+    auto records = boxes.Boxes();
+    ASSERT_EQ(records.size(), 2u);
+    EXPECT_EQ(records[0].iconId, 334u);
+    EXPECT_EQ(records[0].caption, u"Velmar证券分析决策系统");
+    EXPECT_EQ(records[1].iconId, 0u);
+    p.cbSize = 12;
+    EXPECT_EQ(MessageBoxIndirectW(&p), 0);
+}
+
 TEST(MessageBoxes, UnexpectedBoxTakesTheDefaultButton)
 {
     qvtest::MessageBoxAnswers boxes;
@@ -59,7 +76,7 @@ TEST(MessageBoxes, UnexpectedBoxTakesTheDefaultButton)
     EXPECT_TRUE(boxes.Boxes()[0].unexpected);
 }
 
-int HookAnswer(HWND, const char16_t*, const char16_t*, UINT)
+int HookAnswer(HWND, const char16_t*, const char16_t*, UINT, HICON)
 {
     return IDRETRY;
 }

@@ -1,6 +1,9 @@
 // The visible message box: shown offscreen, answered by a click or a key as a user would.
 #include <gtest/gtest.h>
 
+#include <QBuffer>
+#include <QImage>
+
 #include <algorithm>
 #include <functional>
 #include <string>
@@ -127,6 +130,35 @@ TEST_F(VisibleBox, EnterTakesTheDefaultButtonAndEscapeCancels)
         int expected = c.expected ? c.expected : IDNO;
         EXPECT_EQ(MessageBoxW(0, u"text", u"caption", c.type), expected) << c.type << " key " << c.key;
     }
+}
+
+TEST_F(VisibleBox, AUserIconFromTheResourcesIsShown)
+{
+    QImage icon(32, 32, QImage::Format_ARGB32);
+    icon.fill(qRgb(0, 160, 0));
+    QByteArray png;
+    QBuffer buf(&png);
+    buf.open(QIODevice::WriteOnly);
+    icon.save(&buf, "PNG");
+    HINSTANCE prog = QvRegisterResourceModule("boxicon_prog", true);
+    QvAddIconResource(prog, 334, reinterpret_cast<const unsigned char*>(png.data()), size_t(png.size()));
+    QRgb atIcon = 0;
+    WhenShown([&](HWND box) {
+        ASSERT_TRUE(box);
+        PumpMessages();
+        std::string path = SaveWindowPng(box, "messagebox_usericon");
+        QImage shot(QString::fromStdString(path));
+        // The icon sits at the left of the text, below the caption bar.
+        for (int y = 0; y < shot.height() && !atIcon; ++y)
+            for (int x = 0; x < 60 && !atIcon; ++x)
+                if (shot.pixel(x, y) == qRgb(0, 160, 0))
+                    atIcon = shot.pixel(x, y);
+        Key(box, VK_RETURN);
+    });
+    MSGBOXPARAMSW p{sizeof p, 0, prog, u"软件下载链接已复制成功，请粘贴到MSN/微博/QQ等推荐给您的好友！",
+                    u"Velmar证券分析决策系统", MB_OK | MB_USERICON, MAKEINTRESOURCEW(334), 0, nullptr, 0};
+    EXPECT_EQ(MessageBoxIndirectW(&p), IDOK);
+    EXPECT_EQ(atIcon, qRgb(0, 160, 0));
 }
 
 TEST_F(VisibleBox, TheOwnerIsDisabledMeanwhileAndTestModeKeepsPrecedence)

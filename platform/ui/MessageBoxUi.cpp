@@ -342,8 +342,10 @@ void RegisterClasses()
     done = RegisterClassW(&wc) != 0;
 }
 
-HICON IconOf(UINT type)
+HICON IconOf(UINT type, HICON userIcon)
 {
+    if (type & MB_USERICON)
+        return userIcon;
     switch (type & MB_ICONMASK) {
     case MB_ICONHAND: return LoadIconW(0, IDI_HAND);
     case MB_ICONQUESTION: return LoadIconW(0, IDI_QUESTION);
@@ -367,7 +369,7 @@ bool Offscreen()
 }
 
 // Installed at load: a box needs the GUI thread and a screen to answer it.
-int AutoHook(HWND owner, const char16_t* text, const char16_t* caption, UINT type)
+int AutoHook(HWND owner, const char16_t* text, const char16_t* caption, UINT type, HICON userIcon)
 {
     if (!QApplication::instance() || !qv::IsGuiThread() || Offscreen()) {
         int answer = qv::MessageBoxDefaultAnswer(type);
@@ -376,7 +378,7 @@ int AutoHook(HWND owner, const char16_t* text, const char16_t* caption, UINT typ
               answer);
         return answer;
     }
-    return QvMessageBoxWindow(owner, text, caption, type);
+    return QvMessageBoxWindow(owner, text, caption, type, userIcon);
 }
 
 struct Install {
@@ -385,7 +387,7 @@ struct Install {
 
 } // namespace
 
-int QvMessageBoxWindow(HWND owner, const char16_t* text, const char16_t* caption, UINT type)
+int QvMessageBoxWindow(HWND owner, const char16_t* text, const char16_t* caption, UINT type, HICON userIcon)
 {
     if (!QApplication::instance() || !qv::IsGuiThread()) {
         QvLog("message box: not on the GUI thread; answered with the default button");
@@ -396,7 +398,7 @@ int QvMessageBoxWindow(HWND owner, const char16_t* text, const char16_t* caption
     b.type = type;
     b.text = text ? text : u"";
     b.caption = caption ? caption : u"";
-    b.icon = IconOf(type);
+    b.icon = IconOf(type, userIcon);
     b.font = (HFONT)GetStockObject(DEFAULT_GUI_FONT);
     LOGFONTW lf{};
     GetObjectW(b.font, sizeof lf, &lf);

@@ -8,4 +8,5 @@
 
 // The box's window class is "#32770"; its buttons are its children with the answer ids as
 // control ids.
-PLATFORM_API int QvMessageBoxWindow(HWND owner, const char16_t* text, const char16_t* caption, UINT type);
+PLATFORM_API int QvMessageBoxWindow(HWND owner, const char16_t* text, const char16_t* caption, UINT type,
+                                    HICON userIcon);
