@@ -148,8 +148,10 @@ bool CTechAnalysis::MountVLMAdvSys(CArray<_SIG_TABLE>& arrSig, bool bEnable, con
     m_arrSysSig.SetSize(n - 3);
     _SIG_TABLE* const hist = m_arrSysSig.GetData();
     int nHist = 0;
-    // no history row yet means no signal yet either, so the empty case is never asked for
-    auto histLast = [hist, &nHist]() -> int64_t { return hist[nHist - 1].nPrice; };
+    // The latest row's price, kept aside rather than read back from the row just written. No
+    // history row yet means no signal yet either, so the empty case is never asked for.
+    int64_t lastHistPrice = 0;
+    auto histLast = [&lastHistPrice]() { return lastHistPrice; };
 
     // The strengths of the long and middle averages are needed at every bar, the others often:
     // computed ahead in column passes, where the divisions of neighbouring bars pair up.
@@ -206,6 +208,7 @@ bool CTechAnalysis::MountVLMAdvSys(CArray<_SIG_TABLE>& arrSig, bool bEnable, con
         h.byQS[2] = flatFlag;
         h.byQS[3] = 0;
         h.nReserved = 0;
+        lastHistPrice = price;
         return h;
     };
     int prevTrend = CombinedStrength(qs(3, 2), qs(2, 2));
