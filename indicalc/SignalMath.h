@@ -39,6 +39,55 @@ inline void MaClosePaired(const UNIKDATA* d, int n, int p, double* sum, double* 
     }
 }
 
+// Ma (over a line) with the running sums taken first, in the same order, and the divisions
+// paired.
+inline void MaPaired(const double* src, int n, int p, double* sum, double* avg)
+{
+    if (n < 1)
+        return;
+    double* s = sum ? sum : avg;
+    const int grow = std::min(p, n);
+    double acc = src[0];
+    s[0] = acc;
+    for (int i = 1; i < grow; ++i) {
+        acc = acc + src[i];
+        s[i] = acc;
+    }
+    for (int i = grow; i < n; ++i) {
+        acc = acc + src[i];
+        acc -= src[i - p];
+        s[i] = acc;
+    }
+    avg[0] = s[0];
+    for (int i = 1; i < grow; ++i)
+        avg[i] = s[i] / (i + 1);
+    const double dp = p;
+    if (s == avg) {
+        for (int i = grow; i < n; ++i)
+            avg[i] = avg[i] / dp;
+    } else {
+        for (int i = grow; i < n; ++i)
+            avg[i] = s[i] / dp;
+    }
+}
+
+// ScatterZero with the number of lines fixed, so that the per-row work is unrolled.
+template <size_t K>
+inline void ScatterZeroN(FENXIDATA* rows, int n, const LineOut (&outs)[K])
+{
+    int line[K];
+    const double* v[K];
+    for (size_t k = 0; k < K; ++k) {
+        line[k] = outs[k].line;
+        v[k] = outs[k].v;
+    }
+    for (int i = 0; i < n; ++i) {
+        double* l = ZeroRow(rows[i]);
+        for (size_t k = 0; k < K; ++k)
+            l[line[k]] = v[k][i];
+    }
+}
+
 // Strength of a line at bars [from, n), from >= 1, into out. Two bars at a time: both divisions
 // of each bar and the clamping run on pairs; a pair with a zero average goes to Strength itself.
 inline void StrengthColumn(const double* v, int from, int n, double T, int* out)
