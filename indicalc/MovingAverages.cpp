@@ -55,12 +55,13 @@ void CTechAnalysis::GenerateKLINE(UNIKDATA* pData, int n, UNIKDATA*& pCopy, int&
         delete[] copy;
         return;
     }
-    std::memcpy(copy, pData, (size_t)n * sizeof(UNIKDATA));
     pCopy = copy;
     nCopy = n;
+    // the copy is taken in the same pass as the rows
     for (int i = 0; i < n; ++i) {
         double* l = ZeroRow(rows[i]);
-        const UNIKDATA& b = pData[i];
+        const UNIKDATA b = pData[i];
+        copy[i] = b;
         l[0] = b.open;
         l[1] = b.high;
         l[2] = b.low;
@@ -254,18 +255,22 @@ void CTechAnalysis::GenerateLifeLine(UNIKDATA* pData, FENXIDATA*& pRows, int n, 
     MaClosePaired(pData, n, 64, nullptr, a64);
     MaClosePaired(pData, n, 128, s, a128);
     ScatterZeroN(pRows, n, {{0, s}, {1, a64}, {2, a128}});
-    if (pProp) {
-        for (int k = 1; k <= 2; ++k) {
-            Publish(pProp, k, n);
-            pProp->byPenStyle[k] = 4;
-        }
-        Publish(pProp, 3, n, 14);
-        pProp->byWidth[3] = 1;
-        pProp->byPenStyle[3] = 0;
-        pProp->nScale = 10000;
-        pProp->bOverlay = true;
-        pProp->bZeroIsValue = true;
+    if (pProp)
+        LifeLineProperty(pProp, n);
+}
+
+void indicalc::LifeLineProperty(FENXIDATA_PROPERTY* pProp, int n)
+{
+    for (int k = 1; k <= 2; ++k) {
+        Publish(pProp, k, n);
+        pProp->byPenStyle[k] = 4;
     }
+    Publish(pProp, 3, n, 14);
+    pProp->byWidth[3] = 1;
+    pProp->byPenStyle[3] = 0;
+    pProp->nScale = 10000;
+    pProp->bOverlay = true;
+    pProp->bZeroIsValue = true;
 }
 
 void CTechAnalysis::GenerateMAChanel(UNIKDATA* pData, FENXIDATA*& pRows, int n, int p1, int p2,

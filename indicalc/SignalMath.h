@@ -8,6 +8,9 @@
 
 namespace indicalc {
 
+// The life lines' description (lines 1 to 3).
+void LifeLineProperty(FENXIDATA_PROPERTY* pProp, int n);
+
 // MaClose with the running sums taken first and the divisions paired.
 inline void MaClosePaired(const UNIKDATA* d, int n, int p, double* sum, double* avg)
 {
