@@ -4,6 +4,52 @@
 
 using namespace indicalc;
 
+namespace {
+// The acceleration factor after k new extremes: 0.02, each increase added in double precision
+// and rounded back to a 32-bit float, held at 0.2 once reached. As a table the factor no longer
+// waits on a branch per bar.
+struct FactorTable
+{
+    double af[64];
+    int last;
+    FactorTable()
+    {
+        float f = 0.02f;
+        last = 0;
+        af[0] = f;
+        while (f != 0.2f && last < 63) {
+            const double t = (double)f + 0.02;
+            f = t >= 0.2 ? 0.2f : (float)t;
+            af[++last] = f;
+        }
+    }
+};
+const FactorTable kFactors;
+
+// One trend from bar j on, S the value of bar j - 1; returns the bar that reverses it, or n.
+template <bool Up>
+int SarTrend(const UNIKDATA* d, int n, int j, double* val, double* dir)
+{
+    const double sign = Up ? 1.0 : -1.0;
+    const double* af = kFactors.af;
+    const int last = kFactors.last;
+    int k = 0;
+    double S = val[j - 1];
+    for (; j < n; ++j) {
+        const UNIKDATA& b = d[j - 1];
+        if (Up ? b.close < S : b.close > S)
+            break;
+        const bool extreme = Up ? b.high > d[j - 2].high : b.low < d[j - 2].low;
+        k = std::min(k + (int)extreme, last);
+        const double v = Up ? b.high : b.low;
+        S = S + af[k] * (v - S);
+        val[j] = S;
+        dir[j] = sign;
+    }
+    return j;
+}
+}  // namespace
+
 namespace indicalc {
 // SAR value and direction into two columns (rows below p untouched). The factor is a 32-bit
 // float; each increase is added in double precision and rounded back to it.
@@ -21,7 +67,6 @@ void SarColumns(const UNIKDATA* d, int n, int p, double* val, double* dir)
         const double sign = up ? 1.0 : -1.0;
         val[e] = up ? ll : hh;
         dir[e] = sign;
-        float af = 0.02f;
         if (e + 1 >= n)
             return;
         {
@@ -29,30 +74,7 @@ void SarColumns(const UNIKDATA* d, int n, int p, double* val, double* dir)
             val[e + 1] = val[e] + 0.02 * (v - val[e]);
             dir[e + 1] = sign;
         }
-        int j = e + 2;
-        for (; j < n; ++j) {
-            const double S = val[j - 1];
-            double v;
-            if (up) {
-                if (d[j - 1].close < S)
-                    break;
-                if (d[j - 1].high > d[j - 2].high) {
-                    const double t = (double)af + 0.02;
-                    af = t >= 0.2 ? 0.2f : (float)t;
-                }
-                v = d[j - 1].high;
-            } else {
-                if (d[j - 1].close > S)
-                    break;
-                if (d[j - 1].low < d[j - 2].low) {
-                    const double t = (double)af + 0.02;
-                    af = t >= 0.2 ? 0.2f : (float)t;
-                }
-                v = d[j - 1].low;
-            }
-            val[j] = S + af * (v - S);
-            dir[j] = sign;
-        }
+        const int j = up ? SarTrend<true>(d, n, e + 2, val, dir) : SarTrend<false>(d, n, e + 2, val, dir);
         if (j >= n)
             return;
         // reversal at j: the new trend starts from the extreme of the p bars before it
