@@ -12,18 +12,27 @@ namespace {
 // Simple averages of the close into lines 1..m, line 0 left with the last average's sums.
 void SimpleAverages(const UNIKDATA* d, FENXIDATA* rows, int n, const int* p, int m, FENXIDATA_PROPERTY* pp)
 {
-    double* sum = Col(0, n);
+    const int cap = std::min(n, kBlockRows);
+    double* sum = Col(0, cap);
     double* avg[5];
-    for (int k = 0; k < m; ++k) {
-        avg[k] = Col(k + 1, n);
-        MaClosePaired(d, n, p[k], k == m - 1 ? sum : nullptr, avg[k]);
-    }
-    switch (m) {
-    case 1: ScatterZeroN(rows, n, {{0, sum}, {1, avg[0]}}); break;
-    case 2: ScatterZeroN(rows, n, {{0, sum}, {1, avg[0]}, {2, avg[1]}}); break;
-    case 3: ScatterZeroN(rows, n, {{0, sum}, {1, avg[0]}, {2, avg[1]}, {3, avg[2]}}); break;
-    default: ScatterZeroN(rows, n, {{0, sum}, {1, avg[0]}, {2, avg[1]}, {3, avg[2]}, {4, avg[3]}, {5, avg[4]}}); break;
-    }
+    MaCloseRun run[5] = {MaCloseRun(p[0]), MaCloseRun(m > 1 ? p[1] : 1), MaCloseRun(m > 2 ? p[2] : 1),
+                         MaCloseRun(m > 3 ? p[3] : 1), MaCloseRun(m > 4 ? p[4] : 1)};
+    for (int k = 0; k < m; ++k)
+        avg[k] = Col(k + 1, cap);
+    ForBlocks(n, [&](int from, int to) {
+        for (int k = 0; k < m; ++k)
+            run[k].Run(d, from, to, k == m - 1 ? sum : nullptr, avg[k]);
+        FENXIDATA* r = rows + from;
+        const int len = to - from;
+        switch (m) {
+        case 1: ScatterZeroN(r, len, {{0, sum}, {1, avg[0]}}); break;
+        case 2: ScatterZeroN(r, len, {{0, sum}, {1, avg[0]}, {2, avg[1]}}); break;
+        case 3: ScatterZeroN(r, len, {{0, sum}, {1, avg[0]}, {2, avg[1]}, {3, avg[2]}}); break;
+        default:
+            ScatterZeroN(r, len, {{0, sum}, {1, avg[0]}, {2, avg[1]}, {3, avg[2]}, {4, avg[3]}, {5, avg[4]}});
+            break;
+        }
+    });
     if (pp) {
         for (int k = 0; k < m; ++k)
             SetLine(pp, k + 1, p[k] - 1, n, 3);
@@ -199,18 +208,24 @@ void CTechAnalysis::GenerateDMA(UNIKDATA* pData, FENXIDATA*& pRows, int n, int p
 {
     if (!pData || n < 1 || !pProp || !PeriodOk(p1) || !PeriodOk(p2) || !(pRows = RawRows(n)))
         return;
-    double* a1 = Col(0, n);
-    double* a2 = Col(1, n);
-    double* s = Col(2, n);
-    double* dif = Col(3, n);
-    double* ama = Col(4, n);
-    MaClosePaired(pData, n, p1, nullptr, a1);
-    MaClosePaired(pData, n, p2, s, a2);
-    for (int i = 0; i < n; ++i)
-        dif[i] = a1[i] - a2[i];
+    const int cap = std::min(n, kBlockRows);
+    double* a1 = Col(0, cap);
+    double* a2 = Col(1, cap);
+    double* s = Col(2, cap);
+    double* dif = Col(3, cap);
+    double* ama = Col(4, cap);
+    MaCloseRun run1(p1), run2(p2);
     // smoothed with the first period, not a period of its own
-    Mva(dif, n, p1, ama);
-    ScatterZeroN(pRows, n, {{0, a1}, {1, a2}, {2, dif}, {3, ama}, {4, s}});
+    MvaRun smooth(p1);
+    ForBlocks(n, [&](int from, int to) {
+        const int len = to - from;
+        run1.Run(pData, from, to, nullptr, a1);
+        run2.Run(pData, from, to, s, a2);
+        for (int i = 0; i < len; ++i)
+            dif[i] = a1[i] - a2[i];
+        smooth.Run(dif, from, to, ama);
+        ScatterZeroN(pRows + from, len, {{0, a1}, {1, a2}, {2, dif}, {3, ama}, {4, s}});
+    });
     Publish(pProp, 2, n);
     Publish(pProp, 3, n);
     pProp->nScale = 10000;
@@ -249,12 +264,16 @@ void CTechAnalysis::GenerateLifeLine(UNIKDATA* pData, FENXIDATA*& pRows, int n, 
 {
     if (!pData || n < 1 || !(pRows = RawRows(n)))
         return;
-    double* s = Col(0, n);
-    double* a64 = Col(1, n);
-    double* a128 = Col(2, n);
-    MaClosePaired(pData, n, 64, nullptr, a64);
-    MaClosePaired(pData, n, 128, s, a128);
-    ScatterZeroN(pRows, n, {{0, s}, {1, a64}, {2, a128}});
+    const int cap = std::min(n, kBlockRows);
+    double* s = Col(0, cap);
+    double* a64 = Col(1, cap);
+    double* a128 = Col(2, cap);
+    MaCloseRun run64(64), run128(128);
+    ForBlocks(n, [&](int from, int to) {
+        run64.Run(pData, from, to, nullptr, a64);
+        run128.Run(pData, from, to, s, a128);
+        ScatterZeroN(pRows + from, to - from, {{0, s}, {1, a64}, {2, a128}});
+    });
     if (pProp)
         LifeLineProperty(pProp, n);
 }

@@ -11,36 +11,83 @@ namespace indicalc {
 // The life lines' description (lines 1 to 3).
 void LifeLineProperty(FENXIDATA_PROPERTY* pProp, int n);
 
-// MaClose with the running sums taken first and the divisions paired.
+// Generators over more bars than the caches hold run in blocks of rows: a block's columns are
+// computed and written to its rows while they are still cached.
+constexpr int kBlockRows = 4096;
+
+template <typename Fn>
+inline void ForBlocks(int n, Fn&& fn)
+{
+    for (int from = 0; from < n; from += kBlockRows)
+        fn(from, std::min(n, from + kBlockRows));
+}
+
+// MaClose over consecutive ranges of bars, the running sum carried from one to the next: the
+// sums are taken first and the divisions paired. Rows [from, to) go to [0, to - from) of the
+// columns.
+struct MaCloseRun
+{
+    int p;
+    int64_t acc = 0;
+
+    explicit MaCloseRun(int period) : p(period) {}
+
+    void Run(const UNIKDATA* d, int from, int to, double* sum, double* avg)
+    {
+        double* s = sum ? sum : avg;
+        // rows below p average the rows there are; x / 1 is x, so row 0 needs no case of its own
+        const int grow = std::min(std::max(p, from), to);
+        for (int i = from; i < grow; ++i) {
+            acc += d[i].close;
+            s[i - from] = (double)acc;
+        }
+        for (int i = grow; i < to; ++i) {
+            acc += d[i].close;
+            acc -= d[i - p].close;
+            s[i - from] = (double)acc;
+        }
+        for (int i = from; i < grow; ++i)
+            avg[i - from] = s[i - from] / (double)(i + 1);
+        const double dp = p;
+        const int a = grow - from, e = to - from;
+        // in place as its own loop: the compiler's overlap check would send it to scalar code
+        if (s == avg) {
+            for (int i = a; i < e; ++i)
+                avg[i] = avg[i] / dp;
+        } else {
+            for (int i = a; i < e; ++i)
+                avg[i] = s[i] / dp;
+        }
+    }
+};
+
 inline void MaClosePaired(const UNIKDATA* d, int n, int p, double* sum, double* avg)
 {
-    if (n < 1)
-        return;
-    double* s = sum ? sum : avg;
-    const int grow = std::min(p, n);
-    int64_t acc = 0;
-    for (int i = 0; i < grow; ++i) {
-        acc += d[i].close;
-        s[i] = (double)acc;
-    }
-    for (int i = grow; i < n; ++i) {
-        acc += d[i].close;
-        acc -= d[i - p].close;
-        s[i] = (double)acc;
-    }
-    avg[0] = s[0];
-    for (int i = 1; i < grow; ++i)
-        avg[i] = s[i] / (double)(i + 1);
-    const double dp = p;
-    // in place as its own loop: the compiler's overlap check would send it to scalar code
-    if (s == avg) {
-        for (int i = grow; i < n; ++i)
-            avg[i] = avg[i] / dp;
-    } else {
-        for (int i = grow; i < n; ++i)
-            avg[i] = s[i] / dp;
-    }
+    MaCloseRun(p).Run(d, 0, n, sum, avg);
 }
+
+// Mva over consecutive ranges: Y = (N - 1) x Y' / N + X / N, the first row X itself.
+struct MvaRun
+{
+    int p;
+    double prev = 0;
+
+    explicit MvaRun(int period) : p(period) {}
+
+    void Run(const double* src, int from, int to, double* dst)
+    {
+        int i = from;
+        if (i == 0 && i < to) {
+            prev = src[0];
+            dst[0] = prev;
+            ++i;
+        }
+        for (; i < to; ++i) {
+            prev = (p - 1) * prev / p + src[i - from] / p;
+            dst[i - from] = prev;
+        }
+    }
+};
 
 // Ma (over a line) with the running sums taken first, in the same order, and the divisions
 // paired.
