@@ -297,31 +297,32 @@ void CTechAnalysis::GenerateMAChanel(UNIKDATA* pData, FENXIDATA*& pRows, int n, 
 {
     if (!pData || n < 1 || !pProp || !PeriodOk(p1) || !PeriodOk(p2) || !(pRows = RawRows(n)))
         return;
-    double* hi = Col(0, n);
-    double* lo = Col(1, n);
-    double* up = Col(2, n);
-    double* dn = Col(3, n);
-    double* s = Col(4, n);
-    for (int i = 0; i < n; ++i) {
-        hi[i] = pData[i].high;
-        lo[i] = pData[i].low;
-    }
-    MaPaired(hi, n, p1, nullptr, up);
-    MaPaired(lo, n, p2, s, dn);
-    for (int i = 0; i < n; ++i) {
-        up[i] = up[i] * 1.05;
-        dn[i] = dn[i] * 0.95;
-    }
-    for (int i = 0; i < n; ++i) {
-        double* l = ZeroRow(pRows[i]);
-        l[0] = pData[i].open;
-        l[1] = hi[i];
-        l[2] = lo[i];
-        l[3] = pData[i].close;
-        l[5] = up[i];
-        l[6] = dn[i];
-        l[8] = s[i];
-    }
+    const int cap = std::min(n, kBlockRows);
+    double* up = Col(0, cap);
+    double* dn = Col(1, cap);
+    double* s = Col(2, cap);
+    MaRun upper(p1), lower(p2);
+    const UNIKDATA* d = pData;
+    ForBlocks(n, [&](int from, int to) {
+        const int len = to - from;
+        upper.Run([d](int i) { return (double)d[i].high; }, from, to, nullptr, up);
+        lower.Run([d](int i) { return (double)d[i].low; }, from, to, s, dn);
+        for (int i = 0; i < len; ++i) {
+            up[i] = up[i] * 1.05;
+            dn[i] = dn[i] * 0.95;
+        }
+        for (int i = 0; i < len; ++i) {
+            const UNIKDATA& b = d[from + i];
+            double* l = ZeroRow(pRows[from + i]);
+            l[0] = b.open;
+            l[1] = b.high;
+            l[2] = b.low;
+            l[3] = b.close;
+            l[5] = up[i];
+            l[6] = dn[i];
+            l[8] = s[i];
+        }
+    });
     SetLine(pProp, 5, p1, n, 3);
     SetLine(pProp, 6, p2, n, 3);
     pProp->nScale = 10000;
@@ -333,39 +334,49 @@ void CTechAnalysis::GenerateBOLLIN(UNIKDATA* pData, FENXIDATA*& pRows, int n, in
 {
     if (!pData || n < 1 || !PeriodOk(p1) || !(pRows = RawRows(n)))
         return;
-    double* mid = Col(0, n);
-    double* csum = Col(1, n);
+    const int cap = std::min(n, kBlockRows);
+    double* mid = Col(0, cap);
+    double* csum = Col(1, cap);
+    // whole: the window of squares reaches back a period into earlier blocks
     double* dev = Col(2, n);
-    double* msq = Col(3, n);
-    double* dsum = Col(4, n);
-    MaClosePaired(pData, n, p1, csum, mid);
-    for (int i = 0; i < n; ++i) {
-        const double d = pData[i].close - mid[i];
-        dev[i] = d * d;
-    }
-    MaPaired(dev, n, p1, dsum, msq);
-    for (int i = 0; i < n; ++i)
-        // a running sum of squares can end a hair below 0 where the true value is 0
-        dev[i] = msq[i] > 0 ? std::sqrt(msq[i]) : 0.0;
-    for (int i = 0; i < n; ++i) {
-        double* l = ZeroRow(pRows[i]);
-        l[0] = pData[i].open;
-        l[1] = pData[i].high;
-        l[2] = pData[i].low;
-        l[3] = msq[i];
-        l[4] = mid[i];
-        l[5] = dev[i];
-        l[9] = csum[i];
-        if (i == 0) {
-            l[6] = dsum[0];
-        } else {
-            // the middle band is the previous bar's average
-            const double m = mid[i - 1];
-            l[6] = m;
-            l[7] = m + 2 * dev[i];
-            l[8] = m - 2 * dev[i];
+    double* msq = Col(3, cap);
+    double* dsum = Col(4, cap);
+    double* sd = Col(5, cap);
+    MaCloseRun mean(p1);
+    MaRun square(p1);
+    double prevMid = 0;
+    ForBlocks(n, [&](int from, int to) {
+        const int len = to - from;
+        mean.Run(pData, from, to, csum, mid);
+        for (int i = 0; i < len; ++i) {
+            const double d = pData[from + i].close - mid[i];
+            dev[from + i] = d * d;
         }
-    }
+        square.Run([dev](int i) { return dev[i]; }, from, to, dsum, msq);
+        SqrtOrZero(msq, len, sd);
+        for (int i = 0; i < len; ++i) {
+            const int row = from + i;
+            const UNIKDATA& b = pData[row];
+            double* l = ZeroRow(pRows[row]);
+            l[0] = b.open;
+            l[1] = b.high;
+            l[2] = b.low;
+            l[3] = msq[i];
+            l[4] = mid[i];
+            l[5] = sd[i];
+            l[9] = csum[i];
+            if (row == 0) {
+                l[6] = dsum[0];
+            } else {
+                // the middle band is the previous bar's average
+                const double m = i == 0 ? prevMid : mid[i - 1];
+                l[6] = m;
+                l[7] = m + 2 * sd[i];
+                l[8] = m - 2 * sd[i];
+            }
+        }
+        prevMid = mid[len - 1];
+    });
     if (pProp) {
         for (int k = 6; k <= 8; ++k)
             SetLine(pProp, k, p1, n, 3);

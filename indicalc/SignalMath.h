@@ -89,36 +89,64 @@ struct MvaRun
     }
 };
 
-// Ma (over a line) with the running sums taken first, in the same order, and the divisions
-// paired.
+// Ma over a line (src(i) for row i) over consecutive ranges, the running sum carried: the sums
+// are taken first in the same order and the divisions paired.
+struct MaRun
+{
+    int p;
+    double acc = 0;
+
+    explicit MaRun(int period) : p(period) {}
+
+    template <typename Src>
+    void Run(const Src& src, int from, int to, double* sum, double* avg)
+    {
+        double* s = sum ? sum : avg;
+        const int grow = std::min(std::max(p, from), to);
+        for (int i = from; i < grow; ++i) {
+            // the first row is the value itself: 0 + -0.0 would not be
+            acc = i == 0 ? src(0) : acc + src(i);
+            s[i - from] = acc;
+        }
+        for (int i = grow; i < to; ++i) {
+            acc = acc + src(i);
+            acc -= src(i - p);
+            s[i - from] = acc;
+        }
+        for (int i = from; i < grow; ++i)
+            avg[i - from] = s[i - from] / (i + 1);
+        const double dp = p;
+        const int a = grow - from, e = to - from;
+        if (s == avg) {
+            for (int i = a; i < e; ++i)
+                avg[i] = avg[i] / dp;
+        } else {
+            for (int i = a; i < e; ++i)
+                avg[i] = s[i] / dp;
+        }
+    }
+};
+
 inline void MaPaired(const double* src, int n, int p, double* sum, double* avg)
 {
-    if (n < 1)
-        return;
-    double* s = sum ? sum : avg;
-    const int grow = std::min(p, n);
-    double acc = src[0];
-    s[0] = acc;
-    for (int i = 1; i < grow; ++i) {
-        acc = acc + src[i];
-        s[i] = acc;
+    MaRun(p).Run([src](int i) { return src[i]; }, 0, n, sum, avg);
+}
+
+// x > 0 ? sqrt(x) : 0 for every row: a running sum of squares can end a hair below 0 where the
+// true value is 0. The roots are correctly rounded, two at a time or one.
+inline void SqrtOrZero(const double* x, int n, double* out)
+{
+    int i = 0;
+#ifdef __SSE2__
+    const __m128d zero = _mm_setzero_pd();
+    for (; i + 1 < n; i += 2) {
+        const __m128d v = _mm_loadu_pd(x + i);
+        const __m128d pos = _mm_cmpgt_pd(v, zero);
+        _mm_storeu_pd(out + i, _mm_and_pd(pos, _mm_sqrt_pd(_mm_and_pd(pos, v))));
     }
-    for (int i = grow; i < n; ++i) {
-        acc = acc + src[i];
-        acc -= src[i - p];
-        s[i] = acc;
-    }
-    avg[0] = s[0];
-    for (int i = 1; i < grow; ++i)
-        avg[i] = s[i] / (i + 1);
-    const double dp = p;
-    if (s == avg) {
-        for (int i = grow; i < n; ++i)
-            avg[i] = avg[i] / dp;
-    } else {
-        for (int i = grow; i < n; ++i)
-            avg[i] = s[i] / dp;
-    }
+#endif
+    for (; i < n; ++i)
+        out[i] = x[i] > 0 ? std::sqrt(x[i]) : 0.0;
 }
 
 // ScatterZero with the number of lines fixed, so that the per-row work is unrolled.
