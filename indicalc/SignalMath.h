@@ -34,16 +34,23 @@ struct MaCloseRun
 
     void Run(const UNIKDATA* d, int from, int to, double* sum, double* avg)
     {
+        RunOf([d](int i) { return (int64_t)d[i].close; }, from, to, sum, avg);
+    }
+
+    // the same over any integer terms (src(i) for row i)
+    template <typename Src>
+    void RunOf(const Src& src, int from, int to, double* sum, double* avg)
+    {
         double* s = sum ? sum : avg;
         // rows below p average the rows there are; x / 1 is x, so row 0 needs no case of its own
         const int grow = std::min(std::max(p, from), to);
         for (int i = from; i < grow; ++i) {
-            acc += d[i].close;
+            acc += src(i);
             s[i - from] = (double)acc;
         }
         for (int i = grow; i < to; ++i) {
-            acc += d[i].close;
-            acc -= d[i - p].close;
+            acc += src(i);
+            acc -= src(i - p);
             s[i - from] = (double)acc;
         }
         for (int i = from; i < grow; ++i)
