@@ -184,12 +184,15 @@ int TrendState(const Line& c64, const Line& c128, const Line& m64, const Line& m
     return v1;
 }
 
-// (now - before) x 10000 / before for rows [1, n), row 0 left 0; a zero average (bars without a
-// close) has no relative change: 0.
-void RelativeChange(const double* a, int n, double* out)
+// (now - before) x 10000 / before for [0, n), a[-1] being the row before the first unless the
+// first is row 0, which is left 0; a zero average (bars without a close) has no relative change: 0.
+void RelativeChange(const double* a, int n, bool fromRowZero, double* out)
 {
-    out[0] = 0.0;
-    int i = 1;
+    int i = 0;
+    if (fromRowZero) {
+        out[0] = 0.0;
+        i = 1;
+    }
 #ifdef __SSE2__
     const __m128d zero = _mm_setzero_pd();
     const __m128d k = _mm_set1_pd(10000);
@@ -210,30 +213,43 @@ void CTechAnalysis::GenerateLifeLineQS(UNIKDATA* pData, FENXIDATA*& pRows, int n
 {
     if (!pData || n < 1)
         return;
-    // the life lines and their trend state in columns, written to the rows in one pass
+    // the life lines and their trend state in columns, written to the rows in one pass, a block
+    // of rows at a time; the state looks back two rows, so the columns keep two rows of the
+    // block before in front
     if (!(pRows = RawRows(n)))
         return;
-    double* s = Col(0, n);
-    double* a64 = Col(1, n);
-    double* a128 = Col(2, n);
-    double* c64 = Col(3, n);
-    double* c128 = Col(4, n);
-    double* st1000 = Col(5, n);
-    double* st = Col(6, n);
-    MaClosePaired(pData, n, 64, nullptr, a64);
-    MaClosePaired(pData, n, 128, s, a128);
-    RelativeChange(a64, n, c64);
-    RelativeChange(a128, n, c128);
+    const int cap = std::min(n, kBlockRows);
+    double* s = Col(0, cap);
+    double* a64 = Col(1, cap + 2) + 2;
+    double* a128 = Col(2, cap + 2) + 2;
+    double* c64 = Col(3, cap + 2) + 2;
+    double* c128 = Col(4, cap + 2) + 2;
+    double* st1000 = Col(5, cap);
+    double* st = Col(6, cap);
+    MaCloseRun run64(64), run128(128);
     auto col = [](const double* v) { return [v](int k) { return v[k]; }; };
     const auto g64 = col(c64), g128 = col(c128), m64 = col(a64), m128 = col(a128);
     int state = 1;
-    for (int i = 0; i < n; ++i) {
-        if (i >= 2)
-            state = TrendState(g64, g128, m64, m128, i - 2, i, state);
-        st[i] = i >= 2 ? state : 0.0;
-        st1000[i] = i >= 2 ? state * 1000 : 0.0;
-    }
-    ScatterZeroN(pRows, n, {{0, s}, {1, a64}, {2, a128}, {3, c64}, {4, c128}, {5, st1000}, {6, st}});
+    ForBlocks(n, [&](int from, int to) {
+        const int len = to - from;
+        if (from > 0)
+            for (double* v : {a64, a128, c64, c128}) {
+                v[-2] = v[kBlockRows - 2];
+                v[-1] = v[kBlockRows - 1];
+            }
+        run64.Run(pData, from, to, nullptr, a64);
+        run128.Run(pData, from, to, s, a128);
+        RelativeChange(a64, len, from == 0, c64);
+        RelativeChange(a128, len, from == 0, c128);
+        for (int k = 0; k < len; ++k) {
+            const bool defined = from + k >= 2;
+            if (defined)
+                state = TrendState(g64, g128, m64, m128, k - 2, k, state);
+            st[k] = defined ? state : 0.0;
+            st1000[k] = defined ? state * 1000 : 0.0;
+        }
+        ScatterZeroN(pRows + from, len, {{0, s}, {1, a64}, {2, a128}, {3, c64}, {4, c128}, {5, st1000}, {6, st}});
+    });
     if (pProp) {
         // the life lines' own description first, as the life-line generator gives it
         LifeLineProperty(pProp, n);
