@@ -139,6 +139,47 @@ inline void MaPaired(const double* src, int n, int p, double* sum, double* avg)
     MaRun(p).Run([src](int i) { return src[i]; }, 0, n, sum, avg);
 }
 
+// GetHL over consecutive ranges of bars: the highest high (never below 0) and the lowest low of
+// the last p bars, from monotonic queues of bar indexes kept in rings between the ranges.
+struct HighLowRun
+{
+    int p;
+    int* qh;
+    int* ql;
+    unsigned mask;
+    unsigned hh = 0, ht = 0, lh = 0, lt = 0;
+
+    // n: the number of bars; the queues hold at most p + 1 of them
+    HighLowRun(int period, int n, int colHigh, int colLow) : p(period)
+    {
+        unsigned cap = 1;
+        while (cap < (unsigned)std::min(p, n) + 1)
+            cap <<= 1;
+        mask = cap - 1;
+        qh = IntCol(colHigh, (int)cap);
+        ql = IntCol(colLow, (int)cap);
+    }
+
+    void Run(const UNIKDATA* d, int from, int to, int* hi, int* lo)
+    {
+        for (int i = from; i < to; ++i) {
+            while (ht != hh && d[qh[(ht - 1) & mask]].high <= d[i].high)
+                --ht;
+            qh[ht++ & mask] = i;
+            while (lt != lh && d[ql[(lt - 1) & mask]].low >= d[i].low)
+                --lt;
+            ql[lt++ & mask] = i;
+            const int first = i - p + 1;
+            while (qh[hh & mask] < first)
+                ++hh;
+            while (ql[lh & mask] < first)
+                ++lh;
+            hi[i - from] = std::max(0, d[qh[hh & mask]].high);
+            lo[i - from] = d[ql[lh & mask]].low;
+        }
+    }
+};
+
 // x > 0 ? sqrt(x) : 0 for every row: a running sum of squares can end a hair below 0 where the
 // true value is 0. The roots are correctly rounded, two at a time or one.
 inline void SqrtOrZero(const double* x, int n, double* out)

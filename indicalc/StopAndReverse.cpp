@@ -109,38 +109,45 @@ void CTechAnalysis::GenerateMike(UNIKDATA* pData, FENXIDATA*& pRows, int n, int 
 {
     if (!pData || n < 1 || !pProp || !PeriodOk(p1) || !(pRows = RawRows(n)))
         return;
-    int* hi = IntCol(0, n);
-    int* lo = IntCol(1, n);
-    WinHighLow(pData, n, p1, hi, lo);
+    const int cap = std::min(n, kBlockRows);
+    int* hi = IntCol(0, cap);
+    int* lo = IntCol(1, cap);
+    HighLowRun extremes(p1, n, 2, 3);
     // The four smoothings of period 3 in one pass, their chains overlapping. Their divisor is 4:
     // a product by 0.25 is the same correctly rounded quarter, without a division's latency.
-    double h1 = hi[0], lw1 = lo[0], lw2 = lw1, h2 = h1;
+    double h1 = 0, lw1 = 0, lw2 = 0, h2 = 0;
     const double quarter = 1 / ((double)3 + 1);
-    for (int i = 0; i < n; ++i) {
-        const double h = hi[i], l = lo[i];
-        if (i > 0) {
-            h1 = (2 * h + h1 * (3 - 1)) * quarter;
-            lw1 = (2 * l + lw1 * (3 - 1)) * quarter;
-            lw2 = (2 * lw1 + lw2 * (3 - 1)) * quarter;
-            h2 = (2 * h1 + h2 * (3 - 1)) * quarter;
+    ForBlocks(n, [&](int from, int to) {
+        extremes.Run(pData, from, to, hi, lo);
+        for (int i = from; i < to; ++i) {
+            const double h = hi[i - from], l = lo[i - from];
+            if (i > 0) {
+                h1 = (2 * h + h1 * (3 - 1)) * quarter;
+                lw1 = (2 * l + lw1 * (3 - 1)) * quarter;
+                lw2 = (2 * lw1 + lw2 * (3 - 1)) * quarter;
+                h2 = (2 * h1 + h2 * (3 - 1)) * quarter;
+            } else {
+                h1 = h2 = h;
+                lw1 = lw2 = l;
+            }
+            const UNIKDATA& b = pData[i];
+            const double T = (double)((int64_t)b.high + b.low + b.close) / 3;
+            double* r = ZeroRow(pRows[i]);
+            r[0] = T;
+            r[1] = lw2;
+            r[8] = h2;
+            r[9] = h;
+            r[10] = l;
+            r[11] = h1;
+            r[12] = lw1;
+            r[2] = 2 * T - lw2;
+            r[3] = T + h1 - lw2;
+            r[4] = 2 * h1 - lw2;
+            r[5] = 2 * T - h2;
+            r[6] = T - h1 + lw2;
+            r[7] = 2 * lw1 - h2;
         }
-        const UNIKDATA& b = pData[i];
-        const double T = (double)((int64_t)b.high + b.low + b.close) / 3;
-        double* r = ZeroRow(pRows[i]);
-        r[0] = T;
-        r[1] = lw2;
-        r[8] = h2;
-        r[9] = h;
-        r[10] = l;
-        r[11] = h1;
-        r[12] = lw1;
-        r[2] = 2 * T - lw2;
-        r[3] = T + h1 - lw2;
-        r[4] = 2 * h1 - lw2;
-        r[5] = 2 * T - h2;
-        r[6] = T - h1 + lw2;
-        r[7] = 2 * lw1 - h2;
-    }
+    });
     // the first valid row is fixed, whatever the period
     for (int k = 2; k <= 7; ++k)
         SetLine(pProp, k, 25, 0, k == 2 ? 9 : 1);
