@@ -1,6 +1,7 @@
 // The volume-price break-out: rising volume of two to three times its average on a bar that
 // gains 1 % to 3 % and closes above its open and its close average.
 #include "indicalc/RowMath.h"
+#include "indicalc/SignalMath.h"
 #include "indicalc/TechAnalysis.h"
 
 using namespace indicalc;
@@ -10,7 +11,7 @@ int CTechAnalysis::VolumePrice(UNIKDATA* pData, FENXIDATA*& pRows, int n, int nV
 {
     if (!pData || n < 1 || !pProp || !PeriodOk(nVolPeriod) || !PeriodOk(nClosePeriod))
         return 0;
-    if (!(pRows = Rows(n)))
+    if (!(pRows = RawRows(n)))
         return 0;
     int64_t* vol = Int64Col(0, n);
     double* volAvg = Col(1, n);
@@ -20,9 +21,9 @@ int CTechAnalysis::VolumePrice(UNIKDATA* pData, FENXIDATA*& pRows, int n, int nV
         vol[i] = (uint32_t)pData[i].volume;
     // the average includes the bar itself
     VolumeAverage(vol, n, nVolPeriod, volAvg);
-    MaClose(pData, n, nClosePeriod, closeSum, closeAvg);
+    MaClosePaired(pData, n, nClosePeriod, closeSum, closeAvg);
     for (int i = 0; i < n; ++i) {
-        double* l = pRows[i].dLine;
+        double* l = ZeroRow(pRows[i]);
         l[0] = closeSum[i];
         l[2] = volAvg[i];
         l[3] = closeAvg[i];

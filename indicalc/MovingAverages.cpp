@@ -2,6 +2,7 @@
 #include <new>
 
 #include "indicalc/RowMath.h"
+#include "indicalc/SignalMath.h"
 #include "indicalc/TechAnalysis.h"
 
 using namespace indicalc;
@@ -15,13 +16,13 @@ void SimpleAverages(const UNIKDATA* d, FENXIDATA* rows, int n, const int* p, int
     double* avg[5];
     for (int k = 0; k < m; ++k) {
         avg[k] = Col(k + 1, n);
-        MaClose(d, n, p[k], k == m - 1 ? sum : nullptr, avg[k]);
+        MaClosePaired(d, n, p[k], k == m - 1 ? sum : nullptr, avg[k]);
     }
     switch (m) {
-    case 1: ScatterZero(rows, n, {{0, sum}, {1, avg[0]}}); break;
-    case 2: ScatterZero(rows, n, {{0, sum}, {1, avg[0]}, {2, avg[1]}}); break;
-    case 3: ScatterZero(rows, n, {{0, sum}, {1, avg[0]}, {2, avg[1]}, {3, avg[2]}}); break;
-    default: ScatterZero(rows, n, {{0, sum}, {1, avg[0]}, {2, avg[1]}, {3, avg[2]}, {4, avg[3]}, {5, avg[4]}}); break;
+    case 1: ScatterZeroN(rows, n, {{0, sum}, {1, avg[0]}}); break;
+    case 2: ScatterZeroN(rows, n, {{0, sum}, {1, avg[0]}, {2, avg[1]}}); break;
+    case 3: ScatterZeroN(rows, n, {{0, sum}, {1, avg[0]}, {2, avg[1]}, {3, avg[2]}}); break;
+    default: ScatterZeroN(rows, n, {{0, sum}, {1, avg[0]}, {2, avg[1]}, {3, avg[2]}, {4, avg[3]}, {5, avg[4]}}); break;
     }
     if (pp) {
         for (int k = 0; k < m; ++k)
@@ -54,12 +55,13 @@ void CTechAnalysis::GenerateKLINE(UNIKDATA* pData, int n, UNIKDATA*& pCopy, int&
         delete[] copy;
         return;
     }
-    std::memcpy(copy, pData, (size_t)n * sizeof(UNIKDATA));
     pCopy = copy;
     nCopy = n;
+    // the copy is taken in the same pass as the rows
     for (int i = 0; i < n; ++i) {
         double* l = ZeroRow(rows[i]);
-        const UNIKDATA& b = pData[i];
+        const UNIKDATA b = pData[i];
+        copy[i] = b;
         l[0] = b.open;
         l[1] = b.high;
         l[2] = b.low;
@@ -159,7 +161,7 @@ void CTechAnalysis::GenerateEMA(UNIKDATA* pData, FENXIDATA*& pRows, int n, int p
         return;
     double* c = Col(0, n);
     ExpAverage(pData, n, p1, c);
-    ScatterZero(pRows, n, {{1, c}});
+    ScatterZeroN(pRows, n, {{1, c}});
     Publish(pProp, 1, n);
     pProp->nScale = 10000;
     pProp->bOverlay = true;
@@ -202,13 +204,13 @@ void CTechAnalysis::GenerateDMA(UNIKDATA* pData, FENXIDATA*& pRows, int n, int p
     double* s = Col(2, n);
     double* dif = Col(3, n);
     double* ama = Col(4, n);
-    MaClose(pData, n, p1, nullptr, a1);
-    MaClose(pData, n, p2, s, a2);
+    MaClosePaired(pData, n, p1, nullptr, a1);
+    MaClosePaired(pData, n, p2, s, a2);
     for (int i = 0; i < n; ++i)
         dif[i] = a1[i] - a2[i];
     // smoothed with the first period, not a period of its own
     Mva(dif, n, p1, ama);
-    ScatterZero(pRows, n, {{0, a1}, {1, a2}, {2, dif}, {3, ama}, {4, s}});
+    ScatterZeroN(pRows, n, {{0, a1}, {1, a2}, {2, dif}, {3, ama}, {4, s}});
     Publish(pProp, 2, n);
     Publish(pProp, 3, n);
     pProp->nScale = 10000;
@@ -234,7 +236,7 @@ void CTechAnalysis::GenerateMAW(UNIKDATA* pData, FENXIDATA*& pRows, int n, int p
     for (int i = 0; i < n; ++i)
         // a window without volume has no weighted mean: 0
         sw[i] = sv[i] == 0 ? 0.0 : sw[i] / sv[i] * 10000;
-    ScatterZero(pRows, n, {{0, sw}, {1, w}, {2, sv}, {3, v}});
+    ScatterZeroN(pRows, n, {{0, sw}, {1, w}, {2, sv}, {3, v}});
     if (pProp) {
         SetLine(pProp, 0, p1, n, 3);
         pProp->nScale = 10000;
@@ -250,21 +252,25 @@ void CTechAnalysis::GenerateLifeLine(UNIKDATA* pData, FENXIDATA*& pRows, int n, 
     double* s = Col(0, n);
     double* a64 = Col(1, n);
     double* a128 = Col(2, n);
-    MaClose(pData, n, 64, nullptr, a64);
-    MaClose(pData, n, 128, s, a128);
-    ScatterZero(pRows, n, {{0, s}, {1, a64}, {2, a128}});
-    if (pProp) {
-        for (int k = 1; k <= 2; ++k) {
-            Publish(pProp, k, n);
-            pProp->byPenStyle[k] = 4;
-        }
-        Publish(pProp, 3, n, 14);
-        pProp->byWidth[3] = 1;
-        pProp->byPenStyle[3] = 0;
-        pProp->nScale = 10000;
-        pProp->bOverlay = true;
-        pProp->bZeroIsValue = true;
+    MaClosePaired(pData, n, 64, nullptr, a64);
+    MaClosePaired(pData, n, 128, s, a128);
+    ScatterZeroN(pRows, n, {{0, s}, {1, a64}, {2, a128}});
+    if (pProp)
+        LifeLineProperty(pProp, n);
+}
+
+void indicalc::LifeLineProperty(FENXIDATA_PROPERTY* pProp, int n)
+{
+    for (int k = 1; k <= 2; ++k) {
+        Publish(pProp, k, n);
+        pProp->byPenStyle[k] = 4;
     }
+    Publish(pProp, 3, n, 14);
+    pProp->byWidth[3] = 1;
+    pProp->byPenStyle[3] = 0;
+    pProp->nScale = 10000;
+    pProp->bOverlay = true;
+    pProp->bZeroIsValue = true;
 }
 
 void CTechAnalysis::GenerateMAChanel(UNIKDATA* pData, FENXIDATA*& pRows, int n, int p1, int p2,
@@ -281,8 +287,8 @@ void CTechAnalysis::GenerateMAChanel(UNIKDATA* pData, FENXIDATA*& pRows, int n, 
         hi[i] = pData[i].high;
         lo[i] = pData[i].low;
     }
-    Ma(hi, n, p1, nullptr, up);
-    Ma(lo, n, p2, s, dn);
+    MaPaired(hi, n, p1, nullptr, up);
+    MaPaired(lo, n, p2, s, dn);
     for (int i = 0; i < n; ++i) {
         up[i] = up[i] * 1.05;
         dn[i] = dn[i] * 0.95;
@@ -313,12 +319,12 @@ void CTechAnalysis::GenerateBOLLIN(UNIKDATA* pData, FENXIDATA*& pRows, int n, in
     double* dev = Col(2, n);
     double* msq = Col(3, n);
     double* dsum = Col(4, n);
-    MaClose(pData, n, p1, csum, mid);
+    MaClosePaired(pData, n, p1, csum, mid);
     for (int i = 0; i < n; ++i) {
         const double d = pData[i].close - mid[i];
         dev[i] = d * d;
     }
-    Ma(dev, n, p1, dsum, msq);
+    MaPaired(dev, n, p1, dsum, msq);
     for (int i = 0; i < n; ++i)
         // a running sum of squares can end a hair below 0 where the true value is 0
         dev[i] = msq[i] > 0 ? std::sqrt(msq[i]) : 0.0;

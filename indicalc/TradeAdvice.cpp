@@ -2,6 +2,8 @@
 // moving averages, their trend strength, a parabolic SAR and the entry and exit tests.
 #include "indicalc/TradeAdvice.h"
 
+#include "indicalc/SignalMath.h"
+
 using namespace indicalc;
 
 namespace indicalc {
@@ -19,7 +21,9 @@ struct RunParams
 };
 
 // The entry test (entry true) and the exit tests (level 0: the time stop; else the stop).
-bool Condition(const UNIKDATA* d, const CArray<_SIG_TABLE>& sig, const CArray<_SIG_TABLE>& hist, int b, int& level,
+// histLast gives the price of the latest history row; it is asked only when there are signals.
+template <typename HistLast>
+bool Condition(const UNIKDATA* d, const CArray<_SIG_TABLE>& sig, const HistLast& histLast, int b, int& level,
                int bandPercent, bool entry, const SarView& sar, const RunParams& rp)
 {
     if (sig.GetSize() == 0)
@@ -30,7 +34,7 @@ bool Condition(const UNIKDATA* d, const CArray<_SIG_TABLE>& sig, const CArray<_S
     const int64_t LA = last.nPrice;
     const int n = b - last.nIndex;
     // an empty history with signals raises the class library's invalid-argument exception
-    const int64_t M = std::max<int64_t>(d[b - 1].close, hist.GetAt(hist.GetSize() - 1).nPrice);
+    const int64_t M = std::max<int64_t>(d[b - 1].close, histLast());
     const int64_t c = d[b].close;
     const double T = rp.T;
     if (entry) {
@@ -128,7 +132,7 @@ bool CTechAnalysis::MountVLMAdvSys(CArray<_SIG_TABLE>& arrSig, bool bEnable, con
             if (avg[k + 1])
                 continue;
             double* c = Col(22 + k, n);
-            MaClose(pData, n, periods[k], nullptr, c);
+            MaClosePaired(pData, n, periods[k], nullptr, c);
             avg[k + 1] = c;
         }
     }
@@ -138,24 +142,29 @@ bool CTechAnalysis::MountVLMAdvSys(CArray<_SIG_TABLE>& arrSig, bool bEnable, con
     if (n <= 3)
         return true;
     m_arrSysSig.SetSize(0, n);
+    // Every bar from the fourth adds one history row: the rows are written in place rather
+    // than added one by one (the two steps leave the capacity one-by-one adding would).
+    m_arrSysSig.SetSize(1);
+    m_arrSysSig.SetSize(n - 3);
+    _SIG_TABLE* const hist = m_arrSysSig.GetData();
+    int nHist = 0;
+    // The latest row's price, kept aside rather than read back from the row just written. No
+    // history row yet means no signal yet either, so the empty case is never asked for.
+    int64_t lastHistPrice = 0;
+    auto histLast = [&lastHistPrice]() { return lastHistPrice; };
 
-    // The strengths of the long and middle averages are needed at every bar: computed in one
-    // tight pass, where the divisions of neighbouring bars overlap.
-    int* qsLong = IntCol(16, n);
-    int* qsMid = IntCol(17, n);
-    {
-        const double* l3 = avg[3];
-        const double* l2 = avg[2];
-        for (int j = 2; j < n; ++j) {
-            qsLong[j] = Strength([l3](int k) { return l3[k]; }, j, T);
-            qsMid[j] = Strength([l2](int k) { return l2[k]; }, j, T);
-        }
+    // The strengths of the long and middle averages are needed at every bar, the others often:
+    // computed ahead in column passes, where the divisions of neighbouring bars pair up.
+    int* qsCol[5] = {nullptr, nullptr, nullptr, nullptr, nullptr};
+    for (int line = 2; line <= 3; ++line) {
+        qsCol[line] = IntCol(15 + line, n);
+        StrengthColumn(avg[line], 2, n, T, qsCol[line]);
     }
+    if (avg[1] == avg[2])
+        qsCol[1] = qsCol[2];
     auto qs = [&](int line, int bar) {
-        if (line == 3)
-            return qsLong[bar];
-        if (line == 2 || (line == 1 && shortP == midP))
-            return qsMid[bar];
+        if (qsCol[line])
+            return qsCol[line][bar];
         const double* v = avg[line];
         return Strength([v](int j) { return v[j]; }, bar, T);
     };
@@ -169,23 +178,50 @@ bool CTechAnalysis::MountVLMAdvSys(CArray<_SIG_TABLE>& arrSig, bool bEnable, con
     bool in = false;
     int trade = 1;
     int lastSignal = -1;
-    _SIG_TABLE w;
-    std::memset(&w, 0, sizeof(w));
+    // The fields of the row being built carry over from bar to bar where a path leaves them. They
+    // live in locals and each history row is written field by field: a record assembled on the
+    // stack by narrow stores and copied at once would stall every bar on the wide reloads.
+    int kind = 0, position = 0, price = 0, price1 = 0, price2 = 0, tradeNo = 0, qsNow = 0, days = 0;
+    int prevQS = 0, evalDays = 0;
+    double dMA = 0, dRef = 0;
+    BYTE qsLongByte = 0, qsMidByte = 0, flatFlag = 0;
+    auto emit = [&](int i, const UNIKDATA& bar) -> const _SIG_TABLE& {
+        _SIG_TABLE& h = hist[nHist++];
+        h.nIndex = i;
+        h.nKind = kind;
+        h.nPrice = price;
+        h.nPrice1 = price1;
+        h.nPrice2 = price2;
+        h.nDate = bar.date;
+        h.nTime = bar.time;
+        h.nTrade = tradeNo;
+        h.nBar = i;
+        h.nPosition = position;
+        h.nQS = qsNow;
+        h.nDays = days;
+        h.dMA = dMA;
+        h.nPrevQS = prevQS;
+        h.nEvalDays = evalDays;
+        h.dRef = dRef;
+        h.byQS[0] = qsLongByte;
+        h.byQS[1] = qsMidByte;
+        h.byQS[2] = flatFlag;
+        h.byQS[3] = 0;
+        h.nReserved = 0;
+        lastHistPrice = price;
+        return h;
+    };
     int prevTrend = CombinedStrength(qs(3, 2), qs(2, 2));
     for (int i = 3; i < n; ++i) {
         const UNIKDATA& bar = pData[i];
-        w.nIndex = i;
-        w.nDate = bar.date;
-        w.nTime = bar.time;
-        w.nBar = i;
         if (bar.close <= 0) {
-            w.nKind = in ? 4 : 3;
-            w.nPosition = in ? 2 : 1;
-            w.nPrice = in ? kNoLevel : 0;
-            w.nTrade = lastSignal;
-            w.dMA = -1.0;
-            w.dRef = -1.0;
-            m_arrSysSig.Add(w);
+            kind = in ? 4 : 3;
+            position = in ? 2 : 1;
+            price = in ? kNoLevel : 0;
+            tradeNo = lastSignal;
+            dMA = -1.0;
+            dRef = -1.0;
+            emit(i, bar);
             prevTrend = CombinedStrength(qs(3, i), qs(2, i));
             continue;
         }
@@ -196,12 +232,12 @@ bool CTechAnalysis::MountVLMAdvSys(CArray<_SIG_TABLE>& arrSig, bool bEnable, con
         prevTrend = q;
         const int chosen = q > 0 ? midP : q < 0 ? shortP : shortestP;
         const int chosenLine = chosen == shortP ? 1 : chosen == midP ? 2 : 4;
-        w.nQS = q;
-        w.nDays = chosen;
-        w.dMA = avg[chosenLine][i];
-        w.nPrevQS = qPrev;
-        w.byQS[0] = (BYTE)qLong;
-        w.byQS[1] = (BYTE)qMid;
+        qsNow = q;
+        days = chosen;
+        dMA = avg[chosenLine][i];
+        prevQS = qPrev;
+        qsLongByte = (BYTE)qLong;
+        qsMidByte = (BYTE)qMid;
         const BYTE newestFlag = arrSig.GetSize() ? arrSig.GetAt(arrSig.GetSize() - 1).byQS[2] : 0;
 
         if (!in) {
@@ -209,8 +245,8 @@ bool CTechAnalysis::MountVLMAdvSys(CArray<_SIG_TABLE>& arrSig, bool bEnable, con
             int level = 0;
             BYTE flat = 0;
             if (qPrev >= 1) {
-                w.nEvalDays = midP;
-                w.dRef = avg[2][i];
+                evalDays = midP;
+                dRef = avg[2][i];
                 if (bar.close > avg[2][i] && qs(2, i) >= 0) {
                     const PriceTerms t = terms(midP, 2, i);
                     candidate = true;
@@ -218,15 +254,15 @@ bool CTechAnalysis::MountVLMAdvSys(CArray<_SIG_TABLE>& arrSig, bool bEnable, con
                 }
             } else if (BS_QSALL != 0) {
                 if (qPrev <= -1) {
-                    w.nEvalDays = shortP;
-                    w.dRef = avg[1][i];
+                    evalDays = shortP;
+                    dRef = avg[1][i];
                     if (qs(1, i) >= 1) {
                         candidate = true;
                         level = TruncInt(terms(shortP, 1, i).U + 100);
                     }
                 } else {
-                    w.nEvalDays = shortestP;
-                    w.dRef = avg[4][i];
+                    evalDays = shortestP;
+                    dRef = avg[4][i];
                     if (bar.close > avg[4][i] && qs(4, i) >= 1) {
                         const PriceTerms t = terms(shortestP, 4, i);
                         candidate = true;
@@ -241,73 +277,71 @@ bool CTechAnalysis::MountVLMAdvSys(CArray<_SIG_TABLE>& arrSig, bool bEnable, con
                 if (level < bar.low)
                     level = bar.low;
                 const int before = level;
-                passed = Condition(pData, arrSig, m_arrSysSig, i, level, bandPercent, true, sar, rp);
+                passed = Condition(pData, arrSig, histLast, i, level, bandPercent, true, sar, rp);
                 changed = level != before;
             }
             if (passed) {
-                w.nKind = 0;
-                w.nPosition = 2;
-                w.nPrice = level;
-                w.nPrice1 = TruncInt(1.05 * level);
-                w.nPrice2 = TruncInt(0.95 * level);
-                w.nTrade = trade;
-                w.byQS[2] = flat;
-                arrSig.Add(w);
-                m_arrSysSig.Add(w);
+                kind = 0;
+                position = 2;
+                price = level;
+                price1 = TruncInt(1.05 * level);
+                price2 = TruncInt(0.95 * level);
+                tradeNo = trade;
+                flatFlag = flat;
+                arrSig.Add(emit(i, bar));
                 in = true;
                 lastSignal = i;
             } else {
-                w.nKind = 3;
-                w.nPosition = 1;
-                w.nPrice = changed ? level : 0;
-                w.nTrade = lastSignal;
-                w.byQS[2] = newestFlag;
-                m_arrSysSig.Add(w);
+                kind = 3;
+                position = 1;
+                price = changed ? level : 0;
+                tradeNo = lastSignal;
+                flatFlag = newestFlag;
+                emit(i, bar);
             }
             continue;
         }
 
         int exitLevel = 0;
         if (qPrev >= 1 || BS_QSALL == 0) {
-            w.nEvalDays = midP;
-            w.dRef = avg[2][i];
+            evalDays = midP;
+            dRef = avg[2][i];
             if (qs(2, i) <= -1)
                 exitLevel = TruncInt(terms(midP, 2, i).D - 100);
         } else if (qPrev <= -1) {
-            w.nEvalDays = shortP;
-            w.dRef = avg[1][i];
+            evalDays = shortP;
+            dRef = avg[1][i];
             if (bar.close < avg[1][i])
                 exitLevel = TruncInt(terms(shortP, 1, i).A - 100);
         } else {
-            w.nEvalDays = shortestP;
-            w.dRef = avg[4][i];
+            evalDays = shortestP;
+            dRef = avg[4][i];
             if (bar.close < avg[4][i])
                 exitLevel = TruncInt(terms(shortestP, 4, i).A - 100);
         }
         const int evaluated = exitLevel;
         int timeStop = 0;
-        if (Condition(pData, arrSig, m_arrSysSig, i, timeStop, bandPercent, false, sar, rp) && timeStop >= exitLevel)
+        if (Condition(pData, arrSig, histLast, i, timeStop, bandPercent, false, sar, rp) && timeStop >= exitLevel)
             exitLevel = timeStop;
-        if (Condition(pData, arrSig, m_arrSysSig, i, exitLevel, bandPercent, false, sar, rp)) {
+        if (Condition(pData, arrSig, histLast, i, exitLevel, bandPercent, false, sar, rp)) {
             const int level = std::min(exitLevel, bar.high);
-            w.nKind = 1;
-            w.nPosition = 1;
-            w.nPrice = level;
-            w.nPrice1 = TruncInt(0.95 * level);
-            w.nPrice2 = TruncInt(1.05 * level);
-            w.nTrade = trade++;
-            w.byQS[2] = 0;
-            arrSig.Add(w);
-            m_arrSysSig.Add(w);
+            kind = 1;
+            position = 1;
+            price = level;
+            price1 = TruncInt(0.95 * level);
+            price2 = TruncInt(1.05 * level);
+            tradeNo = trade++;
+            flatFlag = 0;
+            arrSig.Add(emit(i, bar));
             in = false;
             lastSignal = i;
         } else {
-            w.nKind = 4;
-            w.nPosition = 2;
-            w.nPrice = exitLevel != evaluated ? exitLevel : kNoLevel;
-            w.nTrade = lastSignal;
-            w.byQS[2] = q > 0 ? 0 : newestFlag;
-            m_arrSysSig.Add(w);
+            kind = 4;
+            position = 2;
+            price = exitLevel != evaluated ? exitLevel : kNoLevel;
+            tradeNo = lastSignal;
+            flatFlag = q > 0 ? 0 : newestFlag;
+            emit(i, bar);
         }
     }
     return true;
@@ -330,7 +364,8 @@ int CTechAnalysis::GetQS(FENXIDATA* pRows, int nLine1, int nLine2, int nBar)
 bool CTechAnalysis::ConditionIsTrue(UNIKDATA* pData, CArray<_SIG_TABLE>& arrSig, CArray<_SIG_TABLE>& arrHistory,
                                     int nBar, int& nLevel, int, int nBandPercent, bool bEntry, FENXIDATA* pSar)
 {
-    return Condition(pData, arrSig, arrHistory, nBar, nLevel, nBandPercent, bEntry, SarView::FromRows(pSar),
+    auto histLast = [&arrHistory]() -> int64_t { return arrHistory.GetAt(arrHistory.GetSize() - 1).nPrice; };
+    return Condition(pData, arrSig, histLast, nBar, nLevel, nBandPercent, bEntry, SarView::FromRows(pSar),
                      RunParams{m_fBandDecay, m_fTrend});
 }
 

@@ -81,6 +81,17 @@ protected:
     LPCTSTR Text() const override;
 };
 
+// A resource could not be found or made (a window class that cannot be registered, say).
+class PLATFORM_API CResourceException : public CSimpleException {
+    DECLARE_DYNAMIC(CResourceException)
+public:
+    CResourceException() = default;
+    explicit CResourceException(BOOL bAutoDelete) : CSimpleException(bAutoDelete) {}
+
+protected:
+    LPCTSTR Text() const override;
+};
+
 class PLATFORM_API CFileException : public CException {
     DECLARE_DYNAMIC(CFileException)
 public:
@@ -149,6 +160,7 @@ public:
 [[noreturn]] PLATFORM_API void AfxThrowMemoryException();
 [[noreturn]] PLATFORM_API void AfxThrowInvalidArgException();
 [[noreturn]] PLATFORM_API void AfxThrowNotSupportedException();
+[[noreturn]] PLATFORM_API void AfxThrowResourceException();
 [[noreturn]] PLATFORM_API void AfxThrowFileException(int cause, LONG lOsError = -1, LPCTSTR lpszFileName = nullptr);
 [[noreturn]] PLATFORM_API void AfxThrowArchiveException(int cause, LPCTSTR lpszArchiveName = nullptr);
 [[noreturn]] PLATFORM_API void AfxThrowOleException(SCODE sc);

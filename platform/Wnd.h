@@ -194,6 +194,65 @@ typedef NMHDR* LPNMHDR;
 #define NM_SETFOCUS (NM_FIRST - 7)
 #define NM_KILLFOCUS (NM_FIRST - 8)
 
+// The list-view and header records that the owner-drawn lists speak: their click notifications
+// carry the leading members of NMLISTVIEW, their columns are described by LVCOLUMN, and their
+// header answers HDM_LAYOUT.
+struct NMLISTVIEW {
+    NMHDR hdr;
+    int iItem;
+    int iSubItem;
+    UINT uNewState;
+    UINT uOldState;
+    UINT uChanged;
+    POINT ptAction;
+    LPARAM lParam;
+};
+typedef NMLISTVIEW* LPNMLISTVIEW;
+
+#define LVCF_FMT 0x0001
+#define LVCF_WIDTH 0x0002
+#define LVCF_TEXT 0x0004
+#define LVCF_SUBITEM 0x0008
+#define LVCFMT_LEFT 0x0000
+#define LVCFMT_RIGHT 0x0001
+#define LVCFMT_CENTER 0x0002
+struct LVCOLUMNW {
+    UINT mask;
+    int fmt;
+    int cx;
+    LPWSTR pszText;
+    int cchTextMax;
+    int iSubItem;
+    int iImage;
+    int iOrder;
+};
+typedef LVCOLUMNW LVCOLUMN;
+typedef LVCOLUMNW* LPLVCOLUMN;
+
+#define HDM_FIRST 0x1200
+#define HDM_LAYOUT (HDM_FIRST + 5)
+struct HDLAYOUT {
+    RECT* prc;
+    WINDOWPOS* pwpos;
+};
+typedef HDLAYOUT* LPHDLAYOUT;
+
+// WM_MEASUREITEM
+#define ODT_MENU 1
+#define ODT_LISTBOX 2
+#define ODT_COMBOBOX 3
+#define ODT_BUTTON 4
+#define ODT_STATIC 5
+struct MEASUREITEMSTRUCT {
+    UINT CtlType;
+    UINT CtlID;
+    UINT itemID;
+    UINT itemWidth;
+    UINT itemHeight;
+    ULONG_PTR itemData;
+};
+typedef MEASUREITEMSTRUCT* LPMEASUREITEMSTRUCT;
+
 // WM_COMMAND notification codes of menus and accelerators
 #define BN_CLICKED 0
 
@@ -239,6 +298,10 @@ PLATFORM_API BOOL SetWindowTextW(HWND hwnd, LPCWSTR text);
 PLATFORM_API int GetWindowTextW(HWND hwnd, LPWSTR buffer, int max);
 PLATFORM_API int GetWindowTextLengthW(HWND hwnd);
 PLATFORM_API BOOL SetLayeredWindowAttributes(HWND hwnd, COLORREF key, BYTE alpha, DWORD flags);
+// The window rectangle that has this client rectangle for the styles (the menu flag is taken as
+// given: menus here are bars inside the client area).
+PLATFORM_API BOOL AdjustWindowRectEx(LPRECT rc, DWORD style, BOOL menu, DWORD exStyle);
+PLATFORM_API BOOL AdjustWindowRect(LPRECT rc, DWORD style, BOOL menu);
 
 // Focus and activation (per thread, as on the system).
 PLATFORM_API HWND SetFocus(HWND hwnd);
@@ -348,6 +411,7 @@ enum AfxSig : UINT {
     AfxSig_vwSIZE,   // unused
     AfxSig_vPOSb,
     AfxSig_lp,       // LRESULT (CPoint)      (WM_NCHITTEST)
+    AfxSig_vOWNER,   // void (int, LPMEASUREITEMSTRUCT) (WM_MEASUREITEM)
 };
 
 struct AFX_MSGMAP_ENTRY {
@@ -439,6 +503,7 @@ protected:                                                       \
 #define ON_WM_GETMINMAXINFO() {WM_GETMINMAXINFO, 0, 0, 0, AfxSig_vMMI, (AFX_PMSG)QV_THIS_FN(void, OnGetMinMaxInfo, (MINMAXINFO*))},
 #define ON_WM_GETDLGCODE() {WM_GETDLGCODE, 0, 0, 0, AfxSig_uu, (AFX_PMSG)QV_THIS_FN(UINT, OnGetDlgCode, ())},
 #define ON_WM_CTLCOLOR() {WM_CTLCOLORSTATIC, 0, 0, 0, AfxSig_hDWw, (AFX_PMSG)QV_THIS_FN(HBRUSH, OnCtlColor, (CDC*, CWnd*, UINT))},
+#define ON_WM_MEASUREITEM() {WM_MEASUREITEM, 0, 0, 0, AfxSig_vOWNER, (AFX_PMSG)QV_THIS_FN(void, OnMeasureItem, (int, LPMEASUREITEMSTRUCT))},
 #define ON_WM_INITMENUPOPUP() {WM_INITMENUPOPUP, 0, 0, 0, AfxSig_vMwb, (AFX_PMSG)QV_THIS_FN(void, OnInitMenuPopup, (CMenu*, UINT, BOOL))},
 
 #define ON_MESSAGE(message, memberFxn) \
@@ -568,6 +633,16 @@ public:
     void MoveWindow(int x, int y, int cx, int cy, BOOL repaint = TRUE);
     void MoveWindow(LPCRECT rc, BOOL repaint = TRUE);
     BOOL SetWindowPos(const CWnd* insertAfter, int x, int y, int cx, int cy, UINT flags);
+    // The insert-after positions of SetWindowPos, as the class library names them.
+    static const CWnd wndTop;
+    static const CWnd wndBottom;
+    static const CWnd wndTopMost;
+    static const CWnd wndNoTopMost;
+    enum AdjustType { adjustBorder = 0, adjustOutside = 1 };
+    // Grows a client rectangle to this window's rectangle: adjustBorder leaves out the client
+    // edge, adjustOutside counts it and the scroll bars too.
+    virtual void CalcWindowRect(LPRECT clientRect, UINT adjustType = adjustBorder);
+    BOOL SetLayeredWindowAttributes(COLORREF key, BYTE alpha, DWORD flags);
     void ScreenToClient(LPPOINT pt) const;
     void ScreenToClient(LPRECT rc) const;
     void ClientToScreen(LPPOINT pt) const;
@@ -689,6 +764,7 @@ public:
     afx_msg UINT OnGetDlgCode();
     afx_msg HBRUSH OnCtlColor(CDC* dc, CWnd* wnd, UINT ctlColor);
     afx_msg void OnInitMenuPopup(CMenu* menu, UINT index, BOOL sysMenu);
+    afx_msg void OnMeasureItem(int id, LPMEASUREITEMSTRUCT mis);
 
     // The current message (the one WindowProc is handling on this thread).
     static const MSG* PASCAL GetCurrentMessage();
@@ -701,6 +777,9 @@ protected:
     DECLARE_MESSAGE_MAP()
 
 private:
+    // The special positions: no window behind them, nothing to set up.
+    struct SpecialPosition {};
+    CWnd(SpecialPosition, HWND position) noexcept;
     friend LRESULT QvCWndProc(HWND, UINT, WPARAM, LPARAM);
     friend struct QvWndAccess;
     bool m_temporary = false;

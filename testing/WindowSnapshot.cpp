@@ -47,3 +47,25 @@ std::string SaveWindowPng(HWND hwnd, const std::string& name)
 }
 
 } // namespace qvtest
+
+namespace qvtest {
+
+std::vector<uint32_t> ClientPixels(HWND hwnd)
+{
+    RECT rc;
+    GetClientRect(hwnd, &rc);
+    HDC wdc = GetDC(hwnd);
+    HDC mem = CreateCompatibleDC(wdc);
+    HBITMAP bmp = CreateCompatibleBitmap(wdc, rc.right, rc.bottom);
+    HGDIOBJ old = SelectObject(mem, bmp);
+    BitBlt(mem, 0, 0, rc.right, rc.bottom, wdc, 0, 0, SRCCOPY);
+    SelectObject(mem, old);
+    std::vector<uint32_t> px(size_t(rc.right * rc.bottom));
+    GetBitmapBits(bmp, LONG(px.size() * 4), px.data());
+    DeleteObject(bmp);
+    DeleteDC(mem);
+    ReleaseDC(hwnd, wdc);
+    return px;
+}
+
+} // namespace qvtest

@@ -335,8 +335,15 @@ bool CDataMng::LoadHisRtData(RTMINDATA*& records, int& count, uint16_t market, c
     count = 0;
     if (!tv::IsSafeCode(code))
         return false;
+    if (!tv::FolderExists(MarketFolder(m_szHisRtDataPath, market)))
+        return false;
+    // The stock's folder is made on first use, by readers as by writers.
+    CString folder;
+    folder.Format(u"%s\\%s", (LPCWSTR)MarketFolder(m_szHisRtDataPath, market), code);
+    if (!tv::MakeFolder(folder))
+        return false;
     CString path;
-    path.Format(u"%s\\%s\\%d.dat", (LPCWSTR)MarketFolder(m_szHisRtDataPath, market), code, date);
+    path.Format(u"%s\\%d.dat", (LPCWSTR)folder, date);
     std::vector<BYTE> bytes;
     if (!tv::ReadFileBytes(path, bytes, 4 + MAX_RTMIN * sizeof(RTMINDATA)) || bytes.size() < 4)
         return false;

@@ -292,24 +292,6 @@ QImage RenderedPng(HWND hwnd, const std::string& name)
     return QImage(QString::fromStdString(path)).convertToFormat(QImage::Format_RGB32);
 }
 
-std::vector<uint32_t> Retained(HWND hwnd)
-{
-    RECT rc;
-    GetClientRect(hwnd, &rc);
-    HDC wdc = GetDC(hwnd);
-    HDC mem = CreateCompatibleDC(wdc);
-    HBITMAP bmp = CreateCompatibleBitmap(wdc, rc.right, rc.bottom);
-    HGDIOBJ old = SelectObject(mem, bmp);
-    BitBlt(mem, 0, 0, rc.right, rc.bottom, wdc, 0, 0, SRCCOPY);
-    SelectObject(mem, old);
-    std::vector<uint32_t> px(size_t(rc.right * rc.bottom));
-    GetBitmapBits(bmp, LONG(px.size() * 4), px.data());
-    DeleteObject(bmp);
-    DeleteDC(mem);
-    ReleaseDC(hwnd, wdc);
-    return px;
-}
-
 QRgb Rgb(QRgb p)
 {
     return p & 0xFFFFFFu;
@@ -373,8 +355,8 @@ TEST(InputScreenOverlay, XorGuideShowsOverWindowAndDrawsAwayExactly)
     POINT o{0, 0};
     ClientToScreen(top, &o);
     const QImage before = Rendered(top);
-    const auto retained = Retained(top);
-    const auto childRetained = Retained(child);
+    const auto retained = ClientPixels(top);
+    const auto childRetained = ClientPixels(child);
     ASSERT_EQ(before.size(), QSize(100, 100));
     ASSERT_EQ(Rgb(before.pixel(89, 50)), 0xFAF00Au);
 
@@ -394,8 +376,8 @@ TEST(InputScreenOverlay, XorGuideShowsOverWindowAndDrawsAwayExactly)
         EXPECT_EQ(on.pixel(5, 5), before.pixel(5, 5));
         EXPECT_EQ(on.pixel(95, 95), before.pixel(95, 95));
         // The windows' own images know nothing of it.
-        EXPECT_EQ(Retained(top), retained);
-        EXPECT_EQ(Retained(child), childRetained);
+        EXPECT_EQ(ClientPixels(top), retained);
+        EXPECT_EQ(ClientPixels(child), childRetained);
 
         way.with([&](HDC screen) { DrawGuide(screen, o); });
         PumpMessages();

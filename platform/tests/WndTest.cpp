@@ -24,24 +24,6 @@ std::vector<RecordedMsg> Only(const std::vector<RecordedMsg>& all, std::initiali
     return out;
 }
 
-std::vector<uint32_t> Pixels(HWND hwnd)
-{
-    RECT rc;
-    GetClientRect(hwnd, &rc);
-    HDC wdc = GetDC(hwnd);
-    HDC mem = CreateCompatibleDC(wdc);
-    HBITMAP bmp = CreateCompatibleBitmap(wdc, rc.right, rc.bottom);
-    HGDIOBJ old = SelectObject(mem, bmp);
-    BitBlt(mem, 0, 0, rc.right, rc.bottom, wdc, 0, 0, SRCCOPY);
-    SelectObject(mem, old);
-    std::vector<uint32_t> px(size_t(rc.right * rc.bottom));
-    GetBitmapBits(bmp, LONG(px.size() * 4), px.data());
-    DeleteObject(bmp);
-    DeleteDC(mem);
-    ReleaseDC(hwnd, wdc);
-    return px;
-}
-
 } // namespace
 
 TEST(WndMessages, CreateShowPaintSequence)
@@ -224,7 +206,7 @@ TEST(WndPaint, XorTwiceOutsidePaintRestoresPixels)
         DeleteObject(br);
     }
     ReleaseDC(top, dc);
-    auto before = Pixels(top);
+    auto before = ClientPixels(top);
     for (int pass = 0; pass < 2; ++pass) {
         CClientDC cdc(CWnd::FromHandle(top));
         cdc.SetROP2(R2_XORPEN);
@@ -237,9 +219,9 @@ TEST(WndPaint, XorTwiceOutsidePaintRestoresPixels)
         cdc.Ellipse(20, 20, 60, 90);
         cdc.SelectObject(old);
         if (pass == 0)
-            EXPECT_NE(Pixels(top), before);
+            EXPECT_NE(ClientPixels(top), before);
     }
-    EXPECT_EQ(Pixels(top), before);
+    EXPECT_EQ(ClientPixels(top), before);
     SaveWindowPng(top, "WndPaint_Xor");
     DestroyWindow(top);
 }

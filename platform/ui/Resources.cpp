@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/Exceptions.h"
 #include "platform/Log.h"
 #include "platform/Menu.h"
 #include "platform/Resources.h"
@@ -508,3 +509,10 @@ BOOL DrawIcon(HDC hdc, int x, int y, HICON icon)
 {
     return DrawIconEx(hdc, x, y, icon, 0, 0, 0, 0, DI_NORMAL);
 }
+
+// The resource exception lives with the resources: window classes and loaded images raise it.
+IMPLEMENT_DYNAMIC(CResourceException, CSimpleException)
+
+LPCTSTR CResourceException::Text() const { return u"A required resource was unavailable."; }
+
+void AfxThrowResourceException() { throw new CResourceException; }

@@ -868,6 +868,12 @@ BOOL GetClientRect(HWND hwnd, LPRECT rc)
     VisibleWindow* v = GetVisible(hwnd);
     if (!rc)
         return FALSE;
+    if (hwnd == 0) {
+        // The desktop's client area is the whole screen (tips keep inside it).
+        QRect d = DesktopRect(false);
+        *rc = RECT{0, 0, d.width(), d.height()};
+        return TRUE;
+    }
     if (!v) {
         *rc = RECT{0, 0, 0, 0};
         if (!IsWindow(hwnd)) {
@@ -904,6 +910,23 @@ BOOL GetWindowRect(HWND hwnd, LPRECT rc)
         origin += ClientOrigin(parent);
     *rc = ToRECT(QRect(origin, v->rect.size()));
     return TRUE;
+}
+
+BOOL AdjustWindowRectEx(LPRECT rc, DWORD style, BOOL, DWORD exStyle)
+{
+    if (!rc)
+        return FALSE;
+    QMargins m = BorderOf(style, exStyle);
+    rc->left -= m.left();
+    rc->top -= m.top();
+    rc->right += m.right();
+    rc->bottom += m.bottom();
+    return TRUE;
+}
+
+BOOL AdjustWindowRect(LPRECT rc, DWORD style, BOOL menu)
+{
+    return AdjustWindowRectEx(rc, style, menu, 0);
 }
 
 BOOL MoveWindow(HWND hwnd, int x, int y, int cx, int cy, BOOL repaint)
@@ -1025,13 +1048,29 @@ BOOL SetWindowPos(HWND hwnd, HWND insertAfter, int x, int y, int cx, int cy, UIN
         } else if (VisibleWindow* after = GetVisible(insertAfter); after && after->widget) {
             v->widget->stackUnder(after->widget);
         }
-        if (parent && (insertAfter == HWND_TOP || insertAfter == HWND_TOPMOST)) {
-            std::lock_guard<std::mutex> lock(SyncMutex());
-            if (auto p = HandleTable::Instance().GetAs<WindowRecord>(parent)) {
-                auto& c = p->children;
-                c.erase(std::remove(c.begin(), c.end(), hwnd), c.end());
+        // GetWindow walks the same order the widgets are stacked in.
+        auto restack = [&](std::vector<HWND>& c) {
+            if (insertAfter == HWND_NOTOPMOST || insertAfter == hwnd)
+                return;
+            auto after = std::find(c.begin(), c.end(), insertAfter);
+            bool special = insertAfter == HWND_TOP || insertAfter == HWND_TOPMOST || insertAfter == HWND_BOTTOM;
+            if (!special && after == c.end())
+                return; // not a sibling: the order stays
+            c.erase(std::remove(c.begin(), c.end(), hwnd), c.end());
+            if (insertAfter == HWND_BOTTOM)
+                c.push_back(hwnd);
+            else if (special)
                 c.insert(c.begin(), hwnd);
-            }
+            else
+                c.insert(std::find(c.begin(), c.end(), insertAfter) + 1, hwnd);
+        };
+        if (parent) {
+            std::lock_guard<std::mutex> lock(SyncMutex());
+            if (auto p = HandleTable::Instance().GetAs<WindowRecord>(parent))
+                restack(p->children);
+        } else {
+            std::lock_guard<std::mutex> lock(g_zMutex);
+            restack(TopLevels());
         }
     }
     if (wp.flags & SWP_SHOWWINDOW) {

@@ -260,6 +260,16 @@ CWnd::CWnd()
     EnsureInstalled();
 }
 
+CWnd::CWnd(SpecialPosition, HWND position) noexcept
+{
+    m_hWnd = position;
+}
+
+const CWnd CWnd::wndTop(CWnd::SpecialPosition{}, HWND_TOP);
+const CWnd CWnd::wndBottom(CWnd::SpecialPosition{}, HWND_BOTTOM);
+const CWnd CWnd::wndTopMost(CWnd::SpecialPosition{}, HWND_TOPMOST);
+const CWnd CWnd::wndNoTopMost(CWnd::SpecialPosition{}, HWND_NOTOPMOST);
+
 CWnd::~CWnd()
 {
     if (m_hWnd && !m_temporary) {
@@ -566,6 +576,10 @@ BOOL CWnd::OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* pResult
     case AfxSig_vMwb:
         (self->*As<void (CCmdTarget::*)(CMenu*, UINT, BOOL)>(pfn))(CMenu::FromHandle((HMENU)wParam), LOWORD(lParam), HIWORD(lParam));
         break;
+    case AfxSig_vOWNER:
+        (self->*As<void (CCmdTarget::*)(int, LPMEASUREITEMSTRUCT)>(pfn))((int)wParam, reinterpret_cast<LPMEASUREITEMSTRUCT>(lParam));
+        result = TRUE;
+        break;
     default:
         QvLog("message map: entry for message 0x%04x has an unknown signature", message);
         return FALSE;
@@ -679,6 +693,24 @@ BOOL CWnd::SetWindowPos(const CWnd* insertAfter, int x, int y, int cx, int cy, U
     if (insertAfter && (UINT_PTR)insertAfter > 0xFFFF && (UINT_PTR)insertAfter < (UINT_PTR)-16)
         after = insertAfter->m_hWnd;
     return ::SetWindowPos(m_hWnd, after, x, y, cx, cy, flags);
+}
+void CWnd::CalcWindowRect(LPRECT clientRect, UINT adjustType)
+{
+    DWORD exStyle = GetExStyle();
+    if (adjustType == adjustBorder)
+        exStyle &= ~(DWORD)WS_EX_CLIENTEDGE;
+    ::AdjustWindowRectEx(clientRect, GetStyle(), FALSE, exStyle);
+    if (adjustType == adjustOutside) {
+        DWORD style = GetStyle();
+        if (style & WS_VSCROLL)
+            clientRect->right += GetSystemMetrics(SM_CXVSCROLL);
+        if (style & WS_HSCROLL)
+            clientRect->bottom += GetSystemMetrics(SM_CYHSCROLL);
+    }
+}
+BOOL CWnd::SetLayeredWindowAttributes(COLORREF key, BYTE alpha, DWORD flags)
+{
+    return ::SetLayeredWindowAttributes(m_hWnd, key, alpha, flags);
 }
 void CWnd::ScreenToClient(LPPOINT pt) const { ::ScreenToClient(m_hWnd, pt); }
 void CWnd::ScreenToClient(LPRECT rc) const { ::MapWindowPoints(0, m_hWnd, reinterpret_cast<LPPOINT>(rc), 2); }
@@ -857,6 +889,7 @@ void CWnd::OnGetMinMaxInfo(MINMAXINFO*) { Default(); }
 UINT CWnd::OnGetDlgCode() { return (UINT)Default(); }
 HBRUSH CWnd::OnCtlColor(CDC*, CWnd*, UINT) { return (HBRUSH)Default(); }
 void CWnd::OnInitMenuPopup(CMenu*, UINT, BOOL) { Default(); }
+void CWnd::OnMeasureItem(int, LPMEASUREITEMSTRUCT) { Default(); }
 
 // ---- class registration ----
 

@@ -173,6 +173,9 @@ TEST_F(HistoryStore, MinuteFiles)
     ASSERT_TRUE(store->LoadHisRtData(back, count, MARKET_SZ, u"000002", 20240304));
     EXPECT_EQ(count, 3);
     delete[] back;
+    // Reading a stock with no intraday history yet makes its folder, once the market's exists.
+    EXPECT_FALSE(store->LoadHisRtData(back, count, MARKET_SZ, u"000009", 20240304));
+    EXPECT_TRUE(std::filesystem::is_directory(PathOf("Data/Hisrt/Sz/000009")));
     auto* his = static_cast<DM_RET_RTMINDATA*>(store->GetData(DM_HISRTDATA, 0, &req));
     EXPECT_EQ(his->count, 0);  // 20240305 was never stored
     delete[] his->data;
