@@ -101,6 +101,147 @@ inline void ScatterZero(FENXIDATA* rows, int n, std::initializer_list<LineOut> o
     }
 }
 
+// Blocks up to this size are zeroed by one block store and then visited for the lines while
+// they are still in cache; a larger block is zeroed a row at a time as each row is written, so
+// that it goes to memory once.
+constexpr int kBlockZeroRows = (8 << 20) / (int)sizeof(FENXIDATA);
+
+// Zeroes the rows of the block past n, for the generators that leave the whole block zeroed
+// apart from their lines.
+inline void ZeroBeyond(FENXIDATA* rows, int n, int capacity)
+{
+    if (capacity > n)
+        std::memset((void*)(rows + n), 0, (size_t)(capacity - n) * sizeof(FENXIDATA));
+}
+
+// Calls f(i, line) for rows [0, n) of an unzeroed block, each row zeroed before.
+template <typename F>
+inline void ForRows(FENXIDATA* rows, int n, F&& f)
+{
+    // one call of f, so that it is inlined however large it is
+    const bool block = n <= kBlockZeroRows;
+    if (block)
+        std::memset((void*)rows, 0, (size_t)n * sizeof(FENXIDATA));
+    for (int i = 0; i < n; ++i)
+        f(i, block ? rows[i].dLine : ZeroRow(rows[i]));
+}
+
+// Buy and sell arrows in lines 18 and 19 from the base lines of the row and the row before.
+struct ArrowRule
+{
+    enum Kind
+    {
+        kStrictLevels,  // line a crosses a level strictly: up through lo buys, down through hi sells
+        kStochCross,    // line b (D) crosses line a (K): down with a < lo buys, up with a > hi sells
+        kLineCross,     // line a meets line b from above: buy; from below: sell
+        kFallBuys,      // line a falls to lo: buy; rises to hi: sell
+        kRiseBuys,      // line a rises to lo: buy; falls to hi: sell
+    };
+    Kind kind;
+    int a, b;
+    double lo, hi;
+};
+
+// For row i >= 1 once its base lines are final: l is row i, p row i - 1.
+inline void ApplyArrow(const ArrowRule& r, const UNIKDATA& d, double* l, const double* p)
+{
+    const double pa = p[r.a], ca = l[r.a];
+    bool buy, sell;
+    switch (r.kind) {
+    case ArrowRule::kStrictLevels:
+        buy = pa < r.lo && r.lo < ca;
+        sell = !buy && pa > r.hi && r.hi > ca;
+        break;
+    case ArrowRule::kStochCross:
+        buy = ca < r.lo && p[r.b] >= pa && l[r.b] <= ca;
+        sell = !buy && ca > r.hi && p[r.b] <= pa && l[r.b] >= ca;
+        break;
+    case ArrowRule::kLineCross:
+        buy = pa >= p[r.b] && ca <= l[r.b];
+        sell = !buy && pa <= p[r.b] && ca >= l[r.b];
+        break;
+    case ArrowRule::kFallBuys:
+        buy = pa >= r.lo && ca <= r.lo;
+        sell = !buy && pa <= r.hi && ca >= r.hi;
+        break;
+    default:
+        buy = pa <= r.lo && ca >= r.lo;
+        sell = !buy && pa >= r.hi && ca <= r.hi;
+        break;
+    }
+    if (buy) {
+        l[18] = (double)d.low - 1;
+        l[19] = (double)d.low - 2;
+    } else if (sell) {
+        l[19] = (double)d.high + 1;
+        l[18] = d.high;
+    } else {
+        l[18] = l[19] = d.open;
+    }
+}
+
+// ForRows with the arrows of rule (if any) added to each row from the second on.
+template <typename F>
+inline void ForRowsArrow(FENXIDATA* rows, int n, const UNIKDATA* d, const ArrowRule* rule, F&& f)
+{
+    if (!rule) {
+        ForRows(rows, n, f);
+        return;
+    }
+    ForRows(rows, n, [&](int i, double* l) {
+        f(i, l);
+        if (i > 0)
+            ApplyArrow(*rule, d[i], l, rows[i - 1].dLine);
+    });
+}
+
+// Writes lines into rows [0, n) of an unzeroed block, zeroing each row first, with the arrows of
+// rule (if any).
+inline void WriteLines(FENXIDATA* rows, int n, std::initializer_list<LineOut> outs, const UNIKDATA* d = nullptr,
+                       const ArrowRule* rule = nullptr)
+{
+    const LineOut* b = outs.begin();
+    const LineOut* e = outs.end();
+    ForRowsArrow(rows, n, d, rule, [&](int i, double* l) {
+        for (const LineOut* o = b; o != e; ++o)
+            l[o->line] = o->v[i];
+    });
+}
+
+// `ma` over a line a row at a time: Step(i, src[i], src) gives the average of row i and leaves
+// the window sum in s; src needs rows i - p and before only.
+struct RunMa
+{
+    int p;
+    double s = 0;
+    explicit RunMa(int period) : p(period) {}
+    double Step(int i, double x, const double* src)
+    {
+        if (i == 0) {
+            s = x;
+            return x;
+        }
+        s = s + x;
+        if (i < p)
+            return s / (i + 1);
+        s -= src[i - p];
+        return s / p;
+    }
+};
+
+// Two quotients from one vector division; each lane rounds as its own division does.
+inline void Div2(double a0, double b0, double a1, double b1, double& q0, double& q1)
+{
+#ifdef __SSE2__
+    const __m128d q = _mm_div_pd(_mm_set_pd(a1, a0), _mm_set_pd(b1, b0));
+    q0 = _mm_cvtsd_f64(q);
+    q1 = _mm_cvtsd_f64(_mm_unpackhi_pd(q, q));
+#else
+    q0 = a0 / b0;
+    q1 = a1 / b1;
+#endif
+}
+
 inline void CloseCol(const UNIKDATA* d, int n, double* out)
 {
     for (int i = 0; i < n; ++i)
@@ -187,15 +328,53 @@ inline void Mva(const double* src, int n, int p, double* dst)
 // order. Rows are independent, so the adds run across rows with each row's order kept.
 inline void WinSumDirect(const double* __restrict src, int n, int p, double* __restrict dst)
 {
-    for (int i = 0; i < n; ++i)
+    if (p > n) {
+        // A window longer than the series takes the first n terms of each row's window only.
+        // No row of such a line is valid (the lines begin at p or later); the values stay as
+        // they always were.
+        for (int i = 0; i < n; ++i)
+            dst[i] = 0.0;
+        for (int k = 0; k < n; ++k) {
+            const int off = p - 1 - k;
+            for (int i = off; i < n; ++i)
+                dst[i] += src[i - off];
+        }
+        return;
+    }
+    // rows before p - 1 have a window cut by the start: term by term over those rows
+    const int head = std::min(n, p - 1);
+    for (int i = 0; i < head; ++i)
         dst[i] = 0.0;
-    const int terms = std::min(p, n);
-    for (int k = 0; k < terms; ++k) {
-        // term k of row i is src[i - (p - 1) + k]; rows below p - 1 - k have no such term
-        const int off = p - 1 - k;
-        const double* s = src - off;
-        for (int i = off; i < n; ++i)
-            dst[i] += s[i];
+    for (int k = 0; k < head; ++k) {
+        // term k of every cut row i >= k is src[k]
+        const double x = src[k];
+        for (int i = k; i < head; ++i)
+            dst[i] += x;
+    }
+    int i = head;
+#ifdef __SSE2__
+    // full windows, eight rows at a time with the sums in registers
+    for (; i + 8 <= n; i += 8) {
+        const double* s = src + i - (p - 1);
+        __m128d a0 = _mm_setzero_pd(), a1 = a0, a2 = a0, a3 = a0;
+        for (int k = 0; k < p; ++k, ++s) {
+            a0 = _mm_add_pd(a0, _mm_loadu_pd(s));
+            a1 = _mm_add_pd(a1, _mm_loadu_pd(s + 2));
+            a2 = _mm_add_pd(a2, _mm_loadu_pd(s + 4));
+            a3 = _mm_add_pd(a3, _mm_loadu_pd(s + 6));
+        }
+        _mm_storeu_pd(dst + i, a0);
+        _mm_storeu_pd(dst + i + 2, a1);
+        _mm_storeu_pd(dst + i + 4, a2);
+        _mm_storeu_pd(dst + i + 6, a3);
+    }
+#endif
+    for (; i < n; ++i) {
+        const double* s = src + i - (p - 1);
+        double a = 0.0;
+        for (int k = 0; k < p; ++k)
+            a += s[k];
+        dst[i] = a;
     }
 }
 
@@ -245,6 +424,14 @@ inline void SetFormat(FENXIDATA_PROPERTY* pp, const char* f)
     std::memset(pp->szFormat, 0, sizeof(pp->szFormat));
     std::strncpy(pp->szFormat, f, sizeof(pp->szFormat) - 1);
 }
+
+// Generators whose rows the exchange signals reuse, arrows written in the same pass. Each
+// takes valid arguments (the ArgsOk test) and an unzeroed block of n rows.
+inline bool VrArgsOk(const UNIKDATA* d, int n, int p1) { return d && n >= 1 && PeriodOk(p1); }
+void VrRows(const UNIKDATA* d, FENXIDATA* rows, int n, int p1, const ArrowRule* arrow);
+inline bool AdxArgsOk(const UNIKDATA* d, int n, int p1, int p2) { return d && n >= 1 && PeriodOk(p1) && PeriodOk(p2); }
+// dmi: line 11 as well
+void AdxRows(const UNIKDATA* d, FENXIDATA* rows, int n, int p1, int p2, bool dmi, const ArrowRule* arrow);
 
 inline int ClampSum(int64_t v) { return v > 2147483647 ? 2147483647 : (int)v; }
 
