@@ -46,21 +46,23 @@ void CTechAnalysis::GenerateSHLDXFX(UNIKDATA* pData, FENXIDATA*& pRows, int n, F
     if (pData && n >= 1) {
         GenerateOBV(pData, pRows, n, 3, pProp);
         if (FENXIDATA* rows = pRows) {
-            double* x = Col(0, n);
-            double* e12 = Col(1, n);
-            double* e28 = Col(2, n);
-            for (int i = 0; i < n; ++i)
-                x[i] = rows[i].dLine[0] / 100;
-            Ema(x, n, 12, e12);
-            Ema(x, n, 28, e28);
-            double dea = 0;
+            // the two averages and the signal line in one pass over the rows: each waits on a
+            // division of the bar before, and the three chains overlap
+            double e12 = 0, e28 = 0, dea = 0;
             for (int i = 0; i < n; ++i) {
                 double* l = rows[i].dLine;
-                const double dif = e12[i] - e28[i];
+                const double x = l[0] / 100;
+                if (i == 0) {
+                    e12 = e28 = x;
+                } else {
+                    e12 = (2 * x + e12 * (12 - 1)) / ((double)12 + 1);
+                    e28 = (2 * x + e28 * (28 - 1)) / ((double)28 + 1);
+                }
+                const double dif = e12 - e28;
                 dea = i == 0 ? dif : dea * 9 / 11 + dif * 2 / 11;
-                l[4] = x[i];
-                l[5] = e12[i];
-                l[6] = e28[i];
+                l[4] = x;
+                l[5] = e12;
+                l[6] = e28;
                 l[7] = dif;
                 l[9] = dea;
                 l[8] = (dea - dif) * 1000 * 100;
