@@ -1,6 +1,6 @@
 // Buy and sell arrows on the price chart from a classic indicator: the base indicator is
-// computed into the rows without a line description, then every bar from the second on gets
-// an arrow pair in lines 18 and 19.
+// computed into the rows without a line description, and every bar from the second on gets an
+// arrow pair in lines 18 and 19.
 #include "indicalc/RowMath.h"
 #include "indicalc/TechAnalysis.h"
 
@@ -44,33 +44,14 @@ struct LineAt
     double operator()(int i) const { return rows[i].dLine[k]; }
 };
 
-// Falls to or through the lower level: buy; rises to or through the upper: sell.
-template <typename F>
-void FallBuysRiseSells(const UNIKDATA* d, FENXIDATA* rows, int n, F v, double lo, double hi)
-{
-    Arrows(
-        d, rows, n, [&](int i) { return v(i - 1) >= lo && v(i) <= lo; },
-        [&](int i) { return v(i - 1) <= hi && v(i) >= hi; });
-}
-
-// Crossing 0 upward (touching counts): buy; downward: sell.
-template <typename F>
-void ZeroCross(const UNIKDATA* d, FENXIDATA* rows, int n, F v)
-{
-    Arrows(
-        d, rows, n, [&](int i) { return v(i - 1) <= 0 && v(i) >= 0; },
-        [&](int i) { return v(i - 1) >= 0 && v(i) <= 0; });
-}
-
 }  // namespace
 
-// The base generator runs on a local pointer so that a base that computes nothing (a period
-// outside its domain) leaves the caller's pointer as it was.
-#define EXCHANGE_BASE(call)            \
-    if (!pData || n < 1)               \
+// The base indicator's rows with the arrows added as each row is written. A base that
+// computes nothing (a period outside its domain) leaves the caller's pointer as it was.
+#define EXCHANGE_ROWS(argsOk)          \
+    if (!(argsOk))                     \
         return;                        \
-    FENXIDATA* rows = nullptr;         \
-    call;                              \
+    FENXIDATA* rows = RawRows(n);      \
     if (!rows)                         \
         return;                        \
     pRows = rows;
@@ -78,63 +59,67 @@ void ZeroCross(const UNIKDATA* d, FENXIDATA* rows, int n, F v)
 void CTechAnalysis::GenerateKDJExchange(UNIKDATA* pData, FENXIDATA*& pRows, int n, int p1, int p2, int p3, int nLow,
                                         int nHigh, FENXIDATA_PROPERTY* pProp)
 {
-    EXCHANGE_BASE(GenerateKDJ(pData, rows, n, p1, p2, p3, nullptr));
-    const LineAt J{rows, 5};
+    EXCHANGE_ROWS(Periods3Ok(pData, n, p1, p2, p3));
     // strict: a J that lands exactly on a level does not cross it
-    Arrows(
-        pData, rows, n, [&](int i) { return J(i - 1) < nLow && nLow < J(i); },
-        [&](int i) { return J(i - 1) > nHigh && nHigh > J(i); });
+    const ArrowRule r{ArrowRule::kStrictLevels, 5, 0, (double)nLow, (double)nHigh};
+    Stochastics(pData, rows, n, p1, p2, p3, true, &r);
     ArrowLines(pProp, n);
 }
 
 void CTechAnalysis::GenerateKDExchange(UNIKDATA* pData, FENXIDATA*& pRows, int n, int p1, int p2, int p3, int nLow,
                                        int nHigh, FENXIDATA_PROPERTY* pProp)
 {
-    EXCHANGE_BASE(GenerateKD(pData, rows, n, p1, p2, p3, nullptr));
-    const LineAt K{rows, 3}, D{rows, 4};
-    Arrows(
-        pData, rows, n, [&](int i) { return K(i) < nLow && D(i - 1) >= K(i - 1) && D(i) <= K(i); },
-        [&](int i) { return K(i) > nHigh && D(i - 1) <= K(i - 1) && D(i) >= K(i); });
+    EXCHANGE_ROWS(Periods3Ok(pData, n, p1, p2, p3));
+    const ArrowRule r{ArrowRule::kStochCross, 3, 4, (double)nLow, (double)nHigh};
+    Stochastics(pData, rows, n, p1, p2, p3, false, &r);
     ArrowLines(pProp, n);
 }
 
 void CTechAnalysis::GenerateMAExchange(UNIKDATA* pData, FENXIDATA*& pRows, int n, int p1, int p2,
                                        FENXIDATA_PROPERTY* pProp)
 {
-    if (!pData || n < 1 || !PeriodOk(p1) || !PeriodOk(p2) || !(pRows = Rows(n)))
+    if (!Periods2Ok(pData, n, p1, p2) || !(pRows = RawRows(n)))
         return;
     FENXIDATA* rows = pRows;
+    ZeroBeyond(rows, n, m_Buffer.GetCapacity());
     double* s = Col(0, n);
     double* a1 = Col(1, n);
     double* a2 = Col(2, n);
     MaClose(pData, n, p1, nullptr, a1);
     MaClose(pData, n, p2, s, a2);
-    Scatter(rows, n, {{0, s}, {1, a1}, {2, a2}});
-    Arrows(
-        pData, rows, n, [&](int i) { return a2[i - 1] >= a1[i - 1] && a2[i] <= a1[i]; },
-        [&](int i) { return a2[i - 1] <= a1[i - 1] && a2[i] >= a1[i]; });
+    // the long average crossing the short one downward buys, upward sells
+    const ArrowRule r{ArrowRule::kLineCross, 2, 1, 0, 0};
+    WriteLines(rows, n, {{0, s}, {1, a1}, {2, a2}}, pData, &r);
     ArrowLines(pProp, n);
 }
 
 void CTechAnalysis::GenerateBIASExchange(UNIKDATA* pData, FENXIDATA*& pRows, int n, int p1, int nLow, int nHigh,
                                          FENXIDATA_PROPERTY* pProp)
 {
-    EXCHANGE_BASE(GenerateBIAS(pData, rows, n, p1, 0, 0, nullptr));
-    FallBuysRiseSells(pData, rows, n, LineAt{rows, 0}, nLow, nHigh);
+    EXCHANGE_ROWS(BiasArgsOk(pData, n, p1, 0, 0));
+    const ArrowRule r{ArrowRule::kFallBuys, 0, 0, (double)nLow, (double)nHigh};
+    BiasRows(pData, rows, n, p1, 0, 0, &r);
     ArrowLines(pProp, n);
 }
 
 void CTechAnalysis::GenerateCCIExchange(UNIKDATA* pData, FENXIDATA*& pRows, int n, int p1, int nLow, int nHigh,
                                         FENXIDATA_PROPERTY* pProp)
 {
-    EXCHANGE_BASE(GenerateCCI(pData, rows, n, p1, nullptr));
-    FallBuysRiseSells(pData, rows, n, LineAt{rows, 5}, nLow, nHigh);
+    EXCHANGE_ROWS(Period1Ok(pData, n, p1));
+    const ArrowRule r{ArrowRule::kFallBuys, 5, 0, (double)nLow, (double)nHigh};
+    CciRows(pData, rows, n, p1, &r);
     ArrowLines(pProp, n);
 }
 
 void CTechAnalysis::GenerateBOLLExchange(UNIKDATA* pData, FENXIDATA*& pRows, int n, int p1, FENXIDATA_PROPERTY* pProp)
 {
-    EXCHANGE_BASE(GenerateBOLLIN(pData, rows, n, p1, 0, 0, 0, nullptr, 0));
+    if (!pData || n < 1)
+        return;
+    FENXIDATA* rows = nullptr;
+    GenerateBOLLIN(pData, rows, n, p1, 0, 0, 0, nullptr, 0);
+    if (!rows)
+        return;
+    pRows = rows;
     const LineAt upper{rows, 7}, lower{rows, 8};
     auto close = [&](int i) { return (double)pData[i].close; };
     Arrows(
@@ -145,62 +130,67 @@ void CTechAnalysis::GenerateBOLLExchange(UNIKDATA* pData, FENXIDATA*& pRows, int
 
 void CTechAnalysis::GenerateDMIExchange(UNIKDATA* pData, FENXIDATA*& pRows, int n, int p1, FENXIDATA_PROPERTY* pProp)
 {
-    EXCHANGE_BASE(GenerateDMI(pData, rows, n, p1, p1, nullptr));
-    const LineAt pdi{rows, 6}, mdi{rows, 8};
-    Arrows(
-        pData, rows, n, [&](int i) { return mdi(i - 1) >= pdi(i - 1) && mdi(i) <= pdi(i); },
-        [&](int i) { return pdi(i - 1) >= mdi(i - 1) && pdi(i) <= mdi(i); });
+    EXCHANGE_ROWS(AdxArgsOk(pData, n, p1, p1));
+    ZeroBeyond(rows, n, m_Buffer.GetCapacity());
+    // -DI meeting +DI from above buys, from below sells
+    const ArrowRule r{ArrowRule::kLineCross, 8, 6, 0, 0};
+    AdxRows(pData, rows, n, p1, p1, true, &r);
     ArrowLines(pProp, n);
 }
 
 void CTechAnalysis::GenerateMACDExchange(UNIKDATA* pData, FENXIDATA*& pRows, int n, int p1, int p2, int p3,
                                          FENXIDATA_PROPERTY* pProp)
 {
-    EXCHANGE_BASE(GenerateMACD(pData, rows, n, p1, p2, p3, nullptr));
-    ZeroCross(pData, rows, n, LineAt{rows, 4});
+    EXCHANGE_ROWS(Periods3Ok(pData, n, p1, p2, p3));
+    // crossing 0 upward (touching counts): buy; downward: sell
+    const ArrowRule r{ArrowRule::kRiseBuys, 4, 0, 0, 0};
+    MacdRows(pData, rows, n, p1, p2, p3, &r);
     ArrowLines(pProp, n);
 }
 
 void CTechAnalysis::GenerateMTMExchange(UNIKDATA* pData, FENXIDATA*& pRows, int n, int p1, int p2,
                                         FENXIDATA_PROPERTY* pProp)
 {
-    EXCHANGE_BASE(GenerateMTM(pData, rows, n, p1, p2, nullptr));
-    ZeroCross(pData, rows, n, LineAt{rows, 2});
+    EXCHANGE_ROWS(Periods2Ok(pData, n, p1, p2));
+    const ArrowRule r{ArrowRule::kRiseBuys, 2, 0, 0, 0};
+    MtmRows(pData, rows, n, p1, p2, &r);
     ArrowLines(pProp, n);
 }
 
 void CTechAnalysis::GeneratePSYExchange(UNIKDATA* pData, FENXIDATA*& pRows, int n, int p1, int nLow, int nHigh,
                                         FENXIDATA_PROPERTY* pProp)
 {
-    EXCHANGE_BASE(GeneratePSY(pData, rows, n, p1, nullptr));
-    FallBuysRiseSells(pData, rows, n, LineAt{rows, 3}, nLow, nHigh);
+    EXCHANGE_ROWS(Period1Ok(pData, n, p1));
+    const ArrowRule r{ArrowRule::kFallBuys, 3, 0, (double)nLow, (double)nHigh};
+    PsyRows(pData, rows, n, p1, &r);
     ArrowLines(pProp, n);
 }
 
 void CTechAnalysis::GenerateROCExchange(UNIKDATA* pData, FENXIDATA*& pRows, int n, int p1, int p2,
                                         FENXIDATA_PROPERTY* pProp)
 {
-    EXCHANGE_BASE(GenerateROC(pData, rows, n, p1, p2, nullptr));
-    ZeroCross(pData, rows, n, LineAt{rows, 2});
+    EXCHANGE_ROWS(Periods2Ok(pData, n, p1, p2));
+    const ArrowRule r{ArrowRule::kRiseBuys, 2, 0, 0, 0};
+    RocRows(pData, rows, n, p1, p2, &r);
     ArrowLines(pProp, n);
 }
 
 void CTechAnalysis::GenerateRSIExchange(UNIKDATA* pData, FENXIDATA*& pRows, int n, int p1, int nLow, int nHigh,
                                         FENXIDATA_PROPERTY* pProp)
 {
-    EXCHANGE_BASE(GenerateRSI(pData, rows, n, p1, 0, nullptr));
-    const LineAt r{rows, 7};
+    EXCHANGE_ROWS(RsiArgsOk(pData, n, p1, 0));
     // rises to or through the lower level: buy; falls to or through the upper: sell
-    Arrows(
-        pData, rows, n, [&](int i) { return r(i - 1) <= nLow && r(i) >= nLow; },
-        [&](int i) { return r(i - 1) >= nHigh && r(i) <= nHigh; });
+    const ArrowRule r{ArrowRule::kRiseBuys, 7, 0, (double)nLow, (double)nHigh};
+    RsiRows(pData, rows, n, p1, 0, &r);
     ArrowLines(pProp, n);
 }
 
 void CTechAnalysis::GenerateVRExchange(UNIKDATA* pData, FENXIDATA*& pRows, int n, int p1, int nLow, int nHigh,
                                        FENXIDATA_PROPERTY* pProp)
 {
-    EXCHANGE_BASE(GenerateVR(pData, rows, n, p1, nullptr));
-    FallBuysRiseSells(pData, rows, n, LineAt{rows, 0}, nLow, nHigh);
+    EXCHANGE_ROWS(VrArgsOk(pData, n, p1));
+    ZeroBeyond(rows, n, m_Buffer.GetCapacity());
+    const ArrowRule r{ArrowRule::kFallBuys, 0, 0, (double)nLow, (double)nHigh};
+    VrRows(pData, rows, n, p1, &r);
     ArrowLines(pProp, n);
 }

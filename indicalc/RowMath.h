@@ -433,6 +433,28 @@ inline bool AdxArgsOk(const UNIKDATA* d, int n, int p1, int p2) { return d && n 
 // dmi: line 11 as well
 void AdxRows(const UNIKDATA* d, FENXIDATA* rows, int n, int p1, int p2, bool dmi, const ArrowRule* arrow);
 
+inline bool Period1Ok(const UNIKDATA* d, int n, int p1) { return d && n >= 1 && PeriodOk(p1); }
+inline bool Periods2Ok(const UNIKDATA* d, int n, int p1, int p2) { return Period1Ok(d, n, p1) && PeriodOk(p2); }
+inline bool Periods3Ok(const UNIKDATA* d, int n, int p1, int p2, int p3)
+{
+    return Periods2Ok(d, n, p1, p2) && PeriodOk(p3);
+}
+inline bool RsiArgsOk(const UNIKDATA* d, int n, int p1, int p2) { return d && n >= 1 && PeriodOk0(p1) && PeriodOk0(p2); }
+inline bool BiasArgsOk(const UNIKDATA* d, int n, int p1, int p2, int p3)
+{
+    return d && n >= 1 && PeriodOk0(p1) && PeriodOk0(p2) && PeriodOk0(p3);
+}
+void MacdRows(const UNIKDATA* d, FENXIDATA* rows, int n, int p1, int p2, int p3, const ArrowRule* arrow);
+void RsiRows(const UNIKDATA* d, FENXIDATA* rows, int n, int p1, int p2, const ArrowRule* arrow);
+// withJ: line 5 as well
+void Stochastics(const UNIKDATA* d, FENXIDATA* rows, int n, int p1, int p2, int p3, bool withJ,
+                 const ArrowRule* arrow);
+void BiasRows(const UNIKDATA* d, FENXIDATA* rows, int n, int p1, int p2, int p3, const ArrowRule* arrow);
+void RocRows(const UNIKDATA* d, FENXIDATA* rows, int n, int p1, int p2, const ArrowRule* arrow);
+void MtmRows(const UNIKDATA* d, FENXIDATA* rows, int n, int p1, int p2, const ArrowRule* arrow);
+void CciRows(const UNIKDATA* d, FENXIDATA* rows, int n, int p1, const ArrowRule* arrow);
+void PsyRows(const UNIKDATA* d, FENXIDATA* rows, int n, int p1, const ArrowRule* arrow);
+
 inline int ClampSum(int64_t v) { return v > 2147483647 ? 2147483647 : (int)v; }
 
 }  // namespace indicalc
