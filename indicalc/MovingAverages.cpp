@@ -40,6 +40,23 @@ void SimpleAverages(const UNIKDATA* d, FENXIDATA* rows, int n, const int* p, int
     }
 }
 
+// sw = sv == 0 ? 0 : sw / sv x 10000, two rows at a time.
+void WeightedMean(double* sw, const double* sv, int n)
+{
+    int i = 0;
+#ifdef __SSE2__
+    const __m128d zero = _mm_setzero_pd();
+    const __m128d k = _mm_set1_pd(10000);
+    for (; i + 1 < n; i += 2) {
+        const __m128d d = _mm_loadu_pd(sv + i);
+        const __m128d r = _mm_mul_pd(_mm_div_pd(_mm_loadu_pd(sw + i), d), k);
+        _mm_storeu_pd(sw + i, _mm_andnot_pd(_mm_cmpeq_pd(d, zero), r));
+    }
+#endif
+    for (; i < n; ++i)
+        sw[i] = sv[i] == 0 ? 0.0 : sw[i] / sv[i] * 10000;
+}
+
 bool PeriodsOk(const int* p, int m)
 {
     for (int k = 0; k < m; ++k)
@@ -236,22 +253,33 @@ void CTechAnalysis::GenerateMAW(UNIKDATA* pData, FENXIDATA*& pRows, int n, int p
 {
     if (!pData || n < 1 || !PeriodOk(p1) || !(pRows = RawRows(n)))
         return;
-    double* w = Col(0, n);
-    double* v = Col(1, n);
-    double* sw = Col(2, n);
-    double* sv = Col(3, n);
-    for (int i = 0; i < n; ++i) {
-        const UNIKDATA& b = pData[i];
-        const int64_t typ = 3 * (int64_t)b.close + b.open + b.high + b.low;
-        v[i] = Vol(b) / 1000;
-        w[i] = (typ / 60000.0) * v[i];
-    }
-    WinSumDirect(v, n, p1, sv);
-    WinSumDirect(w, n, p1, sw);
-    for (int i = 0; i < n; ++i)
+    // Blocks of rows, each with the p - 1 rows before it computed again: the window sums are
+    // taken term by term in the documented order, so a block needs its window's terms.
+    const int block = std::max(kBlockRows, p1);
+    const int cap = std::min(n, block + p1);
+    double* w = Col(0, cap);
+    double* v = Col(1, cap);
+    double* sw = Col(2, cap);
+    double* sv = Col(3, cap);
+    for (int from = 0; from < n; from += block) {
+        const int to = std::min(n, from + block);
+        // from >= p - 1 or the halo starts at row 0: either way the block's rows see their whole
+        // window as the documented sum does
+        const int h0 = std::max(0, from - (p1 - 1));
+        const int m = to - h0;
+        for (int i = 0; i < m; ++i) {
+            const UNIKDATA& b = pData[h0 + i];
+            const int64_t typ = 3 * (int64_t)b.close + b.open + b.high + b.low;
+            v[i] = Vol(b) / 1000;
+            w[i] = (typ / 60000.0) * v[i];
+        }
+        WinSumDirect(v, m, p1, sv);
+        WinSumDirect(w, m, p1, sw);
+        const int off = from - h0;
         // a window without volume has no weighted mean: 0
-        sw[i] = sv[i] == 0 ? 0.0 : sw[i] / sv[i] * 10000;
-    ScatterZeroN(pRows, n, {{0, sw}, {1, w}, {2, sv}, {3, v}});
+        WeightedMean(sw + off, sv + off, to - from);
+        ScatterZeroN(pRows + from, to - from, {{0, sw + off}, {1, w + off}, {2, sv + off}, {3, v + off}});
+    }
     if (pProp) {
         SetLine(pProp, 0, p1, n, 3);
         pProp->nScale = 10000;
