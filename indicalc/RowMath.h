@@ -328,20 +328,8 @@ inline void Mva(const double* src, int n, int p, double* dst)
 // order. Rows are independent, so the adds run across rows with each row's order kept.
 inline void WinSumDirect(const double* __restrict src, int n, int p, double* __restrict dst)
 {
-    if (p > n) {
-        // A window longer than the series takes the first n terms of each row's window only.
-        // No row of such a line is valid (the lines begin at p or later); the values stay as
-        // they always were.
-        for (int i = 0; i < n; ++i)
-            dst[i] = 0.0;
-        for (int k = 0; k < n; ++k) {
-            const int off = p - 1 - k;
-            for (int i = off; i < n; ++i)
-                dst[i] += src[i - off];
-        }
-        return;
-    }
-    // rows before p - 1 have a window cut by the start: term by term over those rows
+    // rows before p - 1 (all rows when the window is longer than the series) have a window
+    // cut by the start: term by term over those rows
     const int head = std::min(n, p - 1);
     for (int i = 0; i < head; ++i)
         dst[i] = 0.0;

@@ -153,6 +153,32 @@ TEST(Volume, DivisionsByZeroGiveZero)
     EXPECT_TRUE(none(21));
 }
 
+TEST(Volume, ASumWindowLongerThanTheSeriesTakesEveryBarSoFar)
+{
+    CTechAnalysis ta;
+    auto bars = MakeBars({{100, 120, 90, 110, 500}, {110, 130, 100, 105, 700}, {105, 111, 99, 108, 300},
+                          {108, 125, 104, 121, 900}, {121, 122, 110, 112, 400}});
+    auto prop = FreshProperty();
+    FENXIDATA* rows = nullptr;
+    // Mass index: line 0 sums line 4 over a window of 9 rows, longer than the 5 bars.
+    ta.GenerateMASS(bars.data(), rows, 5, 9, 2, &prop);
+    double sum = 0.0;
+    for (int i = 0; i < 5; ++i) {
+        sum += L(rows, i, 4);
+        EXPECT_EQ(L(rows, i, 0), sum) << "MASS row " << i;
+    }
+    // Ease of movement: line 4 sums (change of the mid-price x range) / volume, likewise.
+    ta.GenerateEMV(bars.data(), rows, 5, 9, 2, &prop);
+    sum = 0.0;
+    for (int i = 0; i < 5; ++i) {
+        const UNIKDATA& b = bars[(size_t)i];
+        const double range = (double)(b.high - b.low), mid = (b.high + b.low) * 0.5;
+        const double prevMid = i ? (bars[(size_t)i - 1].high + bars[(size_t)i - 1].low) * 0.5 : 0.0;
+        sum += (i ? (mid - prevMid) * range : range * mid) / (double)b.volume;
+        EXPECT_EQ(L(rows, i, 4), sum) << "EMV row " << i;
+    }
+}
+
 TEST(Volume, BRARFirstRowTakesItsOwnOpenAsThePreviousClose)
 {
     CTechAnalysis ta;
