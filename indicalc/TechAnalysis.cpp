@@ -36,9 +36,46 @@ int* IntCol(int k, int n)
 
 void WinHighLow(const UNIKDATA* d, int n, int p, int* hi, int* lo)
 {
-    // Monotonic queues of bar indexes; the extremes are the same as a walk over the window.
     int* qh = IntCol(14, n);
     int* ql = IntCol(15, n);
+    if (p <= 32) {
+        // Short windows (the usual 9 to 14 bars): every row compares its p values, across rows
+        // in blocks that stay in cache, so the comparisons vectorise and never branch.
+        int* hs = qh;
+        int* ls = ql;
+        for (int i = 0; i < n; ++i) {
+            hs[i] = d[i].high;
+            ls[i] = d[i].low;
+        }
+        const int head = std::min(n, p - 1);
+        int mh = 0, ml = 0;
+        for (int i = 0; i < head; ++i) {
+            mh = i == 0 ? hs[0] : std::max(mh, hs[i]);
+            ml = i == 0 ? ls[0] : std::min(ml, ls[i]);
+            hi[i] = std::max(0, mh);
+            lo[i] = ml;
+        }
+        constexpr int kBlock = 2048;
+        for (int b = head; b < n; b += kBlock) {
+            const int e = std::min(n, b + kBlock);
+            for (int i = b; i < e; ++i) {
+                hi[i] = hs[i - p + 1];
+                lo[i] = ls[i - p + 1];
+            }
+            for (int k = 1; k < p; ++k) {
+                const int* h = hs + k - p + 1;
+                const int* l = ls + k - p + 1;
+                for (int i = b; i < e; ++i) {
+                    hi[i] = std::max(hi[i], h[i]);
+                    lo[i] = std::min(lo[i], l[i]);
+                }
+            }
+            for (int i = b; i < e; ++i)
+                hi[i] = std::max(0, hi[i]);
+        }
+        return;
+    }
+    // Monotonic queues of bar indexes; the extremes are the same as a walk over the window.
     int hh = 0, ht = 0, lh = 0, lt = 0;
     for (int i = 0; i < n; ++i) {
         while (ht > hh && d[qh[ht - 1]].high <= d[i].high)
