@@ -21,23 +21,10 @@ public:
     T* GetRows(int n)
     {
         Enter();
-        if (n < 0)
-            n = 0;
-        if (m_nCapacity >= n) {
-            if (m_pRows)
-                std::memset((void*)m_pRows, 0, (size_t)m_nCapacity * sizeof(T));
-        } else {
-            // calloc checks the size product itself; the count is size_t from here on.
-            T* p = static_cast<T*>(std::calloc((size_t)n, sizeof(T)));
-            if (!p) {
-                Leave();
-                return nullptr;
-            }
-            std::free(m_pRows);
-            m_pRows = p;
-            m_nCapacity = n;
-        }
-        T* rows = m_pRows;
+        bool fresh = false;
+        T* rows = Grow(n, fresh);
+        if (rows && !fresh)
+            std::memset((void*)rows, 0, (size_t)m_nCapacity * sizeof(T));
         Leave();
         return rows;
     }
@@ -47,19 +34,8 @@ public:
     T* GetRowsUnzeroed(int n)
     {
         Enter();
-        if (n < 0)
-            n = 0;
-        if (m_nCapacity < n) {
-            T* p = static_cast<T*>(std::calloc((size_t)n, sizeof(T)));
-            if (!p) {
-                Leave();
-                return nullptr;
-            }
-            std::free(m_pRows);
-            m_pRows = p;
-            m_nCapacity = n;
-        }
-        T* rows = m_pRows;
+        bool fresh = false;
+        T* rows = Grow(n, fresh);
         Leave();
         return rows;
     }
@@ -76,6 +52,25 @@ public:
     }
 
 private:
+    // Under the lock: the block, grown (zeroed, fresh) when it holds fewer than n rows; on
+    // failure null, and the old block stays.
+    T* Grow(int n, bool& fresh)
+    {
+        if (n < 0)
+            n = 0;
+        if (m_nCapacity < n) {
+            // calloc checks the size product itself; the count is size_t from here on.
+            T* p = static_cast<T*>(std::calloc((size_t)n, sizeof(T)));
+            if (!p)
+                return nullptr;
+            std::free(m_pRows);
+            m_pRows = p;
+            m_nCapacity = n;
+            fresh = true;
+        }
+        return m_pRows;
+    }
+
     void Enter()
     {
         if (m_bLock)

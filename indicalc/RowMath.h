@@ -1,8 +1,8 @@
 #pragma once
 // Column kernels shared by the generators (internal to the library).
 //
-// The generators compute their lines in contiguous per-thread columns and write the rows in one
-// pass at the end: the rows are 424 bytes apart, so a pass over them per line would cost a cache
+// The generators compute their lines in contiguous per-thread columns and write each row once
+// (ForRows, WriteLines): the rows are 424 bytes apart, so a pass over them per line would cost a cache
 // line per row and line. Every kernel gives bit for bit what the documented row formula gives:
 // windows over integers use exact 64-bit running sums; windows over fractional values are summed
 // directly in the documented order (vectorised across rows, not reordered within a row).
@@ -54,18 +54,6 @@ struct LineOut
     int line;
     const double* v;
 };
-
-// Writes lines into rows [from, n).
-inline void Scatter(FENXIDATA* rows, int n, std::initializer_list<LineOut> outs, int from = 0)
-{
-    const LineOut* b = outs.begin();
-    const LineOut* e = outs.end();
-    for (int i = from; i < n; ++i) {
-        double* l = rows[i].dLine;
-        for (const LineOut* o = b; o != e; ++o)
-            l[o->line] = o->v[i];
-    }
-}
 
 // Plain vector stores: a memset of this size becomes a string store whose start-up cost is
 // several times the cost of the stores themselves.
@@ -242,12 +230,6 @@ inline void Div2(double a0, double b0, double a1, double b1, double& q0, double&
 #endif
 }
 
-inline void CloseCol(const UNIKDATA* d, int n, double* out)
-{
-    for (int i = 0; i < n; ++i)
-        out[i] = d[i].close;
-}
-
 // `ma` over the close: growing window, then period bars; sum keeps the window sums.
 inline void MaClose(const UNIKDATA* d, int n, int p, double* sum, double* avg)
 {
@@ -285,42 +267,6 @@ inline void Ma(const double* src, int n, int p, double* sum, double* avg)
         }
         if (sum)
             sum[i] = s;
-    }
-}
-
-// `ema` over the close: the new-value term is an integer quotient.
-inline void EmaClose(const UNIKDATA* d, int n, int p, double* dst)
-{
-    double prev = d[0].close;
-    dst[0] = prev;
-    const int64_t div = (int64_t)p + 1;
-    for (int i = 1; i < n; ++i) {
-        double q = (double)((2 * (int64_t)d[i].close) / div);
-        prev = q + prev * (p - 1) / (double)div;
-        dst[i] = prev;
-    }
-}
-
-// `ema` over a line, all in doubles.
-inline void Ema(const double* src, int n, int p, double* dst)
-{
-    double prev = src[0];
-    dst[0] = prev;
-    const double div = (double)p + 1;
-    for (int i = 1; i < n; ++i) {
-        prev = (2 * src[i] + prev * (p - 1)) / div;
-        dst[i] = prev;
-    }
-}
-
-// Y = (N - 1) x Y' / N + X / N.
-inline void Mva(const double* src, int n, int p, double* dst)
-{
-    double prev = src[0];
-    dst[0] = prev;
-    for (int i = 1; i < n; ++i) {
-        prev = (p - 1) * prev / p + src[i] / p;
-        dst[i] = prev;
     }
 }
 
@@ -363,31 +309,6 @@ inline void WinSumDirect(const double* __restrict src, int n, int p, double* __r
         for (int k = 0; k < p; ++k)
             a += s[k];
         dst[i] = a;
-    }
-}
-
-// Exact window sums of integer terms, window of p ending at i (shorter at the start).
-inline void WinSumInt(const int64_t* src, int n, int p, double* dst)
-{
-    int64_t s = 0;
-    for (int i = 0; i < n; ++i) {
-        s += src[i];
-        if (i >= p)
-            s -= src[i - p];
-        dst[i] = (double)s;
-    }
-}
-
-// GetVolMA for every row: the mean of up to p values ending at the row, of the rows there are.
-// Volumes are integers, so the running sum equals the walk back over the window.
-inline void VolumeAverage(const int64_t* v, int n, int p, double* dst)
-{
-    int64_t s = 0;
-    for (int i = 0; i < n; ++i) {
-        s += v[i];
-        if (i >= p)
-            s -= v[i - p];
-        dst[i] = p <= i ? (double)s / p : (double)s / (i + 1);
     }
 }
 

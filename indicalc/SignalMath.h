@@ -134,10 +134,6 @@ struct MaRun
     }
 };
 
-inline void MaPaired(const double* src, int n, int p, double* sum, double* avg)
-{
-    MaRun(p).Run([src](int i) { return src[i]; }, 0, n, sum, avg);
-}
 
 // GetHL over consecutive ranges of bars: the highest high (never below 0) and the lowest low of
 // the last p bars, from monotonic queues of bar indexes kept in rings between the ranges.

@@ -245,11 +245,24 @@ HWND KeyTarget(WndWidget* w)
     return a ? a : w->hwnd;
 }
 
-void SendSetCursor(HWND target, UINT message)
+void SendSetCursor(HWND target, UINT message, WORD hit = HTCLIENT)
 {
     if (g_capture)
         return; // the capturing window gets no WM_SETCURSOR
-    SendMessageW(target, WM_SETCURSOR, (WPARAM)target, MAKELPARAM(HTCLIENT, message));
+    SendMessageW(target, WM_SETCURSOR, (WPARAM)target, MAKELPARAM(hit, message));
+}
+
+// A press activates the target's top-level window as its WM_MOUSEACTIVATE answers; true when
+// the answer eats the press.
+bool ActivateForPress(HWND target, WORD hit, UINT message)
+{
+    HWND top = TopLevelOf(target);
+    LRESULT ma = SendMessageW(target, WM_MOUSEACTIVATE, (WPARAM)top, MAKELPARAM(hit, message));
+    if (top && top != GetActiveWindow() && (ma == MA_ACTIVATE || ma == MA_ACTIVATEANDEAT) &&
+        !(ExStyleOf(top) & WS_EX_NOACTIVATE))
+        SetActiveWindow(top);
+    SendSetCursor(target, message, hit);
+    return ma == MA_ACTIVATEANDEAT || ma == MA_NOACTIVATEANDEAT;
 }
 
 // Mouse input over a window's frame or scroll bars: the window's hit test decides, and the
@@ -272,7 +285,7 @@ bool NonClientMouse(HWND target, QPoint client, QEvent::Type type, UINT button, 
     g_lastMouse = target;
     WPARAM code = (WPARAM)(hit & 0xFFFF);
     if (type == QEvent::MouseMove) {
-        SendMessageW(target, WM_SETCURSOR, (WPARAM)target, MAKELPARAM((WORD)code, WM_MOUSEMOVE));
+        SendSetCursor(target, WM_MOUSEMOVE, (WORD)code);
         Post(target, WM_NCMOUSEMOVE, code, screen);
         return true;
     }
@@ -284,16 +297,8 @@ bool NonClientMouse(HWND target, QPoint client, QEvent::Type type, UINT button, 
     case Qt::MiddleButton: msg = down ? (dbl ? WM_NCMBUTTONDBLCLK : WM_NCMBUTTONDOWN) : WM_NCMBUTTONUP; break;
     default: return true;
     }
-    if (down) {
-        HWND top = TopLevelOf(target);
-        LRESULT ma = SendMessageW(target, WM_MOUSEACTIVATE, (WPARAM)top, MAKELPARAM((WORD)code, msg));
-        if (top && top != GetActiveWindow() && (ma == MA_ACTIVATE || ma == MA_ACTIVATEANDEAT) &&
-            !(ExStyleOf(top) & WS_EX_NOACTIVATE))
-            SetActiveWindow(top);
-        SendMessageW(target, WM_SETCURSOR, (WPARAM)target, MAKELPARAM((WORD)code, msg));
-        if (ma == MA_ACTIVATEANDEAT || ma == MA_NOACTIVATEANDEAT)
-            return true;
-    }
+    if (down && ActivateForPress(target, (WORD)code, msg))
+        return true;
     Post(target, msg, code, screen);
     return true;
 }
@@ -352,16 +357,8 @@ void InputSink::Mouse(WndWidget* w, QEvent* e)
     case Qt::MiddleButton: msg = down ? (dbl ? WM_MBUTTONDBLCLK : WM_MBUTTONDOWN) : WM_MBUTTONUP; break;
     default: return;
     }
-    if (down && !g_capture) {
-        HWND top = TopLevelOf(target);
-        LRESULT ma = SendMessageW(target, WM_MOUSEACTIVATE, (WPARAM)top, MAKELPARAM(HTCLIENT, msg));
-        if (top && top != GetActiveWindow() && (ma == MA_ACTIVATE || ma == MA_ACTIVATEANDEAT) &&
-            !(ExStyleOf(top) & WS_EX_NOACTIVATE))
-            SetActiveWindow(top);
-        SendSetCursor(target, msg);
-        if (ma == MA_ACTIVATEANDEAT || ma == MA_NOACTIVATEANDEAT)
-            return;
-    }
+    if (down && !g_capture && ActivateForPress(target, HTCLIENT, msg))
+        return;
     Post(target, msg, keys, pt); // WM_CONTEXTMENU comes from DefWindowProc of WM_RBUTTONUP
 }
 

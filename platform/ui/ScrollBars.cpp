@@ -35,7 +35,7 @@ int Span(const SCROLLINFO& s)
 
 bool Scrollable(const SCROLLINFO& s)
 {
-    return s.nMin < s.nMax - std::max(0, int(s.nPage) - 1);
+    return Span(s) > 0;
 }
 
 struct Track {
@@ -260,16 +260,21 @@ void Repeat()
         g_track.timer->start(kRepeatMs);
 }
 
-void EndTrack()
+void StopTrack()
 {
-    if (!g_track.hwnd)
-        return;
-    Track t = g_track;
     if (g_track.timer)
         g_track.timer->stop();
     g_track.hwnd = 0;
     g_track.part = None;
     g_track.inside = false;
+}
+
+void EndTrack()
+{
+    if (!g_track.hwnd)
+        return;
+    Track t = g_track;
+    StopTrack();
     if (IsWindow(t.hwnd)) {
         if (t.part == Thumb)
             Send(t.hwnd, t.bar, SB_THUMBPOSITION, t.trackPos);
@@ -407,18 +412,8 @@ int ScrollTrackPos(HWND hwnd, int bar)
 
 void ScrollWindowGone(HWND hwnd)
 {
-    if (g_track.hwnd != hwnd)
-        return;
-    if (g_track.timer)
-        g_track.timer->stop();
-    g_track.hwnd = 0;
-    g_track.part = None;
-    g_track.inside = false;
-}
-
-void RedrawScrollBar(HWND hwnd, int bar)
-{
-    Redraw(hwnd, bar);
+    if (g_track.hwnd == hwnd)
+        StopTrack();
 }
 
 } // namespace qv::ui
@@ -453,7 +448,7 @@ int SetScrollInfo(HWND hwnd, int bar, LPCSCROLLINFO si, BOOL redraw)
         }
     }
     s.nPage = std::min<UINT>(s.nPage, UINT(int64_t(s.nMax) - s.nMin + 1));
-    s.nPos = std::clamp(s.nPos, s.nMin, std::max(s.nMin, s.nMax - std::max(0, int(s.nPage) - 1)));
+    s.nPos = std::clamp(s.nPos, s.nMin, s.nMin + std::max(0, Span(s)));
     int show = 0; // 1 show, -1 hide
     if (si->fMask & (SIF_RANGE | SIF_PAGE | SIF_DISABLENOSCROLL)) {
         if (!Scrollable(s)) {
@@ -475,7 +470,7 @@ int SetScrollInfo(HWND hwnd, int bar, LPCSCROLLINFO si, BOOL redraw)
         return pos;
     }
     if (redraw && shown)
-        RedrawScrollBar(hwnd, bar);
+        Redraw(hwnd, bar);
     return pos;
 }
 
