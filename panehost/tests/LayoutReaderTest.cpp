@@ -265,6 +265,24 @@ TEST_F(MarkupFile, LoadsThroughTheProgramsPaths)
     EXPECT_FALSE(m.Load(u"missing.xml"));
 }
 
+TEST_F(MarkupFile, LayoutFromAFile)
+{
+    RegisterTestClasses();
+    WriteBytes(PathOf("StockBase.xml"), StandardLayout());
+    CArray<CPanehostDoc*, CPanehostDoc*> frames;
+    CArray<CBaseUnitInfo*, CBaseUnitInfo*> globals;
+    ASSERT_TRUE(CPanehostWnd::LoadFile(u"stockbase.xml", frames, globals));
+    EXPECT_EQ(frames.GetCount(), 3);
+    EXPECT_EQ(globals.GetCount(), 1);
+    for (INT_PTR i = 0; i < frames.GetCount(); ++i) {
+        frames[i]->Clear();
+        delete frames[i];
+    }
+    for (INT_PTR i = 0; i < globals.GetCount(); ++i)
+        delete globals[i];
+    EXPECT_FALSE(CPanehostWnd::LoadFile(u"none.xml", frames, globals));
+}
+
 TEST(XmlAnalysis, TextsNumbersAndAttributesByPath)
 {
     CXmlAnalysis x;
