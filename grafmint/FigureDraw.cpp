@@ -1,0 +1,2 @@
+#include "grafmint/ATTFigure.h"
+void CATTFigure::Draw(CChartViewBase*, CDC*, RECT*, AXISPARAM*) {}
