@@ -108,3 +108,33 @@ protected:
         TempWorkFolder::TearDown();
     }
 };
+
+// What the main program's pane does before it draws: every figure takes the visible range of
+// the pane's axis, finds its value limits and computes its scale for its area.
+inline void ScaleFigures(CChartViewBase& pane, RECT area, int first, int last, double pitch)
+{
+    for (INT_PTR i = 0; i < pane.m_arrFigures.GetSize(); ++i) {
+        CATTFigure* f = pane.m_arrFigures[i];
+        f->m_axis.nFirstVisible = first;
+        f->m_axis.nLastVisible = last;
+        f->m_axis.dPitch = pitch;
+        f->m_axis.nBarCount = last + 1;
+    }
+    for (INT_PTR i = 0; i < pane.m_arrFigures.GetSize(); ++i) {
+        CATTFigure* f = pane.m_arrFigures[i];
+        LONG max = INT32_MIN, min = INT32_MAX;
+        // Overlaid price figures share the price chart's range.
+        for (INT_PTR j = 0; j < pane.m_arrFigures.GetSize(); ++j) {
+            CATTFigure* g = pane.m_arrFigures[j];
+            if (g == f || (f->GetATT() == 10 && g->m_property.bOverlay))
+                g->FindLimitY(max, min, last, first);
+        }
+        if (max < min)
+            max = min = 0;
+        if (max == min)
+            ++max;
+        f->m_axis.nMaxY = max + (max - min) / 20;
+        f->m_axis.nMinY = min - (max - min) / 20;
+        f->CalcAxisParam(&area);
+    }
+}
