@@ -212,9 +212,13 @@ void CATTFigure::AddCAVTitle(CChartViewBase* pane)
             s.Format(names[i], v);
             coloured(s, ChangeColor(v - m_pBars[d].close / scale));
         }
-        m_nCurAxisIndex = d;
-        if (pane->GetSafeHwnd())
-            pane->Invalidate(FALSE);
+        // The table follows the title; repainting only on a change keeps a title built while
+        // painting from asking for the next paint forever.
+        if (m_nCurAxisIndex != d) {
+            m_nCurAxisIndex = d;
+            if (pane->GetSafeHwnd())
+                pane->Invalidate(FALSE);
+        }
         return;
     }
     if (m_dwATT == 67 || m_dwATT == 68 || m_dwATT == 74 || m_dwATT == 75) {
