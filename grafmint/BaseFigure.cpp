@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 #include "grafmint/ATTFigure.h"
 #include "grafmint/ChartViewBase.h"
@@ -293,10 +294,25 @@ void CBaseFigure::MoveTheWindow(CPoint p)
     _VALUE_INDEX_CTRL_POINT v{};
     XYAxisToVIAxis(p, v);
     const AXISPARAM& a = m_pScaleFigure->m_axis;
-    if (v.index <= a.nFirstVisible)
-        m_pView->MoveLeft(2);
-    else if (v.index >= a.nLastVisible)
-        m_pView->MoveRight(2);
+    const int dir = v.index <= a.nFirstVisible ? -1 : v.index >= a.nLastVisible ? 1 : 0;
+    if (dir == 0)
+        return;
+    // Every pane of the unit scrolls together; a pane outside a unit scrolls alone.
+    CDayLineBase* unit = m_pView->m_pDayLine;
+    std::vector<CChartViewBase*> panes;
+    if (unit && unit->m_splitter.GetSafeHwnd()) {
+        for (int r = 0; r < unit->m_splitter.GetRowCount(); ++r)
+            if (auto* pane = DYNAMIC_DOWNCAST(CChartViewBase, unit->m_splitter.GetPane(r, 0)))
+                panes.push_back(pane);
+    } else {
+        panes.push_back(m_pView);
+    }
+    for (CChartViewBase* pane : panes) {
+        if (dir < 0)
+            pane->MoveLeft(2);
+        else
+            pane->MoveRight(2);
+    }
 }
 
 // ---- records and archives ----

@@ -2,7 +2,7 @@
 
 #include "grafmint/TechGroup.h"
 
-IMPLEMENT_DYNAMIC(CDayLineBase, CWnd)
+IMPLEMENT_DYNAMIC(CDayLineBase, CBaseUnitWnd)
 
 CDayLineBase::CDayLineBase() : m_pCurView(nullptr), m_bSignalColor(false) {}
 
