@@ -351,7 +351,10 @@ LRESULT ControlProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, Contr
         // The control keeps the mouse while a button is held, as the system's controls do.
         if (down && GetCapture() != hwnd)
             SetCapture(hwnd);
+        c->BeginInput();
         c->DeliverMouse(message, wParam, lParam);
+        if (ControlOf(hwnd) == c)
+            c->EndInput();
         bool anyDown = (GetKeyState(VK_LBUTTON) | GetKeyState(VK_RBUTTON) | GetKeyState(VK_MBUTTON)) & 0x8000;
         if (!down && message != WM_MOUSEMOVE && !anyDown && GetCapture() == hwnd)
             ReleaseCapture();
@@ -362,8 +365,12 @@ LRESULT ControlProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, Contr
     if (message == WM_KEYDOWN || message == WM_KEYUP || message == WM_CHAR || message == WM_SYSKEYDOWN) {
         if (c->Message(message, wParam, lParam, result))
             return result;
-        if (ControlOf(hwnd) == c)
+        if (ControlOf(hwnd) == c) {
+            c->BeginInput();
             c->DeliverKey(message, wParam, lParam);
+            if (ControlOf(hwnd) == c)
+                c->EndInput();
+        }
         if (message == WM_SYSKEYDOWN)
             return DefWindowProcW(hwnd, message, wParam, lParam);
         return 0;

@@ -33,6 +33,10 @@ public:
     virtual bool TakesFocus() const { return true; }
     // The widget that takes keys (the view inside a scroll area is the widget itself).
     virtual QWidget* KeyWidget() const { return widget; }
+    // Around the handing of one input message to the widget: changes it makes come out as one
+    // set of notifications, as the system's control sends them.
+    virtual void BeginInput() {}
+    virtual void EndInput() {}
 
     DWORD Style() const;
     int Id() const;

@@ -93,11 +93,42 @@ public:
         return s;
     }
 
+    int batching = 0;
+    std::vector<QTreeWidgetItem*> pending;
+
+    void BeginInput() override { ++batching; }
+    void EndInput() override
+    {
+        if (--batching == 0)
+            Flush();
+    }
+
+    // Rows that lose their selection are reported before rows that gain it.
+    void Flush()
+    {
+        std::vector<QTreeWidgetItem*> rows;
+        rows.swap(pending);
+        auto lost = [&](QTreeWidgetItem* item) {
+            return (item->data(0, kStateRole).toUInt() & LVIS_SELECTED) && !(StateOf(item) & LVIS_SELECTED);
+        };
+        for (QTreeWidgetItem* item : rows)
+            if (view->indexOfTopLevelItem(item) >= 0 && lost(item))
+                Report(item);
+        for (QTreeWidgetItem* item : rows)
+            if (view->indexOfTopLevelItem(item) >= 0)
+                Report(item);
+    }
+
     // Sends LVN_ITEMCHANGED when the row's state differs from the one last reported.
     void Report(QTreeWidgetItem* item)
     {
         if (!item || quiet)
             return;
+        if (batching) {
+            if (std::find(pending.begin(), pending.end(), item) == pending.end())
+                pending.push_back(item);
+            return;
+        }
         UINT now = StateOf(item);
         UINT old = item->data(0, kStateRole).toUInt();
         if (now == old)
@@ -198,6 +229,20 @@ public:
 
     bool SetState(int row, UINT state, UINT mask)
     {
+        // One change of the program is one set of notifications, rows that lose state included.
+        ++batching;
+        for (QTreeWidgetItem* item : view->selectedItems())
+            pending.push_back(item);
+        if (view->currentItem())
+            pending.push_back(view->currentItem());
+        bool ok = ApplyState(row, state, mask);
+        if (--batching == 0)
+            Flush();
+        return ok;
+    }
+
+    bool ApplyState(int row, UINT state, UINT mask)
+    {
         auto apply = [&](QTreeWidgetItem* item) {
             if (mask & LVIS_STATEIMAGEMASK) {
                 int idx = int((state & LVIS_STATEIMAGEMASK) >> 12);
@@ -210,8 +255,13 @@ public:
                 else if (view->currentItem() == item)
                     view->setCurrentItem(nullptr, 0, QItemSelectionModel::NoUpdate);
             }
-            if (mask & LVIS_SELECTED)
-                item->setSelected(state & LVIS_SELECTED);
+            if (mask & LVIS_SELECTED) {
+                if ((state & LVIS_SELECTED) && (Style() & LVS_SINGLESEL))
+                    view->selectionModel()->select(view->indexFromItem(item, 0),
+                                                   QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+                else
+                    item->setSelected(state & LVIS_SELECTED);
+            }
             Report(item);
         };
         if (row == -1) {
