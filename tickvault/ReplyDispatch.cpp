@@ -28,6 +28,7 @@ enum
     POOL_ENTRY_SIZE = 22,
     BOARD_ENTRY_SIZE = 4,
     IMCONTENT_TEXT = 151,
+    TITLE_SIZE = 128,
 };
 
 // A count and the records that follow it must lie inside the body.
@@ -86,7 +87,9 @@ bool ReplyFits(const BYTE* body, size_t length)
     case WX_DATA_REPLY:
         return length >= 9 && Fits(length, 9, (int16_t)GetU16(body + 7), TICKER_QUOTE_SIZE);
     case WX_IMTITLE:
-        return length >= BODY_HEAD_SIZE;
+        if (length < 15)
+            return length >= BODY_HEAD_SIZE;
+        return Fits(length, 15, (int16_t)GetU16(body + 13), TITLE_SIZE);
     case WX_IMCONTENT:
         if (length < 19)
             return length >= BODY_HEAD_SIZE;
@@ -97,6 +100,8 @@ bool ReplyFits(const BYTE* body, size_t length)
     case WX_ZJL:
         return length >= 17 && Fits(length, 17, GetI32(body + 13), HISTORY_SIZE);
     case WX_CQ:
+        // The answer to a request carries a 16-bit count; the pushed events a 32-bit one.
+        return length >= 13 && Fits(length, 13, (int16_t)GetU16(body + 11), POWER_SIZE);
     case WX_CQDATA:
         return length >= 15 && Fits(length, 15, GetI32(body + 11), POWER_SIZE);
     case WX_POOLLIST:
