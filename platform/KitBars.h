@@ -404,6 +404,8 @@ public:
     // maximise, close; a click sends that window WM_SYSCOMMAND.
     void SetMaximizeMode(BOOL max, CWnd* wnd = nullptr, BOOL redraw = TRUE);
     BOOL GetMaximizeMode() const { return m_bMaximizeMode; }
+    // The window whose buttons are shown, 0 when none.
+    HWND GetMaximizeWnd() const { return m_hMaxWnd; }
     // Screen rectangle of a window button (SC_MINIMIZE, SC_RESTORE/SC_MAXIMIZE, SC_CLOSE), empty
     // when not shown.
     CRect GetSysButtonRect(UINT sysCommand) const;
