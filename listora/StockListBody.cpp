@@ -241,6 +241,8 @@ int CStockListBody::InsertColumn(int index, const CString& title, int, int width
     m_widths.insert(m_widths.begin() + index, width);
     m_nTotalWidth += width;
     m_hbar.SetColumnNumber((int)m_titles.size());
+    if (m_header.m_hWnd)
+        m_header.Invalidate(FALSE);
     return index;
 }
 
@@ -259,6 +261,8 @@ BOOL CStockListBody::DeleteColumn(int visibleIndex)
         }
     }
     m_hbar.SetColumnNumber((int)m_titles.size());
+    if (m_header.m_hWnd)
+        m_header.Invalidate(FALSE);
     return 1;
 }
 

@@ -192,7 +192,8 @@ void CStockListBody::DrawItemSpan(HDC dc, RECT* rc, int row, int xFrom, int xTo)
 void CStockListBody::DrawItem(HDC dc, RECT* rc, int row, int column)
 {
     CStockListBodyColumnHeader* col = m_pColumns->GetVAt(column);
-    if (!col)
+    // A column added after its rows has no entries in their arrays: nothing to draw there.
+    if (!col || column >= (int)m_backColours[(size_t)row].size())
         return;
     if (col->m_nType == CStockListBodyColumnType::OwnerDraw && col->m_pfnDraw) {
         col->m_pfnDraw(dc, rc, this, row, column);
