@@ -41,6 +41,8 @@ CStockListBody::~CStockListBody()
         DestroyWindow();
     if (m_pSavedOld)
         m_savedDC.SelectObject(m_pSavedOld);
+    for (auto& b : m_brushCache)
+        DeleteObject(b.second);
     delete m_pRows;
     delete m_pColumns;
     delete m_pTip;

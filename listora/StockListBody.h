@@ -176,6 +176,9 @@ private:
                    bool percent, bool withSign, bool triangle, bool plus);
     void DrawWaterMark(CDC* dc, int ox, int oy, const CRect& client);
     void PrepareCellText(HDC dc, RECT* rc, int row, int column);
+    HBRUSH BrushOf(COLORREF colour);
+    // Invalidates a visible row across the client width (a cell of it changed).
+    void InvalidateRow(int row);
 
     std::vector<CString> m_titles;
     std::vector<int> m_widths;
@@ -222,4 +225,5 @@ private:
     bool m_bWaterMark = false;
     bool m_bNeedTip = false;
     CFont m_fontWaterA, m_fontWaterB;
+    std::vector<std::pair<COLORREF, HBRUSH>> m_brushCache;
 };

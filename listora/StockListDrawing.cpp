@@ -43,12 +43,14 @@ int64_t Digits(double v, double scale, int64_t modulus)
     return (d < 0 ? -d : d) / 10;
 }
 
+// One part of a number, right-aligned and vertically centred on one line (what format 0x2E does),
+// measured once and put out once: numbers are most of what a page draws.
 int DrawPart(HDC dc, RECT* rc, const CString& text)
 {
-    RECT r = *rc;
-    DrawTextW(dc, text.GetString(), text.GetLength(), &r, kNumberFormat);
     SIZE s{};
     GetTextExtentPoint32W(dc, text.GetString(), text.GetLength(), &s);
+    int y = rc->top + (rc->bottom - rc->top - s.cy) / 2;
+    ExtTextOutW(dc, rc->right - s.cx, y, ETO_CLIPPED, rc, text.GetString(), (UINT)text.GetLength(), nullptr);
     rc->right -= s.cx;
     return s.cx;
 }
@@ -58,6 +60,32 @@ int DrawPart(HDC dc, RECT* rc, const CString& text)
 BOOL CStockListBody::OnEraseBkgnd(CDC*)
 {
     return 1;
+}
+
+HBRUSH CStockListBody::BrushOf(COLORREF colour)
+{
+    for (auto& b : m_brushCache)
+        if (b.first == colour)
+            return b.second;
+    if (m_brushCache.size() >= 16) {
+        DeleteObject(m_brushCache.front().second);
+        m_brushCache.erase(m_brushCache.begin());
+    }
+    m_brushCache.push_back({colour, CreateSolidBrush(colour)});
+    return m_brushCache.back().second;
+}
+
+void CStockListBody::InvalidateRow(int row)
+{
+    if (!m_hWnd || row < m_nTopRow || row >= m_nTopRow + m_nPageRows)
+        return;
+    RECT rc;
+    GetItemRect(row, &rc, 0);
+    CRect client;
+    GetClientRect(&client);
+    rc.left = client.left;
+    rc.right = client.right;
+    InvalidateRect(&rc, FALSE);
 }
 
 void CStockListBody::OnPaint()
@@ -129,6 +157,17 @@ void CStockListBody::OnPaint()
             for (int r = t; r < end; ++r)
                 DrawItem(dc, r);
         }
+    } else if (savedValid && p == t && m_nPrevLeftColumn == m_nLeftColumn &&
+               (paint.m_ps.rcPaint.top > rowsTop || paint.m_ps.rcPaint.bottom < client.bottom)) {
+        // Only some rows were invalidated (cells written by a quote batch): the rest is the
+        // saved image of the last paint.
+        m_bRowsScrolled = m_bColumnsScrolled = false;
+        mem.BitBlt(0, rowsTop, client.Width(), client.Height() - rowsTop, &m_savedDC, 0, rowsTop, SRCCOPY);
+        for (int r = t; r < end; ++r) {
+            int top = rowsTop + (r - t) * m_nRowHeight;
+            if (top < paint.m_ps.rcPaint.bottom && top + m_nRowHeight > paint.m_ps.rcPaint.top)
+                DrawItem(dc, r);
+        }
     } else {
         m_bRowsScrolled = m_bColumnsScrolled = false;
         for (int r = t; r < end; ++r)
@@ -174,10 +213,7 @@ void CStockListBody::DrawItemSpan(HDC dc, RECT* rc, int row, int xFrom, int xTo)
         }
         x += w;
     }
-    // The fixed columns cover whatever scrolled under them.
-    HRGN clipSave = CreateRectRgn(0, 0, 0, 0);
-    int had = GetClipRgn(dc, clipSave);
-    IntersectClipRect(dc, client.left, rc->top, client.left + fixedWidth, rc->bottom);
+    // The fixed columns cover whatever scrolled under them; each cell keeps to its rectangle.
     x = client.left;
     for (int v = 0; v < m_nFixedColumns && v < count; ++v) {
         int w = m_widths[(size_t)v];
@@ -185,8 +221,6 @@ void CStockListBody::DrawItemSpan(HDC dc, RECT* rc, int row, int xFrom, int xTo)
         DrawItem(dc, &cell, row, v);
         x += w;
     }
-    SelectClipRgn(dc, had == 1 ? clipSave : 0);
-    DeleteObject(clipSave);
 }
 
 void CStockListBody::DrawItem(HDC dc, RECT* rc, int row, int column)
@@ -200,9 +234,7 @@ void CStockListBody::DrawItem(HDC dc, RECT* rc, int row, int column)
         return;
     }
     COLORREF back = row == m_nSelected ? kSelectedBack : m_backColours[(size_t)row][(size_t)column];
-    HBRUSH brush = CreateSolidBrush(back);
-    FillRect(dc, rc, brush);
-    DeleteObject(brush);
+    FillRect(dc, rc, BrushOf(back));
     switch (col->m_nType) {
     case CStockListBodyColumnType::RowNumber: DrawRowCount(dc, rc, row, column); break;
     case CStockListBodyColumnType::Numeric: DrawNumericItem(dc, rc, row, column); break;

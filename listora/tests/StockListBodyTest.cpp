@@ -283,3 +283,22 @@ TEST_F(StockList, ColumnResizeDrawsAGuideAndLeavesNoTrace)
     PumpMessages();
     EXPECT_EQ(ClientPixels(list), after);
 }
+
+TEST_F(StockList, AQuoteWriteRepaintsOnlyItsRow)
+{
+    CountingList list;
+    Build(list, 60);
+    list.rows.clear();
+    list.GetRows()->GetHashItem(Code(3))->m_pSubItems->GetItem(3)->SetValue(99.5, RGB(0, 255, 0));
+    PumpMessages();
+    EXPECT_EQ(list.rows, std::vector<int>{3});
+    auto partial = ClientPixels(list);
+    list.Invalidate(FALSE);
+    PumpMessages();
+    EXPECT_EQ(ClientPixels(list), partial) << "the same pixels as a full paint";
+    // A row below the page asks for no paint.
+    list.rows.clear();
+    list.GetRows()->GetHashItem(Code(55))->m_pSubItems->GetItem(3)->SetValue(1.0, RGB(0, 255, 0));
+    PumpMessages();
+    EXPECT_TRUE(list.rows.empty());
+}
