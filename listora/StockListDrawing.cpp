@@ -43,19 +43,49 @@ int64_t Digits(double v, double scale, int64_t modulus)
     return (d < 0 ? -d : d) / 10;
 }
 
-// One part of a number, right-aligned and vertically centred on one line (what format 0x2E does),
-// measured once and put out once: numbers are most of what a page draws.
-int DrawPart(HDC dc, RECT* rc, const CString& text)
+} // namespace
+
+// Widths of the ASCII characters of the font in the DC, kept while the font stays the same:
+// number texts are ASCII and most of what a page measures.
+SIZE CStockListBody::MeasureText(HDC dc, const CString& text)
 {
     SIZE s{};
-    GetTextExtentPoint32W(dc, text.GetString(), text.GetLength(), &s);
+    const WCHAR* p = text.GetString();
+    int n = text.GetLength();
+    HFONT font = (HFONT)GetCurrentObject(dc, OBJ_FONT);
+    bool ascii = true;
+    for (int i = 0; i < n && ascii; ++i)
+        ascii = p[i] < 128;
+    if (!ascii || !font) {
+        GetTextExtentPoint32W(dc, p, n, &s);
+        return s;
+    }
+    if (font != m_widthFont) {
+        TEXTMETRICW tm{};
+        if (!GetCharWidth32W(dc, 0, 127, m_asciiWidths) || !GetTextMetricsW(dc, &tm)) {
+            m_widthFont = 0;
+            GetTextExtentPoint32W(dc, p, n, &s);
+            return s;
+        }
+        m_widthFont = font;
+        m_widthHeight = tm.tmHeight;
+    }
+    for (int i = 0; i < n; ++i)
+        s.cx += m_asciiWidths[p[i]];
+    s.cy = m_widthHeight;
+    return s;
+}
+
+// One part of a number, right-aligned and vertically centred on one line (what format 0x2E does),
+// measured once and put out once: numbers are most of what a page draws.
+int CStockListBody::DrawPart(HDC dc, RECT* rc, const CString& text)
+{
+    SIZE s = MeasureText(dc, text);
     int y = rc->top + (rc->bottom - rc->top - s.cy) / 2;
     ExtTextOutW(dc, rc->right - s.cx, y, ETO_CLIPPED, rc, text.GetString(), (UINT)text.GetLength(), nullptr);
     rc->right -= s.cx;
     return s.cx;
 }
-
-} // namespace
 
 BOOL CStockListBody::OnEraseBkgnd(CDC*)
 {
@@ -104,11 +134,18 @@ void CStockListBody::OnPaint()
             bm.bmHeight != client.Height())
             InitDc();
     }
-    CMemDC mem(&paint, client);
-    HDC dc = mem.GetSafeHdc();
+    m_widthFont = 0; // a font handle may have been freed and issued again since the last paint
     int rows = GetItemCount();
     int t = std::min(m_nTopRow, std::max(rows - 1, 0));
     int end = std::min(t + m_nPageRows, rows);
+    int rowsTop = client.top + m_nHeaderHeight;
+    if (!m_bRowsScrolled && !m_bColumnsScrolled && !m_bWaterMark && m_nPrevLeftColumn == m_nLeftColumn && m_nPrevTopRow == t &&
+        (paint.m_ps.rcPaint.top > rowsTop || paint.m_ps.rcPaint.bottom < client.bottom)) {
+        PaintChangedRows(paint, client, t, end);
+        return;
+    }
+    CMemDC mem(&paint, client);
+    HDC dc = mem.GetSafeHdc();
     mem.FillSolidRect(&client, RGB(0, 0, 0));
     if (m_bWaterMark) {
         int ox = client.left;
@@ -116,7 +153,6 @@ void CStockListBody::OnPaint()
             ox -= m_widths[(size_t)c];
         DrawWaterMark(&mem, ox, client.top - t * m_nRowHeight, client);
     }
-    int rowsTop = client.top + m_nHeaderHeight;
     int p = m_nPrevTopRow;
     bool savedValid = m_nPrevLeftColumn >= 0;
     if (m_bRowsScrolled && savedValid && std::abs(p - t) < m_nPageRows && m_nPrevLeftColumn == m_nLeftColumn) {
@@ -157,17 +193,6 @@ void CStockListBody::OnPaint()
             for (int r = t; r < end; ++r)
                 DrawItem(dc, r);
         }
-    } else if (savedValid && p == t && m_nPrevLeftColumn == m_nLeftColumn &&
-               (paint.m_ps.rcPaint.top > rowsTop || paint.m_ps.rcPaint.bottom < client.bottom)) {
-        // Only some rows were invalidated (cells written by a quote batch): the rest is the
-        // saved image of the last paint.
-        m_bRowsScrolled = m_bColumnsScrolled = false;
-        mem.BitBlt(0, rowsTop, client.Width(), client.Height() - rowsTop, &m_savedDC, 0, rowsTop, SRCCOPY);
-        for (int r = t; r < end; ++r) {
-            int top = rowsTop + (r - t) * m_nRowHeight;
-            if (top < paint.m_ps.rcPaint.bottom && top + m_nRowHeight > paint.m_ps.rcPaint.top)
-                DrawItem(dc, r);
-        }
     } else {
         m_bRowsScrolled = m_bColumnsScrolled = false;
         for (int r = t; r < end; ++r)
@@ -185,6 +210,30 @@ void CStockListBody::OnPaint()
     m_nPrevLeftColumn = m_nLeftColumn;
     m_nPrevOffset = m_nOffset;
     DefWindowProc(WM_PAINT, (WPARAM)dc, 0);
+}
+
+// Only some rows were invalidated (cells written by a quote batch): they are drawn into the saved
+// image, which holds the rest of the last paint, and only their bands go to the window.
+void CStockListBody::PaintChangedRows(CDC& paint, const CRect& client, int t, int end)
+{
+    int rowsTop = client.top + m_nHeaderHeight;
+    HDC saved = m_savedDC.GetSafeHdc();
+    CPen border(PS_SOLID, 1, kBorder);
+    for (int r = t; r < end; ++r) {
+        int top = rowsTop + (r - t) * m_nRowHeight;
+        CRect band(client.left, top, client.right, top + m_nRowHeight);
+        if (!paint.RectVisible(&band)) // the update region, not only its bounding box
+            continue;
+        m_savedDC.FillSolidRect(&band, RGB(0, 0, 0));
+        DrawItem(saved, r);
+        paint.BitBlt(band.left, band.top, band.Width(), band.Height(), &m_savedDC, band.left, band.top, SRCCOPY);
+        if (r == m_nSelected)
+            DrawSelRect(paint.GetSafeHdc(), r, false);
+        CPen* old = paint.SelectObject(&border);
+        paint.MoveTo(client.left, band.top);
+        paint.LineTo(client.left, band.bottom);
+        paint.SelectObject(old);
+    }
 }
 
 void CStockListBody::DrawItem(HDC dc, int row)
@@ -209,7 +258,9 @@ void CStockListBody::DrawItemSpan(HDC dc, RECT* rc, int row, int xFrom, int xTo)
             fixedWidth += w;
         } else if (x + w > fixedWidth && x < client.right && x + w > xFrom && x < xTo) {
             RECT cell{x, rc->top, x + w, rc->bottom};
+            m_bOverBlack = true; // every paint path clears the row to black first
             DrawItem(dc, &cell, row, v);
+            m_bOverBlack = false;
         }
         x += w;
     }
@@ -234,7 +285,8 @@ void CStockListBody::DrawItem(HDC dc, RECT* rc, int row, int column)
         return;
     }
     COLORREF back = row == m_nSelected ? kSelectedBack : m_backColours[(size_t)row][(size_t)column];
-    FillRect(dc, rc, BrushOf(back));
+    if (back != RGB(0, 0, 0) || !m_bOverBlack)
+        FillRect(dc, rc, BrushOf(back));
     switch (col->m_nType) {
     case CStockListBodyColumnType::RowNumber: DrawRowCount(dc, rc, row, column); break;
     case CStockListBodyColumnType::Numeric: DrawNumericItem(dc, rc, row, column); break;

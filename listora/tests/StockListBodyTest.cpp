@@ -302,3 +302,14 @@ TEST_F(StockList, AQuoteWriteRepaintsOnlyItsRow)
     PumpMessages();
     EXPECT_TRUE(list.rows.empty());
 }
+
+TEST_F(StockList, RowsWrittenFarApartRepaintOnlyThemselves)
+{
+    CountingList list;
+    Build(list, 60);
+    list.rows.clear();
+    for (int i : {2, 12})
+        list.GetRows()->GetHashItem(Code(i))->m_pSubItems->GetItem(3)->SetValue(5.0 + i, RGB(0, 255, 0));
+    PumpMessages();
+    EXPECT_EQ(list.rows, (std::vector<int>{2, 12}));
+}
