@@ -365,6 +365,7 @@ PLATFORM_API void* QvWindowWidget(HWND hwnd);
 class CWnd;
 class CCmdTarget;
 class CCmdUI;
+class CFrameWnd;
 
 #define afx_msg
 
@@ -661,7 +662,7 @@ public:
     CWnd* GetOwner() const;
     void SetOwner(CWnd* owner);
     CWnd* GetTopLevelParent() const;
-    CWnd* GetParentFrame() const;
+    CFrameWnd* GetParentFrame() const;
     CWnd* GetWindow(UINT cmd) const;
     CWnd* GetTopWindow() const;
     CWnd* GetNextWindow(UINT cmd = GW_HWNDNEXT) const;

@@ -213,6 +213,15 @@ LRESULT CRecvDataEngine::SendMessageW(HWND window, UINT message, WPARAM wParam, 
     return m_pHelper->NotifyWindow(window, message, wParam, lParam);
 }
 
+LRESULT CRecvDataEngine::SendBlock(HWND window, WPARAM type, const BYTE* block, int length)
+{
+    const int outer = m_nNotifyLength;
+    m_nNotifyLength = length;
+    const LRESULT result = SendMessageW(window, WM_DATA_NOTIFY, type, (LPARAM)block);
+    m_nNotifyLength = outer;
+    return result;
+}
+
 long CRecvDataEngine::OnTimer(unsigned id, long)
 {
     if (id == TIMER_CLEARCMD)
@@ -247,7 +256,7 @@ void CRecvDataEngine::NotifyStatus(HWND window, WPARAM type, WORD code, BYTE sta
     std::memcpy(block, &code, 2);
     block[2] = status;
     std::memcpy(block + 3, &askIndex, 4);
-    SendMessageW(window, WM_DATA_NOTIFY, type, (LPARAM)block);
+    SendBlock(window, type, block, (int)sizeof(block));
 }
 
 int CRecvDataEngine::GetAskIndex()

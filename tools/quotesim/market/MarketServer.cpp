@@ -479,7 +479,7 @@ std::string MarketServer::OnRankData(const Request& r)
             }
             const Row& row = sorted[static_cast<size_t>(i)];
             b.u16(row.s->market).text(row.s->code, 10).text(row.s->name, 32).f32(row.prev).f32(row.latest);
-            b.f32(row.volume).f32(row.change * 100);
+            b.i32(static_cast<int64_t>(row.volume)).f32(row.change * 100);
         }
     }
     return b.s;
@@ -545,16 +545,21 @@ std::string MarketServer::OnPankou(const Request& r)
 
 std::string MarketServer::OnTitles(const Request& r)
 {
-    const SimStock* s = m_market.Find(U16(r.body, 8), static_cast<int16_t>(U16(r.body, 10)));
+    const uint16_t market = U16(r.body, 8);
+    const int16_t index = static_cast<int16_t>(U16(r.body, 10));
+    const SimStock* s = m_market.Find(market, index);
+    const int kind = r.body.size() > 7 ? static_cast<uint8_t>(r.body[7]) : 0;
+    // Sub-kind, the content kind that text requests send back, the stock, then 128-byte titles.
     Out b;
-    b.head(CMD_IMTITLE, 1, I32(r.body, 3)).u8(r.body.size() > 7 ? r.body[7] : 0).u16(U16(r.body, 8)).u16(U16(r.body, 10));
+    b.head(CMD_IMTITLE, 1, I32(r.body, 3)).u8(kind).u8(kind).u16(market).u16(static_cast<uint16_t>(index));
     const int count = s != nullptr ? 3 : 0;
     b.u16(count);
     for (int i = 0; i < count; ++i) {
         const std::u16string title = u"公告" + std::u16string(1, static_cast<char16_t>(u'一' + i));
         char gbk[64] = {};
         WideCharToMultiByte(936, 0, title.c_str(), -1, gbk, sizeof(gbk) - 1, nullptr, nullptr);
-        b.i32(i + 1).i32(SimMarket::AddTradingDays(m_market.Date(), -i)).text(s->name + gbk, 64);
+        b.i32(i + 1).i32(0).i32(SimMarket::AddTradingDays(m_market.Date(), -i)).i32(150000 + i);
+        b.zeros(17).text(s->code, 17).text(s->name + gbk, 78);
     }
     return b.s;
 }
@@ -632,7 +637,8 @@ std::string MarketServer::OnExRights(const Request& r)
     const SimStock* s = m_market.Find(U16(r.body, 7), static_cast<int16_t>(U16(r.body, 9)));
     const std::vector<SimMarket::Event> events = s != nullptr ? m_market.Events(*s) : std::vector<SimMarket::Event>();
     Out b;
-    b.head(CMD_CQ, 1, I32(r.body, 3)).u16(U16(r.body, 7)).u16(U16(r.body, 9)).i32(static_cast<int>(events.size()));
+    // The answer to a request counts its events in 16 bits; the push (WX_CQDATA) in 32.
+    b.head(CMD_CQ, 1, I32(r.body, 3)).u16(U16(r.body, 7)).u16(U16(r.body, 9)).u16(static_cast<int>(events.size()));
     for (const auto& e : events)
         b.i32(e.time).f32(e.bonus).f32(e.rights).f32(e.rightsPrice).f32(e.dividend);
     return b.s;
