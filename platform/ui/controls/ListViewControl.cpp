@@ -75,7 +75,7 @@ public:
         return view;
     }
 
-    UINT DlgCode() const override { return DLGC_WANTARROWS | DLGC_WANTCHARS; }
+    UINT DlgCode(LPARAM) const override { return DLGC_WANTARROWS | DLGC_WANTCHARS; }
 
     int Count() const { return view ? view->topLevelItemCount() : 0; }
     QTreeWidgetItem* Row(int i) const { return (view && i >= 0 && i < Count()) ? view->topLevelItem(i) : nullptr; }
