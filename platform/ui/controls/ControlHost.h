@@ -86,5 +86,6 @@ void RegisterDateTimeClass();
 void RegisterListViewClass();
 void RegisterTreeViewClass();
 void RegisterTabClass();
+void RegisterToolTipClass();
 
 } // namespace qv::ui
