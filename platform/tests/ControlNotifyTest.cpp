@@ -4,7 +4,10 @@
 // do not, except where the system does (an edit's text, a list view's row states).
 #include <gtest/gtest.h>
 
+#include <QBuffer>
+#include <QImage>
 #include <QToolTip>
+#include <QWidget>
 
 #include <string>
 #include <vector>
@@ -536,4 +539,28 @@ TEST(ToolTipCtrl, ARelayedMoveOverAToolShowsItsTextAndLeavingHidesIt)
     tip.RelayEvent(&inside);
     EXPECT_TRUE(gone());
     tip.DestroyWindow();
+}
+
+TEST(ButtonControl, ABitmapButtonShowsTheBitmapLoadedWithTheThreeDColourMapping)
+{
+    QImage red(24, 14, QImage::Format_RGB32);
+    red.fill(QColor(255, 0, 0));
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    red.save(&buffer, "PNG");
+    HINSTANCE m = QvRegisterResourceModule("buttontest_prog", true);
+    QvAddBitmapResource(m, 269, reinterpret_cast<const unsigned char*>(png.constData()), size_t(png.size()));
+    auto bmp = (HBITMAP)LoadImageW(m, MAKEINTRESOURCEW(269), IMAGE_BITMAP, 0, 0, LR_LOADMAP3DCOLORS);
+    ASSERT_NE(bmp, (HBITMAP)0);
+    Parent p;
+    CButton banner;
+    ASSERT_TRUE(banner.Create(u"", WS_VISIBLE | BS_PUSHBUTTON | BS_BITMAP, CRect(10, 10, 110, 50), p.Wnd(), 1007));
+    EXPECT_EQ(banner.SetBitmap(bmp), (HBITMAP)0);
+    EXPECT_EQ(banner.GetBitmap(), bmp);
+    PumpMessages();
+    QImage shown = static_cast<QWidget*>(QvWindowWidget(banner.m_hWnd))->grab().toImage();
+    EXPECT_EQ(QColor(shown.pixel(shown.width() / 2, shown.height() / 2)), QColor(255, 0, 0));
+    EXPECT_EQ(banner.SetBitmap(0), bmp); // the button hands back the one it showed, never deletes it
+    DeleteObject(bmp);
 }
