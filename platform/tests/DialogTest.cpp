@@ -398,3 +398,23 @@ TEST(Dialog, ModelessDialogsKeepRunningInTheCallersLoopAndEndDialogHidesThem)
     EXPECT_FALSE(::IsWindowVisible(d.m_hWnd));
     d.DestroyWindow();
 }
+
+TEST(Dialog, AModalDialogOverItsDisabledOwnerTakesInputAndGivesTheOwnerBack)
+{
+    RegisterTemplates();
+    CWnd owner;
+    ASSERT_TRUE(owner.CreateEx(0, AfxRegisterWndClass(0), u"主窗口", WS_POPUP | WS_VISIBLE, 0, 0, 600, 400, 0, 0));
+    ParamDlg d;
+    d.m_pParentWnd = &owner;
+    d.script = [&](ParamDlg& dlg) {
+        EXPECT_FALSE(owner.IsWindowEnabled());
+        EXPECT_TRUE(dlg.IsWindowEnabled());
+        Click(Item(dlg, kAutoConnect), 5, 5);
+        EXPECT_EQ(dlg.IsDlgButtonChecked(kAutoConnect), (UINT)BST_CHECKED);
+        Click(Item(dlg, IDOK), 10, 5);
+    };
+    EXPECT_EQ(d.DoModal(), IDOK);
+    EXPECT_EQ(d.m_autoConnect, 1);
+    EXPECT_TRUE(owner.IsWindowEnabled());
+    owner.DestroyWindow();
+}
