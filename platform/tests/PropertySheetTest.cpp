@@ -209,3 +209,26 @@ TEST(PropertySheet, CancelReachesTheMadePagesAndAppliesNothing)
     EXPECT_EQ(sheet.color.cancels, 0);
     EXPECT_EQ(sheet.param.oks + sheet.color.oks + sheet.note.oks, 0);
 }
+
+TEST(PropertySheet, TabGoesFromTheTabRowThroughThePageToTheButtons)
+{
+    RegisterTemplates();
+    Sheet sheet;
+    std::vector<int> order;
+    sheet.script = [&](Sheet& s) {
+        for (int i = 0; i < 6; ++i) {
+            order.push_back(GetDlgCtrlID(GetFocus()));
+            Key(GetFocus(), VK_TAB, u"\t");
+        }
+        s.PressButton(IDCANCEL);
+    };
+    EXPECT_EQ(sheet.DoModal(), IDCANCEL);
+    ASSERT_EQ(order.size(), 6u);
+    // The page's edit, its check box, OK, Cancel, the tab row, the edit again.
+    EXPECT_EQ(order[0], (int)kValue);
+    EXPECT_EQ(order[1], (int)kDefault);
+    EXPECT_EQ(order[2], IDOK);
+    EXPECT_EQ(order[3], IDCANCEL);
+    EXPECT_EQ(order[4], 0x3020); // the tab row
+    EXPECT_EQ(order[5], (int)kValue);
+}

@@ -235,8 +235,9 @@ BOOL CPropertySheet::ShowPage(int index)
         ::GetWindowRect(d.tab, &tr);
         POINT p{tr.left, tr.top};
         ::ScreenToClient(m_hWnd, &p);
-        next->SetWindowPos(nullptr, p.x + kInset, p.y + kTabH + kInset, d.page.width(), d.page.height(),
-                           SWP_NOZORDER | SWP_NOACTIVATE);
+        // Right after the tab row in the order, so Tab goes row, page, buttons.
+        ::SetWindowPos(next->m_hWnd, d.tab, p.x + kInset, p.y + kTabH + kInset, d.page.width(), d.page.height(),
+                       SWP_NOACTIVATE);
     }
     d.active = index;
     ::SendMessageW(d.tab, TCM_SETCURSEL, (WPARAM)index, 0);
