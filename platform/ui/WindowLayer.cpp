@@ -1340,8 +1340,15 @@ BOOL EnableWindow(HWND hwnd, BOOL enable)
             if (Contains(hwnd, GetCapture()))
                 ReleaseCapture();
         }
-        if (VisibleWindow* v = GetVisible(hwnd); v && v->widget)
+        if (VisibleWindow* v = GetVisible(hwnd); v && v->widget) {
             v->widget->setEnabled(enable);
+            // Owned windows (a modal dialog over its disabled owner) stay as enabled as they are:
+            // the toolkit would take them along with their parent widget.
+            if (!enable)
+                for (QObject* o : v->widget->children())
+                    if (auto* ww = dynamic_cast<WndWidget*>(o); ww && ww->isWindow() && !(StyleOf(ww->hwnd) & WS_DISABLED))
+                        ww->setEnabled(true);
+        }
         SendMessageW(hwnd, WM_ENABLE, enable ? TRUE : FALSE, 0);
     }
     return wasDisabled;
