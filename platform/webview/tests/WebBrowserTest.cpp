@@ -7,6 +7,9 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QContextMenuEvent>
+#include <QMouseEvent>
+#include <QImage>
 #include <QKeyEvent>
 #include <QWebEngineView>
 
@@ -308,4 +311,36 @@ TEST_F(WebBrowser, BuiltInPagesAndRefusedAddresses)
     EXPECT_FALSE(m_browser.Navigate((WinPathU16() + u"\\secret.html").c_str()));
     EXPECT_FALSE(m_browser.Navigate(u"javascript:alert(1)"));
     EXPECT_EQ(m_host.before.size(), events); // refused before any event
+}
+
+TEST_F(WebBrowser, ScrollBarsAndContextMenuAsTheHostSays)
+{
+    // The page is taller than the window. With the unit's scroll flag at 0 no bar shows; at 1
+    // the page's scroll bar takes the right edge.
+    auto edge = [&] {
+        auto* host = static_cast<QWidget*>(QvWindowWidget(m_host.m_hWnd));
+        QImage img = host->grab().toImage();
+        return img.pixel(img.width() - 4, 150) & 0xFFFFFF;
+    };
+    ASSERT_TRUE(Load(Local(u"news.html")));
+    ASSERT_TRUE(WaitForPaint(qRgb(0x10, 0x20, 0x40)));
+    EXPECT_EQ(edge(), 0x102040u);
+    m_handler.scroll = 1;
+    ASSERT_TRUE(Load(Local(u"news.html")));
+    ASSERT_TRUE(WaitFor([&] { return edge() != 0x102040u; }, 10000));
+    qvtest::SaveWindowPng(m_host.m_hWnd, "webbrowser-scroll-bar");
+
+    // A right click asks the handler, which keeps the menu away.
+    QWidget* w = PageWidget();
+    ASSERT_TRUE(w);
+    QPointF at(100, 100);
+    QMouseEvent press(QEvent::MouseButtonPress, at, w->mapToGlobal(at), Qt::RightButton, Qt::RightButton, Qt::NoModifier);
+    QMouseEvent release(QEvent::MouseButtonRelease, at, w->mapToGlobal(at), Qt::RightButton, Qt::NoButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(w, &press);
+    QCoreApplication::sendEvent(w, &release);
+    QContextMenuEvent menu(QContextMenuEvent::Mouse, QPoint(100, 100), w->mapToGlobal(QPoint(100, 100)));
+    QCoreApplication::sendEvent(w, &menu);
+    ASSERT_TRUE(WaitFor([&] { return m_handler.menus > 0; }, 5000));
+    for (QWidget* top : QApplication::topLevelWidgets())
+        EXPECT_FALSE(top->inherits("QMenu") && top->isVisible());
 }
