@@ -19,6 +19,7 @@
 
 #include "platform/Conversions.h"
 #include "platform/FileSystem.h"
+#include "platform/Process.h"
 #include "platform/webview/UrlPolicy.h"
 #include "platform/webview/WebBrowser.h"
 #include "testing/TempFolder.h"
@@ -131,11 +132,13 @@ a { color: #80e0ff; } .tall { height: 2000px; }
 <div class="tall">A long page.</div>
 <script>
 // The page's own links, followed on a key as a reader's click would: M the command link, C the
-// close link, E a file outside the program's pages; any other key reports itself as a command.
+// close link, E a file outside the program's pages, L a mail address; any other key reports
+// itself as a command.
 document.addEventListener('keydown', function (e) {
   if (e.keyCode == 77) location.href = '!COMMAND[5006]';
   else if (e.keyCode == 67) location.href = 'x.html#close';
   else if (e.keyCode == 69) location.href = 'file:///etc/passwd';
+  else if (e.keyCode == 76) location.href = 'mailto:service@example.cn';
   else location.href = '!COMMAND[' + (1000 + e.keyCode) + ']';
 });
 </script></body></html>)";
@@ -272,6 +275,20 @@ TEST_F(WebBrowser, LocalPageLoadsAndCommandLinksAreCancelled)
     Key(Qt::Key_E, "e");
     ASSERT_TRUE(WaitFor([&] { return m_host.before.size() > seen; }));
     EXPECT_EQ(m_host.before.back(), "file:///etc/passwd");
+
+    // A mail link leaves the program for the desktop's mail handler; the page stays.
+    std::vector<std::string> launched;
+    QvSetUrlLauncherForTests(
+        [](const char* url, void* list) {
+            static_cast<std::vector<std::string>*>(list)->push_back(url);
+            return true;
+        },
+        &launched);
+    Key(Qt::Key_L, "l");
+    bool mailed = WaitFor([&] { return !launched.empty(); });
+    QvSetUrlLauncherForTests(nullptr, nullptr);
+    ASSERT_TRUE(mailed);
+    EXPECT_EQ(launched, std::vector<std::string>{"mailto:service@example.cn"});
     WaitFor([] { return false; }, 300);
     EXPECT_EQ(m_host.completed.size(), 1u);
     EXPECT_NE(QvToUtf8(m_browser.GetLocationURL()).find("news.html"), std::string::npos);
