@@ -14,6 +14,7 @@
 
 #include "platform/FileSystem.h"
 #include "platform/Wnd.h"
+#include "platform/webview/EngineSanitizerOptions.h" // once for the bench program
 #include "platform/webview/WebBrowser.h"
 
 namespace {

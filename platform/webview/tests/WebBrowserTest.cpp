@@ -25,14 +25,7 @@
 #include "testing/TempFolder.h"
 #include "testing/WindowSnapshot.h"
 
-// The engine's own code (not built with the sanitizer) frees some objects through a base of
-// another size; those reports are the engine's, not ours.
-#if defined(__SANITIZE_ADDRESS__)
-extern "C" const char* __asan_default_options()
-{
-    return "new_delete_type_mismatch=0";
-}
-#endif
+#include "platform/webview/EngineSanitizerOptions.h" // once for the test program
 
 namespace {
 
