@@ -133,6 +133,13 @@ long CRecvDataEngine::OnReply(unsigned length, long lBody)
     const size_t available = m_nDelivered >= 0 ? (size_t)m_nDelivered : (size_t)length;
     if (available < 2)
         return 0;
+    struct NotifyScope
+    {
+        int& slot;
+        int outer;
+        ~NotifyScope() { slot = outer; }
+    } scope{m_nNotifyLength, m_nNotifyLength};
+    m_nNotifyLength = (int)available;
     const uint16_t code = tv::GetU16(body);
     if (code == WX_LOGON || code == WX_LOGOFF)
     {
@@ -365,7 +372,7 @@ void CRecvDataEngine::OnPankouReply(BYTE* body, size_t)
         if (PankouEntry* entry = _GetPankou(stock, true))
         {
             std::memcpy(entry->body + 2, body + 2, 5);
-            SendMessageW(slot.hWnd, WM_DATA_NOTIFY, (WPARAM)slot.nType, (LPARAM)entry->body);
+            SendBlock(slot.hWnd, (WPARAM)slot.nType, entry->body, entry->Length());
         }
         DelMsgIndex(ask, true);
     }
@@ -399,7 +406,7 @@ void CRecvDataEngine::OnTraceData(const BYTE* body, size_t)
     tv::PutI32(book.data() + 23, count);
     if (count > 0)
         std::memcpy(book.data() + PANKOU_HEAD_SIZE, records, sizeof(tagWXPankou) * (size_t)count);
-    SendMessageW(0, WM_DATA_NOTIFY, NOTIFY_PANKOU, (LPARAM)book.data());
+    SendBlock(0, NOTIFY_PANKOU, book.data(), (int)book.size());
     SendPushMsg(stock, true);
 }
 
@@ -540,7 +547,7 @@ bool CRecvDataEngine::SendPushMsg(tagStockID id, bool withOrderBook)
             if (PankouEntry* entry = _GetPankou(id, true))
             {
                 tv::PutI32(entry->body + 3, slot.nAskIndex);
-                SendMessageW(slot.hWnd, WM_DATA_NOTIFY, (WPARAM)type, (LPARAM)entry->body);
+                SendBlock(slot.hWnd, (WPARAM)type, entry->body, entry->Length());
             }
             else
                 NotifyStatus(slot.hWnd, (WPARAM)type, 0, REQSTATUS_CACHED, slot.nAskIndex);

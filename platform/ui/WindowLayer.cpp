@@ -17,6 +17,7 @@
 #include "platform/Log.h"
 #include "platform/threads/ErrorCodes.h"
 #include "platform/Threads.h"
+#include "platform/process/InstanceChannel.h"
 #include "platform/threads/ThreadQueue.h"
 #include "platform/ui/WindowLayer.h"
 
@@ -1296,6 +1297,8 @@ HWND WindowFromPoint(POINT pt)
 
 BOOL ShowWindow(HWND hwnd, int cmd)
 {
+    if (qv::IsRemoteWindow(hwnd))
+        return qv::RemoteShowWindow(hwnd, cmd);
     auto w = GetWindowRecord(hwnd);
     VisibleWindow* v = GetVisible(hwnd);
     if (!w || !v)
@@ -1576,7 +1579,7 @@ BOOL EnumWindows(WNDENUMPROC proc, LPARAM lParam)
     for (HWND h : tops)
         if (IsWindow(h) && !proc(h, lParam))
             return FALSE;
-    return TRUE;
+    return qv::EnumRemoteWindows(proc, lParam); // another instance's windows, when one runs
 }
 
 namespace {
@@ -1768,6 +1771,8 @@ HWND GetActiveWindow()
 
 BOOL SetForegroundWindow(HWND hwnd)
 {
+    if (qv::IsRemoteWindow(hwnd))
+        return qv::RemoteSetForegroundWindow(hwnd);
     if (!IsWindow(hwnd))
         return FALSE;
     SetActiveWindow(hwnd);
@@ -2086,6 +2091,8 @@ BOOL SetPropW(HWND hwnd, LPCWSTR name, HANDLE data)
 
 HANDLE GetPropW(HWND hwnd, LPCWSTR name)
 {
+    if (qv::IsRemoteWindow(hwnd))
+        return qv::RemoteGetProp(hwnd, name);
     auto w = GetWindowRecord(hwnd);
     if (!w || !name)
         return 0;

@@ -76,7 +76,8 @@ void CDataDllModule::OnHistoryStored(uint16_t market, CString code, bool day)
 
 int CDataDllModule::NotifyWindow(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
-    Notice n{window, message, wParam, lParam, {}};
+    CRecvDataEngine* current = CRecvDataEngine::Instance(nullptr, nullptr);
+    Notice n{window, message, wParam, lParam, {}, current != nullptr ? current->GetNotifyLength() : -1};
     if ((uintptr_t)lParam > 0x10000)
     {
         const BYTE* block = reinterpret_cast<const BYTE*>(lParam);
