@@ -68,7 +68,8 @@ public:
     // Runs the command on every unit of the active layout frame, then on the global units.
     static void BroadcastCommand(UINT id, LPARAM param);
 
-    LRESULT ProcessHelperMessage(DWORD id, UINT wParam, LPARAM lParam);
+    // The helper's answer through the active layout child frame; -1 when there is none.
+    LRESULT ProcessHelperMessage(DWORD id, WPARAM wParam, LPARAM lParam);
     bool ReplaceBaseUnit(CString unit, CString replaced);
     bool ReplaceBaseUnit(CString unit, CString split, bool first);
     bool ReplaceBaseUnit(CString unit, CBaseUnitWnd* old);
@@ -128,4 +129,5 @@ protected:
     WORD m_wMarket = 0;
 
     friend class CSplitLine;
+    friend class CPanehostDoc;
 };

@@ -47,7 +47,9 @@ void CSplitLine::ReleaseWnd()
         if (!child)
             continue;
         if (child->GetBaseUnitWnd()) {
-            child->m_pParent = nullptr;
+            // A global unit may have moved to another frame's tree meanwhile.
+            if (child->m_pParent == this)
+                child->m_pParent = nullptr;
             *slot = nullptr;
         } else {
             child->ReleaseWnd();

@@ -8,6 +8,7 @@
 // deleted (and leaves its template).
 #include "platform/Collections.h"
 #include "platform/Frame.h"
+#include "platform/Print.h"
 
 class PLATFORM_API CDocument : public CCmdTarget {
     DECLARE_DYNAMIC(CDocument)
@@ -58,6 +59,19 @@ public:
     virtual void OnUpdate(CView* sender, LPARAM hint, CObject* hintObject);
     virtual void OnDraw(CDC* dc) = 0;
     virtual void OnActivateView(BOOL activate, CView* activateView, CView* deactiveView);
+
+    // Printing (Print.h): the standard commands, and the steps a view may override.
+    afx_msg void OnFilePrint();
+    afx_msg void OnFilePrintPreview();
+    virtual BOOL OnPreparePrinting(CPrintInfo* info);
+    virtual void OnBeginPrinting(CDC* dc, CPrintInfo* info);
+    virtual void OnPrepareDC(CDC* dc, CPrintInfo* info = nullptr);
+    // Draws one page; the default draws the view with OnDraw.
+    virtual void OnPrint(CDC* dc, CPrintInfo* info);
+    virtual void OnEndPrinting(CDC* dc, CPrintInfo* info);
+    // Shows the print dialog (none for direct printing and preview); FALSE when cancelled or
+    // when there is no printer to print on.
+    BOOL DoPreparePrinting(CPrintInfo* info);
 
     BOOL PreCreateWindow(CREATESTRUCT& cs) override;
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;

@@ -70,6 +70,7 @@ CRecvDataEngine* CRecvDataEngine::Instance(CWirelink* com, CTickvaultHelper* dat
 {
     if (s_pInstance != nullptr || com == nullptr || data == nullptr)
         return s_pInstance;
+    CCommonFun::InitCommonFun();
     s_pInstance = new CRecvDataEngine(com, data);
     if (!s_pInstance->Init())
         UnInstance();
@@ -82,6 +83,7 @@ void CRecvDataEngine::UnInstance()
         return;
     CRecvDataEngine* engine = s_pInstance;
     s_pInstance = nullptr;
+    CCommonFun::UinitCommonFun();
     delete engine;
 }
 

@@ -47,6 +47,39 @@ void TestUnit::HandleStyle(CString frame)
     Journal().push_back(Name(this) + ":handle:" + std::string(CStringA(frame)));
 }
 
+LRESULT TestUnit::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
+{
+    switch (message) {
+    case WM_KEYDOWN:
+        Journal().push_back(Name(this) + ":key" + std::to_string(wParam));
+        break;
+    case WM_KEYUP:
+        Journal().push_back(Name(this) + ":keyup" + std::to_string(wParam));
+        break;
+    case WM_RBUTTONDOWN:
+    case WM_LBUTTONDBLCLK:
+        lastPoint = CPoint(GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam));
+        Journal().push_back(Name(this) + (message == WM_RBUTTONDOWN ? ":rdown" : ":dblclk"));
+        if (message == WM_LBUTTONDBLCLK)
+            return dblClkResult;
+        break;
+    case WM_DESTROY:
+        Journal().push_back(Name(this) + ":destroy");
+        break;
+    default:
+        break;
+    }
+    return CBaseUnitWnd::WindowProc(message, wParam, lParam);
+}
+
+void TestUnit::CustomDraw(CPaintDC* dc)
+{
+    CBaseUnitWnd::CustomDraw(dc);
+    dc->SetBkMode(TRANSPARENT);
+    dc->SetTextColor(RGB(255, 255, 255));
+    dc->TextOut(8, 6, GetName());
+}
+
 Host::Host()
 {
     CreateEx(0, nullptr, u"host", WS_POPUP | WS_VISIBLE, 0, 0, 1000, 700, 0, 0);

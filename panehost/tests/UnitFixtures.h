@@ -30,7 +30,12 @@ public:
     BOOL Init(LPCWSTR param) override;
     void OnStyleChange(bool shown) override;
     void HandleStyle(CString frame) override;
+    // Keys, right presses, double clicks and WM_DESTROY reaching the unit: "A:key40" ...
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+    void CustomDraw(CPaintDC* dc) override;
     LRESULT commandResult = 0;
+    LRESULT dblClkResult = 0;
+    CPoint lastPoint;
     int inits = 0;
     using CBaseUnitWnd::m_bNeighbourShown;
     using CBaseUnitWnd::m_bShowInFrame;

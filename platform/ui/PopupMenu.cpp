@@ -184,16 +184,30 @@ void DrawArrow(HDC dc, const QRect& r, COLORREF color)
     DeleteObject(pen);
 }
 
+MenuLook g_look;
+
+COLORREF LookOr(COLORREF c, int sysColor)
+{
+    return c == CLR_NONE ? GetSysColor(sysColor) : c;
+}
+
 void Paint(Tracker& t, Level& lv, HDC dc)
 {
     RECT client;
     GetClientRect(lv.hwnd, &client);
     CDC cdc;
     cdc.Attach(dc);
-    cdc.FillSolidRect(&client, GetSysColor(COLOR_MENU));
-    cdc.Draw3dRect(&client, GetSysColor(COLOR_3DLIGHT), GetSysColor(COLOR_3DDKSHADOW));
-    RECT inner{client.left + 1, client.top + 1, client.right - 1, client.bottom - 1};
-    cdc.Draw3dRect(&inner, GetSysColor(COLOR_3DHILIGHT), GetSysColor(COLOR_3DSHADOW));
+    cdc.FillSolidRect(&client, LookOr(g_look.back, COLOR_MENU));
+    if (g_look.margin != CLR_NONE)
+        for (const QRect& r : lv.items)
+            cdc.FillSolidRect(r.left(), r.top(), kCheckMargin, r.height(), g_look.margin);
+    if (g_look.border != CLR_NONE) {
+        cdc.Draw3dRect(&client, g_look.border, g_look.border);
+    } else {
+        cdc.Draw3dRect(&client, GetSysColor(COLOR_3DLIGHT), GetSysColor(COLOR_3DDKSHADOW));
+        RECT inner{client.left + 1, client.top + 1, client.right - 1, client.bottom - 1};
+        cdc.Draw3dRect(&inner, GetSysColor(COLOR_3DHILIGHT), GetSysColor(COLOR_3DSHADOW));
+    }
     for (int x : lv.barLines) {
         cdc.FillSolidRect(x - 1, kBorder, 1, client.bottom - 2 * kBorder, GetSysColor(COLOR_3DSHADOW));
         cdc.FillSolidRect(x, kBorder, 1, client.bottom - 2 * kBorder, GetSysColor(COLOR_3DHILIGHT));
@@ -216,10 +230,13 @@ void Paint(Tracker& t, Level& lv, HDC dc)
         }
         bool hot = int(i) == lv.hot;
         bool enabled = Enabled(it);
-        COLORREF text = !enabled ? GetSysColor(COLOR_GRAYTEXT) : hot ? GetSysColor(COLOR_HIGHLIGHTTEXT)
+        COLORREF text = !enabled ? GetSysColor(COLOR_GRAYTEXT) : hot ? LookOr(g_look.hotText, COLOR_HIGHLIGHTTEXT)
                                                                      : GetSysColor(COLOR_MENUTEXT);
-        if (hot)
-            cdc.FillSolidRect(r.left(), r.top(), r.width(), r.height(), GetSysColor(COLOR_HIGHLIGHT));
+        if (hot) {
+            cdc.FillSolidRect(r.left(), r.top(), r.width(), r.height(), LookOr(g_look.hotFill, COLOR_HIGHLIGHT));
+            if (g_look.hotBorder != CLR_NONE)
+                cdc.Draw3dRect(r.left(), r.top(), r.width(), r.height(), g_look.hotBorder, g_look.hotBorder);
+        }
         SetTextColor(dc, text);
         std::u16string label, accel;
         SplitText(it.text, label, accel);
@@ -608,6 +625,11 @@ bool ModalPreTranslate(MSG* msg, void*)
 }
 
 } // namespace
+
+void SetMenuLook(const MenuLook& look)
+{
+    g_look = look;
+}
 
 LRESULT PopupProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
 {

@@ -16,6 +16,7 @@
 #include "platform/Log.h"
 #include "platform/threads/ErrorCodes.h"
 #include "platform/Threads.h"
+#include "platform/process/InstanceChannel.h"
 #include "platform/threads/ThreadQueue.h"
 #include "platform/ui/WindowLayer.h"
 
@@ -414,6 +415,18 @@ void Hook_destroying(WindowRecord& w)
     }
 }
 
+// The system's defaults (the work area when maximised, no tracking limits), then the window's answer.
+MINMAXINFO QueryMinMaxInfo(HWND hwnd)
+{
+    QRect work = DesktopRect(true);
+    MINMAXINFO mmi{};
+    mmi.ptMaxSize = POINT{work.width(), work.height()};
+    mmi.ptMaxPosition = POINT{work.left(), work.top()};
+    mmi.ptMaxTrackSize = POINT{32767, 32767};
+    SendMessageW(hwnd, WM_GETMINMAXINFO, 0, (LPARAM)&mmi);
+    return mmi;
+}
+
 bool Hook_defProc(WindowRecord& w, UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result)
 {
     HWND hwnd = w.hwnd;
@@ -504,6 +517,30 @@ bool Hook_defProc(WindowRecord& w, UINT message, WPARAM wParam, LPARAM lParam, L
         return true;
     case WM_GETMINMAXINFO:
         result = 0;
+        return true;
+    case WM_WINDOWPOSCHANGING: {
+        // Sizable top-level windows keep within the tracking sizes their owner code answers.
+        auto* wp = reinterpret_cast<WINDOWPOS*>(lParam);
+        result = 0;
+        if (wp && !(wp->flags & SWP_NOSIZE) && (w.style & WS_THICKFRAME) && !(w.style & WS_CHILD) &&
+            !(w.style & (WS_MAXIMIZE | WS_MINIMIZE))) {
+            MINMAXINFO mmi = QueryMinMaxInfo(hwnd);
+            wp->cx = std::clamp<int>(wp->cx, mmi.ptMinTrackSize.x, std::max(mmi.ptMinTrackSize.x, mmi.ptMaxTrackSize.x));
+            wp->cy = std::clamp<int>(wp->cy, mmi.ptMinTrackSize.y, std::max(mmi.ptMinTrackSize.y, mmi.ptMaxTrackSize.y));
+            if (VisibleWindow* v = GetVisible(hwnd); v && v->widget)
+                v->widget->setMinimumSize(mmi.ptMinTrackSize.x, mmi.ptMinTrackSize.y);
+        }
+        return true;
+    }
+    case WM_SYSCOMMAND:
+        result = 0;
+        switch (wParam & 0xFFF0) {
+        case SC_MINIMIZE: ShowWindow(hwnd, SW_MINIMIZE); break;
+        case SC_MAXIMIZE: ShowWindow(hwnd, SW_MAXIMIZE); break;
+        case SC_RESTORE: ShowWindow(hwnd, SW_RESTORE); break;
+        case SC_CLOSE: SendMessageW(hwnd, WM_CLOSE, 0, 0); break;
+        default: break;
+        }
         return true;
     case WM_CTLCOLORMSGBOX:
     case WM_CTLCOLOREDIT:
@@ -1204,6 +1241,8 @@ HWND WindowFromPoint(POINT pt)
 
 BOOL ShowWindow(HWND hwnd, int cmd)
 {
+    if (qv::IsRemoteWindow(hwnd))
+        return qv::RemoteShowWindow(hwnd, cmd);
     auto w = GetWindowRecord(hwnd);
     VisibleWindow* v = GetVisible(hwnd);
     if (!w || !v)
@@ -1231,7 +1270,11 @@ BOOL ShowWindow(HWND hwnd, int cmd)
             RECT pr{};
             GetClientRect(w->parent, &pr);
             return FromRECT(pr);
-        })() : DesktopRect(true);
+        })() : ([&] {
+            // The window's own code may answer another maximised size and place.
+            MINMAXINFO mmi = QueryMinMaxInfo(hwnd);
+            return QRect(mmi.ptMaxPosition.x, mmi.ptMaxPosition.y, mmi.ptMaxSize.x, mmi.ptMaxSize.y);
+        })();
         std::lock_guard<std::mutex> lock(SyncMutex());
         w->style = (w->style | WS_MAXIMIZE) & ~(DWORD)WS_MINIMIZE;
         changeSize = true;
@@ -1480,7 +1523,7 @@ BOOL EnumWindows(WNDENUMPROC proc, LPARAM lParam)
     for (HWND h : tops)
         if (IsWindow(h) && !proc(h, lParam))
             return FALSE;
-    return TRUE;
+    return qv::EnumRemoteWindows(proc, lParam); // another instance's windows, when one runs
 }
 
 namespace {
@@ -1672,6 +1715,8 @@ HWND GetActiveWindow()
 
 BOOL SetForegroundWindow(HWND hwnd)
 {
+    if (qv::IsRemoteWindow(hwnd))
+        return qv::RemoteSetForegroundWindow(hwnd);
     if (!IsWindow(hwnd))
         return FALSE;
     SetActiveWindow(hwnd);
@@ -1990,6 +2035,8 @@ BOOL SetPropW(HWND hwnd, LPCWSTR name, HANDLE data)
 
 HANDLE GetPropW(HWND hwnd, LPCWSTR name)
 {
+    if (qv::IsRemoteWindow(hwnd))
+        return qv::RemoteGetProp(hwnd, name);
     auto w = GetWindowRecord(hwnd);
     if (!w || !name)
         return 0;

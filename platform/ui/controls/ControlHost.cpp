@@ -1,0 +1,445 @@
+// Hosting a toolkit widget in a control window, and the input round trip through the platform.
+#include "platform/ui/controls/ControlHost.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QWheelEvent>
+
+#include "platform/Log.h"
+#include "platform/ui/GdiCore.h"
+
+namespace qv::ui {
+namespace {
+
+// Set while the control's procedure hands a message to the widget: the widget then handles the
+// event itself, and what it leaves unhandled does not climb back into the platform.
+thread_local int t_passing = 0;
+
+struct Passing {
+    Passing() { ++t_passing; }
+    ~Passing() { --t_passing; }
+};
+
+bool IsInput(QEvent::Type t)
+{
+    switch (t) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::MouseMove:
+    case QEvent::Wheel:
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease:
+    case QEvent::InputMethod:
+    case QEvent::ShortcutOverride:
+    case QEvent::ContextMenu:
+        return true;
+    default:
+        return false;
+    }
+}
+
+int QtKey(UINT vk)
+{
+    if (vk >= 'A' && vk <= 'Z')
+        return Qt::Key_A + int(vk - 'A');
+    if (vk >= '0' && vk <= '9')
+        return Qt::Key_0 + int(vk - '0');
+    if (vk >= VK_NUMPAD0 && vk <= VK_NUMPAD9)
+        return Qt::Key_0 + int(vk - VK_NUMPAD0);
+    if (vk >= VK_F1 && vk <= VK_F12)
+        return Qt::Key_F1 + int(vk - VK_F1);
+    switch (vk) {
+    case VK_RETURN: return Qt::Key_Return;
+    case VK_ESCAPE: return Qt::Key_Escape;
+    case VK_TAB: return Qt::Key_Tab;
+    case VK_BACK: return Qt::Key_Backspace;
+    case VK_SPACE: return Qt::Key_Space;
+    case VK_PRIOR: return Qt::Key_PageUp;
+    case VK_NEXT: return Qt::Key_PageDown;
+    case VK_HOME: return Qt::Key_Home;
+    case VK_END: return Qt::Key_End;
+    case VK_LEFT: return Qt::Key_Left;
+    case VK_RIGHT: return Qt::Key_Right;
+    case VK_UP: return Qt::Key_Up;
+    case VK_DOWN: return Qt::Key_Down;
+    case VK_INSERT: return Qt::Key_Insert;
+    case VK_DELETE: return Qt::Key_Delete;
+    case VK_SHIFT: return Qt::Key_Shift;
+    case VK_CONTROL: return Qt::Key_Control;
+    case VK_MENU: return Qt::Key_Alt;
+    default: return 0;
+    }
+}
+
+Qt::KeyboardModifiers KeyModifiers()
+{
+    Qt::KeyboardModifiers m;
+    if (GetKeyState(VK_SHIFT) & 0x8000)
+        m |= Qt::ShiftModifier;
+    if (GetKeyState(VK_CONTROL) & 0x8000)
+        m |= Qt::ControlModifier;
+    if (GetKeyState(VK_MENU) & 0x8000)
+        m |= Qt::AltModifier;
+    return m;
+}
+
+} // namespace
+
+Control::~Control()
+{
+    if (widget)
+        delete widget.data();
+}
+
+DWORD Control::Style() const
+{
+    return (DWORD)GetWindowLongW(hwnd, GWL_STYLE);
+}
+
+int Control::Id() const
+{
+    return GetDlgCtrlID(hwnd);
+}
+
+HWND Control::Parent() const
+{
+    return GetParent(hwnd);
+}
+
+void Control::Command(WORD code) const
+{
+    if (HWND p = Parent())
+        SendMessageW(p, WM_COMMAND, MAKEWPARAM((WORD)Id(), code), (LPARAM)hwnd);
+}
+
+LRESULT Control::Notify(NMHDR& hdr, UINT code) const
+{
+    hdr.hwndFrom = hwnd;
+    hdr.idFrom = (UINT_PTR)Id();
+    hdr.code = code;
+    HWND p = Parent();
+    return p ? SendMessageW(p, WM_NOTIFY, (WPARAM)Id(), (LPARAM)&hdr) : 0;
+}
+
+void Control::Watch(QWidget* w)
+{
+    w->installEventFilter(this);
+    w->setFocusPolicy(Qt::NoFocus);
+    for (QObject* o : w->children())
+        if (auto* cw = qobject_cast<QWidget*>(o))
+            Watch(cw);
+}
+
+bool Control::eventFilter(QObject* watched, QEvent* e)
+{
+    auto* w = qobject_cast<QWidget*>(watched);
+    if (!w)
+        return false;
+    VisibleWindow* v = GetVisible(hwnd);
+    QWidget* host = v ? v->widget : nullptr;
+    if (w == host) {
+        // What the widget leaves unhandled while it is being fed stops at the control.
+        return t_passing > 0 && IsInput(e->type());
+    }
+    if (e->type() == QEvent::ChildAdded) {
+        if (auto* cw = qobject_cast<QWidget*>(static_cast<QChildEvent*>(e)->child()))
+            Watch(cw);
+        return false;
+    }
+    if (t_passing > 0 || !host || w->isWindow() || !IsInput(e->type()))
+        return false; // popups of the widget (a combo box's list) are the toolkit's own
+    switch (e->type()) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::MouseMove: {
+        auto* me = static_cast<QMouseEvent*>(e);
+        QPointF at = w->mapTo(host, me->position().toPoint());
+        QMouseEvent ev(e->type(), at, me->globalPosition(), me->button(), me->buttons(), me->modifiers());
+        InputSink::Mouse(static_cast<WndWidget*>(host), &ev);
+        return true;
+    }
+    case QEvent::Wheel: {
+        auto* we = static_cast<QWheelEvent*>(e);
+        QPointF at = w->mapTo(host, we->position().toPoint());
+        QWheelEvent ev(at, we->globalPosition(), we->pixelDelta(), we->angleDelta(), we->buttons(), we->modifiers(),
+                       we->phase(), we->inverted());
+        InputSink::Wheel(static_cast<WndWidget*>(host), &ev);
+        return true;
+    }
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease:
+        InputSink::Key(static_cast<WndWidget*>(host), e);
+        return true;
+    case QEvent::InputMethod:
+        InputSink::Ime(static_cast<WndWidget*>(host), e);
+        return true;
+    case QEvent::ShortcutOverride:
+        e->accept();
+        return true;
+    default:
+        return true; // context menus come from WM_RBUTTONUP, as on the system
+    }
+}
+
+void Control::DeliverMouse(UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (!widget)
+        return;
+    QPoint pt(GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam));
+    Qt::MouseButtons buttons;
+    if (wParam & MK_LBUTTON)
+        buttons |= Qt::LeftButton;
+    if (wParam & MK_RBUTTON)
+        buttons |= Qt::RightButton;
+    if (wParam & MK_MBUTTON)
+        buttons |= Qt::MiddleButton;
+    Qt::KeyboardModifiers mods;
+    if (wParam & MK_SHIFT)
+        mods |= Qt::ShiftModifier;
+    if (wParam & MK_CONTROL)
+        mods |= Qt::ControlModifier;
+    if (message == WM_MOUSEWHEEL) {
+        QPoint local = widget->rect().center();
+        QWheelEvent ev(local, widget->mapToGlobal(local), QPoint(), QPoint(0, (short)HIWORD(wParam)), buttons, mods,
+                       Qt::NoScrollPhase, false);
+        Passing p;
+        QCoreApplication::sendEvent(widget, &ev);
+        return;
+    }
+    QEvent::Type type = QEvent::MouseMove;
+    Qt::MouseButton button = Qt::NoButton;
+    switch (message) {
+    case WM_LBUTTONDOWN: type = QEvent::MouseButtonPress; button = Qt::LeftButton; break;
+    case WM_LBUTTONUP: type = QEvent::MouseButtonRelease; button = Qt::LeftButton; break;
+    case WM_LBUTTONDBLCLK: type = QEvent::MouseButtonDblClick; button = Qt::LeftButton; break;
+    case WM_RBUTTONDOWN: type = QEvent::MouseButtonPress; button = Qt::RightButton; break;
+    case WM_RBUTTONUP: type = QEvent::MouseButtonRelease; button = Qt::RightButton; break;
+    case WM_RBUTTONDBLCLK: type = QEvent::MouseButtonDblClick; button = Qt::RightButton; break;
+    case WM_MBUTTONDOWN: type = QEvent::MouseButtonPress; button = Qt::MiddleButton; break;
+    case WM_MBUTTONUP: type = QEvent::MouseButtonRelease; button = Qt::MiddleButton; break;
+    case WM_MOUSEMOVE: break;
+    default: return;
+    }
+    QWidget* target = nullptr;
+    if (type == QEvent::MouseButtonPress || type == QEvent::MouseButtonDblClick || !m_grab) {
+        target = widget->childAt(pt);
+        if (!target)
+            target = widget;
+        if (type != QEvent::MouseMove)
+            m_grab = target;
+    } else {
+        target = m_grab;
+    }
+    QPoint local = target->mapFrom(widget.data(), pt);
+    QMouseEvent ev(type, local, widget->mapToGlobal(pt), button, buttons, mods);
+    {
+        Passing p;
+        QCoreApplication::sendEvent(target, &ev);
+    }
+    if (type == QEvent::MouseButtonRelease && !buttons)
+        m_grab = nullptr;
+}
+
+void Control::DeliverKey(UINT message, WPARAM wParam, LPARAM)
+{
+    QWidget* target = KeyWidget();
+    if (!target)
+        return;
+    if (message == WM_CHAR) {
+        char16_t ch = (char16_t)wParam;
+        if (ch < 0x20 || ch == 0x7F)
+            return; // control characters did their work as keys
+        QKeyEvent ev(QEvent::KeyPress, 0, Qt::NoModifier, QString(QChar(ch)));
+        Passing p;
+        QCoreApplication::sendEvent(target, &ev);
+        return;
+    }
+    int key = QtKey((UINT)wParam);
+    if (!key)
+        return;
+    bool down = message == WM_KEYDOWN || message == WM_SYSKEYDOWN;
+    QKeyEvent ev(down ? QEvent::KeyPress : QEvent::KeyRelease, key, KeyModifiers(), QString());
+    Passing p;
+    QCoreApplication::sendEvent(target, &ev);
+}
+
+Control* ControlOf(HWND hwnd)
+{
+    return reinterpret_cast<Control*>(GetWindowLongPtrW(hwnd, 0));
+}
+
+LRESULT ControlProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, Control* (*make)(HWND))
+{
+    Control* c = ControlOf(hwnd);
+    if (message == WM_NCCREATE) {
+        if (!c) {
+            c = make(hwnd);
+            SetWindowLongPtrW(hwnd, 0, (LONG_PTR)c);
+        }
+        return DefWindowProcW(hwnd, message, wParam, lParam);
+    }
+    if (!c)
+        return DefWindowProcW(hwnd, message, wParam, lParam);
+    LRESULT result = 0;
+    switch (message) {
+    case WM_CREATE: {
+        auto* cs = reinterpret_cast<CREATESTRUCTW*>(lParam);
+        VisibleWindow* v = GetVisible(hwnd);
+        if (v && v->widget && cs) {
+            QWidget* w = c->MakeWidget(v->widget, *cs);
+            c->widget = w;
+            if (w) {
+                c->Watch(w);
+                v->widget->installEventFilter(c);
+                w->setGeometry(v->ClientRect().translated(v->nc.left(), v->nc.top()));
+                w->setEnabled(!(cs->style & WS_DISABLED));
+                w->show();
+            }
+        }
+        if (c->Message(message, wParam, lParam, result))
+            return result;
+        return 0;
+    }
+    case WM_NCDESTROY:
+        SetWindowLongPtrW(hwnd, 0, 0);
+        delete c;
+        return DefWindowProcW(hwnd, message, wParam, lParam);
+    case WM_SIZE:
+        if (VisibleWindow* v = GetVisible(hwnd); v && c->widget)
+            c->widget->setGeometry(v->ClientRect().translated(v->nc.left(), v->nc.top()));
+        break;
+    case WM_SETFOCUS:
+        if (QWidget* k = c->KeyWidget())
+            k->setFocus(Qt::OtherFocusReason);
+        break;
+    case WM_KILLFOCUS:
+        if (QWidget* k = c->KeyWidget())
+            k->clearFocus();
+        break;
+    case WM_ENABLE:
+        if (c->widget)
+            c->widget->setEnabled(wParam != 0);
+        break;
+    case WM_SETFONT:
+        c->font = (HFONT)wParam;
+        if (c->widget)
+            c->widget->setFont(FontOf(c->font));
+        c->Message(message, wParam, lParam, result);
+        return 0;
+    case WM_GETFONT:
+        return (LRESULT)c->font;
+    case WM_GETDLGCODE:
+        return c->DlgCode();
+    default:
+        break;
+    }
+    if (message >= WM_MOUSEFIRST && message <= WM_MOUSELAST) {
+        bool down = message == WM_LBUTTONDOWN || message == WM_LBUTTONDBLCLK || message == WM_RBUTTONDOWN ||
+                    message == WM_MBUTTONDOWN;
+        if (message == WM_LBUTTONDOWN || message == WM_LBUTTONDBLCLK) {
+            if (c->TakesFocus() && GetFocus() != hwnd && IsWindowEnabled(hwnd))
+                SetFocus(hwnd);
+        }
+        if (c->Message(message, wParam, lParam, result))
+            return result;
+        if (!IsWindow(hwnd) || ControlOf(hwnd) != c)
+            return 0;
+        // The control keeps the mouse while a button is held, as the system's controls do.
+        if (down && GetCapture() != hwnd)
+            SetCapture(hwnd);
+        c->BeginInput();
+        c->DeliverMouse(message, wParam, lParam);
+        if (ControlOf(hwnd) == c)
+            c->EndInput();
+        bool anyDown = (GetKeyState(VK_LBUTTON) | GetKeyState(VK_RBUTTON) | GetKeyState(VK_MBUTTON)) & 0x8000;
+        if (!down && message != WM_MOUSEMOVE && !anyDown && GetCapture() == hwnd)
+            ReleaseCapture();
+        if (message == WM_RBUTTONUP)
+            return DefWindowProcW(hwnd, message, wParam, lParam); // WM_CONTEXTMENU
+        return 0;
+    }
+    if (message == WM_KEYDOWN || message == WM_KEYUP || message == WM_CHAR || message == WM_SYSKEYDOWN) {
+        if (c->Message(message, wParam, lParam, result))
+            return result;
+        if (ControlOf(hwnd) == c) {
+            c->BeginInput();
+            c->DeliverKey(message, wParam, lParam);
+            if (ControlOf(hwnd) == c)
+                c->EndInput();
+        }
+        if (message == WM_SYSKEYDOWN)
+            return DefWindowProcW(hwnd, message, wParam, lParam);
+        return 0;
+    }
+    if (c->Message(message, wParam, lParam, result))
+        return result;
+    return DefWindowProcW(hwnd, message, wParam, lParam);
+}
+
+QFont FontOf(HFONT font)
+{
+    if (!font)
+        font = (HFONT)GetStockObject(DEFAULT_GUI_FONT);
+    if (auto f = gdi::Get<gdi::Font>(font); f && f->info)
+        return f->info->qfont;
+    if (auto f = gdi::Get<gdi::Font>(font)) {
+        auto info = gdi::ResolveFont(f->lf);
+        return info ? info->qfont : QFont();
+    }
+    return QApplication::font();
+}
+
+QString ToQ(LPCWSTR text)
+{
+    return text ? QString::fromUtf16(text) : QString();
+}
+
+QString ToQ(LPCWSTR text, int length)
+{
+    return text ? QString::fromUtf16(text, length) : QString();
+}
+
+int CopyOut(const QString& s, LPWSTR buffer, int max)
+{
+    if (!buffer || max <= 0)
+        return 0;
+    int n = std::min<int>(int(s.size()), max - 1);
+    std::copy_n(reinterpret_cast<const char16_t*>(s.utf16()), n, buffer);
+    buffer[n] = 0;
+    return n;
+}
+
+QPixmap BitmapPixmap(HBITMAP bitmap)
+{
+    auto b = gdi::Get<gdi::Bitmap>(bitmap);
+    return b ? QPixmap::fromImage(b->image) : QPixmap();
+}
+
+QPixmap ImageListPixmap(HIMAGELIST list, int index)
+{
+    if (!list || index < 0 || index >= ImageList_GetImageCount(list))
+        return QPixmap();
+    IMAGEINFO info{};
+    if (!ImageList_GetImageInfo(list, index, &info))
+        return QPixmap();
+    auto strip = gdi::Get<gdi::Bitmap>(info.hbmImage);
+    if (!strip)
+        return QPixmap();
+    QRect r(info.rcImage.left, info.rcImage.top, info.rcImage.right - info.rcImage.left,
+            info.rcImage.bottom - info.rcImage.top);
+    QImage img = strip->image.copy(r).convertToFormat(QImage::Format_ARGB32);
+    if (auto mask = gdi::Get<gdi::Bitmap>(info.hbmMask)) {
+        QImage m = mask->image.copy(r);
+        for (int y = 0; y < img.height(); ++y)
+            for (int x = 0; x < img.width(); ++x)
+                if ((m.pixel(x, y) & 0xFFFFFF) == 0xFFFFFF)
+                    img.setPixel(x, y, 0);
+    }
+    return QPixmap::fromImage(img);
+}
+
+} // namespace qv::ui
