@@ -43,6 +43,15 @@ public:
     static CString GetSetting(const WCHAR* name, const WCHAR* builtIn);
     CString GetDefaultServerList();
 
+    // The command line (without the program); --guest logs on as guest without the dialog,
+    // --snapshot FILE saves the main window once the start page is painted and ends.
+    void SetCommandLine(int argc, char** argv);
+    bool HasOption(LPCWSTR option) const;
+    CString OptionValue(LPCWSTR option) const;
+    CStringArray m_arrArgs;
+    CString m_strLayout;
+    HANDLE m_hSingleInstance = 0;
+
     // Thread-safe reads and writes of the server slots the communication worker uses.
     CString GetServerIp();
     void SetServerIp(const CString& host);
