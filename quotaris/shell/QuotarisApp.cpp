@@ -4,6 +4,7 @@
 
 #include "platform/FileSystem.h"
 #include "platform/Handles.h"
+#include "platform/Registry.h"
 #include "platform/Log.h"
 #include "platform/MessageBox.h"
 #include "platform/Sync.h"
@@ -37,7 +38,7 @@ int Low16(DWORD value)
 
 }  // namespace
 
-CQuotarisApp::CQuotarisApp() : CWinApp(builtin::kProductTitle)
+CQuotarisApp::CQuotarisApp() : CWinApp(builtin::kProductTitle), CBCGPWorkspace(TRUE)
 {
     m_hExitEvent = CreateEventW(nullptr, TRUE, FALSE, nullptr);
     m_hSignalReplyEvent = CreateEventW(nullptr, FALSE, FALSE, nullptr);
@@ -386,6 +387,17 @@ BOOL CQuotarisApp::InitInstance()
         return FALSE;
     }
 
+    // 10. The kit's saved workspace state is dropped: every start shows the layout description's.
+    SetApplicationKey(u"Software\\Quotaris Applications Register\\Quotaris");
+    HKEY key = 0;
+    if (RegOpenKeyExW(HKEY_CURRENT_USER, GetApplicationKey(), 0, KEY_ALL_ACCESS, &key) == ERROR_SUCCESS)
+    {
+        SHDeleteKeyW(key, u"Settings");
+        SHDeleteKeyW(key, u"BCGPanehost");
+        RegFlushKey(key);
+        RegCloseKey(key);
+    }
+
     // 11. The data engine.
     if (CRecvDataEngine::Instance(&m_comModule, &m_dataModule) == nullptr)
     {
@@ -483,6 +495,7 @@ BOOL CQuotarisApp::InitInstance()
 
 int CQuotarisApp::ExitInstance()
 {
+    BCGCBProCleanUp();
     SetEvent(m_hExitEvent);
     CRecvDataEngine::UnInstance();
     if (m_hSingleInstance != 0)

@@ -12,6 +12,7 @@
 #include "platform/App.h"
 #include "platform/Collections.h"
 #include "platform/Gdi.h"
+#include "platform/KitBars.h"
 #include "platform/Time.h"
 #include "quotaris/shell/ComDllModule.h"
 #include "quotaris/shell/DataDllModule.h"
@@ -19,7 +20,7 @@
 
 class CLogonDlg;
 
-class CQuotarisApp : public CWinApp
+class CQuotarisApp : public CWinApp, public CBCGPWorkspace
 {
 public:
     CQuotarisApp();
