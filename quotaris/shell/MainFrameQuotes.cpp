@@ -238,6 +238,10 @@ void CMainFrameQuotes::ApplyBatch(WPARAM type, const BYTE* body, long long lengt
     uint16_t up = 0, flat = 0, down = 0;
     const bool counting = counters != nullptr && type != 101;
     int32_t newest = 0;
+    // Records of a batch mostly share their second: the local-time conversion is done once each.
+    int32_t minuteOfTime = -1;
+    uint16_t minuteOfMarket = 0;
+    int cachedMinute = -1;
 
     for (long long n = 0; n < count; ++n)
     {
@@ -377,7 +381,13 @@ void CMainFrameQuotes::ApplyBatch(WPARAM type, const BYTE* body, long long lengt
             r->changeRatio = OverClose(r->change, r->prevClose);
         }
 
-        const int minute = MinuteIndex(*r, time);
+        if (time != minuteOfTime || r->market != minuteOfMarket)
+        {
+            minuteOfTime = time;
+            minuteOfMarket = r->market;
+            cachedMinute = MinuteIndex(*r, time);
+        }
+        const int minute = cachedMinute;
         if (r->avgMinVolume5 != 0 && minute >= 0)
             r->volumeRatio = (float)((double)receivedVolume * 100 / ((double)(minute + 1) * r->avgMinVolume5));
         SlidePriceWindow(*r, minute);
