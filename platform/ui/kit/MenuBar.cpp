@@ -106,8 +106,10 @@ void CBCGPMenuBar::CreateFromMenu(HMENU menu, BOOL, BOOL)
     RemoveAllButtons();
     int count = ::GetMenuItemCount(copy);
     for (int i = 0; i < count; ++i) {
+        // A popup's state carries its item count in the high byte, which may look like a
+        // separator's flag.
         UINT state = ::GetMenuState(copy, UINT(i), MF_BYPOSITION);
-        if (state & MF_SEPARATOR)
+        if (!::GetSubMenu(copy, i) && (state & MF_SEPARATOR))
             continue;
         CString text = MenuText(copy, i);
         if (HMENU sub = ::GetSubMenu(copy, i)) {
