@@ -258,7 +258,8 @@ void CStockListBody::DrawItemSpan(HDC dc, RECT* rc, int row, int xFrom, int xTo)
             fixedWidth += w;
         } else if (x + w > fixedWidth && x < client.right && x + w > xFrom && x < xTo) {
             RECT cell{x, rc->top, x + w, rc->bottom};
-            m_bOverBlack = true; // every paint path clears the row to black first
+            // Every paint path clears the row to black first; a watermark under it must be covered.
+            m_bOverBlack = !m_bWaterMark;
             DrawItem(dc, &cell, row, v);
             m_bOverBlack = false;
         }

@@ -244,6 +244,20 @@ TEST_F(StockList, PictureOfAFullList)
     EXPECT_EQ(px[(size_t)(RowY(list, 3) * client.Width() + 35)], 0x3D3D3Du);
     EXPECT_EQ(px[(size_t)(100 * client.Width())], 0x840000u);
     SaveWindowPng(parent, "StockList_200rows");
+    // The watermark shows only where no cell is: the cells look the same without it.
+    int cellsRight = 40 + 70 + 80 + 90 + 90 + 100;
+    list.SendMessage(WM_LISTWATERMARK, 0, 0);
+    list.Invalidate(FALSE);
+    PumpMessages();
+    auto plain = ClientPixels(list);
+    int differ = 0, outside = 0;
+    for (int y = list.GetHeaderHeight(); y < list.GetHeaderHeight() + list.GetPageRows() * list.getRowHeight(); ++y)
+        for (int x = 1; x < client.right; ++x) {
+            bool d = px[(size_t)(y * client.Width() + x)] != plain[(size_t)(y * client.Width() + x)];
+            (x < cellsRight ? differ : outside) += d;
+        }
+    EXPECT_EQ(differ, 0);
+    EXPECT_GT(outside, 0) << "the watermark itself is drawn";
 }
 
 TEST_F(StockList, ColumnResizeDrawsAGuideAndLeavesNoTrace)
