@@ -315,4 +315,43 @@ TEST_F(BaseFigureTest, NodesAreDrawnInXorOnThePaneAndComeOffAgain)
     top.DestroyWindow();
 }
 
+
+// A pane of a unit's splitter that counts its scrolls.
+class ScrollingPane : public TestPane
+{
+    DECLARE_DYNCREATE(ScrollingPane)
+};
+IMPLEMENT_DYNCREATE(ScrollingPane, CChartViewBase)
+
+TEST_F(BaseFigureTest, DraggingPastAnEdgeScrollsEveryShownPaneOfTheUnit)
+{
+    CWnd top;
+    top.CreateEx(0, AfxRegisterWndClass(0), u"top", WS_POPUP | WS_VISIBLE, CRect(0, 0, 400, 300), nullptr, 0);
+    TestDayLine unit;
+    unit.SetAxis(m_bars);
+    ASSERT_TRUE(unit.CreateEx(0, AfxRegisterWndClass(0), u"unit", WS_CHILD | WS_VISIBLE, CRect(0, 0, 400, 300), &top, 1));
+    ASSERT_TRUE(unit.m_splitter.CreateStatic(&unit, 3, 1));
+    std::vector<ScrollingPane*> panes;
+    for (int r = 0; r < 3; ++r) {
+        ASSERT_TRUE(unit.m_splitter.CreateView(r, 0, RUNTIME_CLASS(ScrollingPane), CSize(400, 100), nullptr));
+        panes.push_back(static_cast<ScrollingPane*>(unit.m_splitter.GetPane(r, 0)));
+    }
+    unit.m_splitter.HideRow(2);
+    ScrollingPane* pane = panes[0];
+    pane->m_pDayLine = &unit;
+    pane->m_nAreaRight = 400;
+    pane->m_nAreaBottom = 200;
+    m_tool.m_pView = pane;
+    m_tool.MoveTheWindow(CPoint(2, 50));    // at the first visible bar
+    m_tool.MoveTheWindow(CPoint(395, 50));  // at the last
+    m_tool.MoveTheWindow(CPoint(200, 50));  // inside: nothing
+    EXPECT_EQ(panes[0]->m_moves, (std::vector<int>{-2, 2}));
+    EXPECT_EQ(panes[1]->m_moves, (std::vector<int>{-2, 2}));
+    EXPECT_TRUE(panes[2]->m_moves.empty());  // its row is hidden
+    EXPECT_EQ(CDayLineBase::GetTechGroup(), GetGlobalTechGroup());
+    top.DestroyWindow();
+    for (ScrollingPane* p : panes)
+        delete p;
+}
+
 } // namespace

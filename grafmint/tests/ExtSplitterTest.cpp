@@ -117,6 +117,9 @@ protected:
     {
         if (m_top.GetSafeHwnd())
             m_top.DestroyWindow();
+        // The panes are the test's: a destroyed window leaves its object.
+        for (RecordingPane* p : m_panes)
+            delete p;
     }
     RecordingPane* Pane(int pos) { return static_cast<RecordingPane*>(m_split.GetPane(pos, 0)); }
     int Height(CWnd* w)

@@ -3,6 +3,8 @@
 // mouse (sizes change on release, Escape cancels), and the active pane.
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "platform/Gdi.h"
 #include "platform/SplitterWnd.h"
 #include "testing/UiInput.h"
@@ -35,7 +37,17 @@ protected:
         m_split.RecalcLayout();
         PumpMessages();
     }
-    void TearDown() override { m_top.DestroyWindow(); }
+    void TearDown() override
+    {
+        std::vector<CWnd*> panes;
+        for (int r = 0; r < 2; ++r)
+            for (int c = 0; c < 2; ++c)
+                panes.push_back(m_split.GetPane(r, c));
+        m_top.DestroyWindow();
+        // Plain window panes are not views: their objects outlive their windows.
+        for (CWnd* p : panes)
+            delete p;
+    }
     CRect Rect(int row, int col)
     {
         CRect rc;
