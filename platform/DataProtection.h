@@ -1,6 +1,6 @@
 #pragma once
-// The per-user data protection the program keeps saved passwords in (CryptProtectData), and the
-// local heap its results come from (LocalFree).
+// The per-user data protection the program keeps saved passwords in (CryptProtectData); its
+// results come from the local heap (LocalFree).
 //
 // A protected blob is AES-256-GCM under a random 32-byte key of the user's own, kept in
 // $XDG_CONFIG_HOME/quotaris/protect.key (~/.config when unset), created with mode 0600 on first
@@ -9,17 +9,8 @@
 // A blob that was changed, made with another key (another user, another machine) or with other
 // entropy is refused with ERROR_INVALID_DATA; a key file that cannot be read as such a key is
 // never replaced (that would lose every saved secret): the calls fail and log.
+#include "platform/LocalMemory.h"
 #include "platform/WinTypes.h"
-
-typedef void* HLOCAL;
-#define LMEM_FIXED 0x0000u
-#define LMEM_ZEROINIT 0x0040u
-#define LPTR (LMEM_FIXED | LMEM_ZEROINIT)
-
-// Only fixed memory: the result is the block's address.
-PLATFORM_API HLOCAL LocalAlloc(UINT flags, SIZE_T bytes);
-// Null on success.
-PLATFORM_API HLOCAL LocalFree(HLOCAL memory);
 
 typedef struct _CRYPTOAPI_BLOB {
     DWORD cbData;

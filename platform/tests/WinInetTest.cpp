@@ -56,10 +56,14 @@ public:
         shutdown(m_listen, SHUT_RDWR);
         close(m_listen);
         m_accept.join();
-        std::lock_guard<std::mutex> lock(m_mutex);
-        for (int fd : m_open)
-            shutdown(fd, SHUT_RDWR);
-        for (auto& t : m_workers)
+        std::vector<std::thread> workers;
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            for (int fd : m_open)
+                shutdown(fd, SHUT_RDWR);
+            workers.swap(m_workers);
+        }
+        for (auto& t : workers) // each takes the lock to leave, so it is not held here
             t.join();
     }
     INTERNET_PORT Port() const { return m_port; }

@@ -250,6 +250,10 @@ TEST_F(WebBrowser, LocalPageLoadsAndCommandLinksAreCancelled)
     EXPECT_EQ(m_host.before.size(), 1u);
     ASSERT_TRUE(WaitFor([&] { return !m_host.visible.empty(); }));
     EXPECT_TRUE(m_host.visible.back());
+    m_browser.ShowWindow(SW_HIDE);
+    ASSERT_TRUE(WaitFor([&] { return !m_host.visible.back(); }));
+    m_browser.ShowWindow(SW_SHOW);
+    ASSERT_TRUE(WaitFor([&] { return m_host.visible.back(); }));
     ASSERT_TRUE(WaitForPaint(qRgb(0x10, 0x20, 0x40)));
     std::string png = qvtest::SaveWindowPng(m_host.m_hWnd, "webbrowser-local-page");
     EXPECT_FALSE(png.empty());
