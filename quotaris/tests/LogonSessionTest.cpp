@@ -128,6 +128,8 @@ TEST_F(LogonSessionTest, EachUserAndFaultOfTheServer)
         }
         theApp.m_bLoggedOn = 0;
         theApp.m_bConnected = 0;
+        // A failure drops the connection; the worker ends it before the user can try again.
+        PumpUntil([] { return false; }, 300);
     }
 }
 
