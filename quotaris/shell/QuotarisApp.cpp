@@ -476,6 +476,12 @@ BOOL CQuotarisApp::InitInstance()
     stock.strCode = frame->m_strCurCode;
     stock.nMarket = frame->m_nCurMarket;
     BroadcastUnitCommand(UCMD_SETSTOCK, (LPARAM)&stock);
+    UNIT_SELECTTAB tab;
+    tab.nMode = 1;
+    tab.nPageId = 102;
+    std::char_traits<WCHAR>::copy(tab.szName, u"主力", 2);
+    tab.bSelect = true;
+    BroadcastUnitCommand(UCMD_SELECTTAB, (LPARAM)&tab);
     frame->RefreshMenuBar();
 
     // 23. Offline without automatic connection: the engine's connection window.
