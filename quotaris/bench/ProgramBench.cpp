@@ -180,9 +180,17 @@ BENCHMARK(BM_FrameFullBatch)->Arg(2000)->Unit(benchmark::kMicrosecond);
 
 void BM_EscBetweenTwoPages(benchmark::State& state)
 {
-    PrepareFolder(1);
-    const char* argv[] = {"Quotaris"};
-    theApp.SetCommandLine(1, const_cast<char**>(argv));
+    quotesim::QuoteSim sim;
+    quotesim::MarketOptions options;
+    quotesim::MarketServer server(sim, options);
+    if (!sim.Start())
+    {
+        state.SkipWithError("quotesim did not start");
+        return;
+    }
+    PrepareFolder(sim.Port());
+    const char* argv[] = {"Quotaris", "--guest"};
+    theApp.SetCommandLine(2, const_cast<char**>(argv));
     if (!theApp.InitInstance())
     {
         state.SkipWithError("the program did not start");
@@ -200,6 +208,7 @@ void BM_EscBetweenTwoPages(benchmark::State& state)
         Pump();
     }
     EndProgram();
+    sim.Stop();
 }
 BENCHMARK(BM_EscBetweenTwoPages)->Unit(benchmark::kMillisecond);
 

@@ -4,6 +4,7 @@
 
 #include "platform/Menu.h"
 #include "platform/Resources.h"
+#include "quotaris/shell/LogonDlg.h"
 
 namespace {
 
@@ -191,4 +192,5 @@ void QuotarisRegisterResources()
     QvAddStringResource(module, IDR_MAINFRAME, u"Velmar证券分析决策系统");
     QvAddStringResource(module, IDS_OLE_INIT_FAILED, u"OLE 初始化失败。请确认 OLE 库的版本是否正确。");
     QvAddStringResource(module, IDS_APP_INIT_FAILED, u"应用程序初始化失败");
+    RegisterLogonTemplate(module);
 }

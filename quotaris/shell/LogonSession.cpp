@@ -62,12 +62,19 @@ CLogonSession::CLogonSession()
         registered = true;
     }
     m_hWnd = CreateWindowExW(0, kClassName, u"", 0, 0, 0, 0, 0, HWND_MESSAGE, 0, 0, this);
+    m_hReply = m_hWnd;
     theApp.m_hLogonWnd = m_hWnd;
+}
+
+void CLogonSession::SetReplyWindow(HWND window)
+{
+    m_hReply = window != 0 ? window : m_hWnd;
+    theApp.m_hLogonWnd = m_hReply;
 }
 
 CLogonSession::~CLogonSession()
 {
-    if (theApp.m_hLogonWnd == m_hWnd)
+    if (theApp.m_hLogonWnd == m_hReply)
         theApp.m_hLogonWnd = 0;
     if (m_hWnd != 0)
     {
@@ -122,8 +129,8 @@ bool CLogonSession::Start(const CString& user, const CString& password, bool rem
     m_strPassword = password;
     m_bRemember = rememberPassword;
     m_state = BUSY;
-    theApp.m_hLogonWnd = m_hWnd;
-    engine->m_LoadDll.WXLogon(request.GetBuffer(), request.GetLength() + 1, m_hWnd);
+    theApp.m_hLogonWnd = m_hReply;
+    engine->m_LoadDll.WXLogon(request.GetBuffer(), request.GetLength() + 1, m_hReply);
     request.ReleaseBuffer();
     return true;
 }
@@ -253,7 +260,7 @@ void CLogonSession::OnServerReply(char* copy, int length)
     theApp.m_bConnected = 1;
     m_state = WAITING;
     if (engine != nullptr)
-        engine->m_LoadDll.WXMarket(m_hWnd);
+        engine->m_LoadDll.WXMarket(m_hReply);
 }
 
 void CLogonSession::OnEngineData(WPARAM type, LPARAM body)

@@ -32,7 +32,10 @@ public:
 
     State GetState() const { return m_state; }
     const CString& GetStatus() const { return m_strStatus; }
-    HWND GetWindow() const { return m_hWnd; }
+    HWND GetWindow() const { return m_hReply; }
+    // Replies go to this window instead of the session's own (the logon dialog's), which hands
+    // them to OnServerReply and OnEngineData.
+    void SetReplyWindow(HWND window);
 
     // The handlers of the session's window (the logon dialog forwards its messages here).
     void OnServerReply(char* copy, int length);
@@ -47,6 +50,7 @@ private:
     void SaveLogon();
 
     HWND m_hWnd = 0;
+    HWND m_hReply = 0;
     State m_state = IDLE;
     CString m_strUser;
     CString m_strPassword;

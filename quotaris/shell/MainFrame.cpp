@@ -124,10 +124,42 @@ void CMainFrame::MarkMenuBarButtons()
     // kit's images arrive.
 }
 
+void CMainFrame::InsertFavoriteMenuBar(CBCGPMenuBar* bar)
+{
+    // "我的自选股": one item per favourite folder, ids from 3001.
+    HMENU favorites = ::CreatePopupMenu();
+    GetFavoriteMenu(favorites, 3001);
+    if (bar == nullptr)
+    {
+        ::DestroyMenu(favorites);
+        return;
+    }
+    HMENU boards = ::LoadMenuW(AfxGetResourceHandle(), MAKEINTRESOURCEW(IDR_BOARDMENU));
+    HMENU first = boards != 0 ? ::GetSubMenu(boards, 0) : 0;
+    if (first == 0)
+    {
+        QvLog("main frame: menu %d is missing; the board menu stays as it is", IDR_BOARDMENU);
+        ::DestroyMenu(favorites);
+        if (boards != 0)
+            ::DestroyMenu(boards);
+        return;
+    }
+    ::ModifyMenuW(first, 0, MF_BYPOSITION | MF_POPUP, (UINT_PTR)favorites, u"我的自选股");
+    // The bar's third button becomes "板块报价" with that popup (the button keeps a copy).
+    if (bar->GetCount() > 2)
+        bar->RemoveButton(2);
+    CBCGPToolbarMenuButton button(UINT(-1), first, -1, u"板块报价");
+    button.m_bImage = FALSE;
+    bar->InsertButton(button, 2);
+    ::DestroyMenu(boards);
+    bar->AdjustLayout();
+}
+
 void CMainFrame::RefreshMenuBar()
 {
+    InsertFavoriteMenuBar(&m_wndMenuBar);
     MarkMenuBarButtons();
-    m_wndMenuBar.AdjustLayout();
+    RecalcLayout();
 }
 
 void CMainFrame::OnPanehostOpen(LPCWSTR name)

@@ -22,6 +22,9 @@ public:
     void OnPanehostOpen(LPCWSTR name) override;
 
     BOOL CreateBars();
+    // The board-quote menu (291) with the favourite folders as its first popup, in place of the
+    // menu bar's third button.
+    void InsertFavoriteMenuBar(CBCGPMenuBar* bar);
     void RefreshMenuBar();
     void MarkMenuBarButtons();
     void OnLogout();

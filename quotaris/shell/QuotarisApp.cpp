@@ -15,6 +15,7 @@
 #include "quotaris/shell/ArchiveUnpack.h"
 #include "quotaris/shell/Broadcast.h"
 #include "quotaris/shell/BuiltInSettings.h"
+#include "quotaris/shell/LogonDlg.h"
 #include "quotaris/shell/LogonSession.h"
 #include "quotaris/shell/MainFrame.h"
 #include "quotaris/shell/QuotarisDoc.h"
@@ -405,11 +406,17 @@ BOOL CQuotarisApp::InitInstance()
         return FALSE;
     }
 
-    // 13. The logon: the dialog of a later step; a start without a display logs on as guest.
+    // 13. The logon dialog; a start without a display (--guest) runs the guest logon directly.
     if (m_strSessionParams.IsEmpty())
     {
         bool online = false;
-        if (HasOption(u"--guest"))
+        if (!HasOption(u"--guest"))
+        {
+            if (m_pLogonDlg == nullptr)
+                m_pLogonDlg = new CLogonDlg(nullptr);
+            online = m_pLogonDlg->DoModal() == IDOK;
+        }
+        else
         {
             CLogonSession session;
             if (session.StartGuest())
@@ -469,6 +476,12 @@ BOOL CQuotarisApp::InitInstance()
     stock.strCode = frame->m_strCurCode;
     stock.nMarket = frame->m_nCurMarket;
     BroadcastUnitCommand(UCMD_SETSTOCK, (LPARAM)&stock);
+    UNIT_SELECTTAB tab;
+    tab.nMode = 1;
+    tab.nPageId = 102;
+    std::char_traits<WCHAR>::copy(tab.szName, u"主力", 2);
+    tab.bSelect = true;
+    BroadcastUnitCommand(UCMD_SELECTTAB, (LPARAM)&tab);
     frame->RefreshMenuBar();
 
     // 23. Offline without automatic connection: the engine's connection window.
@@ -496,6 +509,8 @@ BOOL CQuotarisApp::InitInstance()
 int CQuotarisApp::ExitInstance()
 {
     BCGCBProCleanUp();
+    delete m_pLogonDlg;
+    m_pLogonDlg = nullptr;
     SetEvent(m_hExitEvent);
     CRecvDataEngine::UnInstance();
     if (m_hSingleInstance != 0)

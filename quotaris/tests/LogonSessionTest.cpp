@@ -3,13 +3,17 @@
 // flags and token, the saved values and the server list; a text too long for the cipher sends
 // nothing; a cancel while busy ignores the late reply.
 #include <chrono>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <thread>
 
+#include "platform/Conversions.h"
 #include "platform/Messages.h"
 #include "platform/Sync.h"
+#include "quotaris/shell/LogonDlg.h"
 #include "quotaris/shell/LogonSession.h"
+#include "testing/UiInput.h"
 #include "quotaris/tests/AppFixture.h"
 #include "testing/MessageBoxAnswers.h"
 #include "tickvault/RecvDataEngine.h"
@@ -124,6 +128,8 @@ TEST_F(LogonSessionTest, EachUserAndFaultOfTheServer)
         }
         theApp.m_bLoggedOn = 0;
         theApp.m_bConnected = 0;
+        // A failure drops the connection; the worker ends it before the user can try again.
+        PumpUntil([] { return false; }, 300);
     }
 }
 
@@ -164,4 +170,71 @@ TEST_F(LogonSessionTest, TooLongTextsSendNothingAndACancelIgnoresTheLateReply)
     EXPECT_EQ(CLogonSession::IDLE, session.GetState());
     EXPECT_EQ(0, theApp.m_bLoggedOn);
     EXPECT_LE(server->LogonCount(), before + 1);
+}
+
+// The dialog over the session, driven by its buttons' clicks while it runs modally.
+class ScriptedLogonDlg : public CLogonDlg
+{
+public:
+    std::function<void(ScriptedLogonDlg&)> script;
+    BOOL OnInitDialog() override
+    {
+        const BOOL result = CLogonDlg::OnInitDialog();
+        PostMessage(WM_APP + 7);
+        return result;
+    }
+    // A button's click as the dialog receives it.
+    void ClickItem(int id)
+    {
+        SendMessage(WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), (LPARAM)::GetDlgItem(m_hWnd, id));
+    }
+    CString Text(int id)
+    {
+        CString t;
+        GetDlgItemText(id, t);
+        return t;
+    }
+
+protected:
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override
+    {
+        if (message == WM_APP + 7 && script)
+        {
+            script(*this);
+            return 0;
+        }
+        return CLogonDlg::WindowProc(message, wParam, lParam);
+    }
+};
+
+TEST_F(LogonSessionTest, TheGuestButtonEndsTheDialogOnTheMarketTable)
+{
+    std::filesystem::copy_file(std::string(QUOTARIS_HOME_TEMPLATE) + "/ad.dat", PathOf("ad.dat"));
+    qvtest::MessageBoxAnswers boxes({IDOK});
+    ScriptedLogonDlg dlg;
+    dlg.script = [](ScriptedLogonDlg& d) { d.ClickItem(4); };
+    EXPECT_EQ(IDOK, dlg.DoModal());
+    ASSERT_EQ(1u, boxes.Texts().size());
+    EXPECT_EQ(u"欢迎使用Velmar证券分析决策系统！免费用户可使用行情与分析的基本功能。", boxes.Texts()[0]);
+    EXPECT_EQ(1, theApp.m_bLoggedOn);
+    EXPECT_EQ(CString(u"guest"), theApp.m_strUserName);
+}
+
+TEST_F(LogonSessionTest, OfflineWhileALogonRunsCancelsItThenEndsTheDialog)
+{
+    ScriptedLogonDlg dlg;
+    CString cancelled;
+    dlg.script = [&](ScriptedLogonDlg& d) {
+        d.SetDlgItemText(1000, u"demo");
+        d.SetDlgItemText(1001, u"demo");
+        d.ClickItem(IDOK);
+        EXPECT_EQ(CString(u"取消"), d.Text(IDCANCEL));
+        d.ClickItem(IDCANCEL);
+        cancelled = d.Text(1006);
+        EXPECT_EQ(CString(u"脱机使用"), d.Text(IDCANCEL));
+        d.ClickItem(IDCANCEL);
+    };
+    EXPECT_EQ(IDCANCEL, dlg.DoModal());
+    EXPECT_EQ(CString(u"提示信息：操作被取消！"), cancelled);
+    EXPECT_EQ(0, theApp.m_bLoggedOn);
 }

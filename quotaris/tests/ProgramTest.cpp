@@ -109,6 +109,14 @@ TEST_F(ProgramTest, StartsLogsOnShowsTheStartPageAndClosesOnTheLogoffReply)
     EXPECT_EQ("个股分析", ActivePage(frame));
     EXPECT_EQ(CString(u"技术分析"), frame->m_strCurTab);
     EXPECT_EQ(13, frame->GetMenuBar().GetCount());
+    // The third button is the board-quote menu with the favourite folders first.
+    auto* boards = dynamic_cast<CBCGPToolbarMenuButton*>(frame->GetMenuBar().GetButton(2));
+    ASSERT_NE(nullptr, boards);
+    EXPECT_EQ(CString(u"板块报价"), boards->m_strText);
+    WCHAR first[64] = {};
+    GetMenuStringW(boards->GetPopupMenu(), 0, first, 64, MF_BYPOSITION);
+    EXPECT_EQ(CString(u"我的自选股"), CString(first));
+    EXPECT_NE((HMENU)0, GetSubMenu(boards->GetPopupMenu(), 0));
     // The market table came with the logon.
     EXPECT_NE(nullptr, frame->Find(u"600000", MARKET_SH));
 
