@@ -105,6 +105,11 @@ void CPanehostHelper::PlaceByRate(CBaseUnitWnd* unit, const RECT& rect)
     CBaseUnitInfo* r = unit->GetBaseUnitInfo();
     if (!r || r->m_nBorderStyle != 1)
         return;
+    // A unit in the split tree is placed by the tree right after; moving it here as well would
+    // only resize it twice.
+    if (m_pDoc && m_pDoc->GetSplitRoot() &&
+        (unit->GetParentLine() || static_cast<CSplitLine*>(unit) == m_pDoc->GetSplitRoot()))
+        return;
     int w = rect.right - rect.left, h = rect.bottom - rect.top;
     int y1 = rect.top + (int)(h * r->m_dTopRate), y2 = rect.top + (int)(h * r->m_dBottomRate);
     int x1 = rect.left + (int)(w * r->m_dLeftRate), x2 = rect.left + (int)(w * r->m_dRightRate);

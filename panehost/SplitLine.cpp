@@ -8,6 +8,20 @@
 CSplitLine* CSplitLine::m_pRoot = nullptr;
 
 namespace {
+// Placements in progress (they nest) and the generation of the sizes kept meanwhile.
+int g_placing = 0;
+unsigned g_placingGen = 0;
+enum { kMinW, kMinH, kMaxW, kMaxH, kFixW, kFixH };
+
+struct Placing {
+    Placing()
+    {
+        if (g_placing++ == 0)
+            ++g_placingGen;
+    }
+    ~Placing() { --g_placing; }
+};
+
 // Limits of a unit made without a placement record.
 const CBaseUnitInfo& DefaultInfo()
 {
@@ -79,6 +93,22 @@ bool CSplitLine::LeafVisible()
     return unit && unit->m_hWnd && unit->IsWindowVisible();
 }
 
+template <class F>
+int CSplitLine::Memo(int which, F compute)
+{
+    if (g_placing == 0)
+        return compute();
+    if (m_memoGen != g_placingGen) {
+        m_memoGen = g_placingGen;
+        m_memoHave = 0;
+    }
+    if (!(m_memoHave & (1u << which))) {
+        m_memo[which] = compute();
+        m_memoHave |= 1u << which;
+    }
+    return m_memo[which];
+}
+
 // ---- size queries ----
 // A missing child answers like a hidden one.
 
@@ -97,24 +127,28 @@ double RateOf(CSplitLine* n, F f)
 
 int CSplitLine::GetMinWidth()
 {
-    if (!m_bShown)
-        return 0;
-    if (m_nNodeType == NODE_LEAF || GetBaseUnitWnd())
-        return LeafInfo().m_nWidthMin;
-    int a = Of(m_pFirst, [](CSplitLine* n) { return n->GetMinWidth(); });
-    int b = Of(m_pSecond, [](CSplitLine* n) { return n->GetMinWidth(); });
-    return m_nNodeType == NODE_VLINE ? a + b : std::max(a, b);
+    return Memo(kMinW, [&]() -> int {
+        if (!m_bShown)
+            return 0;
+        if (m_nNodeType == NODE_LEAF || GetBaseUnitWnd())
+            return LeafInfo().m_nWidthMin;
+        int a = Of(m_pFirst, [](CSplitLine* n) { return n->GetMinWidth(); });
+        int b = Of(m_pSecond, [](CSplitLine* n) { return n->GetMinWidth(); });
+        return m_nNodeType == NODE_VLINE ? a + b : std::max(a, b);
+    });
 }
 
 int CSplitLine::GetMinHeight()
 {
-    if (!m_bShown)
-        return 0;
-    if (m_nNodeType == NODE_LEAF || GetBaseUnitWnd())
-        return LeafVisible() ? LeafInfo().m_nHeightMin : 0;
-    int a = Of(m_pFirst, [](CSplitLine* n) { return n->GetMinHeight(); });
-    int b = Of(m_pSecond, [](CSplitLine* n) { return n->GetMinHeight(); });
-    return m_nNodeType == NODE_HLINE ? a + b : std::max(a, b);
+    return Memo(kMinH, [&]() -> int {
+        if (!m_bShown)
+            return 0;
+        if (m_nNodeType == NODE_LEAF || GetBaseUnitWnd())
+            return LeafVisible() ? LeafInfo().m_nHeightMin : 0;
+        int a = Of(m_pFirst, [](CSplitLine* n) { return n->GetMinHeight(); });
+        int b = Of(m_pSecond, [](CSplitLine* n) { return n->GetMinHeight(); });
+        return m_nNodeType == NODE_HLINE ? a + b : std::max(a, b);
+    });
 }
 
 #define QV_TYPED_QUERY(Name, field)                                                    \
@@ -136,28 +170,32 @@ QV_TYPED_QUERY(GetMaxHeight, m_nHeightMax)
 
 int CSplitLine::GetMaxWidth()
 {
-    if (!m_bShown)
-        return 0;
-    if (m_nNodeType == NODE_LEAF || GetBaseUnitWnd())
-        return LeafInfo().m_nWidthMax;
-    if (m_nNodeType == NODE_VLINE)
-        return Of(m_pFirst, [](CSplitLine* n) { return n->GetMaxWidth(NODE_VLINE); }) +
-               Of(m_pSecond, [](CSplitLine* n) { return n->GetMaxWidth(NODE_VLINE); });
-    return std::max(Of(m_pFirst, [](CSplitLine* n) { return n->GetMaxWidth(NODE_HLINE); }),
-                    Of(m_pSecond, [](CSplitLine* n) { return n->GetMaxWidth(NODE_HLINE); }));
+    return Memo(kMaxW, [&]() -> int {
+        if (!m_bShown)
+            return 0;
+        if (m_nNodeType == NODE_LEAF || GetBaseUnitWnd())
+            return LeafInfo().m_nWidthMax;
+        if (m_nNodeType == NODE_VLINE)
+            return Of(m_pFirst, [](CSplitLine* n) { return n->GetMaxWidth(NODE_VLINE); }) +
+                   Of(m_pSecond, [](CSplitLine* n) { return n->GetMaxWidth(NODE_VLINE); });
+        return std::max(Of(m_pFirst, [](CSplitLine* n) { return n->GetMaxWidth(NODE_HLINE); }),
+                        Of(m_pSecond, [](CSplitLine* n) { return n->GetMaxWidth(NODE_HLINE); }));
+    });
 }
 
 int CSplitLine::GetMaxHeight()
 {
-    if (!m_bShown)
-        return 0;
-    if (m_nNodeType == NODE_LEAF || GetBaseUnitWnd())
-        return LeafInfo().m_nHeightMax;
-    if (m_nNodeType == NODE_HLINE)
-        return Of(m_pFirst, [](CSplitLine* n) { return n->GetMaxHeight(NODE_HLINE); }) +
-               Of(m_pSecond, [](CSplitLine* n) { return n->GetMaxHeight(NODE_HLINE); });
-    return std::max(Of(m_pFirst, [](CSplitLine* n) { return n->GetMaxHeight(NODE_VLINE); }),
-                    Of(m_pSecond, [](CSplitLine* n) { return n->GetMaxHeight(NODE_VLINE); }));
+    return Memo(kMaxH, [&]() -> int {
+        if (!m_bShown)
+            return 0;
+        if (m_nNodeType == NODE_LEAF || GetBaseUnitWnd())
+            return LeafInfo().m_nHeightMax;
+        if (m_nNodeType == NODE_HLINE)
+            return Of(m_pFirst, [](CSplitLine* n) { return n->GetMaxHeight(NODE_HLINE); }) +
+                   Of(m_pSecond, [](CSplitLine* n) { return n->GetMaxHeight(NODE_HLINE); });
+        return std::max(Of(m_pFirst, [](CSplitLine* n) { return n->GetMaxHeight(NODE_VLINE); }),
+                        Of(m_pSecond, [](CSplitLine* n) { return n->GetMaxHeight(NODE_VLINE); }));
+    });
 }
 
 bool CSplitLine::IsWidthFixed()
@@ -172,26 +210,30 @@ bool CSplitLine::IsHeightFixed()
 
 int CSplitLine::GetWidthFixed()
 {
-    int maxW = GetMaxWidth();
-    if (maxW == GetMinWidth())
-        return maxW;
-    if (m_nNodeType == NODE_LEAF || GetBaseUnitWnd())
-        return 0;
-    int a = Of(m_pFirst, [](CSplitLine* n) { return n->GetWidthFixed(); });
-    int b = Of(m_pSecond, [](CSplitLine* n) { return n->GetWidthFixed(); });
-    return m_nNodeType == NODE_VLINE ? a + b : std::max(a, b);
+    return Memo(kFixW, [&]() -> int {
+        int maxW = GetMaxWidth();
+        if (maxW == GetMinWidth())
+            return maxW;
+        if (m_nNodeType == NODE_LEAF || GetBaseUnitWnd())
+            return 0;
+        int a = Of(m_pFirst, [](CSplitLine* n) { return n->GetWidthFixed(); });
+        int b = Of(m_pSecond, [](CSplitLine* n) { return n->GetWidthFixed(); });
+        return m_nNodeType == NODE_VLINE ? a + b : std::max(a, b);
+    });
 }
 
 int CSplitLine::GetHeightFixed()
 {
-    int maxH = GetMaxHeight();
-    if (maxH == GetMinHeight())
-        return maxH;
-    if (m_nNodeType == NODE_LEAF || GetBaseUnitWnd())
-        return 0;
-    int a = Of(m_pFirst, [](CSplitLine* n) { return n->GetHeightFixed(); });
-    int b = Of(m_pSecond, [](CSplitLine* n) { return n->GetHeightFixed(); });
-    return m_nNodeType == NODE_HLINE ? a + b : std::max(a, b);
+    return Memo(kFixH, [&]() -> int {
+        int maxH = GetMaxHeight();
+        if (maxH == GetMinHeight())
+            return maxH;
+        if (m_nNodeType == NODE_LEAF || GetBaseUnitWnd())
+            return 0;
+        int a = Of(m_pFirst, [](CSplitLine* n) { return n->GetHeightFixed(); });
+        int b = Of(m_pSecond, [](CSplitLine* n) { return n->GetHeightFixed(); });
+        return m_nNodeType == NODE_HLINE ? a + b : std::max(a, b);
+    });
 }
 
 double CSplitLine::GetWidthRate()
@@ -290,6 +332,7 @@ CSplitLine* CSplitLine::HitTest(CPoint p)
 
 void CSplitLine::ModifyWindow2(CRect rect, NodeType t)
 {
+    Placing placing;
     CSplitLine* node = this;
     for (;;) {
         if (CBaseUnitWnd* unit = node->GetBaseUnitWnd()) {
@@ -302,9 +345,14 @@ void CSplitLine::ModifyWindow2(CRect rect, NodeType t)
             if (!unit->m_bActive) {
                 unit->m_bActive = true;
                 unit->ProcessActivate2(true);
+                ++g_placingGen; // the unit may have changed its limits
             }
-            if (unit->m_hWnd)
+            if (unit->m_hWnd) {
+                bool shown = unit->GetStyle() & WS_VISIBLE;
                 unit->SetWindowPos(nullptr, rect.left, rect.top, rect.Width(), rect.Height(), SWP_SHOWWINDOW);
+                if (!shown)
+                    ++g_placingGen; // its height now counts
+            }
             return;
         }
         CSplitLine* a = node->m_pFirst;
@@ -345,17 +393,30 @@ void CSplitLine::ModifyWindow2(CRect rect, NodeType t)
     }
 }
 
+bool CSplitLine::AllLeavesVisible()
+{
+    if (GetBaseUnitWnd())
+        return LeafVisible();
+    return (!m_pFirst || m_pFirst->AllLeavesVisible()) && (!m_pSecond || m_pSecond->AllLeavesVisible());
+}
+
+// Placing twice lets the heights of units that the first pass showed count in the second. When
+// every unit is visible already, the first pass changes nothing the second depends on, and its
+// moves would only resize every window twice.
 void CSplitLine::ModifyWindow(CRect r)
 {
-    CRect c = GetViewRect();
-    ModifyWindow2(CRect(c.left, r.top, c.right, r.bottom), m_nNodeType);
+    if (!AllLeavesVisible()) {
+        CRect c = GetViewRect();
+        ModifyWindow2(CRect(c.left, r.top, c.right, r.bottom), m_nNodeType);
+    }
     ModifyWindow2(r, m_nNodeType);
 }
 
 void CSplitLine::ModifyWindow()
 {
     CRect c = GetViewRect();
-    ModifyWindow2(c, m_nNodeType);
+    if (!AllLeavesVisible())
+        ModifyWindow2(c, m_nNodeType);
     ModifyWindow2(c, m_nNodeType);
 }
 

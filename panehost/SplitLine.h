@@ -128,6 +128,14 @@ protected:
 private:
     const CBaseUnitInfo& LeafInfo();
     bool LeafVisible();
+    bool AllLeavesVisible();
+    // Within one placement the sizes of a subtree are asked again at every level below it; they
+    // are kept for the placement's duration unless a unit becomes visible meanwhile.
+    template <class F>
+    int Memo(int which, F compute);
+    unsigned m_memoGen = 0;
+    unsigned m_memoHave = 0;
+    int m_memo[6] = {};
     // Puts unit in the slot of the child old (a unit); hideFirst: old goes before unit comes.
     void Swap(CSplitLine*& slot, CBaseUnitWnd* unit, bool hideFirst);
     friend class CBaseUnitWnd;

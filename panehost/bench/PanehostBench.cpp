@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "panehost/PanehostChildWnd.h"
 #include "panehost/PanehostHelper.h"
@@ -108,20 +109,32 @@ BENCHMARK(BM_BuildFrameOf30Units)->Unit(benchmark::kMillisecond);
 
 void BM_Create30BareWindows(benchmark::State& state)
 {
+    // The floor: windows of the units' own sizes under a view of the frame's size, shown.
     Program& p = TheProgram();
-    CWnd parent;
-    parent.CreateEx(0, nullptr, u"floor", WS_CHILD | WS_VISIBLE, 0, 0, 1000, 700, p.main->m_hWndMDIClient, 0);
+    p.CloseAll();
+    p.main->OnPanehostOpen(u"F30");
+    std::vector<CRect> rects;
+    CPanehostDoc* doc = p.Active()->GetPanehostDoc();
+    for (int i = 0; i < doc->GetBaseUnitWndCount(); ++i) {
+        const CBaseUnitInfo* r = doc->GetBaseUnitWnd(i)->GetBaseUnitInfo();
+        rects.emplace_back(r->m_nX, r->m_nY, r->m_nX + r->m_nCX, r->m_nY + r->m_nCY);
+    }
+    CRect client;
+    ::GetClientRect(p.main->m_hWndMDIClient, &client);
+    p.CloseAll();
     for (auto _ : state) {
+        CWnd parent;
+        parent.CreateEx(0, nullptr, u"floor", WS_CHILD | WS_VISIBLE, client, CWnd::FromHandle(p.main->m_hWndMDIClient), 0);
         CWnd windows[30];
         for (int i = 0; i < 30; ++i)
-            windows[i].CreateEx(0, nullptr, u"bare", WS_CHILD | WS_CLIPSIBLINGS, 0, 0, 100, 100, parent.m_hWnd, 0);
+            windows[i].CreateEx(0, nullptr, u"bare", WS_CHILD | WS_CLIPSIBLINGS | WS_VISIBLE, rects[i], &parent, 0);
         state.PauseTiming();
         for (auto& w : windows)
             w.DestroyWindow();
+        parent.DestroyWindow();
         Pump();
         state.ResumeTiming();
     }
-    parent.DestroyWindow();
 }
 BENCHMARK(BM_Create30BareWindows)->Unit(benchmark::kMillisecond);
 

@@ -72,6 +72,7 @@ public:
     {
         if (!::IsWindow(child))
             return;
+        m_maximized = true;
         ::SetWindowLongW(child, GWL_STYLE, ::GetWindowLongW(child, GWL_STYLE) | WS_MAXIMIZE);
         Place(child);
     }
@@ -238,13 +239,16 @@ BOOL CMDIChildWnd::Create(LPCWSTR className, LPCWSTR title, DWORD style, const R
     }
     m_strTitle = title ? title : u"";
     RECT rc = rect;
-    if (rc.left == CW_USEDEFAULT) {
-        RECT client;
-        ::GetClientRect(parent->m_hWndMDIClient, &client);
-        rc = client;
-    }
     // Shown by ActivateFrame, once the view is in place.
     DWORD ws = (style | WS_CHILD) & ~(DWORD)(WS_VISIBLE | FWS_ADDTOTITLE | FWS_PREFIXTITLE);
+    if (rc.left == CW_USEDEFAULT) {
+        ::GetClientRect(parent->m_hWndMDIClient, &rc);
+        // Children open maximised while the others are: made at that size, not resized to it.
+        if (auto* client = ClientOf(parent->m_hWndMDIClient); client && client->m_maximized) {
+            ::AdjustWindowRectEx(&rc, ws | WS_CLIPSIBLINGS, FALSE, WS_EX_MDICHILD);
+            ws |= WS_MAXIMIZE;
+        }
+    }
     return CreateEx(0, className, title, ws, rc.left, rc.top, rc.right - rc.left, rc.bottom - rc.top,
                     parent->m_hWndMDIClient, 0, context);
 }
