@@ -209,6 +209,10 @@ void Paint(Tracker& t, Level& lv, HDC dc)
         cdc.Draw3dRect(&inner, GetSysColor(COLOR_3DHILIGHT), GetSysColor(COLOR_3DSHADOW));
     }
     for (int x : lv.barLines) {
+        if (g_look.border != CLR_NONE) {
+            cdc.FillSolidRect(x, kBorder, 1, client.bottom - 2 * kBorder, g_look.border);
+            continue;
+        }
         cdc.FillSolidRect(x - 1, kBorder, 1, client.bottom - 2 * kBorder, GetSysColor(COLOR_3DSHADOW));
         cdc.FillSolidRect(x, kBorder, 1, client.bottom - 2 * kBorder, GetSysColor(COLOR_3DHILIGHT));
     }
