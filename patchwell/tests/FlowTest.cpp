@@ -159,6 +159,8 @@ TEST_F(FlowTest, ByHandUpToDateOffersTheReleaseNotes)
         } else if (step == 1 && d.m_nState == UPDATE_FINISHED) {
             EXPECT_EQ(d.Text(IDOK), CString(u"升级说明"));
             EXPECT_EQ(d.Text(1003), CString(u"在线升级提示：您的计算机上已经安装最新版本的软件。"));
+            ::RedrawWindow(d.m_hWnd, nullptr, 0, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+            qvtest::PumpMessages();
             qvtest::SaveWindowPng(d.m_hWnd, "patchwell_up_to_date");
             d.PostMessage(WM_COMMAND, IDOK, 0); // in state 4 OK opens the notes
             step = 2;
@@ -241,6 +243,8 @@ TEST_F(FlowTest, AWrongHashStopsTheDownloadAndKeepsTheOldSet)
         if (d.m_nState == UPDATE_FINISHED) {
             EXPECT_FALSE(::IsWindowEnabled(d.GetDlgItem(IDOK)->m_hWnd));
             EXPECT_EQ(d.Text(1003), CString(u"从服务器下载需要升级的文件[a.dll]的过程中发生错误，升级中止!"));
+            ::RedrawWindow(d.m_hWnd, nullptr, 0, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+            qvtest::PumpMessages();
             qvtest::SaveWindowPng(d.m_hWnd, "patchwell_download_error");
             d.EndDialog(IDCANCEL);
         }
