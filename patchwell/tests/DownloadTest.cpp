@@ -10,6 +10,8 @@
 #include "platform/Conversions.h"
 #include "platform/Handles.h"
 #include "platform/Sync.h"
+#include "testing/MessageRecorder.h"
+#include "testing/UiInput.h"
 
 using namespace pwtest;
 using quotesim::HttpFault;
@@ -137,6 +139,40 @@ TEST_F(DownloadTest, ArchivesYieldOnlyTheListedVerifiedEntry)
         EXPECT_FALSE(Exists(PathOf("Update/x.dll"))) << c.what;
         EXPECT_FALSE(Exists(PathOf("x.dll"))) << c.what;
     }
+}
+
+} // namespace
+
+namespace {
+
+// Progress reaches the dialog as posts, coalesced so that a fast transfer cannot flood its queue
+// while it sleeps: one range, positions at most every 64 KiB (or 100 ms), and the last one.
+TEST_F(DownloadTest, ProgressPostsAreCoalescedAndEndAtTheLength)
+{
+    const size_t size = 4 << 20;
+    ServerFile("a.dll", std::string(size, 'p'));
+    qvtest::MessageRecorder recorder;
+    HWND window = recorder.Create();
+    CString error;
+    DWORD bytes = 0;
+    ASSERT_TRUE(DownloadUpdateFile(QvFromUtf8(PathOf("Update/a.dll")), error, window, 0, QvFromUtf8(Url("a.dll")),
+                                   bytes, FALSE, nullptr));
+    qvtest::PumpMessages();
+    std::vector<WPARAM> positions;
+    int ranges = 0;
+    for (const qvtest::RecordedMsg& m : recorder.MessagesOf(window)) {
+        if (m.message == WM_UPDATE_SETRANGE) {
+            ++ranges;
+            EXPECT_EQ(m.lParam, LPARAM(size));
+        } else if (m.message == WM_UPDATE_SETPOS) {
+            positions.push_back(m.wParam);
+        }
+    }
+    EXPECT_EQ(ranges, 1);
+    ASSERT_FALSE(positions.empty());
+    EXPECT_LE(positions.size(), size / 65536 + 2);
+    EXPECT_EQ(positions.back(), WPARAM(size));
+    EXPECT_EQ(bytes, DWORD(size));
 }
 
 } // namespace

@@ -13,6 +13,7 @@
 #include "patchwell/PatchwellDlg.h"
 #include "patchwell/UpdateDownload.h"
 #include "patchwell/UpdateManifest.h"
+#include "patchwell/UpdateVerify.h"
 #include "patchwell/tests/UpdateFixture.h"
 #include "platform/Conversions.h"
 #include "platform/Process.h"
@@ -386,6 +387,25 @@ TEST_F(FlowTest, ANewUpdateProgramRunsOnlyWhenItsHashMatches)
             EXPECT_EQ(ReadBytes(PathOf("a.dll")), "new a");
         }
     }
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(FlowTest, StartUpMovesAStagedUpdateProgramOnlyWhenASignedManifestVouchesForIt)
+{
+    const std::string program = "#!/bin/sh\nexit 0\n";
+    WriteBytes(PathOf("Update/Update.exe"), program);
+    // The installed manifest's own section for the update program.
+    Installed({{"a.dll", 1, "", "", "old a"}, {"Update.exe", 2, "", "", program}});
+    EXPECT_TRUE(PatchwellVouchesForStagedUpdater(g_UpdateHelper.WorkPath()));
+    WriteBytes(PathOf("Update/Update.exe"), program + "echo changed\n");
+    EXPECT_FALSE(PatchwellVouchesForStagedUpdater(g_UpdateHelper.WorkPath()));
+    // A manifest that names the right hash but carries no valid signature vouches for nothing.
+    Installed({{"a.dll", 1, "", "", "old a"}, {"Update.exe", 2, "", "", program + "echo changed\n"}});
+    WriteBytes(PathOf("Patchwell.ini.sig"), Sign("something else", KeyFile("update.key")));
+    EXPECT_FALSE(PatchwellVouchesForStagedUpdater(g_UpdateHelper.WorkPath()));
 }
 
 } // namespace
