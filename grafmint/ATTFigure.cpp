@@ -313,12 +313,10 @@ bool CATTFigure::MinuteBarsForMatching(int& period) const
     return false;
 }
 
-void CATTFigure::BarKey(int i, int& date, int& time) const
+void CATTFigure::LastBarKey(int& date, int& time) const
 {
-    date = m_pBars[i].date;
-    time = m_pBars[i].time;
     int period = 0;
-    if (i == m_nBarCount - 1 && MinuteBarsForMatching(period)) {
+    if (MinuteBarsForMatching(period)) {
         int d = date, t = time;
         CDataMng::FormatMinute(date, time, period, d, t);
         date = d;
@@ -333,6 +331,16 @@ int CATTFigure::GetDataIdxOfAxisTime(int axisIndex)
     if (!m_pBars || m_nBarCount <= 0 || axisIndex < 0 || axisIndex >= count)
         return -1;
     const _TIME_AXIS_PNT_ key = axis[axisIndex];
+    // Most figures hold the bars the axis was built from, or its newest part: try those places
+    // before searching.
+    for (int guess : {axisIndex, axisIndex - (count - m_nBarCount)}) {
+        if (guess >= 0 && guess < m_nBarCount) {
+            int d, t;
+            BarKey(guess, d, t);
+            if (d == key.date && t == key.time)
+                return guess;
+        }
+    }
     int lo = 0, hi = m_nBarCount - 1;
     while (lo <= hi) {
         int mid = lo + (hi - lo) / 2;
@@ -497,7 +505,6 @@ LONG CATTFigure::ValueYFromY(int y, RECT* area)
     }
 }
 
-double CATTFigure::RowValue(int row, int line) const { return m_pRows[row].dLine[line]; }
 
 void CATTFigure::FindLimitY(LONG& max, LONG& min, int lastAxisIndex, int firstAxisIndex)
 {

@@ -116,10 +116,17 @@ private:
     bool Qualifies(int kind, int period) const;
     bool MinuteBarsForMatching(int& period) const;
     // The (date, time) of bar i, the last bar mapped to the time of its period for minute bars.
-    void BarKey(int i, int& date, int& time) const;
+    void BarKey(int i, int& date, int& time) const
+    {
+        date = m_pBars[i].date;
+        time = m_pBars[i].time;
+        if (i == m_nBarCount - 1)
+            LastBarKey(date, time);
+    }
+    void LastBarKey(int& date, int& time) const;
     const _TIME_AXIS_PNT_* AxisPoints(int& count) const;
     CATTFigure* OverlayPriceFigure();
-    double RowValue(int row, int line) const;
+    double RowValue(int row, int line) const { return m_pRows[row].dLine[line]; }
 
     // Drawing routines, one per style.
     void DrawCandlestick(CChartViewBase* pane, CDC* dc, RECT* area, AXISPARAM* axis, int line);

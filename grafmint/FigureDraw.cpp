@@ -5,11 +5,11 @@
 #include <vector>
 
 #include "grafmint/ATTFigure.h"
-#include "grafmint/ChartPaint.h"
 #include "grafmint/ChartViewBase.h"
 #include "grafmint/DayLineBase.h"
 #include "grafmint/FigureMath.h"
 #include "platform/Gdi.h"
+#include "tickvault/CommonFun.h"
 
 using namespace grafmint;
 
@@ -138,7 +138,7 @@ void CATTFigure::DrawBaseLine(CDC* dc, RECT* area, AXISPARAM*, int k)
 void CATTFigure::DrawDot(CDC* dc, RECT* area, AXISPARAM* axis, int k)
 {
     const COLORREF colour = m_property.crColor[k < 20 ? k : 0];
-    CPen rise(PS_SOLID, 1, ChangeColorEx(1)), fall(PS_SOLID, 1, ChangeColorEx(-1));
+    CPen rise(PS_SOLID, 1, CCommonFun::GetColorEx(1)), fall(PS_SOLID, 1, CCommonFun::GetColorEx(-1));
     CPen* oldPen = dc->GetCurrentPen();
     CGdiObject* oldBrush = dc->SelectStockObject(NULL_BRUSH);
     for (int a = axis->nFirstVisible; a <= axis->nLastVisible; ++a) {
@@ -389,7 +389,7 @@ void CATTFigure::Draw3DRect(CDC* dc, RECT* area, AXISPARAM* axis, int k)
         const COLORREF c = v >= 0 ? m_property.crColor[k < 20 ? k : 0] : m_property.crColor[0];
         const int x = XFromValueX(a, area), y = YFromValueY(SatInt(v), area);
         if (w > 0)
-            DrawShadedBar(dc, c, CPoint(x - w, std::max(y, y0)), 2 * w + 1, std::abs(y - y0));
+            CCommonFun::DrawBar(dc, c, CPoint(x - w, std::max(y, y0)), 2 * w + 1, std::abs(y - y0), 0, 1);
         else
             FillBetween(dc, x, x, y, y0, c);
     }
@@ -407,7 +407,7 @@ void CATTFigure::DrawStickOnLine(CDC* dc, RECT* area, AXISPARAM* axis, int k, in
         const int x = XFromValueX(a, area);
         const int y1 = YFromValueY(SatInt(base), area), y2 = YFromValueY(SatInt(base + v), area);
         if (w > 0)
-            DrawShadedBar(dc, c, CPoint(x - w, std::max(y1, y2)), 2 * w + 1, std::abs(y2 - y1));
+            CCommonFun::DrawBar(dc, c, CPoint(x - w, std::max(y1, y2)), 2 * w + 1, std::abs(y2 - y1), 0, 1);
         else
             FillBetween(dc, x, x, y1, y2, c);
     }
@@ -499,23 +499,19 @@ void CATTFigure::DrawMike(CDC* dc, RECT* area, AXISPARAM*, int)
     for (int c = 0; c < 5; ++c)
         VLine(dc, colX[c], top, top + 3 * rowH);
 
-    // The label font: the largest that fits "项目" in the first column, then the usual sizes.
-    int size = std::max(rowH, 8);
-    CFont probe;
-    for (; size > 8; --size) {
-        CFont f;
-        f.CreateFont(-size, 0, 0, 0, FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0, 0, u"宋体");
-        CFont* old = dc->SelectObject(&f);
-        CSize ext = dc->GetTextExtent(CString(u"项目"));
-        dc->SelectObject(old);
-        if (ext.cx < colX[1] - colX[0] && ext.cy < rowH)
-            break;
-    }
+    // Labels in the size that fits "项目" in the first cell, brought to the usual sizes.
+    CFont* fitted = nullptr;
+    CRect headCell(colX[0], top, colX[1], top + rowH);
+    int size = CCommonFun::CreateMatchFont(dc, &fitted, headCell, u"宋体", u"项目", false, false);
     size = size >= 24 ? 18 : size >= 20 ? 16 : size >= 16 ? 14 : size >= 13 ? 12 : size;
     CFont label;
-    label.CreateFont(-size, 0, 0, 0, FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0, 0, u"宋体");
-    CFont number;
-    number.CreateFont(-size, 0, 0, 0, FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0, 0, u"Arial");
+    label.CreateFont(size, 0, 0, 0, FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0, 0, u"宋体");
+    // A price of four integer digits and its two decimals must fit where it is drawn: sized to
+    // "8888" alone, prices from 10.00 up were cut at the left.
+    CFont* number = nullptr;
+    CRect valueCell(colX[1], top, colX[2] - (colX[2] - colX[1]) / 6, top + rowH);
+    CCommonFun::CreateMatchFont(dc, &number, valueCell, u"Arial", u"8888.88", false, false);
+    delete fitted;
     const int oldMode = dc->SetBkMode(TRANSPARENT);
     const COLORREF oldText = dc->SetTextColor(0x00FFFF);
     CFont* oldFont = dc->SelectObject(&label);
@@ -527,7 +523,7 @@ void CATTFigure::DrawMike(CDC* dc, RECT* area, AXISPARAM*, int)
                 dc->DrawText(CString(heads[r][c]), &cell, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
             }
     if (d >= 0) {
-        dc->SelectObject(&number);
+        dc->SelectObject(number);
         const int scale = m_property.nScale > 0 ? m_property.nScale : 1;
         const int decimals = std::max(0, int(std::lround(std::log10(double(scale)))));
         for (int r = 1; r <= 2; ++r) {
@@ -536,11 +532,12 @@ void CATTFigure::DrawMike(CDC* dc, RECT* area, AXISPARAM*, int)
                 const double v = RowValue(d, line) / scale;
                 COLORREF colour = 0xFFFFFF;
                 if (d > 0 && d < m_nBarCount && d >= m_property.nBegin[line])
-                    colour = ChangeColor(v - m_pBars[d - 1].close / double(scale));
+                    colour = CCommonFun::GetColor(v - m_pBars[d - 1].close / double(scale));
                 dc->SetTextColor(colour);
                 const int cw = colX[c + 1] - colX[c];
-                RECT cell{colX[c], top + r * rowH, colX[c + 1] - cw / 6, top + (r + 1) * rowH};
-                DrawValueText(dc, cell, v, decimals);
+                CRect cell(colX[c], top + r * rowH, colX[c + 1] - cw / 6, top + (r + 1) * rowH);
+                CCommonFun::DrawNumber(dc, number, number, cell, cell.Height(), 0, true, v, short(decimals), false,
+                                       false, false, false, nullptr);
             }
         }
         const bool resistance = (RowValue(d, 2) + RowValue(d, 5)) / 2 <= m_pBars[d].close;
@@ -553,6 +550,7 @@ void CATTFigure::DrawMike(CDC* dc, RECT* area, AXISPARAM*, int)
         dc->SelectObject(&grid);
     }
     dc->SelectObject(oldFont);
+    delete number;
     dc->SetTextColor(oldText);
     dc->SetBkMode(oldMode);
 }

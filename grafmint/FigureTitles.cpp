@@ -4,7 +4,6 @@
 #include <cstdlib>
 
 #include "grafmint/ATTFigure.h"
-#include "grafmint/ChartPaint.h"
 #include "grafmint/ChartViewBase.h"
 #include "grafmint/DayLineBase.h"
 #include "grafmint/FigureMath.h"
@@ -183,7 +182,7 @@ void CATTFigure::AddCAVTitle(CChartViewBase* pane)
                 plain(CString(labels[i]));
                 const double v = RowValue(d, lines[i]) / 10000.0;
                 s.Format(decimals == 3 ? u"%.03f " : u"%.02f ", v);
-                coloured(s, ChangeColorNew(v - refClose / 10000.0));
+                coloured(s, CCommonFun::GetColorNew(v - refClose / 10000.0));
             }
         } else if (block->nDataKind == 11) {
             const int digits = decimals == 4 ? 4 : 2;
@@ -210,7 +209,7 @@ void CATTFigure::AddCAVTitle(CChartViewBase* pane)
         for (int i = 0; i < 6; ++i) {
             const double v = val(d, 2 + i);
             s.Format(names[i], v);
-            coloured(s, ChangeColor(v - m_pBars[d].close / scale));
+            coloured(s, CCommonFun::GetColor(v - m_pBars[d].close / scale));
         }
         // The table follows the title; repainting only on a change keeps a title built while
         // painting from asking for the next paint forever.

@@ -41,6 +41,8 @@ CStockListBody::~CStockListBody()
         DestroyWindow();
     if (m_pSavedOld)
         m_savedDC.SelectObject(m_pSavedOld);
+    for (auto& b : m_brushCache)
+        DeleteObject(b.second);
     delete m_pRows;
     delete m_pColumns;
     delete m_pTip;
@@ -241,6 +243,8 @@ int CStockListBody::InsertColumn(int index, const CString& title, int, int width
     m_widths.insert(m_widths.begin() + index, width);
     m_nTotalWidth += width;
     m_hbar.SetColumnNumber((int)m_titles.size());
+    if (m_header.m_hWnd)
+        m_header.Invalidate(FALSE);
     return index;
 }
 
@@ -259,6 +263,8 @@ BOOL CStockListBody::DeleteColumn(int visibleIndex)
         }
     }
     m_hbar.SetColumnNumber((int)m_titles.size());
+    if (m_header.m_hWnd)
+        m_header.Invalidate(FALSE);
     return 1;
 }
 

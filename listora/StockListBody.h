@@ -176,6 +176,12 @@ private:
                    bool percent, bool withSign, bool triangle, bool plus);
     void DrawWaterMark(CDC* dc, int ox, int oy, const CRect& client);
     void PrepareCellText(HDC dc, RECT* rc, int row, int column);
+    HBRUSH BrushOf(COLORREF colour);
+    SIZE MeasureText(HDC dc, const CString& text);
+    int DrawPart(HDC dc, RECT* rc, const CString& text);
+    void PaintChangedRows(CDC& paint, const CRect& client, int t, int end);
+    // Invalidates a visible row across the client width (a cell of it changed).
+    void InvalidateRow(int row);
 
     std::vector<CString> m_titles;
     std::vector<int> m_widths;
@@ -222,4 +228,9 @@ private:
     bool m_bWaterMark = false;
     bool m_bNeedTip = false;
     CFont m_fontWaterA, m_fontWaterB;
+    std::vector<std::pair<COLORREF, HBRUSH>> m_brushCache;
+    bool m_bOverBlack = false;
+    HFONT m_widthFont = 0;
+    int m_asciiWidths[128] = {};
+    int m_widthHeight = 0;
 };

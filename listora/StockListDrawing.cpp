@@ -43,21 +43,79 @@ int64_t Digits(double v, double scale, int64_t modulus)
     return (d < 0 ? -d : d) / 10;
 }
 
-int DrawPart(HDC dc, RECT* rc, const CString& text)
+} // namespace
+
+// Widths of the ASCII characters of the font in the DC, kept while the font stays the same:
+// number texts are ASCII and most of what a page measures.
+SIZE CStockListBody::MeasureText(HDC dc, const CString& text)
 {
-    RECT r = *rc;
-    DrawTextW(dc, text.GetString(), text.GetLength(), &r, kNumberFormat);
     SIZE s{};
-    GetTextExtentPoint32W(dc, text.GetString(), text.GetLength(), &s);
+    const WCHAR* p = text.GetString();
+    int n = text.GetLength();
+    HFONT font = (HFONT)GetCurrentObject(dc, OBJ_FONT);
+    bool ascii = true;
+    for (int i = 0; i < n && ascii; ++i)
+        ascii = p[i] < 128;
+    if (!ascii || !font) {
+        GetTextExtentPoint32W(dc, p, n, &s);
+        return s;
+    }
+    if (font != m_widthFont) {
+        TEXTMETRICW tm{};
+        if (!GetCharWidth32W(dc, 0, 127, m_asciiWidths) || !GetTextMetricsW(dc, &tm)) {
+            m_widthFont = 0;
+            GetTextExtentPoint32W(dc, p, n, &s);
+            return s;
+        }
+        m_widthFont = font;
+        m_widthHeight = tm.tmHeight;
+    }
+    for (int i = 0; i < n; ++i)
+        s.cx += m_asciiWidths[p[i]];
+    s.cy = m_widthHeight;
+    return s;
+}
+
+// One part of a number, right-aligned and vertically centred on one line (what format 0x2E does),
+// measured once and put out once: numbers are most of what a page draws.
+int CStockListBody::DrawPart(HDC dc, RECT* rc, const CString& text)
+{
+    SIZE s = MeasureText(dc, text);
+    int y = rc->top + (rc->bottom - rc->top - s.cy) / 2;
+    ExtTextOutW(dc, rc->right - s.cx, y, ETO_CLIPPED, rc, text.GetString(), (UINT)text.GetLength(), nullptr);
     rc->right -= s.cx;
     return s.cx;
 }
 
-} // namespace
-
 BOOL CStockListBody::OnEraseBkgnd(CDC*)
 {
     return 1;
+}
+
+HBRUSH CStockListBody::BrushOf(COLORREF colour)
+{
+    for (auto& b : m_brushCache)
+        if (b.first == colour)
+            return b.second;
+    if (m_brushCache.size() >= 16) {
+        DeleteObject(m_brushCache.front().second);
+        m_brushCache.erase(m_brushCache.begin());
+    }
+    m_brushCache.push_back({colour, CreateSolidBrush(colour)});
+    return m_brushCache.back().second;
+}
+
+void CStockListBody::InvalidateRow(int row)
+{
+    if (!m_hWnd || row < m_nTopRow || row >= m_nTopRow + m_nPageRows)
+        return;
+    RECT rc;
+    GetItemRect(row, &rc, 0);
+    CRect client;
+    GetClientRect(&client);
+    rc.left = client.left;
+    rc.right = client.right;
+    InvalidateRect(&rc, FALSE);
 }
 
 void CStockListBody::OnPaint()
@@ -76,11 +134,18 @@ void CStockListBody::OnPaint()
             bm.bmHeight != client.Height())
             InitDc();
     }
-    CMemDC mem(&paint, client);
-    HDC dc = mem.GetSafeHdc();
+    m_widthFont = 0; // a font handle may have been freed and issued again since the last paint
     int rows = GetItemCount();
     int t = std::min(m_nTopRow, std::max(rows - 1, 0));
     int end = std::min(t + m_nPageRows, rows);
+    int rowsTop = client.top + m_nHeaderHeight;
+    if (!m_bRowsScrolled && !m_bColumnsScrolled && !m_bWaterMark && m_nPrevLeftColumn == m_nLeftColumn && m_nPrevTopRow == t &&
+        (paint.m_ps.rcPaint.top > rowsTop || paint.m_ps.rcPaint.bottom < client.bottom)) {
+        PaintChangedRows(paint, client, t, end);
+        return;
+    }
+    CMemDC mem(&paint, client);
+    HDC dc = mem.GetSafeHdc();
     mem.FillSolidRect(&client, RGB(0, 0, 0));
     if (m_bWaterMark) {
         int ox = client.left;
@@ -88,7 +153,6 @@ void CStockListBody::OnPaint()
             ox -= m_widths[(size_t)c];
         DrawWaterMark(&mem, ox, client.top - t * m_nRowHeight, client);
     }
-    int rowsTop = client.top + m_nHeaderHeight;
     int p = m_nPrevTopRow;
     bool savedValid = m_nPrevLeftColumn >= 0;
     if (m_bRowsScrolled && savedValid && std::abs(p - t) < m_nPageRows && m_nPrevLeftColumn == m_nLeftColumn) {
@@ -148,6 +212,30 @@ void CStockListBody::OnPaint()
     DefWindowProc(WM_PAINT, (WPARAM)dc, 0);
 }
 
+// Only some rows were invalidated (cells written by a quote batch): they are drawn into the saved
+// image, which holds the rest of the last paint, and only their bands go to the window.
+void CStockListBody::PaintChangedRows(CDC& paint, const CRect& client, int t, int end)
+{
+    int rowsTop = client.top + m_nHeaderHeight;
+    HDC saved = m_savedDC.GetSafeHdc();
+    CPen border(PS_SOLID, 1, kBorder);
+    for (int r = t; r < end; ++r) {
+        int top = rowsTop + (r - t) * m_nRowHeight;
+        CRect band(client.left, top, client.right, top + m_nRowHeight);
+        if (!paint.RectVisible(&band)) // the update region, not only its bounding box
+            continue;
+        m_savedDC.FillSolidRect(&band, RGB(0, 0, 0));
+        DrawItem(saved, r);
+        paint.BitBlt(band.left, band.top, band.Width(), band.Height(), &m_savedDC, band.left, band.top, SRCCOPY);
+        if (r == m_nSelected)
+            DrawSelRect(paint.GetSafeHdc(), r, false);
+        CPen* old = paint.SelectObject(&border);
+        paint.MoveTo(client.left, band.top);
+        paint.LineTo(client.left, band.bottom);
+        paint.SelectObject(old);
+    }
+}
+
 void CStockListBody::DrawItem(HDC dc, int row)
 {
     RECT rc;
@@ -170,14 +258,13 @@ void CStockListBody::DrawItemSpan(HDC dc, RECT* rc, int row, int xFrom, int xTo)
             fixedWidth += w;
         } else if (x + w > fixedWidth && x < client.right && x + w > xFrom && x < xTo) {
             RECT cell{x, rc->top, x + w, rc->bottom};
+            m_bOverBlack = true; // every paint path clears the row to black first
             DrawItem(dc, &cell, row, v);
+            m_bOverBlack = false;
         }
         x += w;
     }
-    // The fixed columns cover whatever scrolled under them.
-    HRGN clipSave = CreateRectRgn(0, 0, 0, 0);
-    int had = GetClipRgn(dc, clipSave);
-    IntersectClipRect(dc, client.left, rc->top, client.left + fixedWidth, rc->bottom);
+    // The fixed columns cover whatever scrolled under them; each cell keeps to its rectangle.
     x = client.left;
     for (int v = 0; v < m_nFixedColumns && v < count; ++v) {
         int w = m_widths[(size_t)v];
@@ -185,23 +272,21 @@ void CStockListBody::DrawItemSpan(HDC dc, RECT* rc, int row, int xFrom, int xTo)
         DrawItem(dc, &cell, row, v);
         x += w;
     }
-    SelectClipRgn(dc, had == 1 ? clipSave : 0);
-    DeleteObject(clipSave);
 }
 
 void CStockListBody::DrawItem(HDC dc, RECT* rc, int row, int column)
 {
     CStockListBodyColumnHeader* col = m_pColumns->GetVAt(column);
-    if (!col)
+    // A column added after its rows has no entries in their arrays: nothing to draw there.
+    if (!col || column >= (int)m_backColours[(size_t)row].size())
         return;
     if (col->m_nType == CStockListBodyColumnType::OwnerDraw && col->m_pfnDraw) {
         col->m_pfnDraw(dc, rc, this, row, column);
         return;
     }
     COLORREF back = row == m_nSelected ? kSelectedBack : m_backColours[(size_t)row][(size_t)column];
-    HBRUSH brush = CreateSolidBrush(back);
-    FillRect(dc, rc, brush);
-    DeleteObject(brush);
+    if (back != RGB(0, 0, 0) || !m_bOverBlack)
+        FillRect(dc, rc, BrushOf(back));
     switch (col->m_nType) {
     case CStockListBodyColumnType::RowNumber: DrawRowCount(dc, rc, row, column); break;
     case CStockListBodyColumnType::Numeric: DrawNumericItem(dc, rc, row, column); break;

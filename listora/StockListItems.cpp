@@ -134,6 +134,7 @@ void CStockListBodySubItem::SetText(const CString& text)
     // The row texts are kept by display position: the text goes with its row wherever a sort put it.
     list->CheckCell(m_pOwner->m_nDisplayIndex, column->m_nVIndex);
     list->m_rowTexts[(size_t)m_pOwner->m_nDisplayIndex][(size_t)column->m_nVIndex] = text;
+    list->InvalidateRow(m_pOwner->m_nDisplayIndex);
 }
 
 void CStockListBodySubItem::SetValue(double value, COLORREF colour)
@@ -145,6 +146,7 @@ void CStockListBodySubItem::SetValue(double value, COLORREF colour)
         AfxThrowInvalidArgException();
     list->CheckCell(m_pOwner->m_nDisplayIndex, m_nIndex);
     list->m_textColours[(size_t)m_pOwner->m_nDisplayIndex][(size_t)m_nIndex] = colour;
+    list->InvalidateRow(m_pOwner->m_nDisplayIndex);
 }
 
 CStockListBodySubItemCollection::~CStockListBodySubItemCollection()

@@ -346,7 +346,11 @@ void CStockListTab::OriginalSize()
         CStockListTabItem* t = m_tabs[i];
         if (!t->m_pSizeWnd)
             continue;
-        int w = 12 + 6 * t->m_strName.GetLength() + ((t->m_pMenu || t->m_nMenuID) ? 12 : 0);
+        // Six pixels per byte of the name in the ANSI code page: a Chinese character counts twice.
+        int units = 0;
+        for (int c = 0; c < t->m_strName.GetLength(); ++c)
+            units += t->m_strName.GetString()[c] > 0x7F ? 2 : 1;
+        int w = 12 + 6 * units + ((t->m_pMenu || t->m_nMenuID) ? 12 : 0);
         t->m_nLeft = x;
         t->m_nRight = x + w;
         t->m_nTop = client.bottom - 20;

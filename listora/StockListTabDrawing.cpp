@@ -170,14 +170,19 @@ void CStockListTab::BitmapDraw(CDC* dc)
         CBitmap bm;
         BITMAP info{};
         if (bm.LoadBitmap((UINT)m_nBkBmpID) && bm.GetBitmap(&info) && info.bmWidth > 2) {
-            int x = client.left;
-            for (auto* t : m_tabs)
-                x += t->m_nNormalWidth;
+            int x = client.left, end = client.right;
+            // End-aligned tabs sit at the far end; the background stops short of them.
+            for (auto* t : m_tabs) {
+                if (t->m_nEndAligned && m_nAlign == 2)
+                    end = std::min<int>(end, t->m_nLeft);
+                else
+                    x += t->m_nNormalWidth;
+            }
             CDC mem;
             mem.CreateCompatibleDC(dc);
             CBitmap* o = mem.SelectObject(&bm);
             dc->StretchBlt(x, client.top, 1, client.Height(), &mem, 0, 0, 1, info.bmHeight, SRCCOPY);
-            dc->StretchBlt(x + 1, client.top, std::max<int>(client.right - x - 1, 0), client.Height(), &mem, 1, 0,
+            dc->StretchBlt(x + 1, client.top, std::max<int>(end - x - 1, 0), client.Height(), &mem, 1, 0,
                            info.bmWidth - 2, info.bmHeight, SRCCOPY);
             mem.SelectObject(o);
         }

@@ -182,6 +182,33 @@
 #define LBN_SETFOCUS 4
 #define LBN_KILLFOCUS 5
 
+// ---- extended combo boxes ("ComboBoxEx32": items with pictures from an image list) ----
+#define CBEIF_TEXT 0x00000001
+#define CBEIF_IMAGE 0x00000002
+#define CBEIF_SELECTEDIMAGE 0x00000004
+#define CBEIF_OVERLAY 0x00000008
+#define CBEIF_INDENT 0x00000010
+#define CBEIF_LPARAM 0x00000020
+#define CBEM_INSERTITEMW (WM_USER + 11)
+#define CBEM_SETIMAGELIST (WM_USER + 2)
+#define CBEM_GETIMAGELIST (WM_USER + 3)
+#define CBEM_DELETEITEM CB_DELETESTRING
+#define CBEM_GETITEMW (WM_USER + 13)
+#define CBEM_SETITEMW (WM_USER + 12)
+struct COMBOBOXEXITEMW {
+    UINT mask;
+    INT_PTR iItem;
+    LPWSTR pszText;
+    int cchTextMax;
+    int iImage;
+    int iSelectedImage;
+    int iOverlay;
+    int iIndent;
+    LPARAM lParam;
+};
+typedef COMBOBOXEXITEMW COMBOBOXEXITEM;
+#define WC_COMBOBOXEXW u"ComboBoxEx32"
+
 // ---- progress bars ----
 #define PBS_SMOOTH 0x01
 #define PBM_SETRANGE (WM_USER + 1)
@@ -285,6 +312,61 @@ public:
     void ShowDropDown(BOOL show = TRUE);
     BOOL GetDroppedState() const;
     BOOL LimitText(int chars);
+};
+
+// The items keep their own texts, pictures and data; the selection calls are the combo box's.
+class PLATFORM_API CComboBoxEx : public CComboBox {
+    DECLARE_DYNAMIC(CComboBoxEx)
+public:
+    using CWnd::Create;
+    BOOL Create(DWORD style, const RECT& rect, CWnd* parent, UINT id) override;
+    int InsertItem(const COMBOBOXEXITEM* item);
+    int DeleteItem(int index);
+    BOOL GetItem(COMBOBOXEXITEM* item);
+    BOOL SetItem(const COMBOBOXEXITEM* item);
+    CImageList* SetImageList(CImageList* list);
+    CImageList* GetImageList() const;
+
+private:
+    CImageList* m_images = nullptr;
+};
+
+// Tips over rectangles of a window: the window relays its mouse messages (RelayEvent) and the
+// tip of the tool under the pointer shows, as the toolkit shows tips.
+#define TTM_ACTIVATE (WM_USER + 1)
+#define TTM_NEWTOOLRECTW (WM_USER + 52)
+#define TTM_RELAYEVENT (WM_USER + 7)
+#define TTM_ADDTOOLW (WM_USER + 50)
+#define TTM_DELTOOLW (WM_USER + 51)
+#define TTM_UPDATETIPTEXTW (WM_USER + 57)
+#define TTM_GETTEXTW (WM_USER + 56)
+#define TTF_IDISHWND 0x0001
+#define TTF_SUBCLASS 0x0010
+#define TOOLTIPS_CLASSW u"tooltips_class32"
+struct TOOLINFOW {
+    UINT cbSize;
+    UINT uFlags;
+    HWND hwnd;
+    UINT_PTR uId;
+    RECT rect;
+    HINSTANCE hinst;
+    LPWSTR lpszText;
+    LPARAM lParam;
+};
+typedef TOOLINFOW TOOLINFO;
+
+class PLATFORM_API CToolTipCtrl : public CWnd {
+    DECLARE_DYNAMIC(CToolTipCtrl)
+public:
+    using CWnd::Create;
+    virtual BOOL Create(CWnd* parent, DWORD style = 0);
+    BOOL AddTool(CWnd* wnd, LPCWSTR text, LPCRECT rect = nullptr, UINT_PTR id = 0);
+    void DelTool(CWnd* wnd, UINT_PTR id = 0);
+    void SetToolRect(CWnd* wnd, UINT_PTR id, LPCRECT rect);
+    void UpdateTipText(LPCWSTR text, CWnd* wnd, UINT_PTR id = 0);
+    CString GetText(CWnd* wnd, UINT_PTR id = 0) const;
+    void Activate(BOOL activate);
+    void RelayEvent(LPMSG msg);
 };
 
 class PLATFORM_API CListBox : public CWnd {

@@ -351,7 +351,7 @@ public:
     // The kit's images, shared by every bar and reachable by index (CBCGPToolbarButton::m_iImage).
     static CImageList* GetImages();
     static int GetImagesCount();
-    // Quick customisation (Alt-drag of buttons) is accepted; this kit offers no customising.
+    // Quick customisation (Alt-drag of buttons) is not offered: enabling it logs that once.
     static void EnableQuickCustomization(BOOL enable = TRUE);
     static BOOL IsQuickCustomizationEnabled();
     static void CleanUpImages();

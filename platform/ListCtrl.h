@@ -9,6 +9,8 @@
 #include "platform/Collections.h"
 #include "platform/Controls.h"
 
+#include <vector>
+
 #define LVS_ICON 0x0000
 #define LVS_REPORT 0x0001
 #define LVS_SMALLICON 0x0002
@@ -150,6 +152,37 @@ typedef NMITEMACTIVATE* LPNMITEMACTIVATE;
 
 typedef int (*PFNLVCOMPARE)(LPARAM, LPARAM, LPARAM);
 
+// Owner-drawn rows (LVS_OWNERDRAWFIXED): the parent gets WM_DRAWITEM for each row; when it does
+// not draw (answers 0) the control's object draws it (CListCtrl::DrawItem), as the class library
+// reflects the message to the control.
+#ifndef ODT_LISTVIEW
+#define ODT_LISTVIEW 102
+#endif
+#define ODA_DRAWENTIRE 0x0001
+#define ODA_SELECT 0x0002
+#define ODA_FOCUS 0x0004
+#define ODS_SELECTED 0x0001
+#define ODS_DISABLED 0x0004
+#define ODS_FOCUS 0x0010
+struct DRAWITEMSTRUCT {
+    UINT CtlType;
+    UINT CtlID;
+    UINT itemID;
+    UINT itemAction;
+    UINT itemState;
+    HWND hwndItem;
+    HDC hDC;
+    RECT rcItem; // the row in the control's client coordinates
+    ULONG_PTR itemData;
+};
+typedef DRAWITEMSTRUCT* LPDRAWITEMSTRUCT;
+#define OCM_DRAWITEM (0x2000 + WM_DRAWITEM)
+#define LVM_GETHEADERITEMRECT_QV (LVM_FIRST + 201) // ours: a column's header rectangle
+#define LVM_GETITEMRECT (LVM_FIRST + 14)
+#define LVIR_BOUNDS 0
+#define LVIR_ICON 1
+#define LVIR_LABEL 2
+
 #define ON_LVN_ITEMCHANGED(id, memberFxn) ON_NOTIFY(LVN_ITEMCHANGED, id, memberFxn)
 
 class PLATFORM_API CListCtrl : public CWnd {
@@ -193,6 +226,54 @@ public:
     DWORD SetExtendedStyle(DWORD exStyle);
     DWORD GetExtendedStyle() const;
     HIMAGELIST SetImageList(CImageList* list, int which);
-    // Sorts by compare(item data 1, item data 2, data); the rows keep their data.
+    // Sorts by compare(item data 1, item data 2, data); the rows keep their data. The rows stay
+    // where they are while compare runs, so it may read them.
     BOOL SortItems(PFNLVCOMPARE compare, DWORD_PTR data);
+    BOOL GetItemRect(int item, LPRECT rect, UINT code) const;
+    // Draws one row of an LVS_OWNERDRAWFIXED list; the base draws nothing and logs.
+    virtual void DrawItem(LPDRAWITEMSTRUCT draw);
+
+protected:
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 };
+
+// The header of the user-interface kit's list: column rectangles and count.
+class PLATFORM_API CBCGPHeaderCtrl {
+public:
+    explicit CBCGPHeaderCtrl(const CListCtrl* list) : m_list(list) {}
+    int GetItemCount() const;
+    BOOL GetItemRect(int index, LPRECT rect) const;
+
+private:
+    const CListCtrl* m_list;
+};
+
+// The user-interface kit's list control: a click on a column header sorts by that column (again:
+// the other way; with Ctrl in multiple-sort mode: as a further key), the header shows the sort
+// marks, and the order comes from OnCompareItems, which derived lists fill in.
+class PLATFORM_API CBCGPListCtrl : public CListCtrl {
+    DECLARE_DYNAMIC(CBCGPListCtrl)
+public:
+    CBCGPListCtrl();
+    ~CBCGPListCtrl() override;
+    // Sorts by the column: the rows' item data go to OnCompareItems; descending turns its answer.
+    virtual void Sort(int column, BOOL ascending = TRUE, BOOL add = FALSE);
+    // The order of two rows by their item data for a column; the kit's own answer is 0 (equal).
+    virtual int OnCompareItems(LPARAM data1, LPARAM data2, int column);
+    void EnableMultipleSort(BOOL enable = TRUE);
+    BOOL IsMultipleSort() const { return m_multipleSort; }
+    int GetSortColumn() const { return m_sortColumns.empty() ? -1 : m_sortColumns.back(); }
+    BOOL IsAscending() const { return m_ascending; }
+    void RemoveSortColumn(int column);
+    CBCGPHeaderCtrl& GetHeaderCtrl() { return m_header; }
+    BOOL OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* result) override;
+
+private:
+    static int Compare(LPARAM a, LPARAM b, LPARAM self);
+    CBCGPHeaderCtrl m_header;
+    std::vector<int> m_sortColumns;
+    BOOL m_ascending = TRUE;
+    BOOL m_multipleSort = FALSE;
+    int m_comparing = -1;
+};
+#define LVM_SETSORTMARK_QV (LVM_FIRST + 202) // ours: the header's sort mark (wParam column or -1, lParam ascending)

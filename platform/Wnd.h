@@ -113,6 +113,14 @@
 #define HTCAPTION 2
 #define HTHSCROLL 6
 #define HTVSCROLL 7
+#define HTLEFT 10
+#define HTRIGHT 11
+#define HTTOP 12
+#define HTTOPLEFT 13
+#define HTTOPRIGHT 14
+#define HTBOTTOM 15
+#define HTBOTTOMLEFT 16
+#define HTBOTTOMRIGHT 17
 #define HTBORDER 18
 
 #define LWA_COLORKEY 0x00000001

@@ -183,7 +183,7 @@ TEST_F(DrawStyleTest, EveryLineStyle)
     auto next = [&](const char16_t* caption) -> PaintPane& {
         PaintPane& p = AddPane(CRect((cell % 4) * W, (cell / 4) * H, (cell % 4 + 1) * W - 1, (cell / 4 + 1) * H - 1),
                                caption);
-        p.m_nVisible = 60;
+        p.m_nVisible = 40;
         ++cell;
         return p;
     };
@@ -318,6 +318,59 @@ TEST_F(DrawRulesTest, SelectionMarksAreXorAndComeOffWhenDrawnAgain)
     ma->SetCurSel(-1);
     EXPECT_EQ(ma->GetCurSel(), -1);
     EXPECT_EQ(PaintToPixels(pane, 300, 160), plain);
+}
+
+
+TEST_F(DrawRulesTest, SignalRowsColourTheCandles)
+{
+    // Forty falling bars; buy rows at bars 10 and 30, a sell row at bar 20.
+    std::vector<UNIKDATA> bars = MakeChartBars(40);
+    for (UNIKDATA& b : bars) {
+        b.open = 120000;
+        b.close = 100000;
+        b.high = 125000;
+        b.low = 95000;
+    }
+    TestDayLine unit;
+    unit.SetAxis(bars);
+    unit.m_bSignalColor = true;
+    for (auto [bar, kind] : {std::pair{10, 0}, std::pair{20, 1}, std::pair{30, 0}}) {
+        _SIG_TABLE row{};
+        row.nKind = kind;
+        row.nBar = bar;
+        unit.m_arrSignals.Add(row);
+    }
+    PaintPane pane;
+    pane.m_pDayLine = &unit;
+    pane.AddAnalysisTechnique(10);
+    CATTFigure* k = pane.m_arrFigures[0];
+    ATP_KLINE block{};
+    strcpy(block.szCode, "600000");
+    block.nDataKind = 9;
+    k->SetData(bars.data(), 40, 10, &block);
+    k->m_property.bHollowRise = 0;
+    CDC dc;
+    dc.CreateCompatibleDC(nullptr);
+    CBitmap bmp;
+    bmp.CreateCompatibleBitmap(&dc, 408, 200);
+    CBitmap* old = dc.SelectObject(&bmp);
+    pane.PaintInto(dc, RECT{0, 0, 408, 200});
+    RECT area{4, 18, 404, 196};
+    auto body = [&](int a) {
+        const int y = (k->YFromValueY(120000, &area) + k->YFromValueY(100000, &area)) / 2;
+        return dc.GetPixel(k->XFromValueX(a, &area) + 1, y);
+    };
+    const COLORREF rise = k->m_property.crColor[0], fall = k->m_property.crColor[1];
+    for (int a : {0, 9, 20, 29})
+        EXPECT_EQ(body(a), fall) << a;
+    for (int a : {10, 19, 30, 39})
+        EXPECT_EQ(body(a), rise) << a;
+    // Without buy rows the colours follow close against open again.
+    unit.m_arrSignals[0].nKind = 1;
+    unit.m_arrSignals[2].nKind = 1;
+    pane.PaintInto(dc, RECT{0, 0, 408, 200});
+    EXPECT_EQ(body(15), fall);
+    dc.SelectObject(old);
 }
 
 } // namespace

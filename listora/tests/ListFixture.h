@@ -12,7 +12,7 @@
 
 namespace listtest {
 
-struct Click {
+struct Notice {
     UINT code;
     int row;
 };
@@ -89,7 +89,7 @@ protected:
     qvtest::MessageRecorder rec;
     HWND parent = 0;
     CFont font;
-    std::vector<Click> clicks;
+    std::vector<Notice> clicks;
 };
 
 } // namespace listtest

@@ -154,3 +154,26 @@ TEST_F(StockListModel, ItemDataStaysWithPositionsAndTextsWithRows)
     EXPECT_EQ(CodesInOrder(list), want);
     EXPECT_THROW(list.GetItemData(3), CInvalidArgException*);
 }
+
+TEST_F(StockListModel, HidingAndShowingAColumnKeepsTheRowArraysInStep)
+{
+    CStockListBody list;
+    Build(list, 4);
+    CStockListBodyColumnHeader* name = list.GetColumns()->GetAt(2);
+    name->SetVIndex(-1);
+    EXPECT_EQ(name->m_nVIndex, -1);
+    EXPECT_EQ(list.GetColumns()->GetAt(3)->m_nVIndex, 2);
+    EXPECT_EQ(list.GetColumns()->GetVAt(2), list.GetColumns()->GetAt(3));
+    EXPECT_THROW(list.GetItemText(0, 5), CInvalidArgException*);
+    EXPECT_THROW(list.GetRows()->GetItem(0)->m_pSubItems->GetItem(2)->SetText(u"x"), CInvalidArgException*)
+        << "a cell of a hidden column";
+    name->SetVIndex(4);
+    EXPECT_EQ(name->m_nVIndex, 4);
+    EXPECT_EQ(list.GetItemText(1, 4), CString(u"股票1")) << "filled from the row's cell";
+    EXPECT_EQ(list.GetColumns()->GetAt(5)->m_nVIndex, 5);
+    // Column 0 never moves.
+    list.GetColumns()->GetAt(0)->SetVIndex(3);
+    EXPECT_EQ(list.GetColumns()->GetAt(0)->m_nVIndex, 0);
+    list.Invalidate(FALSE);
+    qvtest::PumpMessages();
+}

@@ -52,6 +52,7 @@ TEST_F(FrameTest, OpensByMenuIdAndReopeningSwitchesTheStyle)
     EXPECT_EQ(Journal(), (Events{"X:init", "Z:init", "X:cmd16", "helper:initial", "Z:act1", "X:act1", "X:cmd16"}));
     EXPECT_EQ(UnitNames(), (Events{"X", "Z"}));
     EXPECT_TRUE(ActiveChild()->IsZoomed());
+    EXPECT_FALSE(ActiveChild()->GetStyle() & WS_SYSMENU); // taken off before creation
     EXPECT_EQ(ActiveDoc()->GetTitle(), CString(u"B"));
 
     // 501 switches the open B to b1 rather than opening another B.
@@ -394,6 +395,25 @@ TEST_F(FrameTest, ThreeRowLayoutAndADragWithTheMouse)
         EXPECT_EQ(::GetPixel(screen, p.x, p.y), RGB(0, 0, 0)) << y;
     }
     ::ReleaseDC(0, screen);
+
+    // A drag whose mouse capture is taken away leaves no line behind and moves nothing.
+    y0 = rectOf(list).bottom;
+    qvtest::MouseMove(list->m_hWnd, 300, y0 - 1);
+    qvtest::MouseDown(list->m_hWnd, 300, y0 - 1);
+    qvtest::MouseMove(list->m_hWnd, 300, y0 + 40, true);
+    ASSERT_TRUE(view->IsDragging());
+    ::ReleaseCapture();
+    qvtest::PumpMessages();
+    EXPECT_FALSE(view->IsDragging());
+    EXPECT_EQ(rectOf(list).bottom, y0);
+    screen = ::GetDC(0);
+    for (int y : {y0, y0 + 40}) {
+        CPoint p(300, y);
+        view->ClientToScreen(&p);
+        EXPECT_EQ(::GetPixel(screen, p.x, p.y), RGB(0, 0, 0)) << y;
+    }
+    ::ReleaseDC(0, screen);
+    qvtest::MouseUp(list->m_hWnd, 300, y0 + 40);
 
     // Dragged up past the list's 60-pixel minimum: it stops there.
     y0 = rectOf(list).bottom;

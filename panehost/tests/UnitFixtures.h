@@ -39,6 +39,7 @@ public:
     int inits = 0;
     using CBaseUnitWnd::m_bNeighbourShown;
     using CBaseUnitWnd::m_bShowInFrame;
+    using CBaseUnitWnd::Notify;
 };
 
 // A visible top-level window (client 1000 x 700) that hosts units.

@@ -4,6 +4,11 @@
 // do not, except where the system does (an edit's text, a list view's row states).
 #include <gtest/gtest.h>
 
+#include <QBuffer>
+#include <QImage>
+#include <QToolTip>
+#include <QWidget>
+
 #include <string>
 #include <vector>
 
@@ -448,4 +453,114 @@ TEST(TreeCtrl, SelectionChangesSendTvnSelchangedWithOldAndNewItems)
     EXPECT_FALSE(tree.SetItemData(mine, 5));
     EXPECT_EQ(tree.GetCount(), 3u);
     SaveWindowPng(p.hwnd, "treectrl_boards");
+}
+
+TEST(ComboBoxExControl, ItemsCarryPicturesAndDataAndTheUsersChoiceNotifies)
+{
+    Parent p;
+    // Three 10 x 10 swatches side by side, as the colour strip of the style pages.
+    HDC dc = CreateCompatibleDC(0);
+    HBITMAP strip = CreateBitmap(30, 10, 1, 32, nullptr);
+    HGDIOBJ old = SelectObject(dc, strip);
+    const COLORREF colours[] = {RGB(0, 0, 0), RGB(128, 0, 0), RGB(255, 0, 0)};
+    for (int i = 0; i < 3; ++i) {
+        RECT r{i * 10, 0, i * 10 + 10, 10};
+        HBRUSH b = CreateSolidBrush(colours[i]);
+        FillRect(dc, &r, b);
+        DeleteObject(b);
+    }
+    SelectObject(dc, old);
+    DeleteDC(dc);
+    CImageList images;
+    ASSERT_TRUE(images.Create(10, 10, ILC_COLOR32, 3, 3));
+    CBitmap bmp;
+    bmp.Attach(strip);
+    EXPECT_EQ(images.Add(&bmp, (CBitmap*)nullptr), 0);
+    CComboBoxEx box;
+    ASSERT_TRUE(box.Create(WS_VISIBLE | WS_TABSTOP | CBS_DROPDOWNLIST, CRect(10, 10, 200, 200), p.Wnd(), 900));
+    box.SetImageList(&images);
+    const char16_t* names[] = {u"黑色      ", u"棕色      ", u"红色      "};
+    for (int i = 0; i < 3; ++i) {
+        COMBOBOXEXITEM item{};
+        item.mask = CBEIF_TEXT | CBEIF_IMAGE | CBEIF_SELECTEDIMAGE | CBEIF_OVERLAY | CBEIF_INDENT;
+        item.iItem = i;
+        item.pszText = const_cast<LPWSTR>(names[i]);
+        item.iImage = item.iSelectedImage = i;
+        item.iOverlay = 2;
+        EXPECT_EQ(box.InsertItem(&item), i);
+        box.SetItemData(i, colours[i]);
+    }
+    EXPECT_EQ(box.GetCount(), 3);
+    EXPECT_EQ(box.GetCurSel(), -1);
+    box.SetCurSel(0);
+    p.Take();
+    SetFocus(box.m_hWnd);
+    Key(box.m_hWnd, VK_DOWN);
+    EXPECT_EQ(p.Take(CBN_SELCHANGE).size(), 1u);
+    EXPECT_EQ(box.GetItemData(box.GetCurSel()), (DWORD_PTR)RGB(128, 0, 0));
+    COMBOBOXEXITEM got{};
+    WCHAR text[32];
+    got.mask = CBEIF_TEXT | CBEIF_IMAGE;
+    got.iItem = 2;
+    got.pszText = text;
+    got.cchTextMax = 32;
+    ASSERT_TRUE(box.GetItem(&got));
+    EXPECT_EQ(got.iImage, 2);
+    EXPECT_EQ(CString(text), CString(u"红色      "));
+    EXPECT_EQ(box.AddString(u"x"), CB_ERR); // items come with their pictures
+    SaveWindowPng(p.hwnd, "comboboxex_swatches");
+}
+
+TEST(ToolTipCtrl, ARelayedMoveOverAToolShowsItsTextAndLeavingHidesIt)
+{
+    Parent p;
+    CToolTipCtrl tip;
+    ASSERT_TRUE(tip.Create(p.Wnd()));
+    CRect tool(100, 100, 120, 120);
+    ASSERT_TRUE(tip.AddTool(p.Wnd(), u"脱机", &tool, 1));
+    tip.Activate(TRUE);
+    tip.UpdateTipText(u"联机", p.Wnd(), 1);
+    EXPECT_EQ(tip.GetText(p.Wnd(), 1), CString(u"联机"));
+    MSG inside{p.hwnd, WM_MOUSEMOVE, 0, MAKELPARAM(105, 105), 0, {}};
+    tip.RelayEvent(&inside);
+    EXPECT_EQ(QToolTip::text(), QString::fromUtf16(u"联机"));
+    // The toolkit lets a tip fade for a moment before it is gone.
+    auto gone = [] {
+        for (int i = 0; i < 100 && !QToolTip::text().isEmpty(); ++i) {
+            Sleep(10);
+            PumpMessages();
+        }
+        return QToolTip::text().isEmpty();
+    };
+    MSG outside{p.hwnd, WM_MOUSEMOVE, 0, MAKELPARAM(5, 5), 0, {}};
+    tip.RelayEvent(&outside);
+    EXPECT_TRUE(gone());
+    tip.Activate(FALSE);
+    tip.RelayEvent(&inside);
+    EXPECT_TRUE(gone());
+    tip.DestroyWindow();
+}
+
+TEST(ButtonControl, ABitmapButtonShowsTheBitmapLoadedWithTheThreeDColourMapping)
+{
+    QImage red(24, 14, QImage::Format_RGB32);
+    red.fill(QColor(255, 0, 0));
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    red.save(&buffer, "PNG");
+    HINSTANCE m = QvRegisterResourceModule("buttontest_prog", true);
+    QvAddBitmapResource(m, 269, reinterpret_cast<const unsigned char*>(png.constData()), size_t(png.size()));
+    auto bmp = (HBITMAP)LoadImageW(m, MAKEINTRESOURCEW(269), IMAGE_BITMAP, 0, 0, LR_LOADMAP3DCOLORS);
+    ASSERT_NE(bmp, (HBITMAP)0);
+    Parent p;
+    CButton banner;
+    ASSERT_TRUE(banner.Create(u"", WS_VISIBLE | BS_PUSHBUTTON | BS_BITMAP, CRect(10, 10, 110, 50), p.Wnd(), 1007));
+    EXPECT_EQ(banner.SetBitmap(bmp), (HBITMAP)0);
+    EXPECT_EQ(banner.GetBitmap(), bmp);
+    PumpMessages();
+    QImage shown = static_cast<QWidget*>(QvWindowWidget(banner.m_hWnd))->grab().toImage();
+    EXPECT_EQ(QColor(shown.pixel(shown.width() / 2, shown.height() / 2)), QColor(255, 0, 0));
+    EXPECT_EQ(banner.SetBitmap(0), bmp); // the button hands back the one it showed, never deletes it
+    DeleteObject(bmp);
 }

@@ -131,6 +131,15 @@ END_MESSAGE_MAP()
 // Constructed before the test main starts the application: its windows are made when it runs.
 ParamDlg g_early;
 
+std::atomic<bool>* g_workerDone = nullptr;
+
+void CloseWhenServed(HWND hwnd, UINT, UINT_PTR, DWORD)
+{
+    auto* dlg = static_cast<ParamDlg*>(CWnd::FromHandlePermanent(hwnd));
+    if (dlg && dlg->timers >= 3 && dlg->sends == 1 && g_workerDone && g_workerDone->load())
+        dlg->EndDialog(IDOK);
+}
+
 HWND Item(const CDialog& d, int id)
 {
     return ::GetDlgItem(d.m_hWnd, id);
@@ -317,41 +326,41 @@ TEST(Dialog, TheModalLoopServesTimersAndSendsFromOtherThreads)
     RegisterTemplates();
     ParamDlg d;
     std::atomic<LRESULT> reply{0};
+    std::atomic<bool> workerDone{false};
+    CString seen;
     std::thread worker;
     d.script = [&](ParamDlg& dlg) {
         dlg.SetTimer(1, 10);
         HWND h = dlg.m_hWnd;
-        worker = std::thread([h, &reply] { reply = SendMessageW(h, WM_APP + 8, 21, 0); });
-        // The dialog's own loop runs on; the test ends it once both have come through.
+        HWND edit = Item(dlg, kName);
+        // A worker talks to the dialog and to one of its controls while the dialog runs, as the
+        // speed test's worker fills its list: each send waits for the dialog's own loop.
+        worker = std::thread([&, h, edit] {
+            reply = SendMessageW(h, WM_APP + 8, 21, 0);
+            SetWindowTextW(edit, u"WORKER");
+            WCHAR buffer[32];
+            GetWindowTextW(edit, buffer, 32);
+            seen = buffer;
+            workerDone = true;
+            PostMessageW(h, WM_NULL, 0, 0);
+        });
         dlg.SetTimer(2, 5, nullptr);
     };
-    struct Ender : ParamDlg {};
-    d.m_minutes = 45;
-    std::thread watcher;
-    INT_PTR r = 0;
-    {
-        // The script returns at once; the dialog ends from its own loop when it has seen both.
-        std::function<void(ParamDlg&)> inner = d.script;
-        d.script = [&](ParamDlg& dlg) {
-            inner(dlg);
-            while (dlg.timers < 3 || dlg.sends < 1) {
-                MSG msg;
-                if (!::GetMessageW(&msg, 0, 0, 0))
-                    break;
-                if (!dlg.PreTranslateMessage(&msg)) {
-                    ::TranslateMessage(&msg);
-                    ::DispatchMessageW(&msg);
-                }
-            }
-            dlg.EndDialog(IDOK);
-        };
-        r = d.DoModal();
-    }
+    // The test ends the dialog from a timer of its own once both have come through.
+    g_workerDone = &workerDone;
+    std::function<void(ParamDlg&)> start = d.script;
+    d.script = [&](ParamDlg& dlg) {
+        start(dlg);
+        ::SetTimer(dlg.m_hWnd, 3, 5, &CloseWhenServed);
+    };
+    INT_PTR r = d.DoModal();
     worker.join();
     EXPECT_EQ(r, IDOK);
     EXPECT_GE(d.timers, 3);
     EXPECT_EQ(d.sends, 1);
     EXPECT_EQ(reply.load(), 42);
+    EXPECT_EQ(seen, CString(u"WORKER"));
+    EXPECT_EQ(d.m_name, CString(u"ab")); // ended with EndDialog: no exchange back
 }
 
 TEST(Dialog, AControlOfAMissingClassMakesTheDialogFail)
@@ -388,4 +397,24 @@ TEST(Dialog, ModelessDialogsKeepRunningInTheCallersLoopAndEndDialogHidesThem)
     EXPECT_TRUE(::IsWindow(d.m_hWnd));
     EXPECT_FALSE(::IsWindowVisible(d.m_hWnd));
     d.DestroyWindow();
+}
+
+TEST(Dialog, AModalDialogOverItsDisabledOwnerTakesInputAndGivesTheOwnerBack)
+{
+    RegisterTemplates();
+    CWnd owner;
+    ASSERT_TRUE(owner.CreateEx(0, AfxRegisterWndClass(0), u"主窗口", WS_POPUP | WS_VISIBLE, 0, 0, 600, 400, 0, 0));
+    ParamDlg d;
+    d.m_pParentWnd = &owner;
+    d.script = [&](ParamDlg& dlg) {
+        EXPECT_FALSE(owner.IsWindowEnabled());
+        EXPECT_TRUE(dlg.IsWindowEnabled());
+        Click(Item(dlg, kAutoConnect), 5, 5);
+        EXPECT_EQ(dlg.IsDlgButtonChecked(kAutoConnect), (UINT)BST_CHECKED);
+        Click(Item(dlg, IDOK), 10, 5);
+    };
+    EXPECT_EQ(d.DoModal(), IDOK);
+    EXPECT_EQ(d.m_autoConnect, 1);
+    EXPECT_TRUE(owner.IsWindowEnabled());
+    owner.DestroyWindow();
 }

@@ -154,6 +154,14 @@ END_MESSAGE_MAP()
 
 // Runs an action from inside the next modal loop (a popup menu's), as a user's input would come.
 std::function<void()> g_action;
+UINT_PTR g_guard = 0;
+
+void StopGuard()
+{
+    if (g_guard)
+        KillTimer(0, g_guard);
+    g_guard = 0;
+}
 
 void During(std::function<void()> action)
 {
@@ -165,8 +173,10 @@ void During(std::function<void()> action)
         if (action)
             action();
         // A menu a failing case leaves open ends rather than hanging the test.
-        SetTimer(0, 0, 2000, [](HWND, UINT, UINT_PTR id, DWORD) {
+        StopGuard();
+        g_guard = SetTimer(0, 0, 2000, [](HWND, UINT, UINT_PTR id, DWORD) {
             KillTimer(0, id);
+            g_guard = 0;
             EndMenu();
         });
     });
@@ -198,6 +208,7 @@ struct KitFrame : TempWorkFolder {
     }
     void TearDown() override
     {
+        StopGuard();
         if (frame) {
             if (frame->GetSafeHwnd())
                 frame->DestroyWindow();
@@ -430,6 +441,27 @@ TEST_F(KitFrame, AMenuButtonDropsItsPopupWithColumnsAndTheChoiceReachesTheFrame)
     EXPECT_EQ(frame->initPopups[0], popup);
 }
 
+TEST_F(KitFrame, ThePointerOnAnotherMenuButtonOrLeftAtThePopupsEdgeOpensTheNeighbour)
+{
+    CBCGPMenuBar& bar = frame->m_wndMenuBar;
+    HMENU system = static_cast<CBCGPToolbarMenuButton*>(bar.GetButton(0))->GetPopupMenu();
+    HMENU quotes = static_cast<CBCGPToolbarMenuButton*>(bar.GetButton(1))->GetPopupMenu();
+    CPoint second = Center(bar.GetButton(1)->m_rect);
+    During([&] {
+        MouseMove(bar.GetSafeHwnd(), second.x, second.y);
+        During([&] {
+            Key(FindWindowW(u"#32768", nullptr), VK_LEFT);
+            During([&] { Key(FindWindowW(u"#32768", nullptr), VK_ESCAPE); });
+        });
+    });
+    CPoint first = ButtonPoint(bar, 0);
+    ClickScreen(first);
+    PumpMessages();
+    EXPECT_EQ(frame->initPopups, (std::vector<HMENU>{system, quotes, system}));
+    EXPECT_TRUE(frame->commands.empty());
+    EXPECT_EQ(FindWindowW(u"#32768", nullptr), 0u);
+}
+
 TEST_F(KitFrame, MaximiseModeCarriesTheWindowButtonsOfTheCaptionlessFrame)
 {
     CBCGPMenuBar& bar = frame->m_wndMenuBar;
@@ -488,6 +520,31 @@ TEST_F(KitFrame, TheFramesAnswerToGetMinMaxInfoBoundsItsSizes)
     CRect client;
     frame->GetClientRect(&client);
     EXPECT_EQ(BarRect(frame->m_wndStatus).bottom, client.bottom);
+}
+
+TEST_F(KitFrame, TheCaptionlessFramesBorderSizesItFromEachEdgeAndCorner)
+{
+    frame->SetWindowPos(nullptr, 100, 100, 800, 500, SWP_NOZORDER);
+    CRect r;
+    frame->GetWindowRect(&r);
+    struct Case {
+        int x, y;
+        LRESULT hit;
+    };
+    const Case cases[] = {
+        {1, 250, HTLEFT},         {798, 250, HTRIGHT},       {400, 1, HTTOP},        {400, 498, HTBOTTOM},
+        {2, 2, HTTOPLEFT},        {797, 5, HTTOPRIGHT},      {1, 490, HTBOTTOMLEFT}, {799, 499, HTBOTTOMRIGHT},
+        {400, 250, HTCLIENT},
+    };
+    for (const Case& c : cases) {
+        LPARAM at = MAKELPARAM(r.left + c.x, r.top + c.y);
+        EXPECT_EQ(frame->SendMessage(WM_NCHITTEST, 0, at), c.hit) << c.x << "," << c.y;
+    }
+    // Maximised, the border sizes nothing.
+    frame->ShowWindow(SW_MAXIMIZE);
+    PumpMessages();
+    frame->GetWindowRect(&r);
+    EXPECT_EQ(frame->SendMessage(WM_NCHITTEST, 0, MAKELPARAM(r.left + 1, r.top + 200)), LRESULT(HTBORDER));
 }
 
 TEST_F(KitFrame, TheMainFrameAsAPersonSeesIt)

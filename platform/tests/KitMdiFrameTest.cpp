@@ -208,6 +208,7 @@ TEST_F(KitMdi, AMaximisedPagesButtonsRideOnTheMenuBarUntilTheFrameShowsItsOwn)
     main->MDIActivate(first);
     PumpMessages();
     EXPECT_EQ(bar.GetMaximizeWnd(), main->GetSafeHwnd());
+    app.m_pMainWnd = nullptr; // closing it posts no WM_QUIT into the tests' loop
     {
         CRect close = bar.GetSysButtonRect(SC_CLOSE);
         ASSERT_FALSE(close.IsRectEmpty());
@@ -233,6 +234,7 @@ TEST_F(KitMdi, TheMainFrameWithAPageAsAPersonSeesIt)
 TEST_F(KitMdi, ClosingSavesTheBarsAndTheNextFrameTakesThemBack)
 {
     main->ShowControlBar(&main->m_wndToolBar, FALSE, FALSE, FALSE);
+    app.m_pMainWnd = nullptr; // closing it posts no WM_QUIT into the tests' loop
     main->SendMessage(WM_CLOSE);
     PumpMessages();
     main = nullptr;

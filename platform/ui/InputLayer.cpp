@@ -533,6 +533,11 @@ bool InputDefProc(WindowRecord& window, UINT message, WPARAM wParam, LPARAM lPar
             HCURSOR c = window.cls->info.hCursor;
             if (c)
                 SetCursor(c);
+        } else if (LOWORD(lParam) >= HTLEFT && LOWORD(lParam) <= HTBOTTOMRIGHT) {
+            // The sizing border: the arrows of the edge or corner.
+            static const LPCWSTR kSizing[] = {IDC_SIZEWE, IDC_SIZEWE, IDC_SIZENS, IDC_SIZENWSE,
+                                              IDC_SIZENESW, IDC_SIZENS, IDC_SIZENESW, IDC_SIZENWSE};
+            SetCursor(LoadCursorW(0, kSizing[LOWORD(lParam) - HTLEFT]));
         } else {
             SetCursor(LoadCursorW(0, IDC_ARROW));
         }

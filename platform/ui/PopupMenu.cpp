@@ -631,6 +631,34 @@ void SetMenuLook(const MenuLook& look)
     g_look = look;
 }
 
+namespace {
+thread_local MenuBarHook t_barHook = nullptr;
+thread_local void* t_barContext = nullptr;
+
+// Left at the first column of the top level, or Right on an item without a submenu in the last
+// column: the edge where the menu bar's neighbour takes over.
+bool AtEdge(Tracker& t, UINT vk)
+{
+    if (t.levels.empty())
+        return false;
+    size_t level = t.levels.size() - 1;
+    Level& lv = t.levels[level];
+    auto m = GetMenu(lv.menu);
+    if (!m)
+        return false;
+    if (vk == VK_LEFT)
+        return level == 0 && OtherColumn(lv, *m, -1) < 0;
+    bool sub = lv.hot >= 0 && size_t(lv.hot) < m->items.size() && m->items[size_t(lv.hot)].sub;
+    return !sub && OtherColumn(lv, *m, 1) < 0;
+}
+} // namespace
+
+void SetMenuBarHook(MenuBarHook hook, void* context)
+{
+    t_barHook = hook;
+    t_barContext = context;
+}
+
 LRESULT PopupProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
 {
     Tracker* t = nullptr;
@@ -674,6 +702,14 @@ bool MenuFilterMessage(MSG* msg)
     if (!t || t->done || !msg)
         return false;
     UINT m = msg->message;
+    if (t_barHook && !t->outer) {
+        bool edge = m == WM_KEYDOWN && (msg->wParam == VK_LEFT || msg->wParam == VK_RIGHT) && AtEdge(*t, UINT(msg->wParam));
+        bool elsewhere = m == WM_MOUSEMOVE && !LevelOf(msg->hwnd);
+        if ((edge || elsewhere) && t_barHook(t_barContext, *msg, edge)) {
+            Finish(*t, 0);
+            return true;
+        }
+    }
     if (IsKeyMessage(m)) {
         if (m == WM_KEYDOWN || m == WM_SYSKEYDOWN) {
             TranslateMessage(msg); // the characters of mnemonics

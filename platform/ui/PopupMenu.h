@@ -21,4 +21,11 @@ struct MenuLook {
 };
 void SetMenuLook(const MenuLook& look);
 
+// A menu bar whose popup is open sees some input first: the pointer moving over windows that
+// are not the menu's, and Left or Right at the popup's edge (edge true). When the hook answers
+// true the popup closes with no choice and the input is used up; the bar then opens the
+// neighbouring popup. Null removes it.
+using MenuBarHook = bool (*)(void* context, const MSG& msg, bool edge);
+void SetMenuBarHook(MenuBarHook hook, void* context);
+
 } // namespace qv::ui

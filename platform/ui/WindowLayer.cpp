@@ -6,6 +6,7 @@
 #include <QPainter>
 #include <QPaintEvent>
 #include <QScreen>
+#include <QWindow>
 
 #include <algorithm>
 #include <cstring>
@@ -268,6 +269,10 @@ void PlaceWidget(VisibleWindow& v, HWND parent)
 Qt::WindowFlags TopFlags(DWORD style, DWORD exStyle)
 {
     Qt::WindowFlags f = ((style & WS_CAPTION) == WS_CAPTION) ? Qt::Window : (Qt::Tool | Qt::FramelessWindowHint);
+    // A caption-less window that can be minimised is an application's main window: it keeps its
+    // taskbar entry, so that it can come back once minimised.
+    if ((style & WS_CAPTION) != WS_CAPTION && (style & WS_MINIMIZEBOX) && !(exStyle & WS_EX_TOOLWINDOW))
+        f = Qt::Window | Qt::FramelessWindowHint;
     if ((style & WS_CAPTION) == WS_CAPTION && (exStyle & WS_EX_TOOLWINDOW))
         f = Qt::Tool;
     if (exStyle & WS_EX_TOPMOST)
@@ -415,6 +420,55 @@ void Hook_destroying(WindowRecord& w)
     }
 }
 
+// The edge of a sizable top-level window's border under a point of the window (frame-less
+// windows have no window-manager frame: their own border sizes them); HTBORDER elsewhere.
+LRESULT SizingEdge(const VisibleWindow& v, DWORD style, QPoint p)
+{
+    if (!(style & WS_THICKFRAME) || (style & (WS_CHILD | WS_MAXIMIZE | WS_MINIMIZE)))
+        return HTBORDER;
+    constexpr int kCorner = 12;
+    QSize size = v.rect.size();
+    bool left = p.x() < std::max(v.nc.left(), 1), right = p.x() >= size.width() - std::max(v.nc.right(), 1);
+    bool top = p.y() < std::max(v.nc.top(), 1), bottom = p.y() >= size.height() - std::max(v.nc.bottom(), 1);
+    bool nearLeft = p.x() < kCorner, nearRight = p.x() >= size.width() - kCorner;
+    bool nearTop = p.y() < kCorner, nearBottom = p.y() >= size.height() - kCorner;
+    if ((top && nearLeft) || (left && nearTop))
+        return HTTOPLEFT;
+    if ((top && nearRight) || (right && nearTop))
+        return HTTOPRIGHT;
+    if ((bottom && nearLeft) || (left && nearBottom))
+        return HTBOTTOMLEFT;
+    if ((bottom && nearRight) || (right && nearBottom))
+        return HTBOTTOMRIGHT;
+    if (left)
+        return HTLEFT;
+    if (right)
+        return HTRIGHT;
+    if (top)
+        return HTTOP;
+    if (bottom)
+        return HTBOTTOM;
+    return HTBORDER;
+}
+
+// The window manager sizes the window from that edge; the new size arrives as any resize does.
+void StartSizing(HWND hwnd, UINT edge)
+{
+    VisibleWindow* v = GetVisible(hwnd);
+    QWindow* handle = v && v->widget ? v->widget->windowHandle() : nullptr;
+    Qt::Edges edges;
+    if (edge == HTLEFT || edge == HTTOPLEFT || edge == HTBOTTOMLEFT)
+        edges |= Qt::LeftEdge;
+    if (edge == HTRIGHT || edge == HTTOPRIGHT || edge == HTBOTTOMRIGHT)
+        edges |= Qt::RightEdge;
+    if (edge == HTTOP || edge == HTTOPLEFT || edge == HTTOPRIGHT)
+        edges |= Qt::TopEdge;
+    if (edge == HTBOTTOM || edge == HTBOTTOMLEFT || edge == HTBOTTOMRIGHT)
+        edges |= Qt::BottomEdge;
+    if (!handle || !handle->startSystemResize(edges))
+        QvLog("window %u: the window system does not size it from its border", hwnd);
+}
+
 // The system's defaults (the work area when maximised, no tracking limits), then the window's answer.
 MINMAXINFO QueryMinMaxInfo(HWND hwnd)
 {
@@ -480,13 +534,15 @@ bool Hook_defProc(WindowRecord& w, UINT message, WPARAM wParam, LPARAM lParam, L
         else if (int hit = ScrollHitTest(*v, StyleOf(hwnd), p))
             result = hit;
         else
-            result = HTBORDER;
+            result = SizingEdge(*v, StyleOf(hwnd), p);
         return true;
     }
     case WM_NCLBUTTONDOWN:
     case WM_NCLBUTTONDBLCLK:
         if (wParam == HTVSCROLL || wParam == HTHSCROLL)
             ScrollStartTrack(hwnd, wParam == HTVSCROLL ? SB_VERT : SB_HORZ, QPoint(GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)));
+        else if (message == WM_NCLBUTTONDOWN && wParam >= HTLEFT && wParam <= HTBOTTOMRIGHT)
+            StartSizing(hwnd, UINT(wParam));
         result = 0;
         return true;
     case WM_NCACTIVATE:
@@ -1340,8 +1396,15 @@ BOOL EnableWindow(HWND hwnd, BOOL enable)
             if (Contains(hwnd, GetCapture()))
                 ReleaseCapture();
         }
-        if (VisibleWindow* v = GetVisible(hwnd); v && v->widget)
+        if (VisibleWindow* v = GetVisible(hwnd); v && v->widget) {
             v->widget->setEnabled(enable);
+            // Owned windows (a modal dialog over its disabled owner) stay as enabled as they are:
+            // the toolkit would take them along with their parent widget.
+            if (!enable)
+                for (QObject* o : v->widget->children())
+                    if (auto* ww = dynamic_cast<WndWidget*>(o); ww && ww->isWindow() && !(StyleOf(ww->hwnd) & WS_DISABLED))
+                        ww->setEnabled(true);
+        }
         SendMessageW(hwnd, WM_ENABLE, enable ? TRUE : FALSE, 0);
     }
     return wasDisabled;

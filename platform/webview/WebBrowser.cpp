@@ -52,6 +52,10 @@ struct EngineSetUp {
             QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
         if (geteuid() == 0 && !getenv("QTWEBENGINE_DISABLE_SANDBOX"))
             setenv("QTWEBENGINE_DISABLE_SANDBOX", "1", 1);
+        // Root means a container here, whose shared-memory folder is often too small for the
+        // engine's renderers.
+        if (geteuid() == 0 && !getenv("QTWEBENGINE_CHROMIUM_FLAGS"))
+            setenv("QTWEBENGINE_CHROMIUM_FLAGS", "--disable-dev-shm-usage", 1);
         QWebEngineUrlScheme scheme(qv::web::kBuiltInScheme);
         scheme.setSyntax(QWebEngineUrlScheme::Syntax::Host);
         scheme.setFlags(QWebEngineUrlScheme::SecureScheme);

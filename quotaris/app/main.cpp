@@ -6,6 +6,7 @@ int main(int argc, char** argv)
 {
     if (!AfxPlatformStartup(argc, argv))
         return 1;
+    theApp.SetCommandLine(argc, argv);
     int rc = 0;
     if (theApp.InitInstance())
         rc = theApp.Run();

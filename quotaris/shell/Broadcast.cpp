@@ -1,6 +1,6 @@
 #include "quotaris/shell/Broadcast.h"
 
-#include "platform/Log.h"
+#include "panehost/BaseUnitWnd.h"
 
 namespace {
 
@@ -24,6 +24,5 @@ void BroadcastUnitCommand(UINT id, LPARAM param)
         Sink()(id, param);
         return;
     }
-    // The layout framework's broadcast joins here when its frame window is part of the build.
-    QvLog("broadcast: command %u has no unit windows to reach yet", id);
+    CBaseUnitWnd::BroadcastCommand(id, param);
 }

@@ -4,10 +4,23 @@
 
 #include "platform/FileSystem.h"
 #include "platform/Handles.h"
+#include "platform/Registry.h"
 #include "platform/Log.h"
 #include "platform/MessageBox.h"
 #include "platform/Sync.h"
+#include "panehost/PanehostHelper.h"
+#include "platform/Conversions.h"
+#include "platform/Wnd.h"
+#include "quotaris/res/QuotarisResources.h"
+#include "quotaris/shell/ArchiveUnpack.h"
+#include "quotaris/shell/Broadcast.h"
 #include "quotaris/shell/BuiltInSettings.h"
+#include "quotaris/shell/LogonSession.h"
+#include "quotaris/shell/MainFrame.h"
+#include "quotaris/shell/QuotarisDoc.h"
+#include "quotaris/shell/UnitCommands.h"
+#include "tickvault/FileScrambler.h"
+#include "tickvault/RecvDataEngine.h"
 #include "quotaris/shell/SavedSecret.h"
 #include "tickvault/Profile.h"
 #include "tickvault/QuoteMng.h"
@@ -25,7 +38,7 @@ int Low16(DWORD value)
 
 }  // namespace
 
-CQuotarisApp::CQuotarisApp() : CWinApp(builtin::kProductTitle)
+CQuotarisApp::CQuotarisApp() : CWinApp(builtin::kProductTitle), CBCGPWorkspace(TRUE)
 {
     m_hExitEvent = CreateEventW(nullptr, TRUE, FALSE, nullptr);
     m_hSignalReplyEvent = CreateEventW(nullptr, FALSE, FALSE, nullptr);
@@ -277,12 +290,218 @@ CString CQuotarisApp::GetPrevPage()
     return m_arrPageHistory[m_nPageHistoryPos];
 }
 
+namespace {
+
+BOOL CALLBACK FindAppWindow(HWND hwnd, LPARAM out)
+{
+    if (GetPropW(hwnd, builtin::kProductTitle) == (HANDLE)1)
+    {
+        *reinterpret_cast<HWND*>(out) = hwnd;
+        return FALSE;
+    }
+    return TRUE;
+}
+
+bool FileThere(const CString& path)
+{
+    return GetFileAttributesW(path) != INVALID_FILE_ATTRIBUTES;
+}
+
+}  // namespace
+
+void CQuotarisApp::SetCommandLine(int argc, char** argv)
+{
+    m_arrArgs.RemoveAll();
+    for (int i = 1; i < argc; ++i)
+        m_arrArgs.Add(QvFromUtf8(argv[i]));
+}
+
+bool CQuotarisApp::HasOption(LPCWSTR option) const
+{
+    for (int i = 0; i < (int)m_arrArgs.GetSize(); ++i)
+        if (m_arrArgs[i] == option)
+            return true;
+    return false;
+}
+
+CString CQuotarisApp::OptionValue(LPCWSTR option) const
+{
+    for (int i = 0; i + 1 < (int)m_arrArgs.GetSize(); ++i)
+        if (m_arrArgs[i] == option)
+            return m_arrArgs[i + 1];
+    return CString();
+}
+
 BOOL CQuotarisApp::InitInstance()
 {
-    return CWinApp::InitInstance();
+    // 1. An update's new Update.exe replaces the old one only through the updater's check.
+    if (FileThere(m_strAppDir + u"\\Update\\Update.exe"))
+        QvLog("start-up: Update\\Update.exe is not moved into place without the updater's verification");
+
+    CWinApp::InitInstance();
+    QuotarisRegisterResources();
+
+    // 3. Single instance: the first copy's window is raised and this one ends.
+    m_hSingleInstance = CreateMutexW(nullptr, TRUE, builtin::kProductTitle);
+    const DWORD created = GetLastError();
+    if (m_hSingleInstance != 0)
+        ReleaseMutex(m_hSingleInstance);
+    if (created == ERROR_ALREADY_EXISTS)
+    {
+        HWND other = 0;
+        EnumWindows(FindAppWindow, (LPARAM)&other);
+        if (other != 0)
+        {
+            ShowWindow(other, SW_MAXIMIZE);
+            SetForegroundWindow(other);
+        }
+        return FALSE;
+    }
+
+    // 4. The built-in pages.
+    if (FileThere(m_strAppDir + u"\\html.zip"))
+        MoveFileExW(m_strAppDir + u"\\html.zip", m_strAppDir + u"\\Data\\html.zip", MOVEFILE_REPLACE_EXISTING);
+    UnpackArchive(m_strAppDir + u"\\Data", u"html.zip");
+
+    // 5. The layout description.
+    m_strLayout.Empty();
+    if (!ReadScrambledText(m_strAppDir + u"\\StockBase.dat", m_strLayout))
+        QvLog("start-up: StockBase.dat could not be read whole; the layout may be empty");
+    m_strAppSite = CPanehostWnd::GetAppSite(m_strLayout);
+    m_strHttpHost = m_strAppSite;
+
+    // 6. A restart after an update skips the update check.
+    if (m_arrArgs.GetSize() >= 1)
+    {
+        CString first = m_arrArgs[0];
+        if (!first.IsEmpty() && (first[0] == u'-' || first[0] == u'/'))
+            first = first.Mid(1);
+        if (first.CompareNoCase(u"restart") == 0)
+            m_bNoUpdateCheck = 1;
+    }
+
+    // 9. Options and shared resources.
+    if (!InitAppResources())
+    {
+        AfxMessageBox(u"应用程序初始化失败");
+        return FALSE;
+    }
+
+    // 10. The kit's saved workspace state is dropped: every start shows the layout description's.
+    SetApplicationKey(u"Software\\Quotaris Applications Register\\Quotaris");
+    HKEY key = 0;
+    if (RegOpenKeyExW(HKEY_CURRENT_USER, GetApplicationKey(), 0, KEY_ALL_ACCESS, &key) == ERROR_SUCCESS)
+    {
+        SHDeleteKeyW(key, u"Settings");
+        SHDeleteKeyW(key, u"BCGPanehost");
+        RegFlushKey(key);
+        RegCloseKey(key);
+    }
+
+    // 11. The data engine.
+    if (CRecvDataEngine::Instance(&m_comModule, &m_dataModule) == nullptr)
+    {
+        AfxMessageBox(u"初始化数据模块时失败!");
+        return FALSE;
+    }
+
+    // 13. The logon: the dialog of a later step; a start without a display logs on as guest.
+    if (m_strSessionParams.IsEmpty())
+    {
+        bool online = false;
+        if (HasOption(u"--guest"))
+        {
+            CLogonSession session;
+            if (session.StartGuest())
+            {
+                const DWORD start = GetTickCount();
+                MSG msg;
+                while (session.GetState() == CLogonSession::BUSY || session.GetState() == CLogonSession::WAITING)
+                {
+                    if (GetTickCount() - start > 15000)
+                        break;
+                    while (PeekMessageW(&msg, 0, 0, 0, PM_REMOVE))
+                        DispatchMessageW(&msg);
+                    Sleep(5);
+                }
+                online = session.GetState() == CLogonSession::DONE;
+                QvLog("start-up: %s", QvToUtf8(session.GetStatus()).c_str());
+            }
+        }
+        if (!online)
+        {
+            // As when the logon is cancelled: offline, no update check.
+            if (CRecvDataEngine* engine = CRecvDataEngine::Instance(nullptr, nullptr))
+                engine->Disconnect();
+            m_bNoUpdateCheck = 1;
+        }
+    }
+
+    // 15, 16. The pages' template and the main frame.
+    auto* tpl = new CMultiDocTemplate(IDR_MAINFRAME, RUNTIME_CLASS(CQuotarisDoc), RUNTIME_CLASS(CChildFrame),
+                                      RUNTIME_CLASS(CQuotarisView));
+    AddDocTemplate(tpl);
+    auto* frame = new CMainFrame;
+    if (!frame->LoadFrame(IDR_MAINFRAME, WS_OVERLAPPEDWINDOW | FWS_ADDTOTITLE))
+    {
+        delete frame;
+        return FALSE;
+    }
+    m_pMainWnd = frame;
+    frame->GetMenuBar().CreateFromMenu(frame->GetDefaultMenu(), TRUE);
+
+    // 19. Shown maximised.
+    frame->ShowWindow(SW_MAXIMIZE);
+    frame->UpdateWindow();
+
+    // 20. The unit classes register as their parts of the program land; the frame helper is the
+    // framework's own.
+    CPanehostHelper* helper = new CPanehostHelper;
+    CPanehostDoc::RegisterBaseHelper(helper);
+    delete helper;
+
+    // 21. The frames of the layout description.
+    frame->InitializeByDoc(tpl, m_strLayout);
+
+    // 22. The start page.
+    frame->OpenPageTab(u"个股分析", u"技术分析");
+    UNIT_SETSTOCK stock;
+    stock.strCode = frame->m_strCurCode;
+    stock.nMarket = frame->m_nCurMarket;
+    BroadcastUnitCommand(UCMD_SETSTOCK, (LPARAM)&stock);
+    frame->RefreshMenuBar();
+
+    // 23. Offline without automatic connection: the engine's connection window.
+    if (!m_bConnected && m_nAutoWX == 0)
+        frame->PostMessage(WM_COMMAND, 33501, 0);
+
+    // The picture of a start without a display, then the end.
+    const CString snapshot = OptionValue(u"--snapshot");
+    if (!snapshot.IsEmpty())
+    {
+        frame->SetWindowPos(nullptr, 0, 0, 1920, 1080, SWP_NOZORDER);
+        frame->RecalcLayout();
+        MSG msg;
+        while (PeekMessageW(&msg, 0, 0, 0, PM_REMOVE))
+            DispatchMessageW(&msg);
+        frame->UpdateWindow();
+        if (!QvSaveWindowPng(frame->GetSafeHwnd(), QvToUtf8(snapshot).c_str()))
+            QvLog("start-up: the snapshot could not be written");
+        m_bQuitRequested = 1;
+        frame->PostMessage(WM_CLOSE);
+    }
+    return TRUE;
 }
 
 int CQuotarisApp::ExitInstance()
 {
+    BCGCBProCleanUp();
+    SetEvent(m_hExitEvent);
+    CRecvDataEngine::UnInstance();
+    if (m_hSingleInstance != 0)
+    {
+        CloseHandle(m_hSingleInstance);
+        m_hSingleInstance = 0;
+    }
     return CWinApp::ExitInstance();
 }

@@ -12,6 +12,7 @@
 #include "platform/App.h"
 #include "platform/Collections.h"
 #include "platform/Gdi.h"
+#include "platform/KitBars.h"
 #include "platform/Time.h"
 #include "quotaris/shell/ComDllModule.h"
 #include "quotaris/shell/DataDllModule.h"
@@ -19,7 +20,7 @@
 
 class CLogonDlg;
 
-class CQuotarisApp : public CWinApp
+class CQuotarisApp : public CWinApp, public CBCGPWorkspace
 {
 public:
     CQuotarisApp();
@@ -42,6 +43,15 @@ public:
     // The built-in values that are settings of [\SysParam] (the build's value when unset).
     static CString GetSetting(const WCHAR* name, const WCHAR* builtIn);
     CString GetDefaultServerList();
+
+    // The command line (without the program); --guest logs on as guest without the dialog,
+    // --snapshot FILE saves the main window once the start page is painted and ends.
+    void SetCommandLine(int argc, char** argv);
+    bool HasOption(LPCWSTR option) const;
+    CString OptionValue(LPCWSTR option) const;
+    CStringArray m_arrArgs;
+    CString m_strLayout;
+    HANDLE m_hSingleInstance = 0;
 
     // Thread-safe reads and writes of the server slots the communication worker uses.
     CString GetServerIp();

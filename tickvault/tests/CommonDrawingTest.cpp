@@ -150,3 +150,38 @@ TEST(CommonDrawing, InitCreatesTheSharedFontsAndUinitReleasesThem)
     CCommonFun::UinitCommonFun();
     EXPECT_EQ(0u, CCommonFun::m_fnWordHeight12.GetSafeHandle());
 }
+
+TEST(CommonDrawing, MatchFontFitsTheTextIntoTheRectangle)
+{
+    RecordingDC dc;
+    CFont* font = nullptr;
+    CRect wide(0, 0, 400, 20);
+    EXPECT_EQ(CCommonFun::CreateMatchFont(&dc, &font, wide, u"Arial", u"600000", false, false), 20);
+    ASSERT_NE(font, nullptr);
+    // A text twice as wide as the rectangle gets about half the height.
+    CFont probe;
+    probe.CreateFont(20, 0, 0, 0, FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0, 0, u"Arial");
+    CFont* old = dc.SelectObject(&probe);
+    int textWidth = dc.GetTextExtent(u"上证指数 3000.00", 12).cx;
+    dc.SelectObject(old);
+    CRect narrow(0, 0, textWidth / 2, 20);
+    int h = CCommonFun::CreateMatchFont(&dc, &font, narrow, u"Arial", u"上证指数 3000.00", false, true);
+    EXPECT_GE(h, 8);
+    EXPECT_LE(h, 12);
+    delete font;
+}
+
+TEST(CommonDrawing, ASmallWatermarkStillDrawsOneCell)
+{
+    CCommonFun::InitCommonFun();
+    RecordingDC dc;
+    CCommonFun::DrawWaterMark(&dc, u"Quotaris", u"行情", CRect(0, 0, 20, 10));
+    int cells = 0, lines = 0;
+    for (auto& t : dc.m_texts) {
+        cells += t == "Quotaris";
+        lines += t != "Quotaris";
+    }
+    EXPECT_EQ(cells, 1);
+    EXPECT_GE(lines, 1);
+    CCommonFun::UinitCommonFun();
+}

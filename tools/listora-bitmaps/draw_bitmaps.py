@@ -91,20 +91,20 @@ def face(w, h, top, bottom, frame=None, rounded=False):
 
 
 def arrow_button(w, h, direction):
-    """Dark button with a white chevron and a dark-red frame (scroll-bar arrows)."""
+    """Dark button with a white chevron (a V two pixels thick) and a dark-red frame."""
     img = Image(w, h, (40, 40, 48))
     img.frame(0, 0, w, h, DARK_RED)
-    cx, cy = w // 2, h // 2
-    for i in range(3):
-        for d in range(-i, i + 1):
-            if direction == "up":
-                img.set(cx + d - (1 if d < 0 else 0) * 0, cy - 1 + i, CHEVRON)
-            elif direction == "down":
-                img.set(cx + d, cy + 1 - i, CHEVRON)
-            elif direction == "left":
-                img.set(cx - 1 + i, cy + d, CHEVRON)
-            else:
-                img.set(cx + 1 - i, cy + d, CHEVRON)
+    for k in range(4):
+        for t in range(2):
+            for x, y in ((2 + k + t, 4 + k), (9 - k - t, 4 + k)):
+                if direction == "down":
+                    img.set(x, y, CHEVRON)
+                elif direction == "up":
+                    img.set(x, h - 1 - y, CHEVRON)
+                elif direction == "right":
+                    img.set(y, x, CHEVRON)
+                else:
+                    img.set(w - 1 - y, x, CHEVRON)
     return img
 
 

@@ -108,7 +108,7 @@ public:
         }
     }
 
-    UINT DlgCode() const override
+    UINT DlgCode(LPARAM) const override
     {
         if (group)
             return DLGC_STATIC;

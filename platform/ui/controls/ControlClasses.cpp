@@ -21,6 +21,7 @@ void RegisterControlClasses()
         RegisterListViewClass();
         RegisterTreeViewClass();
         RegisterTabClass();
+        RegisterToolTipClass();
     });
 }
 
@@ -116,6 +117,84 @@ int CComboBox::SelectString(int startAfter, LPCWSTR text) { return (int)Send(thi
 void CComboBox::ShowDropDown(BOOL show) { Send(this, CB_SHOWDROPDOWN, (WPARAM)show); }
 BOOL CComboBox::GetDroppedState() const { return (BOOL)Send(this, CB_GETDROPPEDSTATE); }
 BOOL CComboBox::LimitText(int chars) { return (BOOL)Send(this, CB_LIMITTEXT, (WPARAM)chars); }
+
+// ---- CComboBoxEx ----
+IMPLEMENT_DYNAMIC(CComboBoxEx, CComboBox)
+
+BOOL CComboBoxEx::Create(DWORD style, const RECT& rect, CWnd* parent, UINT id)
+{
+    return CreateControl(this, WC_COMBOBOXEXW, u"", style, rect, parent, id);
+}
+int CComboBoxEx::InsertItem(const COMBOBOXEXITEM* item) { return (int)Send(this, CBEM_INSERTITEMW, 0, (LPARAM)item); }
+int CComboBoxEx::DeleteItem(int index) { return (int)Send(this, CBEM_DELETEITEM, (WPARAM)index); }
+BOOL CComboBoxEx::GetItem(COMBOBOXEXITEM* item) { return (BOOL)Send(this, CBEM_GETITEMW, 0, (LPARAM)item); }
+BOOL CComboBoxEx::SetItem(const COMBOBOXEXITEM* item) { return (BOOL)Send(this, CBEM_SETITEMW, 0, (LPARAM)item); }
+CImageList* CComboBoxEx::SetImageList(CImageList* list)
+{
+    CImageList* old = m_images;
+    m_images = list;
+    Send(this, CBEM_SETIMAGELIST, 0, (LPARAM)(list ? list->m_hImageList : 0));
+    return old;
+}
+CImageList* CComboBoxEx::GetImageList() const { return m_images; }
+
+// ---- CToolTipCtrl ----
+IMPLEMENT_DYNAMIC(CToolTipCtrl, CWnd)
+
+BOOL CToolTipCtrl::Create(CWnd* parent, DWORD style)
+{
+    RegisterControlClasses();
+    return CreateEx(0, TOOLTIPS_CLASSW, u"", WS_POPUP | style, 0, 0, 0, 0, parent ? parent->m_hWnd : 0, 0, nullptr);
+}
+BOOL CToolTipCtrl::AddTool(CWnd* wnd, LPCWSTR text, LPCRECT rect, UINT_PTR id)
+{
+    TOOLINFOW ti{};
+    ti.cbSize = sizeof ti;
+    ti.hwnd = wnd ? wnd->m_hWnd : 0;
+    ti.uId = id;
+    if (rect)
+        ti.rect = *rect;
+    else
+        ti.uFlags |= TTF_IDISHWND;
+    ti.lpszText = const_cast<LPWSTR>(text);
+    return (BOOL)Send(this, TTM_ADDTOOLW, 0, (LPARAM)&ti);
+}
+void CToolTipCtrl::DelTool(CWnd* wnd, UINT_PTR id)
+{
+    TOOLINFOW ti{};
+    ti.hwnd = wnd ? wnd->m_hWnd : 0;
+    ti.uId = id;
+    Send(this, TTM_DELTOOLW, 0, (LPARAM)&ti);
+}
+void CToolTipCtrl::SetToolRect(CWnd* wnd, UINT_PTR id, LPCRECT rect)
+{
+    TOOLINFOW ti{};
+    ti.hwnd = wnd ? wnd->m_hWnd : 0;
+    ti.uId = id;
+    if (rect)
+        ti.rect = *rect;
+    Send(this, TTM_NEWTOOLRECTW, 0, (LPARAM)&ti);
+}
+void CToolTipCtrl::UpdateTipText(LPCWSTR text, CWnd* wnd, UINT_PTR id)
+{
+    TOOLINFOW ti{};
+    ti.hwnd = wnd ? wnd->m_hWnd : 0;
+    ti.uId = id;
+    ti.lpszText = const_cast<LPWSTR>(text);
+    Send(this, TTM_UPDATETIPTEXTW, 0, (LPARAM)&ti);
+}
+CString CToolTipCtrl::GetText(CWnd* wnd, UINT_PTR id) const
+{
+    WCHAR buffer[256] = {0};
+    TOOLINFOW ti{};
+    ti.hwnd = wnd ? wnd->m_hWnd : 0;
+    ti.uId = id;
+    ti.lpszText = buffer;
+    Send(this, TTM_GETTEXTW, 256, (LPARAM)&ti);
+    return CString(buffer);
+}
+void CToolTipCtrl::Activate(BOOL activate) { Send(this, TTM_ACTIVATE, (WPARAM)activate); }
+void CToolTipCtrl::RelayEvent(LPMSG msg) { Send(this, TTM_RELAYEVENT, 0, (LPARAM)msg); }
 
 // ---- CListBox ----
 IMPLEMENT_DYNAMIC(CListBox, CWnd)

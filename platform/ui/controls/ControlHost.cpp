@@ -333,7 +333,7 @@ LRESULT ControlProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, Contr
     case WM_GETFONT:
         return (LRESULT)c->font;
     case WM_GETDLGCODE:
-        return c->DlgCode();
+        return c->DlgCode(lParam);
     default:
         break;
     }

@@ -28,7 +28,7 @@ public:
     virtual QWidget* MakeWidget(QWidget* parent, const CREATESTRUCTW& cs) = 0;
     // The class's own messages; false sends the message on to DefWindowProc.
     virtual bool Message(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result) = 0;
-    virtual UINT DlgCode() const { return DLGC_WANTARROWS | DLGC_WANTCHARS; }
+    virtual UINT DlgCode(LPARAM) const { return DLGC_WANTARROWS | DLGC_WANTCHARS; }
     // Whether a click gives the control the focus.
     virtual bool TakesFocus() const { return true; }
     // The widget that takes keys (the view inside a scroll area is the widget itself).
@@ -86,5 +86,6 @@ void RegisterDateTimeClass();
 void RegisterListViewClass();
 void RegisterTreeViewClass();
 void RegisterTabClass();
+void RegisterToolTipClass();
 
 } // namespace qv::ui

@@ -60,10 +60,12 @@ public:
         Command(EN_CHANGE);
     }
 
-    UINT DlgCode() const override
+    UINT DlgCode(LPARAM msg) const override
     {
         UINT code = DLGC_WANTCHARS | DLGC_HASSETSEL | DLGC_WANTARROWS;
-        if (multi && (Style() & ES_WANTRETURN))
+        // A multi-line edit with ES_WANTRETURN keeps Enter; Escape still reaches the dialog.
+        auto* m = reinterpret_cast<const MSG*>(msg);
+        if (multi && (Style() & ES_WANTRETURN) && m && m->message == WM_KEYDOWN && m->wParam == VK_RETURN)
             code |= DLGC_WANTALLKEYS;
         return code;
     }

@@ -4,6 +4,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 
+#include "platform/Log.h"
 #include "platform/ui/controls/ControlHost.h"
 
 namespace qv::ui {
@@ -213,6 +214,118 @@ public:
     }
 };
 
+// "ComboBoxEx32": the combo box with a picture from an image list before each item.
+class ComboExControl : public ComboControl {
+public:
+    using ComboControl::ComboControl;
+    HIMAGELIST images = 0;
+    struct Extra {
+        int image = -1, selectedImage = -1, overlay = 0, indent = 0;
+    };
+    std::vector<Extra> extras; // parallel to the items
+
+    void ShowImage(int i)
+    {
+        QPixmap pm = ImageListPixmap(images, extras[size_t(i)].image);
+        box->setItemIcon(i, pm.isNull() ? QIcon() : QIcon(pm));
+        if (!pm.isNull())
+            box->setIconSize(pm.size());
+    }
+
+    bool Message(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result) override
+    {
+        if (!box)
+            return false;
+        switch (message) {
+        case CBEM_SETIMAGELIST:
+            result = (LRESULT)images;
+            images = (HIMAGELIST)lParam;
+            for (int i = 0; i < box->count(); ++i)
+                ShowImage(i);
+            return true;
+        case CBEM_GETIMAGELIST: result = (LRESULT)images; return true;
+        case CBEM_INSERTITEMW: {
+            auto* it = reinterpret_cast<const COMBOBOXEXITEMW*>(lParam);
+            if (!it) {
+                result = -1;
+                return true;
+            }
+            int n = box->count();
+            int at = (it->iItem < 0 || it->iItem > n) ? n : (int)it->iItem;
+            ++quiet;
+            int cur = box->currentIndex();
+            box->insertItem(at, (it->mask & CBEIF_TEXT) ? ToQ(it->pszText) : QString());
+            if (cur < 0)
+                box->setCurrentIndex(-1);
+            --quiet;
+            Extra e;
+            if (it->mask & CBEIF_IMAGE)
+                e.image = it->iImage;
+            if (it->mask & CBEIF_SELECTEDIMAGE)
+                e.selectedImage = it->iSelectedImage;
+            if (it->mask & CBEIF_OVERLAY)
+                e.overlay = it->iOverlay;
+            if (it->mask & CBEIF_INDENT)
+                e.indent = it->iIndent;
+            extras.insert(extras.begin() + at, e);
+            if (it->mask & CBEIF_LPARAM)
+                box->setItemData(at, QVariant::fromValue<qlonglong>((qlonglong)it->lParam), Qt::UserRole + 1);
+            ShowImage(at);
+            result = at;
+            return true;
+        }
+        case CBEM_SETITEMW:
+        case CBEM_GETITEMW: {
+            auto* it = reinterpret_cast<COMBOBOXEXITEMW*>(lParam);
+            int i = it ? (int)it->iItem : -1;
+            if (!it || i < 0 || i >= box->count()) {
+                result = FALSE;
+                return true;
+            }
+            Extra& e = extras[size_t(i)];
+            if (message == CBEM_GETITEMW) {
+                if (it->mask & CBEIF_TEXT)
+                    CopyOut(box->itemText(i), it->pszText, it->cchTextMax);
+                if (it->mask & CBEIF_IMAGE)
+                    it->iImage = e.image;
+                if (it->mask & CBEIF_SELECTEDIMAGE)
+                    it->iSelectedImage = e.selectedImage;
+                if (it->mask & CBEIF_OVERLAY)
+                    it->iOverlay = e.overlay;
+                if (it->mask & CBEIF_INDENT)
+                    it->iIndent = e.indent;
+                if (it->mask & CBEIF_LPARAM)
+                    it->lParam = (LPARAM)box->itemData(i, Qt::UserRole + 1).toLongLong();
+            } else {
+                if (it->mask & CBEIF_TEXT)
+                    box->setItemText(i, ToQ(it->pszText));
+                if (it->mask & CBEIF_IMAGE)
+                    e.image = it->iImage;
+                if (it->mask & CBEIF_LPARAM)
+                    box->setItemData(i, QVariant::fromValue<qlonglong>((qlonglong)it->lParam), Qt::UserRole + 1);
+                ShowImage(i);
+            }
+            result = TRUE;
+            return true;
+        }
+        case CB_ADDSTRING:
+        case CB_INSERTSTRING:
+            QvLog("ComboBoxEx %u: items come with CBEM_INSERTITEM", hwnd);
+            result = CB_ERR;
+            return true;
+        case CB_DELETESTRING:
+            if ((int)wParam >= 0 && (size_t)wParam < extras.size())
+                extras.erase(extras.begin() + (int)wParam);
+            return ComboControl::Message(message, wParam, lParam, result);
+        case CB_RESETCONTENT:
+            extras.clear();
+            return ComboControl::Message(message, wParam, lParam, result);
+        default:
+            return ComboControl::Message(message, wParam, lParam, result);
+        }
+    }
+};
+
 class ListBoxControl : public Control {
 public:
     using Control::Control;
@@ -370,6 +483,14 @@ Control* MakeCombo(HWND h)
 {
     return new ComboControl(h);
 }
+Control* MakeComboEx(HWND h)
+{
+    return new ComboExControl(h);
+}
+LRESULT ComboExProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    return ControlProc(hwnd, message, wParam, lParam, &MakeComboEx);
+}
 Control* MakeList(HWND h)
 {
     return new ListBoxControl(h);
@@ -400,6 +521,7 @@ void Register(const char16_t* name, WNDPROC proc)
 void RegisterComboBoxClass()
 {
     Register(WC_COMBOBOXW, &ComboProc);
+    Register(WC_COMBOBOXEXW, &ComboExProc);
 }
 
 void RegisterListBoxClass()

@@ -1,12 +1,15 @@
 // "SysListView32" in report view over QTreeWidget: rows with texts per column, item data, state
 // and check boxes; LVN_ITEMCHANGED for every change of a row's state.
 #include <QHeaderView>
+#include <QPainter>
+#include <QStyledItemDelegate>
 #include <QTreeWidget>
 
 #include <algorithm>
 
 #include "platform/ListCtrl.h"
 #include "platform/Log.h"
+#include "platform/ui/GdiCore.h"
 #include "platform/ui/controls/ControlHost.h"
 
 namespace qv::ui {
@@ -15,6 +18,23 @@ namespace {
 constexpr int kDataRole = Qt::UserRole + 1;  // the row's item data
 constexpr int kStateRole = Qt::UserRole + 2; // the state last reported (selected, focused, check)
 constexpr int kImageRole = Qt::UserRole + 3;
+
+class ListViewControl;
+
+// LVS_OWNERDRAWFIXED: each row is drawn by the program into an image with GDI (WM_DRAWITEM), then
+// shown cell by cell.
+class OwnerDrawDelegate : public QStyledItemDelegate {
+public:
+    explicit OwnerDrawDelegate(ListViewControl* c) : control(c) {}
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+
+private:
+    void Render(int row, const QStyleOptionViewItem& option) const;
+    ListViewControl* control;
+    mutable QImage image;
+    mutable int row = -1;
+    mutable QRect rowRect; // viewport coordinates
+};
 
 class ListViewControl : public Control {
 public:
@@ -43,12 +63,22 @@ public:
         view->setSelectionMode((cs.style & LVS_SINGLESEL) ? QAbstractItemView::SingleSelection
                                                           : QAbstractItemView::ExtendedSelection);
         view->setSelectionBehavior(QAbstractItemView::SelectRows);
+        if (cs.style & LVS_OWNERDRAWFIXED)
+            view->setItemDelegate(new OwnerDrawDelegate(this));
         QObject::connect(view->selectionModel(), &QItemSelectionModel::selectionChanged, this,
                          [this](const QItemSelection& sel, const QItemSelection& desel) { StateChanged(sel, desel); });
         QObject::connect(view, &QTreeWidget::currentItemChanged, this,
                          [this](QTreeWidgetItem* cur, QTreeWidgetItem* prev) { FocusChanged(cur, prev); });
         QObject::connect(view, &QTreeWidget::itemChanged, this, [this](QTreeWidgetItem* item, int) { Report(item); });
         QObject::connect(view->header(), &QHeaderView::sectionClicked, this, [this](int col) {
+            // The header tells the list, its parent, first (the kit's list sorts there).
+            NMHEADERW hn{};
+            hn.hdr.hwndFrom = hwnd;
+            hn.hdr.code = HDN_ITEMCLICK;
+            hn.iItem = col;
+            SendMessageW(hwnd, WM_NOTIFY, 0, (LPARAM)&hn);
+            if (!IsWindow(hwnd))
+                return;
             NMLISTVIEW nm{};
             nm.iItem = -1;
             nm.iSubItem = col;
@@ -57,6 +87,7 @@ public:
         QObject::connect(view->header(), &QHeaderView::sectionResized, this, [this](int col, int, int width) {
             if (quiet)
                 return;
+            tracked = col;
             HDITEMW item{};
             item.mask = HDI_WIDTH;
             item.cxy = width;
@@ -75,7 +106,7 @@ public:
         return view;
     }
 
-    UINT DlgCode() const override { return DLGC_WANTARROWS | DLGC_WANTCHARS; }
+    UINT DlgCode(LPARAM) const override { return DLGC_WANTARROWS | DLGC_WANTCHARS; }
 
     int Count() const { return view ? view->topLevelItemCount() : 0; }
     QTreeWidgetItem* Row(int i) const { return (view && i >= 0 && i < Count()) ? view->topLevelItem(i) : nullptr; }
@@ -95,12 +126,29 @@ public:
 
     int batching = 0;
     std::vector<QTreeWidgetItem*> pending;
+    int tracked = -1; // a column whose divider the user is dragging
+    bool buttonUp = false; // the input being handed on is the left button's release
 
     void BeginInput() override { ++batching; }
     void EndInput() override
     {
         if (--batching == 0)
             Flush();
+        // The end of a divider drag: the button came up after the width changed.
+        bool up = buttonUp;
+        buttonUp = false;
+        if (tracked >= 0 && up) {
+            HDITEMW item{};
+            item.mask = HDI_WIDTH;
+            item.cxy = view->columnWidth(tracked);
+            NMHEADERW nm{};
+            nm.hdr.hwndFrom = hwnd;
+            nm.hdr.code = HDN_ENDTRACK;
+            nm.iItem = tracked;
+            nm.pitem = &item;
+            tracked = -1;
+            SendMessageW(hwnd, WM_NOTIFY, 0, (LPARAM)&nm);
+        }
     }
 
     // Rows that lose their selection are reported before rows that gain it.
@@ -281,6 +329,9 @@ public:
         if (!view)
             return false;
         switch (message) {
+        case WM_LBUTTONUP:
+            buttonUp = true;
+            return false;
         case LVM_INSERTCOLUMNW: {
             auto* c = reinterpret_cast<const LVCOLUMNW*>(lParam);
             int n = view->columnCount();
@@ -495,25 +546,64 @@ public:
                 result = FALSE;
                 return true;
             }
+            // The order is found while the rows are still in place, so the comparison may read
+            // them; then the rows move.
+            std::vector<QTreeWidgetItem*> order;
+            for (int i = 0; i < Count(); ++i)
+                order.push_back(view->topLevelItem(i));
+            std::stable_sort(order.begin(), order.end(), [&](QTreeWidgetItem* a, QTreeWidgetItem* b) {
+                return compare((LPARAM)a->data(0, kDataRole).toLongLong(), (LPARAM)b->data(0, kDataRole).toLongLong(),
+                               (LPARAM)wParam) < 0;
+            });
             ++quiet;
             QTreeWidgetItem* current = view->currentItem();
-            std::vector<std::pair<QTreeWidgetItem*, bool>> rows;
-            while (view->topLevelItemCount() > 0) {
-                QTreeWidgetItem* item = view->topLevelItem(0);
-                rows.push_back({item, item->isSelected()});
-                view->takeTopLevelItem(0);
-            }
-            std::stable_sort(rows.begin(), rows.end(), [&](const auto& a, const auto& b) {
-                return compare((LPARAM)a.first->data(0, kDataRole).toLongLong(),
-                               (LPARAM)b.first->data(0, kDataRole).toLongLong(), (LPARAM)wParam) < 0;
-            });
-            for (auto& r : rows)
-                view->addTopLevelItem(r.first);
-            for (auto& r : rows)
-                r.first->setSelected(r.second);
+            std::vector<bool> selected;
+            for (QTreeWidgetItem* item : order)
+                selected.push_back(item->isSelected());
+            while (view->topLevelItemCount() > 0)
+                view->takeTopLevelItem(view->topLevelItemCount() - 1);
+            for (QTreeWidgetItem* item : order)
+                view->addTopLevelItem(item);
+            for (size_t i = 0; i < order.size(); ++i)
+                order[i]->setSelected(selected[i]);
             if (current)
                 view->setCurrentItem(current, 0, QItemSelectionModel::NoUpdate);
             --quiet;
+            result = TRUE;
+            return true;
+        }
+        case LVM_SETSORTMARK_QV:
+            view->header()->setSortIndicatorShown((int)wParam >= 0);
+            if ((int)wParam >= 0)
+                view->header()->setSortIndicator((int)wParam, lParam ? Qt::AscendingOrder : Qt::DescendingOrder);
+            result = TRUE;
+            return true;
+        case LVM_GETHEADERITEMRECT_QV: {
+            auto* r = reinterpret_cast<RECT*>(lParam);
+            int col = (int)wParam;
+            if (!r || col < 0 || col >= view->columnCount()) {
+                result = FALSE;
+                return true;
+            }
+            QHeaderView* h = view->header();
+            int x = h->sectionViewportPosition(col) + h->x();
+            *r = RECT{x, 0, x + h->sectionSize(col), view->isHeaderHidden() ? 0 : h->height()};
+            result = TRUE;
+            return true;
+        }
+        case LVM_GETITEMRECT: {
+            auto* r = reinterpret_cast<RECT*>(lParam);
+            QTreeWidgetItem* item = Row((int)wParam);
+            if (!r || !item) {
+                result = FALSE;
+                return true;
+            }
+            QRect vr = view->visualItemRect(item);
+            QPoint origin = view->viewport()->mapTo(view, QPoint(0, 0));
+            int right = 0;
+            for (int c = 0; c < view->columnCount(); ++c)
+                right = std::max(right, view->header()->sectionViewportPosition(c) + view->columnWidth(c));
+            *r = RECT{origin.x(), vr.top() + origin.y(), origin.x() + right, vr.bottom() + 1 + origin.y()};
             result = TRUE;
             return true;
         }
@@ -521,6 +611,55 @@ public:
         }
     }
 };
+
+void OwnerDrawDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const
+{
+    if (index.column() == 0 || index.row() != row)
+        Render(index.row(), option);
+    if (!image.isNull())
+        painter->drawImage(option.rect, image, option.rect.translated(-rowRect.topLeft()));
+}
+
+void OwnerDrawDelegate::Render(int r, const QStyleOptionViewItem& option) const
+{
+    QTreeWidget* view = control->view;
+    QTreeWidgetItem* item = control->Row(r);
+    row = r;
+    image = QImage();
+    if (!item)
+        return;
+    int width = 0;
+    for (int c = 0; c < view->columnCount(); ++c)
+        width += view->columnWidth(c);
+    rowRect = QRect(-view->header()->offset(), option.rect.top(), std::max(1, width), std::max(1, option.rect.height()));
+    QPoint origin = view->viewport()->mapTo(view, QPoint(0, 0)); // viewport in the list's client area
+    HDC dc = CreateCompatibleDC(0);
+    HBITMAP bmp = CreateBitmap(rowRect.width(), rowRect.height(), 1, 32, nullptr);
+    HGDIOBJ old = SelectObject(dc, bmp);
+    RECT all{0, 0, rowRect.width(), rowRect.height()};
+    FillRect(dc, &all, GetSysColorBrush(COLOR_WINDOW));
+    QRect client = rowRect.translated(origin);
+    SetViewportOrgEx(dc, -client.left(), -client.top(), nullptr);
+    DRAWITEMSTRUCT ds{};
+    ds.CtlType = ODT_LISTVIEW;
+    ds.CtlID = (UINT)control->Id();
+    ds.itemID = (UINT)r;
+    ds.itemAction = ODA_DRAWENTIRE;
+    ds.itemState = (item->isSelected() ? ODS_SELECTED : 0) |
+                   (view->currentItem() == item && GetFocus() == control->hwnd ? ODS_FOCUS : 0);
+    ds.hwndItem = control->hwnd;
+    ds.hDC = dc;
+    ds.rcItem = RECT{client.left(), client.top(), client.left() + client.width(), client.top() + client.height()};
+    ds.itemData = (ULONG_PTR)item->data(0, kDataRole).toLongLong();
+    HWND hwnd = control->hwnd;
+    if (!SendMessageW(control->Parent(), WM_DRAWITEM, ds.CtlID, (LPARAM)&ds) && IsWindow(hwnd))
+        SendMessageW(hwnd, OCM_DRAWITEM, ds.CtlID, (LPARAM)&ds);
+    SelectObject(dc, old);
+    if (auto b = gdi::Get<gdi::Bitmap>(bmp))
+        image = b->image.copy();
+    DeleteObject(bmp);
+    DeleteDC(dc);
+}
 
 Control* Make(HWND h)
 {

@@ -21,7 +21,7 @@ public:
         return bar;
     }
     bool TakesFocus() const override { return false; }
-    UINT DlgCode() const override { return DLGC_STATIC; }
+    UINT DlgCode(LPARAM) const override { return DLGC_STATIC; }
 
     void Show()
     {

@@ -46,7 +46,7 @@ public:
         Notify(hdr, TCN_SELCHANGE);
     }
 
-    UINT DlgCode() const override { return DLGC_WANTARROWS; }
+    UINT DlgCode(LPARAM) const override { return DLGC_WANTARROWS; }
 
     bool Message(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result) override
     {

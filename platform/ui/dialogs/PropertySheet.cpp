@@ -211,6 +211,8 @@ BOOL CPropertySheet::ShowPage(int index)
         return FALSE;
     if (index == d.active)
         return TRUE;
+    // Changing pages from the tab row leaves the focus there, as the system's sheet does.
+    bool tabFocused = ::GetFocus() == d.tab && d.tab;
     CPropertyPage* cur = GetPage(d.active);
     if (d.active >= 0 && cur && cur->m_hWnd) {
         if (!d.left && !cur->OnKillActive()) {
@@ -233,13 +235,16 @@ BOOL CPropertySheet::ShowPage(int index)
         ::GetWindowRect(d.tab, &tr);
         POINT p{tr.left, tr.top};
         ::ScreenToClient(m_hWnd, &p);
-        next->SetWindowPos(nullptr, p.x + kInset, p.y + kTabH + kInset, d.page.width(), d.page.height(),
-                           SWP_NOZORDER | SWP_NOACTIVATE);
+        // Right after the tab row in the order, so Tab goes row, page, buttons.
+        ::SetWindowPos(next->m_hWnd, d.tab, p.x + kInset, p.y + kTabH + kInset, d.page.width(), d.page.height(),
+                       SWP_NOACTIVATE);
     }
     d.active = index;
     ::SendMessageW(d.tab, TCM_SETCURSEL, (WPARAM)index, 0);
     next->OnSetActive();
     next->ShowWindow(SW_SHOW);
+    if (tabFocused && ::GetFocus() != d.tab)
+        ::SetFocus(d.tab);
     return TRUE;
 }
 
@@ -348,10 +353,13 @@ INT_PTR CPropertySheet::DoModal()
         DestroyWindow();
         return -1;
     }
-    if (HWND f = GetNextDlgTabItem(GetPage(start)->m_hWnd, 0, FALSE))
-        ::SetFocus(f);
-    else
-        ::SetFocus(d.tab);
+    HWND first = GetNextDlgTabItem(GetPage(start)->m_hWnd, 0, FALSE);
+    if (!first)
+        first = d.tab;
+    // Activation gives the focus back to the control that had it: the page's first one.
+    if (DialogState* state = DialogOf(m_hWnd))
+        state->lastFocus = first;
+    ::SetFocus(first);
     bool disabled = owner && ::IsWindowEnabled(owner);
     if (disabled)
         ::EnableWindow(owner, FALSE);

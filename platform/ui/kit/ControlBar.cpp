@@ -202,8 +202,12 @@ void CBCGPMiniFrameWnd::OnPaint()
     CPaintDC dc(this);
     CRect rc;
     GetClientRect(&rc);
+    // The bar's own text: the program may name the bar after it floats.
     CString title;
-    GetWindowText(title);
+    if (m_pBar && m_pBar->GetSafeHwnd())
+        m_pBar->GetWindowText(title);
+    else
+        GetWindowText(title);
     CRect caption(0, 0, rc.right, kCaptionHeight);
     CBCGPVisualManager::GetInstance()->OnDrawCaptionBar(&dc, caption, title);
     CRect box = GetCloseRect();

@@ -4,6 +4,7 @@
 
 #include "platform/KitBars.h"
 #include "platform/Log.h"
+#include "platform/ui/PopupMenu.h"
 #include "platform/ui/kit/KitInternal.h"
 
 namespace {
@@ -105,8 +106,10 @@ void CBCGPMenuBar::CreateFromMenu(HMENU menu, BOOL, BOOL)
     RemoveAllButtons();
     int count = ::GetMenuItemCount(copy);
     for (int i = 0; i < count; ++i) {
+        // A popup's state carries its item count in the high byte, which may look like a
+        // separator's flag.
         UINT state = ::GetMenuState(copy, UINT(i), MF_BYPOSITION);
-        if (state & MF_SEPARATOR)
+        if (!::GetSubMenu(copy, i) && (state & MF_SEPARATOR))
             continue;
         CString text = MenuText(copy, i);
         if (HMENU sub = ::GetSubMenu(copy, i)) {
@@ -248,21 +251,71 @@ int CBCGPMenuBar::SysButtonAt(CPoint pt) const
     return -1;
 }
 
+namespace {
+
+// While a popup of the bar is open: the pointer on another menu button, or Left and Right at the
+// popup's edge, switch to that button's popup, as on the system's menu bar.
+struct DropState {
+    CBCGPMenuBar* bar;
+    int current;
+    int next = -1;
+};
+
+bool HasPopup(CBCGPToolbarButton* b)
+{
+    auto* mb = dynamic_cast<CBCGPToolbarMenuButton*>(b);
+    return mb && mb->GetPopupMenu();
+}
+
+bool SwitchHook(void* context, const MSG& msg, bool edge)
+{
+    auto* s = static_cast<DropState*>(context);
+    int count = s->bar->GetCount();
+    if (edge) {
+        int step = msg.wParam == VK_RIGHT ? 1 : -1;
+        for (int k = 1; k < count; ++k) {
+            int i = ((s->current + step * k) % count + count) % count;
+            if (HasPopup(s->bar->GetButton(i))) {
+                s->next = i;
+                return true;
+            }
+        }
+        return false;
+    }
+    if (msg.hwnd != s->bar->GetSafeHwnd())
+        return false;
+    int i = s->bar->HitTest(CPoint(GET_X_LPARAM(msg.lParam), GET_Y_LPARAM(msg.lParam)));
+    if (i < 0 || i == s->current || !HasPopup(s->bar->GetButton(i)))
+        return false;
+    s->next = i;
+    return true;
+}
+
+} // namespace
+
 BOOL CBCGPMenuBar::DropDown(int index)
 {
-    auto* b = dynamic_cast<CBCGPToolbarMenuButton*>(GetButton(index));
-    if (!b || !b->GetPopupMenu())
+    if (!HasPopup(GetButton(index)))
         return FALSE;
     CWnd* frame = GetParentFrameWnd();
-    CPoint pt(b->m_rect.left, b->m_rect.bottom);
-    ClientToScreen(&pt);
-    m_dropped = index;
-    Invalidate(FALSE);
-    UpdateWindow();
-    // The frame gets the popup's notifications and its command, as from its own menu.
-    ::TrackPopupMenu(b->GetPopupMenu(), TPM_LEFTALIGN | TPM_TOPALIGN | TPM_LEFTBUTTON, pt.x, pt.y, 0,
-                     frame ? frame->GetSafeHwnd() : m_hWnd, nullptr);
-    if (m_hWnd) {
+    HWND owner = frame ? frame->GetSafeHwnd() : m_hWnd;
+    HWND self = m_hWnd;
+    while (index >= 0 && ::IsWindow(self)) {
+        auto* b = static_cast<CBCGPToolbarMenuButton*>(GetButton(index));
+        CPoint pt(b->m_rect.left, b->m_rect.bottom);
+        ClientToScreen(&pt);
+        m_dropped = index;
+        Invalidate(FALSE);
+        UpdateWindow();
+        DropState state{this, index};
+        qv::ui::SetMenuBarHook(&SwitchHook, &state);
+        // The frame gets the popup's notifications and its command, as from its own menu.
+        ::TrackPopupMenu(b->GetPopupMenu(), TPM_LEFTALIGN | TPM_TOPALIGN | TPM_LEFTBUTTON, pt.x, pt.y, 0, owner,
+                         nullptr);
+        qv::ui::SetMenuBarHook(nullptr, nullptr);
+        index = ::IsWindow(self) && HasPopup(GetButton(state.next)) ? state.next : -1;
+    }
+    if (::IsWindow(self)) {
         m_dropped = -1;
         m_hot = -1;
         Invalidate(FALSE);

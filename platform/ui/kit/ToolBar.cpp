@@ -303,6 +303,11 @@ int CBCGPToolBar::GetImagesCount()
 void CBCGPToolBar::EnableQuickCustomization(BOOL enable)
 {
     Images().quickCustomize = enable != FALSE;
+    static bool told = false;
+    if (enable && !told) {
+        told = true;
+        QvLog("tool bars: quick customisation (Alt-dragging buttons) is not offered; the buttons stay as loaded");
+    }
 }
 
 BOOL CBCGPToolBar::IsQuickCustomizationEnabled()

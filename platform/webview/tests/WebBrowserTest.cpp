@@ -7,6 +7,9 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QContextMenuEvent>
+#include <QMouseEvent>
+#include <QImage>
 #include <QKeyEvent>
 #include <QWebEngineView>
 
@@ -16,19 +19,13 @@
 
 #include "platform/Conversions.h"
 #include "platform/FileSystem.h"
+#include "platform/Process.h"
 #include "platform/webview/UrlPolicy.h"
 #include "platform/webview/WebBrowser.h"
 #include "testing/TempFolder.h"
 #include "testing/WindowSnapshot.h"
 
-// The engine's own code (not built with the sanitizer) frees some objects through a base of
-// another size; those reports are the engine's, not ours.
-#if defined(__SANITIZE_ADDRESS__)
-extern "C" const char* __asan_default_options()
-{
-    return "new_delete_type_mismatch=0";
-}
-#endif
+#include "platform/webview/EngineSanitizerOptions.h" // once for the test program
 
 namespace {
 
@@ -128,11 +125,13 @@ a { color: #80e0ff; } .tall { height: 2000px; }
 <div class="tall">A long page.</div>
 <script>
 // The page's own links, followed on a key as a reader's click would: M the command link, C the
-// close link, E a file outside the program's pages; any other key reports itself as a command.
+// close link, E a file outside the program's pages, L a mail address; any other key reports
+// itself as a command.
 document.addEventListener('keydown', function (e) {
   if (e.keyCode == 77) location.href = '!COMMAND[5006]';
   else if (e.keyCode == 67) location.href = 'x.html#close';
   else if (e.keyCode == 69) location.href = 'file:///etc/passwd';
+  else if (e.keyCode == 76) location.href = 'mailto:service@example.cn';
   else location.href = '!COMMAND[' + (1000 + e.keyCode) + ']';
 });
 </script></body></html>)";
@@ -269,6 +268,20 @@ TEST_F(WebBrowser, LocalPageLoadsAndCommandLinksAreCancelled)
     Key(Qt::Key_E, "e");
     ASSERT_TRUE(WaitFor([&] { return m_host.before.size() > seen; }));
     EXPECT_EQ(m_host.before.back(), "file:///etc/passwd");
+
+    // A mail link leaves the program for the desktop's mail handler; the page stays.
+    std::vector<std::string> launched;
+    QvSetUrlLauncherForTests(
+        [](const char* url, void* list) {
+            static_cast<std::vector<std::string>*>(list)->push_back(url);
+            return true;
+        },
+        &launched);
+    Key(Qt::Key_L, "l");
+    bool mailed = WaitFor([&] { return !launched.empty(); });
+    QvSetUrlLauncherForTests(nullptr, nullptr);
+    ASSERT_TRUE(mailed);
+    EXPECT_EQ(launched, std::vector<std::string>{"mailto:service@example.cn"});
     WaitFor([] { return false; }, 300);
     EXPECT_EQ(m_host.completed.size(), 1u);
     EXPECT_NE(QvToUtf8(m_browser.GetLocationURL()).find("news.html"), std::string::npos);
@@ -308,4 +321,36 @@ TEST_F(WebBrowser, BuiltInPagesAndRefusedAddresses)
     EXPECT_FALSE(m_browser.Navigate((WinPathU16() + u"\\secret.html").c_str()));
     EXPECT_FALSE(m_browser.Navigate(u"javascript:alert(1)"));
     EXPECT_EQ(m_host.before.size(), events); // refused before any event
+}
+
+TEST_F(WebBrowser, ScrollBarsAndContextMenuAsTheHostSays)
+{
+    // The page is taller than the window. With the unit's scroll flag at 0 no bar shows; at 1
+    // the page's scroll bar takes the right edge.
+    auto edge = [&] {
+        auto* host = static_cast<QWidget*>(QvWindowWidget(m_host.m_hWnd));
+        QImage img = host->grab().toImage();
+        return img.pixel(img.width() - 4, 150) & 0xFFFFFF;
+    };
+    ASSERT_TRUE(Load(Local(u"news.html")));
+    ASSERT_TRUE(WaitForPaint(qRgb(0x10, 0x20, 0x40)));
+    EXPECT_EQ(edge(), 0x102040u);
+    m_handler.scroll = 1;
+    ASSERT_TRUE(Load(Local(u"news.html")));
+    ASSERT_TRUE(WaitFor([&] { return edge() != 0x102040u; }, 10000));
+    qvtest::SaveWindowPng(m_host.m_hWnd, "webbrowser-scroll-bar");
+
+    // A right click asks the handler, which keeps the menu away.
+    QWidget* w = PageWidget();
+    ASSERT_TRUE(w);
+    QPointF at(100, 100);
+    QMouseEvent press(QEvent::MouseButtonPress, at, w->mapToGlobal(at), Qt::RightButton, Qt::RightButton, Qt::NoModifier);
+    QMouseEvent release(QEvent::MouseButtonRelease, at, w->mapToGlobal(at), Qt::RightButton, Qt::NoButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(w, &press);
+    QCoreApplication::sendEvent(w, &release);
+    QContextMenuEvent menu(QContextMenuEvent::Mouse, QPoint(100, 100), w->mapToGlobal(QPoint(100, 100)));
+    QCoreApplication::sendEvent(w, &menu);
+    ASSERT_TRUE(WaitFor([&] { return m_handler.menus > 0; }, 5000));
+    for (QWidget* top : QApplication::topLevelWidgets())
+        EXPECT_FALSE(top->inherits("QMenu") && top->isVisible());
 }

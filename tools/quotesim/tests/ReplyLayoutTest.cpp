@@ -287,6 +287,18 @@ TEST_F(ReplyLayout, OrderBookQuotePanelAndRankings)
         EXPECT_GE(I32(ranks, item + 52), 0);
         EXPECT_FLOAT_EQ((l - p) / p * 100, F32(ranks, item + 56));
     }
+    // Each block is in its order: 0 highest change first, 1 lowest, ... 8 lowest imbalance,
+    // 9 highest amount.
+    const bool highest[10] = {true, false, true, false, true, true, true, true, false, true};
+    for (int block = 0; block < 10; ++block)
+        for (int row = 1; row < 10; ++row) {
+            const float before = F32(ranks, 15 + block * 600 + (row - 1) * 60 + 56);
+            const float now = F32(ranks, 15 + block * 600 + row * 60 + 56);
+            if (highest[block])
+                EXPECT_GE(before, now) << block << " " << row;
+            else
+                EXPECT_LE(before, now) << block << " " << row;
+        }
 }
 
 TEST_F(ReplyLayout, InformationTitlesAndTexts)
