@@ -54,8 +54,9 @@ TEST_F(DownloadTest, ServerFaultsGiveTheirTextsAndNoFile)
         EXPECT_EQ(error, CString(c.text)) << int(c.fault);
         EXPECT_EQ(Exists(PathOf("Update/a.dll")), c.ok) << int(c.fault);
         EXPECT_FALSE(Exists(PathOf("Update/a.dll.part"))) << int(c.fault);
-        if (c.ok)
+        if (c.ok) {
             EXPECT_EQ(ReadBytes(PathOf("Update/a.dll")), body);
+        }
     }
     CString error;
     EXPECT_FALSE(Fetch("missing.dll", "Update/missing.dll", error));
@@ -131,8 +132,9 @@ TEST_F(DownloadTest, ArchivesYieldOnlyTheListedVerifiedEntry)
         CString error;
         EXPECT_EQ(Fetch("plug/x.zip", "Update/plug/x.zip", error, true, &check), c.ok) << c.what << " " << QvToUtf8(error);
         EXPECT_EQ(Exists(PathOf("Update/plug/x.dll")), c.ok) << c.what;
-        if (c.ok)
+        if (c.ok) {
             EXPECT_EQ(ReadBytes(PathOf("Update/plug/x.dll")), want);
+        }
         // Nothing else lands anywhere, and the archive is gone either way.
         EXPECT_FALSE(Exists(PathOf("Update/plug/x.zip"))) << c.what;
         EXPECT_FALSE(Exists(PathOf("Update/plug/readme.txt"))) << c.what;

@@ -86,9 +86,11 @@ protected:
     void ExpectNewSet(const std::vector<Section>& server)
     {
         EXPECT_EQ(ReadBytes(PathOf("Patchwell.ini")), ManifestText(server));
-        for (const Section& s : server)
-            if (s.name != "Update.exe")
+        for (const Section& s : server) {
+            if (s.name != "Update.exe") {
                 EXPECT_EQ(ReadBytes(PathOf(s.dir.empty() ? s.name : s.dir + "/" + s.name)), s.content) << s.name;
+            }
+        }
     }
     std::string LocalLogUtf8()
     {

@@ -85,10 +85,14 @@ inline std::string Sign(const std::string& bytes, const std::string& privateKey)
 
 // One ZIP entry as the server's packer would write it (or a harmful one).
 struct ZipEntry {
+    ZipEntry(std::string n, std::string d, unsigned m = 0100644, bool e = false)
+        : name(std::move(n)), data(std::move(d)), mode(m), encrypted(e)
+    {
+    }
     std::string name;
     std::string data;
-    unsigned mode = 0100644; // a link: 0120777
-    bool encrypted = false;
+    unsigned mode; // a link: 0120777
+    bool encrypted;
 };
 
 inline void MakeZip(const std::string& path, const std::vector<ZipEntry>& entries)
@@ -111,8 +115,13 @@ inline void MakeZip(const std::string& path, const std::vector<ZipEntry>& entrie
 
 // A manifest section as the tests write it; sha256 "" means: of `content`; "-" none at all.
 struct Section {
+    Section(std::string n, int seq = 1, std::string d = "", std::string z = "", std::string c = "", std::string h = "")
+        : name(std::move(n)), sequence(seq), dir(std::move(d)), zip(std::move(z)), content(std::move(c)),
+          sha256(std::move(h))
+    {
+    }
     std::string name;
-    int sequence = 1;
+    int sequence;
     std::string dir;
     std::string zip;
     std::string content;
