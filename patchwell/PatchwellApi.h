@@ -1,0 +1,3 @@
+#pragma once
+// What the online updater library exports.
+#define PATCHWELL_API __attribute__((visibility("default")))

@@ -1,0 +1,62 @@
+#pragma once
+// quotesim's HTTP side: an HTTP/1.1 server on a second loopback port for what the program
+// downloads (the update manifest and files, after-hours files, pages). GET and POST serve the
+// files of one folder by their path; faults are scripted per path so tests see every way a
+// transfer can go wrong. One thread accepts, one thread per connection answers.
+#include <atomic>
+#include <cstdint>
+#include <map>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace quotesim {
+
+enum class HttpFault {
+    None,
+    NotFound,     // 404 whatever is there
+    Truncated,    // Content-Length of the whole file, half the body, then close
+    NoLength,     // no Content-Length: the body ends with the connection
+    Slow,         // the body in 4 KiB pieces, slowDelayMs apart
+    Stalled,      // headers and half the body, then silence until the client leaves
+    CloseMidBody, // headers and half the body, then the connection is reset
+};
+
+class HttpSide {
+public:
+    // folder: the served folder on disk (UTF-8); a request path names a file under it.
+    explicit HttpSide(std::string folder);
+    ~HttpSide();
+    HttpSide(const HttpSide&) = delete;
+    HttpSide& operator=(const HttpSide&) = delete;
+
+    bool Start(); // 127.0.0.1 on an ephemeral port; false when nothing can be bound
+    void Stop();
+    uint16_t Port() const { return m_port; }
+    std::string HostPort() const { return "127.0.0.1:" + std::to_string(m_port); }
+
+    // A fault for every request of that path ("/Patchwell/x.dll"); None clears it.
+    void SetFault(const std::string& path, HttpFault fault, int slowDelayMs = 20);
+    void ClearFaults();
+    // "POST /Patchwell/Patchwell.ini" for each request so far.
+    std::vector<std::string> Requests() const;
+
+private:
+    void AcceptLoop();
+    void Serve(int fd);
+    void Answer(int fd, const std::string& method, const std::string& path);
+
+    std::string m_folder;
+    int m_listen = -1;
+    uint16_t m_port = 0;
+    std::atomic<bool> m_stop{false};
+    std::thread m_acceptor;
+    mutable std::mutex m_mutex;
+    std::vector<std::thread> m_workers;
+    std::vector<int> m_clients;
+    std::map<std::string, std::pair<HttpFault, int>> m_faults;
+    std::vector<std::string> m_requests;
+};
+
+} // namespace quotesim
