@@ -65,6 +65,7 @@ public:
     }
 
     bool Sorted() const { return Style() & CBS_SORT; }
+    UINT CtlColorMessage() const override { return WM_CTLCOLORLISTBOX; }
 
     // The window is as tall as the selection field; the height asked for is the dropped list's.
     int FieldHeight() const { return QFontMetrics(FontOf(font)).height() + 8; }
@@ -351,6 +352,8 @@ public:
         });
         return list;
     }
+
+    UINT CtlColorMessage() const override { return WM_CTLCOLORLISTBOX; }
 
     int Insert(int index, const QString& text)
     {
