@@ -396,14 +396,16 @@ public:
             result = 0;
             return true;
         case LB_GETCOUNT: result = list->count(); return true;
-        case LB_GETCURSEL: {
-            auto sel = list->selectedItems();
-            result = sel.isEmpty() ? (list->selectionMode() == QAbstractItemView::SingleSelection ? LB_ERR : list->currentRow())
-                                   : list->row(sel.first());
-            if (list->selectionMode() == QAbstractItemView::SingleSelection && !sel.isEmpty())
-                result = list->row(sel.first());
+        case LB_GETCURSEL:
+            // A single-selection list answers its selected row; a multiple-selection one the row
+            // with the caret, as the system's list box does.
+            if (list->selectionMode() == QAbstractItemView::SingleSelection) {
+                auto sel = list->selectedItems();
+                result = sel.isEmpty() ? LB_ERR : list->row(sel.first());
+            } else {
+                result = list->currentRow();
+            }
             return true;
-        }
         case LB_SETCURSEL:
             ++quiet;
             list->clearSelection();
