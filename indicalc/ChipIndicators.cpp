@@ -78,7 +78,8 @@ namespace {
 void ChipRadar(FENXIDATA* rows, int n, int N, Radar kind)
 {
     const double seed = kind == Radar::Institutions ? 3.0 : kind == Radar::Retail ? 2.0 : 0.0;
-    rows[N - 1].dLine[7] = seed;
+    // a series no longer than the period still gets its seed, on its last bar
+    rows[std::min(N, n) - 1].dLine[7] = seed;
     for (int i = N; i < n; ++i) {
         double* l = rows[i].dLine;
         const double prev = rows[i - 1].dLine[6];
@@ -112,8 +113,7 @@ void RunRadar(CTechAnalysis& ta, UNIKDATA* pData, FENXIDATA*& pRows, int n, int 
     if (!pProp || !PeriodOk(p1) || !pData || n < 1)
         return;
     ta.GenerateDMI(pData, pRows, n, p1, p1, pProp);
-    // too few bars for the radar: the seed and the settings are left out as well
-    if (!pRows || n <= p1)
+    if (!pRows)
         return;
     ChipRadar(pRows, n, p1, kind);
     ShowOnly(pProp, 6, p1, n, {8, 10, 11, 12}, 1);

@@ -246,6 +246,10 @@ void CTechAnalysis::GenerateLifeLineQS(UNIKDATA* pData, FENXIDATA*& pRows, int n
             }
         run64.Run(pData, from, to, nullptr, a64);
         run128.Run(pData, from, to, s, a128);
+        // the base line drawn from row 0 stands at zero, not at the first closes
+        if (from == 0)
+            for (int k = 0; k < std::min(len, 2); ++k)
+                s[k] = 0.0;
         RelativeChange(a64, len, from == 0, c64);
         RelativeChange(a128, len, from == 0, c128);
         for (int k = 0; k < len; ++k) {

@@ -1,8 +1,8 @@
 #pragma once
 // The few registry calls the system makes (the class library's registry key and the UI kit's
 // workspace state), over one INI file: "config\Registry.ini" under the current folder, which is
-// the program's folder. Each key is a section named by its full path ("HKEY_CURRENT_USER\Software\
-// ..."); each value a line "name=type:data" (dword:0000000a, sz:text, hex(N):0a,0b for the rest);
+// the program's folder. Each key is a section named by its full path
+// ("HKEY_CURRENT_USER\Software\..."); each value a line "name=type:data" (dword:0000000a, sz:text, hex(N):0a,0b for the rest);
 // the default value is named "@". Names are compared without case, as on the system.
 #include "platform/LastError.h"
 #include "platform/WinTypes.h"

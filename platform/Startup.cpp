@@ -6,6 +6,8 @@
 #include <ctime>
 #include <memory>
 
+#include "platform/FileSystem.h"
+#include "platform/Log.h"
 #include "platform/messages/GuiPump.h"
 
 namespace {
@@ -24,6 +26,16 @@ bool AfxPlatformStartup(int& argc, char** argv)
     setlocale(LC_NUMERIC, "C");
     // The calling thread becomes the GUI thread: its message queue lives in the toolkit's loop.
     qv::StartGuiPump();
+    // The program's relative paths and its folder's paths are one place: its folder
+    // (QUOTARIS_HOME, else the executable's) becomes the current folder.
+    WCHAR module[4096];
+    DWORD n = GetModuleFileNameW(0, module, 4096);
+    std::u16string folder(module, n < 4096 ? n : 0);
+    folder = folder.substr(0, folder.rfind(u'\\') == std::u16string::npos ? 0 : folder.rfind(u'\\'));
+    if (!SetCurrentDirectoryW(folder.empty() ? u"\\" : folder.c_str())) {
+        QvLog("start-up: the program folder %s cannot be entered", qv::HostPath(folder).c_str());
+        return false;
+    }
     return true;
 }
 

@@ -113,6 +113,14 @@
 #define HTCAPTION 2
 #define HTHSCROLL 6
 #define HTVSCROLL 7
+#define HTLEFT 10
+#define HTRIGHT 11
+#define HTTOP 12
+#define HTTOPLEFT 13
+#define HTTOPRIGHT 14
+#define HTBOTTOM 15
+#define HTBOTTOMLEFT 16
+#define HTBOTTOMRIGHT 17
 #define HTBORDER 18
 
 #define LWA_COLORKEY 0x00000001
@@ -365,6 +373,7 @@ PLATFORM_API void* QvWindowWidget(HWND hwnd);
 class CWnd;
 class CCmdTarget;
 class CCmdUI;
+class CFrameWnd;
 
 #define afx_msg
 
@@ -661,7 +670,7 @@ public:
     CWnd* GetOwner() const;
     void SetOwner(CWnd* owner);
     CWnd* GetTopLevelParent() const;
-    CWnd* GetParentFrame() const;
+    CFrameWnd* GetParentFrame() const;
     CWnd* GetWindow(UINT cmd) const;
     CWnd* GetTopWindow() const;
     CWnd* GetNextWindow(UINT cmd = GW_HWNDNEXT) const;

@@ -120,7 +120,13 @@ void CRecvDataEngine::OnPoolOrBoard(const BYTE* body, size_t, bool pool)
 
     const int i = GetMsgIndex(ask);
     if (i >= 0 && m_slots[i].msg.hWnd != 0)
+    {
+        // lParam is the board id, no body.
+        const int outer = m_nNotifyLength;
+        m_nNotifyLength = -1;
         SendMessageW(m_slots[i].msg.hWnd, WM_DATA_NOTIFY, (WPARAM)m_slots[i].msg.nType, (LPARAM)id);
+        m_nNotifyLength = outer;
+    }
     if (pool)
         m_pQuoteMng->SavePoolList();
     DelMsgIndex(ask, true);

@@ -6,12 +6,16 @@
 #include <ctime>
 
 #include "platform/AfxString.h"
+#include "platform/Geometry.h"
 #include "platform/WinTypes.h"
 #include "tickvault/BarRecords.h"
 #include "tickvault/QuoteRecords.h"
 #include "tickvault/TickvaultApi.h"
 
+class CDC;
 class CFile;
+class CFont;
+class CPen;
 class CTime;
 
 // Stock types of GetStockType.
@@ -120,4 +124,49 @@ public:
     // value set here, or the default "qnwtkebj4173".
     static void SetCipherKey(const char* key);
     static CStringA GetCipherKey();
+
+    // --- Shared fonts and colours, number drawing, watermark and bars ---
+    // Created by the data engine's Instance and released by its UnInstance.
+    static CFont m_fnHeight12;
+    static CFont m_fnArialDigitHeigt14;
+    static CFont m_fnMiniDigitHeight14;
+    static CFont m_fnHeight9;
+    static CFont m_fnDigitHeight12;
+    static CFont m_fnDigitHeight14;
+    static CFont m_fnWordHeight16;
+    static CFont m_fnWordHeight14Blod;
+    static CFont m_fnWordHeight14;
+    static CFont m_fnWordHeight12;
+    static CFont m_fnWordHeight11;
+    static CFont m_fnWordHeight12WithAngle;
+    static unsigned long m_colorTitleNumber;
+    static unsigned long m_colorTitleWord;
+    static unsigned long m_colorContent;
+
+    static void InitCommonFun();
+    static void UinitCommonFun();
+    static char GetFontSize();
+    static int CreateMatchFont(CDC* dc, CFont** font, CRect& rect, const WCHAR* face, const WCHAR* text,
+                               bool underline, bool bold);
+    static unsigned long GetColor(double change);
+    static unsigned long GetColorNew(double change);
+    static unsigned long GetColorEx(double change);
+    static unsigned long GetColor2(long change);
+    // Composed from rect's right edge leftwards; rect is narrowed for the caller. Returns the width used.
+    static long DrawNumber(CDC* dc, CFont* font, CFont* decimalFont, CRect& rect, int height, int baselineShift,
+                           bool showZero, double value, short decimals, bool percent, bool withSign, bool arrow,
+                           bool plus, WCHAR* unit);
+    static long DrawNumber2(CDC* dc, CFont* font, CFont* decimalFont, CRect& rect, int height, int baselineShift,
+                            bool showZero, double value, short decimals, bool percent, bool withSign, bool arrow,
+                            bool plus);
+    static void DrawClose(CDC* dc, CRect rect, CPen* pen);
+    static int Char2Int(char c);
+    static void DrawWaterMark(CDC* dc, CString text1, CString text2, CRect rect, unsigned long colour1,
+                              unsigned long colour2);
+    static void DrawWaterMark(CDC* dc, CString text1, CString text2, CRect rect);
+    static void DrawWaterMark1(CDC* dc, CString text1, CString text2, CRect rect);
+    static void DrawWaterMark2(CDC* dc, CString text1, CString text2, CRect rect);
+    static void DrawBar(CDC* dc, unsigned long colour, CPoint origin, int width, int height, int extra, int vertical,
+                        unsigned long otherColour, unsigned long positiveColour);
+    static void DrawBar(CDC* dc, unsigned long colour, CPoint origin, int width, int height, int extra, int vertical);
 };

@@ -16,5 +16,7 @@ struct CRecvDataEngine::PankouEntry
     int16_t Index() const { return (int16_t)tv::GetU16(body + 9); }
     int32_t Count() const { return tv::GetI32(body + 23); }
     void SetCount(int32_t n) { tv::PutI32(body + 23, n); }
+    // Head and records as a receiver may read them.
+    int Length() const { return PANKOU_HEAD_SIZE + 28 * (Count() > 0 ? Count() : 0); }
     int32_t TimeAt(int i) const { return tv::GetI32(body + PANKOU_HEAD_SIZE + 28 * i); }
 };

@@ -70,6 +70,7 @@ CRecvDataEngine* CRecvDataEngine::Instance(CWirelink* com, CTickvaultHelper* dat
 {
     if (s_pInstance != nullptr || com == nullptr || data == nullptr)
         return s_pInstance;
+    CCommonFun::InitCommonFun();
     s_pInstance = new CRecvDataEngine(com, data);
     if (!s_pInstance->Init())
         UnInstance();
@@ -82,6 +83,7 @@ void CRecvDataEngine::UnInstance()
         return;
     CRecvDataEngine* engine = s_pInstance;
     s_pInstance = nullptr;
+    CCommonFun::UinitCommonFun();
     delete engine;
 }
 
@@ -211,6 +213,15 @@ LRESULT CRecvDataEngine::SendMessageW(HWND window, UINT message, WPARAM wParam, 
     return m_pHelper->NotifyWindow(window, message, wParam, lParam);
 }
 
+LRESULT CRecvDataEngine::SendBlock(HWND window, WPARAM type, const BYTE* block, int length)
+{
+    const int outer = m_nNotifyLength;
+    m_nNotifyLength = length;
+    const LRESULT result = SendMessageW(window, WM_DATA_NOTIFY, type, (LPARAM)block);
+    m_nNotifyLength = outer;
+    return result;
+}
+
 long CRecvDataEngine::OnTimer(unsigned id, long)
 {
     if (id == TIMER_CLEARCMD)
@@ -245,7 +256,7 @@ void CRecvDataEngine::NotifyStatus(HWND window, WPARAM type, WORD code, BYTE sta
     std::memcpy(block, &code, 2);
     block[2] = status;
     std::memcpy(block + 3, &askIndex, 4);
-    SendMessageW(window, WM_DATA_NOTIFY, type, (LPARAM)block);
+    SendBlock(window, type, block, (int)sizeof(block));
 }
 
 int CRecvDataEngine::GetAskIndex()

@@ -124,6 +124,10 @@ public:
     // The decoded length of the reply under delivery, when the communication library tells it;
     // below 0 the wire length is all the engine knows.
     void SetDeliveredLength(int length) { m_nDelivered = length; }
+    // While a message 1325 is being sent: the length of the body it carries (the delivered
+    // length of a wire reply, the size of a block the engine built), else -1. The receiver bounds
+    // its reads by it; the delivered length alone misfits the blocks the engine builds.
+    int GetNotifyLength() const { return m_nNotifyLength; }
 
     // The order-book cache entry of a stock: its body (head and records) or null.
     const BYTE* GetPankouBody(tagStockID id);
@@ -150,6 +154,9 @@ protected:
     int FindSameRequest(const _ReqDataMsg* msg);
     void ReSendRequest(int askIndex);
     LRESULT SendMessageW(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+    // The same for a block the engine built, whose length the receiver learns from
+    // GetNotifyLength while it is handled.
+    LRESULT SendBlock(HWND window, WPARAM type, const BYTE* block, int length);
 
 private:
     struct PankouEntry;
@@ -203,6 +210,7 @@ private:
     CTickvaultHelper* m_pHelper = nullptr;
     std::recursive_mutex m_lock;
     int m_nDelivered = -1;
+    int m_nNotifyLength = -1;
 
     static CRecvDataEngine* s_pInstance;
 };

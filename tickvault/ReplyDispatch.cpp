@@ -28,6 +28,7 @@ enum
     POOL_ENTRY_SIZE = 22,
     BOARD_ENTRY_SIZE = 4,
     IMCONTENT_TEXT = 151,
+    TITLE_SIZE = 128,
 };
 
 // A count and the records that follow it must lie inside the body.
@@ -86,7 +87,9 @@ bool ReplyFits(const BYTE* body, size_t length)
     case WX_DATA_REPLY:
         return length >= 9 && Fits(length, 9, (int16_t)GetU16(body + 7), TICKER_QUOTE_SIZE);
     case WX_IMTITLE:
-        return length >= BODY_HEAD_SIZE;
+        if (length < 15)
+            return length >= BODY_HEAD_SIZE;
+        return Fits(length, 15, (int16_t)GetU16(body + 13), TITLE_SIZE);
     case WX_IMCONTENT:
         if (length < 19)
             return length >= BODY_HEAD_SIZE;
@@ -97,6 +100,8 @@ bool ReplyFits(const BYTE* body, size_t length)
     case WX_ZJL:
         return length >= 17 && Fits(length, 17, GetI32(body + 13), HISTORY_SIZE);
     case WX_CQ:
+        // The answer to a request carries a 16-bit count; the pushed events a 32-bit one.
+        return length >= 13 && Fits(length, 13, (int16_t)GetU16(body + 11), POWER_SIZE);
     case WX_CQDATA:
         return length >= 15 && Fits(length, 15, GetI32(body + 11), POWER_SIZE);
     case WX_POOLLIST:
@@ -128,6 +133,13 @@ long CRecvDataEngine::OnReply(unsigned length, long lBody)
     const size_t available = m_nDelivered >= 0 ? (size_t)m_nDelivered : (size_t)length;
     if (available < 2)
         return 0;
+    struct NotifyScope
+    {
+        int& slot;
+        int outer;
+        ~NotifyScope() { slot = outer; }
+    } scope{m_nNotifyLength, m_nNotifyLength};
+    m_nNotifyLength = (int)available;
     const uint16_t code = tv::GetU16(body);
     if (code == WX_LOGON || code == WX_LOGOFF)
     {
@@ -360,7 +372,7 @@ void CRecvDataEngine::OnPankouReply(BYTE* body, size_t)
         if (PankouEntry* entry = _GetPankou(stock, true))
         {
             std::memcpy(entry->body + 2, body + 2, 5);
-            SendMessageW(slot.hWnd, WM_DATA_NOTIFY, (WPARAM)slot.nType, (LPARAM)entry->body);
+            SendBlock(slot.hWnd, (WPARAM)slot.nType, entry->body, entry->Length());
         }
         DelMsgIndex(ask, true);
     }
@@ -394,7 +406,7 @@ void CRecvDataEngine::OnTraceData(const BYTE* body, size_t)
     tv::PutI32(book.data() + 23, count);
     if (count > 0)
         std::memcpy(book.data() + PANKOU_HEAD_SIZE, records, sizeof(tagWXPankou) * (size_t)count);
-    SendMessageW(0, WM_DATA_NOTIFY, NOTIFY_PANKOU, (LPARAM)book.data());
+    SendBlock(0, NOTIFY_PANKOU, book.data(), (int)book.size());
     SendPushMsg(stock, true);
 }
 
@@ -535,7 +547,7 @@ bool CRecvDataEngine::SendPushMsg(tagStockID id, bool withOrderBook)
             if (PankouEntry* entry = _GetPankou(id, true))
             {
                 tv::PutI32(entry->body + 3, slot.nAskIndex);
-                SendMessageW(slot.hWnd, WM_DATA_NOTIFY, (WPARAM)type, (LPARAM)entry->body);
+                SendBlock(slot.hWnd, (WPARAM)type, entry->body, entry->Length());
             }
             else
                 NotifyStatus(slot.hWnd, (WPARAM)type, 0, REQSTATUS_CACHED, slot.nAskIndex);

@@ -320,7 +320,7 @@ int CRecvDataEngine::SendPankou(_ReqDataMsg* msg, int askIndex)
         if (msg->nType == 7)
             return askIndex;
         tv::PutI32(entry->body + 3, askIndex);
-        SendMessageW(msg->hWnd, WM_DATA_NOTIFY, (WPARAM)msg->nType, (LPARAM)entry->body);
+        SendBlock(msg->hWnd, (WPARAM)msg->nType, entry->body, entry->Length());
         return askIndex;
     }
 
@@ -331,7 +331,7 @@ int CRecvDataEngine::SendPankou(_ReqDataMsg* msg, int askIndex)
         if (PankouEntry* built = BuildFromTrace(stock))
         {
             tv::PutI32(built->body + 3, askIndex);
-            SendMessageW(msg->hWnd, WM_DATA_NOTIFY, (WPARAM)msg->nType, (LPARAM)built->body);
+            SendBlock(msg->hWnd, (WPARAM)msg->nType, built->body, built->Length());
         }
     }
     else if (msg->nKind != REQKIND_SERVER)

@@ -38,6 +38,13 @@ CString KeyOf(const char* code)
     return CString(key);
 }
 
+// A block is filled with 0xFF when it is allocated.
+bool NeverWritten(const tagWXPankou& record)
+{
+    const BYTE* b = reinterpret_cast<const BYTE*>(&record);
+    return std::all_of(b, b + sizeof(record), [](BYTE x) { return x == 0xFF; });
+}
+
 int DayOf(int32_t time)
 {
     int date = 0, t = 0;
@@ -71,6 +78,11 @@ int32_t CFileIOTrace::BlockCount()
     int32_t counter = 0;
     if (Read(&counter, 4) != 4 || counter < 0)
         counter = 0;
+    // A counter below the blocks the file holds (a damaged or foreign file) would hand out
+    // blocks that stocks own.
+    const uint64_t length = GetLength();
+    if (length > TRACE_DIR_END)
+        counter = (int32_t)std::max<uint64_t>((uint64_t)counter, (length - TRACE_DIR_END) / TRACE_BLOCK_SIZE);
     return counter;
 }
 
@@ -158,8 +170,8 @@ int CFileIOTrace::Load(const char* code, tagWXPankou* dest, int count)
         if (block == 0xFFFF || block >= blocks)
             break;
         SeekTo(TRACE_DIR_END + (uint64_t)TRACE_BLOCK_SIZE * block + 28ull * (i % TRACE_BLOCK_RECORDS));
-        if (Read(&dest[i], 28) != 28)
-            break;
+        if (Read(&dest[i], 28) != 28 || NeverWritten(dest[i]))
+            break;  // a count beyond what the stock's blocks hold
         ++copied;
     }
     return copied;

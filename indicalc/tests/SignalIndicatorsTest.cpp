@@ -109,13 +109,36 @@ TEST(Chips, RadarsFromDirectionalMovement)
         prev = v;
     }
 
-    // fewer bars than the period: nothing of the radar's own is written
-    FENXIDATA* r2 = nullptr;
+    // no more bars than the period: the DMI rows stay, with the seed on the last bar and the
+    // radar's own settings, so the chart never shows the four DMI lines
+    const struct
+    {
+        void (CTechAnalysis::*generate)(UNIKDATA*, FENXIDATA*&, int, int, FENXIDATA_PROPERTY*);
+        double seed;
+    } radars[] = {{&CTechAnalysis::GenerateJGCMX, 3.0}, {&CTechAnalysis::GenerateSHCMX, 2.0},
+                  {&CTechAnalysis::GenerateDHCMX, 0.0}};
     auto p2 = FreshProperty();
-    ta.GenerateSHCMX(bars.data(), r2, 4, 5, &p2);
-    dmi.GenerateDMI(bars.data(), base, 4, 5, 5, nullptr);
-    EXPECT_EQ(std::memcmp(r2, base, 4 * sizeof(FENXIDATA)), 0); // no seed at bar 3
-    EXPECT_EQ(p2.byStyle[6], 3);
+    for (const auto& radar : radars)
+        for (int n : {1, 4, 5}) {
+            SCOPED_TRACE(testing::Message() << "seed " << radar.seed << ", " << n << " bars");
+            FENXIDATA* r2 = nullptr;
+            p2 = FreshProperty();
+            p2.nBegin[7] = 77;  // the radars describe no line 7; it keeps what the caller left
+            (ta.*radar.generate)(bars.data(), r2, n, 5, &p2);
+            dmi.GenerateDMI(bars.data(), base, n, 5, 5, nullptr);
+            ASSERT_NE(r2, nullptr);
+            EXPECT_EQ(L(r2, n - 1, 7), radar.seed);
+            for (int i = 0; i < n; ++i)
+                for (int k : {6, 8, 10, 11})
+                    EXPECT_EQ(L(r2, i, k), L(base, i, k)) << i << " line " << k;
+            EXPECT_EQ(p2.byStyle[6], 12);
+            EXPECT_EQ(p2.nBegin[6], 5);
+            EXPECT_EQ(p2.nEnd[6], n);
+            for (int k : {8, 10, 11, 12})
+                EXPECT_EQ(p2.nEnd[k], 0) << k;
+            EXPECT_EQ(p2.nScale, 1);
+            EXPECT_EQ(p2.nBegin[7], 77);
+        }
     FENXIDATA* sentinel = reinterpret_cast<FENXIDATA*>(0x1000);
     FENXIDATA* r3 = sentinel;
     ta.GenerateSHCMX(nullptr, r3, 0, 5, &p2);

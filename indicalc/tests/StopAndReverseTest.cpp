@@ -143,3 +143,24 @@ TEST(StopAndReverse, LifeLineQSNeedsThreeBarsForAState)
     for (int i = 2; i < 10; ++i)
         EXPECT_EQ(L(rows, i, 5), L(rows, i, 6) * 1000);
 }
+
+TEST(StopAndReverse, LifeLineQSBaseLineStartsAtZero)
+{
+    // the base line (line 0) of rows 0 and 1 is 0 on every series, with or without a property
+    CTechAnalysis ta;
+    const auto bars = Walk(10);
+    for (int n : {1, 2, 3, 10})
+        for (bool withProp : {true, false}) {
+            SCOPED_TRACE(testing::Message() << n << " bars, property " << withProp);
+            auto prop = FreshProperty();
+            FENXIDATA* rows = nullptr;
+            ta.GenerateLifeLineQS(const_cast<UNIKDATA*>(bars.data()), rows, n, withProp ? &prop : nullptr, 0x4853);
+            ASSERT_NE(rows, nullptr);
+            for (int i = 0; i < std::min(n, 2); ++i)
+                EXPECT_EQ(L(rows, i, 0), 0.0) << i;
+            if (n > 2)  // the rows after keep the running sum of the closes
+                EXPECT_EQ(L(rows, 2, 0), (double)bars[0].close + bars[1].close + bars[2].close);
+            if (n > 1)
+                EXPECT_EQ(L(rows, 1, 1), ((double)bars[0].close + bars[1].close) / 2);
+        }
+}

@@ -555,7 +555,22 @@ DWORD GetModuleFileNameW(HMODULE, LPWSTR buffer, DWORD size)
             qv::SetLastErrorFromErrno(errno);
             return 0;
         }
-        name = UnmapPath(std::string_view(buf, size_t(n)));
+        std::string exe(buf, size_t(n));
+        // The program folder may be elsewhere than the executable (QUOTARIS_HOME): the module
+        // then answers as living there, so "cut at the last backslash" gives that folder.
+        if (const char* home = getenv("QUOTARIS_HOME"); home && *home) {
+            std::string folder = home;
+            if (char* real = realpath(home, nullptr)) {
+                folder = real;
+                free(real);
+            } else if (folder[0] != '/' && getcwd(buf, sizeof buf)) {
+                folder = std::string(buf) + "/" + folder;
+            }
+            while (folder.size() > 1 && folder.back() == '/')
+                folder.pop_back();
+            exe = (folder == "/" ? "" : folder) + exe.substr(exe.rfind('/'));
+        }
+        name = UnmapPath(exe);
     }
     if (!buffer || size == 0) {
         SetLastError(ERROR_INSUFFICIENT_BUFFER);

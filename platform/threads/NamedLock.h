@@ -7,6 +7,9 @@
 
 namespace qv {
 
+// The user's private folder of named objects (empty, logged, when it is not safe to use).
+std::string PrivateObjectFolder();
+
 class NamedLock {
 public:
     // Opens the name; `existed` tells whether another process has it open. False on failure.

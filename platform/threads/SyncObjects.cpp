@@ -9,6 +9,7 @@
 #include "platform/Sync.h"
 #include "platform/threads/ErrorCodes.h"
 #include "platform/process/ProcessObject.h"
+#include "platform/process/InstanceChannel.h"
 #include "platform/threads/NamedLock.h"
 #include "platform/threads/Waitable.h"
 
@@ -369,9 +370,12 @@ HANDLE CreateMutexW(LPSECURITY_ATTRIBUTES, BOOL initialOwner, LPCWSTR name)
         return h; // failed, or opened again in this process (ERROR_ALREADY_EXISTS set)
     if (existedElsewhere) {
         // As for an existing mutex, the initial ownership is not asked for.
+        qv::NoteInstanceElsewhere(ObjectName(name));
         SetLastError(ERROR_ALREADY_EXISTS);
         return h;
     }
+    if (created->crossProcess)
+        qv::OfferInstanceChannel(ObjectName(name));
     if (initialOwner) {
         std::lock_guard<std::mutex> lock(SyncMutex());
         DWORD tid = GetCurrentThreadId();

@@ -590,7 +590,8 @@ BOOL CDC::ExtFloodFill(int x, int y, COLORREF c, UINT type) { return ::ExtFloodF
 BOOL CDC::FloodFill(int x, int y, COLORREF border) { return ::FloodFill(m_hDC, x, y, border); }
 
 BOOL CDC::TextOut(int x, int y, LPCWSTR text, int count) { return ::TextOutW(m_hDC, x, y, text, count); }
-BOOL CDC::TextOut(int x, int y, const CString& text) { return ::TextOutW(m_hDC, x, y, text.GetString(), text.GetLength()); }
+// The string forms go through the virtual ones, so a derived DC sees every text.
+BOOL CDC::TextOut(int x, int y, const CString& text) { return TextOut(x, y, text.GetString(), text.GetLength()); }
 BOOL CDC::ExtTextOut(int x, int y, UINT options, LPCRECT rc, LPCWSTR text, UINT count, LPINT dx)
 {
     return ::ExtTextOutW(m_hDC, x, y, options, rc, text, count, dx);
@@ -602,7 +603,7 @@ BOOL CDC::ExtTextOut(int x, int y, UINT options, LPCRECT rc, const CString& text
 int CDC::DrawText(LPCWSTR text, int count, LPRECT rc, UINT format) { return ::DrawTextW(m_hDC, text, count, rc, format); }
 int CDC::DrawText(const CString& text, LPRECT rc, UINT format)
 {
-    return ::DrawTextW(m_hDC, text.GetString(), text.GetLength(), rc, format);
+    return DrawText(text.GetString(), text.GetLength(), rc, format);
 }
 CSize CDC::GetTextExtent(LPCWSTR text, int count) const
 {

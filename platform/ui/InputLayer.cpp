@@ -15,7 +15,9 @@
 
 #include "platform/Log.h"
 #include "platform/Resources.h"
+#include "platform/Time.h"
 #include "platform/threads/ThreadQueue.h"
+#include "platform/ui/HostedWidgetKeys.h"
 #include "platform/ui/IconCursor.h"
 #include "platform/ui/WindowLayer.h"
 
@@ -317,6 +319,30 @@ bool ResultQueued(HWND target)
 
 } // namespace
 
+bool KeyMessageOf(HWND hwnd, const QKeyEvent* e, MSG& msg)
+{
+    UINT vk = VirtualKey(e->key(), e->modifiers(), 0);
+    if (!vk)
+        return false;
+    bool down = e->type() == QEvent::KeyPress;
+    bool alt = e->modifiers() & Qt::AltModifier;
+    bool extended = false;
+    UINT scan = ScanCode(vk, extended);
+    LPARAM lp = 1 | (LPARAM(scan) << 16) | (extended ? (1 << 24) : 0) | (alt ? (1 << 29) : 0);
+    if (!down)
+        lp |= (LPARAM(1) << 30) | (LPARAM(1) << 31);
+    else if (e->isAutoRepeat())
+        lp |= LPARAM(1) << 30;
+    bool sys = alt && !(e->modifiers() & Qt::ControlModifier);
+    msg = MSG{};
+    msg.hwnd = hwnd;
+    msg.message = down ? (sys ? WM_SYSKEYDOWN : WM_KEYDOWN) : (sys ? WM_SYSKEYUP : WM_KEYUP);
+    msg.wParam = vk;
+    msg.lParam = lp;
+    msg.time = GetTickCount();
+    return true;
+}
+
 void InputSink::Mouse(WndWidget* w, QEvent* e)
 {
     auto* me = static_cast<QMouseEvent*>(e);
@@ -507,6 +533,11 @@ bool InputDefProc(WindowRecord& window, UINT message, WPARAM wParam, LPARAM lPar
             HCURSOR c = window.cls->info.hCursor;
             if (c)
                 SetCursor(c);
+        } else if (LOWORD(lParam) >= HTLEFT && LOWORD(lParam) <= HTBOTTOMRIGHT) {
+            // The sizing border: the arrows of the edge or corner.
+            static const LPCWSTR kSizing[] = {IDC_SIZEWE, IDC_SIZEWE, IDC_SIZENS, IDC_SIZENWSE,
+                                              IDC_SIZENESW, IDC_SIZENS, IDC_SIZENESW, IDC_SIZENWSE};
+            SetCursor(LoadCursorW(0, kSizing[LOWORD(lParam) - HTLEFT]));
         } else {
             SetCursor(LoadCursorW(0, IDC_ARROW));
         }

@@ -184,16 +184,30 @@ void DrawArrow(HDC dc, const QRect& r, COLORREF color)
     DeleteObject(pen);
 }
 
+MenuLook g_look;
+
+COLORREF LookOr(COLORREF c, int sysColor)
+{
+    return c == CLR_NONE ? GetSysColor(sysColor) : c;
+}
+
 void Paint(Tracker& t, Level& lv, HDC dc)
 {
     RECT client;
     GetClientRect(lv.hwnd, &client);
     CDC cdc;
     cdc.Attach(dc);
-    cdc.FillSolidRect(&client, GetSysColor(COLOR_MENU));
-    cdc.Draw3dRect(&client, GetSysColor(COLOR_3DLIGHT), GetSysColor(COLOR_3DDKSHADOW));
-    RECT inner{client.left + 1, client.top + 1, client.right - 1, client.bottom - 1};
-    cdc.Draw3dRect(&inner, GetSysColor(COLOR_3DHILIGHT), GetSysColor(COLOR_3DSHADOW));
+    cdc.FillSolidRect(&client, LookOr(g_look.back, COLOR_MENU));
+    if (g_look.margin != CLR_NONE)
+        for (const QRect& r : lv.items)
+            cdc.FillSolidRect(r.left(), r.top(), kCheckMargin, r.height(), g_look.margin);
+    if (g_look.border != CLR_NONE) {
+        cdc.Draw3dRect(&client, g_look.border, g_look.border);
+    } else {
+        cdc.Draw3dRect(&client, GetSysColor(COLOR_3DLIGHT), GetSysColor(COLOR_3DDKSHADOW));
+        RECT inner{client.left + 1, client.top + 1, client.right - 1, client.bottom - 1};
+        cdc.Draw3dRect(&inner, GetSysColor(COLOR_3DHILIGHT), GetSysColor(COLOR_3DSHADOW));
+    }
     for (int x : lv.barLines) {
         cdc.FillSolidRect(x - 1, kBorder, 1, client.bottom - 2 * kBorder, GetSysColor(COLOR_3DSHADOW));
         cdc.FillSolidRect(x, kBorder, 1, client.bottom - 2 * kBorder, GetSysColor(COLOR_3DHILIGHT));
@@ -216,10 +230,13 @@ void Paint(Tracker& t, Level& lv, HDC dc)
         }
         bool hot = int(i) == lv.hot;
         bool enabled = Enabled(it);
-        COLORREF text = !enabled ? GetSysColor(COLOR_GRAYTEXT) : hot ? GetSysColor(COLOR_HIGHLIGHTTEXT)
+        COLORREF text = !enabled ? GetSysColor(COLOR_GRAYTEXT) : hot ? LookOr(g_look.hotText, COLOR_HIGHLIGHTTEXT)
                                                                      : GetSysColor(COLOR_MENUTEXT);
-        if (hot)
-            cdc.FillSolidRect(r.left(), r.top(), r.width(), r.height(), GetSysColor(COLOR_HIGHLIGHT));
+        if (hot) {
+            cdc.FillSolidRect(r.left(), r.top(), r.width(), r.height(), LookOr(g_look.hotFill, COLOR_HIGHLIGHT));
+            if (g_look.hotBorder != CLR_NONE)
+                cdc.Draw3dRect(r.left(), r.top(), r.width(), r.height(), g_look.hotBorder, g_look.hotBorder);
+        }
         SetTextColor(dc, text);
         std::u16string label, accel;
         SplitText(it.text, label, accel);
@@ -609,6 +626,39 @@ bool ModalPreTranslate(MSG* msg, void*)
 
 } // namespace
 
+void SetMenuLook(const MenuLook& look)
+{
+    g_look = look;
+}
+
+namespace {
+thread_local MenuBarHook t_barHook = nullptr;
+thread_local void* t_barContext = nullptr;
+
+// Left at the first column of the top level, or Right on an item without a submenu in the last
+// column: the edge where the menu bar's neighbour takes over.
+bool AtEdge(Tracker& t, UINT vk)
+{
+    if (t.levels.empty())
+        return false;
+    size_t level = t.levels.size() - 1;
+    Level& lv = t.levels[level];
+    auto m = GetMenu(lv.menu);
+    if (!m)
+        return false;
+    if (vk == VK_LEFT)
+        return level == 0 && OtherColumn(lv, *m, -1) < 0;
+    bool sub = lv.hot >= 0 && size_t(lv.hot) < m->items.size() && m->items[size_t(lv.hot)].sub;
+    return !sub && OtherColumn(lv, *m, 1) < 0;
+}
+} // namespace
+
+void SetMenuBarHook(MenuBarHook hook, void* context)
+{
+    t_barHook = hook;
+    t_barContext = context;
+}
+
 LRESULT PopupProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
 {
     Tracker* t = nullptr;
@@ -652,6 +702,14 @@ bool MenuFilterMessage(MSG* msg)
     if (!t || t->done || !msg)
         return false;
     UINT m = msg->message;
+    if (t_barHook && !t->outer) {
+        bool edge = m == WM_KEYDOWN && (msg->wParam == VK_LEFT || msg->wParam == VK_RIGHT) && AtEdge(*t, UINT(msg->wParam));
+        bool elsewhere = m == WM_MOUSEMOVE && !LevelOf(msg->hwnd);
+        if ((edge || elsewhere) && t_barHook(t_barContext, *msg, edge)) {
+            Finish(*t, 0);
+            return true;
+        }
+    }
     if (IsKeyMessage(m)) {
         if (m == WM_KEYDOWN || m == WM_SYSKEYDOWN) {
             TranslateMessage(msg); // the characters of mnemonics

@@ -6,6 +6,7 @@
 #include <QPainter>
 #include <QPaintEvent>
 #include <QScreen>
+#include <QWindow>
 
 #include <algorithm>
 #include <cstring>
@@ -16,6 +17,7 @@
 #include "platform/Log.h"
 #include "platform/threads/ErrorCodes.h"
 #include "platform/Threads.h"
+#include "platform/process/InstanceChannel.h"
 #include "platform/threads/ThreadQueue.h"
 #include "platform/ui/WindowLayer.h"
 
@@ -267,6 +269,10 @@ void PlaceWidget(VisibleWindow& v, HWND parent)
 Qt::WindowFlags TopFlags(DWORD style, DWORD exStyle)
 {
     Qt::WindowFlags f = ((style & WS_CAPTION) == WS_CAPTION) ? Qt::Window : (Qt::Tool | Qt::FramelessWindowHint);
+    // A caption-less window that can be minimised is an application's main window: it keeps its
+    // taskbar entry, so that it can come back once minimised.
+    if ((style & WS_CAPTION) != WS_CAPTION && (style & WS_MINIMIZEBOX) && !(exStyle & WS_EX_TOOLWINDOW))
+        f = Qt::Window | Qt::FramelessWindowHint;
     if ((style & WS_CAPTION) == WS_CAPTION && (exStyle & WS_EX_TOOLWINDOW))
         f = Qt::Tool;
     if (exStyle & WS_EX_TOPMOST)
@@ -414,6 +420,67 @@ void Hook_destroying(WindowRecord& w)
     }
 }
 
+// The edge of a sizable top-level window's border under a point of the window (frame-less
+// windows have no window-manager frame: their own border sizes them); HTBORDER elsewhere.
+LRESULT SizingEdge(const VisibleWindow& v, DWORD style, QPoint p)
+{
+    if (!(style & WS_THICKFRAME) || (style & (WS_CHILD | WS_MAXIMIZE | WS_MINIMIZE)))
+        return HTBORDER;
+    constexpr int kCorner = 12;
+    QSize size = v.rect.size();
+    bool left = p.x() < std::max(v.nc.left(), 1), right = p.x() >= size.width() - std::max(v.nc.right(), 1);
+    bool top = p.y() < std::max(v.nc.top(), 1), bottom = p.y() >= size.height() - std::max(v.nc.bottom(), 1);
+    bool nearLeft = p.x() < kCorner, nearRight = p.x() >= size.width() - kCorner;
+    bool nearTop = p.y() < kCorner, nearBottom = p.y() >= size.height() - kCorner;
+    if ((top && nearLeft) || (left && nearTop))
+        return HTTOPLEFT;
+    if ((top && nearRight) || (right && nearTop))
+        return HTTOPRIGHT;
+    if ((bottom && nearLeft) || (left && nearBottom))
+        return HTBOTTOMLEFT;
+    if ((bottom && nearRight) || (right && nearBottom))
+        return HTBOTTOMRIGHT;
+    if (left)
+        return HTLEFT;
+    if (right)
+        return HTRIGHT;
+    if (top)
+        return HTTOP;
+    if (bottom)
+        return HTBOTTOM;
+    return HTBORDER;
+}
+
+// The window manager sizes the window from that edge; the new size arrives as any resize does.
+void StartSizing(HWND hwnd, UINT edge)
+{
+    VisibleWindow* v = GetVisible(hwnd);
+    QWindow* handle = v && v->widget ? v->widget->windowHandle() : nullptr;
+    Qt::Edges edges;
+    if (edge == HTLEFT || edge == HTTOPLEFT || edge == HTBOTTOMLEFT)
+        edges |= Qt::LeftEdge;
+    if (edge == HTRIGHT || edge == HTTOPRIGHT || edge == HTBOTTOMRIGHT)
+        edges |= Qt::RightEdge;
+    if (edge == HTTOP || edge == HTTOPLEFT || edge == HTTOPRIGHT)
+        edges |= Qt::TopEdge;
+    if (edge == HTBOTTOM || edge == HTBOTTOMLEFT || edge == HTBOTTOMRIGHT)
+        edges |= Qt::BottomEdge;
+    if (!handle || !handle->startSystemResize(edges))
+        QvLog("window %u: the window system does not size it from its border", hwnd);
+}
+
+// The system's defaults (the work area when maximised, no tracking limits), then the window's answer.
+MINMAXINFO QueryMinMaxInfo(HWND hwnd)
+{
+    QRect work = DesktopRect(true);
+    MINMAXINFO mmi{};
+    mmi.ptMaxSize = POINT{work.width(), work.height()};
+    mmi.ptMaxPosition = POINT{work.left(), work.top()};
+    mmi.ptMaxTrackSize = POINT{32767, 32767};
+    SendMessageW(hwnd, WM_GETMINMAXINFO, 0, (LPARAM)&mmi);
+    return mmi;
+}
+
 bool Hook_defProc(WindowRecord& w, UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result)
 {
     HWND hwnd = w.hwnd;
@@ -467,13 +534,15 @@ bool Hook_defProc(WindowRecord& w, UINT message, WPARAM wParam, LPARAM lParam, L
         else if (int hit = ScrollHitTest(*v, StyleOf(hwnd), p))
             result = hit;
         else
-            result = HTBORDER;
+            result = SizingEdge(*v, StyleOf(hwnd), p);
         return true;
     }
     case WM_NCLBUTTONDOWN:
     case WM_NCLBUTTONDBLCLK:
         if (wParam == HTVSCROLL || wParam == HTHSCROLL)
             ScrollStartTrack(hwnd, wParam == HTVSCROLL ? SB_VERT : SB_HORZ, QPoint(GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)));
+        else if (message == WM_NCLBUTTONDOWN && wParam >= HTLEFT && wParam <= HTBOTTOMRIGHT)
+            StartSizing(hwnd, UINT(wParam));
         result = 0;
         return true;
     case WM_NCACTIVATE:
@@ -504,6 +573,30 @@ bool Hook_defProc(WindowRecord& w, UINT message, WPARAM wParam, LPARAM lParam, L
         return true;
     case WM_GETMINMAXINFO:
         result = 0;
+        return true;
+    case WM_WINDOWPOSCHANGING: {
+        // Sizable top-level windows keep within the tracking sizes their owner code answers.
+        auto* wp = reinterpret_cast<WINDOWPOS*>(lParam);
+        result = 0;
+        if (wp && !(wp->flags & SWP_NOSIZE) && (w.style & WS_THICKFRAME) && !(w.style & WS_CHILD) &&
+            !(w.style & (WS_MAXIMIZE | WS_MINIMIZE))) {
+            MINMAXINFO mmi = QueryMinMaxInfo(hwnd);
+            wp->cx = std::clamp<int>(wp->cx, mmi.ptMinTrackSize.x, std::max(mmi.ptMinTrackSize.x, mmi.ptMaxTrackSize.x));
+            wp->cy = std::clamp<int>(wp->cy, mmi.ptMinTrackSize.y, std::max(mmi.ptMinTrackSize.y, mmi.ptMaxTrackSize.y));
+            if (VisibleWindow* v = GetVisible(hwnd); v && v->widget)
+                v->widget->setMinimumSize(mmi.ptMinTrackSize.x, mmi.ptMinTrackSize.y);
+        }
+        return true;
+    }
+    case WM_SYSCOMMAND:
+        result = 0;
+        switch (wParam & 0xFFF0) {
+        case SC_MINIMIZE: ShowWindow(hwnd, SW_MINIMIZE); break;
+        case SC_MAXIMIZE: ShowWindow(hwnd, SW_MAXIMIZE); break;
+        case SC_RESTORE: ShowWindow(hwnd, SW_RESTORE); break;
+        case SC_CLOSE: SendMessageW(hwnd, WM_CLOSE, 0, 0); break;
+        default: break;
+        }
         return true;
     case WM_CTLCOLORMSGBOX:
     case WM_CTLCOLOREDIT:
@@ -1204,6 +1297,8 @@ HWND WindowFromPoint(POINT pt)
 
 BOOL ShowWindow(HWND hwnd, int cmd)
 {
+    if (qv::IsRemoteWindow(hwnd))
+        return qv::RemoteShowWindow(hwnd, cmd);
     auto w = GetWindowRecord(hwnd);
     VisibleWindow* v = GetVisible(hwnd);
     if (!w || !v)
@@ -1231,7 +1326,11 @@ BOOL ShowWindow(HWND hwnd, int cmd)
             RECT pr{};
             GetClientRect(w->parent, &pr);
             return FromRECT(pr);
-        })() : DesktopRect(true);
+        })() : ([&] {
+            // The window's own code may answer another maximised size and place.
+            MINMAXINFO mmi = QueryMinMaxInfo(hwnd);
+            return QRect(mmi.ptMaxPosition.x, mmi.ptMaxPosition.y, mmi.ptMaxSize.x, mmi.ptMaxSize.y);
+        })();
         std::lock_guard<std::mutex> lock(SyncMutex());
         w->style = (w->style | WS_MAXIMIZE) & ~(DWORD)WS_MINIMIZE;
         changeSize = true;
@@ -1487,7 +1586,7 @@ BOOL EnumWindows(WNDENUMPROC proc, LPARAM lParam)
     for (HWND h : tops)
         if (IsWindow(h) && !proc(h, lParam))
             return FALSE;
-    return TRUE;
+    return qv::EnumRemoteWindows(proc, lParam); // another instance's windows, when one runs
 }
 
 namespace {
@@ -1679,6 +1778,8 @@ HWND GetActiveWindow()
 
 BOOL SetForegroundWindow(HWND hwnd)
 {
+    if (qv::IsRemoteWindow(hwnd))
+        return qv::RemoteSetForegroundWindow(hwnd);
     if (!IsWindow(hwnd))
         return FALSE;
     SetActiveWindow(hwnd);
@@ -1997,6 +2098,8 @@ BOOL SetPropW(HWND hwnd, LPCWSTR name, HANDLE data)
 
 HANDLE GetPropW(HWND hwnd, LPCWSTR name)
 {
+    if (qv::IsRemoteWindow(hwnd))
+        return qv::RemoteGetProp(hwnd, name);
     auto w = GetWindowRecord(hwnd);
     if (!w || !name)
         return 0;

@@ -7,6 +7,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include "platform/Exceptions.h"
+#include "platform/Frame.h"
 #include "platform/Log.h"
 #include "platform/Threads.h"
 #include "platform/Wnd.h"
@@ -621,7 +623,15 @@ LRESULT AfxWndProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
     LRESULT r;
     {
         CurrentScope scope(hwnd, message, wParam, lParam);
-        r = wnd->WindowProc(message, wParam, lParam);
+        try {
+            r = wnd->WindowProc(message, wParam, lParam);
+        } catch (CException* e) {
+            // As the class library's dispatcher: the exception ends the message, not the program.
+            QvLog("window %u: class-library exception %s in message 0x%04x", hwnd,
+                  e->GetRuntimeClass()->m_lpszClassName, message);
+            e->Delete();
+            r = 0;
+        }
     }
     if (message == WM_NCDESTROY && CWnd::FromHandlePermanent(hwnd) == wnd) {
         // The handle is gone; the object lives on unless its PostNcDestroy deletes it.
@@ -754,11 +764,11 @@ CWnd* CWnd::GetOwner() const { return FromHandle(::GetWindow(m_hWnd, GW_OWNER) ?
 void CWnd::SetOwner(CWnd* owner) { SetWindowLongPtrW(m_hWnd, GWLP_HWNDPARENT, (LONG_PTR)(owner ? owner->m_hWnd : 0)); }
 CWnd* CWnd::GetTopLevelParent() const { return FromHandle(::GetAncestor(m_hWnd, GA_ROOT)); }
 
-CWnd* CWnd::GetParentFrame() const
+CFrameWnd* CWnd::GetParentFrame() const
 {
     for (HWND h = ::GetParent(m_hWnd); h; h = ::GetParent(h))
         if (CWnd* w = FromHandlePermanent(h); w && w->IsFrameWnd())
-            return w;
+            return static_cast<CFrameWnd*>(w);
     return nullptr;
 }
 

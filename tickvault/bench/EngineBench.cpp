@@ -92,14 +92,10 @@ public:
 
 std::string g_folder;
 
+// The platform itself is started by main.
 void StartPlatform()
 {
     static bool started = [] {
-        static int argc = 1;
-        static char name[] = "tickvault_bench";
-        static char* argv[] = {name, nullptr};
-        setenv("QT_QPA_PLATFORM", "offscreen", 0);
-        AfxPlatformStartup(argc, argv);
         g_folder = (std::filesystem::temp_directory_path() / ("engine_bench_" + std::to_string(getpid()))).string();
         std::filesystem::create_directories(g_folder + "/Data");
         return true;
@@ -299,3 +295,19 @@ void BM_RequestsPerSecond(benchmark::State& state)
 BENCHMARK(BM_RequestsPerSecond)->Arg(100)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
+
+// The main of both files of this folder. Without a display the engine's windows live offscreen,
+// as in the tests; the platform is shut down here, before the libraries unload, never by them.
+int main(int argc, char** argv)
+{
+    if (!std::getenv("QT_QPA_PLATFORM") && !std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY"))
+        setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    AfxPlatformStartup(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    AfxPlatformShutdown();
+    if (!g_folder.empty())
+        std::filesystem::remove_all(g_folder);
+    return 0;
+}

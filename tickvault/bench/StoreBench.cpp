@@ -241,4 +241,4 @@ static void BM_TraceDayOf100Stocks(benchmark::State& state)
 }
 BENCHMARK(BM_TraceDayOf100Stocks)->Unit(benchmark::kMillisecond);
 
-BENCHMARK_MAIN();
+// The program's main is in EngineBench.cpp.

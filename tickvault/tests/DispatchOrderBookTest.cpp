@@ -167,3 +167,43 @@ TEST_F(EngineTest, TracePushesBecomeOrderBookBodiesAndStayInTheTraceStore)
     Reply(big.s);
     EXPECT_TRUE(data.notices.empty());
 }
+
+TEST_F(EngineTest, EveryNoticeTellsTheLengthOfTheBodyItCarries)
+{
+    LoadMarkets();
+    _ReqDataMsg standing = Req(5, 2, kWindow, MARKET_SH, 1);
+    engine->Request(&standing, nullptr, true);
+    data.notices.clear();
+
+    // A wire reply: its delivered length. The cache entry built from it: head and records.
+    const std::string wire = PankouBody(1, 0, 0, 3, 1000);
+    Reply(wire);
+    ASSERT_GE(data.notices.size(), 2u);
+    EXPECT_EQ(0u, data.notices[0].window);
+    EXPECT_EQ((int)wire.size(), data.notices[0].notifyLength);
+    const auto toUnit = data.To(kWindow);
+    ASSERT_FALSE(toUnit.empty());
+    EXPECT_EQ(PANKOU_HEAD_SIZE + 3 * 28, toUnit.back().notifyLength);
+
+    // A trace push becomes a book of its own size.
+    Bytes push;
+    push.head(WX_TRACEDATA, 1, 0).u16(MARKET_SH).u16(1).i32(2);
+    for (int i = 0; i < 2; ++i)
+        push.i32(2000 + i).f32(1).f32(2).f32(10).f32(100).f32(1000).u16(1).u8(1).u8(0);
+    data.notices.clear();
+    Reply(push.s);
+    const auto books = data.Of(1);
+    ASSERT_EQ(1u, books.size());
+    EXPECT_EQ(PANKOU_HEAD_SIZE + 2 * 28, books[0].notifyLength);
+
+    // A status block: its 7-byte head. Outside every send: -1.
+    data.notices.clear();
+    engine->SendPushMsg();
+    _ReqDataMsg list = Req(14, 2, kWindow + 1, MARKET_SH, 1);
+    engine->Request(&list, nullptr, true);
+    engine->SendPushMsg();
+    const auto statuses = data.To(kWindow + 1);
+    ASSERT_FALSE(statuses.empty());
+    EXPECT_EQ(BODY_HEAD_SIZE, statuses.back().notifyLength);
+    EXPECT_EQ(-1, engine->GetNotifyLength());
+}

@@ -139,7 +139,7 @@ TEST_F(EngineTest, BodiesWhoseCountsDoNotFitAreDropped)
         {"negative order book", Bytes().raw(PankouBody(1, 0, 0, 0, 1000).substr(0, 23)).i32(-1).s},
         {"quote panel", Bytes().head(WX_RLINE, 1, 0).u16(MARKET_SH).u16(1).zeros(339).s},
         {"rankings", Bytes().head(WX_RANKDATA, 1, 0).zeros(6007).s},
-        {"ex-rights", Bytes().head(WX_CQ, 1, ask).u16(MARKET_SH).u16(0).i32(2).zeros(39).s},
+        {"ex-rights", Bytes().head(WX_CQ, 1, ask).u16(MARKET_SH).u16(0).u16(2).zeros(39).s},
         {"bars", Bytes().head(WX_DAYDATA, 1, 0).u16(MARKET_SH).u16(1).i32(0x40000000).zeros(28).s},
         {"pool", Bytes().head(WX_POOLLIST, 1, 0).u16(200).u16(0).i32(0).i32(1).zeros(21).s},
         {"content", Bytes().head(WX_IMCONTENT, 1, 0).zeros(10).u16(1).zeros(128).i32(100).zeros(99).s},

@@ -36,12 +36,13 @@ size_t BlockLength(const BYTE* b)
     case WX_ZJL:
         return counted(13, tv::GetI32(b + 13), 28, 17);
     case WX_CQ:
+        return counted(11, (int16_t)tv::GetU16(b + 11), 20, 13);
     case WX_CQDATA:
         return counted(11, tv::GetI32(b + 11), 20, 15);
     case WX_IMCONTENT:
         return (int16_t)tv::GetU16(b + 17) > 0 ? 151 + tv::GetU32(b + 147) : 19;
     case WX_IMTITLE:
-        return 7;
+        return counted(13, (int16_t)tv::GetU16(b + 13), 128, 15);
     default:
         return 7;
     }
@@ -75,7 +76,8 @@ void CDataDllModule::OnHistoryStored(uint16_t market, CString code, bool day)
 
 int CDataDllModule::NotifyWindow(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
-    Notice n{window, message, wParam, lParam, {}};
+    CRecvDataEngine* current = CRecvDataEngine::Instance(nullptr, nullptr);
+    Notice n{window, message, wParam, lParam, {}, current != nullptr ? current->GetNotifyLength() : -1};
     if ((uintptr_t)lParam > 0x10000)
     {
         const BYTE* block = reinterpret_cast<const BYTE*>(lParam);

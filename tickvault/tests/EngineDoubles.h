@@ -20,6 +20,7 @@ struct Notice
     WPARAM wParam;
     LPARAM lParam;
     std::string bytes;  // the body as its code's counts say; empty when lParam is not a block
+    int notifyLength;   // CRecvDataEngine::GetNotifyLength while it was sent
 
     uint16_t Code() const { return bytes.size() >= 2 ? (uint16_t)((BYTE)bytes[0] | (BYTE)bytes[1] << 8) : 0; }
     int Status() const { return bytes.size() >= 3 ? (BYTE)bytes[2] : -1; }

@@ -1,6 +1,9 @@
 // The engine's singleton, its shim over the communication library and its small operations.
 #include "tickvault/tests/EngineFixture.h"
 
+#include "platform/Gdi.h"
+#include "tickvault/CommonFun.h"
+
 TEST(EngineSingleton, IsNullWhileNoEngineWasStarted)
 {
     EXPECT_EQ(nullptr, CRecvDataEngine::Instance(nullptr, nullptr));
@@ -58,4 +61,11 @@ TEST_F(EngineTest, ClearReqBufferFreesEverySlot)
     EXPECT_EQ(nullptr, engine->GetSlot(0));
     EXPECT_EQ(1, engine->SetEngineConnect(u"a", u"b"));
     EXPECT_EQ(1, engine->ReConnect());
+}
+
+TEST_F(EngineTest, TheEngineCreatesTheSharedDrawingFonts)
+{
+    EXPECT_NE(0u, CCommonFun::m_fnWordHeight12.GetSafeHandle());
+    EXPECT_NE(0u, CCommonFun::m_fnWordHeight12WithAngle.GetSafeHandle());
+    EXPECT_EQ(RGB(255, 255, 0), CCommonFun::m_colorTitleWord);
 }

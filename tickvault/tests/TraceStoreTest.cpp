@@ -162,7 +162,10 @@ TEST_F(TraceStore, DamagedFilesAreNotTrusted)
     WriteBytes(PathOf("Data/Trace/Sh/TraceData0.dat"), bytes);
     store = std::make_unique<CDataMng>();
     EXPECT_EQ(GetTraceCount("600000", MARKET_SH), TRACE_MAX_RECORDS);
-    EXPECT_LE(Load("600000").size(), 512u);
+    // Only the records its one block holds; never the unwritten slots behind them.
+    const auto held = Load("600000");
+    ASSERT_EQ(held.size(), 5u);
+    EXPECT_EQ(memcmp(held.data(), recs.data(), 5 * 28), 0);
     const auto more = Records(20240304, 100000, 600);
     ASSERT_EQ(SaveTraceData(MARKET_SH, "600000", more.data(), 600), 1);
     store.reset();
@@ -175,7 +178,36 @@ TEST_F(TraceStore, DamagedFilesAreNotTrusted)
     WriteBytes(PathOf("Data/Trace/Sh/TraceData0.dat"), bytes);
     store = std::make_unique<CDataMng>();
     EXPECT_EQ(SaveTraceData(MARKET_SH, "600999", recs.data(), 5), 0);
-    EXPECT_EQ(GetTraceCount("600000", MARKET_SH), 600);
+    EXPECT_EQ(GetTraceCount("600000", MARKET_SH), 605);  // the five held records and the 600 after them
+}
+
+TEST_F(TraceStore, ABlockCounterBelowTheFileHandsOutNoOwnedBlock)
+{
+    const auto a = Records(20240304, 93000, 512, 1);
+    const auto b = Records(20240304, 100000, 10);
+    ASSERT_EQ(SaveTraceData(MARKET_SH, "600000", a.data(), 512), 1);
+    ASSERT_EQ(SaveTraceData(MARKET_SH, "600001", b.data(), 10), 1);
+    store.reset();
+    for (int32_t counter : {0, 1}) {
+        SCOPED_TRACE(counter);
+        std::string bytes = File();
+        memcpy(bytes.data() + 4, &counter, 4);
+        WriteBytes(PathOf("Data/Trace/Sh/TraceData0.dat"), bytes);
+        store = std::make_unique<CDataMng>();
+        const std::string code = counter == 0 ? "600002" : "600003";
+        ASSERT_EQ(SaveTraceData(MARKET_SH, code.c_str(), b.data(), 10), 1);
+        auto loaded = Load("600000");
+        ASSERT_EQ(loaded.size(), 512u);
+        EXPECT_EQ(memcmp(loaded.data(), a.data(), 512 * 28), 0);
+        loaded = Load("600001");
+        ASSERT_EQ(loaded.size(), 10u);
+        EXPECT_EQ(memcmp(loaded.data(), b.data(), 10 * 28), 0);
+        EXPECT_EQ(Load(code.c_str()).size(), 10u);
+        store.reset();
+        bytes = File();
+        EXPECT_EQ(I32(bytes, 4), 3 + (counter == 1));  // the new stock's block came after the others
+        EXPECT_EQ(bytes.size(), 228736u + (3u + (counter == 1)) * 14336u);
+    }
 }
 
 TEST(TechMemFile, ReadsStopAtTheEnd)

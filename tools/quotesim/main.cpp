@@ -23,7 +23,7 @@ void Usage()
                  "usage: quotesim [--port N] [--seed N] [--encoding plain|zlib|cipher|both]\n"
                  "                [--triple] [--http-reply-header] [--delay-ms N] [--any-address]\n"
                  "                [--date YYYYMMDD] [--minute-ms N] [--push-ms N] [--server-list TEXT]\n"
-                 "                [--no-market]\n");
+                 "                [--no-market] [--guest-full] [--large] [--guest USER PASSWORD]\n");
 }
 }
 
@@ -69,6 +69,14 @@ int main(int argc, char** argv)
             market.serverList = value();
         else if (a == "--no-market")
             withMarket = false;
+        else if (a == "--guest-full")
+            market.guestFull = true;
+        else if (a == "--large")
+            market.large = true;
+        else if (a == "--guest") {
+            market.guestUser = value();
+            market.guestPassword = value();
+        }
         else {
             Usage();
             return 2;

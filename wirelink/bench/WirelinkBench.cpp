@@ -2,6 +2,7 @@
 // cipher beside OpenSSL's DES, and request-to-delivery times over loopback against quotesim.
 #include <benchmark/benchmark.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <random>
 #include <string>
@@ -193,6 +194,9 @@ BENCHMARK(BM_LoopbackSmallRoundTrip)->Unit(benchmark::kMicrosecond)->UseRealTime
 
 int main(int argc, char** argv)
 {
+    // Without a display the reply window lives offscreen, as in the tests.
+    if (!std::getenv("QT_QPA_PLATFORM") && !std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY"))
+        setenv("QT_QPA_PLATFORM", "offscreen", 1);
     AfxPlatformStartup(argc, argv);
     WSADATA d;
     WSAStartup(MAKEWORD(2, 2), &d);

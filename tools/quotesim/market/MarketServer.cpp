@@ -160,7 +160,8 @@ const int kPoolIds[] = {200, 201, 210, 211, 212, 215};
 } // namespace
 
 MarketServer::MarketServer(QuoteSim& sim, const MarketOptions& options)
-    : m_sim(sim), m_opt(options), m_market(options.seed, SessionDate(options.date)), m_startMs(NowMs())
+    : m_sim(sim), m_opt(options), m_market(options.seed, SessionDate(options.date), options.large),
+      m_startMs(NowMs()), m_guestFull(options.guestFull)
 {
     auto bind = [this](uint16_t type, std::string (MarketServer::*fn)(const Request&)) {
         m_sim.SetHandler(type, [this, fn](const Request& r) { return (this->*fn)(r); });
@@ -273,41 +274,56 @@ std::string MarketServer::OnLogon(const Request& r)
         password = plain.substr(a + 1, b == std::string::npos ? std::string::npos : b - a - 1);
     }
     static const std::map<std::string, std::pair<std::string, std::string>> users = {
-        {"demo", {"demo", "success"}},
-        {"first", {"first", "success_first"}},
-        {"old", {"old", "expired"}},
-        {"busy", {"busy", "relogin"}},
+        {"demo", {"demo", "success"}},    {"first", {"first", "success_first"}},
+        {"old", {"old", "expired"}},      {"busy", {"busy", "relogin"}},
+        {"echo", {"echo", "success"}},    {"bare", {"bare", "success"}},
+        {"longhex", {"longhex", "success"}}, {"longkey", {"longkey", "success"}},
+        {"badlist", {"badlist", "errpwd"}},
     };
     std::string result;
     auto it = users.find(user);
-    if (it == users.end())
+    if (user == m_opt.guestUser)
+        result = password != m_opt.guestPassword ? "errpwd" : m_guestFull ? "nouser" : "success";
+    else if (it == users.end())
         result = "nouser";
     else if (it->second.first != password)
         result = "errpwd";
     else
         result = it->second.second;
 
-    std::string reply = result + "&" + user;
-    if (result == "success" || result == "success_first") {
+    const bool success = result == "success" || result == "success_first";
+    std::string key = "key" + std::to_string(m_opt.seed) + user;
+    if (success && user == "longkey")
+        key = std::string(140, 'k');
+    std::string reply = result + "&" + (success && user == "echo" ? std::string("someone") : user);
+    if (success && user == "bare")
+        reply = "success";
+    else if (success) {
         const time_t now = time(nullptr) + 8 * 3600;
         tm t{};
         gmtime_r(&now, &t);
         char stamp[16];
         std::snprintf(stamp, sizeof(stamp), "%04d%02d%02d%02d%02d%02d", t.tm_year + 1900, t.tm_mon + 1, t.tm_mday,
                       t.tm_hour, t.tm_min, t.tm_sec);
-        reply += "&key" + std::to_string(m_opt.seed) + user + "&0&0&" + stamp + "&0&arg1&arg2&more";
+        reply += "&" + key + "&0&0&" + stamp + "&0&arg1&arg2&more";
+    }
+    if (success) {
         std::lock_guard<std::mutex> l(m_lock);
         m_loggedOn.insert(r.connection);
         m_sentInit = false;
         ++m_logons;
     }
+    std::string hex = Encipher(reply, m_opt.cipherKey);
+    if (user == "longhex")
+        hex = std::string(264, 'A');
     // The reply is the enciphered text, a NUL and, when there is one, the server list and a NUL.
     Out b;
     b.u16(CMD_LOGON);
-    b.s += Encipher(reply, m_opt.cipherKey);
+    b.s += hex;
     b.u8(0);
-    if (!m_opt.serverList.empty()) {
-        b.s += m_opt.serverList;
+    const std::string list = user == "badlist" ? std::string("bad;10.255.255.1;") : m_opt.serverList;
+    if (!list.empty()) {
+        b.s += list;
         b.u8(0);
     }
     return b.s;
@@ -451,9 +467,13 @@ std::string MarketServer::OnDataReply(const Request& r)
 
 std::string MarketServer::OnRankData(const Request& r)
 {
+    // Ten blocks of ten: 0 and 1 change ratio (highest, lowest), 2 and 3 five-minute speed, 4
+    // amplitude, 5 turnover, 6 volume ratio, 7 and 8 order imbalance, 9 amount in 10,000s.
+    enum { CHANGE, SPEED, AMPLITUDE, TURNOVER, VOLRATIO, IMBALANCE, AMOUNT, FIGURES };
     struct Row {
         const SimStock* s;
-        float prev, latest, volume, change;
+        float prev, latest, volume;
+        float figure[FIGURES];
     };
     std::vector<Row> rows;
     const int minute = Minute();
@@ -461,17 +481,39 @@ std::string MarketServer::OnRankData(const Request& r)
         for (const SimStock& s : m_market.Stocks(market)) {
             if (s.kind != 1)
                 continue;
+            const Aggregate a = Summarise(m_market.Trades(s, minute));
             const float prev = m_market.PrevClose(s);
             const float latest = m_market.PriceAt(s, minute);
-            rows.push_back({&s, prev, latest, 0, prev > 0 ? (latest - prev) / prev : 0});
+            const float before = m_market.PriceAt(s, std::max(0, minute - 5));
+            Row row{&s, prev, latest, a.volume, {}};
+            row.figure[CHANGE] = prev > 0 ? (latest - prev) / prev * 100 : 0;
+            row.figure[SPEED] = before > 0 ? (latest - before) / before * 100 : 0;
+            row.figure[AMPLITUDE] = prev > 0 ? (a.high - a.low) / prev * 100 : 0;
+            row.figure[TURNOVER] = a.volume / 1000.0f;
+            row.figure[VOLRATIO] = a.volume / (100.0f * static_cast<float>(minute + 1));
+            row.figure[IMBALANCE] = static_cast<float>(static_cast<int>(s.hash % 2001) - 1000) / 10.0f;
+            row.figure[AMOUNT] = a.amount / 10000.0f;
+            rows.push_back(row);
         }
+    struct Block {
+        int figure;
+        bool highest;
+    };
+    const Block blocks[10] = {{CHANGE, true},    {CHANGE, false},   {SPEED, true},     {SPEED, false},
+                              {AMPLITUDE, true}, {TURNOVER, true},  {VOLRATIO, true},  {IMBALANCE, true},
+                              {IMBALANCE, false}, {AMOUNT, true}};
     Out b;
     b.head(CMD_RANKDATA, 1, I32(r.body, 3)).i32(I32(r.body, 7)).i32(I32(r.body, 11));
-    for (int block = 0; block < 10; ++block) {
+    for (const Block& block : blocks) {
         std::vector<Row> sorted = rows;
-        const bool up = block % 2 == 0;
+        const int f = block.figure;
+        const bool up = block.highest;
         std::partial_sort(sorted.begin(), sorted.begin() + std::min<size_t>(10, sorted.size()), sorted.end(),
-                          [up](const Row& x, const Row& y) { return up ? x.change > y.change : x.change < y.change; });
+                          [f, up](const Row& x, const Row& y) {
+                              if (x.figure[f] != y.figure[f])
+                                  return up ? x.figure[f] > y.figure[f] : x.figure[f] < y.figure[f];
+                              return x.s->code < y.s->code;
+                          });
         for (int i = 0; i < 10; ++i) {
             if (static_cast<size_t>(i) >= sorted.size()) {
                 b.zeros(60);
@@ -479,7 +521,7 @@ std::string MarketServer::OnRankData(const Request& r)
             }
             const Row& row = sorted[static_cast<size_t>(i)];
             b.u16(row.s->market).text(row.s->code, 10).text(row.s->name, 32).f32(row.prev).f32(row.latest);
-            b.f32(row.volume).f32(row.change * 100);
+            b.i32(static_cast<int64_t>(row.volume)).f32(row.figure[f]);
         }
     }
     return b.s;
@@ -545,16 +587,21 @@ std::string MarketServer::OnPankou(const Request& r)
 
 std::string MarketServer::OnTitles(const Request& r)
 {
-    const SimStock* s = m_market.Find(U16(r.body, 8), static_cast<int16_t>(U16(r.body, 10)));
+    const uint16_t market = U16(r.body, 8);
+    const int16_t index = static_cast<int16_t>(U16(r.body, 10));
+    const SimStock* s = m_market.Find(market, index);
+    const int kind = r.body.size() > 7 ? static_cast<uint8_t>(r.body[7]) : 0;
+    // Sub-kind, the content kind that text requests send back, the stock, then 128-byte titles.
     Out b;
-    b.head(CMD_IMTITLE, 1, I32(r.body, 3)).u8(r.body.size() > 7 ? r.body[7] : 0).u16(U16(r.body, 8)).u16(U16(r.body, 10));
+    b.head(CMD_IMTITLE, 1, I32(r.body, 3)).u8(kind).u8(kind).u16(market).u16(static_cast<uint16_t>(index));
     const int count = s != nullptr ? 3 : 0;
     b.u16(count);
     for (int i = 0; i < count; ++i) {
         const std::u16string title = u"公告" + std::u16string(1, static_cast<char16_t>(u'一' + i));
         char gbk[64] = {};
         WideCharToMultiByte(936, 0, title.c_str(), -1, gbk, sizeof(gbk) - 1, nullptr, nullptr);
-        b.i32(i + 1).i32(SimMarket::AddTradingDays(m_market.Date(), -i)).text(s->name + gbk, 64);
+        b.i32(i + 1).i32(0).i32(SimMarket::AddTradingDays(m_market.Date(), -i)).i32(150000 + i);
+        b.zeros(17).text(s->code, 17).text(s->name + gbk, 78);
     }
     return b.s;
 }
@@ -632,7 +679,8 @@ std::string MarketServer::OnExRights(const Request& r)
     const SimStock* s = m_market.Find(U16(r.body, 7), static_cast<int16_t>(U16(r.body, 9)));
     const std::vector<SimMarket::Event> events = s != nullptr ? m_market.Events(*s) : std::vector<SimMarket::Event>();
     Out b;
-    b.head(CMD_CQ, 1, I32(r.body, 3)).u16(U16(r.body, 7)).u16(U16(r.body, 9)).i32(static_cast<int>(events.size()));
+    // The answer to a request counts its events in 16 bits; the push (WX_CQDATA) in 32.
+    b.head(CMD_CQ, 1, I32(r.body, 3)).u16(U16(r.body, 7)).u16(U16(r.body, 9)).u16(static_cast<int>(events.size()));
     for (const auto& e : events)
         b.i32(e.time).f32(e.bonus).f32(e.rights).f32(e.rightsPrice).f32(e.dividend);
     return b.s;

@@ -26,11 +26,19 @@ struct MarketOptions {
     int batchSlice = 250;        // stocks of each market per batch
     std::string cipherKey = "qnwtkebj4173"; // the text cipher's key, shared with the client
     std::string serverList;      // "name;host;" pairs sent behind the logon reply when not empty
+    // The program's guest account (its settings GuestUser and GuestPassword by default).
+    std::string guestUser = "guest";
+    std::string guestPassword = "guest";
+    bool guestFull = false;      // the guest account is refused ("nouser") while set
+    bool large = false;          // a market of 5,000 securities
 };
 
 // The logon results of the user table: user "demo" (password "demo") logs on, "first" logs on
 // for the first time, "old" has expired, "busy" is logged on elsewhere; another password gives
-// "errpwd", another user "nouser".
+// "errpwd", another user "nouser". The guest account logs on unless the guest switch says it is
+// full. Faults, each with its name as password: "echo" answers for another user, "bare" answers
+// a bare "success", "longhex" a reply of 264 hexadecimal characters, "longkey" a success whose
+// key makes the reply too long to read, "badlist" a wrong password with a server list behind it.
 class MarketServer {
 public:
     // Registers its handlers in the server's table; the server must be stopped before this
@@ -60,6 +68,7 @@ public:
     void PushInfoContent(uint16_t market, int index);
 
     int LogonCount() const { return m_logons; }
+    void SetGuestFull(bool full) { m_guestFull = full; }
     std::set<int> LoggedOnConnections() const;
 
     // The logon request text of a user, as the client builds it.
@@ -98,6 +107,7 @@ private:
     int64_t m_startMs;
     std::atomic<int> m_fixedMinute{-1};
     std::atomic<int> m_logons{0};
+    std::atomic<bool> m_guestFull{false};
 
     mutable std::mutex m_lock;
     std::set<int> m_loggedOn;

@@ -134,7 +134,7 @@ void AddRange(std::vector<SimStock>& out, uint16_t market, int first, int last, 
 
 } // namespace
 
-SimMarket::SimMarket(uint64_t seed, int date) : m_seed(seed), m_date(date)
+SimMarket::SimMarket(uint64_t seed, int date, bool large) : m_seed(seed), m_date(date)
 {
     // Shanghai: 20 indexes, 300 bonds, 100 funds, 1,500 A shares, 50 B shares.
     AddRange(m_sh, SIM_SH, 1, 20, 0, seed);
@@ -153,6 +153,12 @@ SimMarket::SimMarket(uint64_t seed, int date) : m_seed(seed), m_date(date)
     AddRange(m_sz, SIM_SZ, 200001, 200050, 2, seed);
     AddRange(m_sz, SIM_SZ, 300001, 300100, 1, seed);
     AddRange(m_sz, SIM_SZ, 399001, 399020, 0, seed);
+    if (large)
+    {
+        // 3,920 above; 540 more A shares in each market make 5,000.
+        AddRange(m_sh, SIM_SH, 601500, 602039, 1, seed);
+        AddRange(m_sz, SIM_SZ, 300101, 300640, 1, seed);
+    }
     for (auto* list : {&m_sh, &m_sz})
         for (size_t i = 0; i < list->size(); ++i)
         {

@@ -54,8 +54,10 @@ struct SimBar
 class SimMarket
 {
 public:
-    // date: the session's trading day (YYYYMMDD), a weekday.
-    SimMarket(uint64_t seed, int date);
+    // date: the session's trading day (YYYYMMDD), a weekday. large: more A shares in both
+    // markets, 5,000 securities in all.
+    SimMarket(uint64_t seed, int date, bool large = false);
+    int Count() const { return (int)(m_sh.size() + m_sz.size()); }
 
     int Date() const { return m_date; }
     const std::vector<SimStock>& Stocks(uint16_t market) const;

@@ -166,6 +166,9 @@ TEST(MarketServer, TheUserTableAnswersEachLogon)
         {"busy", "busy", "relogin&busy"},
         {"demo", "wrong", "errpwd&demo"},
         {"nobody", "x", "nouser&nobody"},
+        {"guest", "guest", "success&guest&"},
+        {"guest", "x", "errpwd&guest"},
+        {"echo", "echo", "success&someone&"},
     };
     for (const auto& c : cases)
     {
@@ -179,8 +182,35 @@ TEST(MarketServer, TheUserTableAnswersEachLogon)
         EXPECT_EQ(0u, plain.find(c.result)) << plain;
         EXPECT_EQ("Sim;127.0.0.1;", std::string(reply.c_str() + 2 + hex.size() + 1));
     }
-    EXPECT_EQ(2, server.LogonCount());
+    EXPECT_EQ(4, server.LogonCount());
+
+    // The faults: a bare word, a reply too long to be read, a list behind a failure, a full
+    // guest account.
+    auto ask = [&](const char* user, const char* password) {
+        std::string request = MarketServer::LogonRequest(user, password, key);
+        request.push_back('\0');
+        return Exchange(sim.Port(), 0x2000, request);
+    };
+    std::string reply = ask("bare", "bare");
+    EXPECT_EQ("success", MarketServer::Decipher(std::string(reply.c_str() + 2), key));
+    reply = ask("longhex", "longhex");
+    EXPECT_EQ(264u, std::string(reply.c_str() + 2).size());
+    reply = ask("longkey", "longkey");
+    EXPECT_GT(std::string(reply.c_str() + 2).size(), 259u);
+    reply = ask("badlist", "badlist");
+    const std::string hex(reply.c_str() + 2);
+    EXPECT_EQ(0u, MarketServer::Decipher(hex, key).find("errpwd&badlist"));
+    EXPECT_EQ("bad;10.255.255.1;", std::string(reply.c_str() + 2 + hex.size() + 1));
+    server.SetGuestFull(true);
+    reply = ask("guest", "guest");
+    EXPECT_EQ(0u, MarketServer::Decipher(std::string(reply.c_str() + 2), key).find("nouser&guest"));
     sim.Stop();
+}
+
+TEST(MarketServer, ALargeMarketHoldsFiveThousandSecurities)
+{
+    EXPECT_EQ(3920, SimMarket(1, kDate).Count());
+    EXPECT_EQ(5000, SimMarket(1, kDate, true).Count());
 }
 
 TEST(MarketServer, RepliesComeFromTheSameMarket)

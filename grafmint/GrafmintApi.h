@@ -1,0 +1,3 @@
+#pragma once
+// What the chart library exports.
+#define GRAFMINT_API __attribute__((visibility("default")))

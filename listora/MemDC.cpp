@@ -1,0 +1,19 @@
+#include "listora/MemDC.h"
+
+CMemDC::CMemDC(CDC* dc, const RECT& rect) : m_pDC(dc), m_rect(rect)
+{
+    CreateCompatibleDC(dc);
+    m_pBitmap = new CBitmap;
+    m_pBitmap->CreateCompatibleBitmap(dc, m_rect.Width(), m_rect.Height());
+    m_pOldBitmap = SelectObject(m_pBitmap);
+}
+
+CMemDC::~CMemDC()
+{
+    if (m_pDC)
+        m_pDC->BitBlt(m_rect.left, m_rect.top, m_rect.Width(), m_rect.Height(), this, m_rect.left, m_rect.top,
+                      SRCCOPY);
+    SelectObject(m_pOldBitmap);
+    delete m_pBitmap;
+    DeleteDC();
+}

@@ -1,0 +1,236 @@
+#pragma once
+// CStockListBody: the owner-drawn, sortable quote table. One row per security, one column per
+// quote field, fixed columns on the left, its own header, two skinned scroll bars beside it (as
+// siblings under its parent) and a tip window. The object model (StockListItems.h) and the list's
+// per-row arrays, kept by display position, stay in step.
+#include <climits>
+#include <vector>
+
+#include "listora/ListTipWnd.h"
+#include "listora/ListoraApi.h"
+#include "listora/ListoraMessages.h"
+#include "listora/Scrollbar2.h"
+#include "listora/StockListHead.h"
+#include "listora/StockListItems.h"
+#include "platform/Wnd.h"
+
+// Comparison of display positions a and b: positive when a must come before b.
+typedef int (*PFNSTOCKLISTCOMPARE)(int a, int b, LPARAM param);
+
+class LISTORA_API CStockListBody : public CWnd {
+public:
+    enum FontType { HeaderFont = 0, BodyFont1 = 1, BodyFont2 = 2, BodyFont3 = 3 };
+
+    CStockListBody();
+    ~CStockListBody() override;
+
+    using CWnd::Create;
+    virtual BOOL Create(DWORD style, const RECT& rect, CWnd* parent, UINT id);
+
+    virtual CStockListHead* GetHeaderCtrl() { return &m_header; }
+    virtual void SetFullRowSelect(bool) {}
+    virtual void SetCheckBoxes(bool) {}
+    virtual void DrawNumericItem(HDC dc, RECT* rc, int row, int column);
+    virtual void DrawPercentageItem(HDC dc, RECT* rc, int row, int column);
+    virtual void DrawStringItem(HDC dc, RECT* rc, int row, int column);
+    virtual void DrawSubTypeData(HDC dc, RECT* rc, int row, int column);
+    BOOL PreTranslateMessage(MSG* msg) override;
+
+    // Layout
+    void SetRowHeight(int pixels) { m_nRowHeight = pixels; }
+    int getRowHeight() const { return m_nRowHeight; }
+    void SetFontEx(int type, CFont* font);
+    CFont* GetFontEx(int type) const;
+    void SetHeaderHeight(int pixels);
+    int GetHeaderHeight() const { return m_nHeaderHeight; }
+    void SetHeaderContextMenu(CMenu* menu) { m_pHeaderMenu = menu; }
+    CMenu* GetHeaderContextMenu() const { return m_pHeaderMenu; }
+    void GetHeaderRect(RECT* rc) const;
+    void MoveWindow(int x, int y, int cx, int cy, BOOL repaint = TRUE);
+    void MoveWindow(LPCRECT rc, BOOL repaint = TRUE);
+    void PositionScrollBars();
+    void InitDc();
+    void MeasureItem(LPMEASUREITEMSTRUCT mis) { mis->itemHeight = (UINT)m_nRowHeight; }
+
+    // Columns
+    int InsertColumn(int index, const CString& title, int format = 0, int width = -1, int subItem = -1);
+    BOOL DeleteColumn(int visibleIndex);
+    int GetColumnCount() const { return m_pColumns->GetCount(); }
+    int GetColumnWidth(int visibleIndex) const;
+    BOOL SetColumnWidth(int visibleIndex, int width);
+    BOOL GetColumn(int visibleIndex, LVCOLUMN* column) const;
+    int GetFixColumnWidth() const;
+    void DeleteHeader();
+    CStockListBodyColumnHeaderCollection* GetColumns() const { return m_pColumns; }
+
+    // Rows
+    int InsertItem(UINT mask, int index, LPCWSTR text, UINT state, UINT stateMask, int image, LPARAM lParam);
+    int GetItemCount() const { return (int)m_rowTexts.size(); }
+    BOOL SetItemText(int row, int visibleIndex, const CString& text);
+    BOOL SetItemTextEx(int row, int column, const CString& text);
+    CString GetItemText(int row, int visibleIndex) const;
+    LPARAM GetItemData(int row) const;
+    BOOL SetItemData(int row, LPARAM value);
+    CStockListBodyItemCollection* GetRows() const { return m_pRows; }
+    void DeleteAllItem();
+
+    // Colours
+    BOOL SetBkColor(COLORREF c) { m_crBack = c; return TRUE; }
+    COLORREF GetBkColor() const { return m_crBack; }
+    BOOL SetTextColor(COLORREF c) { m_crText = c; return TRUE; }
+    COLORREF GetTextColor() const { return m_crText; }
+    BOOL SetTextBkColor(COLORREF c) { m_crTextBack = c; return TRUE; }
+    COLORREF GetTextBkColor() const { return m_crTextBack; }
+    BOOL SetBkColor(int row, int visibleIndex, COLORREF c);
+    BOOL SetTextColor(int row, int visibleIndex, COLORREF c);
+    COLORREF GetBkColor(int row, int visibleIndex) const;
+    COLORREF GetTextColor(int row, int visibleIndex) const;
+    COLORREF GetItemBackColor(int index, int column) const;
+    COLORREF GetItemTextColor(int index, int column) const;
+
+    // Selection and scrolling (display positions)
+    int GetFirstSelectedItem() const { return m_nSelected; }
+    int GetSelectedItem() const { return m_nSelected; }
+    void SetSelectedItem(int row) { m_nSelected = row; }
+    int GetTopIndex() const { return m_nTopRow; }
+    int GetLeftColumn() const { return m_nLeftColumn; }
+    int GetPageRows() const { return m_nPageRows; }
+    int GetHorizontalOffset() const { return m_nOffset; }
+    int GetScrollPos(bool vertical) const { return vertical ? m_nTopRow : m_nLeftColumn; }
+    int GetScrollLimit(bool vertical) const { return vertical ? GetItemCount() - 1 : GetColumnCount() - 1; }
+    BOOL SetTopIndex(int row);
+    BOOL ScrollDown();
+    BOOL ScrollUp();
+    BOOL ScrollToFirst();
+    BOOL ScrollRowTo(int row);
+    BOOL PageUp();
+    BOOL PageDown();
+    BOOL ScrollRight();
+    BOOL ScrollLeft();
+    BOOL ScrollColTo(int column);
+    BOOL GetItemRect(int row, RECT* rc, UINT code) const;
+    int HitTest(CPoint pt, UINT* flags = nullptr) const;
+
+    // Sorting
+    BOOL SortItems(int column, bool descending, int extra);
+    BOOL SortVItems(int visibleIndex, bool descending, int extra);
+    BOOL SortItems();
+    BOOL SortItems(PFNSTOCKLISTCOMPARE compare, LPARAM param);
+    bool IsSorted() const { return m_bSorted; }
+    int GetSortColumn() const { return m_nSortColumn; }
+    bool IsSortDescending() const { return m_bSortDescending; }
+
+    void NeedTip(bool on) { m_bNeedTip = on; }
+    CListTipWnd* GetTipWnd() const { return m_pTip; }
+    CVerticalScrollbar2& GetVScrollBar() { return m_vbar; }
+    CHorizontalScrollbar2& GetHScrollBar() { return m_hbar; }
+
+    // Written directly by the owner (the program sets 4 and 3).
+    int m_nFirstSubTypeColumn = 0;
+    int m_nSubTypeColumnCount = 0;
+    int m_nFixedColumns = 2;
+
+protected:
+    afx_msg int OnCreate(LPCREATESTRUCT cs);
+    afx_msg void OnPaint();
+    afx_msg BOOL OnEraseBkgnd(CDC* dc);
+    afx_msg void OnLButtonDown(UINT flags, CPoint pt);
+    afx_msg void OnLButtonDblClk(UINT flags, CPoint pt);
+    afx_msg void OnRButtonUp(UINT flags, CPoint pt);
+    afx_msg BOOL OnMouseWheel(UINT flags, short delta, CPoint pt);
+    afx_msg void OnMouseMove(UINT flags, CPoint pt);
+    afx_msg void OnMeasureItem(int id, LPMEASUREITEMSTRUCT mis);
+    afx_msg LRESULT OnVScrollBar2(WPARAM, LPARAM);
+    afx_msg LRESULT OnHScrollBar2(WPARAM, LPARAM);
+    afx_msg LRESULT OnDrawWaterMark(WPARAM, LPARAM);
+    DECLARE_MESSAGE_MAP()
+
+private:
+    friend class CStockListHead;
+    friend class CStockListBodySubItem;
+    friend class CStockListBodyColumnHeader;
+    friend class CStockListBodyItemCollection;
+    friend class CStockListBodyItem;
+
+    void CheckRow(int row) const;
+    void CheckCell(int row, int visibleIndex) const;
+    void Layout();
+    void UpdateVThumb();
+    void UpdateHThumb();
+    // Width of the non-fixed columns scrolled out when `left` columns are scrolled.
+    int ScrolledWidth(int left) const;
+    void SwapRows(int a, int b);
+    void ApplyOrder(const std::vector<int>& order);
+    void Notify(UINT code, int row);
+    void ArrowKey(bool up);
+    void HideTip();
+
+    // Painting
+    void DrawItem(HDC dc, int row);
+    void DrawItem(HDC dc, RECT* rc, int row) { DrawItemSpan(dc, rc, row, INT_MIN, INT_MAX); }
+    void DrawItemSpan(HDC dc, RECT* rc, int row, int xFrom, int xTo);
+    void DrawItem(HDC dc, RECT* rc, int row, int column);
+    void DrawRowCount(HDC dc, RECT* rc, int row, int column);
+    void DrawSelRect(HDC dc, int row, bool invalidate);
+    int DrawNumber(HDC dc, CFont* font, RECT* rc, int inset, int lift, bool showZero, double value, int decimals,
+                   bool percent, bool withSign, bool triangle, bool plus);
+    void DrawWaterMark(CDC* dc, int ox, int oy, const CRect& client);
+    void PrepareCellText(HDC dc, RECT* rc, int row, int column);
+    HBRUSH BrushOf(COLORREF colour);
+    SIZE MeasureText(HDC dc, const CString& text);
+    int DrawPart(HDC dc, RECT* rc, const CString& text);
+    void PaintChangedRows(CDC& paint, const CRect& client, int t, int end);
+    // Invalidates a visible row across the client width (a cell of it changed).
+    void InvalidateRow(int row);
+
+    std::vector<CString> m_titles;
+    std::vector<int> m_widths;
+    std::vector<std::vector<CString>> m_rowTexts;
+    std::vector<LPARAM> m_itemData;
+    std::vector<std::vector<COLORREF>> m_backColours;
+    std::vector<std::vector<COLORREF>> m_textColours;
+    COLORREF m_crBack = 0;
+    COLORREF m_crText = RGB(128, 128, 128);
+    COLORREF m_crTextBack = 0;
+    int m_nHeaderHeight = 20;
+    int m_nPrevTopRow = 0;
+    int m_nPrevLeftColumn = -1;
+    int m_nPrevOffset = 0;
+    int m_nOffset = 0;
+    int m_nTotalWidth = 0;
+    bool m_bRowsScrolled = false;
+    bool m_bColumnsScrolled = false;
+    int m_nPageRows = 27;
+    int m_nSelected = -1;
+    int m_nFocusRow = -1;
+    CDC m_savedDC;
+    CBitmap m_savedBitmap;
+    CBitmap* m_pSavedOld = nullptr;
+    CListTipWnd* m_pTip;
+    CStockListBodyColumnHeaderCollection* m_pColumns;
+    CStockListBodyItemCollection* m_pRows;
+    CStockListHead m_header;
+    CMenu* m_pHeaderMenu = nullptr;
+    int m_nRowHeight = 20;
+    CFont* m_pFont1 = nullptr;
+    CFont* m_pFont2 = nullptr;
+    CFont* m_pFont3 = nullptr;
+    CPen m_penRise, m_penFall, m_penFlat, m_penFocus;
+    CBrush m_brRise, m_brFall, m_brFlat;
+    CHorizontalScrollbar2 m_hbar;
+    CVerticalScrollbar2 m_vbar;
+    bool m_bSorted = false;
+    int m_nSortColumn = -1;
+    bool m_bSortDescending = false;
+    int m_nTopRow = 0;
+    int m_nLeftColumn = 0;
+    CString m_strWaterMark;
+    bool m_bWaterMark = false;
+    bool m_bNeedTip = false;
+    CFont m_fontWaterA, m_fontWaterB;
+    std::vector<std::pair<COLORREF, HBRUSH>> m_brushCache;
+    bool m_bOverBlack = false;
+    HFONT m_widthFont = 0;
+    int m_asciiWidths[128] = {};
+    int m_widthHeight = 0;
+};

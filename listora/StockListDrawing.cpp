@@ -1,0 +1,554 @@
+// How the stock list paints: into a memory context, rows after a vertical scroll of less than a
+// page and columns after a sideways scroll copied from the saved image of the last paint, only
+// what came into view drawn again.
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+
+#include "listora/MemDC.h"
+#include "listora/StockListBody.h"
+
+namespace {
+
+const COLORREF kSelectedBack = RGB(61, 61, 61);
+const COLORREF kBorder = RGB(132, 0, 0);
+const UINT kNumberFormat = DT_RIGHT | DT_VCENTER | DT_BOTTOM | DT_SINGLELINE; // 0x2E
+
+UINT AlignFormat(int align)
+{
+    return align == 0 ? 37u : align == 2 ? 38u : 36u;
+}
+
+int64_t IntegerPart(double v)
+{
+    if (std::isnan(v))
+        return 0;
+    if (v >= 9.2e18)
+        return INT64_MAX;
+    if (v <= -9.2e18)
+        return INT64_MIN + 1;
+    return (int64_t)v;
+}
+
+int Truncate(double v)
+{
+    if (std::isnan(v))
+        return 0;
+    return (int)std::clamp(v, -1e9, 1e9);
+}
+
+int64_t Digits(double v, double scale, int64_t modulus)
+{
+    int64_t d = IntegerPart(v * scale) % modulus;
+    return (d < 0 ? -d : d) / 10;
+}
+
+} // namespace
+
+// Widths of the ASCII characters of the font in the DC, kept while the font stays the same:
+// number texts are ASCII and most of what a page measures.
+SIZE CStockListBody::MeasureText(HDC dc, const CString& text)
+{
+    SIZE s{};
+    const WCHAR* p = text.GetString();
+    int n = text.GetLength();
+    HFONT font = (HFONT)GetCurrentObject(dc, OBJ_FONT);
+    bool ascii = true;
+    for (int i = 0; i < n && ascii; ++i)
+        ascii = p[i] < 128;
+    if (!ascii || !font) {
+        GetTextExtentPoint32W(dc, p, n, &s);
+        return s;
+    }
+    if (font != m_widthFont) {
+        TEXTMETRICW tm{};
+        if (!GetCharWidth32W(dc, 0, 127, m_asciiWidths) || !GetTextMetricsW(dc, &tm)) {
+            m_widthFont = 0;
+            GetTextExtentPoint32W(dc, p, n, &s);
+            return s;
+        }
+        m_widthFont = font;
+        m_widthHeight = tm.tmHeight;
+    }
+    for (int i = 0; i < n; ++i)
+        s.cx += m_asciiWidths[p[i]];
+    s.cy = m_widthHeight;
+    return s;
+}
+
+// One part of a number, right-aligned and vertically centred on one line (what format 0x2E does),
+// measured once and put out once: numbers are most of what a page draws.
+int CStockListBody::DrawPart(HDC dc, RECT* rc, const CString& text)
+{
+    SIZE s = MeasureText(dc, text);
+    int y = rc->top + (rc->bottom - rc->top - s.cy) / 2;
+    ExtTextOutW(dc, rc->right - s.cx, y, ETO_CLIPPED, rc, text.GetString(), (UINT)text.GetLength(), nullptr);
+    rc->right -= s.cx;
+    return s.cx;
+}
+
+BOOL CStockListBody::OnEraseBkgnd(CDC*)
+{
+    return 1;
+}
+
+HBRUSH CStockListBody::BrushOf(COLORREF colour)
+{
+    for (auto& b : m_brushCache)
+        if (b.first == colour)
+            return b.second;
+    if (m_brushCache.size() >= 16) {
+        DeleteObject(m_brushCache.front().second);
+        m_brushCache.erase(m_brushCache.begin());
+    }
+    m_brushCache.push_back({colour, CreateSolidBrush(colour)});
+    return m_brushCache.back().second;
+}
+
+void CStockListBody::InvalidateRow(int row)
+{
+    if (!m_hWnd || row < m_nTopRow || row >= m_nTopRow + m_nPageRows)
+        return;
+    RECT rc;
+    GetItemRect(row, &rc, 0);
+    CRect client;
+    GetClientRect(&client);
+    rc.left = client.left;
+    rc.right = client.right;
+    InvalidateRect(&rc, FALSE);
+}
+
+void CStockListBody::OnPaint()
+{
+    CPaintDC paint(this);
+    CRect client;
+    GetClientRect(&client);
+    CRect clip;
+    paint.GetClipBox(&clip);
+    if (!CRect().IntersectRect(&clip, &client))
+        return;
+    paint.ExcludeClipRect(client.left, client.top, client.left + client.Width(), client.top + m_nHeaderHeight);
+    {
+        BITMAP bm{};
+        if (!m_savedDC.GetSafeHdc() || !m_savedBitmap.GetBitmap(&bm) || bm.bmWidth != client.Width() ||
+            bm.bmHeight != client.Height())
+            InitDc();
+    }
+    m_widthFont = 0; // a font handle may have been freed and issued again since the last paint
+    int rows = GetItemCount();
+    int t = std::min(m_nTopRow, std::max(rows - 1, 0));
+    int end = std::min(t + m_nPageRows, rows);
+    int rowsTop = client.top + m_nHeaderHeight;
+    if (!m_bRowsScrolled && !m_bColumnsScrolled && !m_bWaterMark && m_nPrevLeftColumn == m_nLeftColumn && m_nPrevTopRow == t &&
+        (paint.m_ps.rcPaint.top > rowsTop || paint.m_ps.rcPaint.bottom < client.bottom)) {
+        PaintChangedRows(paint, client, t, end);
+        return;
+    }
+    CMemDC mem(&paint, client);
+    HDC dc = mem.GetSafeHdc();
+    mem.FillSolidRect(&client, RGB(0, 0, 0));
+    if (m_bWaterMark) {
+        int ox = client.left;
+        for (int c = 1; c <= m_nLeftColumn && c < (int)m_widths.size(); ++c)
+            ox -= m_widths[(size_t)c];
+        DrawWaterMark(&mem, ox, client.top - t * m_nRowHeight, client);
+    }
+    int p = m_nPrevTopRow;
+    bool savedValid = m_nPrevLeftColumn >= 0;
+    if (m_bRowsScrolled && savedValid && std::abs(p - t) < m_nPageRows && m_nPrevLeftColumn == m_nLeftColumn) {
+        m_bRowsScrolled = false;
+        if (p < t) {
+            int band = (p + m_nPageRows - t) * m_nRowHeight;
+            mem.BitBlt(0, rowsTop, client.Width(), band, &m_savedDC, 0, rowsTop + (t - p) * m_nRowHeight, SRCCOPY);
+            for (int r = std::max(p + m_nPageRows, t); r < end; ++r)
+                DrawItem(dc, r);
+        } else {
+            int band = (m_nPageRows - (p - t)) * m_nRowHeight;
+            mem.BitBlt(0, rowsTop + (p - t) * m_nRowHeight, client.Width(), band, &m_savedDC, 0, rowsTop, SRCCOPY);
+            for (int r = t; r < std::min(p, t + m_nPageRows) && r < end; ++r)
+                DrawItem(dc, r);
+        }
+        m_bColumnsScrolled = false;
+    } else if (m_bColumnsScrolled && !m_bRowsScrolled && savedValid && p == t) {
+        m_bColumnsScrolled = false;
+        int fixed = GetFixColumnWidth();
+        int shift = m_nOffset - m_nPrevOffset; // negative: the columns moved left
+        int width = client.Width() - fixed;
+        if (std::abs(shift) < width) {
+            if (shift < 0)
+                mem.BitBlt(fixed, rowsTop, width + shift, client.Height() - m_nHeaderHeight, &m_savedDC, fixed - shift,
+                           rowsTop, SRCCOPY);
+            else
+                mem.BitBlt(fixed + shift, rowsTop, width - shift, client.Height() - m_nHeaderHeight, &m_savedDC, fixed,
+                           rowsTop, SRCCOPY);
+            int from = shift < 0 ? client.Width() + shift : fixed;
+            int to = shift < 0 ? client.Width() : fixed + shift;
+            for (int r = t; r < end; ++r) {
+                RECT rc;
+                GetItemRect(r, &rc, 0);
+                rc.right = rc.left + client.Width();
+                DrawItemSpan(dc, &rc, r, from, to);
+            }
+        } else {
+            for (int r = t; r < end; ++r)
+                DrawItem(dc, r);
+        }
+    } else {
+        m_bRowsScrolled = m_bColumnsScrolled = false;
+        for (int r = t; r < end; ++r)
+            DrawItem(dc, r);
+    }
+    m_savedDC.BitBlt(0, 0, client.Width(), client.Height(), &mem, 0, 0, SRCCOPY);
+    if (m_nSelected >= 0 && m_nSelected >= t && m_nSelected < end)
+        DrawSelRect(dc, m_nSelected, false);
+    CPen border(PS_SOLID, 1, kBorder);
+    CPen* old = mem.SelectObject(&border);
+    mem.MoveTo(client.left, client.top);
+    mem.LineTo(client.left, client.bottom);
+    mem.SelectObject(old);
+    m_nPrevTopRow = t;
+    m_nPrevLeftColumn = m_nLeftColumn;
+    m_nPrevOffset = m_nOffset;
+    DefWindowProc(WM_PAINT, (WPARAM)dc, 0);
+}
+
+// Only some rows were invalidated (cells written by a quote batch): they are drawn into the saved
+// image, which holds the rest of the last paint, and only their bands go to the window.
+void CStockListBody::PaintChangedRows(CDC& paint, const CRect& client, int t, int end)
+{
+    int rowsTop = client.top + m_nHeaderHeight;
+    HDC saved = m_savedDC.GetSafeHdc();
+    CPen border(PS_SOLID, 1, kBorder);
+    for (int r = t; r < end; ++r) {
+        int top = rowsTop + (r - t) * m_nRowHeight;
+        CRect band(client.left, top, client.right, top + m_nRowHeight);
+        if (!paint.RectVisible(&band)) // the update region, not only its bounding box
+            continue;
+        m_savedDC.FillSolidRect(&band, RGB(0, 0, 0));
+        DrawItem(saved, r);
+        paint.BitBlt(band.left, band.top, band.Width(), band.Height(), &m_savedDC, band.left, band.top, SRCCOPY);
+        if (r == m_nSelected)
+            DrawSelRect(paint.GetSafeHdc(), r, false);
+        CPen* old = paint.SelectObject(&border);
+        paint.MoveTo(client.left, band.top);
+        paint.LineTo(client.left, band.bottom);
+        paint.SelectObject(old);
+    }
+}
+
+void CStockListBody::DrawItem(HDC dc, int row)
+{
+    RECT rc;
+    GetItemRect(row, &rc, 0);
+    DrawItem(dc, &rc, row);
+}
+
+// Scrolling columns at the offset, then the fixed columns over them at their own places. Only
+// columns that meet [xFrom, xTo) are drawn (the strip a sideways scroll exposed), fixed ones always.
+void CStockListBody::DrawItemSpan(HDC dc, RECT* rc, int row, int xFrom, int xTo)
+{
+    int fixedWidth = 0;
+    int x = rc->left;
+    CRect client;
+    GetClientRect(&client);
+    int count = (int)m_widths.size();
+    for (int v = 0; v < count; ++v) {
+        int w = m_widths[(size_t)v];
+        if (v < m_nFixedColumns) {
+            fixedWidth += w;
+        } else if (x + w > fixedWidth && x < client.right && x + w > xFrom && x < xTo) {
+            RECT cell{x, rc->top, x + w, rc->bottom};
+            m_bOverBlack = true; // every paint path clears the row to black first
+            DrawItem(dc, &cell, row, v);
+            m_bOverBlack = false;
+        }
+        x += w;
+    }
+    // The fixed columns cover whatever scrolled under them; each cell keeps to its rectangle.
+    x = client.left;
+    for (int v = 0; v < m_nFixedColumns && v < count; ++v) {
+        int w = m_widths[(size_t)v];
+        RECT cell{x, rc->top, x + w, rc->bottom};
+        DrawItem(dc, &cell, row, v);
+        x += w;
+    }
+}
+
+void CStockListBody::DrawItem(HDC dc, RECT* rc, int row, int column)
+{
+    CStockListBodyColumnHeader* col = m_pColumns->GetVAt(column);
+    // A column added after its rows has no entries in their arrays: nothing to draw there.
+    if (!col || column >= (int)m_backColours[(size_t)row].size())
+        return;
+    if (col->m_nType == CStockListBodyColumnType::OwnerDraw && col->m_pfnDraw) {
+        col->m_pfnDraw(dc, rc, this, row, column);
+        return;
+    }
+    COLORREF back = row == m_nSelected ? kSelectedBack : m_backColours[(size_t)row][(size_t)column];
+    if (back != RGB(0, 0, 0) || !m_bOverBlack)
+        FillRect(dc, rc, BrushOf(back));
+    switch (col->m_nType) {
+    case CStockListBodyColumnType::RowNumber: DrawRowCount(dc, rc, row, column); break;
+    case CStockListBodyColumnType::Numeric: DrawNumericItem(dc, rc, row, column); break;
+    case CStockListBodyColumnType::Percentage: DrawPercentageItem(dc, rc, row, column); break;
+    case CStockListBodyColumnType::SubTypeData: DrawSubTypeData(dc, rc, row, column); break;
+    default: DrawStringItem(dc, rc, row, column); break;
+    }
+}
+
+// The text colours and the one-pixel margins of the text painters.
+void CStockListBody::PrepareCellText(HDC dc, RECT* rc, int row, int column)
+{
+    COLORREF back = row == m_nSelected ? kSelectedBack : m_backColours[(size_t)row][(size_t)column];
+    ::SetBkColor(dc, back);
+    ::SetTextColor(dc, GetItemTextColor(m_pRows->m_vitems[(size_t)row]->m_nIndex, column));
+    rc->left += 1;
+    rc->right -= 1;
+}
+
+void CStockListBody::DrawRowCount(HDC dc, RECT* rc, int row, int column)
+{
+    RECT r = *rc;
+    PrepareCellText(dc, &r, row, column);
+    CString s;
+    s.Format(u"%d", row + 1);
+    HGDIOBJ old = m_pFont1 ? SelectObject(dc, m_pFont1->GetSafeHandle()) : 0;
+    DrawTextW(dc, s.GetString(), s.GetLength(), &r, AlignFormat(m_pColumns->GetVAt(column)->m_nAlign));
+    if (old)
+        SelectObject(dc, old);
+}
+
+void CStockListBody::DrawStringItem(HDC dc, RECT* rc, int row, int column)
+{
+    RECT r = *rc;
+    PrepareCellText(dc, &r, row, column);
+    CStockListBodyColumnHeader* col = m_pColumns->GetVAt(column);
+    CStockListBodyItem* item = m_pRows->m_vitems[(size_t)row];
+    const CString* text = nullptr;
+    if (col->m_nIndex < item->m_pSubItems->GetCount())
+        text = &item->m_pSubItems->m_cells[(size_t)col->m_nIndex]->m_strText;
+    bool wide = false;
+    if (text)
+        for (int i = 0; i < text->GetLength() && !wide; ++i)
+            wide = text->GetString()[i] > 126;
+    CFont* font = wide ? m_pFont3 : m_pFont1;
+    HGDIOBJ old = font ? SelectObject(dc, font->GetSafeHandle()) : 0;
+    if (text)
+        DrawTextW(dc, text->GetString(), text->GetLength(), &r, AlignFormat(col->m_nAlign));
+    if (old)
+        SelectObject(dc, old);
+}
+
+void CStockListBody::DrawNumericItem(HDC dc, RECT* rc, int row, int column)
+{
+    RECT r = *rc;
+    PrepareCellText(dc, &r, row, column);
+    CStockListBodyColumnHeader* col = m_pColumns->GetVAt(column);
+    CStockListBodyItem* item = m_pRows->m_vitems[(size_t)row];
+    if (col->m_nIndex >= item->m_pSubItems->GetCount())
+        return;
+    CStockListBodySubItem* cell = item->m_pSubItems->m_cells[(size_t)col->m_nIndex];
+    int decimals = cell->m_nDecimals >= 0 ? cell->m_nDecimals : col->m_nDecimals;
+    DrawNumber(dc, m_pFont1, &r, 15, 5, col->m_bShowZero, cell->m_dValue, decimals, false, true, col->m_bChangeMark,
+               false);
+}
+
+void CStockListBody::DrawPercentageItem(HDC dc, RECT* rc, int row, int column)
+{
+    RECT r = *rc;
+    PrepareCellText(dc, &r, row, column);
+    CStockListBodyColumnHeader* col = m_pColumns->GetVAt(column);
+    CStockListBodyItem* item = m_pRows->m_vitems[(size_t)row];
+    if (col->m_nIndex >= item->m_pSubItems->GetCount())
+        return;
+    CStockListBodySubItem* cell = item->m_pSubItems->m_cells[(size_t)col->m_nIndex];
+    DrawNumber(dc, m_pFont1, &r, 15, 5, true, cell->m_dValue, 2, true, true, col->m_bChangeMark, true);
+}
+
+int CStockListBody::DrawNumber(HDC dc, CFont* font, RECT* rc, int inset, int lift, bool showZero, double value,
+                               int decimals, bool percent, bool withSign, bool triangle, bool plus)
+{
+    HGDIOBJ oldFont = font ? SelectObject(dc, font->GetSafeHandle()) : 0;
+    int used = 0;
+    value = value > 0 ? value + 0.0001 : value < 0 ? value - 0.0001 : value;
+    if (!showZero && value > -0.001 && value < 0.001) {
+        used = DrawPart(dc, rc, u"----");
+    } else {
+        int shrink = ((rc->bottom - rc->top - inset) / 2) / 2;
+        rc->top += shrink;
+        rc->bottom -= shrink;
+        if (percent)
+            used += DrawPart(dc, rc, u"%");
+        if (decimals > 0) {
+            CString text;
+            if (decimals == 1)
+                text.Format(u".%01I64d", Digits(value, 100, 100));
+            else if (decimals == 3)
+                text.Format(u".%03I64d", Digits(value, 10000, 10000));
+            else
+                text.Format(u".%02I64d", Digits(value, 1000, 1000));
+            int bottom = rc->bottom;
+            rc->bottom -= lift - 1;
+            used += DrawPart(dc, rc, text);
+            rc->bottom = bottom;
+        }
+        CString whole;
+        int64_t n = IntegerPart(value);
+        if (withSign) {
+            if (value > 0)
+                whole.Format(plus ? u"+%I64d" : u"%I64d", n);
+            else if (value < 0)
+                whole.Format(u"-%I64d", -n);
+            else
+                whole = u"0";
+        } else {
+            whole.Format(u"%I64d", n < 0 ? -n : n);
+        }
+        used += DrawPart(dc, rc, whole);
+        if (triangle) {
+            int side = rc->bottom - rc->top;
+            int m = 3 * side / 10;
+            RECT sq{rc->right - side, rc->top, rc->right, rc->bottom};
+            CPen* pen = value > 0 ? &m_penRise : value < 0 ? &m_penFall : &m_penFlat;
+            CBrush* brush = value > 0 ? &m_brRise : value < 0 ? &m_brFall : &m_brFlat;
+            HGDIOBJ oldPen = SelectObject(dc, pen->GetSafeHandle());
+            HGDIOBJ oldBrush = SelectObject(dc, brush->GetSafeHandle());
+            if (value > 0) {
+                POINT pts[3] = {{sq.left + side / 2, sq.top + m}, {sq.left + m, sq.bottom - m}, {sq.right - m, sq.bottom - m}};
+                Polygon(dc, pts, 3);
+            } else if (value < 0) {
+                POINT pts[3] = {{sq.left + side / 2, sq.bottom - m}, {sq.left + m, sq.top + m}, {sq.right - m, sq.top + m}};
+                Polygon(dc, pts, 3);
+            } else {
+                MoveToEx(dc, sq.left + m, sq.top + side / 2, nullptr);
+                LineTo(dc, sq.right - m, sq.top + side / 2);
+            }
+            SelectObject(dc, oldPen);
+            SelectObject(dc, oldBrush);
+            rc->right = sq.left;
+            used += side + m;
+        }
+    }
+    if (oldFont)
+        SelectObject(dc, oldFont);
+    return used;
+}
+
+void CStockListBody::DrawSubTypeData(HDC dc, RECT* rc, int row, int column)
+{
+    COLORREF back = row == m_nSelected ? kSelectedBack : m_backColours[(size_t)row][(size_t)column];
+    ::SetBkColor(dc, back);
+    CStockListBodyColumnHeader* col = m_pColumns->GetVAt(column);
+    CStockListBodyItem* item = m_pRows->m_vitems[(size_t)row];
+    if (col->m_nIndex >= item->m_pSubItems->GetCount())
+        return;
+    const double* x = item->m_pSubItems->m_cells[(size_t)col->m_nIndex]->m_dExtra;
+    COLORREF base = m_textColours[(size_t)row][(size_t)column];
+    int W = rc->right - rc->left, H = rc->bottom - rc->top;
+    int w = W / 3 - 2;
+    int e = Truncate(0.6 * H);
+    int bottom = rc->bottom - Truncate(0.2 * H);
+    auto bar = [&](int x0, int x1, COLORREF c) {
+        if (x1 <= x0)
+            return;
+        int n = std::max(e, 2) / 2;
+        int mid = bottom - e / 2;
+        int r = GetRValue(c), g = GetGValue(c), b = GetBValue(c);
+        for (int j = 0; j < n; ++j) {
+            COLORREF s = RGB(r / 5 + (n - j) * ((r - r / 5) / n), g / 5 + (n - j) * ((g - g / 5) / n),
+                             b / 5 + (n - j) * ((b - b / 5) / n));
+            HPEN pen = CreatePen(PS_SOLID, 1, s);
+            HGDIOBJ old = SelectObject(dc, pen);
+            for (int y : {mid - 1 - j, mid + j}) {
+                MoveToEx(dc, x0, y, nullptr);
+                LineTo(dc, x1, y);
+            }
+            SelectObject(dc, old);
+            DeleteObject(pen);
+        }
+    };
+    for (int i = 0; i < 3; ++i) {
+        int segX = rc->left + i * (w + 1);
+        int x0 = segX + 2 + Truncate(0.1 * w);
+        int d = Truncate(0.9 * w * x[3] / 10000);
+        if (e < 0 || d < 0)
+            continue;
+        bar(x0, x0 + d, base);
+        int f = Truncate(x[i] * w / 10000 * 0.9);
+        if (f > 0)
+            bar(x0 + d - std::min(f, d), x0 + d, RGB(255, 0, 0));
+        else if (f < 0)
+            bar(x0 + d, x0 + d - f, RGB(0, 255, 0));
+    }
+}
+
+void CStockListBody::DrawSelRect(HDC dc, int row, bool invalidate)
+{
+    RECT rc;
+    GetItemRect(row, &rc, 0);
+    CRect client;
+    GetClientRect(&client);
+    rc.left = client.left;
+    rc.right = client.right;
+    HGDIOBJ old = SelectObject(dc, m_penFocus.GetSafeHandle());
+    COLORREF oldText = ::SetTextColor(dc, RGB(255, 255, 255));
+    DrawFocusRect(dc, &rc);
+    ::SetTextColor(dc, oldText);
+    SelectObject(dc, old);
+    m_nFocusRow = row;
+    if (invalidate)
+        Invalidate(FALSE);
+}
+
+// The list's own watermark: the text tiled in faint rows and a fixed line climbing at 45 degrees,
+// both moving with the scroll positions through the origin.
+void CStockListBody::DrawWaterMark(CDC* dc, int ox, int oy, const CRect& client)
+{
+    if (!m_fontWaterA.GetSafeHandle()) {
+        m_fontWaterA.CreateFont(11, 0, 0, 0, FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0, 0, u"黑体");
+        m_fontWaterB.CreateFont(13, 0, 450, 0, FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0, 0, u"黑体");
+    }
+    int oldMode = dc->SetBkMode(TRANSPARENT);
+    CFont* oldFont = dc->SelectObject(&m_fontWaterA);
+    COLORREF oldColour = dc->SetTextColor(RGB(41, 41, 35));
+    TEXTMETRICW tm{};
+    dc->GetTextMetrics(&tm);
+    int p = std::max<int>(3 * tm.tmHeight, 1);
+    int c = std::max<int>((m_strWaterMark.GetLength() + 6) * tm.tmAveCharWidth, 1);
+    int rows = (client.bottom - oy) / p + 1;
+    int cells = (client.right - ox) / c + 1;
+    // Rows and cells wholly above or left of the client area are skipped, not drawn.
+    int firstRow = std::max(0, (client.top - oy) / p - 1);
+    int firstCell = std::max(0, (client.left - ox) / c - 1);
+    for (int r = firstRow; r < rows; ++r) {
+        int y = oy + r * p - p / 3;
+        for (int k = firstCell; k < cells; ++k) {
+            int x = ox + k * c + (r % 2 ? -c / 4 : c / 4);
+            CRect box(x, y, x + c, y + p);
+            dc->DrawText(m_strWaterMark, &box, 37);
+        }
+    }
+    dc->SelectObject(&m_fontWaterB);
+    dc->SetTextColor(RGB(39, 39, 39));
+    dc->GetTextMetrics(&tm);
+    CString line = CString(u"Quotaris 行情") + u"        ";
+    int unitWidth = std::max<int>(line.GetLength() * tm.tmAveCharWidth, 1);
+    int repeat = (int)(client.Width() / std::sqrt(0.5) / unitWidth) + 1;
+    CString T;
+    for (int i = 0; i < repeat; ++i)
+        T += line;
+    int k = std::clamp((line.GetLength() - 6) / 2, 0, T.GetLength());
+    CString T2 = T.Mid(k) + T.Left(k);
+    int q = std::max<int>(8 * tm.tmHeight, 1);
+    int l = client.Width() + q;
+    for (int i = 0; i <= (client.Height() + l) / q; ++i) {
+        int bottom = oy + (i + 1) * q;
+        CRect box(ox, std::max(bottom - l, oy), client.right, bottom);
+        if (box.bottom < client.top)
+            continue;
+        dc->DrawText(i % 2 == 0 ? T2 : T, &box, 40);
+    }
+    dc->SetTextColor(oldColour);
+    dc->SelectObject(oldFont);
+    dc->SetBkMode(oldMode);
+}

@@ -1,0 +1,315 @@
+// The stock list as a user meets it: real keys, clicks, double clicks and the wheel move the
+// selection and the first visible row and reach the parent as notifications; pages wrap; a header
+// click sorts; scrolling by a row draws one new row; the pictures for a person to look at.
+#include <gtest/gtest.h>
+
+#include <functional>
+
+
+#include "listora/tests/ListFixture.h"
+#include "testing/WindowSnapshot.h"
+
+using namespace listtest;
+using namespace qvtest;
+
+namespace {
+
+class StockList : public ListFixture {};
+
+// A list that counts the numeric cells it draws, by display row.
+class CountingList : public CStockListBody {
+public:
+    void DrawNumericItem(HDC dc, RECT* rc, int row, int column) override
+    {
+        if (column == 3)
+            rows.push_back(row);
+        CStockListBody::DrawNumericItem(dc, rc, row, column);
+    }
+    std::vector<int> rows;
+};
+
+int RowY(CStockListBody& list, int displayRow)
+{
+    return list.GetHeaderHeight() + (displayRow - list.GetTopIndex()) * list.getRowHeight() + 5;
+}
+
+} // namespace
+
+TEST_F(StockList, EmptyListAnswersNothingAndKeepsItsPlace)
+{
+    CStockListBody list;
+    Build(list, 0);
+    EXPECT_EQ(list.HitTest(CPoint(50, 50)), -1);
+    EXPECT_TRUE(list.PageDown());
+    EXPECT_EQ(list.GetTopIndex(), 0);
+    EXPECT_EQ(list.SortItems(), 0);
+    EXPECT_EQ(list.ScrollDown(), 0);
+    Click(list, 50, 60);
+    ASSERT_EQ(clicks.size(), 1u);
+    EXPECT_EQ(clicks[0].row, -1);
+    EXPECT_EQ(list.GetSelectedItem(), -1);
+}
+
+TEST_F(StockList, RealInputMovesSelectionAndViewAndTellsTheParent)
+{
+    CStockListBody list;
+    Build(list, 100);
+    int page = list.GetPageRows();
+    ASSERT_GT(page, 5);
+    Click(list, 100, RowY(list, 2));
+    EXPECT_EQ(list.GetSelectedItem(), 2);
+    ASSERT_EQ(clicks.size(), 1u);
+    EXPECT_EQ(clicks[0].code, (UINT)NM_CLICK);
+    EXPECT_EQ(clicks[0].row, 2);
+
+    struct Step {
+        const char* what;
+        std::function<void()> input;
+        int selected, top;
+    } steps[] = {
+        {"down moves the highlight", [&] { Key(list, VK_DOWN); }, 3, 0},
+        {"up moves it back", [&] { Key(list, VK_UP); }, 2, 0},
+        {"up, up: the first row", [&] { Key(list, VK_UP); Key(list, VK_UP); }, 0, 0},
+        {"up on the first row wraps to the last", [&] { Key(list, VK_UP); }, 99, 100 - page},
+        {"down on the last row wraps to the first", [&] { Key(list, VK_DOWN); }, 0, 0},
+        {"wheel down scrolls one row", [&] { Wheel(list, 100, 100, -120); }, 0, 1},
+        {"wheel up scrolls back", [&] { Wheel(list, 100, 100, 120); }, 0, 0},
+        {"page down", [&] { Key(list, VK_NEXT); }, 2 * page - 2, page - 1},
+        {"page up", [&] { Key(list, VK_PRIOR); }, 0, 0},
+        {"page up on the first page wraps to the last", [&] { Key(list, VK_PRIOR); }, 100 - page + 1, 100 - page + 1},
+    };
+    for (const auto& s : steps) {
+        s.input();
+        PumpMessages();
+        EXPECT_EQ(list.GetSelectedItem(), s.selected) << s.what;
+        EXPECT_EQ(list.GetTopIndex(), s.top) << s.what;
+    }
+    // Down on the last visible row scrolls by one row.
+    list.SetTopIndex(10);
+    list.SetSelectedItem(10 + page - 1);
+    Key(list, VK_DOWN);
+    EXPECT_EQ(list.GetTopIndex(), 11);
+    EXPECT_EQ(list.GetSelectedItem(), 10 + page);
+    // PageDown on the last top row wraps to the first page.
+    list.SetTopIndex(99);
+    Key(list, VK_NEXT);
+    EXPECT_EQ(list.GetTopIndex(), 0);
+    EXPECT_EQ(list.GetSelectedItem(), 0);
+}
+
+TEST_F(StockList, ClicksAndKeysReachTheParent)
+{
+    CStockListBody list;
+    Build(list, 5);
+    list.SetSelectedItem(1);
+    Click(list, 100, RowY(list, 3) + 0);
+    DoubleClick(list, 100, RowY(list, 4));
+    Click(list, 100, RowY(list, 3), 2);
+    Click(list, 100, RowY(list, 12)); // below the last row: the last row, as the hit test answers
+    std::vector<UINT> codes;
+    for (auto& c : clicks)
+        codes.push_back(c.code);
+    ASSERT_GE(clicks.size(), 5u);
+    EXPECT_EQ(clicks[0].code, (UINT)NM_CLICK);
+    EXPECT_EQ(clicks[0].row, 3);
+    bool dbl = false, right = false;
+    for (auto& c : clicks) {
+        dbl |= c.code == (UINT)NM_DBLCLK && c.row == 4;
+        right |= c.code == (UINT)NM_RCLICK && c.row == 3;
+    }
+    EXPECT_TRUE(dbl);
+    EXPECT_TRUE(right);
+    // Below the rows area (the bottom strip the horizontal bar's height keeps) nothing is hit.
+    CRect client;
+    list.GetClientRect(&client);
+    clicks.clear();
+    list.SetSelectedItem(2);
+    Click(list, 100, client.bottom - 3);
+    ASSERT_EQ(clicks.size(), 1u);
+    EXPECT_EQ(clicks[0].row, -1);
+    EXPECT_EQ(list.GetSelectedItem(), 2);
+    // Home and End do nothing in the list but reach the parent.
+    rec.Clear();
+    list.SetFocus();
+    Key(list, VK_HOME);
+    Key(list, VK_END);
+    int keys = 0;
+    for (auto& m : rec.MessagesOf(parent))
+        keys += m.message == WM_KEYDOWN && (m.wParam == VK_HOME || m.wParam == VK_END);
+    EXPECT_EQ(keys, 2);
+    EXPECT_EQ(list.GetTopIndex(), 0);
+}
+
+TEST_F(StockList, HeaderClicksSortAscendingThenDescending)
+{
+    CStockListBody list;
+    Build(list, 20);
+    CStockListHead* head = list.GetHeaderCtrl();
+    CRect rc;
+    head->GetItemRect(3, &rc);
+    Click(*head, rc.CenterPoint().x, 8);
+    EXPECT_EQ(list.GetSortColumn(), 3);
+    EXPECT_FALSE(list.IsSortDescending());
+    auto price = [&](int j) { return list.GetRows()->GetVItem(j)->m_pSubItems->GetItem(3)->GetValue(); };
+    EXPECT_LE(price(0), price(19));
+    Click(*head, rc.CenterPoint().x, 8);
+    EXPECT_TRUE(list.IsSortDescending());
+    EXPECT_GE(price(0), price(19));
+    // The row-number column does not sort.
+    head->GetItemRect(0, &rc);
+    Click(*head, rc.CenterPoint().x, 8);
+    EXPECT_EQ(list.GetSortColumn(), 3);
+}
+
+TEST_F(StockList, ScrollingByARowDrawsOneNewRow)
+{
+    CountingList list;
+    Build(list, 200);
+    list.rows.clear();
+    list.Invalidate(FALSE);
+    PumpMessages();
+    int page = list.GetPageRows();
+    EXPECT_EQ((int)list.rows.size(), page) << "a plain paint draws every visible row";
+    list.rows.clear();
+    list.ScrollDown();
+    PumpMessages();
+    EXPECT_EQ(list.rows, std::vector<int>{page}) << "only the row that came into view";
+    list.rows.clear();
+    list.ScrollUp();
+    PumpMessages();
+    EXPECT_EQ(list.rows, std::vector<int>{0});
+    // A wrap to the first page paints every row.
+    list.SetTopIndex(199);
+    PumpMessages();
+    list.rows.clear();
+    list.PageDown();
+    PumpMessages();
+    EXPECT_EQ((int)list.rows.size(), page);
+    // The copied rows are the same pixels a full paint gives.
+    list.ScrollDown();
+    PumpMessages();
+    auto scrolled = ClientPixels(list);
+    list.Invalidate(FALSE);
+    PumpMessages();
+    EXPECT_EQ(ClientPixels(list), scrolled);
+}
+
+TEST_F(StockList, SidewaysStepsFollowOneRule)
+{
+    CStockListBody list;
+    Build(list, 10, 300);
+    // Two steps right and a jump to column 2 put the list at the same place: the first two
+    // non-fixed columns scrolled out, the next right after the fixed ones.
+    ASSERT_TRUE(list.ScrollRight());
+    ASSERT_TRUE(list.ScrollRight());
+    int stepped = list.GetHorizontalOffset();
+    EXPECT_EQ(stepped, -(80 + 90));
+    PumpMessages();
+    auto byStep = ClientPixels(list);
+    ASSERT_TRUE(list.ScrollLeft());
+    ASSERT_TRUE(list.ScrollLeft());
+    EXPECT_EQ(list.GetHorizontalOffset(), 0);
+    ASSERT_TRUE(list.ScrollColTo(2));
+    EXPECT_EQ(list.GetHorizontalOffset(), stepped);
+    PumpMessages();
+    EXPECT_EQ(ClientPixels(list), byStep) << "the sideways copy matches a full paint";
+    list.Invalidate(FALSE);
+    PumpMessages();
+    EXPECT_EQ(ClientPixels(list), byStep);
+    // The last non-fixed column never scrolls out.
+    while (list.ScrollRight()) {
+    }
+    EXPECT_EQ(list.GetLeftColumn(), 6 - 2 - 1);
+}
+
+TEST_F(StockList, PictureOfAFullList)
+{
+    CStockListBody list;
+    Build(list, 200, 640, 420);
+    list.SetHeaderHeight(20);
+    list.SendMessage(WM_LISTWATERMARK, 1, (LPARAM)u"Quotaris");
+    CStockListHead* head = list.GetHeaderCtrl();
+    CRect rc;
+    head->GetItemRect(4, &rc);
+    Click(*head, rc.CenterPoint().x, 8); // sort by change, ascending
+    Click(list, 120, RowY(list, 3));
+    list.GetRows()->GetVItem(5)->m_pSubItems->GetItem(3)->SetValue(0.0, RGB(224, 224, 224));
+    list.Invalidate(FALSE);
+    PumpMessages();
+    EXPECT_EQ(list.GetSelectedItem(), 3);
+    auto px = ClientPixels(list);
+    CRect client;
+    list.GetClientRect(&client);
+    // The selected row's background and the dark-red left border.
+    EXPECT_EQ(px[(size_t)(RowY(list, 3) * client.Width() + 35)], 0x3D3D3Du);
+    EXPECT_EQ(px[(size_t)(100 * client.Width())], 0x840000u);
+    SaveWindowPng(parent, "StockList_200rows");
+}
+
+TEST_F(StockList, ColumnResizeDrawsAGuideAndLeavesNoTrace)
+{
+    CStockListBody list;
+    Build(list, 30);
+    CStockListHead* head = list.GetHeaderCtrl();
+    CRect rc;
+    head->GetItemRect(2, &rc);
+    auto before = ClientPixels(list);
+    MouseMove(*head, rc.right - 1, 8);
+    MouseDown(*head, rc.right - 1, 8);
+    MouseMove(*head, rc.right + 40, 8, true);
+    PumpMessages();
+    auto during = ClientPixels(list);
+    SaveWindowPng(parent, "StockList_header_resizing");
+    CRect client;
+    list.GetClientRect(&client);
+    int guideX = rc.right + 40;
+    EXPECT_NE(during[(size_t)(200 * client.Width() + guideX)], before[(size_t)(200 * client.Width() + guideX)])
+        << "the guide line crosses the rows";
+    MouseUp(*head, rc.right + 40, 8);
+    PumpMessages();
+    EXPECT_EQ(list.GetColumnWidth(2), 80 + 40);
+    SaveWindowPng(parent, "StockList_header_resized");
+    // A column can be made no narrower than 3 pixels.
+    head->GetItemRect(2, &rc);
+    MouseMove(*head, rc.right - 1, 8);
+    MouseDown(*head, rc.right - 1, 8);
+    MouseMove(*head, rc.left - 30, 8, true);
+    MouseUp(*head, rc.left - 30, 8);
+    PumpMessages();
+    EXPECT_EQ(list.GetColumnWidth(2), 3);
+    // No residue: the list repainted whole equals a fresh paint.
+    auto after = ClientPixels(list);
+    list.Invalidate(FALSE);
+    PumpMessages();
+    EXPECT_EQ(ClientPixels(list), after);
+}
+
+TEST_F(StockList, AQuoteWriteRepaintsOnlyItsRow)
+{
+    CountingList list;
+    Build(list, 60);
+    list.rows.clear();
+    list.GetRows()->GetHashItem(Code(3))->m_pSubItems->GetItem(3)->SetValue(99.5, RGB(0, 255, 0));
+    PumpMessages();
+    EXPECT_EQ(list.rows, std::vector<int>{3});
+    auto partial = ClientPixels(list);
+    list.Invalidate(FALSE);
+    PumpMessages();
+    EXPECT_EQ(ClientPixels(list), partial) << "the same pixels as a full paint";
+    // A row below the page asks for no paint.
+    list.rows.clear();
+    list.GetRows()->GetHashItem(Code(55))->m_pSubItems->GetItem(3)->SetValue(1.0, RGB(0, 255, 0));
+    PumpMessages();
+    EXPECT_TRUE(list.rows.empty());
+}
+
+TEST_F(StockList, RowsWrittenFarApartRepaintOnlyThemselves)
+{
+    CountingList list;
+    Build(list, 60);
+    list.rows.clear();
+    for (int i : {2, 12})
+        list.GetRows()->GetHashItem(Code(i))->m_pSubItems->GetItem(3)->SetValue(5.0 + i, RGB(0, 255, 0));
+    PumpMessages();
+    EXPECT_EQ(list.rows, (std::vector<int>{2, 12}));
+}

@@ -1,0 +1,3 @@
+#pragma once
+// What the window-layout library exports.
+#define PANEHOST_API __attribute__((visibility("default")))

@@ -1,0 +1,17 @@
+// The program: the platform's start-up, then the application object's start-up and loop.
+#include "platform/Startup.h"
+#include "quotaris/shell/QuotarisApp.h"
+
+int main(int argc, char** argv)
+{
+    if (!AfxPlatformStartup(argc, argv))
+        return 1;
+    theApp.SetCommandLine(argc, argv);
+    int rc = 0;
+    if (theApp.InitInstance())
+        rc = theApp.Run();
+    else
+        rc = theApp.ExitInstance();
+    AfxPlatformShutdown();
+    return rc;
+}

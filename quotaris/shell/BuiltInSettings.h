@@ -1,0 +1,16 @@
+#pragma once
+// Values the program was built with, each a setting of [\SysParam] that overrides it. The quote
+// server of the tests and of scripts/run (quotesim) knows the same guest account and text key.
+namespace builtin {
+
+inline constexpr char16_t kProductTitle[] = u"Velmar证券分析决策系统";
+inline constexpr char16_t kDefaultServerHost[] = u"127.0.0.1";
+inline constexpr char16_t kAlternateHost[] = u"127.0.0.1";
+inline constexpr char16_t kProductSite[] = u"http://www.velmar.example/";
+inline constexpr char16_t kGuestUser[] = u"guest";
+inline constexpr char16_t kGuestPassword[] = u"guest";
+inline constexpr char16_t kGuestWelcome[] =
+    u"欢迎使用Velmar证券分析决策系统！免费用户可使用行情与分析的基本功能。";
+inline constexpr int kDefaultPort = 1818;
+
+}  // namespace builtin

@@ -1,0 +1,348 @@
+#include "quotaris/shell/MainFrame.h"
+
+#include <cstring>
+
+#include "panehost/PanehostChildWnd.h"
+#include "panehost/PanehostView.h"
+#include "platform/Log.h"
+#include "platform/MessageBox.h"
+#include "platform/Sync.h"
+#include "quotaris/res/QuotarisResources.h"
+#include "quotaris/shell/BuiltInSettings.h"
+#include "quotaris/shell/ComDllModule.h"
+#include "quotaris/shell/QuotarisApp.h"
+#include "tickvault/RecvDataEngine.h"
+
+IMPLEMENT_DYNCREATE(CMainFrame, CPanehostWnd)
+
+BEGIN_MESSAGE_MAP(CMainFrame, CPanehostWnd)
+    ON_WM_CREATE()
+    ON_WM_TIMER()
+    ON_WM_CLOSE()
+    ON_WM_DESTROY()
+    ON_WM_KEYDOWN()
+    ON_MESSAGE(WM_DATA_NOTIFY, &CMainFrame::OnDataNotify)
+    ON_MESSAGE(WM_SERVERREPLY, &CMainFrame::OnServerReply)
+    ON_MESSAGE(WM_COM_STATUS, &CMainFrame::OnComStatus)
+    ON_COMMAND(ID_APP_EXIT_TOOLBAR, &CMainFrame::OnExitCommand)
+    ON_COMMAND(ID_APP_EXIT_MENU, &CMainFrame::OnExitCommand)
+    ON_COMMAND(ID_USER_LOGOUT, &CMainFrame::OnLogoutCommand)
+    ON_COMMAND(ID_SHOW_ENGINE, &CMainFrame::OnShowEngine)
+END_MESSAGE_MAP()
+
+namespace {
+
+const int kLogoffReplyLimit = 1024;
+
+CRecvDataEngine* Engine()
+{
+    return CRecvDataEngine::Instance(nullptr, nullptr);
+}
+
+}  // namespace
+
+CMainFrame::CMainFrame()
+{
+    if (CRecvDataEngine* engine = Engine())
+        engine->SetQuoteMng(this);
+}
+
+CMainFrame::~CMainFrame()
+{
+    FreeBanKuaiList();
+    FreeZiDingList();
+    if (CRecvDataEngine* engine = Engine(); engine != nullptr && engine->GetQuoteMng() == this)
+        engine->SetQuoteMng(nullptr);
+}
+
+BOOL CMainFrame::PreCreateWindow(CREATESTRUCT& cs)
+{
+    if (!CPanehostWnd::PreCreateWindow(cs))
+        return FALSE;
+    // Caption-less: popup, border, system menu, sizing frame, minimise and maximise boxes.
+    cs.style = (LONG)0x808F0000;
+    return TRUE;
+}
+
+BOOL CMainFrame::LoadFrame(UINT idResource, DWORD style, CWnd* parent, CCreateContext* context)
+{
+    return CPanehostWnd::LoadFrame(idResource, style, parent, context);
+}
+
+int CMainFrame::OnCreate(LPCREATESTRUCT cs)
+{
+    if (CPanehostWnd::OnCreate(cs) == -1)
+        return -1;
+    theApp.m_pMainWnd = this;
+    // A second copy of the program finds this window by the property.
+    ::SetPropW(m_hWnd, builtin::kProductTitle, (HANDLE)1);
+    CBCGPVisualManager::SetDefaultManager(RUNTIME_CLASS(CBCGPVisualManagerXP));
+
+    EnableDocking(CBRS_ALIGN_ANY);
+    if (!m_wndMenuBar.Create(this))
+        return -1;
+    m_wndMenuBar.EnableDocking(CBRS_ALIGN_TOP);
+    DockControlBar(&m_wndMenuBar);
+    MarkMenuBarButtons();
+
+    // The loading window of a later step loads these while it shows; until then, here.
+    LoadQuoteCache();
+    LoadZiDingList();
+
+    SetTimer(TIMER_AFTERHOURS, 5000, nullptr);
+    SetTimer(TIMER_MARKETTABLE, 5000, nullptr);
+    if (theApp.m_bQuitRequested)
+    {
+        CreateBars();
+        return 0;
+    }
+    LoadFinData();
+    LoadCqcxData();
+    LoadBanKuaiList(theApp.m_bLoggedOn != 0);
+    if (CRecvDataEngine* engine = Engine())
+    {
+        OnMarketTable(engine->_GetMarket(MARKET_SH));
+        OnMarketTable(engine->_GetMarket(MARKET_SZ));
+    }
+    theApp.m_nMarketPending = 1;
+    if (!CreateBars())
+        return -1;
+    return 0;
+}
+
+BOOL CMainFrame::CreateBars()
+{
+    // The keyboard wizard's window, the status bar and the value popup come with their own
+    // parts of the program; the frame keeps their places.
+    RecalcLayout();
+    return TRUE;
+}
+
+void CMainFrame::MarkMenuBarButtons()
+{
+    // The kit's image flag and index of the brand buttons; the bar draws them as text until the
+    // kit's images arrive.
+}
+
+void CMainFrame::RefreshMenuBar()
+{
+    MarkMenuBarButtons();
+    m_wndMenuBar.AdjustLayout();
+}
+
+void CMainFrame::OnPanehostOpen(LPCWSTR name)
+{
+    WCHAR current[260] = {};
+    GetCurrentPanehostName(current, 260);
+    const CString page(name);
+    if (page == u"分类报价" || page == u"综合排名" || page != current)
+        CPanehostWnd::OnPanehostOpen(name);
+    theApp.AddPageHistory(page);
+}
+
+void CMainFrame::OpenNamedPage(LPCWSTR name)
+{
+    OnPanehostOpen(name);
+}
+
+void CMainFrame::FocusActiveChild()
+{
+    if (CMDIChildWnd* child = MDIGetActive())
+        child->SetFocus();
+}
+
+void CMainFrame::SendHelperMessage(UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (auto* child = DYNAMIC_DOWNCAST(CPanehostChildWnd, MDIGetActive()))
+        child->ProcessHelperMessage(message, wParam, lParam);
+}
+
+void CMainFrame::SendKeyToActiveView(UINT key)
+{
+    CMDIChildWnd* child = MDIGetActive();
+    CView* view = child != nullptr ? child->GetActiveView() : nullptr;
+    if (view != nullptr && ::IsWindow(view->GetSafeHwnd()))
+        view->SendMessage(WM_KEYDOWN, key, 0);
+}
+
+void CMainFrame::RunCommand(UINT id)
+{
+    SendMessage(WM_COMMAND, id, 0);
+}
+
+void CMainFrame::ForwardKeyToWizard(UINT key, LPARAM)
+{
+    // The keyboard wizard's input window joins with the wizard itself.
+    QvLog("main frame: key %u for the keyboard wizard, which is not part of this build yet", key);
+}
+
+bool CMainFrame::HasActiveChild()
+{
+    return MDIGetActive() != nullptr;
+}
+
+CString CMainFrame::GetPrevPage()
+{
+    return theApp.GetPrevPage();
+}
+
+bool CMainFrame::ActivatePage(const CString& name)
+{
+    CMDIChildWnd* active = MDIGetActive();
+    for (CWnd* w = active != nullptr ? active->GetWindow(GW_HWNDNEXT) : nullptr; w != nullptr;
+         w = w->GetWindow(GW_HWNDNEXT))
+    {
+        auto* child = DYNAMIC_DOWNCAST(CPanehostChildWnd, w);
+        CPanehostDoc* doc = child != nullptr ? child->GetPanehostDoc() : nullptr;
+        if (doc == nullptr || !doc->FindCaption(name))
+            continue;
+        doc->SetRoot();
+        doc->ChangeStyle(doc->GetCurrentStyle(), true);
+        child->ActivateFrame();
+        if (auto* now = DYNAMIC_DOWNCAST(CPanehostChildWnd, MDIGetActive()))
+        {
+            now->OnMDIActivate(TRUE, now, nullptr);
+            now->SetFocus();
+        }
+        return true;
+    }
+    return false;
+}
+
+void CMainFrame::OnKeyDown(UINT key, UINT repeat, UINT flags)
+{
+    Default();
+    HandleKeyDown(key, repeat, flags);
+}
+
+LRESULT CMainFrame::OnDataNotify(WPARAM wParam, LPARAM lParam)
+{
+    CRecvDataEngine* engine = Engine();
+    const long long length = engine != nullptr ? engine->GetNotifyLength() : -1;
+    return CMainFrameQuotes::OnEngineData(wParam, reinterpret_cast<const BYTE*>(lParam), length);
+}
+
+LRESULT CMainFrame::OnComStatus(WPARAM wParam, LPARAM)
+{
+    if (wParam == 0)
+        SetTimer(TIMER_STATUSTEXT, 3000, nullptr);
+    // The status bar that shows it comes with its own part of the program.
+    return 0;
+}
+
+void CMainFrame::OnTimer(UINT_PTR id)
+{
+    switch (id)
+    {
+    case TIMER_AFTERHOURS:
+        // The after-hours download comes with its own part of the program.
+        break;
+    case TIMER_MARKETTABLE:
+        if (MarketTableDue(theApp.m_bConnected != 0))
+            if (CRecvDataEngine* engine = Engine())
+                engine->m_LoadDll.WXMarket(m_hWnd);
+        break;
+    case TIMER_STATUSTEXT:
+        KillTimer(TIMER_STATUSTEXT);
+        break;
+    case TIMER_LOGOFF:
+        KillTimer(TIMER_LOGOFF);
+        if (m_bCloseAfterLogoff)
+            CPanehostWnd::OnClose();
+        break;
+    case TIMER_CONNECT:
+        KillTimer(TIMER_CONNECT);
+        break;
+    default:
+        Default();
+        break;
+    }
+}
+
+void CMainFrame::OnLogout()
+{
+    if (!theApp.m_bLoggedOn)
+        return;
+    CString text;
+    text.Format(u"stocklogout.do?params=%s", (LPCWSTR)theApp.m_strSessionParams);
+    CStringA narrow(text);
+    if (CRecvDataEngine* engine = Engine())
+        engine->m_LoadDll.WXLogoff(narrow.GetBuffer(), narrow.GetLength() + 1);
+    narrow.ReleaseBuffer();
+}
+
+void CMainFrame::OnLogoutCommand()
+{
+    OnLogout();
+}
+
+void CMainFrame::OnShowEngine()
+{
+    if (CRecvDataEngine* engine = Engine())
+        engine->ShowEngineWnd();
+}
+
+void CMainFrame::OnExitCommand()
+{
+    PostMessage(WM_CLOSE);
+}
+
+LRESULT CMainFrame::OnServerReply(WPARAM wParam, LPARAM lParam)
+{
+    // The reply is the engine's buffer: it is read as a bounded copy, never terminated in place.
+    const long long length = (long long)lParam;
+    if (wParam != 0 && length > 0)
+    {
+        const size_t n = (size_t)(length < kLogoffReplyLimit ? length : kLogoffReplyLimit);
+        const CStringA reply(reinterpret_cast<const char*>(wParam), (int)strnlen(reinterpret_cast<const char*>(wParam), n));
+        if (reply == "nologin" || reply == "success")
+        {
+            theApp.m_bLoggedOn = 0;
+            theApp.m_bConnected = 0;
+            if (CRecvDataEngine* engine = Engine())
+                engine->Disconnect();
+        }
+    }
+    if (m_bCloseAfterLogoff)
+        CPanehostWnd::OnClose();
+    return 0;
+}
+
+void CMainFrame::OnClose()
+{
+    if (m_bCloseAfterLogoff)
+        return;  // the logoff reply or timer 4 closes the frame
+    if (!theApp.m_bQuitRequested)
+    {
+        CString question;
+        question.Format(u"您确定要退出%s吗？", builtin::kProductTitle);
+        if (AfxMessageBox(question, MB_OKCANCEL | MB_ICONQUESTION) != IDOK)
+            return;
+        // The offer of today's day data before leaving comes with the after-hours download.
+    }
+    RunExitSteps();
+}
+
+void CMainFrame::RunExitSteps()
+{
+    m_bCloseAfterLogoff = true;
+    const bool loggedOn = theApp.m_bLoggedOn != 0;
+    OnLogout();
+    SaveQuoteCache();
+    SaveZiDingList();
+    SaveCqcxData();
+    SaveBanKuaiList();
+    SavePoolList();
+    if (loggedOn)
+        SetTimer(TIMER_LOGOFF, 5000, nullptr);
+    else
+        CPanehostWnd::OnClose();
+}
+
+void CMainFrame::OnDestroy()
+{
+    if (CRecvDataEngine* engine = Engine())
+        engine->Disconnect();
+    CPanehostWnd::OnDestroy();
+    SetEvent(theApp.m_hExitEvent);
+}

@@ -1,0 +1,587 @@
+#include "quotaris/shell/MainFrameQuotes.h"
+
+#include <cmath>
+#include <cstring>
+
+#include "platform/Log.h"
+#include "platform/Time.h"
+#include "quotaris/shell/QuotarisApp.h"
+#include "tickvault/BodyBytes.h"
+#include "tickvault/CommonFun.h"
+#include "tickvault/RecvDataEngine.h"
+#include "tickvault/TraceStore.h"
+
+using tv::GetF32;
+using tv::GetI32;
+using tv::GetU16;
+
+namespace {
+
+enum
+{
+    STANDARD_SIZE = 56,
+    SHORT_SIZE = 32,
+    FULL_SIZE = 120,
+    MINUTE_SIZE = 28,
+    BATCH_HEAD = 9,
+    MINUTES_HEAD = 27,
+};
+
+// Reply block of the server's ranking reply that fills each table (1 to 9); block 5 is not kept.
+const int kRankBlockOfTable[9] = {0, 1, 2, 3, 4, 6, 9, 7, 8};
+
+// A figure over the previous close; no close gives 0 rather than a division by zero.
+float OverClose(double value, float prevClose)
+{
+    return prevClose != 0.0f ? (float)(value / prevClose) : 0.0f;
+}
+
+int LocalDate(time_t t, int& hhmmss)
+{
+    __time64_t t64 = t;
+    struct tm tmv = {};
+    if (_localtime64_s(&tmv, &t64) != 0)
+    {
+        hhmmss = 0;
+        return 0;
+    }
+    hhmmss = tmv.tm_hour * 10000 + tmv.tm_min * 100 + tmv.tm_sec;
+    return (tmv.tm_year + 1900) * 10000 + (tmv.tm_mon + 1) * 100 + tmv.tm_mday;
+}
+
+int MinuteIndex(const QUOTEREC& r, int32_t time)
+{
+    __time64_t t64 = time;
+    struct tm tmv = {};
+    if (_localtime64_s(&tmv, &t64) != 0)
+        return -1;
+    return CCommonFun::TimeToRtMinIndex(r.market, tmv.tm_hour, tmv.tm_min);
+}
+
+void SlidePriceWindow(QUOTEREC& r, int index)
+{
+    if (index < 0)
+        return;
+    float* window = CMainFrameQuotes::PriceWindow(r);
+    int32_t& stored = CMainFrameQuotes::WindowIndex(r);
+    if (index < 5)
+    {
+        window[index] = r.latest;
+        stored = index;
+        return;
+    }
+    if (index != stored)
+    {
+        std::memmove(window, window + 1, 4 * sizeof(float));
+        stored = index;
+    }
+    window[4] = r.latest;
+}
+
+void UpdateSpeed(QUOTEREC& r)
+{
+    const float first = CMainFrameQuotes::PriceWindow(r)[0];
+    if (first != 0.0f)
+        CMainFrameQuotes::Speed(r) = (r.latest - first) / first * 100.0f;
+}
+
+}  // namespace
+
+uint32_t SaturateU32(double value)
+{
+    if (!(value > 0.0))
+        return 0;
+    if (value >= 4294967295.0)
+        return 0xFFFFFFFFu;
+    return (uint32_t)value;
+}
+
+int32_t SaturateI32(double value)
+{
+    if (std::isnan(value))
+        return 0;
+    if (value >= 2147483647.0)
+        return INT32_MAX;
+    if (value <= -2147483648.0)
+        return INT32_MIN;
+    return (int32_t)value;
+}
+
+CMainFrameQuotes::CMainFrameQuotes()
+{
+    std::memset(m_RankTables, 0, sizeof(m_RankTables));
+    std::memset(m_RankTablesMore, 0, sizeof(m_RankTablesMore));
+    std::memset(m_UpDownSH, 0, sizeof(m_UpDownSH));
+    std::memset(m_UpDownSZ, 0, sizeof(m_UpDownSZ));
+}
+
+float& CMainFrameQuotes::Speed(QUOTEREC& r)
+{
+    return *reinterpret_cast<float*>(r.reserved212 + 4);
+}
+
+int32_t& CMainFrameQuotes::WindowIndex(QUOTEREC& r)
+{
+    return *reinterpret_cast<int32_t*>(r.reserved212 + 8);
+}
+
+float* CMainFrameQuotes::PriceWindow(QUOTEREC& r)
+{
+    return reinterpret_cast<float*>(r.reserved212 + 12);
+}
+
+float CMainFrameQuotes::OrderImbalance(const QUOTEREC& r)
+{
+    double bids = 0, asks = 0;
+    for (int i = 0; i < 5; ++i)
+    {
+        bids += r.bid[i].volume;
+        asks += r.ask[i].volume;
+    }
+    const double sum = bids + asks < 1 ? 1 : bids + asks;
+    return (float)((bids - asks) / sum);
+}
+
+LRESULT CMainFrameQuotes::OnEngineData(WPARAM type, const BYTE* body, long long length)
+{
+    if (body == nullptr)
+        return 0;
+    switch (type)
+    {
+    case 100:
+    {
+        const long long count = length >= 7 + 56 ? GetU16(body + 61) : -1;
+        if (count < 0 || 7 + 56 + count * (long long)sizeof(tagMarketStock) > length)
+        {
+            QvLog("main frame: a market table does not fit its body; dropped");
+            return 0;
+        }
+        OnMarketTable(reinterpret_cast<tagMarket*>(const_cast<BYTE*>(body) + 7));
+        OnMarketTableApplied();
+        break;
+    }
+    case 101:
+    case 102:
+    case 103:
+        ApplyBatch(type, body, length);
+        break;
+    case 1:
+        ApplyMinutes(body, length);
+        break;
+    case 17:
+        ApplyRanking(body, length);
+        break;
+    default:
+        break;
+    }
+    return 0;
+}
+
+void CMainFrameQuotes::OnMarketTable(tagMarket* table)
+{
+    if (table == nullptr)
+        return;
+    HandleStockList(table);
+    // The wizard's index follows the table once the wizard is part of the frame.
+    theApp.m_nMarketPending = theApp.m_nQuoteDate > 0 ? theApp.m_nQuoteDate : 1;
+}
+
+bool CMainFrameQuotes::MarketTableDue(bool connected)
+{
+    int& date = theApp.m_nMarketPending;
+    const int trade = theApp.m_nQuoteDate;
+    if (date == 1 && trade > 1)
+    {
+        date = trade;
+        return false;
+    }
+    if (!connected || !(date > 0 && date < trade))
+        return false;
+    date = 0;
+    return true;
+}
+
+void CMainFrameQuotes::UpdateLatestTradeTime(int32_t newest)
+{
+    if (newest <= 0)
+        return;
+    int time = 0;
+    const int date = LocalDate(newest, time);
+    if (date == 0)
+        return;
+    if ((long long)date * 1000000 + time > (long long)theApp.m_nQuoteDate * 1000000 + theApp.m_nQuoteTime)
+    {
+        theApp.m_nQuoteDate = date;
+        theApp.m_nQuoteTime = time;
+    }
+}
+
+void CMainFrameQuotes::ApplyBatch(WPARAM type, const BYTE* body, long long length)
+{
+    const int size = type == 101 ? FULL_SIZE : type == 102 ? STANDARD_SIZE : SHORT_SIZE;
+    const long long count = length >= BATCH_HEAD ? (int16_t)GetU16(body + 7) : -1;
+    if (count < 0 || BATCH_HEAD + count * size > length)
+    {
+        if (count != 0)
+            QvLog("main frame: a quote batch of type %u does not fit its body; dropped", (unsigned)type);
+        return;
+    }
+    if (count == 0)
+        return;
+    CRecvDataEngine* engine = CRecvDataEngine::Instance(nullptr, nullptr);
+    if (engine != nullptr)
+        engine->Lock();
+
+    const BYTE* records = body + BATCH_HEAD;
+    const uint16_t batchMarket = GetU16(records);
+    BYTE* counters = batchMarket == MARKET_SH ? m_UpDownSH : batchMarket == MARKET_SZ ? m_UpDownSZ : nullptr;
+    uint16_t up = 0, flat = 0, down = 0;
+    const bool counting = counters != nullptr && type != 101;
+    int32_t newest = 0;
+    // Records of a batch mostly share their second: the local-time conversion is done once each.
+    int32_t minuteOfTime = -1;
+    uint16_t minuteOfMarket = 0;
+    int cachedMinute = -1;
+
+    for (long long n = 0; n < count; ++n)
+    {
+        const BYTE* in = records + n * size;
+        const int32_t time = GetI32(in + 4);
+        if (time < 0)
+            continue;
+        QUOTEREC* r = FindRecord(GetU16(in), (int16_t)GetU16(in + 2));
+        if (r == nullptr)
+            continue;
+        if (time > newest)
+            newest = time;
+        // The one text conversion of a record: its code, for the index test and the finance table.
+        const CString code(CStringA(r->code, (int)strnlen(r->code, sizeof(r->code))));
+        const bool index = CCommonFun::IsZhiShu(r->market, code);
+        float receivedVolume = 0;
+        BYTE direction = 0;
+
+        if (type == 102)
+        {
+            if (GetF32(in + 12) == 0.0f)
+            {
+                r->curVolume = 0;
+                r->outerVolume = 0;
+                r->innerVolume = 0;
+            }
+            r->direction = 0;
+            r->time = time;
+            r->high = GetF32(in + 16);
+            r->low = GetF32(in + 20);
+            r->open = GetF32(in + 12);
+            r->avgMinVolume5 = GetI32(in + 44);
+            r->bid[0].price = GetF32(in + 48);
+            r->ask[0].price = GetF32(in + 52);
+            receivedVolume = GetF32(in + 28);
+        }
+        else if (type == 103)
+        {
+            const float latest = GetF32(in + 8);
+            r->mainForceState = (int8_t)in[23];
+            r->direction = in[22];
+            if (r->open == 0.0f)
+            {
+                r->low = 0;
+                r->high = 0;
+                r->curVolume = 0;
+                r->outerVolume = 0;
+                r->innerVolume = 0;
+            }
+            r->bid[0].price = GetF32(in + 24);
+            r->ask[0].price = GetF32(in + 28);
+            r->time = time;
+            if (latest > r->high)
+                r->high = latest;
+            r->low = r->low == 0.0f ? latest : (latest < r->low ? latest : r->low);
+            if (r->open == 0.0f)
+                r->open = latest;
+            receivedVolume = GetF32(in + 12);
+        }
+        else
+        {
+            const float latest = GetF32(in + 24);
+            const float askIn = GetF32(in + 80);
+            const float bidIn = GetF32(in + 40);
+            if (r->bid[0].price == 0.0f && r->ask[0].price == 0.0f)
+                direction = 3;
+            else if (askIn < 0.0001f || (r->ask[0].price > 0.0001f && r->ask[0].price <= latest))
+                direction = 2;
+            else if (bidIn < 0.0001f || latest < r->ask[0].price)
+                direction = 1;
+            else
+                direction = 3;
+            if (GetF32(in + 12) == 0.0f)
+            {
+                r->outerVolume = 0;
+                r->innerVolume = 0;
+            }
+            for (int i = 0; i < 5; ++i)
+            {
+                r->bid[i].price = GetF32(in + 40 + 4 * i);
+                r->bid[i].volume = SaturateI32((double)GetF32(in + 60 + 4 * i) * 100);
+                r->ask[i].price = GetF32(in + 80 + 4 * i);
+                r->ask[i].volume = SaturateI32((double)GetF32(in + 100 + 4 * i) * 100);
+            }
+            r->time = time;
+            r->high = GetF32(in + 16);
+            r->low = GetF32(in + 20);
+            r->open = GetF32(in + 12);
+            receivedVolume = GetF32(in + 28);
+        }
+
+        // Volume in shares (an index counts in tens); the current hand is what this update added.
+        const double factor = index ? 10.0 : 100.0;
+        r->curVolume = SaturateI32((double)receivedVolume * factor - (double)r->volume);
+        r->volume = SaturateU32((double)receivedVolume * factor);
+
+        if (type != 103)
+            r->prevClose = GetF32(in + 8);
+        if (type == 103)
+            r->dealCount = (int16_t)GetU16(in + 20);
+        else if (type == 101)
+            std::memcpy(&r->dealCount, in + 36, 4);
+        r->amplitude = OverClose((double)r->high - r->low, r->prevClose);
+
+        if (type == 103)
+        {
+            const int32_t hand = r->curVolume;
+            if (in[22] == 1)
+                r->outerVolume += hand;
+            else if (in[22] == 2)
+                r->innerVolume += hand;
+            else
+            {
+                r->outerVolume += hand / 2;
+                r->innerVolume += hand - hand / 2;
+            }
+        }
+        else if (type == 102)
+        {
+            r->outerVolume = GetI32(in + 36);
+            r->innerVolume = GetI32(in + 40);
+        }
+
+        const int latestAt = type == 103 ? 8 : 24;
+        const int amountAt = type == 103 ? 16 : 32;
+        r->latest = GetF32(in + latestAt);
+        r->amount = GetF32(in + amountAt);
+        if (r->open == 0.0f)
+        {
+            r->change = 0;
+            r->changeRatio = 0;
+            r->latest = 0;
+        }
+        else
+        {
+            r->change = r->latest - r->prevClose;
+            r->changeRatio = OverClose(r->change, r->prevClose);
+        }
+
+        if (time != minuteOfTime || r->market != minuteOfMarket)
+        {
+            minuteOfTime = time;
+            minuteOfMarket = r->market;
+            cachedMinute = MinuteIndex(*r, time);
+        }
+        const int minute = cachedMinute;
+        if (r->avgMinVolume5 != 0 && minute >= 0)
+            r->volumeRatio = (float)((double)receivedVolume * 100 / ((double)(minute + 1) * r->avgMinVolume5));
+        SlidePriceWindow(*r, minute);
+        UpdateSpeed(*r);
+
+        if (const KEYFINANCEDATA* fin = GetFinRecord(code, r->market))
+        {
+            const float shares = fin->floatShares;
+            r->turnover = shares > -0.0001f && shares < 0.00001f ? 0.0f
+                                                                 : (float)((double)r->volume * 100 / shares / 1000);
+            const int season = CCommonFun::GetFinanceSeason(fin->reportDate);
+            const float earnings = season > 0 ? fin->eps * 4 / season : 0.0f;
+            r->peRatio = earnings != 0.0f && CCommonFun::IsValideFinanceData(earnings) ? r->latest / earnings : 0.0f;
+            r->pbRatio = fin->navps != 0.0f && CCommonFun::IsValideFinanceData(fin->navps) ? r->latest / fin->navps : 0.0f;
+        }
+
+        if (engine != nullptr)
+        {
+            const tagStockID id{r->market, r->index};
+            if (type != 101)
+            {
+                if (r->curVolume > 0)
+                    engine->SendPushMsg(id, false);
+            }
+            else
+            {
+                tagWXPankou snap = {};
+                snap.time = time;
+                for (int i = 0; i < 5; ++i)
+                {
+                    snap.bidVolume += GetF32(in + 60 + 4 * i);
+                    snap.askVolume += GetF32(in + 100 + 4 * i);
+                }
+                snap.price = r->latest;
+                snap.volume = (float)r->volume;
+                snap.amount = (float)r->amount;
+                std::memcpy(&snap.dealCount, in + 36, 4);
+                snap.direction = direction;
+                engine->SavePkData(id, snap);
+            }
+        }
+
+        if (counting && r->market == batchMarket)
+        {
+            if (r->latest > r->prevClose)
+                ++up;
+            else if (r->latest == r->prevClose)
+                ++flat;
+            else
+                ++down;
+        }
+    }
+    if (counting)
+    {
+        tv::PutU16(counters + 56, up);
+        tv::PutU16(counters + 58, flat);
+        tv::PutU16(counters + 60, down);
+    }
+    UpdateLatestTradeTime(newest);
+    if (engine != nullptr)
+        engine->Unlock();
+}
+
+void CMainFrameQuotes::ApplyMinutes(const BYTE* body, long long length)
+{
+    const long long count = length >= MINUTES_HEAD ? GetI32(body + 23) : -1;
+    if (count < 0 || MINUTES_HEAD + count * MINUTE_SIZE > length)
+    {
+        QvLog("main frame: a minute push does not fit its body; dropped");
+        return;
+    }
+    QUOTEREC* r = FindRecord(GetU16(body + 7), (int16_t)GetU16(body + 9));
+    if (r == nullptr)
+        return;
+    r->prevClose = GetF32(body + 15);
+    r->open = GetF32(body + 19);
+    if (count == 0)
+        return;
+    const BYTE* records = body + MINUTES_HEAD;
+    const BYTE* last = records + (count - 1) * MINUTE_SIZE;
+    r->latest = GetF32(last + 12);
+    if (theApp.m_nQuoteDate == 0)
+        UpdateLatestTradeTime(GetI32(last));
+
+    float* window = PriceWindow(*r);
+    if (window[0] != 0.0f)
+        return;
+    int lastIndex = -1;
+    int freeSlot = 4;
+    int filled = 0;
+    for (long long n = count - 1; n >= 0 && filled < 5; --n)
+    {
+        const BYTE* m = records + n * MINUTE_SIZE;
+        const int minute = MinuteIndex(*r, GetI32(m));
+        if (minute < 0 || minute == lastIndex)
+            continue;
+        if (lastIndex < 0)
+            WindowIndex(*r) = minute;
+        lastIndex = minute;
+        if (minute <= 4)
+            window[minute] = GetF32(m + 12);
+        else if (freeSlot >= 0)
+            window[freeSlot--] = GetF32(m + 12);
+        ++filled;
+    }
+    UpdateSpeed(*r);
+}
+
+void CMainFrameQuotes::ApplyRanking(const BYTE* body, long long length)
+{
+    if (length < RANK_REPLY_HEAD + 10LL * RANK_BLOCK_BYTES)
+    {
+        QvLog("main frame: a ranking reply does not fit its body; dropped");
+        return;
+    }
+    for (int table = 0; table < 9; ++table)
+        std::memcpy(m_RankTables[table], body + RANK_REPLY_HEAD + kRankBlockOfTable[table] * RANK_BLOCK_BYTES,
+                    RANK_BLOCK_BYTES);
+}
+
+int CMainFrameQuotes::CompareQuotes(const stockDefine& a, const stockDefine& b, int key)
+{
+    QUOTEREC* x = Find(CString(CStringA(a.code, (int)strnlen(a.code, sizeof(a.code)))), a.market);
+    QUOTEREC* y = Find(CString(CStringA(b.code, (int)strnlen(b.code, sizeof(b.code)))), b.market);
+    if (x == nullptr || y == nullptr)
+        return 0;
+    double d = 0;
+    switch (key)
+    {
+    case 1: d = ((double)x->changeRatio - y->changeRatio) * 100000; break;
+    case 2: d = ((double)Speed(*x) - Speed(*y)) * 100000; break;
+    case 3: d = ((double)x->amplitude - y->amplitude) * 100000; break;
+    case 4: d = ((double)x->volumeRatio - y->volumeRatio) * 10000; break;
+    case 5: d = ((double)OrderImbalance(*x) - OrderImbalance(*y)) * 100000; break;
+    case 6: d = x->amount - y->amount; break;
+    case 7: d = ((double)x->gainRatio - y->gainRatio) * 100000; break;
+    case 8: d = ((double)x->highRatio - y->highRatio) * 100000; break;
+    default: return 0;
+    }
+    return SaturateI32(d);
+}
+
+bool CMainFrameQuotes::InsertSortedStock(stockDefine stock, CArray<stockDefine>* target, int key, int lo, int hi)
+{
+    if (target == nullptr)
+        return false;
+    QUOTEREC* r = Find(CString(CStringA(stock.code, (int)strnlen(stock.code, sizeof(stock.code)))), stock.market);
+    if (r == nullptr || r->latest == 0.0f)
+        return false;
+    const int count = (int)target->GetSize();
+    if (count == 0)
+    {
+        target->Add(stock);
+        return true;
+    }
+    if (lo < 0)
+        lo = 0;
+    if (hi > count - 1)
+        hi = count - 1;
+    while (lo < hi)
+    {
+        const int mid = (lo + hi) / 2;
+        const int c = CompareQuotes(stock, target->GetAt(mid), key);
+        if (c == 0)
+        {
+            target->InsertAt(mid, stock);
+            return true;
+        }
+        if (c < 0)
+            hi = mid - 1;
+        else
+            lo = mid + 1;
+    }
+    if (lo >= count)
+        target->Add(stock);
+    else
+        target->InsertAt(CompareQuotes(stock, target->GetAt(lo), key) > 0 ? lo + 1 : lo, stock);
+    return true;
+}
+
+void CMainFrameQuotes::UpdateTickerQuotes(int count, const TICKERQUOTE* quotes)
+{
+    if (quotes == nullptr)
+        return;
+    for (int i = 0; i < count; ++i)
+    {
+        const TICKERQUOTE& q = quotes[i];
+        QUOTEREC* r = FindRecord(q.market, (int16_t)q.index);
+        if (r == nullptr)
+            continue;
+        r->latest = q.latest;
+        r->changeRatio = q.changeRatio;
+        r->time = q.time;
+        const bool index = CCommonFun::IsZhiShu(r->market, CString(CStringA(r->code, (int)strnlen(r->code, 10))));
+        r->volume = SaturateU32((double)q.volume * (index ? 10 : 100));
+    }
+}

@@ -1,0 +1,507 @@
+#include "quotaris/shell/QuotarisApp.h"
+
+#include <cstdlib>
+
+#include "platform/FileSystem.h"
+#include "platform/Handles.h"
+#include "platform/Registry.h"
+#include "platform/Log.h"
+#include "platform/MessageBox.h"
+#include "platform/Sync.h"
+#include "panehost/PanehostHelper.h"
+#include "platform/Conversions.h"
+#include "platform/Wnd.h"
+#include "quotaris/res/QuotarisResources.h"
+#include "quotaris/shell/ArchiveUnpack.h"
+#include "quotaris/shell/Broadcast.h"
+#include "quotaris/shell/BuiltInSettings.h"
+#include "quotaris/shell/LogonSession.h"
+#include "quotaris/shell/MainFrame.h"
+#include "quotaris/shell/QuotarisDoc.h"
+#include "quotaris/shell/UnitCommands.h"
+#include "tickvault/FileScrambler.h"
+#include "tickvault/RecvDataEngine.h"
+#include "quotaris/shell/SavedSecret.h"
+#include "tickvault/Profile.h"
+#include "tickvault/QuoteMng.h"
+#include "tickvault/TickvaultContext.h"
+
+CQuotarisApp theApp;
+
+namespace {
+
+// Ports are 16-bit fields: the low 16 bits, unsigned.
+int Low16(DWORD value)
+{
+    return (int)(uint16_t)value;
+}
+
+}  // namespace
+
+CQuotarisApp::CQuotarisApp() : CWinApp(builtin::kProductTitle), CBCGPWorkspace(TRUE)
+{
+    m_hExitEvent = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    m_hSignalReplyEvent = CreateEventW(nullptr, FALSE, FALSE, nullptr);
+    WCHAR module[1024] = {};
+    const DWORD n = GetModuleFileNameW(0, module, 1023);
+    const CString path(module, (int)n);
+    const int cut = path.ReverseFind(u'\\');
+    if (cut >= 0)
+        m_strAppDir = path.Left(cut);
+}
+
+CQuotarisApp::~CQuotarisApp()
+{
+    if (m_hSignalReplyEvent != 0)
+        CloseHandle(m_hSignalReplyEvent);
+    if (m_hExitEvent != 0)
+        CloseHandle(m_hExitEvent);
+}
+
+CString CQuotarisApp::GetSetting(const WCHAR* name, const WCHAR* builtIn)
+{
+    CProfile profile;
+    CString value;
+    if (profile.OpenReadOnly(0, u"\\SysParam") == 0)
+    {
+        profile.Read(name, value);
+        profile.Close();
+    }
+    value.Trim();
+    return value.IsEmpty() ? CString(builtIn) : value;
+}
+
+CString CQuotarisApp::GetDefaultServerList()
+{
+    CString list;
+    list.Format(u"%s;%s;", u"备用服务器", (LPCWSTR)GetSetting(u"DefaultServerHost", builtin::kDefaultServerHost));
+    return list;
+}
+
+CString CQuotarisApp::GetServerIp()
+{
+    std::lock_guard<std::recursive_mutex> hold(m_csServers);
+    return m_strServerIp;
+}
+
+void CQuotarisApp::SetServerIp(const CString& host)
+{
+    std::lock_guard<std::recursive_mutex> hold(m_csServers);
+    m_strServerIp = host;
+}
+
+bool CQuotarisApp::InitAppResources()
+{
+    if (!LoadSysParam())
+        return false;
+    m_penFrame.CreatePen(PS_SOLID, 1, RGB(132, 0, 0));
+    srand((unsigned)_time64(nullptr));
+    return true;
+}
+
+bool CQuotarisApp::LoadSysParam()
+{
+    CProfile profile;
+    if (profile.OpenReadOnly(0, u"\\SysParam") != 0)
+        return true;
+    DWORD value = 0;
+    profile.Read(u"QVMMDefault", value = 1);
+    m_bQVMMDefault = value == 1;
+    profile.Read(u"PHXZAuto", value = 0);
+    m_bPHXZAuto = value == 1;
+    profile.Read(u"PHXZMins", value = 30);
+    m_nPHXZMins = (int)value;
+    profile.Read(u"MinToTray", value = 0);
+    m_bMinToTray = value == 1;
+    profile.Read(u"Alarm", value = 0);
+    m_bAlarm = value == 1;
+    CString text;
+    profile.Read(u"ProxyServer", text = CString());
+    m_strProxyServer = text;
+
+    {
+        std::lock_guard<std::recursive_mutex> hold(m_csServers);
+        const CString builtIn = GetDefaultServerList();
+        profile.Read(u"ServerList", text = builtIn);
+        m_strServerList = text;
+        ParseServerList();
+        if (m_arrServerHosts.GetSize() == 0)
+        {
+            m_strServerList = builtIn;
+            ParseServerList();
+        }
+        const CString first = m_arrServerHosts.GetSize() > 0 ? m_arrServerHosts[0] : CString();
+        profile.Read(u"ServerIp", text = first);
+        m_strServerIp = text;
+    }
+
+    profile.Read(u"Port", value = builtin::kDefaultPort);
+    m_nPort = Low16(value);
+    profile.Read(u"ProxyPort", value = 0);
+    m_nProxyPort = Low16(value);
+    profile.Read(u"UseProxyType", value = (DWORD)m_nProxyType);
+    m_nProxyType = (int)value;
+    profile.Read(u"ProxyAcctUsed", value = (DWORD)m_nProxyAcctUsed);
+    m_nProxyAcctUsed = (int)value;
+    profile.Read(u"ProxyAcctName", text = CString());
+    m_strProxyAcctName = text;
+    profile.Read(u"ProxyAcctPwd", text = CString());
+    m_strProxyAcctPwd = ReadSecretSetting(text);
+    profile.Read(u"TradeProgram", text = CString());
+    m_strTradeProgram = text;
+    profile.Read(u"PHXZLastDate", value = (DWORD)m_nPHXZLastDate);
+    m_nPHXZLastDate = (int)value;
+    profile.Read(u"SpeedTest", value = (DWORD)m_nSpeedTest);
+    m_nSpeedTest = (int)value;
+    profile.Close();
+    return true;
+}
+
+void CQuotarisApp::ParseServerList()
+{
+    std::lock_guard<std::recursive_mutex> hold(m_csServers);
+    m_arrServerNames.RemoveAll();
+    m_arrServerHosts.RemoveAll();
+    int start = 0;
+    bool name = true;
+    for (int semi = m_strServerList.Find(u';'); semi >= 0; semi = m_strServerList.Find(u';', start))
+    {
+        const CString piece = m_strServerList.Mid(start, semi - start);
+        if (name)
+            m_arrServerNames.Add(piece);
+        else
+            m_arrServerHosts.Add(piece);
+        name = !name;
+        start = semi + 1;
+    }
+    m_arrServers.RemoveAll();
+    for (int i = 0; i < (int)m_arrServerNames.GetSize() && i < (int)m_arrServerHosts.GetSize(); ++i)
+    {
+        STOCK_SERVER_INFO info;
+        info.nNumber = i;
+        info.strName = m_arrServerNames[i];
+        info.strHost = m_arrServerHosts[i];
+        info.nPort = builtin::kDefaultPort;
+        m_arrServers.Add(info);
+    }
+}
+
+void CQuotarisApp::SaveServerList()
+{
+    CProfile profile;
+    if (profile.Open(0, u"\\SysParam") != 0)
+        return;
+    profile.Write(u"ServerList", m_strServerList);
+    profile.Close();
+}
+
+__time64_t CQuotarisApp::GetServerTime()
+{
+    if (m_bLoggedOn)
+        return m_nServerTimeBase + (DWORD)(GetTickCount() - m_dwLogonTick) / 1000;
+    return _time64(nullptr);
+}
+
+int CQuotarisApp::GetServerDate()
+{
+    const __time64_t now = GetServerTime();
+    struct tm t = {};
+    if (_localtime64_s(&t, &now) != 0)
+        return 0;
+    return (t.tm_year + 1900) * 10000 + (t.tm_mon + 1) * 100 + t.tm_mday;
+}
+
+int CQuotarisApp::AddFavorite(int market, CString code, int folder, bool checkLimit)
+{
+    CQuoteMng* mng = CTickvaultContext::GetQuoteMng();
+    CArray<stockDefine>* list = mng != nullptr ? mng->GetFavoriteList(folder) : nullptr;
+    if (list == nullptr)
+        return 3;
+    const int length = code.GetLength();
+    const bool valid = market == 3 ? length == 5 : (market == 0x4853 || market == 0x5A53) && length == 6;
+    if (!valid)
+        return 3;
+    const int limit = 300;
+    if (checkLimit && list->GetSize() >= limit)
+    {
+        CString text;
+        text.Format(u"每个自选股文件夹最多可容纳%d个股票，请放到另一个自选股文件夹！", limit);
+        AfxMessageBox(text);
+        return 2;
+    }
+    const CStringA narrow(code);
+    for (int i = 0; i < (int)list->GetSize(); ++i)
+    {
+        const stockDefine& s = list->GetAt(i);
+        if (s.market == (uint16_t)market && narrow == CStringA(s.code, (int)strnlen(s.code, sizeof(s.code))))
+            return 1;
+    }
+    stockDefine added = {};
+    added.index = -1;
+    added.market = (uint16_t)market;
+    strncpy(added.code, narrow, sizeof(added.code) - 1);
+    list->Add(added);
+    mng->SaveZiDingList();
+    return 0;
+}
+
+bool CQuotarisApp::RemoveFavorite(int market, CString code, int folder)
+{
+    CQuoteMng* mng = CTickvaultContext::GetQuoteMng();
+    CArray<stockDefine>* list = mng != nullptr ? mng->GetFavoriteList(folder) : nullptr;
+    if (list == nullptr || list->GetSize() == 0)
+        return false;
+    const CStringA narrow(code);
+    for (int i = 0; i < (int)list->GetSize(); ++i)
+    {
+        const stockDefine& s = list->GetAt(i);
+        if (s.market == (uint16_t)market && narrow == CStringA(s.code, (int)strnlen(s.code, sizeof(s.code))))
+        {
+            list->RemoveAt(i);
+            mng->SaveZiDingList();
+            return true;
+        }
+    }
+    return false;
+}
+
+void CQuotarisApp::AddPageHistory(CString name)
+{
+    if (name.Find(u"股同列") >= 0)
+        name = u"多股同列";
+    for (int i = 0; i < (int)m_arrPageHistory.GetSize(); ++i)
+        if (m_arrPageHistory[i] == name)
+        {
+            m_arrPageHistory.RemoveAt(i);
+            break;
+        }
+    m_arrPageHistory.Add(name);
+    m_nPageHistoryPos = (int)m_arrPageHistory.GetSize() - 1;
+}
+
+CString CQuotarisApp::GetPrevPage()
+{
+    const int n = (int)m_arrPageHistory.GetSize();
+    if (n < 2)
+        return CString();
+    --m_nPageHistoryPos;
+    if (m_nPageHistoryPos < 0 || m_nPageHistoryPos >= n)
+        m_nPageHistoryPos = n - 1;
+    return m_arrPageHistory[m_nPageHistoryPos];
+}
+
+namespace {
+
+BOOL CALLBACK FindAppWindow(HWND hwnd, LPARAM out)
+{
+    if (GetPropW(hwnd, builtin::kProductTitle) == (HANDLE)1)
+    {
+        *reinterpret_cast<HWND*>(out) = hwnd;
+        return FALSE;
+    }
+    return TRUE;
+}
+
+bool FileThere(const CString& path)
+{
+    return GetFileAttributesW(path) != INVALID_FILE_ATTRIBUTES;
+}
+
+}  // namespace
+
+void CQuotarisApp::SetCommandLine(int argc, char** argv)
+{
+    m_arrArgs.RemoveAll();
+    for (int i = 1; i < argc; ++i)
+        m_arrArgs.Add(QvFromUtf8(argv[i]));
+}
+
+bool CQuotarisApp::HasOption(LPCWSTR option) const
+{
+    for (int i = 0; i < (int)m_arrArgs.GetSize(); ++i)
+        if (m_arrArgs[i] == option)
+            return true;
+    return false;
+}
+
+CString CQuotarisApp::OptionValue(LPCWSTR option) const
+{
+    for (int i = 0; i + 1 < (int)m_arrArgs.GetSize(); ++i)
+        if (m_arrArgs[i] == option)
+            return m_arrArgs[i + 1];
+    return CString();
+}
+
+BOOL CQuotarisApp::InitInstance()
+{
+    // 1. An update's new Update.exe replaces the old one only through the updater's check.
+    if (FileThere(m_strAppDir + u"\\Update\\Update.exe"))
+        QvLog("start-up: Update\\Update.exe is not moved into place without the updater's verification");
+
+    CWinApp::InitInstance();
+    QuotarisRegisterResources();
+
+    // 3. Single instance: the first copy's window is raised and this one ends.
+    m_hSingleInstance = CreateMutexW(nullptr, TRUE, builtin::kProductTitle);
+    const DWORD created = GetLastError();
+    if (m_hSingleInstance != 0)
+        ReleaseMutex(m_hSingleInstance);
+    if (created == ERROR_ALREADY_EXISTS)
+    {
+        HWND other = 0;
+        EnumWindows(FindAppWindow, (LPARAM)&other);
+        if (other != 0)
+        {
+            ShowWindow(other, SW_MAXIMIZE);
+            SetForegroundWindow(other);
+        }
+        return FALSE;
+    }
+
+    // 4. The built-in pages.
+    if (FileThere(m_strAppDir + u"\\html.zip"))
+        MoveFileExW(m_strAppDir + u"\\html.zip", m_strAppDir + u"\\Data\\html.zip", MOVEFILE_REPLACE_EXISTING);
+    UnpackArchive(m_strAppDir + u"\\Data", u"html.zip");
+
+    // 5. The layout description.
+    m_strLayout.Empty();
+    if (!ReadScrambledText(m_strAppDir + u"\\StockBase.dat", m_strLayout))
+        QvLog("start-up: StockBase.dat could not be read whole; the layout may be empty");
+    m_strAppSite = CPanehostWnd::GetAppSite(m_strLayout);
+    m_strHttpHost = m_strAppSite;
+
+    // 6. A restart after an update skips the update check.
+    if (m_arrArgs.GetSize() >= 1)
+    {
+        CString first = m_arrArgs[0];
+        if (!first.IsEmpty() && (first[0] == u'-' || first[0] == u'/'))
+            first = first.Mid(1);
+        if (first.CompareNoCase(u"restart") == 0)
+            m_bNoUpdateCheck = 1;
+    }
+
+    // 9. Options and shared resources.
+    if (!InitAppResources())
+    {
+        AfxMessageBox(u"应用程序初始化失败");
+        return FALSE;
+    }
+
+    // 10. The kit's saved workspace state is dropped: every start shows the layout description's.
+    SetApplicationKey(u"Software\\Quotaris Applications Register\\Quotaris");
+    HKEY key = 0;
+    if (RegOpenKeyExW(HKEY_CURRENT_USER, GetApplicationKey(), 0, KEY_ALL_ACCESS, &key) == ERROR_SUCCESS)
+    {
+        SHDeleteKeyW(key, u"Settings");
+        SHDeleteKeyW(key, u"BCGPanehost");
+        RegFlushKey(key);
+        RegCloseKey(key);
+    }
+
+    // 11. The data engine.
+    if (CRecvDataEngine::Instance(&m_comModule, &m_dataModule) == nullptr)
+    {
+        AfxMessageBox(u"初始化数据模块时失败!");
+        return FALSE;
+    }
+
+    // 13. The logon: the dialog of a later step; a start without a display logs on as guest.
+    if (m_strSessionParams.IsEmpty())
+    {
+        bool online = false;
+        if (HasOption(u"--guest"))
+        {
+            CLogonSession session;
+            if (session.StartGuest())
+            {
+                const DWORD start = GetTickCount();
+                MSG msg;
+                while (session.GetState() == CLogonSession::BUSY || session.GetState() == CLogonSession::WAITING)
+                {
+                    if (GetTickCount() - start > 15000)
+                        break;
+                    while (PeekMessageW(&msg, 0, 0, 0, PM_REMOVE))
+                        DispatchMessageW(&msg);
+                    Sleep(5);
+                }
+                online = session.GetState() == CLogonSession::DONE;
+                QvLog("start-up: %s", QvToUtf8(session.GetStatus()).c_str());
+            }
+        }
+        if (!online)
+        {
+            // As when the logon is cancelled: offline, no update check.
+            if (CRecvDataEngine* engine = CRecvDataEngine::Instance(nullptr, nullptr))
+                engine->Disconnect();
+            m_bNoUpdateCheck = 1;
+        }
+    }
+
+    // 15, 16. The pages' template and the main frame.
+    auto* tpl = new CMultiDocTemplate(IDR_MAINFRAME, RUNTIME_CLASS(CQuotarisDoc), RUNTIME_CLASS(CChildFrame),
+                                      RUNTIME_CLASS(CQuotarisView));
+    AddDocTemplate(tpl);
+    auto* frame = new CMainFrame;
+    if (!frame->LoadFrame(IDR_MAINFRAME, WS_OVERLAPPEDWINDOW | FWS_ADDTOTITLE))
+    {
+        delete frame;
+        return FALSE;
+    }
+    m_pMainWnd = frame;
+    frame->GetMenuBar().CreateFromMenu(frame->GetDefaultMenu(), TRUE);
+
+    // 19. Shown maximised.
+    frame->ShowWindow(SW_MAXIMIZE);
+    frame->UpdateWindow();
+
+    // 20. The unit classes register as their parts of the program land; the frame helper is the
+    // framework's own.
+    CPanehostHelper* helper = new CPanehostHelper;
+    CPanehostDoc::RegisterBaseHelper(helper);
+    delete helper;
+
+    // 21. The frames of the layout description.
+    frame->InitializeByDoc(tpl, m_strLayout);
+
+    // 22. The start page.
+    frame->OpenPageTab(u"个股分析", u"技术分析");
+    UNIT_SETSTOCK stock;
+    stock.strCode = frame->m_strCurCode;
+    stock.nMarket = frame->m_nCurMarket;
+    BroadcastUnitCommand(UCMD_SETSTOCK, (LPARAM)&stock);
+    frame->RefreshMenuBar();
+
+    // 23. Offline without automatic connection: the engine's connection window.
+    if (!m_bConnected && m_nAutoWX == 0)
+        frame->PostMessage(WM_COMMAND, 33501, 0);
+
+    // The picture of a start without a display, then the end.
+    const CString snapshot = OptionValue(u"--snapshot");
+    if (!snapshot.IsEmpty())
+    {
+        frame->SetWindowPos(nullptr, 0, 0, 1920, 1080, SWP_NOZORDER);
+        frame->RecalcLayout();
+        MSG msg;
+        while (PeekMessageW(&msg, 0, 0, 0, PM_REMOVE))
+            DispatchMessageW(&msg);
+        frame->UpdateWindow();
+        if (!QvSaveWindowPng(frame->GetSafeHwnd(), QvToUtf8(snapshot).c_str()))
+            QvLog("start-up: the snapshot could not be written");
+        m_bQuitRequested = 1;
+        frame->PostMessage(WM_CLOSE);
+    }
+    return TRUE;
+}
+
+int CQuotarisApp::ExitInstance()
+{
+    BCGCBProCleanUp();
+    SetEvent(m_hExitEvent);
+    CRecvDataEngine::UnInstance();
+    if (m_hSingleInstance != 0)
+    {
+        CloseHandle(m_hSingleInstance);
+        m_hSingleInstance = 0;
+    }
+    return CWinApp::ExitInstance();
+}

@@ -1,0 +1,127 @@
+#pragma once
+// CQuotarisApp: the application object. It owns the program options of [\SysParam], the
+// quote-server list, the two interface objects the communication and market-data libraries call
+// back, the session state of the logon and the exit event that ends every worker thread.
+//
+// The communication worker reads the server host, the server list and the last tested position
+// (through CComDllModule) while the GUI thread may change them: those sit behind m_csServers.
+// The connected and logged-on flags are set on both threads and are atomic.
+#include <atomic>
+#include <mutex>
+
+#include "platform/App.h"
+#include "platform/Collections.h"
+#include "platform/Gdi.h"
+#include "platform/KitBars.h"
+#include "platform/Time.h"
+#include "quotaris/shell/ComDllModule.h"
+#include "quotaris/shell/DataDllModule.h"
+#include "quotaris/shell/ServerInfo.h"
+
+class CLogonDlg;
+
+class CQuotarisApp : public CWinApp, public CBCGPWorkspace
+{
+public:
+    CQuotarisApp();
+    ~CQuotarisApp() override;
+
+    BOOL InitInstance() override;
+    int ExitInstance() override;
+
+    bool InitAppResources();
+    bool LoadSysParam();
+    void ParseServerList();
+    void SaveServerList();
+    __time64_t GetServerTime();
+    int GetServerDate();
+    int AddFavorite(int market, CString code, int folder, bool checkLimit);
+    bool RemoveFavorite(int market, CString code, int folder);
+    void AddPageHistory(CString name);
+    CString GetPrevPage();
+
+    // The built-in values that are settings of [\SysParam] (the build's value when unset).
+    static CString GetSetting(const WCHAR* name, const WCHAR* builtIn);
+    CString GetDefaultServerList();
+
+    // The command line (without the program); --guest logs on as guest without the dialog,
+    // --snapshot FILE saves the main window once the start page is painted and ends.
+    void SetCommandLine(int argc, char** argv);
+    bool HasOption(LPCWSTR option) const;
+    CString OptionValue(LPCWSTR option) const;
+    CStringArray m_arrArgs;
+    CString m_strLayout;
+    HANDLE m_hSingleInstance = 0;
+
+    // Thread-safe reads and writes of the server slots the communication worker uses.
+    CString GetServerIp();
+    void SetServerIp(const CString& host);
+
+    BYTE m_bQVMMDefault = 0;
+    CArray<STOCK_SERVER_INFO> m_arrServers;
+    int m_nSpeedTest = 0;
+    int m_nLastTestPos = 0;
+    CString m_strServerList;
+    CStringArray m_arrServerNames;
+    CStringArray m_arrServerHosts;
+    int m_nPageHistoryPos = 0;
+    CStringArray m_arrPageHistory;
+    BYTE m_bAlarm = 0;
+    int m_nProxyType = 0;
+    CString m_strServerIp;
+    int m_nPort = 0;
+    int m_nPHXZLastDate = 0;
+    __time64_t m_nServerTimeBase = 0;
+    DWORD m_dwLogonTick = 0;
+    int m_nAutoWX = 1;
+    CString m_strConnectArg1;
+    CString m_strConnectArg2;
+    CString m_strUserName;
+    CString m_strUserKey;
+    int m_nLogonResult = 0;
+    CString m_strSessionParams;
+    BYTE m_bNoUpdateCheck = 0;
+    int m_nLastUpdate = 0;
+    CString m_strTradeProgram;
+    CString m_strProxyServer;
+    int m_nProxyPort = 0;
+    int m_nProxyAcctUsed = 0;
+    CString m_strProxyAcctName;
+    CString m_strProxyAcctPwd;  // in the clear in memory only
+    CString m_strAppDir;
+    CString m_strHttpHost;
+    CString m_strAppSite;
+    std::atomic<BYTE> m_bConnected{0};
+    std::atomic<BYTE> m_bLoggedOn{0};
+    BYTE m_bNextDayHint = 1;
+    int m_nPHXZMins = 30;
+    BYTE m_bPHXZAuto = 1;
+    BYTE m_bMinToTray = 1;
+    HANDLE m_hExitEvent = 0;
+    CWinThread* m_pSignalThread = nullptr;
+    // The signal thread sets it after each message that NotifyWindow(-3) posted to it.
+    HANDLE m_hSignalReplyEvent = 0;
+    BYTE m_bQuitRequested = 0;
+    BYTE m_bUpdateHandOver = 1;
+    BYTE m_bBSAlert = 1;
+    CLogonDlg* m_pLogonDlg = nullptr;
+    // The logon dialog's window while it runs: the reply of a logon goes there.
+    HWND m_hLogonWnd = 0;
+    int m_nQuoteDate = 0;
+    int m_nQuoteTime = 0;
+    // The trade date of the market tables held: 1 after start-up (held, day unknown), 0 while a
+    // new table is asked for.
+    int m_nMarketPending = 1;
+    CPen m_penFrame;
+
+    CComDllModule m_comModule;
+    CDataDllModule m_dataModule;
+
+    // Guards m_strServerIp, m_arrServerNames, m_arrServerHosts, m_arrServers, m_nLastTestPos.
+    std::recursive_mutex m_csServers;
+};
+
+extern CQuotarisApp theApp;
+
+// The number of hexadecimal text bytes a logon or token text may encipher to: the cipher's limit.
+enum { LOGON_TEXT_LIMIT = 256 };

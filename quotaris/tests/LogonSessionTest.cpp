@@ -1,0 +1,167 @@
+// The logon against quotesim on loopback through the real engine and communication library:
+// each user and fault of the server's table as the status text the user reads, the session
+// flags and token, the saved values and the server list; a text too long for the cipher sends
+// nothing; a cancel while busy ignores the late reply.
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <thread>
+
+#include "platform/Messages.h"
+#include "platform/Sync.h"
+#include "quotaris/shell/LogonSession.h"
+#include "quotaris/tests/AppFixture.h"
+#include "testing/MessageBoxAnswers.h"
+#include "tickvault/RecvDataEngine.h"
+#include "tools/quotesim/market/MarketServer.h"
+
+namespace {
+
+bool PumpUntil(const std::function<bool()>& done, int timeoutMs)
+{
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (!done())
+    {
+        if (std::chrono::steady_clock::now() > end)
+            return false;
+        MSG msg;
+        while (PeekMessageW(&msg, 0, 0, 0, PM_REMOVE))
+            DispatchMessageW(&msg);
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return true;
+}
+
+}  // namespace
+
+class LogonSessionTest : public AppTest
+{
+protected:
+    void SetUp() override
+    {
+        AppTest::SetUp();
+        WriteSys("AutoWX=1\r\n");
+        quotesim::MarketOptions options;
+        options.seed = 3;
+        options.serverList = "Sim;127.0.0.1;";
+        server = std::make_unique<quotesim::MarketServer>(sim, options);
+        ASSERT_TRUE(sim.Start());
+        theApp.m_strServerIp = u"127.0.0.1";
+        theApp.m_nPort = sim.Port();
+        ResetEvent(theApp.m_hExitEvent);
+        ASSERT_NE(nullptr, CRecvDataEngine::Instance(&theApp.m_comModule, &theApp.m_dataModule));
+    }
+    void TearDown() override
+    {
+        SetEvent(theApp.m_hExitEvent);
+        CRecvDataEngine::UnInstance();
+        ResetEvent(theApp.m_hExitEvent);
+        sim.Stop();
+        server.reset();
+        AppTest::TearDown();
+    }
+
+    // One logon to its end: the session's state and status afterwards.
+    CLogonSession::State LogOn(CLogonSession& session, const char16_t* user, const char16_t* password)
+    {
+        EXPECT_TRUE(session.Start(user, password, false));
+        PumpUntil([&] { return session.GetState() == CLogonSession::IDLE || session.GetState() == CLogonSession::DONE; },
+                  10000);
+        return session.GetState();
+    }
+
+    quotesim::QuoteSim sim;
+    std::unique_ptr<quotesim::MarketServer> server;
+};
+
+TEST_F(LogonSessionTest, EachUserAndFaultOfTheServer)
+{
+    struct Case
+    {
+        const char16_t* user;
+        const char16_t* password;
+        bool guestFull;
+        const char16_t* status;
+        bool loggedOn;
+    } cases[] = {
+        {u"demo", u"wrong", false, u"提示信息：密码不正确！", false},
+        {u"nobody", u"x", false, u"提示信息：用户不存在！", false},
+        {u"old", u"old", false, u"提示信息：用户帐号过期！", false},
+        {u"busy", u"busy", false, u"提示信息：用户重复登陆！", false},
+        {u"echo", u"echo", false, u"提示信息：无法登录，内部错误！", false},
+        {u"longhex", u"longhex", false, u"提示信息：服务器忙，请稍后再试！", false},
+        {u"longkey", u"longkey", false, u"提示信息：服务器忙，请稍后再试！", false},
+        {u"badlist", u"badlist", false, u"提示信息：密码不正确！", false},
+        {u"guest", u"guest", true, u"提示信息：免费在线用户已满，请稍后再试！", false},
+        {u"guest", u"guest", false, u"提示信息：登录成功！正在获取初始数据，请稍候 ... ...", true},
+        {u"demo", u"demo", false, u"提示信息：登录成功！正在获取初始数据，请稍候 ... ...", true},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(std::string(CStringA(c.user)));
+        server->SetGuestFull(c.guestFull);
+        theApp.m_strServerList = u"Old;10.0.0.1;";
+        theApp.m_strSessionParams.Empty();
+        CLogonSession session;
+        const CLogonSession::State state = LogOn(session, c.user, c.password);
+        EXPECT_EQ(CString(c.status), session.GetStatus());
+        EXPECT_EQ(c.loggedOn ? 1 : 0, theApp.m_bLoggedOn);
+        EXPECT_EQ(c.loggedOn, state == CLogonSession::DONE);
+        EXPECT_EQ(c.loggedOn, !theApp.m_strSessionParams.IsEmpty());
+        // Only a success with a list changes the server list.
+        EXPECT_EQ(CString(c.loggedOn ? u"Sim;127.0.0.1;" : u"Old;10.0.0.1;"), theApp.m_strServerList);
+        if (c.loggedOn)
+        {
+            EXPECT_EQ(CString(c.user), theApp.m_strUserName);
+            EXPECT_EQ(CString(u"arg1"), theApp.m_strConnectArg1);
+            EXPECT_EQ(CString(u"arg2&more"), theApp.m_strConnectArg2);
+            const std::string ini = Sys();
+            EXPECT_NE(std::string::npos, ini.find("LastLogonName=" + std::string(CStringA(c.user))));
+            EXPECT_NE(std::string::npos, ini.find("SavePwd=0"));
+            EXPECT_NE(std::string::npos, ini.find("ServerList=Sim;127.0.0.1;"));
+            // Without "remember" no password is kept in any form.
+            EXPECT_EQ(std::string::npos, ini.find("SavedEncrpt"));
+        }
+        theApp.m_bLoggedOn = 0;
+        theApp.m_bConnected = 0;
+    }
+}
+
+TEST_F(LogonSessionTest, ABareSuccessKeepsTheOldFieldsAndARememberedPasswordIsProtected)
+{
+    theApp.m_strUserKey = u"oldkey";
+    theApp.m_strConnectArg1 = u"old1";
+    CLogonSession session;
+    EXPECT_TRUE(session.Start(u"bare", u"bare", true));
+    PumpUntil([&] { return session.GetState() == CLogonSession::DONE || session.GetState() == CLogonSession::IDLE; },
+              10000);
+    EXPECT_EQ(CLogonSession::DONE, session.GetState());
+    EXPECT_EQ(CString(u"oldkey"), theApp.m_strUserKey);
+    EXPECT_EQ(CString(u"old1"), theApp.m_strConnectArg1);
+    EXPECT_EQ(CString(u"bare&oldkey"),
+              CCommonFun::DeEncrypt(CStringA(theApp.m_strSessionParams), theApp.m_strSessionParams.GetLength()));
+    const std::string ini = Sys();
+    EXPECT_NE(std::string::npos, ini.find("SavedEncrpt="));
+    EXPECT_EQ(std::string::npos, ini.find("SavePwd=0"));
+}
+
+TEST_F(LogonSessionTest, TooLongTextsSendNothingAndACancelIgnoresTheLateReply)
+{
+    const int before = server->LogonCount();
+    {
+        qvtest::MessageBoxAnswers boxes({IDOK});
+        CLogonSession session;
+        EXPECT_FALSE(session.Start(CString(std::u16string(250, u'u').c_str()), u"password", false));
+        ASSERT_EQ(1u, boxes.Texts().size());
+        EXPECT_EQ(u"您输入的用户名或密码太长！", boxes.Texts()[0]);
+        EXPECT_EQ(CLogonSession::IDLE, session.GetState());
+    }
+    CLogonSession session;
+    EXPECT_TRUE(session.Start(u"demo", u"demo", false));
+    session.Cancel();
+    EXPECT_EQ(CString(u"提示信息：操作被取消！"), session.GetStatus());
+    PumpUntil([] { return false; }, 300);
+    EXPECT_EQ(CLogonSession::IDLE, session.GetState());
+    EXPECT_EQ(0, theApp.m_bLoggedOn);
+    EXPECT_LE(server->LogonCount(), before + 1);
+}

@@ -1,0 +1,423 @@
+// Every reply body the simulator sends, read at the places where the protocol's tables put each
+// field: the count where the table says and of the width it says, the records behind it filling
+// the body exactly, and a few fields of each record checked against the market. The offsets are
+// written here from the tables, never taken from the simulator, so a layout that the simulator
+// and the client both misread cannot pass.
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <functional>
+#include <string>
+
+#include "tools/quotesim/market/MarketServer.h"
+
+using namespace quotesim;
+
+namespace {
+
+const int kDate = 20260106;  // a Tuesday
+
+uint16_t U16(const std::string& b, size_t at)
+{
+    uint16_t v = 0;
+    if (at + 2 <= b.size())
+        std::memcpy(&v, b.data() + at, 2);
+    return v;
+}
+
+int32_t I32(const std::string& b, size_t at)
+{
+    int32_t v = 0;
+    if (at + 4 <= b.size())
+        std::memcpy(&v, b.data() + at, 4);
+    return v;
+}
+
+float F32(const std::string& b, size_t at)
+{
+    float v = 0;
+    if (at + 4 <= b.size())
+        std::memcpy(&v, b.data() + at, 4);
+    return v;
+}
+
+// A NUL-terminated text inside a field of the given width.
+std::string Text(const std::string& b, size_t at, size_t width)
+{
+    if (at + width > b.size())
+        return "<outside>";
+    const std::string field = b.substr(at, width);
+    const size_t end = field.find('\0');
+    return end == std::string::npos ? "<unterminated>" : field.substr(0, end);
+}
+
+std::string Le(std::initializer_list<std::pair<int, int64_t>> fields)
+{
+    std::string s;
+    for (const auto& [width, value] : fields)
+        for (int i = 0; i < width; ++i)
+            s.push_back(static_cast<char>((value >> (8 * i)) & 0xFF));
+    return s;
+}
+
+// One logged-on connection to the simulator that reads whole reply frames.
+struct Link {
+    int fd = -1;
+    std::string in;
+
+    explicit Link(uint16_t port)
+    {
+        fd = socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_port = htons(port);
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        if (connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof(a)) != 0) {
+            close(fd);
+            fd = -1;
+        }
+    }
+    ~Link()
+    {
+        if (fd >= 0)
+            close(fd);
+    }
+    void Send(uint16_t type, const std::string& body)
+    {
+        std::string frame = Le({{4, (int64_t)body.size()}, {2, type}, {4, 0}, {4, 0}}) + body;
+        ASSERT_EQ((ssize_t)frame.size(), send(fd, frame.data(), frame.size(), 0));
+    }
+    // The body of the next frame, or "" after two seconds without one.
+    std::string Next()
+    {
+        for (;;) {
+            if (in.size() >= 17) {
+                const uint32_t n = static_cast<uint32_t>(I32(in, 0));
+                if (in.size() >= 17 + n) {
+                    std::string body = in.substr(17, n);
+                    in.erase(0, 17 + n);
+                    return body;
+                }
+            }
+            pollfd p{fd, POLLIN, 0};
+            if (poll(&p, 1, 2000) <= 0)
+                return std::string();
+            char buffer[65536];
+            const ssize_t got = recv(fd, buffer, sizeof(buffer), 0);
+            if (got <= 0)
+                return std::string();
+            in.append(buffer, static_cast<size_t>(got));
+        }
+    }
+    // The next frame of a reply code, skipping pushes of other codes.
+    std::string NextOf(uint16_t code)
+    {
+        for (int i = 0; i < 20; ++i) {
+            std::string body = Next();
+            if (body.empty() || U16(body, 0) == code)
+                return body;
+        }
+        return std::string();
+    }
+    std::string Ask(uint16_t code, const std::string& afterHead, int32_t ask = 77)
+    {
+        Send(code, Le({{2, code}, {1, 1}, {4, ask}}) + afterHead);
+        return NextOf(code);
+    }
+};
+
+// Where a reply's count lies, how wide it is (signed), and the records it counts.
+struct Counted {
+    size_t countAt;
+    int width;
+    size_t recordsAt;
+    size_t recordSize;
+};
+
+// The count of a body laid out as the table says; the records must fill the body exactly (else
+// the result is 0, so no record is read outside the body).
+int CheckCounted(const std::string& body, uint16_t code, const Counted& c)
+{
+    EXPECT_EQ(code, U16(body, 0));
+    EXPECT_EQ(1, static_cast<uint8_t>(body.size() > 2 ? body[2] : 0)) << "status";
+    if (body.size() < c.recordsAt) {
+        ADD_FAILURE() << "body of " << body.size() << " bytes ends before its records at " << c.recordsAt;
+        return 0;
+    }
+    const int count = c.width == 2 ? static_cast<int16_t>(U16(body, c.countAt)) : I32(body, c.countAt);
+    EXPECT_GT(count, 0);
+    const bool fills = count >= 0 && c.recordsAt + static_cast<size_t>(count) * c.recordSize == body.size();
+    EXPECT_TRUE(fills) << "count " << count << " of " << c.recordSize << "-byte records from " << c.recordsAt
+                       << " in " << body.size() << " bytes";
+    return fills ? count : 0;
+}
+
+class ReplyLayout : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        options.date = kDate;
+        server = std::make_unique<MarketServer>(sim, options);
+        server->FixMinute(60);
+        ASSERT_TRUE(sim.Start());
+        link = std::make_unique<Link>(sim.Port());
+        ASSERT_GE(link->fd, 0);
+        std::string logon = MarketServer::LogonRequest("demo", "demo", options.cipherKey);
+        logon.push_back('\0');
+        link->Send(0x2000, logon);
+        ASSERT_EQ(0x2000, U16(link->NextOf(0x2000), 0));
+        // A stock with ex-rights events, so every reply about it has records.
+        for (const SimStock& s : server->Market().Stocks(SIM_SH))
+            if (s.kind == 1 && !server->Market().Events(s).empty()) {
+                stock = &s;
+                break;
+            }
+        ASSERT_NE(nullptr, stock);
+        id = Le({{2, stock->market}, {2, stock->index}});
+    }
+    void TearDown() override
+    {
+        link.reset();
+        sim.Stop();
+    }
+
+    QuoteSim sim;
+    MarketOptions options;
+    std::unique_ptr<MarketServer> server;
+    std::unique_ptr<Link> link;
+    const SimStock* stock = nullptr;
+    std::string id;  // market word and stock index
+};
+
+}  // namespace
+
+TEST_F(ReplyLayout, MarketTablesAndQuoteBatches)
+{
+    // Market table at 7: market word, ..., trading date at 28, stock count at 54, 44-byte entries.
+    link->Send(0x2001, Le({{2, 0x2001}, {1, 0}, {4, 0}, {4, 0}, {4, 0x1234}, {4, 0}}));
+    const std::string tables[] = {link->Next(), link->Next()};  // the reply and the other market's push
+    for (const std::string& body : tables) {
+        const uint16_t code = U16(body, 0);
+        SCOPED_TRACE(code);
+        EXPECT_TRUE(code == 0x2001 || code == 0x2131);
+        EXPECT_EQ(0x1234, I32(body, 3));  // the window comes back in the ask-index field
+        const int n = CheckCounted(body, code, {61, 2, 63, 44});
+        EXPECT_EQ(kDate, I32(body, 7 + 28));
+        const uint16_t market = U16(body, 7);
+        ASSERT_TRUE(market == SIM_SH || market == SIM_SZ);
+        EXPECT_EQ((int)server->Market().Stocks(market).size(), n);
+        EXPECT_EQ(server->Market().Stocks(market)[1].code, Text(body, 63 + 44, 10));
+        EXPECT_EQ(server->Market().Stocks(market)[1].name, Text(body, 63 + 44 + 10, 32));
+    }
+
+    // Quote batches: i16 count at 7, records from 9 (full 120, short 32, standard 56 bytes).
+    const float latest = server->Market().PriceAt(*stock, 60);
+    const float prev = server->Market().PrevClose(*stock);
+    const std::string full = server->FullBatch(SIM_SH, 60, stock->index, 2);
+    ASSERT_EQ(2, CheckCounted(full, 0x2201, {7, 2, 9, 120}));
+    EXPECT_EQ(stock->index, (int16_t)U16(full, 9 + 2));
+    EXPECT_EQ(prev, F32(full, 9 + 8));
+    EXPECT_EQ(latest, F32(full, 9 + 24));
+    EXPECT_LT(F32(full, 9 + 40), latest);   // bid price 1
+    EXPECT_GT(F32(full, 9 + 80), latest);   // ask price 1
+    EXPECT_GT(F32(full, 9 + 60), 0.0f);     // bid volume 1
+    const std::string shortBatch = server->ShortBatch(SIM_SH, 60, stock->index, 2);
+    ASSERT_EQ(2, CheckCounted(shortBatch, 0x2202, {7, 2, 9, 32}));
+    EXPECT_EQ(latest, F32(shortBatch, 9 + 8));
+    EXPECT_LT(F32(shortBatch, 9 + 24), latest);
+    EXPECT_GT(F32(shortBatch, 9 + 28), latest);
+    const std::string standard = server->StandardBatch(0x2203, {stock}, 60);
+    ASSERT_EQ(1, CheckCounted(standard, 0x2203, {7, 2, 9, 56}));
+    EXPECT_EQ(prev, F32(standard, 9 + 8));
+    EXPECT_EQ(latest, F32(standard, 9 + 24));
+    EXPECT_EQ(30, I32(standard, 9 + 44));  // average volume per minute
+    EXPECT_GT(F32(standard, 9 + 52), latest);
+
+    // A quote-list subscription of listed stocks answers with a standard batch.
+    const std::string list = link->Ask(0x2303, Le({{4, 10}, {4, 1}}) + id);
+    ASSERT_EQ(1, CheckCounted(list, 0x2303, {7, 2, 9, 56}));
+    EXPECT_EQ(latest, F32(list, 9 + 24));
+    // Ticker quotes of listed stocks: i16 count at 7, 20-byte records from 9.
+    const std::string ticker = link->Ask(0x2305, Le({{4, 5}, {4, 1}}) + id);
+    ASSERT_EQ(1, CheckCounted(ticker, 0x2305, {7, 2, 9, 20}));
+    EXPECT_EQ(stock->index, (int16_t)U16(ticker, 9 + 2));
+    EXPECT_EQ(latest, F32(ticker, 9 + 8));
+    EXPECT_FLOAT_EQ((latest - prev) / prev, F32(ticker, 9 + 12));
+}
+
+TEST_F(ReplyLayout, OrderBookQuotePanelAndRankings)
+{
+    const auto trades = server->Market().Trades(*stock, 60);
+    // Order book: stock, since at 11, previous close at 15, open at 19, i32 count at 23, 28-byte
+    // trace records from 27 with the price at 12.
+    const std::string book = link->Ask(0x2301, id + Le({{4, 0}, {1, 0}, {3, 0}}));
+    ASSERT_EQ((int)trades.size(), CheckCounted(book, 0x2301, {23, 4, 27, 28}));
+    EXPECT_EQ(77, I32(book, 3));
+    EXPECT_EQ(id, book.substr(7, 4));
+    EXPECT_EQ(server->Market().PrevClose(*stock), F32(book, 15));
+    EXPECT_EQ(server->Market().Open(*stock), F32(book, 19));
+    EXPECT_EQ(trades[5].time, I32(book, 27 + 5 * 28));
+    EXPECT_EQ(trades[5].price, F32(book, 27 + 5 * 28 + 12));
+    EXPECT_EQ(trades[5].volume, F32(book, 27 + 5 * 28 + 16));
+
+    // Quote panel: 351 bytes, the server's times at 227 and 347.
+    const std::string panel = link->Ask(0x2302, id + std::string(8, '\0'));
+    ASSERT_EQ(351u, panel.size());
+    EXPECT_EQ(id, panel.substr(7, 4));
+    EXPECT_EQ(trades.back().time, I32(panel, 227));
+    EXPECT_EQ(trades.back().time, I32(panel, 347));
+
+    // Rankings: ten blocks of ten 60-byte items from 15: market word, code, name, previous
+    // close, latest, i32 volume, ranking value.
+    const std::string ranks = link->Ask(0x2304, Le({{4, 0}, {4, 0}}));
+    ASSERT_EQ(15u + 6000, ranks.size());
+    for (size_t item : {15u, 15u + 600 + 60}) {
+        const SimStock* s = server->Market().FindCode(U16(ranks, item), Text(ranks, item + 2, 10));
+        ASSERT_NE(nullptr, s);
+        EXPECT_EQ(s->name, Text(ranks, item + 12, 32));
+        const float p = server->Market().PrevClose(*s), l = server->Market().PriceAt(*s, 60);
+        EXPECT_EQ(p, F32(ranks, item + 44));
+        EXPECT_EQ(l, F32(ranks, item + 48));
+        EXPECT_GE(I32(ranks, item + 52), 0);
+        EXPECT_FLOAT_EQ((l - p) / p * 100, F32(ranks, item + 56));
+    }
+    // Each block is in its order: 0 highest change first, 1 lowest, ... 8 lowest imbalance,
+    // 9 highest amount.
+    const bool highest[10] = {true, false, true, false, true, true, true, true, false, true};
+    for (int block = 0; block < 10; ++block)
+        for (int row = 1; row < 10; ++row) {
+            const float before = F32(ranks, 15 + block * 600 + (row - 1) * 60 + 56);
+            const float now = F32(ranks, 15 + block * 600 + row * 60 + 56);
+            if (highest[block])
+                EXPECT_GE(before, now) << block << " " << row;
+            else
+                EXPECT_LE(before, now) << block << " " << row;
+        }
+}
+
+TEST_F(ReplyLayout, InformationTitlesAndTexts)
+{
+    // Titles: sub-kind at 7, content kind at 8, stock, i16 count at 13, 128-byte titles from 15
+    // (identity 8, date, time, 17 unread, tag 17, title 78).
+    const std::string titles =
+        link->Ask(0x2402, Le({{1, 2}, {2, stock->market}, {2, stock->index}, {4, 0}, {4, 0}}));
+    const int n = CheckCounted(titles, 0x2402, {13, 2, 15, 128});
+    EXPECT_EQ(2, titles[8]);
+    for (int i = 0; i < n; ++i) {
+        const size_t r = 15 + 128 * static_cast<size_t>(i);
+        EXPECT_EQ(SimMarket::AddTradingDays(kDate, -i), I32(titles, r + 8));
+        EXPECT_EQ(stock->code, Text(titles, r + 33, 17));
+        EXPECT_EQ(0u, Text(titles, r + 50, 78).find(stock->name));
+    }
+
+    // Text: market word at 9, index at 11, stamp at 13, i16 count at 17, length at 147, GBK text
+    // from 151, and nothing after it.
+    const std::string content = link->Ask(
+        0x2403, Le({{1, 3}, {2, stock->market}, {2, stock->index}, {2, 1}, {4, 4321}, {4, 0}, {4, 0}}));
+    const std::string pushed = [&] {
+        server->PushInfoContent(stock->market, stock->index);
+        return link->NextOf(0x2403);
+    }();
+    for (const std::string* body : {&content, &pushed}) {
+        ASSERT_GE(body->size(), 151u);
+        EXPECT_EQ(id, body->substr(9, 4));
+        EXPECT_GT((int16_t)U16(*body, 17), 0);
+        EXPECT_EQ(151u + static_cast<uint32_t>(I32(*body, 147)), body->size());
+        EXPECT_EQ(0u, body->find(stock->name, 151) - 151);
+    }
+    EXPECT_EQ(4321, I32(content, 13));
+}
+
+TEST_F(ReplyLayout, BarsExRightsPoolsAndBoards)
+{
+    const auto& days = server->Market().DayBars(*stock);
+    // Bars for a window and fund flow: sub-kind at 11, i32 count at 13, 28-byte history records
+    // from 17 (time, open, high, low, close, volume, amount).
+    for (uint16_t code : {0x2501, 0x2502}) {
+        SCOPED_TRACE(code);
+        const std::string bars = link->Ask(code, id + Le({{2, 0}, {4, 0}, {4, 0}}));
+        ASSERT_EQ((int)days.size(), CheckCounted(bars, code, {13, 4, 17, 28}));
+        EXPECT_EQ(0, U16(bars, 11));
+        const size_t last = 17 + 28 * (days.size() - 1);
+        EXPECT_EQ(days.back().time, I32(bars, last));
+        EXPECT_EQ(days.back().open, F32(bars, last + 4));
+        EXPECT_EQ(days.back().close, F32(bars, last + 16));
+        EXPECT_EQ(days.back().amount, F32(bars, last + 24));
+    }
+
+    // Ex-rights of a request: i16 count at 11, 20-byte records from 13 (time, bonus, rights,
+    // rights price, dividend).
+    const auto events = server->Market().Events(*stock);
+    const std::string cq = link->Ask(0x2601, id);
+    ASSERT_EQ((int)events.size(), CheckCounted(cq, 0x2601, {11, 2, 13, 20}));
+    EXPECT_EQ(id, cq.substr(7, 4));
+    EXPECT_EQ(events[0].time, I32(cq, 13));
+    EXPECT_EQ(events[0].bonus, F32(cq, 13 + 4));
+    EXPECT_EQ(events[0].dividend, F32(cq, 13 + 16));
+
+    // Pools and boards: id at 7, date at 11, i32 count at 15; from 19 22-byte pool members
+    // (i16 index, market word, code of 10, date, price × 10000) or 4-byte board members.
+    const std::string pool = link->Ask(0x2602, Le({{4, 200}, {4, kDate}}));
+    const int members = CheckCounted(pool, 0x2602, {15, 4, 19, 22});
+    EXPECT_EQ(200, U16(pool, 7));
+    EXPECT_EQ(kDate, I32(pool, 11));
+    for (int i = 0; i < members; ++i) {
+        const size_t m = 19 + 22 * static_cast<size_t>(i);
+        const SimStock* s = server->Market().Find(U16(pool, m + 2), (int16_t)U16(pool, m));
+        ASSERT_NE(nullptr, s);
+        EXPECT_EQ(s->code, Text(pool, m + 4, 10));
+        EXPECT_EQ(kDate, I32(pool, m + 14));
+        EXPECT_EQ((int32_t)(server->Market().PrevClose(*s) * 10000), I32(pool, m + 18));
+    }
+    const std::string board = link->Ask(0x2603, Le({{4, 203}, {4, kDate}}));
+    const int boardMembers = CheckCounted(board, 0x2603, {15, 4, 19, 4});
+    for (int i = 0; i < boardMembers; ++i)
+        EXPECT_NE(nullptr, server->Market().Find(U16(board, 19 + 4 * i), (int16_t)U16(board, 21 + 4 * i)));
+}
+
+TEST_F(ReplyLayout, Pushes)
+{
+    // Day and minute bars, ex-rights events and trades of one stock: stock at 7, i32 count at 11,
+    // records from 15.
+    const struct {
+        uint16_t code;
+        std::function<void()> push;
+        size_t recordSize;
+    } cases[] = {
+        {0x2701, [&] { server->PushDayData(stock->market, stock->index); }, 28},
+        {0x2705, [&] { server->PushMinData(stock->market, stock->index); }, 28},
+        {0x2702, [&] { server->PushCqData(stock->market, stock->index); }, 20},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.code);
+        c.push();
+        const std::string body = link->NextOf(c.code);
+        CheckCounted(body, c.code, {11, 4, 15, c.recordSize});
+        EXPECT_EQ(id, body.substr(7, 4));
+    }
+    EXPECT_EQ(server->Market().Events(*stock)[0].time, [&] {
+        server->PushCqData(stock->market, stock->index);
+        return I32(link->NextOf(0x2702), 15);
+    }());
+
+    // New trades of a stock whose order book was asked for.
+    ASSERT_FALSE(link->Ask(0x2301, id + std::string(8, '\0')).empty());
+    server->FixMinute(63);
+    server->PushRound();
+    const std::string trace = link->NextOf(0x2704);
+    ASSERT_EQ(3, CheckCounted(trace, 0x2704, {11, 4, 15, 28}));
+    EXPECT_EQ(id, trace.substr(7, 4));
+    EXPECT_EQ(server->Market().PriceAt(*stock, 63), F32(trace, 15 + 2 * 28 + 12));
+
+    // A kick-out and a disconnect are a body head alone.
+    server->KickOut();
+    EXPECT_EQ(7u, link->NextOf(0x2003).size());
+    server->ServerDisconnect();
+    EXPECT_EQ(7u, link->NextOf(0x2004).size());
+}
