@@ -24,6 +24,17 @@
 #define DLGC_STATIC 0x0100
 #define DLGC_BUTTON 0x2000
 
+// What OnCtlColor's third argument names (the WM_CTLCOLOR* message less WM_CTLCOLORMSGBOX).
+#ifndef CTLCOLOR_MSGBOX
+#define CTLCOLOR_MSGBOX 0
+#define CTLCOLOR_EDIT 1
+#define CTLCOLOR_LISTBOX 2
+#define CTLCOLOR_BTN 3
+#define CTLCOLOR_DLG 4
+#define CTLCOLOR_SCROLLBAR 5
+#define CTLCOLOR_STATIC 6
+#endif
+
 // ---- edit ----
 #define ES_LEFT 0x0000L
 #define ES_CENTER 0x0001L

@@ -4,6 +4,10 @@
 // threads while the dialog runs.
 #include <gtest/gtest.h>
 
+#include <QColor>
+#include <QImage>
+#include <QWidget>
+
 #include <atomic>
 #include <functional>
 #include <thread>
@@ -417,4 +421,48 @@ TEST(Dialog, AModalDialogOverItsDisabledOwnerTakesInputAndGivesTheOwnerBack)
     EXPECT_EQ(d.m_autoConnect, 1);
     EXPECT_TRUE(owner.IsWindowEnabled());
     owner.DestroyWindow();
+}
+
+namespace {
+
+// A dialog that colours its name field: red text on yellow, as WM_CTLCOLOR answers it.
+class ColourDlg : public ParamDlg {
+public:
+    CBrush yellow;
+    ColourDlg() { yellow.CreateSolidBrush(RGB(255, 255, 0)); }
+
+protected:
+    afx_msg HBRUSH OnCtlColor(CDC* dc, CWnd* wnd, UINT ctlColor)
+    {
+        if (wnd && wnd->GetDlgCtrlID() == (int)kName && ctlColor == CTLCOLOR_EDIT) {
+            dc->SetTextColor(RGB(255, 0, 0));
+            return (HBRUSH)yellow.GetSafeHandle();
+        }
+        return (HBRUSH)Default();
+    }
+    DECLARE_MESSAGE_MAP()
+};
+
+BEGIN_MESSAGE_MAP(ColourDlg, ParamDlg)
+    ON_WM_CTLCOLOR()
+END_MESSAGE_MAP()
+
+} // namespace
+
+TEST(Dialog, WmCtlColorAnswersColourTheControls)
+{
+    RegisterTemplates();
+    ColourDlg d;
+    d.script = [](ParamDlg& dlg) {
+        PumpMessages();
+        auto* host = static_cast<QWidget*>(QvWindowWidget(Item(dlg, kName)));
+        ASSERT_NE(host, nullptr);
+        QImage name = host->grab().toImage();
+        EXPECT_EQ(QColor(name.pixel(name.width() - 3, name.height() / 2)), QColor(255, 255, 0));
+        QImage minutes = static_cast<QWidget*>(QvWindowWidget(Item(dlg, kMinutes)))->grab().toImage();
+        EXPECT_EQ(QColor(minutes.pixel(minutes.width() - 3, minutes.height() / 2)), QColor(255, 255, 255));
+        SaveWindowPng(dlg.m_hWnd, "dialog_ctlcolor");
+        dlg.EndDialog(IDCANCEL);
+    };
+    d.DoModal();
 }

@@ -119,6 +119,7 @@ public:
         return DLGC_BUTTON;
     }
     bool TakesFocus() const override { return !group; }
+    UINT CtlColorMessage() const override { return IsPush() ? WM_CTLCOLORBTN : WM_CTLCOLORSTATIC; }
 
     bool Message(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result) override
     {

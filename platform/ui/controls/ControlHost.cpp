@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPalette>
 #include <QPainter>
 #include <QWheelEvent>
 
@@ -267,6 +268,48 @@ void Control::DeliverKey(UINT message, WPARAM wParam, LPARAM)
     QCoreApplication::sendEvent(target, &ev);
 }
 
+void Control::ApplyParentColours()
+{
+    UINT message = CtlColorMessage();
+    HWND parent = Parent();
+    if (!message || !parent || !widget)
+        return;
+    HDC dc = CreateCompatibleDC(0);
+    COLORREF defaultText = GetSysColor(COLOR_WINDOWTEXT);
+    SetTextColor(dc, defaultText);
+    auto brush = (HBRUSH)SendMessageW(parent, message, (WPARAM)dc, (LPARAM)hwnd);
+    COLORREF text = GetTextColor(dc);
+    DeleteDC(dc);
+    QPalette pal = widget->palette();
+    auto set = [&](std::initializer_list<QPalette::ColorRole> roles, COLORREF c) {
+        QColor q(GetRValue(c), GetGValue(c), GetBValue(c));
+        for (QPalette::ColorRole r : roles)
+            pal.setColor(QPalette::All, r, q);
+    };
+    bool changed = false;
+    if (text != defaultText) {
+        set({QPalette::WindowText, QPalette::Text, QPalette::ButtonText}, text);
+        changed = true;
+    }
+    LOGBRUSH lb{};
+    if (brush && GetObjectW(brush, sizeof lb, &lb) == sizeof lb && lb.lbStyle == BS_SOLID &&
+        lb.lbColor != GetSysColor(COLOR_BTNFACE) && lb.lbColor != GetSysColor(COLOR_WINDOW)) {
+        set({QPalette::Window, QPalette::Base, QPalette::Button}, lb.lbColor);
+        widget->setAutoFillBackground(true);
+        changed = true;
+    }
+    if (changed || applied) {
+        widget->setPalette(changed ? pal : QPalette());
+        applied = changed;
+    }
+}
+
+UINT RefreshColoursMessage()
+{
+    static const UINT message = RegisterWindowMessageW(u"QvRefreshControlColours");
+    return message;
+}
+
 Control* ControlOf(HWND hwnd)
 {
     return reinterpret_cast<Control*>(GetWindowLongPtrW(hwnd, 0));
@@ -334,8 +377,16 @@ LRESULT ControlProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, Contr
         return (LRESULT)c->font;
     case WM_GETDLGCODE:
         return c->DlgCode(lParam);
+    case WM_PAINT:
+        // The widget paints itself; the parent's colour answer is asked whenever the control is.
+        c->ApplyParentColours();
+        break;
     default:
         break;
+    }
+    if (message == RefreshColoursMessage()) {
+        c->ApplyParentColours();
+        return 0;
     }
     if (message >= WM_MOUSEFIRST && message <= WM_MOUSELAST) {
         bool down = message == WM_LBUTTONDOWN || message == WM_LBUTTONDBLCLK || message == WM_RBUTTONDOWN ||

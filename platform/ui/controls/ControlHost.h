@@ -37,6 +37,11 @@ public:
     // set of notifications, as the system's control sends them.
     virtual void BeginInput() {}
     virtual void EndInput() {}
+    // The WM_CTLCOLOR* message the control asks its parent for its colours (0: none).
+    virtual UINT CtlColorMessage() const { return 0; }
+    // Asks the parent for the colours and gives the widget the ones that differ from the
+    // defaults (a solid brush for the background, the text colour).
+    void ApplyParentColours();
 
     DWORD Style() const;
     int Id() const;
@@ -55,7 +60,8 @@ public:
     void DeliverKey(UINT message, WPARAM wParam, LPARAM lParam);
 
 private:
-    QPointer<QWidget> m_grab; // the widget that took the press, until the buttons are up
+    QPointer<QWidget> m_grab;
+    bool applied = false; // colours of the parent's answer are on the widget // the widget that took the press, until the buttons are up
 };
 
 // The Control of a control window (owner thread), or null.
@@ -63,6 +69,9 @@ Control* ControlOf(HWND hwnd);
 // The procedure of every control class: makes the Control on WM_NCCREATE with `make`, routes input
 // and the common messages, then the class's own.
 LRESULT ControlProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, Control* (*make)(HWND));
+// The message that makes a control ask its parent for its colours again (a dialog sends it to
+// its controls once OnInitDialog has run).
+UINT RefreshColoursMessage();
 // Registers the standard control classes once (dialogs and Create call it).
 void RegisterControlClasses();
 // The toolkit font of a GDI font (the widget's default when 0).

@@ -60,6 +60,11 @@ public:
         Command(EN_CHANGE);
     }
 
+    UINT CtlColorMessage() const override
+    {
+        return (Style() & (ES_READONLY | WS_DISABLED)) ? WM_CTLCOLORSTATIC : WM_CTLCOLOREDIT;
+    }
+
     UINT DlgCode(LPARAM msg) const override
     {
         UINT code = DLGC_WANTCHARS | DLGC_HASSETSEL | DLGC_WANTARROWS;

@@ -65,6 +65,7 @@ public:
     }
 
     bool Sorted() const { return Style() & CBS_SORT; }
+    UINT CtlColorMessage() const override { return WM_CTLCOLORLISTBOX; }
 
     // The window is as tall as the selection field; the height asked for is the dropped list's.
     int FieldHeight() const { return QFontMetrics(FontOf(font)).height() + 8; }
@@ -352,6 +353,8 @@ public:
         return list;
     }
 
+    UINT CtlColorMessage() const override { return WM_CTLCOLORLISTBOX; }
+
     int Insert(int index, const QString& text)
     {
         if (!list)
@@ -393,14 +396,16 @@ public:
             result = 0;
             return true;
         case LB_GETCOUNT: result = list->count(); return true;
-        case LB_GETCURSEL: {
-            auto sel = list->selectedItems();
-            result = sel.isEmpty() ? (list->selectionMode() == QAbstractItemView::SingleSelection ? LB_ERR : list->currentRow())
-                                   : list->row(sel.first());
-            if (list->selectionMode() == QAbstractItemView::SingleSelection && !sel.isEmpty())
-                result = list->row(sel.first());
+        case LB_GETCURSEL:
+            // A single-selection list answers its selected row; a multiple-selection one the row
+            // with the caret, as the system's list box does.
+            if (list->selectionMode() == QAbstractItemView::SingleSelection) {
+                auto sel = list->selectedItems();
+                result = sel.isEmpty() ? LB_ERR : list->row(sel.first());
+            } else {
+                result = list->currentRow();
+            }
             return true;
-        }
         case LB_SETCURSEL:
             ++quiet;
             list->clearSelection();

@@ -1,5 +1,6 @@
 // CDialog: modal and modeless dialogs from templates.
 #include "platform/Log.h"
+#include "platform/ui/controls/ControlHost.h"
 #include "platform/ui/dialogs/DialogManager.h"
 
 using namespace qv::ui;
@@ -79,6 +80,10 @@ BOOL CDialog::CreateFromTemplate(HWND owner, DWORD addStyle, DWORD removeStyle)
                 ::SendMessageW(f, EM_SETSEL, 0, -1);
         }
     }
+    // The controls ask for their colours once the dialog's own set-up has run.
+    if (m_hWnd)
+        for (HWND c = ::GetWindow(m_hWnd, GW_CHILD); c; c = ::GetWindow(c, GW_HWNDNEXT))
+            ::SendMessageW(c, RefreshColoursMessage(), 0, 0);
     if (m_hWnd && (t->style & WS_VISIBLE) && !m_modal && !m_ended)
         ShowWindow(SW_SHOW);
     return m_hWnd != 0;
