@@ -5,17 +5,17 @@
 namespace {
 
 const QvDialogItem kUpdateItems[] = {
-    {1003, u"Static", u"", 7, 9, 269, 24, 0, 0, nullptr},
-    {1000, u"msctls_progress32", u"", 7, 37, 269, 10, 0, 0, nullptr},
-    {1005, u"Static", u"", 7, 53, 269, 14, 0, 0, nullptr},
-    {IDOK, u"Button", u"立刻升级", 127, 71, 52, 15, BS_DEFPUSHBUTTON | WS_TABSTOP, 0, nullptr},
-    {IDCANCEL, u"Button", u"退出", 224, 71, 52, 15, WS_TABSTOP, 0, nullptr},
+    {1003, u"Static", u"", 7, 9, 269, 24, WS_VISIBLE, 0, nullptr},
+    {1000, u"msctls_progress32", u"", 7, 37, 269, 10, WS_VISIBLE, 0, nullptr},
+    {1005, u"Static", u"", 7, 53, 269, 14, WS_VISIBLE, 0, nullptr},
+    {IDOK, u"Button", u"立刻升级", 127, 71, 52, 15, WS_VISIBLE | BS_DEFPUSHBUTTON | WS_TABSTOP, 0, nullptr},
+    {IDCANCEL, u"Button", u"退出", 224, 71, 52, 15, WS_VISIBLE | WS_TABSTOP, 0, nullptr},
 };
 
 const QvDialogItem kAboutItems[] = {
-    {1006, u"Static", u"", 40, 10, 180, 8, 0, 0, nullptr},
-    {1007, u"Static", u"自动下载、校验并安装程序的更新文件。", 40, 25, 180, 8, 0, 0, nullptr},
-    {IDOK, u"Button", u"确定", 214, 7, 50, 14, BS_DEFPUSHBUTTON | WS_GROUP | WS_TABSTOP, 0, nullptr},
+    {1006, u"Static", u"", 40, 10, 180, 8, WS_VISIBLE, 0, nullptr},
+    {1007, u"Static", u"自动下载、校验并安装程序的更新文件。", 40, 25, 180, 8, WS_VISIBLE, 0, nullptr},
+    {IDOK, u"Button", u"确定", 214, 7, 50, 14, WS_VISIBLE | BS_DEFPUSHBUTTON | WS_GROUP | WS_TABSTOP, 0, nullptr},
 };
 
 } // namespace

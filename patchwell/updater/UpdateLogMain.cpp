@@ -12,8 +12,8 @@
 namespace {
 
 const QvDialogItem kItems[] = {
-    {1000, u"Edit", u"", 7, 7, 306, 180, ES_MULTILINE | ES_READONLY | WS_VSCROLL | WS_TABSTOP, 0, nullptr},
-    {IDOK, u"Button", u"确定", 261, 193, 52, 15, BS_DEFPUSHBUTTON | WS_TABSTOP, 0, nullptr},
+    {1000, u"Edit", u"", 7, 7, 306, 180, WS_VISIBLE | ES_MULTILINE | ES_READONLY | WS_VSCROLL | WS_TABSTOP, 0, nullptr},
+    {IDOK, u"Button", u"确定", 261, 193, 52, 15, WS_VISIBLE | BS_DEFPUSHBUTTON | WS_TABSTOP, 0, nullptr},
 };
 const QvDialogTemplate kTemplate = {WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_SETFONT,
                                     0, 0, 0, 320, 215, u"升级说明", u"宋体", 9, kItems, 2};

@@ -32,19 +32,19 @@ enum
 };
 
 const QvDialogItem kLogonItems[] = {
-    {IDC_BANNER, u"Static", u"", 0, 0, 260, 60, SS_NOTIFY, 0, nullptr},
-    {0xFFFF, u"Static", u"用户名：", 40, 72, 40, 10, 0, 0, nullptr},
-    {IDC_USER, u"Edit", u"", 82, 70, 130, 13, WS_TABSTOP | WS_BORDER | ES_AUTOHSCROLL, 0, nullptr},
-    {0xFFFF, u"Static", u"密  码：", 40, 90, 40, 10, 0, 0, nullptr},
-    {IDC_PASSWORD, u"Edit", u"", 82, 88, 130, 13, WS_TABSTOP | WS_BORDER | ES_PASSWORD | ES_AUTOHSCROLL, 0, nullptr},
-    {IDC_REMEMBER, u"Button", u"记住密码", 82, 105, 60, 10, WS_TABSTOP | BS_AUTOCHECKBOX, 0, nullptr},
-    {IDC_AUTOCONNECT, u"Button", u"自动连接到行情服务器", 146, 105, 90, 10, BS_AUTOCHECKBOX, 0, nullptr},
-    {IDOK, u"Button", u"VIP登录", 20, 122, 52, 16, WS_TABSTOP | BS_DEFPUSHBUTTON, 0, nullptr},
-    {IDC_GUEST, u"Button", u"免费直接进入", 78, 122, 60, 16, WS_TABSTOP, 0, nullptr},
-    {IDCANCEL, u"Button", u"脱机使用", 144, 122, 46, 16, WS_TABSTOP, 0, nullptr},
-    {IDC_COMMSET, u"Button", u"通讯设置", 196, 122, 46, 16, WS_TABSTOP, 0, nullptr},
-    {IDC_STATUS, u"Static", u"欢迎使用Velmar证券分析决策系统!", 8, 144, 244, 10, 0, 0, nullptr},
-    {IDC_PROGRESS, PROGRESS_CLASSW, u"", 8, 156, 244, 8, 0, 0, nullptr},
+    {IDC_BANNER, u"Static", u"", 0, 0, 260, 60, WS_VISIBLE | SS_NOTIFY, 0, nullptr},
+    {0xFFFF, u"Static", u"用户名：", 40, 72, 40, 10, WS_VISIBLE, 0, nullptr},
+    {IDC_USER, u"Edit", u"", 82, 70, 130, 13, WS_VISIBLE | WS_TABSTOP | WS_BORDER | ES_AUTOHSCROLL, 0, nullptr},
+    {0xFFFF, u"Static", u"密  码：", 40, 90, 40, 10, WS_VISIBLE, 0, nullptr},
+    {IDC_PASSWORD, u"Edit", u"", 82, 88, 130, 13, WS_VISIBLE | WS_TABSTOP | WS_BORDER | ES_PASSWORD | ES_AUTOHSCROLL, 0, nullptr},
+    {IDC_REMEMBER, u"Button", u"记住密码", 82, 105, 60, 10, WS_VISIBLE | WS_TABSTOP | BS_AUTOCHECKBOX, 0, nullptr},
+    {IDC_AUTOCONNECT, u"Button", u"自动连接到行情服务器", 146, 105, 90, 10, WS_VISIBLE | BS_AUTOCHECKBOX, 0, nullptr},
+    {IDOK, u"Button", u"VIP登录", 20, 122, 52, 16, WS_VISIBLE | WS_TABSTOP | BS_DEFPUSHBUTTON, 0, nullptr},
+    {IDC_GUEST, u"Button", u"免费直接进入", 78, 122, 60, 16, WS_VISIBLE | WS_TABSTOP, 0, nullptr},
+    {IDCANCEL, u"Button", u"脱机使用", 144, 122, 46, 16, WS_VISIBLE | WS_TABSTOP, 0, nullptr},
+    {IDC_COMMSET, u"Button", u"通讯设置", 196, 122, 46, 16, WS_VISIBLE | WS_TABSTOP, 0, nullptr},
+    {IDC_STATUS, u"Static", u"欢迎使用Velmar证券分析决策系统!", 8, 144, 244, 10, WS_VISIBLE, 0, nullptr},
+    {IDC_PROGRESS, PROGRESS_CLASSW, u"", 8, 156, 244, 8, WS_VISIBLE, 0, nullptr},
 };
 
 const QvDialogTemplate kLogonTemplate = {

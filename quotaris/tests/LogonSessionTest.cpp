@@ -14,6 +14,7 @@
 #include "quotaris/shell/LogonDlg.h"
 #include "quotaris/shell/LogonSession.h"
 #include "testing/UiInput.h"
+#include "testing/WindowSnapshot.h"
 #include "quotaris/tests/AppFixture.h"
 #include "testing/MessageBoxAnswers.h"
 #include "tickvault/RecvDataEngine.h"
@@ -212,7 +213,17 @@ TEST_F(LogonSessionTest, TheGuestButtonEndsTheDialogOnTheMarketTable)
     std::filesystem::copy_file(std::string(QUOTARIS_HOME_TEMPLATE) + "/ad.dat", PathOf("ad.dat"));
     qvtest::MessageBoxAnswers boxes({IDOK});
     ScriptedLogonDlg dlg;
-    dlg.script = [](ScriptedLogonDlg& d) { d.ClickItem(4); };
+    dlg.script = [](ScriptedLogonDlg& d) {
+        // The user's own click on "免费直接进入", after a look at the dialog as it opens.
+        ::RedrawWindow(d.m_hWnd, nullptr, 0, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+        qvtest::PumpMessages();
+        qvtest::SaveWindowPng(d.m_hWnd, "LogonDlg_open");
+        HWND guest = ::GetDlgItem(d.m_hWnd, 4);
+        ASSERT_TRUE(::IsWindowVisible(guest));
+        RECT rc;
+        ::GetClientRect(guest, &rc);
+        qvtest::Click(guest, rc.right / 2, rc.bottom / 2);
+    };
     EXPECT_EQ(IDOK, dlg.DoModal());
     ASSERT_EQ(1u, boxes.Texts().size());
     EXPECT_EQ(u"欢迎使用Velmar证券分析决策系统！免费用户可使用行情与分析的基本功能。", boxes.Texts()[0]);
