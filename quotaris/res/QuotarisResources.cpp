@@ -5,6 +5,9 @@
 #include "platform/Menu.h"
 #include "platform/Resources.h"
 
+void QuotarisAddDialogs(HINSTANCE module);
+void QuotarisAddPngResources(HINSTANCE module);
+
 namespace {
 
 // The main menu: what the frame's menu bar shows.
@@ -191,4 +194,6 @@ void QuotarisRegisterResources()
     QvAddStringResource(module, IDR_MAINFRAME, u"Velmar证券分析决策系统");
     QvAddStringResource(module, IDS_OLE_INIT_FAILED, u"OLE 初始化失败。请确认 OLE 库的版本是否正确。");
     QvAddStringResource(module, IDS_APP_INIT_FAILED, u"应用程序初始化失败");
+    QuotarisAddDialogs(module);
+    QuotarisAddPngResources(module);
 }

@@ -9,6 +9,7 @@
 #include "platform/Sync.h"
 #include "quotaris/res/QuotarisResources.h"
 #include "quotaris/shell/BuiltInSettings.h"
+#include "quotaris/shell/WelcomeDlg.h"
 #include "quotaris/shell/ComDllModule.h"
 #include "quotaris/shell/QuotarisApp.h"
 #include "tickvault/RecvDataEngine.h"
@@ -85,9 +86,11 @@ int CMainFrame::OnCreate(LPCREATESTRUCT cs)
     DockControlBar(&m_wndMenuBar);
     MarkMenuBarButtons();
 
-    // The loading window of a later step loads these while it shows; until then, here.
-    LoadQuoteCache();
-    LoadZiDingList();
+    // The loading window loads the quote cache and the favourite folders while it shows.
+    {
+        CWelcomeDlg welcome(this, this);
+        welcome.DoModal();
+    }
 
     SetTimer(TIMER_AFTERHOURS, 5000, nullptr);
     SetTimer(TIMER_MARKETTABLE, 5000, nullptr);
