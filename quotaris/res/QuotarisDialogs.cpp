@@ -4,6 +4,7 @@
 #include "platform/Controls.h"
 #include "platform/Dialog.h"
 #include "platform/ListCtrl.h"
+#include "platform/Static.h"
 #include "platform/Resources.h"
 #include "quotaris/res/QuotarisResources.h"
 
@@ -18,9 +19,51 @@ const QvDialogItem kWelcomeItems[] = {
 const QvDialogTemplate kWelcome = {WS_POPUP | DS_SETFONT, 0, 0, 0, 266, 180, u"", u"宋体", 9,
                                    kWelcomeItems, UINT(std::size(kWelcomeItems))};
 
+// The system settings.
+const QvDialogItem kSysParamItems[] = {
+    {1048, u"Button", u"在收盘", 10, 10, 40, 10, WS_TABSTOP | WS_GROUP | BS_AUTOCHECKBOX, 0, nullptr},
+    {1049, u"Edit", u"", 52, 8, 30, 13, WS_TABSTOP | WS_BORDER | ES_AUTOHSCROLL | ES_NUMBER, 0, nullptr},
+    {0xFFFF, u"Static", u"分钟后(30~300分钟)", 86, 10, 80, 10, 0, 0, nullptr},
+    {0xFFFF, u"Static", u"自动做盘后数据下载操作", 22, 24, 140, 10, 0, 0, nullptr},
+    {1142, u"Button", u"断开后自动连接到服务器", 10, 40, 150, 10, WS_TABSTOP | BS_AUTOCHECKBOX, 0, nullptr},
+    {1143, u"Button", u"登录服务器前自动测速", 10, 55, 150, 10, WS_TABSTOP | BS_AUTOCHECKBOX, 0, nullptr},
+    {0xFFFF, u"Button", u"默认信号", 7, 70, 166, 28, BS_GROUPBOX, 0, nullptr},
+    {1147, u"Button", u"波段密码", 16, 82, 60, 10, WS_TABSTOP | WS_GROUP | BS_AUTORADIOBUTTON, 0, nullptr},
+    {1148, u"Button", u"短线密码", 90, 82, 60, 10, BS_AUTORADIOBUTTON, 0, nullptr},
+    {IDOK, u"Button", u"确定", 40, 106, 50, 14, WS_TABSTOP | WS_GROUP | BS_DEFPUSHBUTTON, 0, nullptr},
+    {IDCANCEL, u"Button", u"取消", 100, 106, 50, 14, WS_TABSTOP, 0, nullptr},
+};
+const QvDialogTemplate kSysParam = {kModal, 0, 0, 0, 180, 128, u"系统设置", u"宋体", 9, kSysParamItems,
+                                    UINT(std::size(kSysParamItems))};
+
+// The about box: the icon, the version and the release date.
+const QvDialogItem kAboutItems[] = {
+    {1050, u"Static", u"", 10, 10, 20, 20, SS_ICON, 0, nullptr},
+    {1051, u"Static", u"", 40, 10, 190, 10, SS_NOPREFIX, 0, nullptr},
+    {1111, u"Static", u"", 40, 26, 190, 10, SS_NOPREFIX, 0, nullptr},
+    {IDOK, u"Button", u"确定", 180, 44, 50, 14, WS_TABSTOP | WS_GROUP | BS_DEFPUSHBUTTON, 0, nullptr},
+};
+const QvDialogTemplate kAbout = {kModal, 0, 0, 0, 240, 66, u"关于", u"宋体", 9, kAboutItems,
+                                 UINT(std::size(kAboutItems))};
+
+// The note on the automatic trading service.
+const QvDialogItem kAutoExchangeItems[] = {
+    {0xFFFF, u"Static",
+     u"自动交易服务根据系统发出的买卖信号，按您事先设定的品种、数量和价格条件，"
+     u"由您的证券账户自动下单。\n\n本服务需单独开通：请联系您的客户经理或拨打客服电话，"
+     u"签署自动交易风险揭示书后即可使用。交易有风险，请谨慎设置。",
+     10, 10, 220, 70, 0, 0, nullptr},
+    {IDOK, u"Button", u"确定", 95, 88, 50, 14, WS_TABSTOP | WS_GROUP | BS_DEFPUSHBUTTON, 0, nullptr},
+};
+const QvDialogTemplate kAutoExchange = {kModal, 0, 0, 0, 240, 110, u"自动交易说明", u"宋体", 9,
+                                        kAutoExchangeItems, UINT(std::size(kAutoExchangeItems))};
+
 } // namespace
 
 void QuotarisAddDialogs(HINSTANCE module)
 {
     QvAddDialogTemplate(module, 302, &kWelcome);
+    QvAddDialogTemplate(module, 195, &kSysParam);
+    QvAddDialogTemplate(module, 100, &kAbout);
+    QvAddDialogTemplate(module, 309, &kAutoExchange);
 }

@@ -9,6 +9,7 @@
 #include "platform/Sync.h"
 #include "quotaris/res/QuotarisResources.h"
 #include "quotaris/shell/BuiltInSettings.h"
+#include "quotaris/shell/SysParamDlg.h"
 #include "quotaris/shell/WelcomeDlg.h"
 #include "quotaris/shell/ComDllModule.h"
 #include "quotaris/shell/QuotarisApp.h"
@@ -29,6 +30,7 @@ BEGIN_MESSAGE_MAP(CMainFrame, CPanehostWnd)
     ON_COMMAND(ID_APP_EXIT_MENU, &CMainFrame::OnExitCommand)
     ON_COMMAND(ID_USER_LOGOUT, &CMainFrame::OnLogoutCommand)
     ON_COMMAND(ID_SHOW_ENGINE, &CMainFrame::OnShowEngine)
+    ON_COMMAND(ID_APP_ABOUT, &CMainFrame::OnAppAbout)
 END_MESSAGE_MAP()
 
 namespace {
@@ -348,4 +350,12 @@ void CMainFrame::OnDestroy()
         engine->Disconnect();
     CPanehostWnd::OnDestroy();
     SetEvent(theApp.m_hExitEvent);
+}
+
+// The class library's standard about command; the application has no command routing of its own,
+// so the frame answers it.
+void CMainFrame::OnAppAbout()
+{
+    CAboutDlg about(this);
+    about.DoModal();
 }
