@@ -58,6 +58,36 @@ const QvDialogItem kAutoExchangeItems[] = {
 const QvDialogTemplate kAutoExchange = {kModal, 0, 0, 0, 240, 110, u"自动交易说明", u"宋体", 9,
                                         kAutoExchangeItems, UINT(std::size(kAutoExchangeItems))};
 
+// The communication settings: the proxy above, the quote server below.
+const QvDialogItem kComSettingItems[] = {
+    {0xFFFF, u"Button", u"代理服务器", 7, 5, 246, 78, BS_GROUPBOX, 0, nullptr},
+    {0xFFFF, u"Static", u"代理类型", 14, 19, 40, 10, 0, 0, nullptr},
+    {1142, u"ComboBox", nullptr, 56, 17, 90, 80, WS_TABSTOP | WS_GROUP | CBS_DROPDOWNLIST | WS_VSCROLL, 0,
+     u"不使用代理\nHTTP 1.0/1.1\nSOCKS V4\nSOCKS V5"},
+    {0xFFFF, u"Static", u"地址", 14, 37, 40, 10, 0, 0, nullptr},
+    {1168, u"Edit", u"", 56, 35, 110, 13, WS_TABSTOP | WS_BORDER | ES_AUTOHSCROLL, 0, nullptr},
+    {0xFFFF, u"Static", u"端口", 172, 37, 20, 10, 0, 0, nullptr},
+    {1169, u"Edit", u"", 194, 35, 50, 13, WS_TABSTOP | WS_BORDER | ES_AUTOHSCROLL | ES_NUMBER, 0, nullptr},
+    {1167, u"Button", u"帐户验证", 14, 53, 60, 10, WS_TABSTOP | BS_AUTOCHECKBOX, 0, nullptr},
+    {1178, u"Static", u"帐户名", 14, 67, 30, 10, 0, 0, nullptr},
+    {1173, u"Edit", u"", 46, 65, 75, 13, WS_TABSTOP | WS_BORDER | ES_AUTOHSCROLL, 0, nullptr},
+    {1179, u"Static", u"密码", 130, 67, 20, 10, 0, 0, nullptr},
+    {1174, u"Edit", u"", 152, 65, 92, 13, WS_TABSTOP | WS_BORDER | ES_AUTOHSCROLL | ES_PASSWORD, 0, nullptr},
+    {0xFFFF, u"Button", u"行情服务器", 7, 88, 246, 64, BS_GROUPBOX, 0, nullptr},
+    {0xFFFF, u"Static", u"服务器", 14, 102, 40, 10, 0, 0, nullptr},
+    {1150, u"ComboBox", nullptr, 56, 100, 140, 100, WS_TABSTOP | WS_GROUP | CBS_DROPDOWNLIST | WS_VSCROLL, 0, nullptr},
+    {1045, u"Button", u"主站测速", 200, 99, 46, 14, WS_TABSTOP, 0, nullptr},
+    {0xFFFF, u"Static", u"地址", 14, 120, 40, 10, 0, 0, nullptr},
+    {1181, u"Edit", u"", 56, 118, 140, 13, WS_TABSTOP | WS_BORDER | ES_AUTOHSCROLL | ES_READONLY, 0, nullptr},
+    {0xFFFF, u"Static", u"端口", 14, 137, 40, 10, 0, 0, nullptr},
+    {1183, u"Edit", u"", 56, 135, 50, 13, WS_TABSTOP | WS_BORDER | ES_AUTOHSCROLL | ES_NUMBER, 0, nullptr},
+    {0xFFFF, u"Static", u"(默认:1818端口)", 110, 137, 80, 10, 0, 0, nullptr},
+    {IDOK, u"Button", u"确定", 140, 158, 50, 14, WS_TABSTOP | WS_GROUP | BS_DEFPUSHBUTTON, 0, nullptr},
+    {IDCANCEL, u"Button", u"取消", 200, 158, 50, 14, WS_TABSTOP, 0, nullptr},
+};
+const QvDialogTemplate kComSetting = {kModal, 0, 0, 0, 260, 178, u"通讯设置", u"宋体", 9, kComSettingItems,
+                                      UINT(std::size(kComSettingItems))};
+
 } // namespace
 
 void QuotarisAddDialogs(HINSTANCE module)
@@ -66,4 +96,5 @@ void QuotarisAddDialogs(HINSTANCE module)
     QvAddDialogTemplate(module, 195, &kSysParam);
     QvAddDialogTemplate(module, 100, &kAbout);
     QvAddDialogTemplate(module, 309, &kAutoExchange);
+    QvAddDialogTemplate(module, 163, &kComSetting);
 }

@@ -137,6 +137,11 @@ bool CQuotarisApp::LoadSysParam()
 
     profile.Read(u"Port", value = builtin::kDefaultPort);
     m_nPort = Low16(value);
+    {
+        std::lock_guard<std::recursive_mutex> hold(m_csServers);
+        for (INT_PTR i = 0; i < m_arrServers.GetSize(); ++i)
+            m_arrServers[i].nPort = m_nPort > 0 ? m_nPort : builtin::kDefaultPort;
+    }
     profile.Read(u"ProxyPort", value = 0);
     m_nProxyPort = Low16(value);
     profile.Read(u"UseProxyType", value = (DWORD)m_nProxyType);
@@ -181,7 +186,8 @@ void CQuotarisApp::ParseServerList()
         info.nNumber = i;
         info.strName = m_arrServerNames[i];
         info.strHost = m_arrServerHosts[i];
-        info.nPort = builtin::kDefaultPort;
+        // The connect test tries the port the program will use.
+        info.nPort = m_nPort > 0 ? m_nPort : builtin::kDefaultPort;
         m_arrServers.Add(info);
     }
 }
