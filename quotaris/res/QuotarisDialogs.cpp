@@ -88,6 +88,18 @@ const QvDialogItem kComSettingItems[] = {
 const QvDialogTemplate kComSetting = {kModal, 0, 0, 0, 260, 178, u"通讯设置", u"宋体", 9, kComSettingItems,
                                       UINT(std::size(kComSettingItems))};
 
+// The server speed test.
+const QvDialogItem kSpeedTestItems[] = {
+    {1167, u"SysListView32", u"", 7, 7, 266, 100, WS_TABSTOP | WS_BORDER | LVS_REPORT | LVS_SINGLESEL, 0, nullptr},
+    {1151, u"Static", u"", 7, 112, 266, 10, SS_NOPREFIX, 0, nullptr},
+    {1141, u"Button", u"登录服务器前自动测速", 7, 130, 100, 10, WS_TABSTOP | BS_AUTOCHECKBOX, 0, nullptr},
+    {33531, u"Button", u"重新测速", 110, 127, 50, 14, WS_TABSTOP, 0, nullptr},
+    {IDCANCEL, u"Button", u"取消自动选站", 165, 127, 56, 14, WS_TABSTOP, 0, nullptr},
+    {3, u"Button", u"关闭", 225, 127, 48, 14, WS_TABSTOP, 0, nullptr},
+};
+const QvDialogTemplate kSpeedTest = {kModal, 0, 0, 0, 280, 148, u"行情服务器选站测速", u"宋体", 9, kSpeedTestItems,
+                                     UINT(std::size(kSpeedTestItems))};
+
 } // namespace
 
 void QuotarisAddDialogs(HINSTANCE module)
@@ -97,4 +109,5 @@ void QuotarisAddDialogs(HINSTANCE module)
     QvAddDialogTemplate(module, 100, &kAbout);
     QvAddDialogTemplate(module, 309, &kAutoExchange);
     QvAddDialogTemplate(module, 163, &kComSetting);
+    QvAddDialogTemplate(module, 286, &kSpeedTest);
 }

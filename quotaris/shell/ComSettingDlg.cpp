@@ -5,6 +5,7 @@
 #include "platform/MessageBox.h"
 #include "quotaris/shell/QuotarisApp.h"
 #include "quotaris/shell/SavedSecret.h"
+#include "quotaris/shell/SpeedTestDlg.h"
 #include "tickvault/Profile.h"
 
 namespace {
@@ -181,5 +182,32 @@ void CComSettingDlg::OnOK()
 
 void CComSettingDlg::OnSpeedTest()
 {
-    // The speed test comes with its own dialog.
+    // The list is rebuilt by the indexes the items keep, with the port of edit 1183.
+    BOOL ok = FALSE;
+    const UINT port = GetDlgItemInt(IDC_SERVERPORT, &ok, FALSE);
+    {
+        std::lock_guard<std::recursive_mutex> hold(theApp.m_csServers);
+        CArray<STOCK_SERVER_INFO> servers;
+        for (int item = 0; item < m_boxServers.GetCount(); ++item)
+        {
+            const int index = (int)m_boxServers.GetItemData(item);
+            if (index < 0 || index >= theApp.m_arrServerNames.GetSize() || index >= theApp.m_arrServerHosts.GetSize())
+                continue;
+            STOCK_SERVER_INFO info;
+            info.nNumber = index;
+            info.strName = theApp.m_arrServerNames[index];
+            info.strHost = theApp.m_arrServerHosts[index];
+            info.nPort = ok && port >= 1 && port <= (UINT)kMaxPort ? (int)port : 1818;
+            servers.Add(info);
+        }
+        theApp.m_arrServers.RemoveAll();
+        for (INT_PTR i = 0; i < servers.GetSize(); ++i)
+            theApp.m_arrServers.Add(servers[i]);
+    }
+    CSpeedTestDlg test(0, nullptr);
+    if (test.DoModal() == IDOK)
+    {
+        m_boxServers.SetCurSel(theApp.m_nLastTestPos);
+        SetDlgItemText(IDC_SERVERHOST, theApp.GetServerIp());
+    }
 }

@@ -16,6 +16,7 @@
 #include "quotaris/shell/Broadcast.h"
 #include "quotaris/shell/BuiltInSettings.h"
 #include "quotaris/shell/LogonSession.h"
+#include "quotaris/shell/SpeedTestDlg.h"
 #include "quotaris/shell/MainFrame.h"
 #include "quotaris/shell/QuotarisDoc.h"
 #include "quotaris/shell/UnitCommands.h"
@@ -409,6 +410,14 @@ BOOL CQuotarisApp::InitInstance()
     {
         AfxMessageBox(u"初始化数据模块时失败!");
         return FALSE;
+    }
+
+    // 12. The speed test before the logon, when asked for; the server it chooses is the one the
+    // logon connects to (the communication library reads the settings with each logon).
+    if (m_nSpeedTest)
+    {
+        CSpeedTestDlg test(1, nullptr);
+        test.DoModal();
     }
 
     // 13. The logon: the dialog of a later step; a start without a display logs on as guest.
