@@ -1,6 +1,7 @@
 // The server speed test: the echo rounds over a scripted echo source, and the dialog over
 // quotesim on loopback.
 #include <atomic>
+#include <iostream>
 #include <chrono>
 #include <cstring>
 #include <thread>
@@ -192,6 +193,47 @@ TEST_F(SpeedTest, TheDialogChoosesTheReachableServerAndSaves)
     shown.DestroyWindow();
 }
 
+// Echoes that take real time, so that a cancel lands while the worker measures.
+class SlowEchoes : public ScriptedEchoes
+{
+public:
+    SlowEchoes() : ScriptedEchoes({30, 30, 30, 30}) {}
+    int Wait(SOCKET s, DWORD ms) override
+    {
+        std::this_thread::sleep_for(std::chrono::milliseconds(30));
+        return ScriptedEchoes::Wait(s, ms);
+    }
+};
+
+TEST_F(SpeedTest, CancelKeepsTheServerAndCloseSavesNothing)
+{
+    WriteSys("Port=1818\r\n");
+    theApp.m_arrServers.RemoveAll();
+    theApp.m_arrServers.Add(Server(u"127.0.0.1", m_sim.Port()));
+    theApp.m_arrServers.Add(Server(u"127.0.0.1", m_sim.Port()));
+    theApp.m_strServerIp = u"10.9.9.9";
+    SlowEchoes echoes;
+    CSpeedTestDlg::s_pPingCalls = &echoes;
+    CSpeedTestDlg dlg(0);
+    ASSERT_TRUE(dlg.Create(IDD_SPEEDTEST));
+    dlg.SendMessage(WM_COMMAND, IDCANCEL);  // "取消自动选站"
+    CString result;
+    for (int i = 0; i < 500 && result.IsEmpty(); ++i)
+    {
+        qvtest::PumpMessages();
+        dlg.GetDlgItemText(1151, result);
+        if (result.IsEmpty())
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    CSpeedTestDlg::s_pPingCalls = nullptr;
+    EXPECT_EQ(result, CString(u"系统自动选取被取消！"));
+    EXPECT_EQ(dlg.m_list.GetItemText(1, 2), CString(u"开始测试")) << "the second server is not measured";
+    dlg.SendMessage(WM_COMMAND, 3);  // "关闭"
+    EXPECT_EQ(theApp.m_strServerIp, CString(u"10.9.9.9"));
+    EXPECT_EQ(Sys().find("LastTestPos"), std::string::npos);
+    dlg.DestroyWindow();
+}
+
 TEST_F(SpeedTest, ClosingDuringATestAndAnEmptyList)
 {
     theApp.m_arrServers.RemoveAll();
@@ -215,6 +257,26 @@ TEST_F(SpeedTest, ClosingDuringATestAndAnEmptyList)
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
     qvtest::PumpMessages();
     EXPECT_EQ(theApp.m_strServerIp, CString(u"kept"));
+}
+
+} // namespace
+
+namespace {
+
+TEST(SpeedTestEcho, RealEchoesFromLoopback)
+{
+    CPingSocket probe;
+    bool datagram = false;
+    const SOCKET s = probe.Open(datagram);
+    if (s == INVALID_SOCKET)
+        GTEST_SKIP() << "no ICMP socket here (neither ping_group_range nor privileges): the TCP rows stand in";
+    probe.Close(s);
+    std::cout << "echoes over a " << (datagram ? "datagram" : "raw") << " ICMP socket\n";
+    int average = 0, lost = -1;
+    ASSERT_EQ(PingServer(u"127.0.0.1", average, lost), 0);
+    EXPECT_EQ(lost, 0);
+    EXPECT_LT(average, 1000);
+    EXPECT_GE(average, 0);
 }
 
 } // namespace
