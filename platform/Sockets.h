@@ -115,6 +115,9 @@ PLATFORM_API int QvWsaFdIsSet(SOCKET s, const QvWsaFdSet* set);
 // the result the total count (0 on time-out, SOCKET_ERROR with WSAEINVAL when all sets are empty).
 PLATFORM_API int QvWsaSelect(int nfds, QvWsaFdSet* readfds, QvWsaFdSet* writefds,
                              QvWsaFdSet* exceptfds, const struct timeval* timeout);
+// setsockopt that also takes SO_RCVTIMEO and SO_SNDTIMEO as Windows Sockets gives them, a DWORD
+// of milliseconds (0: no time-out); the POSIX struct timeval is still taken as it stands.
+PLATFORM_API int QvWsaSetSockOpt(SOCKET s, int level, int name, const void* value, socklen_t length);
 // gethostbyname with its result kept per thread (IPv4 only).
 PLATFORM_API struct hostent* QvWsaGetHostByName(const char* name);
 
@@ -129,3 +132,4 @@ PLATFORM_API struct hostent* QvWsaGetHostByName(const char* name);
 #define FD_ZERO(set) ((set)->fd_count = 0)
 #define select QvWsaSelect
 #define gethostbyname QvWsaGetHostByName
+#define setsockopt QvWsaSetSockOpt

@@ -27,6 +27,21 @@ PLATFORM_API ULONGLONG GetTickCount64();
 // For tests: moves the 32-bit counter by bias milliseconds (to bring a wrap near).
 PLATFORM_API void QvSetTickCountBias(DWORD bias);
 
+// The performance counter: the monotonic clock in nanoseconds (frequency 1,000,000,000).
+typedef union _LARGE_INTEGER {
+    struct {
+        DWORD LowPart;
+        LONG HighPart;
+    };
+    struct {
+        DWORD LowPart;
+        LONG HighPart;
+    } u;
+    LONGLONG QuadPart;
+} LARGE_INTEGER, *PLARGE_INTEGER;
+PLATFORM_API BOOL QueryPerformanceCounter(LARGE_INTEGER* count);
+PLATFORM_API BOOL QueryPerformanceFrequency(LARGE_INTEGER* frequency);
+
 // ---- the C runtime's 64-bit time calls ---------------------------------------------------------
 
 PLATFORM_API __time64_t _time64(__time64_t* timer);

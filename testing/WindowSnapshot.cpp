@@ -43,6 +43,9 @@ namespace qvtest {
 std::string SaveWindowPng(HWND hwnd, const std::string& name)
 {
     std::string path = PngDir() + "/" + name + ".png";
+    // Paints still pending (a control made a moment ago) are done first, as the screen would show
+    // them; nothing is invalidated, so what was drawn outside painting stays in the picture.
+    RedrawWindow(hwnd, nullptr, 0, RDW_UPDATENOW | RDW_ALLCHILDREN);
     return QvSaveWindowPng(hwnd, path.c_str()) ? path : std::string();
 }
 

@@ -323,3 +323,18 @@ struct hostent* QvWsaGetHostByName(const char* name)
     st.h.h_addr_list = st.list.data();
     return &st.h;
 }
+
+#undef setsockopt
+int QvWsaSetSockOpt(SOCKET s, int level, int name, const void* value, socklen_t length)
+{
+    if (level == SOL_SOCKET && (name == SO_RCVTIMEO || name == SO_SNDTIMEO) && value != nullptr
+        && length == sizeof(DWORD)) {
+        DWORD ms = 0;
+        memcpy(&ms, value, sizeof ms);
+        struct timeval tv;
+        tv.tv_sec = (time_t)(ms / 1000);
+        tv.tv_usec = (suseconds_t)(ms % 1000) * 1000;
+        return ::setsockopt((int)s, level, name, &tv, sizeof tv);
+    }
+    return ::setsockopt((int)s, level, name, value, length);
+}

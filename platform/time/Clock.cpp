@@ -61,6 +61,24 @@ ULONGLONG GetTickCount64()
     return (ULONGLONG)ts.tv_sec * 1000 + (ULONGLONG)ts.tv_nsec / 1000000;
 }
 
+BOOL QueryPerformanceCounter(LARGE_INTEGER* count)
+{
+    if (!count)
+        return FALSE;
+    struct timespec ts;
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    count->QuadPart = (LONGLONG)ts.tv_sec * 1000000000LL + ts.tv_nsec;
+    return TRUE;
+}
+
+BOOL QueryPerformanceFrequency(LARGE_INTEGER* frequency)
+{
+    if (!frequency)
+        return FALSE;
+    frequency->QuadPart = 1000000000LL;
+    return TRUE;
+}
+
 void QvSetTickCountBias(DWORD bias) { g_tickBias.store(bias, std::memory_order_relaxed); }
 
 __time64_t _time64(__time64_t* timer)

@@ -6,6 +6,9 @@
 #include "platform/Resources.h"
 #include "quotaris/shell/LogonDlg.h"
 
+void QuotarisAddDialogs(HINSTANCE module);
+void QuotarisAddPngResources(HINSTANCE module);
+
 namespace {
 
 // The main menu: what the frame's menu bar shows.
@@ -193,4 +196,6 @@ void QuotarisRegisterResources()
     QvAddStringResource(module, IDS_OLE_INIT_FAILED, u"OLE 初始化失败。请确认 OLE 库的版本是否正确。");
     QvAddStringResource(module, IDS_APP_INIT_FAILED, u"应用程序初始化失败");
     RegisterLogonTemplate(module);
+    QuotarisAddDialogs(module);
+    QuotarisAddPngResources(module);
 }

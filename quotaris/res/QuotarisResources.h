@@ -1,6 +1,5 @@
 #pragma once
-// The program's resources: menus, string tables (dialog templates and bitmaps join as their
-// windows arrive). Registered once, before the first window is made.
+// The program's resources: menus, string tables, dialog templates, bitmaps and the icon. Registered once, before the first window is made.
 #define IDR_MAINFRAME 199
 #define IDR_BOARDMENU 291
 #define IDS_OLE_INIT_FAILED 132

@@ -9,6 +9,7 @@
 #include "platform/Static.h"
 #include "quotaris/res/QuotarisResources.h"
 #include "quotaris/shell/BuiltInSettings.h"
+#include "quotaris/shell/ComSettingDlg.h"
 #include "quotaris/shell/ComDllModule.h"
 #include "quotaris/shell/QuotarisApp.h"
 #include "quotaris/shell/SavedSecret.h"
@@ -219,8 +220,8 @@ void CLogonDlg::OnCancel()
 
 void CLogonDlg::OnCommSettings()
 {
-    // The communication settings dialog comes with its own part of the program.
-    QvLog("logon: the communication settings dialog is not part of this build yet");
+    CComSettingDlg dlg(this);
+    dlg.DoModal();
 }
 
 LRESULT CLogonDlg::OnServerReply(WPARAM wParam, LPARAM lParam)

@@ -9,6 +9,8 @@
 #include "platform/Sync.h"
 #include "quotaris/res/QuotarisResources.h"
 #include "quotaris/shell/BuiltInSettings.h"
+#include "quotaris/shell/SysParamDlg.h"
+#include "quotaris/shell/WelcomeDlg.h"
 #include "quotaris/shell/ComDllModule.h"
 #include "quotaris/shell/QuotarisApp.h"
 #include "tickvault/RecvDataEngine.h"
@@ -28,6 +30,7 @@ BEGIN_MESSAGE_MAP(CMainFrame, CPanehostWnd)
     ON_COMMAND(ID_APP_EXIT_MENU, &CMainFrame::OnExitCommand)
     ON_COMMAND(ID_USER_LOGOUT, &CMainFrame::OnLogoutCommand)
     ON_COMMAND(ID_SHOW_ENGINE, &CMainFrame::OnShowEngine)
+    ON_COMMAND(ID_APP_ABOUT, &CMainFrame::OnAppAbout)
 END_MESSAGE_MAP()
 
 namespace {
@@ -85,9 +88,11 @@ int CMainFrame::OnCreate(LPCREATESTRUCT cs)
     DockControlBar(&m_wndMenuBar);
     MarkMenuBarButtons();
 
-    // The loading window of a later step loads these while it shows; until then, here.
-    LoadQuoteCache();
-    LoadZiDingList();
+    // The loading window loads the quote cache and the favourite folders while it shows.
+    {
+        CWelcomeDlg welcome(this, this);
+        welcome.DoModal();
+    }
 
     SetTimer(TIMER_AFTERHOURS, 5000, nullptr);
     SetTimer(TIMER_MARKETTABLE, 5000, nullptr);
@@ -377,4 +382,12 @@ void CMainFrame::OnDestroy()
         engine->Disconnect();
     CPanehostWnd::OnDestroy();
     SetEvent(theApp.m_hExitEvent);
+}
+
+// The class library's standard about command; the application has no command routing of its own,
+// so the frame answers it.
+void CMainFrame::OnAppAbout()
+{
+    CAboutDlg about(this);
+    about.DoModal();
 }

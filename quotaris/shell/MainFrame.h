@@ -48,6 +48,7 @@ protected:
     void RunExitSteps();
 
     afx_msg int OnCreate(LPCREATESTRUCT cs);
+    afx_msg void OnAppAbout();
     afx_msg void OnTimer(UINT_PTR id);
     afx_msg void OnClose();
     afx_msg void OnDestroy();
@@ -70,6 +71,7 @@ enum
     ID_APP_EXIT_MENU = 33119,
     ID_USER_LOGOUT = 33120,
     ID_SHOW_ENGINE = 33501,
+    ID_APP_ABOUT = 57664,
     TIMER_AFTERHOURS = 1,
     TIMER_MARKETTABLE = 2,
     TIMER_STATUSTEXT = 3,

@@ -17,6 +17,7 @@
 #include "quotaris/shell/BuiltInSettings.h"
 #include "quotaris/shell/LogonDlg.h"
 #include "quotaris/shell/LogonSession.h"
+#include "quotaris/shell/SpeedTestDlg.h"
 #include "quotaris/shell/MainFrame.h"
 #include "quotaris/shell/QuotarisDoc.h"
 #include "quotaris/shell/UnitCommands.h"
@@ -138,6 +139,11 @@ bool CQuotarisApp::LoadSysParam()
 
     profile.Read(u"Port", value = builtin::kDefaultPort);
     m_nPort = Low16(value);
+    {
+        std::lock_guard<std::recursive_mutex> hold(m_csServers);
+        for (INT_PTR i = 0; i < m_arrServers.GetSize(); ++i)
+            m_arrServers[i].nPort = m_nPort > 0 ? m_nPort : builtin::kDefaultPort;
+    }
     profile.Read(u"ProxyPort", value = 0);
     m_nProxyPort = Low16(value);
     profile.Read(u"UseProxyType", value = (DWORD)m_nProxyType);
@@ -182,7 +188,8 @@ void CQuotarisApp::ParseServerList()
         info.nNumber = i;
         info.strName = m_arrServerNames[i];
         info.strHost = m_arrServerHosts[i];
-        info.nPort = builtin::kDefaultPort;
+        // The connect test tries the port the program will use.
+        info.nPort = m_nPort > 0 ? m_nPort : builtin::kDefaultPort;
         m_arrServers.Add(info);
     }
 }
@@ -404,6 +411,14 @@ BOOL CQuotarisApp::InitInstance()
     {
         AfxMessageBox(u"初始化数据模块时失败!");
         return FALSE;
+    }
+
+    // 12. The speed test before the logon, when asked for; the server it chooses is the one the
+    // logon connects to (the communication library reads the settings with each logon).
+    if (m_nSpeedTest)
+    {
+        CSpeedTestDlg test(1, nullptr);
+        test.DoModal();
     }
 
     // 13. The logon dialog; a start without a display (--guest) runs the guest logon directly.

@@ -231,6 +231,28 @@ TEST_F(LogonSessionTest, TheGuestButtonEndsTheDialogOnTheMarketTable)
     EXPECT_EQ(CString(u"guest"), theApp.m_strUserName);
 }
 
+// "通讯设置" opens the communication settings over the logon dialog; the logon goes on after it.
+TEST_F(LogonSessionTest, TheSettingsButtonOpensTheCommunicationSettings)
+{
+    static HWND seen = 0;
+    seen = 0;
+    ScriptedLogonDlg dlg;
+    dlg.script = [](ScriptedLogonDlg& d) {
+        ::SetTimer(d.m_hWnd, 77, 50, [](HWND, UINT, UINT_PTR, DWORD) {
+            HWND settings = ::FindWindowW(nullptr, u"通讯设置");
+            if (settings != 0 && ::IsWindowVisible(settings)) {
+                seen = settings;
+                ::PostMessageW(settings, WM_COMMAND, IDCANCEL, 0);
+            }
+        });
+        d.ClickItem(3);
+        ::KillTimer(d.m_hWnd, 77);
+        d.ClickItem(IDCANCEL);
+    };
+    EXPECT_EQ(IDCANCEL, dlg.DoModal());
+    EXPECT_NE((HWND)0, seen);
+}
+
 TEST_F(LogonSessionTest, OfflineWhileALogonRunsCancelsItThenEndsTheDialog)
 {
     ScriptedLogonDlg dlg;
