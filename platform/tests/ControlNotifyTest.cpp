@@ -245,7 +245,8 @@ TEST(ComboBoxControl, TheUsersChoiceSendsCbnSelchangeAndTheProgramsDoesNot)
 {
     Parent p;
     CComboBox c;
-    ASSERT_TRUE(c.Create(WS_VISIBLE | WS_TABSTOP | CBS_DROPDOWNLIST | CBS_SORT, CRect(10, 10, 200, 200), p.Wnd(), 400));
+    ASSERT_TRUE(c.Create(WS_VISIBLE | WS_TABSTOP | CBS_DROPDOWNLIST | CBS_SORT | WS_VSCROLL, CRect(10, 10, 200, 200),
+                         p.Wnd(), 400));
     for (const char16_t* s : {u"SOCKS V5", u"HTTP 1.0/1.1", u"不使用代理", u"SOCKS V4"})
         c.SetItemData(c.AddString(s), 7);
     // Sorted without regard to case; the selection field alone makes the window's height.
@@ -255,6 +256,10 @@ TEST(ComboBoxControl, TheUsersChoiceSendsCbnSelchangeAndTheProgramsDoesNot)
     CRect rc;
     c.GetWindowRect(&rc);
     EXPECT_LT(rc.Height(), 40);
+    // The scroll-bar style is the drop-down list's: the field keeps its whole width.
+    CRect client;
+    c.GetClientRect(&client);
+    EXPECT_GT(client.Width(), rc.Width() - GetSystemMetrics(SM_CXVSCROLL));
     EXPECT_EQ(c.FindStringExact(-1, u"socks v4"), 1);
     EXPECT_EQ(c.GetItemData(3), (DWORD_PTR)7);
     p.Take();

@@ -492,8 +492,19 @@ Control* MakeComboEx(HWND h)
 {
     return new ComboExControl(h);
 }
+// A combo box's scroll-bar styles belong to its drop-down list, never to its own field.
+void KeepScrollBarsForTheList(HWND hwnd, UINT message)
+{
+    if (message != WM_NCCREATE)
+        return;
+    const LONG style = GetWindowLongW(hwnd, GWL_STYLE);
+    if (style & (WS_VSCROLL | WS_HSCROLL))
+        SetWindowLongW(hwnd, GWL_STYLE, style & ~LONG(WS_VSCROLL | WS_HSCROLL));
+}
+
 LRESULT ComboExProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
 {
+    KeepScrollBarsForTheList(hwnd, message);
     return ControlProc(hwnd, message, wParam, lParam, &MakeComboEx);
 }
 Control* MakeList(HWND h)
@@ -502,6 +513,7 @@ Control* MakeList(HWND h)
 }
 LRESULT ComboProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
 {
+    KeepScrollBarsForTheList(hwnd, message);
     return ControlProc(hwnd, message, wParam, lParam, &MakeCombo);
 }
 LRESULT ListProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
