@@ -7,6 +7,7 @@
 #include "panehost/Markup.h"
 #include "panehost/PanehostWnd.h"
 #include "platform/Crt.h"
+#include "platform/Conversions.h"
 #include "platform/Log.h"
 
 namespace {
@@ -17,7 +18,7 @@ double ReadRate(const CString& text, const char* what, const CString& owner)
 {
     double v = _wtof(text);
     if (!std::isfinite(v)) {
-        QvLog("panehost: %s of %s is no number; 0 is taken", what, (const char*)CStringA(owner));
+        QvLog("panehost: %s of %s is no number; 0 is taken", what, QvToUtf8(owner).c_str());
         return 0.0;
     }
     return v;
@@ -70,8 +71,8 @@ void ReadUnits(CMarkup& xml, CArray<CBaseUnitInfo*, CBaseUnitInfo*>& records)
         }
         xml.OutOfElem();
         if (!StringToGUID(guid, r->m_guid)) {
-            QvLog("panehost: unit %s has the malformed GUID \"%s\"; it is left out", (const char*)CStringA(r->m_strName),
-                  (const char*)CStringA(guid));
+            QvLog("panehost: unit %s has the malformed GUID \"%s\"; it is left out", QvToUtf8(r->m_strName).c_str(),
+                  QvToUtf8(guid).c_str());
             delete r;
             continue;
         }
@@ -102,8 +103,8 @@ void ReadStyles(CMarkup& xml, const CString& frame, CArray<CBaseUnitInfo*, CBase
                 r->m_bGlobal = true;
             if (!r) {
                 QvLog("panehost: style %s of frame %s names the unknown unit %s; it is left out",
-                      (const char*)CStringA(style->m_strName), (const char*)CStringA(frame),
-                      (const char*)CStringA(name));
+                      QvToUtf8(style->m_strName).c_str(), QvToUtf8(frame).c_str(),
+                      QvToUtf8(name).c_str());
                 continue;
             }
             style->m_arrUnits.Add(r);
@@ -120,7 +121,7 @@ void ReadStyles(CMarkup& xml, const CString& frame, CArray<CBaseUnitInfo*, CBase
             // A share outside 0..1 would put a line outside its rectangle.
             if (rate < 0 || rate > 1) {
                 QvLog("panehost: LRATE %g of split %s is outside 0..1; it is held there", rate,
-                      (const char*)CStringA(s->szName));
+                      QvToUtf8(s->szName).c_str());
                 rate = rate < 0 ? 0.0 : 1.0;
             }
             s->dRate = rate;
@@ -145,8 +146,8 @@ BOOL ReadAll(CMarkup& xml, CArray<CPanehostDoc*, CPanehostDoc*>& frames, CArray<
             xml.IntoElem();
             CString text = ChildText(xml, u"GUID");
             if (!StringToGUID(text, helper))
-                QvLog("panehost: frame %s has the malformed helper GUID \"%s\"", (const char*)CStringA(name),
-                      (const char*)CStringA(text));
+                QvLog("panehost: frame %s has the malformed helper GUID \"%s\"", QvToUtf8(name).c_str(),
+                      QvToUtf8(text).c_str());
             xml.OutOfElem();
         }
         CArray<CBaseUnitInfo*, CBaseUnitInfo*> records;

@@ -7,6 +7,7 @@
 
 #include "panehost/XmlText.h"
 #include "platform/File.h"
+#include "platform/Conversions.h"
 #include "platform/Log.h"
 
 struct CMarkup::Impl {
@@ -43,12 +44,12 @@ bool CMarkup::Load(LPCWSTR path)
     m_p->current = m_p->child = pugi::xml_node();
     std::string bytes;
     if (!qv::xml::ReadFileBytes(path, bytes)) {
-        QvLog("CMarkup: %s cannot be read", (const char*)CStringA(path ? path : u""));
+        QvLog("CMarkup: %s cannot be read", QvToUtf8(path ? path : u"").c_str());
         return false;
     }
     pugi::xml_parse_result r = qv::xml::ParseBytes(m_p->doc, bytes);
     if (!r) {
-        QvLog("CMarkup: %s is not well-formed XML: %s", (const char*)CStringA(path), r.description());
+        QvLog("CMarkup: %s is not well-formed XML: %s", QvToUtf8(path).c_str(), r.description());
         m_p->doc.reset();
         return false;
     }

@@ -7,6 +7,7 @@
 #include "platform/Archive.h"
 #include "platform/Crt.h"
 #include "platform/Exceptions.h"
+#include "platform/Conversions.h"
 #include "platform/Log.h"
 
 IMPLEMENT_DYNAMIC(CPanehostStyle, CObject)
@@ -69,7 +70,7 @@ void CPanehostDoc::Init(LPCWSTR name, CArray<CBaseUnitInfo*, CBaseUnitInfo*>& re
     auto* h = DYNAMIC_DOWNCAST(CPanehostHelper, object);
     if (!h) {
         QvLog("panehost: frame %s names helper %s, which is not registered; it has no helper",
-              (const char*)CStringA(m_strName), (const char*)CStringA(QvGuidToString(helper)));
+              QvToUtf8(m_strName).c_str(), QvToUtf8(QvGuidToString(helper)).c_str());
         delete object;
         return;
     }
@@ -376,8 +377,8 @@ CBaseUnitWnd* CPanehostDoc::NewBaseUnitWnd(CBaseUnitInfo* info, CWnd* parent)
     CRuntimeClass* cls = GetRCBaseUnit(info->m_guid);
     if (!cls) {
         QvLog("panehost: unit %s of frame %s has class %s, which is not registered; it is left out",
-              (const char*)CStringA(info->m_strName), (const char*)CStringA(m_strName),
-              (const char*)CStringA(QvGuidToString(info->m_guid)));
+              QvToUtf8(info->m_strName).c_str(), QvToUtf8(m_strName).c_str(),
+              QvToUtf8(QvGuidToString(info->m_guid)).c_str());
         return nullptr;
     }
     CObject* object = cls->CreateObject();
@@ -388,7 +389,7 @@ CBaseUnitWnd* CPanehostDoc::NewBaseUnitWnd(CBaseUnitInfo* info, CWnd* parent)
         return nullptr;
     }
     if (!unit->Create(parent, info)) {
-        QvLog("panehost: the window of unit %s could not be created", (const char*)CStringA(info->m_strName));
+        QvLog("panehost: the window of unit %s could not be created", QvToUtf8(info->m_strName).c_str());
         delete unit;
         return nullptr;
     }

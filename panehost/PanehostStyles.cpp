@@ -8,6 +8,7 @@
 #include "panehost/PanehostView.h"
 #include "panehost/PanehostWnd.h"
 #include "platform/Archive.h"
+#include "platform/Conversions.h"
 #include "platform/Log.h"
 
 namespace {
@@ -107,8 +108,8 @@ void CPanehostDoc::BuildSplitTree(CPanehostStyle* style)
             if (child && (placedHere || IsAncestor(child, node) || (side == 1 && child == children[0]) ||
                           child == nodes[0])) {
                 QvLog("panehost: split %s of frame %s names %s, which is placed already; it is left out",
-                      (const char*)CStringA(rec->szName), (const char*)CStringA(m_strName),
-                      (const char*)CStringA(names[side]));
+                      QvToUtf8(rec->szName).c_str(), QvToUtf8(m_strName).c_str(),
+                      QvToUtf8(names[side]).c_str());
                 child = nullptr;
             }
             children[side] = child;
@@ -120,7 +121,7 @@ void CPanehostDoc::BuildSplitTree(CPanehostStyle* style)
     for (INT_PTR i = 1; i < n; ++i)
         if (!nodes[i]->GetParentLine()) {
             QvLog("panehost: split %s of frame %s is not under the first split; it is left out",
-                  (const char*)CStringA(style->m_arrSplits[i]->szName), (const char*)CStringA(m_strName));
+                  QvToUtf8(style->m_arrSplits[i]->szName).c_str(), QvToUtf8(m_strName).c_str());
             delete nodes[i];
         }
     CSplitLine::m_pRoot = m_pRoot;

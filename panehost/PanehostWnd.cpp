@@ -6,6 +6,7 @@
 #include "panehost/PanehostView.h"
 #include "platform/Crt.h"
 #include "platform/Exceptions.h"
+#include "platform/Conversions.h"
 #include "platform/Log.h"
 
 IMPLEMENT_DYNCREATE(CPanehostWnd, CBCGPMDIFrameWnd)
@@ -76,12 +77,12 @@ BOOL CPanehostWnd::InitializeLoaded(CMultiDocTemplate* tpl)
         auto* unit = DYNAMIC_DOWNCAST(CBaseUnitWnd, object);
         if (!unit) {
             QvLog("panehost: global unit %s has class %s, which is not registered; it is left out",
-                  (const char*)CStringA(info->m_strName), (const char*)CStringA(QvGuidToString(info->m_guid)));
+                  QvToUtf8(info->m_strName).c_str(), QvToUtf8(QvGuidToString(info->m_guid)).c_str());
             delete object;
             continue;
         }
         if (!unit->Create(this, info)) {
-            QvLog("panehost: the window of global unit %s could not be created", (const char*)CStringA(info->m_strName));
+            QvLog("panehost: the window of global unit %s could not be created", QvToUtf8(info->m_strName).c_str());
             delete unit;
             continue;
         }
@@ -98,7 +99,7 @@ BOOL CPanehostWnd::InitializeLoaded(CMultiDocTemplate* tpl)
         CPanehostDoc* doc = m_arrDoc[i];
         int styles = doc->GetStyleCount();
         if (styles == 0) {
-            QvLog("panehost: frame %s has no style; it cannot be opened", (const char*)CStringA(doc->GetName()));
+            QvLog("panehost: frame %s has no style; it cannot be opened", QvToUtf8(doc->GetName()).c_str());
             continue;
         }
         if (styles < 2) {
@@ -192,7 +193,7 @@ void CPanehostWnd::OnPanehostOpen(UINT id)
     }
 
     if (!m_pDocTemplate) {
-        QvLog("panehost: no document template to open frame %s", (const char*)CStringA(layout->GetName()));
+        QvLog("panehost: no document template to open frame %s", QvToUtf8(layout->GetName()).c_str());
         return;
     }
     CDocument* created = m_pDocTemplate->CreateNewDocument();
