@@ -3,6 +3,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <cstring>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
@@ -31,7 +32,10 @@ void FillMarket(CMainFrameQuotes& quotes)
     t->market = MARKET_SH;
     t->count = (uint16_t)kSecurities;
     for (int i = 0; i < kSecurities; ++i)
-        std::snprintf(t->Stocks()[i].code, 10, "%06d", 600000 + i);
+    {
+        const std::string code = std::to_string(600000 + i);
+        std::memcpy(t->Stocks()[i].code, code.data(), code.size());
+    }
     quotes.HandleStockList(t);
 
     std::vector<BYTE> batch(9 + (size_t)kSecurities * 120, 0);
