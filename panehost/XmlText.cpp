@@ -1,6 +1,7 @@
 // UTF-8 and UTF-16 across pugixml, and its parse options in one place.
 #include "panehost/XmlText.h"
 
+#include "platform/Conversions.h"
 #include "platform/File.h"
 
 namespace qv::xml {
@@ -47,70 +48,12 @@ bool ReadFileBytes(LPCWSTR path, std::string& bytes)
 
 std::string ToUtf8(LPCWSTR text)
 {
-    std::string out;
-    if (!text)
-        return out;
-    for (const char16_t* p = text; *p; ++p) {
-        char32_t c = *p;
-        if (c >= 0xD800 && c < 0xDC00 && p[1] >= 0xDC00 && p[1] < 0xE000) {
-            c = 0x10000 + ((c - 0xD800) << 10) + (char32_t(p[1]) - 0xDC00);
-            ++p;
-        } else if (c >= 0xD800 && c < 0xE000) {
-            c = 0xFFFD; // a lone surrogate
-        }
-        if (c < 0x80) {
-            out += char(c);
-        } else if (c < 0x800) {
-            out += char(0xC0 | (c >> 6));
-            out += char(0x80 | (c & 0x3F));
-        } else if (c < 0x10000) {
-            out += char(0xE0 | (c >> 12));
-            out += char(0x80 | ((c >> 6) & 0x3F));
-            out += char(0x80 | (c & 0x3F));
-        } else {
-            out += char(0xF0 | (c >> 18));
-            out += char(0x80 | ((c >> 12) & 0x3F));
-            out += char(0x80 | ((c >> 6) & 0x3F));
-            out += char(0x80 | (c & 0x3F));
-        }
-    }
-    return out;
+    return text ? QvToUtf8(text) : std::string();
 }
 
 CString FromUtf8(const char* text)
 {
-    std::u16string out;
-    const auto* p = reinterpret_cast<const unsigned char*>(text ? text : "");
-    while (*p) {
-        char32_t c;
-        int more;
-        if (*p < 0x80)
-            c = *p, more = 0;
-        else if ((*p & 0xE0) == 0xC0)
-            c = *p & 0x1F, more = 1;
-        else if ((*p & 0xF0) == 0xE0)
-            c = *p & 0x0F, more = 2;
-        else if ((*p & 0xF8) == 0xF0)
-            c = *p & 0x07, more = 3;
-        else
-            c = 0xFFFD, more = 0;
-        ++p;
-        for (; more > 0; --more, ++p) {
-            if ((*p & 0xC0) != 0x80) {
-                c = 0xFFFD;
-                break;
-            }
-            c = (c << 6) | (*p & 0x3F);
-        }
-        if (c >= 0x10000 && c <= 0x10FFFF) {
-            c -= 0x10000;
-            out += char16_t(0xD800 + (c >> 10));
-            out += char16_t(0xDC00 + (c & 0x3FF));
-        } else {
-            out += char16_t(c > 0x10FFFF ? 0xFFFD : c);
-        }
-    }
-    return CString(out.c_str());
+    return QvFromUtf8(text ? text : "");
 }
 
 CString TextOf(pugi::xml_node element)

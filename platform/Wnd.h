@@ -367,6 +367,8 @@ PLATFORM_API BOOL ShowScrollBar(HWND hwnd, int bar, BOOL show);
 PLATFORM_API BOOL QvSaveWindowPng(HWND hwnd, const char* path);
 // Test support: the toolkit widget (a QWidget*) that shows a window, for sending it input.
 PLATFORM_API void* QvWindowWidget(HWND hwnd);
+// The toolkit's key code (a Qt::Key) of a virtual key, 0 for none: for handing keys to widgets.
+PLATFORM_API int QvQtKeyOfVirtualKey(UINT vk);
 
 // ---- the class library ----
 

@@ -125,8 +125,21 @@ BOOL CMainFrame::CreateBars()
 
 void CMainFrame::MarkMenuBarButtons()
 {
-    // The kit's image flag and index of the brand buttons; the bar draws them as text until the
-    // kit's images arrive.
+    // The brand buttons carry the kit's image flag and image 222 (shown once the kit's shared
+    // images hold that many).
+    static const char16_t* const kBrand[] = {u"Kavor数据", u"Kavor监测", u"在线交付"};
+    for (int i = 0; i < m_wndMenuBar.GetCount(); ++i)
+    {
+        CBCGPToolbarButton* button = m_wndMenuBar.GetButton(i);
+        if (button == nullptr)
+            continue;
+        for (const char16_t* text : kBrand)
+            if (button->m_strText == text)
+            {
+                button->m_bImage = 1;
+                button->SetImage(222);
+            }
+    }
 }
 
 void CMainFrame::InsertFavoriteMenuBar(CBCGPMenuBar* bar)

@@ -117,6 +117,16 @@ TEST_F(ProgramTest, StartsLogsOnShowsTheStartPageAndClosesOnTheLogoffReply)
     GetMenuStringW(boards->GetPopupMenu(), 0, first, 64, MF_BYPOSITION);
     EXPECT_EQ(CString(u"我的自选股"), CString(first));
     EXPECT_NE((HMENU)0, GetSubMenu(boards->GetPopupMenu(), 0));
+    // The brand buttons carry the kit's image 222; the others keep theirs.
+    int marked = 0;
+    for (int i = 0; i < frame->GetMenuBar().GetCount(); ++i)
+    {
+        CBCGPToolbarButton* b = frame->GetMenuBar().GetButton(i);
+        const bool brand = b->m_strText == u"Kavor数据" || b->m_strText == u"Kavor监测";
+        EXPECT_EQ(brand ? 222 : -1, b->GetImage()) << QvToUtf8(b->m_strText);
+        marked += b->GetImage() == 222 && b->m_bImage == 1;
+    }
+    EXPECT_EQ(2, marked);
     // The market table came with the logon.
     EXPECT_NE(nullptr, frame->Find(u"600000", MARKET_SH));
 

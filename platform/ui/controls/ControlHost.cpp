@@ -42,38 +42,6 @@ bool IsInput(QEvent::Type t)
     }
 }
 
-int QtKey(UINT vk)
-{
-    if (vk >= 'A' && vk <= 'Z')
-        return Qt::Key_A + int(vk - 'A');
-    if (vk >= '0' && vk <= '9')
-        return Qt::Key_0 + int(vk - '0');
-    if (vk >= VK_NUMPAD0 && vk <= VK_NUMPAD9)
-        return Qt::Key_0 + int(vk - VK_NUMPAD0);
-    if (vk >= VK_F1 && vk <= VK_F12)
-        return Qt::Key_F1 + int(vk - VK_F1);
-    switch (vk) {
-    case VK_RETURN: return Qt::Key_Return;
-    case VK_ESCAPE: return Qt::Key_Escape;
-    case VK_TAB: return Qt::Key_Tab;
-    case VK_BACK: return Qt::Key_Backspace;
-    case VK_SPACE: return Qt::Key_Space;
-    case VK_PRIOR: return Qt::Key_PageUp;
-    case VK_NEXT: return Qt::Key_PageDown;
-    case VK_HOME: return Qt::Key_Home;
-    case VK_END: return Qt::Key_End;
-    case VK_LEFT: return Qt::Key_Left;
-    case VK_RIGHT: return Qt::Key_Right;
-    case VK_UP: return Qt::Key_Up;
-    case VK_DOWN: return Qt::Key_Down;
-    case VK_INSERT: return Qt::Key_Insert;
-    case VK_DELETE: return Qt::Key_Delete;
-    case VK_SHIFT: return Qt::Key_Shift;
-    case VK_CONTROL: return Qt::Key_Control;
-    case VK_MENU: return Qt::Key_Alt;
-    default: return 0;
-    }
-}
 
 Qt::KeyboardModifiers KeyModifiers()
 {
@@ -259,7 +227,7 @@ void Control::DeliverKey(UINT message, WPARAM wParam, LPARAM)
         QCoreApplication::sendEvent(target, &ev);
         return;
     }
-    int key = QtKey((UINT)wParam);
+    int key = QvQtKeyOfVirtualKey((UINT)wParam);
     if (!key)
         return;
     bool down = message == WM_KEYDOWN || message == WM_SYSKEYDOWN;
