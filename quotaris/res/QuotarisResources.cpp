@@ -8,6 +8,13 @@
 
 void QuotarisAddDialogs(HINSTANCE module);
 void QuotarisAddPngResources(HINSTANCE module);
+void QuotarisAddQuoteListsResources(HINSTANCE module);
+void QuotarisAddIntradayResources(HINSTANCE module);
+void QuotarisAddPanelResources(HINSTANCE module);
+void QuotarisAddWebResources(HINSTANCE module);
+void QuotarisAddFrameResources(HINSTANCE module);
+void QuotarisAddAnalysisResources(HINSTANCE module);
+void QuotarisAddSignalsResources(HINSTANCE module);
 
 namespace {
 
@@ -198,4 +205,11 @@ void QuotarisRegisterResources()
     RegisterLogonTemplate(module);
     QuotarisAddDialogs(module);
     QuotarisAddPngResources(module);
+    QuotarisAddQuoteListsResources(module);
+    QuotarisAddIntradayResources(module);
+    QuotarisAddPanelResources(module);
+    QuotarisAddWebResources(module);
+    QuotarisAddFrameResources(module);
+    QuotarisAddAnalysisResources(module);
+    QuotarisAddSignalsResources(module);
 }

@@ -24,6 +24,7 @@
 #include "tickvault/FileScrambler.h"
 #include "tickvault/RecvDataEngine.h"
 #include "quotaris/shell/SavedSecret.h"
+#include "quotaris/shell/UnitRegistry.h"
 #include "tickvault/Profile.h"
 #include "tickvault/QuoteMng.h"
 #include "tickvault/TickvaultContext.h"
@@ -476,11 +477,8 @@ BOOL CQuotarisApp::InitInstance()
     frame->ShowWindow(SW_MAXIMIZE);
     frame->UpdateWindow();
 
-    // 20. The unit classes register as their parts of the program land; the frame helper is the
-    // framework's own.
-    CPanehostHelper* helper = new CPanehostHelper;
-    CPanehostDoc::RegisterBaseHelper(helper);
-    delete helper;
+    // 20. The unit classes and frame helpers that have landed, in the layout's order.
+    RegisterQuotarisUnits();
 
     // 21. The frames of the layout description.
     frame->InitializeByDoc(tpl, m_strLayout);

@@ -1,0 +1,15 @@
+#include "quotaris/shell/UnitRegistry.h"
+
+// The K-line chart unit, by registration slot.
+CBaseUnitWnd* NewAnalysisUnit(int slot)
+{
+    (void)slot;
+    return nullptr;
+}
+
+// The single-stock page helper.
+CPanehostHelper* NewAnalysisHelper(int slot)
+{
+    (void)slot;
+    return nullptr;
+}

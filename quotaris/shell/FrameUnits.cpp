@@ -1,0 +1,15 @@
+#include "quotaris/shell/UnitRegistry.h"
+
+// The tab bars, title, board strip and the small units, by registration slot.
+CBaseUnitWnd* NewFrameUnit(int slot)
+{
+    (void)slot;
+    return nullptr;
+}
+
+// The multi-stock page helper.
+CPanehostHelper* NewFrameHelper(int slot)
+{
+    (void)slot;
+    return nullptr;
+}
