@@ -21,6 +21,7 @@
 #include "platform/Sync.h"
 
 extern const QvDialogTemplate kPatchwellUpdateTemplate;
+extern const QvDialogTemplate kPatchwellLogTemplate;
 extern const QvDialogTemplate kPatchwellAboutTemplate;
 
 namespace {
@@ -50,6 +51,7 @@ __attribute__((constructor)) static void PatchwellOnLoad()
     g_hModule = module;
     PatchwellAddIcon(module);
     QvAddDialogTemplate(module, 102, &kPatchwellUpdateTemplate);
+    QvAddDialogTemplate(module, 103, &kPatchwellLogTemplate);
     QvAddDialogTemplate(module, 100, &kPatchwellAboutTemplate);
     // A helper of its own: the library's globals may not be constructed yet.
     CPatchwellHelper paths;
