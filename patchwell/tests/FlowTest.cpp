@@ -17,7 +17,9 @@
 #include "patchwell/tests/UpdateFixture.h"
 #include "platform/Conversions.h"
 #include "platform/Gdi.h"
+#include "platform/Handles.h"
 #include "platform/Process.h"
+#include "platform/Sync.h"
 #include "testing/UiInput.h"
 #include "testing/WindowSnapshot.h"
 
@@ -311,14 +313,25 @@ TEST_F(FlowTest, AFailedInstallIsFinishedByTheUpdateProgramWhichRestartsTheProgr
     EXPECT_TRUE(Exists(PathOf("patchwellflag")));
     EXPECT_EQ(ReadBytes(PathOf("Update/plug/b.dll")), "new b");
 
-    // The program has ended and its file is free again; the update program finishes the job.
+    // The update program waits while the program still holds the update check's mutex; once the
+    // program has ended and its file is free again, it finishes the job.
+    HANDLE program = CreateMutexW(nullptr, FALSE, u"zembra_Quotaris_all");
+    ASSERT_NE(program, HANDLE(0));
+    Stub("Quotaris");
+    DWORD code = 99;
+    std::thread update([&code] {
+        CStringArray args;
+        args.Add(u"-copy");
+        QvRunProcess(QvFromUtf8(PATCHWELL_UPDATE_EXE), args, nullptr, 60000, &code);
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    EXPECT_EQ(ReadBytes(PathOf("a.dll")), "old a"); // still waiting
+    EXPECT_TRUE(Exists(PathOf("patchwellflag")));
+    EXPECT_FALSE(Exists(PathOf("stub-args.txt")));
     std::filesystem::remove_all(PathOf("plug/b.dll"));
     std::filesystem::rename(PathOf("b.keep"), PathOf("plug/b.dll"));
-    Stub("Quotaris");
-    CStringArray args;
-    args.Add(u"-copy");
-    DWORD code = 99;
-    ASSERT_TRUE(QvRunProcess(QvFromUtf8(PATCHWELL_UPDATE_EXE), args, nullptr, 60000, &code));
+    CloseHandle(program);
+    update.join();
     EXPECT_EQ(code, 0u);
     ExpectNewSet(server);
     EXPECT_FALSE(Exists(PathOf("patchwellflag")));

@@ -29,6 +29,8 @@ BEGIN_MESSAGE_MAP(CMainFrame, CPanehostWnd)
     ON_WM_CLOSE()
     ON_WM_DESTROY()
     ON_WM_KEYDOWN()
+    ON_WM_ACTIVATE()
+    ON_WM_GETMINMAXINFO()
     ON_MESSAGE(WM_DATA_NOTIFY, &CMainFrame::OnDataNotify)
     ON_MESSAGE(WM_SERVERREPLY, &CMainFrame::OnServerReply)
     ON_MESSAGE(WM_COM_STATUS, &CMainFrame::OnComStatus)
@@ -339,12 +341,39 @@ LRESULT CMainFrame::OnDataNotify(WPARAM wParam, LPARAM lParam)
     return CMainFrameQuotes::OnEngineData(wParam, reinterpret_cast<const BYTE*>(lParam), length);
 }
 
-LRESULT CMainFrame::OnComStatus(WPARAM wParam, LPARAM)
+LRESULT CMainFrame::OnComStatus(WPARAM wParam, LPARAM lParam)
 {
     if (wParam == 0)
         SetTimer(TIMER_STATUSTEXT, 3000, nullptr);
-    // The status bar that shows it comes with its own part of the program.
-    return 0;
+    if (m_wndStatus.GetSafeHwnd() == 0)
+        return 0;
+    return m_wndStatus.SendMessage(WM_COM_STATUS, wParam, lParam);
+}
+
+void CMainFrame::OnActivate(UINT state, CWnd* other, BOOL minimized)
+{
+    // The cursor-detail popup taking or giving back the activation changes nothing.
+    if (other != nullptr && m_pDetailWnd != nullptr && other->GetSafeHwnd() == m_pDetailWnd->GetSafeHwnd())
+        return;
+    CPanehostWnd::OnActivate(state, other, minimized);
+}
+
+void CMainFrame::OnGetMinMaxInfo(MINMAXINFO* info)
+{
+    CPanehostWnd::OnGetMinMaxInfo(info);
+    info->ptMinTrackSize.x = 650;
+    // Maximised, the frame takes the screen's height, less a caption button's height while a
+    // visible task bar sits within the screen.
+    const int screen = ::GetSystemMetrics(SM_CYSCREEN);
+    int height = screen;
+    if (HWND tray = ::FindWindowW(u"Shell_TrayWnd", nullptr); tray != 0 && ::IsWindowVisible(tray))
+    {
+        RECT r = {};
+        ::GetWindowRect(tray, &r);
+        if (r.bottom <= screen)
+            height -= ::GetSystemMetrics(SM_CYSIZE);
+    }
+    info->ptMaxSize.y = height;
 }
 
 void CMainFrame::OnTimer(UINT_PTR id)

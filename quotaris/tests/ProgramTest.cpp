@@ -206,6 +206,10 @@ TEST_F(ProgramTest, StartsLogsOnShowsTheStartPageAndClosesOnTheLogoffReply)
     CStatusWnd& status = frame->GetStatusBar();
     EXPECT_EQ((DWORD)CBRS_ALIGN_BOTTOM, status.GetCurrentAlignment());
     EXPECT_EQ(15, status.GetDlgCtrlID());
+    MINMAXINFO limits = {};
+    frame->SendMessage(WM_GETMINMAXINFO, 0, (LPARAM)&limits);
+    EXPECT_EQ(650, limits.ptMinTrackSize.x);
+    EXPECT_EQ(GetSystemMetrics(SM_CYSCREEN), limits.ptMaxSize.y);  // no task bar here
     CWnd* detail = frame->GetDetailWnd();
     ASSERT_NE(nullptr, detail);
     EXPECT_FALSE(detail->IsWindowVisible());
