@@ -338,3 +338,48 @@ TEST_F(ProgramTest, RankingsAskedOfTheServerFillTablesOneToNineByTheirMap)
     }
     EXPECT_EQ(0, frame->m_RankTables[9][0].code[0]);
 }
+
+TEST_F(ProgramTest, AnUpdateThatCannotBePutInPlaceHandsOverToTheUpdateProgramAndCloses)
+{
+    // The server has a newer a.dll; the installed one cannot be replaced (a folder stands there).
+    const std::string manifest = pwtest::ManifestText({{"a.dll", 2, "", "", "new a"}});
+    WriteBytes(PathOf("server/Patchwell/Patchwell.ini"), manifest);
+    WriteBytes(PathOf("server/Patchwell/Patchwell.ini.sig"), pwtest::Sign(manifest, pwtest::KeyFile("update.key")));
+    WriteBytes(PathOf("server/Patchwell/a.dll"), "new a");
+    WriteBytes(PathOf("server/Patchwell/Patchwell.log"), "升级说明\r\n");
+    std::filesystem::remove(PathOf("a.dll"));
+    std::filesystem::create_directories(PathOf("a.dll/busy"));
+    // The outside update program: a stub that records how it was started.
+    WriteBytes(PathOf("Update.exe"), "#!/bin/sh\necho \"Update.exe $*\" >> \"" + PathOf("update-args.txt") + "\"\n");
+    std::filesystem::permissions(PathOf("Update.exe"), std::filesystem::perms::owner_all);
+
+    CMainFrame* frame = Start();
+    ASSERT_NE(nullptr, frame);
+    EXPECT_EQ(1, theApp.m_bQuitRequested);
+    // The token stays off the command line: "-copy" alone.
+    ASSERT_TRUE(PumpUntil([&] { return ReadBytes(PathOf("update-args.txt")).find('\n') != std::string::npos; }, 10000));
+    EXPECT_EQ("Update.exe -copy\n", ReadBytes(PathOf("update-args.txt")));
+    EXPECT_TRUE(std::filesystem::exists(PathOf("patchwellflag")));
+    // The frame closes by itself: logoff sent, closed on its reply.
+    ASSERT_TRUE(PumpUntil([] { return WaitForSingleObject(theApp.m_hExitEvent, 0) == WAIT_OBJECT_0; }, 10000));
+    EXPECT_EQ(0, theApp.m_bLoggedOn);
+    theApp.m_pMainWnd = nullptr;
+}
+
+TEST_F(ProgramTest, ACheckRunningElsewhereSkipsTodaysCheckWithItsMessage)
+{
+    HANDLE other = CreateMutexW(nullptr, FALSE, u"zembra_Quotaris_all");
+    ASSERT_NE((HANDLE)0, other);
+    qv::BeginMessageBoxTest();
+    CMainFrame* frame = Start();
+    const std::vector<qv::MessageBoxRecord> boxes = qv::MessageBoxRecords();
+    qv::EndMessageBoxTest();
+    CloseHandle(other);
+    ASSERT_NE(nullptr, frame);
+    ASSERT_EQ(1u, boxes.size());
+    EXPECT_EQ(u"您已经运行了Velmar证券分析决策系统，升级检查未能执行！", boxes[0].text);
+    EXPECT_TRUE(http->Requests().empty());
+    EXPECT_EQ(0, theApp.m_nLastUpdate);
+    EXPECT_EQ(std::string::npos, Sys().find("LastUpdate="));
+    EXPECT_EQ((HANDLE)0, theApp.m_hUpdateMutex);
+}
