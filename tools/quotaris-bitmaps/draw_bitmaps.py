@@ -6,7 +6,7 @@
 130: the news unit's small icons (four of 12x12 on magenta): bullet, new, document, star.
 136: the hand cursor over the logon banner (32x32, transparent, hot spot 9,1).
 139: the drawing-tools bar's images (twelve of 16x15 on light grey), one per tool 32774-32785.
-269: the logon dialog's banner (390x90).
+269: the logon dialog's banner (520x98, the picture control's size).
 """
 import os
 import struct
@@ -173,11 +173,11 @@ def tools_bar():
 
 
 def banner():
-    w, h = 390, 90
+    w, h = 520, 98
     px = [[(12 + y // 4, 30 + y // 3, 80 + y // 2) for x in range(w)] for y in range(h)]
     import math
     for x in range(w):  # a rising price line
-        y = int(70 - x * 0.12 - 8 * math.sin(x / 18.0))
+        y = int(80 - x * 0.1 - 8 * math.sin(x / 18.0))
         for d in (0, 1):
             px[y + d][x] = (255, 200, 60)
     for i, x in enumerate(range(10, w - 10, 12)):  # volume bars
