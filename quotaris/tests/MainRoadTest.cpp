@@ -67,6 +67,15 @@ TEST_F(MainRoadTest, TheStagedUpdateProgramMovesOnlyWhenASignedManifestVouchesFo
         EXPECT_EQ(c.moves ? c.staged : "old", ReadBytes(PathOf("Update.exe"))) << c.what;
         EXPECT_EQ(!c.moves, std::filesystem::exists(PathOf("Update/Update.exe"))) << c.what;
     }
+
+    // Vouched for, but the rename fails (the installed copy may not be replaced): both stay.
+    WriteBytes(PathOf("Update/Update.exe"), next);
+    WriteBytes(PathOf("Update.exe"), "old");
+    std::filesystem::permissions(PathOf("Update.exe"), std::filesystem::perms::owner_read);
+    EXPECT_FALSE(CQuotarisApp::MoveStagedUpdateProgram(WinPath()));
+    std::filesystem::permissions(PathOf("Update.exe"), std::filesystem::perms::owner_all);
+    EXPECT_EQ("old", ReadBytes(PathOf("Update.exe")));
+    EXPECT_EQ(next, ReadBytes(PathOf("Update/Update.exe")));
 }
 
 TEST(FrameSchedule, TheAutomaticDownloadWaitsForItsMinutesAfterTheClose)
