@@ -141,8 +141,9 @@ TEST_F(FigurePaintTest, TwoXorPaintsRestoreEveryPixel)
         const auto drawn = ClientPixels(c.Hwnd());
         f->DrawFigure(1);
         const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
-        if (v.name != "fan code 14")  // the code of no element
+        if (v.name != "fan code 14") {  // the code of no element
             EXPECT_NE(drawn, clean) << v.name << " drew nothing";
+        }
         EXPECT_EQ(ClientPixels(c.Hwnd()), clean) << v.name;
         EXPECT_LT(ms, 2000) << v.name;  // a huge figure is not rasterised outside the chart
         if (v.name == "fan code 15")
