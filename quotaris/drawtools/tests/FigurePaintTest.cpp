@@ -139,6 +139,8 @@ TEST_F(FigurePaintTest, TwoXorPaintsRestoreEveryPixel)
         const auto t0 = std::chrono::steady_clock::now();
         f->DrawFigure(1);
         const auto drawn = ClientPixels(c.Hwnd());
+        if (v.name == "fan code 15")
+            SaveWindowPng(c.top.GetSafeHwnd(), "drawtools_xor_fan_code15");
         f->DrawFigure(1);
         const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
         if (v.name != "fan code 14") {  // the code of no element
@@ -146,8 +148,6 @@ TEST_F(FigurePaintTest, TwoXorPaintsRestoreEveryPixel)
         }
         EXPECT_EQ(ClientPixels(c.Hwnd()), clean) << v.name;
         EXPECT_LT(ms, 2000) << v.name;  // a huge figure is not rasterised outside the chart
-        if (v.name == "fan code 15")
-            SaveWindowPng(c.top.GetSafeHwnd(), "drawtools_xor_fan_code15");
     }
 }
 
