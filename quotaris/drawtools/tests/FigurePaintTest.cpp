@@ -283,6 +283,13 @@ TEST_F(FigurePaintTest, Gallery)
             c.Add(new CFigureSplitSig(_VALUE_INDEX_CTRL_POINT{b.low, bar, 1, b.date, 0}, host, &c.pane, CString(u"10送3")));
             c.Add(new CFigureExchSig(_VALUE_INDEX_CTRL_POINT{b.high, bar + 5, 1, b.date, 0}, host, &c.pane, CString()));
         }
+        for (int k = 0; k < 4; ++k) {
+            const int bar = 276 + 4 * k;
+            const UNIKDATA& b = c.bars[size_t(bar)];
+            const BYTE below = k % 2;
+            c.Add(new CMinSigFigure(_VALUE_INDEX_CTRL_POINT{below ? b.low : b.high, bar, 1, b.date, 0}, k, below, 0, 0,
+                                    b.date, 0, host, &c.pane, CString()));
+        }
         c.Repaint();
         SaveWindowPng(c.top.GetSafeHwnd(), "drawtools_gallery_lines");
     }
