@@ -137,3 +137,11 @@ bool CMinSigFigure::GetTipText(CPoint, CString& text)
         text = m_strText + u"\n";
     return true;
 }
+
+void CMinSigFigure::EraseFigure()
+{
+    // The images are 5 pixels wide, one more than the box: the repaint takes the whole image.
+    RECT r = m_rcBox;
+    r.right += 1;
+    EraseByRepaint(this, r);
+}

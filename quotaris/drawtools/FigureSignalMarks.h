@@ -56,6 +56,7 @@ public:
                   int time, CATTFigure* host, CChartViewBase* pane, const CString& text);
     void Paint(CDC* dc, RECT* clip, LONG mode) override;
     bool GetTipText(CPoint p, CString& text) override;
+    void EraseFigure() override;
     void Serialize(CArchive&) override {}
 
     int m_nImage;

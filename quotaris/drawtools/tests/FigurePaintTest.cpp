@@ -330,3 +330,41 @@ TEST_F(FigurePaintTest, Gallery)
         SaveWindowPng(c.top.GetSafeHwnd(), "drawtools_gallery_srfans");
     }
 }
+
+// Image marks and the note erase by having the pane repaint their box without them: the
+// selection frame lies inside that box, and nothing outside it is touched.
+TEST_F(FigurePaintTest, SelectedMarksEraseWithinTheirBox)
+{
+    DrawChart c;
+    c.Repaint();
+    const auto empty = ClientPixels(c.Hwnd());
+    const UNIKDATA& b = c.bars[250];
+    std::vector<CDrawFigure*> marks = {
+        NewDrawingFigure(2, 300, 200, c.pane.Host(), &c.pane, 1),
+        NewDrawingFigure(3, 330, 200, c.pane.Host(), &c.pane, 2),
+        NewDrawingFigure(10, 360, 260, c.pane.Host(), &c.pane, 3),
+        new CMinSigFigure(_VALUE_INDEX_CTRL_POINT{b.high, 250, 1, b.date, 0}, 2, 0, 0, 0, b.date, 0, c.pane.Host(),
+                          &c.pane, CString()),
+    };
+    static_cast<CFigureText*>(marks[2])->m_strText = u"支撑";
+    static_cast<CFigureText*>(marks[2])->m_bEditing = 0;
+    for (CDrawFigure* m : marks) {
+        m->m_bSelected = 1;
+        c.Add(m);
+    }
+    c.Repaint();
+    EXPECT_NE(ClientPixels(c.Hwnd()), empty);
+    for (CDrawFigure* m : marks) {
+        m->EraseFigure();
+        c.pane.m_arrDrawFigures.RemoveAt(0);  // as the pane takes it out after erasing
+        delete m;
+    }
+    PumpMessages();
+    const auto after = ClientPixels(c.Hwnd());
+    for (size_t i = 0; i < after.size(); ++i)
+        if (after[i] != empty[i]) {
+            ADD_FAILURE() << "residue at (" << i % 640 << ", " << i / 640 << ")";
+            break;
+        }
+    EXPECT_EQ(c.pane.m_nSkipDrawFigure, -1);
+}
