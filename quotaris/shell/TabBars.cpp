@@ -359,6 +359,9 @@ GUID CStockBarTab::GetGUID()
 int CStockBarTab::BuildTabs()
 {
     PrepareStrip(0, 0);
+    // The skin fills the strip from the end of the tabs on: the tabs start at the left edge, as
+    // centred they would lie under it.
+    m_wndTab.SetStyle(1, 2, 0, 0);
     m_wndTab.SetBKBmpID(7011);
     CBaseUnitWnd* list = FindBaseUnitWnd2(u"分类报价", u"StockList");
     if (!list)

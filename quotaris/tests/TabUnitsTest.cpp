@@ -366,6 +366,8 @@ TEST_F(TabUnitsTest, PageTabsSwapChartAndBarsAndTellTheDetailTabs)
     ASSERT_NE(ggfx, nullptr);
     ASSERT_EQ(5, ggfx->GetTab().GetItemCount());
     EXPECT_EQ(1, ggfx->GetTab().m_nSide);
+    qvtest::SaveWindowPng(ggfx->m_hWnd, "TabUnits_page_tabs");
+    qvtest::SaveWindowPng(detail->m_hWnd, "TabUnits_detail_tabs");
 
     ClickTab(ggfx, u"技术分析");
     EXPECT_EQ("DAYLINE", FirstOf(u"S6"));
