@@ -121,14 +121,13 @@ int CGGFXTab::OnTabClick(CStockListTabItem* tab)
     (void)FindBaseUnitWnd(u"BOARD_WND");
     // The intraday chart comes after the detail tabs are told which index tab to show.
     const bool unitFirst = CString(row->key) != u"分时走势";
-    if (unitFirst && s6)
-        ReplaceBaseUnit(row->unit, s6);
+    if (unitFirst)
+        PlaceUnit(row->unit, s6);
     if (row->bar)
-        ReplaceBaseUnit(row->bar, row->oldBar);
+        PlaceUnit(row->bar, FindBaseUnitWnd(CString(row->oldBar)));
     SelectTab(101, row->indexTitle, false);
     if (!unitFirst) {
-        if (CBaseUnitWnd* place = FindBaseUnitWnd(u"S6", true))
-            ReplaceBaseUnit(row->unit, place);
+        PlaceUnit(row->unit, FindBaseUnitWnd(u"S6", true));
     }
     if (row->deactivate)
         TabFrameActions().DeactivateMain();

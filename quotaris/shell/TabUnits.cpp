@@ -419,11 +419,20 @@ int CTotalTabWndUnit::OnTabClick(CStockListTabItem* tab)
         if (!index)
             return 0;
         ShowIndexByTitle(index, tab->m_strName);
-        ReplaceBaseUnit(u"INDEX", u"S5", true);
+        PlaceUnit(u"INDEX", FindBaseUnitWnd(u"S5", true));
         return 0;
     }
-    ReplaceBaseUnit(tab->m_strCaption, u"S5", true);
+    PlaceUnit(tab->m_strCaption, FindBaseUnitWnd(u"S5", true));
     return 0;
+}
+
+bool CTotalTabWndUnit::PlaceUnit(const CString& name, CBaseUnitWnd* old)
+{
+    // Through the page's document, not its helper: the page's helper may leave the message to
+    // its base or not be there at all. A unit the page lacks changes nothing.
+    if (!old || !FindBaseUnitWnd(name))
+        return false;
+    return ReplaceBaseUnit(name, old);
 }
 
 // ---- CTotalTabWndUnitKLine ----

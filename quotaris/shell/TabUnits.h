@@ -101,6 +101,8 @@ protected:
     void ShowPool(int id);
     // The popup of a tab whose menu id is 1, at the tab's bottom-right corner.
     void PopupAtTab(CStockListTabItem* tab, CMenu* popup);
+    // The unit of that name into the place of another unit of the page.
+    bool PlaceUnit(const CString& name, CBaseUnitWnd* old);
 
     afx_msg int OnCreate(LPCREATESTRUCT cs);
     afx_msg void OnSize(UINT type, int cx, int cy);

@@ -18,6 +18,7 @@
 #include "quotaris/shell/UnitRegistry.h"
 #include "quotaris/tests/AppFixture.h"
 #include "testing/MessageBoxAnswers.h"
+#include "tickvault/FileScrambler.h"
 #include "testing/UiInput.h"
 #include "testing/WindowSnapshot.h"
 
@@ -59,6 +60,23 @@ public:
     }
 };
 IMPLEMENT_DYNCREATE(StubUnit, CBaseUnitWnd)
+
+// In the places of the intraday and K-line charts of the authored layout.
+class IntradayStub : public StubUnit
+{
+    DECLARE_DYNCREATE(IntradayStub)
+public:
+    GUID GetGUID() override { return {0xE6E7F97F, 0x7979, 0x4265, {0xAC, 0xDD, 0x4D, 0xAF, 0xE6, 0x71, 0x90, 0xA8}}; }
+};
+IMPLEMENT_DYNCREATE(IntradayStub, StubUnit)
+
+class KLineStub : public StubUnit
+{
+    DECLARE_DYNCREATE(KLineStub)
+public:
+    GUID GetGUID() override { return {0xE5AA6055, 0xDD65, 0x4953, {0xB8, 0x7D, 0xDD, 0xDF, 0x8C, 0xE1, 0xEB, 0x41}}; }
+};
+IMPLEMENT_DYNCREATE(KLineStub, StubUnit)
 
 // The tab units record themselves so that the test can reach their strips.
 template <class T>
@@ -225,9 +243,10 @@ protected:
             auto* helper = new CPanehostHelper;
             CPanehostDoc::RegisterBaseHelper(helper);
             delete helper;
-            auto* stub = new StubUnit;
-            CPanehostDoc::RegisterBaseWnd(stub);
-            delete stub;
+            for (CBaseUnitWnd* stub : std::initializer_list<CBaseUnitWnd*>{new StubUnit, new IntradayStub, new KLineStub}) {
+                CPanehostDoc::RegisterBaseWnd(stub);
+                delete stub;
+            }
         }
         Log().clear();
         Units().clear();
@@ -242,7 +261,10 @@ protected:
         theApp.m_pMainWnd = frame;
         frame->SetWindowPos(nullptr, 0, 0, 1280, 800, SWP_NOZORDER);
         frame->ShowWindow(SW_SHOW);
-        frame->InitializeByDoc(tpl, CString(QvFromUtf8(Layout())));
+        CString layout(QvFromUtf8(Layout()));
+        if (UseAuthoredLayout())
+            ASSERT_TRUE(ReadScrambledText(CString(QvFromUtf8(std::string(QUOTARIS_HOME_TEMPLATE) + "/StockBase.dat")), layout));
+        frame->InitializeByDoc(tpl, layout);
         frame->m_strCurCode = u"600036";
         frame->m_nCurMarket = MARKET_WORD_SH;
         qvtest::PumpMessages();
@@ -259,6 +281,7 @@ protected:
         AppTest::TearDown();
     }
 
+    virtual bool UseAuthoredLayout() { return false; }
     void Open(const char16_t* page)
     {
         frame->OnPanehostOpen(page);
@@ -297,9 +320,9 @@ protected:
         return sel < 0 ? "" : QvToUtf8(unit->GetTab().GetItem(sel)->m_strCaption);
     }
     // The unit that is the first child of a split of the active page.
-    std::string FirstOf(const char16_t* split)
+    std::string FirstOf(const char16_t* split, const char* from = "GGFX")
     {
-        CTotalTabWndUnit* any = Bar<CTotalTabWndUnit>("GGFX");
+        CTotalTabWndUnit* any = Bar<CTotalTabWndUnit>(from);
         return any ? NameOf(any->FindBaseUnitWnd(CString(split), true)) : "";
     }
     std::vector<std::string> Take()
@@ -472,9 +495,18 @@ TEST_F(TabUnitsTest, PushButtonsRerunAndMissingChartsDoNothing)
     ClickTab(rt, u"DJDP");
     ClickTab(rt, u"REFRESH_RT");
     EXPECT_EQ((Lines{"chart RTLINE DJDP", "chart RTLINE DJDP", "chart RTLINE REFRESH_RT"}), Take());
-    // The arrow button hides and shows the neighbour at the right.
+    // The arrow button hides and shows the neighbour at the right (the detail column), and its
+    // pressed state says so when the strip draws it.
+    ASSERT_NE(nullptr, rt->GetSplitLine(DV_RIGHT));
     ClickTab(rt, u"BTN");
-    EXPECT_TRUE(rt->GetHideShowState(DV_RIGHT) || !rt->GetSplitLine(DV_RIGHT));
+    EXPECT_TRUE(rt->GetHideShowState(DV_RIGHT));
+    CStockListTabItem* btn = rt->GetTab().GetItem(5);
+    rt->GetTab().BtnStateCommand(btn);
+    EXPECT_EQ(1, btn->m_nToggled);
+    ClickTab(rt, u"BTN");
+    EXPECT_FALSE(rt->GetHideShowState(DV_RIGHT));
+    rt->GetTab().BtnStateCommand(btn);
+    EXPECT_EQ(0, btn->m_nToggled);
 
     // "监测": type 12 counts as 1, and the page has no RTLINE: its buttons do nothing.
     Open(u"监测");
@@ -608,4 +640,40 @@ TEST_F(TabUnitsTest, MainFunctionBar)
     // It answers no command.
     EXPECT_EQ(0, SelectTab(core, 1, -1, u"筹码", false));
     EXPECT_EQ(Lines{}, Take());
+}
+
+// The authored layout: the pages place the tab bars where the tables expect their units.
+class AuthoredTabsTest : public TabUnitsTest
+{
+protected:
+    bool UseAuthoredLayout() override { return true; }
+};
+
+TEST_F(AuthoredTabsTest, TheSingleStockPageSwapsChartsAndTheMarketBarShowsLists)
+{
+    Open(u"个股分析");
+    auto* pages = Bar<CGGFXTab>("页签");
+    auto* details = Bar<CTotalTabWndUnit>("详情");
+    ASSERT_NE(pages, nullptr);
+    ASSERT_NE(details, nullptr);
+    EXPECT_EQ(3, pages->GetType());
+    EXPECT_EQ("RTLINE", FirstOf(u"S6", "页签"));
+    ClickTab(pages, u"技术分析");
+    EXPECT_EQ("DAYLINE", FirstOf(u"S6", "页签"));
+    EXPECT_EQ("K_TAB_BAR", FirstOf(u"S8", "页签"));
+    qvtest::PumpMessages();
+    qvtest::SaveWindowPng(frame->m_hWnd, "TabUnits_single_stock_page");
+    EXPECT_EQ("走势", TitleOf(details, 1));
+    ClickTab(pages, u"分时走势");
+    EXPECT_EQ("RTLINE", FirstOf(u"S6", "页签"));
+    Take();
+    // The trade list has not landed, so S5 has nothing to swap; the index is still told.
+    ClickTab(details, u"ZS");
+    EXPECT_EQ(Lines{"INDEX stock 000001"}, Take());
+
+    Open(u"分类报价");
+    auto* bar = Bar<CStockBarTab>("标签");
+    ASSERT_NE(bar, nullptr);
+    ClickTab(bar, u"HSAG");
+    EXPECT_EQ(Lines{"list 0,25,7,0"}, Take());
 }
