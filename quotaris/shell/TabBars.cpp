@@ -362,10 +362,11 @@ int CStockBarTab::BuildTabs()
     // centred they would lie under it.
     m_wndTab.SetStyle(1, 2, 0, 0);
     m_wndTab.SetBKBmpID(7011);
-    CBaseUnitWnd* list = FindBaseUnitWnd2(u"分类报价", u"StockList");
-    if (!list)
-        list = FindBaseUnitWnd(u"StockList");
-    CBaseUnitWnd* multi = FindBaseUnitWnd2(u"多股同列", u"RTLINE_1");
+    // The list and the multi-stock chart stay out of the strip: in tab mode the strip takes a tab's
+    // window as its page and moves it over itself. Their menus' commands go to the main window,
+    // whose command map shows the lists.
+    CWnd* list = nullptr;
+    CWnd* multi = nullptr;
     AddTab(u"自选股", u"ZXG", nullptr, 1, 7011, 7014, 1);
     AddTab(u"上证指数", u"SH", list, 188, 7011, 7014, 2);
     AddTab(u"深证指数", u"SZ", list, 189, 7011, 7014, 3);
