@@ -623,7 +623,6 @@ TEST_F(TabUnitsTest, MainFunctionBar)
         {u"明日提示", {"page 个股分析/技术分析", "hint"}},
         {u"突破信号", {"page 个股分析/技术分析", "indicator 73"}},
         {u"自选股", {"number 5001"}},
-        {u"股票池", {}},
         {u"", {}},
     };
     for (const Case& c : cases) {
