@@ -78,6 +78,22 @@ public:
 };
 IMPLEMENT_DYNCREATE(KLineStub, StubUnit)
 
+class QuotePanelStub : public StubUnit
+{
+    DECLARE_DYNCREATE(QuotePanelStub)
+public:
+    GUID GetGUID() override { return {0xFC9F61FE, 0xC391, 0x44C9, {0x99, 0xCE, 0xD0, 0x2F, 0x4D, 0x78, 0x91, 0xB2}}; }
+};
+IMPLEMENT_DYNCREATE(QuotePanelStub, StubUnit)
+
+class InfoStub : public StubUnit
+{
+    DECLARE_DYNCREATE(InfoStub)
+public:
+    GUID GetGUID() override { return {0x5230F7B2, 0x3D1B, 0x403D, {0x82, 0xE2, 0xF7, 0x39, 0x81, 0xDF, 0xEE, 0xC5}}; }
+};
+IMPLEMENT_DYNCREATE(InfoStub, StubUnit)
+
 // The tab units record themselves so that the test can reach their strips.
 template <class T>
 T* Bar(const char* name)
@@ -243,7 +259,8 @@ protected:
             auto* helper = new CPanehostHelper;
             CPanehostDoc::RegisterBaseHelper(helper);
             delete helper;
-            for (CBaseUnitWnd* stub : std::initializer_list<CBaseUnitWnd*>{new StubUnit, new IntradayStub, new KLineStub}) {
+            CBaseUnitWnd* stubs[] = {new StubUnit, new IntradayStub, new KLineStub, new QuotePanelStub, new InfoStub};
+            for (CBaseUnitWnd* stub : stubs) {
                 CPanehostDoc::RegisterBaseWnd(stub);
                 delete stub;
             }
@@ -663,8 +680,20 @@ TEST_F(AuthoredTabsTest, TheSingleStockPageSwapsChartsAndTheMarketBarShowsLists)
     qvtest::PumpMessages();
     qvtest::SaveWindowPng(frame->m_hWnd, "TabUnits_single_stock_page");
     EXPECT_EQ("走势", TitleOf(details, 1));
+    // The K-line page hides the details under the quote panel and keeps the function bar.
+    CBaseUnitWnd* panel = Units()["报价"];
+    ASSERT_NE(panel, nullptr);
+    EXPECT_TRUE(panel->GetHideShowState(DV_BOTTOM));
+    EXPECT_FALSE(Units()["DAYLINE"]->GetHideShowState(DV_TOP));
+    // The information page hides the function bar too.
+    ClickTab(pages, u"基本资料");
+    EXPECT_EQ("F10", FirstOf(u"S6", "页签"));
+    EXPECT_TRUE(Units()["F10"]->GetHideShowState(DV_TOP));
+    EXPECT_TRUE(panel->GetHideShowState(DV_BOTTOM));
     ClickTab(pages, u"分时走势");
     EXPECT_EQ("RTLINE", FirstOf(u"S6", "页签"));
+    EXPECT_FALSE(Units()["RTLINE"]->GetHideShowState(DV_TOP));
+    EXPECT_FALSE(panel->GetHideShowState(DV_BOTTOM));
     Take();
     // The trade list has not landed, so S5 has nothing to swap; the index is still told.
     ClickTab(details, u"ZS");
