@@ -13,6 +13,7 @@
 #include "quotaris/shell/WelcomeDlg.h"
 #include "quotaris/shell/ComDllModule.h"
 #include "quotaris/shell/QuotarisApp.h"
+#include "quotaris/shell/StatusWnd.h"
 #include "tickvault/RecvDataEngine.h"
 
 IMPLEMENT_DYNCREATE(CMainFrame, CPanehostWnd)
@@ -112,15 +113,34 @@ int CMainFrame::OnCreate(LPCREATESTRUCT cs)
     theApp.m_nMarketPending = 1;
     if (!CreateBars())
         return -1;
+    if (m_pStatusWnd != nullptr)
+        m_pStatusWnd->SubscribeIndexQuotes();
     return 0;
 }
 
 BOOL CMainFrame::CreateBars()
 {
-    // The keyboard wizard's window, the status bar and the value popup come with their own
-    // parts of the program; the frame keeps their places.
+    // The keyboard wizard's window and the value popup come with their own parts of the
+    // program; the frame keeps their places.
+    if (m_pStatusWnd == nullptr)
+    {
+        m_pStatusWnd = new CStatusWnd;
+        if (!m_pStatusWnd->CreateBar(this))
+        {
+            delete m_pStatusWnd;
+            m_pStatusWnd = nullptr;
+            return FALSE;
+        }
+        DockControlBar(m_pStatusWnd);
+    }
     RecalcLayout();
     return TRUE;
+}
+
+void CMainFrame::OnMarketTableApplied()
+{
+    if (m_pStatusWnd != nullptr)
+        m_pStatusWnd->SubscribeIndexQuotes();
 }
 
 void CMainFrame::MarkMenuBarButtons()
@@ -276,7 +296,8 @@ LRESULT CMainFrame::OnComStatus(WPARAM wParam, LPARAM)
 {
     if (wParam == 0)
         SetTimer(TIMER_STATUSTEXT, 3000, nullptr);
-    // The status bar that shows it comes with its own part of the program.
+    if (m_pStatusWnd != nullptr && m_pStatusWnd->m_hWnd != 0)
+        m_pStatusWnd->SendMessage(WM_COM_STATUS, wParam, 0);
     return 0;
 }
 
@@ -393,6 +414,12 @@ void CMainFrame::OnDestroy()
 {
     if (CRecvDataEngine* engine = Engine())
         engine->Disconnect();
+    if (m_pStatusWnd != nullptr)
+    {
+        m_pStatusWnd->DestroyWindow();
+        delete m_pStatusWnd;
+        m_pStatusWnd = nullptr;
+    }
     CPanehostWnd::OnDestroy();
     SetEvent(theApp.m_hExitEvent);
 }

@@ -8,6 +8,8 @@
 #include "quotaris/shell/KeyboardDispatch.h"
 #include "quotaris/shell/MainFrameQuotes.h"
 
+class CStatusWnd;
+
 class CMainFrame : public CPanehostWnd, public CMainFrameQuotes, public CKeyboardDispatch
 {
     DECLARE_DYNCREATE(CMainFrame)
@@ -32,6 +34,8 @@ public:
     // The exit steps ran; the logoff reply or timer 4 closes the frame.
     bool IsCloseAfterLogoff() const { return m_bCloseAfterLogoff; }
     CBCGPMenuBar& GetMenuBar() { return m_wndMenuBar; }
+    CStatusWnd* GetStatusWnd() const { return m_pStatusWnd; }
+    void OnMarketTableApplied() override;
 
 protected:
     // CKeyboardDispatch's frame operations.
@@ -62,6 +66,7 @@ protected:
     DECLARE_MESSAGE_MAP()
 
     CBCGPMenuBar m_wndMenuBar;
+    CStatusWnd* m_pStatusWnd = nullptr;
     bool m_bCloseAfterLogoff = false;
 };
 

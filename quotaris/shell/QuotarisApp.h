@@ -18,6 +18,9 @@
 #include "quotaris/shell/DataDllModule.h"
 #include "quotaris/shell/ServerInfo.h"
 
+class CStockInfoNodeList;
+struct STOCKINFONODE;
+
 class CLogonDlg;
 
 class CQuotarisApp : public CWinApp, public CBCGPWorkspace
@@ -113,6 +116,10 @@ public:
     // new table is asked for.
     int m_nMarketPending = 1;
     CPen m_penFrame;
+    // The ticker's ring (made at start-up, channel 1), the node at its left edge and its bullets.
+    CStockInfoNodeList* m_pInfoNodeList = nullptr;
+    STOCKINFONODE* m_pCurInfoNode = nullptr;
+    CImageList m_ilInfoBullets;
 
     CComDllModule m_comModule;
     CDataDllModule m_dataModule;
