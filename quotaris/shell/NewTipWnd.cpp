@@ -61,6 +61,7 @@ int CNewTipWnd::OnCreate(LPCREATESTRUCT cs)
 void CNewTipWnd::HideTip()
 {
     KillTimer(kRestTimer);
+    m_bTimer = false;
     ShowWindow(SW_HIDE);
     m_bShown = false;
 }
@@ -74,8 +75,12 @@ void CNewTipWnd::RelayEvent(const MSG* msg, bool overItem)
         HideTip();
         return;
     }
-    CPoint point;
-    ::GetCursorPos(&point);
+    // The move's own point, on the screen; the pointer's place when the message names no window.
+    CPoint point((short)(msg->lParam & 0xFFFF), (short)((msg->lParam >> 16) & 0xFFFF));
+    if (msg->hwnd != 0)
+        ::ClientToScreen(msg->hwnd, &point);
+    else
+        ::GetCursorPos(&point);
     if (point == m_ptLast)
         return;
     m_ptLast = point;
@@ -89,6 +94,7 @@ void CNewTipWnd::RelayEvent(const MSG* msg, bool overItem)
         m_nShownItem = -1;
         HideTip();
         SetTimer(kRestTimer, kRestMs, nullptr);
+        m_bTimer = true;
         return;
     }
     if (m_bShown)
@@ -98,6 +104,7 @@ void CNewTipWnd::RelayEvent(const MSG* msg, bool overItem)
         return;
     }
     KillTimer(kRestTimer);
+    m_bTimer = false;
     ShowWindow(SW_HIDE);
 }
 
@@ -105,6 +112,7 @@ void CNewTipWnd::OnTimer(UINT_PTR id)
 {
     if (id != kRestTimer)
         return;
+    // The pointer still rests where the last move left it.
     CPoint point;
     ::GetCursorPos(&point);
     if (point == m_ptLast)

@@ -15,8 +15,13 @@ public:
     void SetTipID(int id) { m_nCurItem = id; }
     void SetTipText(const CString& text) { m_strText = text; }
     void SetTextColor(COLORREF colour) { m_crText = colour; }
+    // A message the owner saw; mouse moves carry their client point in lParam.
     void RelayEvent(const MSG* msg, bool overItem);
 
+    int GetTipID() const { return m_nCurItem; }
+    const CString& GetTipText() const { return m_strText; }
+    // The rest timer runs or the tip is up.
+    bool IsPending() const { return m_bTimer || (m_hWnd != 0 && IsWindowVisible()); }
     // What the tests read.
     const CRect& GetTipRect() const { return m_rcTip; }
     bool IsShownFlag() const { return m_bShown; }
@@ -36,6 +41,7 @@ private:
     CPoint m_ptLast{-1, -1};
     CRect m_rcTip;
     bool m_bShown = false;
+    bool m_bTimer = false;
     int m_nCurItem = -1;
     int m_nShownItem = -1;
     COLORREF m_crText = RGB(255, 255, 255);

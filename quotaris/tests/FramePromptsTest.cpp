@@ -44,9 +44,12 @@ protected:
     void Move(int x, int y, bool over)
     {
         ::SetCursorPos(x, y);
+        CPoint client(x, y);
+        m_owner.ScreenToClient(&client);
         MSG msg{};
         msg.hwnd = m_owner.m_hWnd;
         msg.message = WM_MOUSEMOVE;
+        msg.lParam = MAKELPARAM(client.x, client.y);
         m_tip.RelayEvent(&msg, over);
     }
     int LineHeight()
