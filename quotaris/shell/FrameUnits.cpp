@@ -1,10 +1,20 @@
 #include "quotaris/shell/UnitRegistry.h"
 
+#include "quotaris/shell/BoardWnd.h"
+#include "quotaris/shell/StockTitleWnd.h"
+
 // The tab bars, title, board strip and the small units, by registration slot.
 CBaseUnitWnd* NewFrameUnit(int slot)
 {
-    (void)slot;
-    return nullptr;
+    switch (slot)
+    {
+    case kSlotBoardWnd:
+        return new CBoardWnd;
+    case kSlotStockTitleWnd:
+        return new CStockTitleWnd;
+    default:
+        return nullptr;
+    }
 }
 
 // The multi-stock page helper.
