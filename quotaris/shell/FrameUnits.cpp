@@ -1,5 +1,6 @@
 #include "quotaris/shell/UnitRegistry.h"
 
+#include "quotaris/quotes/StockFenJiaWnd.h"
 #include "quotaris/shell/BoardWnd.h"
 #include "quotaris/shell/StockTitleWnd.h"
 
@@ -10,6 +11,8 @@ CBaseUnitWnd* NewFrameUnit(int slot)
     {
     case kSlotBoardWnd:
         return new CBoardWnd;
+    case kSlotStockFenJiaWnd:
+        return new CStockFenJiaWnd;
     case kSlotStockTitleWnd:
         return new CStockTitleWnd;
     default:
