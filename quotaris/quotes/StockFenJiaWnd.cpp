@@ -256,7 +256,7 @@ LRESULT CStockFenJiaWnd::OnTrades(const BYTE* body, long long length)
         if (!SplitTime(m_quote.time, t.hour, t.minute, t.second))
             return -1;
         t.direction = m_quote.direction;
-        t.price = SaturateF((double)m_quote.latest * 1000.0);
+        t.price = SaturateF(std::round((double)m_quote.latest * 1000.0));
         t.volume = m_quote.curVolume;
         t.value = (uint16_t)m_quote.dealCount;
         try
@@ -301,7 +301,7 @@ LRESULT CStockFenJiaWnd::OnTrades(const BYTE* body, long long length)
                 continue;
             t.direction = r[26];
             t.value = tv::GetU16(r + 24);
-            t.price = SaturateF((double)tv::GetF32(r + 12) * 1000.0);
+            t.price = SaturateF(std::round((double)tv::GetF32(r + 12) * 1000.0));
             const double cumulative = tv::GetF32(r + 16);
             const double before = j > 0 ? tv::GetF32(record(j - 1) + 16) : 0.0;
             // A falling cumulative volume counts nothing.

@@ -1,5 +1,6 @@
 #include "quotaris/shell/UnitRegistry.h"
 
+#include "quotaris/quotes/StockCJFXWnd.h"
 #include "quotaris/quotes/StockFenJiaWnd.h"
 #include "quotaris/shell/BoardWnd.h"
 #include "quotaris/shell/StockTitleWnd.h"
@@ -13,16 +14,11 @@ CBaseUnitWnd* NewFrameUnit(int slot)
         return new CBoardWnd;
     case kSlotStockFenJiaWnd:
         return new CStockFenJiaWnd;
+    case kSlotStockCJFXWnd:
+        return new CStockCJFXWnd;
     case kSlotStockTitleWnd:
         return new CStockTitleWnd;
     default:
         return nullptr;
     }
-}
-
-// The multi-stock page helper.
-CPanehostHelper* NewFrameHelper(int slot)
-{
-    (void)slot;
-    return nullptr;
 }
