@@ -127,6 +127,11 @@ CStockFenJiaWnd::~CStockFenJiaWnd()
         engine->DelReq(m_nReqIndex, true);
     delete m_pScroll;
     FreeFonts();
+    if (m_dcBack.GetSafeHdc() != 0)
+    {
+        m_dcBack.SelectObject(m_pOldBack);
+        m_dcBack.DeleteDC();
+    }
 }
 
 GUID CStockFenJiaWnd::GetGUID()
@@ -488,11 +493,20 @@ void CStockFenJiaWnd::CustomDraw(CPaintDC* paint)
     GetClientRect(&rc);
     if (rc.Width() <= 0 || rc.Height() <= 0)
         return;
-    CDC mem;
-    mem.CreateCompatibleDC(paint);
-    CBitmap bitmap;
-    bitmap.CreateCompatibleBitmap(paint, rc.Width(), rc.Height());
-    CBitmap* oldBitmap = mem.SelectObject(&bitmap);
+    if (m_dcBack.GetSafeHdc() == 0 || m_szBack != rc.Size())
+    {
+        if (m_dcBack.GetSafeHdc() != 0)
+        {
+            m_dcBack.SelectObject(m_pOldBack);
+            m_dcBack.DeleteDC();
+        }
+        m_bmpBack.DeleteObject();
+        m_dcBack.CreateCompatibleDC(paint);
+        m_bmpBack.CreateCompatibleBitmap(paint, rc.Width(), rc.Height());
+        m_pOldBack = m_dcBack.SelectObject(&m_bmpBack);
+        m_szBack = rc.Size();
+    }
+    CDC& mem = m_dcBack;
     mem.SetBkMode(TRANSPARENT);
 
     // Title.
@@ -578,6 +592,8 @@ void CStockFenJiaWnd::CustomDraw(CPaintDC* paint)
     }
     if (oldFont != nullptr)
         mem.SelectObject(oldFont);
-    paint->BitBlt(0, 0, rc.Width(), rc.Height(), &mem, 0, 0, SRCCOPY);
-    mem.SelectObject(oldBitmap);
+    CRect clip;
+    paint->GetClipBox(&clip);
+    clip.IntersectRect(&clip, &rc);
+    paint->BitBlt(clip.left, clip.top, clip.Width(), clip.Height(), &mem, clip.left, clip.top, SRCCOPY);
 }

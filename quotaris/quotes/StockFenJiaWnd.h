@@ -93,6 +93,11 @@ private:
     int m_nSelected = 0;
     CRect m_rcTitle, m_rcList;
     CVerticalScrollbar2* m_pScroll = nullptr;
+    // The back buffer, kept at the client's size.
+    CDC m_dcBack;
+    CBitmap m_bmpBack;
+    CBitmap* m_pOldBack = nullptr;
+    CSize m_szBack;
     CFont* m_pTitleFont = nullptr;
     CFont* m_pHeaderFont = nullptr;
     CFont* m_pNumberFont = nullptr;
