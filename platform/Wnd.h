@@ -643,6 +643,8 @@ public:
     void GetWindowRect(LPRECT rc) const;
     void MoveWindow(int x, int y, int cx, int cy, BOOL repaint = TRUE);
     void MoveWindow(LPCRECT rc, BOOL repaint = TRUE);
+    // Centres the window over `alternate` (null: its owner or parent, else the desktop), same size.
+    void CenterWindow(CWnd* alternate = nullptr);
     BOOL SetWindowPos(const CWnd* insertAfter, int x, int y, int cx, int cy, UINT flags);
     // The insert-after positions of SetWindowPos, as the class library names them.
     static const CWnd wndTop;

@@ -696,6 +696,22 @@ void CWnd::MoveWindow(LPCRECT rc, BOOL repaint)
 {
     ::MoveWindow(m_hWnd, rc->left, rc->top, rc->right - rc->left, rc->bottom - rc->top, repaint);
 }
+void CWnd::CenterWindow(CWnd* alternate)
+{
+    HWND over = alternate != nullptr ? alternate->m_hWnd : ::GetParent(m_hWnd);
+    RECT area{};
+    if (over != 0 && over != ::GetDesktopWindow())
+        ::GetWindowRect(over, &area);
+    else
+        area = RECT{0, 0, ::GetSystemMetrics(SM_CXSCREEN), ::GetSystemMetrics(SM_CYSCREEN)};
+    RECT rc{};
+    ::GetWindowRect(m_hWnd, &rc);
+    const int w = rc.right - rc.left;
+    const int h = rc.bottom - rc.top;
+    ::SetWindowPos(m_hWnd, 0, area.left + (area.right - area.left - w) / 2, area.top + (area.bottom - area.top - h) / 2,
+                   0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
 BOOL CWnd::SetWindowPos(const CWnd* insertAfter, int x, int y, int cx, int cy, UINT flags)
 {
     // The special positions are passed as fake objects, as in the class library.

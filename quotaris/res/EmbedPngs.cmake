@@ -1,6 +1,8 @@
 # Writes OUT: a C++ source holding every DIR/<id>.png as bytes and a function that registers
 # them by id (icons are the ids listed in ICONS; cursors are listed in CURSORS as id:hotX:hotY). A function, not a static object: the program's
 # code is a static library and an unreferenced object would not be linked.
+# ICONS: ids separated by commas.
+string(REPLACE "," ";" ICONS "${ICONS}")
 file(GLOB pngs ${DIR}/*.png)
 list(SORT pngs)
 set(body "// Generated from quotaris/res/bitmaps by EmbedPngs.cmake.\n#include \"platform/Resources.h\"\n\nnamespace {\n")

@@ -12,5 +12,7 @@ inline constexpr char16_t kGuestPassword[] = u"guest";
 inline constexpr char16_t kGuestWelcome[] =
     u"欢迎使用Velmar证券分析决策系统！免费用户可使用行情与分析的基本功能。";
 inline constexpr int kDefaultPort = 1818;
+// The installer's download address (status bar's share link, missing-file message).
+inline constexpr char16_t kDownloadSite[] = u"http://www.velmar.example/download/";
 
 }  // namespace builtin

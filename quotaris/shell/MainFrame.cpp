@@ -19,6 +19,7 @@
 #include "quotaris/shell/WelcomeDlg.h"
 #include "quotaris/shell/ComDllModule.h"
 #include "quotaris/shell/QuotarisApp.h"
+#include "quotaris/shell/StatusWnd.h"
 #include "tickvault/RecvDataEngine.h"
 
 IMPLEMENT_DYNCREATE(CMainFrame, CPanehostWnd)
@@ -159,6 +160,8 @@ int CMainFrame::OnCreate(LPCREATESTRUCT cs)
     theApp.m_nMarketPending = 1;
     if (!CreateBars())
         return -1;
+    if (m_wndStatus.GetSafeHwnd() != 0)
+        m_wndStatus.SubscribeIndexQuotes();
     return 0;
 }
 
@@ -169,7 +172,7 @@ BOOL CMainFrame::CreateBars()
     // The status bar along the bottom.
     if (m_wndStatus.GetSafeHwnd() == 0)
     {
-        if (!m_wndStatus.CreateIn(this))
+        if (!m_wndStatus.CreateBar(this))
             return FALSE;
         DockControlBar(&m_wndStatus);
     }
@@ -190,6 +193,12 @@ BOOL CMainFrame::CreateBars()
     }
     RecalcLayout();
     return TRUE;
+}
+
+void CMainFrame::OnMarketTableApplied()
+{
+    if (m_wndStatus.GetSafeHwnd() != 0)
+        m_wndStatus.SubscribeIndexQuotes();
 }
 
 void CMainFrame::MarkMenuBarButtons()

@@ -9,6 +9,7 @@
 #include "quotaris/shell/MainFrameQuotes.h"
 #include "quotaris/shell/StatusWnd.h"
 
+
 class CMainFrame : public CPanehostWnd, public CMainFrameQuotes, public CKeyboardDispatch
 {
     DECLARE_DYNCREATE(CMainFrame)
@@ -47,6 +48,7 @@ public:
     BYTE m_bToolDrawing = 0;
     // Set by the chart code while the value popup is shown.
     int m_bDetailShown = 0;
+    void OnMarketTableApplied() override;
 
 protected:
     // CKeyboardDispatch's frame operations.

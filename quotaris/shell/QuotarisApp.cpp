@@ -18,6 +18,7 @@
 #include "quotaris/shell/LogonDlg.h"
 #include "quotaris/shell/LogonSession.h"
 #include "quotaris/shell/SpeedTestDlg.h"
+#include "quotaris/shell/StockInfoNode.h"
 #include "quotaris/shell/MainFrame.h"
 #include "quotaris/shell/QuotarisDoc.h"
 #include "quotaris/shell/UnitCommands.h"
@@ -511,6 +512,12 @@ BOOL CQuotarisApp::InitInstance()
         m_bMessageLockMade = true;
     }
 
+    // The ticker's ring, which the status bar fills when the frame makes it.
+    if (m_pInfoNodeList == nullptr)
+        m_pInfoNodeList = new CStockInfoNodeList(INFONODE_CHANNEL);
+    if (m_ilInfoBullets.GetSafeHandle() == 0)
+        m_ilInfoBullets.Create(130, 12, 1, RGB(255, 0, 255));
+
     // 15, 16. The pages' template and the main frame.
     auto* tpl = new CMultiDocTemplate(IDR_MAINFRAME, RUNTIME_CLASS(CQuotarisDoc), RUNTIME_CLASS(CChildFrame),
                                       RUNTIME_CLASS(CQuotarisView));
@@ -588,6 +595,9 @@ int CQuotarisApp::ExitInstance()
 {
     // The HTTP download manager is released here once it lands.
     BCGCBProCleanUp();
+    delete m_pInfoNodeList;
+    m_pInfoNodeList = nullptr;
+    m_pCurInfoNode = nullptr;
     delete m_pLogonDlg;
     m_pLogonDlg = nullptr;
     SetEvent(m_hExitEvent);

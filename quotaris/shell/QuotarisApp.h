@@ -19,6 +19,9 @@
 #include "quotaris/shell/DataDllModule.h"
 #include "quotaris/shell/ServerInfo.h"
 
+class CStockInfoNodeList;
+struct STOCKINFONODE;
+
 class CLogonDlg;
 
 class CQuotarisApp : public CWinApp, public CBCGPWorkspace
@@ -119,6 +122,10 @@ public:
     // new table is asked for.
     int m_nMarketPending = 1;
     CPen m_penFrame;
+    // The ticker's ring (made at start-up, channel 1), the node at its left edge and its bullets.
+    CStockInfoNodeList* m_pInfoNodeList = nullptr;
+    STOCKINFONODE* m_pCurInfoNode = nullptr;
+    CImageList m_ilInfoBullets;
     // The news unit's icons (bitmap 130, 12 pixels wide, magenta mask).
     CImageList m_imgSmall;
     // The tick-detail unit's tick cache: a heap block of 24-byte records, their count and one

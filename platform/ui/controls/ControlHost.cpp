@@ -205,10 +205,14 @@ void Control::DeliverMouse(UINT message, WPARAM wParam, LPARAM lParam)
     }
     QPoint local = target->mapFrom(widget.data(), pt);
     QMouseEvent ev(type, local, widget->mapToGlobal(pt), button, buttons, mods);
+    // A click may end the dialog, and this control with it, before the event returns.
+    QPointer<Control> alive(this);
     {
         Passing p;
         QCoreApplication::sendEvent(target, &ev);
     }
+    if (!alive)
+        return;
     if (type == QEvent::MouseButtonRelease && !buttons)
         m_grab = nullptr;
 }
