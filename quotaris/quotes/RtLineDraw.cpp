@@ -429,8 +429,9 @@ void CRtLineWnd::DrawVolumeArea(CDC* dc)
     if (plot.Height() <= 2)
         return;
     DrawGrid(dc, plot, m_nVolumeRows, false);
+    // Without a quote or a previous close the chart is its grid and time axis.
     const int maximum = CalcMaxVolume();
-    if (maximum <= 0)
+    if (maximum <= 0 || !m_bHasQuote || m_quote.prevClose <= 0)
         return;
     CFont* oldFont = dc->SelectObject(m_pNumberFont);
     for (int k = 0; k < m_nVolumeRows; ++k)

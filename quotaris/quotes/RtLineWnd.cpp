@@ -200,7 +200,10 @@ void CRtLineWnd::FetchQuote(bool live)
 {
     CQuoteMng* mng = QuoteSource();
     QUOTEREC q{};
-    m_bHasQuote = mng != nullptr && !m_strStock.IsEmpty() && mng->GetRecord((unsigned short)m_nMarket, m_strStock, q, live);
+    // A security without a live quote yet still has its previous close to draw against.
+    m_bHasQuote = mng != nullptr && !m_strStock.IsEmpty() &&
+                  (mng->GetRecord((unsigned short)m_nMarket, m_strStock, q, live) ||
+                   (live && mng->GetRecord((unsigned short)m_nMarket, m_strStock, q, false)));
     if (m_bHasQuote)
         m_quote = q;
     else
@@ -212,7 +215,8 @@ void CRtLineWnd::FetchOverlayQuote()
     CQuoteMng* mng = QuoteSource();
     const CString code = CCommonFun::GetStockIndexCode((unsigned short)m_nMarket, m_strStock);
     QUOTEREC q{};
-    if (mng != nullptr && !code.IsEmpty() && mng->GetRecord((unsigned short)m_nMarket, code, q, true))
+    if (mng != nullptr && !code.IsEmpty() &&
+        (mng->GetRecord((unsigned short)m_nMarket, code, q, true) || mng->GetRecord((unsigned short)m_nMarket, code, q, false)))
         m_indexQuote = q;
     else
         std::memset(&m_indexQuote, 0, sizeof(m_indexQuote));
@@ -483,10 +487,7 @@ LRESULT CRtLineWnd::OnEngineData(UINT type, LPARAM data)
         if (refresh)
             m_nReqRefresh = -1;
         if (status == REQSTATUS_CACHED)
-        {
-            ApplyQuoteChange();
-            return m_bHasData ? 0 : -1;
-        }
+            return ApplyQuoteChange();
         if (status == REQSTATUS_DATA || status == REQSTATUS_SINCE)
             return ApplyServerMinutes(block, length, status == REQSTATUS_SINCE);
         return 0;
@@ -502,7 +503,7 @@ LRESULT CRtLineWnd::OnEngineData(UINT type, LPARAM data)
     return 0;
 }
 
-void CRtLineWnd::ApplyQuoteChange()
+LRESULT CRtLineWnd::ApplyQuoteChange()
 {
     FetchQuote(false);
     const auto done = [this] {
@@ -513,18 +514,32 @@ void CRtLineWnd::ApplyQuoteChange()
             UpdateDetailPopup();
     };
     if (!m_bHasQuote)
-        return;
+        return -1;
     if (m_quote.curVolume == 0)
     {
         done();
-        return;
+        return -1;
     }
     int date = 0, hhmmss = 0, hour = 0, minute = 0;
     if (!LocalMinute(m_quote.time, date, hhmmss, hour, minute))
-        return;
+        return -1;
     const int i = CCommonFun::TimeToRtMinIndex(m_nMarket, hour, minute);
     if (i < 0 || i >= RTLINE_SLOTS)
-        return;
+        return -1;
+    // The minutes up to this one take the last filled minute first, so the minute's own volume
+    // is measured against the day so far (not against an empty gap).
+    if (m_nCount > 0)
+    {
+        const int last = m_nCount - 1;
+        for (int k = m_nCount; k < i; ++k)
+        {
+            m_series[k] = RTMINDATA{};
+            m_series[k].price = m_series[last].price;
+            m_series[k].amount = m_series[last].amount;
+            m_cumVolume[k] = m_cumVolume[last];
+            m_average[k] = m_average[last];
+        }
+    }
     const double lots = (double)(m_quote.volume / 100);
     RTMINDATA& slot = m_series[i];
     slot.price = m_quote.latest;
@@ -540,18 +555,6 @@ void CRtLineWnd::ApplyQuoteChange()
     slot.bidVolume = qvchart::ToInt32((double)bid);
     slot.askVolume = qvchart::ToInt32((double)ask);
     m_cumVolume[i] = lots;
-    if (m_nCount > 0)
-    {
-        const int last = m_nCount - 1;
-        for (int k = m_nCount; k < i; ++k)
-        {
-            m_series[k] = RTMINDATA{};
-            m_series[k].price = m_series[last].price;
-            m_series[k].amount = m_series[last].amount;
-            m_cumVolume[k] = m_cumVolume[last];
-            m_average[k] = m_average[last];
-        }
-    }
     // An older push never shrinks the day.
     m_nCount = std::max(m_nCount, i + 1);
     m_nDate = date;
@@ -562,6 +565,7 @@ void CRtLineWnd::ApplyQuoteChange()
     else if (i > 0)
         m_average[i] = m_average[i - 1];
     done();
+    return 0;
 }
 
 LRESULT CRtLineWnd::ApplyServerMinutes(const BYTE* block, long long length, bool increment)

@@ -129,7 +129,7 @@ protected:
     // Requests.
     int RequestMinutes(int kind, bool security, BYTE push, BYTE flag25);
     void CancelRequest(int& handle, bool tellServer);
-    void ApplyQuoteChange();
+    LRESULT ApplyQuoteChange();
     LRESULT ApplyServerMinutes(const BYTE* block, long long length, bool increment);
     LRESULT ApplyOverlay(const BYTE* block, long long length, BYTE status);
     void LoadCachedMinutes();
