@@ -13,6 +13,7 @@
 #include "quotaris/shell/Broadcast.h"
 #include "quotaris/shell/KeyboardDispatch.h"
 #include "quotaris/shell/MainFrameQuotes.h"
+#include "quotaris/shell/UnitCommands.h"
 #include "quotaris/tests/AppFixture.h"
 #include "tickvault/CalendarMath.h"
 #include "tickvault/RecvDataEngine.h"
