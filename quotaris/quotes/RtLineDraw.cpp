@@ -327,11 +327,13 @@ void CRtLineWnd::DrawPriceArea(CDC* dc, const RTLINE_RANGE& range)
         return;
     const int rows = m_nPriceRows;
     CFont* oldFont = dc->SelectObject(m_pNumberFont);
+    TEXTMETRICW tm{};
+    dc->GetTextMetrics(&tm);
     const short decimals = m_bIndex ? 2 : (short)CCommonFun::GetDecimal((unsigned short)m_nMarket, m_strStock);
     for (int k = 0; k <= rows; ++k)
     {
         const int y = plot.top + k * plot.Height() / rows;
-        const int th = 16;
+        const int th = std::max(16, (int)tm.tmHeight);
         CRect band(0, y - th / 2, 0, y + th / 2);
         if (k == 0)
             band.OffsetRect(0, th / 2);
@@ -349,8 +351,16 @@ void CRtLineWnd::DrawPriceArea(CDC* dc, const RTLINE_RANGE& range)
             }
             else
                 text = u"0.00%";
-            Text(dc, text, CRect(plot.right + 2, band.top, m_rcPrice.right - 1, band.bottom), DT_LEFT | DT_VCENTER,
-                 colour);
+            // The percents sit in the narrow right margin in the small font.
+            CFont* numberFont = dc->SelectObject(m_pSmallFont);
+            const int sh = 16;
+            CRect box(plot.right + 2, y - sh / 2, m_rcPrice.right - 1, y + sh / 2);
+            if (k == 0)
+                box.OffsetRect(0, sh / 2);
+            else if (k == rows)
+                box.OffsetRect(0, -sh / 2);
+            Text(dc, text, box, DT_LEFT | DT_VCENTER, colour);
+            dc->SelectObject(numberFont);
         }
         const double price = range.high - k * (range.high - range.low) / rows;
         CRect box(m_rcPrice.left, band.top, plot.left - 2, band.bottom);
@@ -439,7 +449,7 @@ void CRtLineWnd::DrawVolumeArea(CDC* dc)
         const int y = plot.top + k * plot.Height() / m_nVolumeRows;
         CString text;
         text.Format(u"%d", (int)((double)maximum * (m_nVolumeRows - k) / m_nVolumeRows));
-        Text(dc, text, CRect(m_rcVolume.left, y, plot.left - 2, y + 16), DT_RIGHT | DT_TOP, RGB(200, 200, 0));
+        Text(dc, text, CRect(m_rcVolume.left, y, plot.left - 2, y + 40), DT_RIGHT | DT_TOP, RGB(200, 200, 0));
     }
     dc->SelectObject(oldFont);
     CPen* old = dc->SelectObject(&m_penVolume);
