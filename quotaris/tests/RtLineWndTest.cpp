@@ -457,3 +457,112 @@ TEST_F(RtLineTest, TheCrossHairDrawnTwiceRestoresEveryPixel)
     u->DrawCrossHair(&dc);
     EXPECT_EQ(before, sample());
 }
+
+TEST_F(RtLineTest, KeysStepTheCursorAndBrowseTheFramesList)
+{
+    FakeFrame frame;
+    theApp.m_pMainWnd = &frame;
+    CDetailWnd popup;
+    ASSERT_TRUE(popup.Create(&parent));
+    CDetailWnd::SetProgramPopup(&popup);
+    TestRtLine* u = Unit(800, 500, u"CODE=18515.600000;");
+    u->SetStanding(3);
+    u->Feed(MinuteBlock(1, 3, SH, 1, Day(100)));
+
+    // Left and Right: cursor mode at the last minute, then a step, the popup filled.
+    u->SendMessage(WM_KEYDOWN, VK_LEFT, 1);
+    EXPECT_TRUE(u->IsCursorMode());
+    EXPECT_EQ(98, u->GetCursorMinute());
+    EXPECT_EQ(DETAIL_MODE_MINUTE, popup.GetMode());
+    EXPECT_FLOAT_EQ(u->Minute(98).price, (float)popup.Value(DV_PRICE));
+    for (int i = 0; i < 5; ++i)
+        u->SendMessage(WM_KEYDOWN, VK_RIGHT, 1);
+    EXPECT_EQ(99, u->GetCursorMinute());
+    // Esc leaves cursor mode first; the next one is the frame's back command.
+    frame.log.clear();
+    u->SendMessage(WM_KEYDOWN, VK_ESCAPE, 1);
+    EXPECT_FALSE(u->IsCursorMode());
+    EXPECT_TRUE(frame.log.empty());
+    u->SendMessage(WM_KEYDOWN, VK_ESCAPE, 1);
+    EXPECT_EQ(std::vector<std::string>{"back 分类报价"}, frame.log);
+
+    // PageDown walks the frame's list with resets; releasing it opens the last one reached.
+    frame.m_nListKind = 0;
+    frame.m_nListParam = 2;
+    frame.log.clear();
+    u->SendMessage(WM_KEYDOWN, VK_NEXT, 1);
+    u->SendMessage(WM_KEYDOWN, VK_NEXT, 1);
+    // The Shanghai A list holds 600000 and 600100: the second step wraps round.
+    EXPECT_EQ((std::vector<std::string>{"broadcast 21 600100", "broadcast 21 600000"}), frame.log);
+    u->SendMessage(WM_KEYUP, VK_NEXT, 1);
+    EXPECT_EQ("broadcast 1 600000", frame.log.back());
+    EXPECT_TRUE(u->GetBrowseCode().IsEmpty());
+    // An empty list: no reset that would clear every chart.
+    frame.m_nListParam = 38;
+    frame.log.clear();
+    u->SendMessage(WM_KEYDOWN, VK_NEXT, 1);
+    EXPECT_TRUE(frame.log.empty());
+
+    // The right button in cursor mode only leaves it.
+    u->SendMessage(WM_KEYDOWN, VK_LEFT, 1);
+    ASSERT_TRUE(u->IsCursorMode());
+    u->SendMessage(WM_RBUTTONDOWN, 0, MAKELPARAM(200, 100));
+    EXPECT_FALSE(u->IsCursorMode());
+    CDetailWnd::SetProgramPopup(nullptr);
+    popup.DestroyWindow();
+    theApp.m_pMainWnd = nullptr;
+}
+
+TEST_F(RtLineTest, TheValuePopupSizesByModeAndShowsItsRows)
+{
+    CDetailWnd popup;
+    ASSERT_TRUE(popup.Create(&parent));
+    DETAIL_DATA d;
+    std::memset(&d, 0, sizeof(d));
+    std::strcpy(d.szName, "\xC6\xD6\xB7\xA2\xD2\xF8\xD0\xD0");  // 浦发银行
+    std::strcpy(d.szCode, "600000");
+    d.nDecimals = 2;
+    d.nHour = 10;
+    d.nMinute = 31;
+    d.dPrice = 10.05;
+    d.dPrevClose = 10.0;
+    d.dAverage = 10.02;
+    d.dPointVolume = 120;
+    d.dVolume = 34000;
+    d.dTurnover = 0.35;
+    struct Case
+    {
+        int mode;
+        bool indexRow, minuteBar;
+        int rows, height;
+    } cases[] = {
+        {DETAIL_MODE_MINUTE, true, false, 16, 280}, {DETAIL_MODE_MINUTE, false, false, 14, 280},
+        {DETAIL_MODE_MINUTE_INDEX, false, false, 12, 280}, {DETAIL_MODE_BAR, false, true, 20, 325},
+        {DETAIL_MODE_BAR, false, false, 18, 310}, {DETAIL_MODE_BAR_INDEX, false, false, 16, 295},
+    };
+    for (const Case& c : cases)
+    {
+        d.bMinuteBar = c.minuteBar;
+        popup.SetDetailData(c.mode, &d, c.indexRow);
+        CRect r;
+        popup.GetWindowRect(&r);
+        EXPECT_EQ(c.rows, popup.GetRowCount()) << c.mode;
+        EXPECT_EQ(c.height, r.Height()) << c.mode;
+        EXPECT_EQ(70, r.Width()) << c.mode;
+    }
+    EXPECT_EQ(CString(u"浦发银行"), popup.GetName());
+    d.bMinuteBar = 0;
+    popup.SetDetailData(DETAIL_MODE_MINUTE, &d, false);
+    popup.ShowWindow(SW_SHOWNA);
+    popup.RedrawWindow(nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+    EXPECT_FALSE(qvtest::SaveWindowPng(popup.GetSafeHwnd(), "DetailWnd_Minute").empty());
+    d.nYear = 0;
+    d.dOpen = 9.9;
+    d.dHigh = 10.2;
+    d.dLow = 9.8;
+    d.dClose = 10.1;
+    popup.SetDetailData(DETAIL_MODE_BAR, &d, false);
+    popup.RedrawWindow(nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+    EXPECT_FALSE(qvtest::SaveWindowPng(popup.GetSafeHwnd(), "DetailWnd_BarWithoutDate").empty());
+    popup.DestroyWindow();
+}
