@@ -78,6 +78,13 @@ TEST_F(WizardTest, TheIndexStartsWithTheShortCodesThenEverySpellingOfEachSecurit
     }
     EXPECT_EQ(2, zsy);
     EXPECT_GE(cc, 2);
+    // Look-ups by key are right on the unsorted index.
+    for (const char16_t* key : {u"day", u"600036", u"quit", u"1"})
+    {
+        ASSERT_TRUE(index.FindByKey(key, r)) << QvToUtf8(CString(key));
+        EXPECT_EQ(CString(key), CString(r.szKey));
+    }
+    EXPECT_FALSE(index.FindByKey(u"nosuchkey", r));
 }
 
 TEST_F(WizardTest, TypedTextGivesPrefixMatchesFirstEachGroupInIndexOrder)
