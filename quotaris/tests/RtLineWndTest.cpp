@@ -324,7 +324,10 @@ TEST_F(RtLineTest, ThePriceScaleSpansAtLeastOnePercentAboutThePreviousClose)
 
 TEST_F(RtLineTest, MinutesAndPixelsMapBothWaysAtEveryWidth)
 {
-    for (int width = 100; width <= 1920; width += 7)
+    // Client widths from a small grid cell to a full screen; the plot is the width less 120,
+    // so 361-363 straddle the width where every minute gets a pixel of its own.
+    for (int width : {100, 119, 120, 121, 122, 150, 200, 243, 300, 360, 361, 362, 363, 364, 480, 640, 800, 1024,
+                      1280, 1366, 1600, 1919, 1920})
     {
         TestRtLine* u = Unit(width, 300);
         u->SetCount(RTLINE_SLOTS);
