@@ -7,6 +7,8 @@
 #include "platform/Log.h"
 #include "platform/MessageBox.h"
 #include "platform/Sync.h"
+#include "quotaris/analysis/DetailWnd.h"
+#include "quotaris/quotes/KeyBoardWnd.h"
 #include "quotaris/res/QuotarisResources.h"
 #include "quotaris/shell/BuiltInSettings.h"
 #include "quotaris/shell/FrameSchedule.h"
@@ -30,6 +32,7 @@ BEGIN_MESSAGE_MAP(CMainFrame, CPanehostWnd)
     ON_WM_CLOSE()
     ON_WM_DESTROY()
     ON_WM_KEYDOWN()
+    ON_WM_SIZE()
     ON_WM_ACTIVATE()
     ON_WM_GETMINMAXINFO()
     ON_MESSAGE(WM_DATA_NOTIFY, &CMainFrame::OnDataNotify)
@@ -63,7 +66,7 @@ CRecvDataEngine* Engine()
 
 }  // namespace
 
-CMainFrame::CMainFrame()
+CMainFrame::CMainFrame() : m_pKeyBoard(new CKeyBoardWnd)
 {
     if (CRecvDataEngine* engine = Engine())
         engine->SetQuoteMng(this);
@@ -72,6 +75,7 @@ CMainFrame::CMainFrame()
 CMainFrame::~CMainFrame()
 {
     delete m_pDetailWnd;
+    delete m_pKeyBoard;
     m_pDetailWnd = nullptr;
     FreeBanKuaiList();
     FreeZiDingList();
@@ -167,7 +171,9 @@ int CMainFrame::OnCreate(LPCREATESTRUCT cs)
 
 BOOL CMainFrame::CreateBars()
 {
-    // The keyboard wizard's window joins here with the wizard itself.
+    // The keyboard wizard's popup in the client area's bottom right, hidden until keys come.
+    if (m_pKeyBoard->GetSafeHwnd() == 0 && !m_pKeyBoard->Create(this))
+        QvLog("main frame: the keyboard wizard's window could not be created");
 
     // The status bar along the bottom.
     if (m_wndStatus.GetSafeHwnd() == 0)
@@ -181,13 +187,13 @@ BOOL CMainFrame::CreateBars()
     // code shows it.
     if (m_pDetailWnd == nullptr)
     {
-        LPCWSTR cls = AfxRegisterWndClass(0x3023, ::LoadCursorW(0, IDC_ARROW), (HBRUSH)::GetStockObject(BLACK_BRUSH));
-        auto* popup = new CWnd;
-        if (popup->CreateEx(0x20080, cls, u"DetailWnd", 0x84880000, CRect(20, 80, 90, 360), this, 0))
-            m_pDetailWnd = popup;
+        m_pDetailWnd = new CDetailWnd;
+        if (m_pDetailWnd->Create(this))
+            CDetailWnd::SetProgramPopup(m_pDetailWnd);
         else
         {
-            delete popup;
+            delete m_pDetailWnd;
+            m_pDetailWnd = nullptr;
             QvLog("main frame: the cursor-detail popup could not be created");
         }
     }
@@ -195,8 +201,17 @@ BOOL CMainFrame::CreateBars()
     return TRUE;
 }
 
+void CMainFrame::OnSize(UINT type, int cx, int cy)
+{
+    CPanehostWnd::OnSize(type, cx, cy);
+    if (m_pKeyBoard->GetSafeHwnd() != 0)
+        m_pKeyBoard->Reposition();
+    RecalcLayout();
+}
+
 void CMainFrame::OnMarketTableApplied()
 {
+    m_pKeyBoard->m_wndSmart.BuildIndex();
     if (m_wndStatus.GetSafeHwnd() != 0)
         m_wndStatus.SubscribeIndexQuotes();
 }
@@ -298,10 +313,13 @@ void CMainFrame::RunCommand(UINT id)
     SendMessage(WM_COMMAND, id, 0);
 }
 
-void CMainFrame::ForwardKeyToWizard(UINT key, LPARAM)
+void CMainFrame::ForwardKeyToWizard(UINT key, LPARAM lParam)
 {
-    // The keyboard wizard's input window joins with the wizard itself.
-    QvLog("main frame: key %u for the keyboard wizard, which is not part of this build yet", key);
+    CInputEdit& input = m_pKeyBoard->m_wndInput;
+    if (input.GetSafeHwnd() == 0)
+        return;
+    input.SetFocus();
+    input.SendMessage(WM_KEYDOWN, key, lParam);
 }
 
 bool CMainFrame::HasActiveChild()

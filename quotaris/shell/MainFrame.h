@@ -9,6 +9,8 @@
 #include "quotaris/shell/MainFrameQuotes.h"
 #include "quotaris/shell/StatusWnd.h"
 
+class CDetailWnd;
+class CKeyBoardWnd;
 
 class CMainFrame : public CPanehostWnd, public CMainFrameQuotes, public CKeyboardDispatch
 {
@@ -41,7 +43,9 @@ public:
     CBCGPMenuBar& GetMenuBar() { return m_wndMenuBar; }
     CBCGPToolBar& GetToolsBar() { return m_wndToolsBar; }
     CStatusWnd& GetStatusBar() { return m_wndStatus; }
-    CWnd* GetDetailWnd() const { return m_pDetailWnd; }
+    // The keyboard wizard's popup and the value popup (windows made by CreateBars).
+    CKeyBoardWnd* GetKeyBoardWnd() const { return m_pKeyBoard; }
+    CDetailWnd* GetDetailWnd() const { return m_pDetailWnd; }
 
     // The current drawing tool (32774, the pointer, to 32785) and the drawing code's byte beside it.
     int m_nCurTool = 32774;
@@ -63,6 +67,7 @@ protected:
     CString GetPrevPage() override;
 
     void RunExitSteps();
+    void OnMarketTableApplied() override;
 
     afx_msg int OnCreate(LPCREATESTRUCT cs);
     afx_msg void OnAppAbout();
@@ -78,14 +83,16 @@ protected:
     afx_msg void OnExitCommand();
     afx_msg void OnLogoutCommand();
     afx_msg void OnShowEngine();
+    afx_msg void OnSize(UINT type, int cx, int cy);
     DECLARE_MESSAGE_MAP()
 
     CBCGPMenuBar m_wndMenuBar;
     CBCGPToolBar m_wndToolsBar;
     CBitmap m_bmpTools;
     CStatusWnd m_wndStatus;
-    CWnd* m_pDetailWnd = nullptr;
     bool m_bCloseAfterLogoff = false;
+    CKeyBoardWnd* m_pKeyBoard = nullptr;
+    CDetailWnd* m_pDetailWnd = nullptr;
 };
 
 enum

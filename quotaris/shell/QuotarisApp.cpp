@@ -19,6 +19,7 @@
 #include "quotaris/shell/LogonSession.h"
 #include "quotaris/shell/SpeedTestDlg.h"
 #include "quotaris/shell/StockInfoNode.h"
+#include "quotaris/quotes/KeyBoardWnd.h"
 #include "quotaris/shell/MainFrame.h"
 #include "quotaris/shell/QuotarisDoc.h"
 #include "quotaris/shell/UnitCommands.h"
@@ -544,6 +545,10 @@ BOOL CQuotarisApp::InitInstance()
         }
         QvLog("start-up: the command-line argument \"%s\" names no document; ignored", QvToUtf8(a).c_str());
     }
+
+    // 18. The keyboard wizard's index.
+    if (CKeyBoardWnd* wizard = frame->GetKeyBoardWnd())
+        wizard->m_wndSmart.BuildIndex();
 
     // 19. Shown maximised.
     frame->ShowWindow(SW_MAXIMIZE);

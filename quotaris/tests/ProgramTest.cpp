@@ -17,6 +17,7 @@
 #include "platform/Handles.h"
 #include "platform/Messages.h"
 #include "platform/Sync.h"
+#include "quotaris/analysis/DetailWnd.h"
 #include "quotaris/shell/MainFrame.h"
 #include "quotaris/tests/AppFixture.h"
 #include "testing/UiInput.h"

@@ -529,12 +529,26 @@ std::string MarketServer::OnRankData(const Request& r)
 
 std::string MarketServer::OnRLine(const Request& r)
 {
-    // A cancel of the subscription is answered with an empty body.
-    if (r.body.size() < 11 || r.body[2] == 0)
+    if (r.body.size() < 11)
         return std::string();
-    const SimStock* s = m_market.Find(U16(r.body, 7), static_cast<int16_t>(U16(r.body, 9)));
+    // A subscription is pushed each round until its cancel, which is answered with nothing.
+    const std::pair<uint16_t, int> key(U16(r.body, 7), static_cast<int16_t>(U16(r.body, 9)));
+    {
+        std::lock_guard<std::mutex> l(m_lock);
+        if (r.body[2] == 0) {
+            m_rline.erase(key);
+            return std::string();
+        }
+        m_rline.insert(key);
+    }
+    return RLineBody(key.first, key.second, I32(r.body, 3));
+}
+
+std::string MarketServer::RLineBody(uint16_t market, int index, int32_t ask)
+{
+    const SimStock* s = m_market.Find(market, index);
     Out b;
-    b.head(CMD_RLINE, 1, I32(r.body, 3)).u16(U16(r.body, 7)).u16(U16(r.body, 9));
+    b.head(CMD_RLINE, 1, ask).u16(market).u16(static_cast<uint16_t>(index));
     b.s.resize(351, '\0');
     if (s == nullptr)
         return b.s;
@@ -569,7 +583,8 @@ std::string MarketServer::OnPankou(const Request& r)
         b.f32(0).f32(0).i32(0);
         return b.s;
     }
-    std::vector<SimTrade> trades = m_market.Trades(*s, minute);
+    // The snapshots at or after the since-time.
+    std::vector<SimTrade> trades = m_market.Snapshots(*s, minute);
     if (since != 0)
         trades.erase(std::remove_if(trades.begin(), trades.end(), [since](const SimTrade& t) { return t.time < since; }),
                      trades.end());
@@ -813,18 +828,29 @@ void MarketServer::PushRound()
         const SimStock* s = m_market.Find(key.first, key.second);
         if (s == nullptr)
             continue;
-        const std::vector<SimTrade> trades = m_market.Trades(*s, minute);
+        // The snapshots of the minutes since the last push (none for a suspended stock).
+        const int32_t from = SimMarket::MinuteTime(m_market.Date(), last + 1);
+        std::vector<SimTrade> fresh;
+        for (const SimTrade& t : m_market.Snapshots(*s, minute))
+            if (t.time >= from)
+                fresh.push_back(t);
         Out b;
-        b.head(CMD_TRACEDATA, 1, 0).stock(*s).i32(minute - last);
-        for (int m = last + 1; m <= minute; ++m) {
-            const SimTrade& t = trades[static_cast<size_t>(m)];
+        b.head(CMD_TRACEDATA, 1, 0).stock(*s).i32(static_cast<int>(fresh.size()));
+        for (const SimTrade& t : fresh)
             b.i32(t.time).f32(t.bidVolume).f32(t.askVolume).f32(t.price).f32(t.volume).f32(t.amount).u16(t.deals)
                 .u8(t.direction).u8(0);
-        }
         PushToLoggedOn(CMD_TRACEDATA, b.s);
         std::lock_guard<std::mutex> l(m_lock);
         m_traced[key] = minute;
     }
+    // The quote panels subscribed with WX_RLINE.
+    std::set<std::pair<uint16_t, int>> panels;
+    {
+        std::lock_guard<std::mutex> l(m_lock);
+        panels = m_rline;
+    }
+    for (const auto& [market, index] : panels)
+        PushToLoggedOn(CMD_RLINE, RLineBody(market, index, 0));
 }
 
 void MarketServer::StartSession()

@@ -89,6 +89,7 @@ private:
     std::string OnMarket(const Request& r);
     std::string OnPankou(const Request& r);
     std::string OnRLine(const Request& r);
+    std::string RLineBody(uint16_t market, int index, int32_t ask);
     std::string OnListPush(const Request& r);
     std::string OnRankData(const Request& r);
     std::string OnDataReply(const Request& r);
@@ -112,6 +113,7 @@ private:
     mutable std::mutex m_lock;
     std::set<int> m_loggedOn;
     std::map<std::pair<uint16_t, int>, int> m_traced; // subscribed stock -> last minute pushed
+    std::set<std::pair<uint16_t, int>> m_rline;        // quote panels pushed each round
     bool m_sentInit = false;
     int m_round = 0;
 

@@ -165,6 +165,7 @@ SimMarket::SimMarket(uint64_t seed, int date, bool large) : m_seed(seed), m_date
             (*list)[i].index = (int16_t)i;
             (*list)[i].name = MakeName((*list)[i]);
         }
+    ApplySpecials(m_sh, m_sz);
 }
 
 const std::vector<SimStock>& SimMarket::Stocks(uint16_t market) const
@@ -228,7 +229,7 @@ const std::vector<SimBar>& SimMarket::DayBars(const SimStock& s) const
     // Walked backwards from yesterday's close, drifting back towards the stock's level.
     const int count = 2500;
     std::vector<SimBar> bars((size_t)count);
-    double close = PrevClose(s);
+    double close = RefClose(s);
     int date = AddTradingDays(m_date, -1);
     for (int i = count - 1; i >= 0; --i, date = AddTradingDays(date, -1))
     {
@@ -252,23 +253,32 @@ const std::vector<SimBar>& SimMarket::DayBars(const SimStock& s) const
     return m_days.emplace(&s, std::move(bars)).first->second;
 }
 
-float SimMarket::PrevClose(const SimStock& s) const
+float SimMarket::RefClose(const SimStock& s) const
 {
     return Round(s.base * (1 + 0.2 * Noise(s.hash, -7)), s.kind);
 }
 
+float SimMarket::PrevClose(const SimStock& s) const
+{
+    return s.special == SIM_SPECIAL_NEW_LISTING ? 0.0f : RefClose(s);
+}
+
 float SimMarket::Open(const SimStock& s) const
 {
-    return Round(PrevClose(s) * (1 + 0.01 * Noise(s.hash ^ (uint64_t)m_date, -1)), s.kind);
+    if (s.special == SIM_SPECIAL_SUSPENDED)
+        return 0.0f;
+    return Round(RefClose(s) * (1 + 0.01 * Noise(s.hash ^ (uint64_t)m_date, -1)), s.kind);
 }
 
 float SimMarket::PriceAt(const SimStock& s, int minute) const
 {
+    if (s.special == SIM_SPECIAL_SUSPENDED)
+        return RefClose(s);
     double p = Open(s);
     const uint64_t h = s.hash ^ Mix((uint64_t)m_date);
     for (int m = 1; m <= std::min(minute, 241); ++m)
         p *= std::exp(0.0015 * Noise(h, m));
-    const double limit = PrevClose(s);
+    const double limit = RefClose(s);
     p = std::clamp(p, limit * 0.9, limit * 1.1);
     return Round(p, s.kind);
 }
@@ -277,12 +287,12 @@ std::vector<SimTrade> SimMarket::Trades(const SimStock& s, int minute) const
 {
     std::vector<SimTrade> out;
     const int last = std::min(minute, 241);
-    if (last < 0)
+    if (last < 0 || s.special == SIM_SPECIAL_SUSPENDED)
         return out;
     out.reserve((size_t)last + 1);
     double p = Open(s);
     const uint64_t h = s.hash ^ Mix((uint64_t)m_date);
-    const double limit = PrevClose(s);
+    const double limit = RefClose(s);
     float volume = 0, amount = 0, prev = (float)limit;
     for (int m = 0; m <= last; ++m)
     {

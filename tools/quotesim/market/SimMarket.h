@@ -26,6 +26,15 @@ struct SimStock
     int kind = 0;         // 0 index, 1 A share, 2 B share, 3 fund, 4 bond
     double base = 10;     // price level of the stock
     uint64_t hash = 0;
+    int special = 0;      // SIM_SPECIAL_*
+};
+
+// Securities that test the clients' edges (tools/quotesim/market/SimSpecials.cpp).
+enum
+{
+    SIM_SPECIAL_NONE = 0,
+    SIM_SPECIAL_NEW_LISTING = 1,  // first day: previous close 0
+    SIM_SPECIAL_SUSPENDED = 2,    // no open, no trades today
 };
 
 // One trade of today's session, as the order book and trace pushes carry it (28 bytes on the
@@ -70,6 +79,12 @@ public:
     float PriceAt(const SimStock& s, int minute) const;
     // Trades up to and including the minute (one per minute), oldest first.
     std::vector<SimTrade> Trades(const SimStock& s, int minute) const;
+    // The order book's snapshots up to and including the minute: every three seconds of
+    // continuous trading (20 a minute, the minute's last one its trade) and one a minute in the
+    // closing call, a day of 4,783; oldest first.
+    std::vector<SimTrade> Snapshots(const SimStock& s, int minute) const;
+    // Names and states of the edge securities, applied once the markets are named.
+    static void ApplySpecials(std::vector<SimStock>& sh, std::vector<SimStock>& sz);
     // Day bars of the ten years before the session day; five-minute bars of its last 20 days
     // and of today up to the minute.
     const std::vector<SimBar>& DayBars(const SimStock& s) const;
@@ -88,6 +103,8 @@ public:
     static int AddTradingDays(int date, int days);
 
 private:
+    // The close the day's prices move about (the previous close, also for a first listing).
+    float RefClose(const SimStock& s) const;
     double Noise(uint64_t hash, int64_t step) const;
 
     uint64_t m_seed;

@@ -232,10 +232,10 @@ TEST(MarketServer, RepliesComeFromTheSameMarket)
     const std::string book = Exchange(sim.Port(), 0x2301, std::string("\x01\x23", 2) + head + stock + std::string(8, '\0'));
     ASSERT_GE(book.size(), 27u);
     EXPECT_EQ(9, I32(book, 3));
-    ASSERT_EQ(61, I32(book, 23));
-    ASSERT_EQ(27u + 61 * 28, book.size());
+    ASSERT_EQ(61 * 20, I32(book, 23));
+    ASSERT_EQ(27u + 61 * 20 * 28, book.size());
     EXPECT_EQ(server.Market().PrevClose(*s), F32(book, 15));
-    EXPECT_EQ(server.Market().PriceAt(*s, 60), F32(book, 27 + 60 * 28 + 12));
+    EXPECT_EQ(server.Market().PriceAt(*s, 60), F32(book, 27 + (61 * 20 - 1) * 28 + 12));
 
     // Day bars of the whole history, ending the day before.
     const std::string bars = Exchange(sim.Port(), 0x2501, std::string("\x01\x25", 2) + head + stock + std::string(10, '\0'));

@@ -254,17 +254,25 @@ TEST_F(ReplyLayout, MarketTablesAndQuoteBatches)
 TEST_F(ReplyLayout, OrderBookQuotePanelAndRankings)
 {
     const auto trades = server->Market().Trades(*stock, 60);
+    const auto snapshots = server->Market().Snapshots(*stock, 60);
     // Order book: stock, since at 11, previous close at 15, open at 19, i32 count at 23, 28-byte
-    // trace records from 27 with the price at 12.
+    // trace records from 27 with the price at 12: twenty snapshots a minute.
     const std::string book = link->Ask(0x2301, id + Le({{4, 0}, {1, 0}, {3, 0}}));
-    ASSERT_EQ((int)trades.size(), CheckCounted(book, 0x2301, {23, 4, 27, 28}));
+    ASSERT_EQ(61 * 20, (int)snapshots.size());
+    ASSERT_EQ((int)snapshots.size(), CheckCounted(book, 0x2301, {23, 4, 27, 28}));
     EXPECT_EQ(77, I32(book, 3));
     EXPECT_EQ(id, book.substr(7, 4));
     EXPECT_EQ(server->Market().PrevClose(*stock), F32(book, 15));
     EXPECT_EQ(server->Market().Open(*stock), F32(book, 19));
-    EXPECT_EQ(trades[5].time, I32(book, 27 + 5 * 28));
-    EXPECT_EQ(trades[5].price, F32(book, 27 + 5 * 28 + 12));
-    EXPECT_EQ(trades[5].volume, F32(book, 27 + 5 * 28 + 16));
+    // Asked since a time: exactly the snapshots at or after it.
+    const std::string since = link->Ask(0x2301, id + Le({{4, snapshots[100].time}, {1, 0}, {3, 0}}));
+    EXPECT_EQ((int)snapshots.size() - 100, CheckCounted(since, 0x2301, {23, 4, 27, 28}));
+    EXPECT_EQ(snapshots[100].time, I32(since, 27));
+    // The last snapshot of a minute is its trade.
+    const int k = 5 * 20 + 19;
+    EXPECT_EQ(snapshots[k].time, I32(book, 27 + k * 28));
+    EXPECT_EQ(trades[5].price, F32(book, 27 + k * 28 + 12));
+    EXPECT_EQ(trades[5].volume, F32(book, 27 + k * 28 + 16));
 
     // Quote panel: 351 bytes, the server's times at 227 and 347.
     const std::string panel = link->Ask(0x2302, id + std::string(8, '\0'));
@@ -411,9 +419,9 @@ TEST_F(ReplyLayout, Pushes)
     server->FixMinute(63);
     server->PushRound();
     const std::string trace = link->NextOf(0x2704);
-    ASSERT_EQ(3, CheckCounted(trace, 0x2704, {11, 4, 15, 28}));
+    ASSERT_EQ(3 * 20, CheckCounted(trace, 0x2704, {11, 4, 15, 28}));
     EXPECT_EQ(id, trace.substr(7, 4));
-    EXPECT_EQ(server->Market().PriceAt(*stock, 63), F32(trace, 15 + 2 * 28 + 12));
+    EXPECT_EQ(server->Market().PriceAt(*stock, 63), F32(trace, 15 + 59 * 28 + 12));
 
     // A kick-out and a disconnect are a body head alone.
     server->KickOut();
