@@ -12,5 +12,15 @@ inline constexpr char16_t kGuestPassword[] = u"guest";
 inline constexpr char16_t kGuestWelcome[] =
     u"欢迎使用Velmar证券分析决策系统！免费用户可使用行情与分析的基本功能。";
 inline constexpr int kDefaultPort = 1818;
+// The maker's service hotline and mailbox, beside ProductSite.
+inline constexpr char16_t kHotline[] = u"400-000-0000";
+inline constexpr char16_t kSupportMailbox[] = u"support@velmar.example";
+// The desktop's programs of the tools menu (found in PATH when bare names).
+inline constexpr char16_t kExplorerProgram[] = u"nautilus";
+inline constexpr char16_t kCalculatorProgram[] = u"gnome-calculator";
+inline constexpr char16_t kEditorProgram[] = u"gedit";
+// The help book and key list: pages of the program's Data\html folder.
+inline constexpr char16_t kHelpBookPage[] = u"help.html";
+inline constexpr char16_t kKeyListPage[] = u"keys.html";
 
 }  // namespace builtin
