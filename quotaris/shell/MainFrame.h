@@ -127,6 +127,8 @@ protected:
     afx_msg void OnDistribution();
     afx_msg void OnUpdateDistribution(CCmdUI* ui);
     afx_msg void OnSetTradeProgram();
+    afx_msg void OnRunTradeProgram();
+    afx_msg void OnSystemTool(UINT id);
     afx_msg void OnHelpBook();
     afx_msg void OnKeyList();
     afx_msg void OnWebSite();

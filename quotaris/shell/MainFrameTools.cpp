@@ -172,6 +172,16 @@ void CMainFrame::OnSetTradeProgram()
     SetTradeProgram();
 }
 
+void CMainFrame::OnRunTradeProgram()
+{
+    RunTradeProgram();
+}
+
+void CMainFrame::OnSystemTool(UINT id)
+{
+    StartSystemTool((int)id - 33114);
+}
+
 bool CMainFrame::ChooseTradeProgram(CString& path)
 {
     CFileDialog dlg(TRUE, nullptr, nullptr, 6, nullptr, this);

@@ -289,11 +289,20 @@ void CMainFrame::OnEditFavorites()
 
 void CMainFrame::OnFavoriteFolder(UINT id)
 {
+    if (id == 3001)
+    {
+        ShowFavoritePage();
+        return;
+    }
     const int folder = (int)id - 3001;
     _ZIDING_STOCK_LIST_* list = FindZiDingList(folder);
-    const CString name = list != nullptr ? CString(list->name) : CString();
+    if (list == nullptr)
+    {
+        QvLog("main frame: favourite folder %d does not exist", folder);
+        return;
+    }
     OpenNamedPage(kListPage);
-    SelectTab(1, name, true);
+    SelectTab(1, CString(list->name), true);
     ShowList(9, folder, 0, true);
 }
 
@@ -339,7 +348,9 @@ void CMainFrame::OnMoreBoards()
     else if (kind == 9)
     {
         _ZIDING_STOCK_LIST_* list = FindZiDingList(id);
-        SelectTab(1, list != nullptr ? CString(list->name) : CString(), true);
+        if (list == nullptr)
+            return;
+        SelectTab(1, CString(list->name), true);
         ShowList(9, id, 0, true);
     }
 }
