@@ -23,6 +23,9 @@
 #include "quotaris/shell/KLineViews.h"
 #include "quotaris/shell/MainFrame.h"
 #include "quotaris/shell/MultiHelper.h"
+#include "quotaris/shell/QuotarisDoc.h"
+#include "panehost/PanehostChildWnd.h"
+#include "tickvault/FileScrambler.h"
 #include "quotaris/shell/UnitCommands.h"
 #include "quotaris/tests/AppFixture.h"
 #include "testing/MessageBoxAnswers.h"
@@ -771,4 +774,115 @@ TEST_F(MultiHelperTest, ADoubleClickOpensTheUnitsStockOnlyOnAnIntradayUnit)
     EXPECT_EQ(1, helper.ProcessMessage(WM_LBUTTONDBLCLK, 0, MAKELPARAM(150, 50)));
     EXPECT_EQ((Log{"page 个股分析", "stock 600001 23123"}), Events());
     EXPECT_EQ(CString(u"600001"), frame->m_strCurCode);
+}
+
+namespace {
+
+std::vector<std::string>& GridStocks()
+{
+    static std::vector<std::string> stocks;
+    return stocks;
+}
+
+// In the place of the intraday chart unit on the real layout's multi-stock page.
+class IntradayDouble : public CBaseUnitWnd
+{
+    DECLARE_DYNCREATE(IntradayDouble)
+public:
+    GUID GetGUID() override
+    {
+        GUID g{};
+        QvGuidFromString(u"{E6E7F97F-7979-4265-ACDD-4DAFE67190A8}", &g);
+        return g;
+    }
+    LRESULT ProcessCommand(UINT id, LPARAM param) override
+    {
+        if (id == UCMD_SETSTOCK)
+            m_stock = U8(reinterpret_cast<UNIT_SETSTOCK*>(param)->strCode);
+        return 1;
+    }
+    std::string m_stock;
+};
+IMPLEMENT_DYNCREATE(IntradayDouble, CBaseUnitWnd)
+
+}  // namespace
+
+class MultiStockPageTest : public AppTest
+{
+protected:
+    void SetUp() override
+    {
+        AppTest::SetUp();
+        QuotarisRegisterResources();
+        static bool registered = false;
+        if (!registered)
+        {
+            registered = true;
+            auto* unit = new IntradayDouble;
+            CPanehostDoc::RegisterBaseWnd(unit);
+            delete unit;
+            auto* helper = new CMultiHelper;
+            CPanehostDoc::RegisterBaseHelper(helper);
+            delete helper;
+        }
+        tpl = new CMultiDocTemplate(IDR_MAINFRAME, RUNTIME_CLASS(CQuotarisDoc), RUNTIME_CLASS(CChildFrame),
+                                    RUNTIME_CLASS(CQuotarisView));
+        theApp.AddDocTemplate(tpl);
+        theApp.m_bNoUpdateCheck = 1;
+        frame = new CMainFrame;
+        ASSERT_TRUE(frame->LoadFrame(IDR_MAINFRAME, WS_OVERLAPPEDWINDOW | FWS_ADDTOTITLE));
+        theApp.m_pMainWnd = frame;
+        frame->SetWindowPos(nullptr, 0, 0, 1280, 800, SWP_NOZORDER);
+        frame->ShowWindow(SW_SHOW);
+        CString layout;
+        ASSERT_TRUE(ReadScrambledText(CString(QvFromUtf8(std::string(QUOTARIS_HOME_TEMPLATE) + "/StockBase.dat")), layout));
+        frame->InitializeByDoc(tpl, layout);
+        qvtest::PumpMessages();
+    }
+    void TearDown() override
+    {
+        theApp.m_pMainWnd = nullptr;
+        if (frame != nullptr && ::IsWindow(frame->GetSafeHwnd()))
+            frame->DestroyWindow();
+        qvtest::PumpMessages();
+        AppTest::TearDown();
+    }
+
+    std::string Shown(CPanehostDoc* doc)
+    {
+        std::string s;
+        for (int i = 0; i < doc->GetBaseUnitWndCount(); ++i)
+            if (auto* u = dynamic_cast<IntradayDouble*>(doc->GetBaseUnitWnd(i)))
+                s += (s.empty() ? "" : " ") + (u->m_stock.empty() ? std::string("-") : u->m_stock.substr(3));
+        return s;
+    }
+
+    CMultiDocTemplate* tpl = nullptr;
+    CMainFrame* frame = nullptr;
+};
+
+TEST_F(MultiStockPageTest, ThePageFillsItsGridAndPagesWithRealPageDownKeys)
+{
+    for (int i = 0; i < 5; ++i)
+        frame->m_defineList.Add(Stock(i));
+    frame->m_nListKind = LISTKIND_DEFINED;
+    frame->OpenPageByNumber(5004);
+    qvtest::PumpMessages();
+    auto* child = DYNAMIC_DOWNCAST(CPanehostChildWnd, frame->MDIGetActive());
+    ASSERT_NE(nullptr, child);
+    CPanehostDoc* doc = child->GetPanehostDoc();
+    ASSERT_NE(nullptr, doc);
+    ASSERT_NE(nullptr, dynamic_cast<CMultiHelper*>(doc->GetHelper()));
+    ASSERT_EQ(2, doc->GetBaseUnitWndCount());  // the first style, "1x2股同列"
+    EXPECT_EQ("000 001", Shown(doc));
+    CView* view = child->GetActiveView();
+    ASSERT_NE(nullptr, view);
+    view->SetFocus();
+    qvtest::PumpMessages();
+    qvtest::Key(view->GetSafeHwnd(), VK_NEXT);
+    EXPECT_EQ("002 003", Shown(doc));
+    qvtest::Key(view->GetSafeHwnd(), VK_NEXT);
+    EXPECT_EQ("004 000", Shown(doc));
+    qvtest::Key(view->GetSafeHwnd(), VK_PRIOR);
+    EXPECT_EQ("002 003", Shown(doc));
 }
