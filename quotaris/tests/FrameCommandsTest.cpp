@@ -392,9 +392,10 @@ TEST_F(FrameCommandsTest, AccountSettingsHelpAndSiteCommandsShowTheirTextsAndDia
         EXPECT_EQ(u"软件技术服务热线 010-1234\n工作时间: 周一至周五早9:00到晚8:00，周六周日早9:00到晚6:00 !", texts[6]);
     }
     // With the pages in Data\html both help commands show them in the information dialog.
+    // The authored pages, as scripts/run puts them there.
     std::filesystem::create_directories(PathOf("Data/html"));
-    WriteBytes(PathOf("Data/html/help.html"), "<html>help</html>");
-    WriteBytes(PathOf("Data/html/keys.html"), "<html>keys</html>");
+    for (const char* page : {"help.html", "keys.html"})
+        std::filesystem::copy_file(std::string(QUOTARIS_RES_DIR) + "/html/" + page, PathOf(std::string("Data/html/") + page));
     const std::string base = U8(theApp.m_strAppDir) + "\\Data\\html\\";
     EXPECT_EQ(Log{"info 帮助说明书 " + base + "help.html 800x700"}, Run(32867));
     EXPECT_EQ(Log{"info 快捷键一览 " + base + "keys.html 800x700"}, Run(33508));
