@@ -276,7 +276,9 @@ void CMainFrame::OnFundAlert()
 void CMainFrame::OnHomePage()
 {
     OnPanehostOpen(u"首页");
-    const CString address = ResourceUrl() + CQuotarisApp::GetSetting(u"HomePage", u"home.html");
+    // The home page is one of the program's local pages; its "!COMMAND[n]" links come back
+    // through the browser unit to the page dispatcher.
+    const CString address = theApp.m_strAppDir + u"\\Data\\html\\" + CQuotarisApp::GetSetting(u"HomePage", u"home.html");
     BroadcastUnitCommand(UCMD_NAVIGATE, (LPARAM)(LPCWSTR)address);
     BroadcastUnitCommand(UCMD_SETFOCUS, 0);
 }

@@ -3,6 +3,8 @@
 // every number, the calculations' precondition, the alert prompts and the multi-stock helper.
 #include <algorithm>
 #include <chrono>
+#include <fstream>
+#include <iterator>
 #include <thread>
 #include <filesystem>
 #include <string>
@@ -350,6 +352,22 @@ TEST_F(FrameCommandsTest, ThePageDispatcherRunsEveryNumberOfItsTable)
     EXPECT_EQ(u"无法启动委托交易程序，可能未设置委托交易程序，您要重新设置委托交易程序吗？", boxes.Texts()[0]);
 }
 
+TEST(HomePage, EveryLinkOfTheAuthoredHomePageIsAPageNumber)
+{
+    std::ifstream in(std::string(QUOTARIS_RES_DIR) + "/html/home.html");
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::vector<int> numbers;
+    for (size_t at = text.find("!COMMAND["); at != std::string::npos; at = text.find("!COMMAND[", at + 1))
+        numbers.push_back(std::atoi(text.c_str() + at + 9));
+    std::vector<int> table;
+    for (int group : {1000, 2000, 3000, 4000, 5000, 6000})
+        for (int i = 1; i <= 14; ++i)
+            if ((group == 1000 && i <= 6) || (group == 2000 && i <= 6) || group == 3000 || (group == 4000 && i <= 8) ||
+                (group == 5000 && i <= 6) || (group == 6000 && i <= 4))
+                table.push_back(group + i);
+    EXPECT_EQ(table, numbers);
+}
+
 TEST_F(FrameCommandsTest, AccountSettingsHelpAndSiteCommandsShowTheirTextsAndDialogs)
 {
     theApp.m_strHttpHost = u"web.test";
@@ -567,7 +585,7 @@ TEST_F(FrameCommandsTest, ListsHomePageFavouritesBoardsAndTheTrayFlag)
     EXPECT_EQ((Log{"page 分类报价", "tab 1 1 长线 1", "list 9 2 0 1"}), Run(3003));
     EXPECT_EQ(Log{}, Run(3010));  // no folder 9
     EXPECT_EQ((Log{"page 分类报价", "tab 1 2 上证债券 1", "list 0 6 0 1"}), Run(33134));
-    const std::string home = U8(ResourceUrl()) + "home.html";
+    const std::string home = U8(theApp.m_strAppDir) + "\\Data\\html\\home.html";
     EXPECT_EQ((Log{"page 首页", "navigate " + home, "broadcast 16 0"}), Run(33470));
     EXPECT_EQ(Log{"favourites editor"}, Run(33249));
 
