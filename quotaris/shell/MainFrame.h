@@ -56,7 +56,7 @@ public:
     void ShowLifeLine();
     void ShowChipRadar(int mode);
     // The one alert prompt the frame keeps (1177, 33582); null until first used.
-    CWnd* GetAlertPrompt() const { return m_pAlertPrompt; }
+    CWnd* GetAlertPrompt() const { return m_alertPrompt.p; }
 
     // Where these commands reach dialogs and units of other parts of the program; tests put
     // doubles in their place.
@@ -159,7 +159,12 @@ protected:
     CStatusWnd m_wndStatus;
     CWnd* m_pDetailWnd = nullptr;
     bool m_bCloseAfterLogoff = false;
-    CWnd* m_pAlertPrompt = nullptr;
+    // The kept alert prompt, destroyed and deleted with the frame.
+    struct CAlertPromptHolder
+    {
+        CWnd* p = nullptr;
+        ~CAlertPromptHolder();
+    } m_alertPrompt;
     // The program flag the overlays use (32930).
     bool m_bOverlayFlag = false;
 };

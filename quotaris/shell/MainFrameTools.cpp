@@ -283,6 +283,15 @@ namespace {
 const char16_t kAlertNotice[] = u"以上信息仅供参考，市场有风险，入市需谨慎!";
 }
 
+CMainFrame::CAlertPromptHolder::~CAlertPromptHolder()
+{
+    if (p == nullptr)
+        return;
+    if (::IsWindow(p->GetSafeHwnd()))
+        p->DestroyWindow();
+    delete p;
+}
+
 LRESULT CMainFrame::OnSignalAlert(WPARAM wParam, LPARAM)
 {
     // The text belongs to the frame on receipt and is freed on every path.
@@ -299,9 +308,12 @@ LRESULT CMainFrame::OnAlertPrompt(WPARAM wParam, LPARAM)
     MessageBeep(MB_ICONEXCLAMATION);
     if (text == nullptr)
         return 0;
-    if (m_pAlertPrompt != nullptr && ::IsWindow(m_pAlertPrompt->GetSafeHwnd()))
-        SetAlertPromptText(m_pAlertPrompt, *text);
+    if (m_alertPrompt.p != nullptr && ::IsWindow(m_alertPrompt.p->GetSafeHwnd()))
+        SetAlertPromptText(m_alertPrompt.p, *text);
     else
-        m_pAlertPrompt = CreateAlertPrompt(*text, kAlertNotice);
+    {
+        delete m_alertPrompt.p;  // its window is gone
+        m_alertPrompt.p = CreateAlertPrompt(*text, kAlertNotice);
+    }
     return 0;
 }

@@ -265,12 +265,13 @@ void CMainFrame::OnBreakout()
 
 void CMainFrame::OnFundAlert()
 {
-    if (m_pAlertPrompt != nullptr && ::IsWindow(m_pAlertPrompt->GetSafeHwnd()))
+    if (m_alertPrompt.p != nullptr && ::IsWindow(m_alertPrompt.p->GetSafeHwnd()))
     {
-        m_pAlertPrompt->ShowWindow(SW_SHOW);
+        m_alertPrompt.p->ShowWindow(SW_SHOW);
         return;
     }
-    m_pAlertPrompt = CreateAlertPrompt(CString(), u"以上信息仅供参考，市场有风险，入市需谨慎!");
+    delete m_alertPrompt.p;  // its window is gone
+    m_alertPrompt.p = CreateAlertPrompt(CString(), u"以上信息仅供参考，市场有风险，入市需谨慎!");
 }
 
 void CMainFrame::OnHomePage()

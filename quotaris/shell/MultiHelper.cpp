@@ -177,7 +177,7 @@ LRESULT CMultiHelper::ProcessMessage(DWORD id, WPARAM wParam, LPARAM lParam)
         const CPoint point((int)(short)LOWORD(lParam), (int)(short)HIWORD(lParam));
         CBaseUnitWnd* unit = m_pDoc != nullptr ? m_pDoc->GetBaseUnitWnd(point) : nullptr;
         if (unit == nullptr || !Units().IsIntraday(unit))
-            return 1;
+            return CPanehostHelper::ProcessMessage(id, wParam, lParam);
         // The unit shows the stock the helper gave it, in unit order.
         for (int i = 0; i < m_pDoc->GetBaseUnitWndCount() && i < m_nCount; ++i)
             if (m_pDoc->GetBaseUnitWnd(i) == unit)

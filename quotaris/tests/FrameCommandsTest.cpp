@@ -217,8 +217,11 @@ public:
 
     ~TestFrame() override
     {
+        // The frame keeps one and deletes it itself.
         for (CWnd* w : prompts)
         {
+            if (w == GetAlertPrompt())
+                continue;
             w->DestroyWindow();
             delete w;
         }
@@ -786,8 +789,8 @@ TEST_F(MultiHelperTest, ADoubleClickOpensTheUnitsStockOnlyOnAnIntradayUnit)
     EXPECT_EQ("", doc.units[2]->m_init);  // only intraday units take the grid form
     Events().clear();
     // Outside every unit, and on the other unit: nothing.
-    EXPECT_EQ(1, helper.ProcessMessage(WM_LBUTTONDBLCLK, 0, MAKELPARAM(150, 500)));
-    EXPECT_EQ(1, helper.ProcessMessage(WM_LBUTTONDBLCLK, 0, MAKELPARAM(250, 50)));
+    EXPECT_EQ(0, helper.ProcessMessage(WM_LBUTTONDBLCLK, 0, MAKELPARAM(150, 500)));
+    EXPECT_EQ(0, helper.ProcessMessage(WM_LBUTTONDBLCLK, 0, MAKELPARAM(250, 50)));
     EXPECT_EQ(Log{}, Events());
     // The second unit: its stock's analysis page.
     EXPECT_EQ(1, helper.ProcessMessage(WM_LBUTTONDBLCLK, 0, MAKELPARAM(150, 50)));
