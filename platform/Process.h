@@ -34,6 +34,13 @@ typedef PROCESS_INFORMATION* LPPROCESS_INFORMATION;
 PLATFORM_API BOOL QvCreateProcess(LPCWSTR program, const CStringArray& args, LPCWSTR currentDirectory,
                                   DWORD creationFlags, LPPROCESS_INFORMATION processInformation);
 
+// As QvCreateProcess, with entries "NAME=VALUE" added to the inherited environment (an entry
+// replaces an inherited one of the same name). Values handed this way stay off the command line,
+// which other users can read. An entry without a name fails with ERROR_INVALID_PARAMETER.
+PLATFORM_API BOOL QvCreateProcessWithEnvironment(LPCWSTR program, const CStringArray& args,
+                                                 const CStringArray& environment, LPCWSTR currentDirectory,
+                                                 DWORD creationFlags, LPPROCESS_INFORMATION processInformation);
+
 // Starts the program as above and waits up to timeoutMs (INFINITE: no limit) for its end.
 // TRUE when it ran and ended; exitCode (may be null) receives its exit status, 128 + the signal
 // number for a child that was killed. On a time-out FALSE with ERROR_TIMEOUT; the child runs on.

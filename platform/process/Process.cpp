@@ -25,7 +25,8 @@ bool HasSeparator(const std::u16string& s) { return s.find_first_of(u"\\/") != s
 
 // Spawns argv[0] with argv; the child gets default signal handling, an empty signal mask and
 // none of our descriptors beyond 0-2. Returns the pid or -1 with errno.
-pid_t Spawn(const std::vector<std::string>& argv, const std::string* dir, bool searchPath)
+pid_t Spawn(const std::vector<std::string>& argv, const std::string* dir, bool searchPath,
+            char* const* envp = nullptr)
 {
     std::vector<char*> cargv;
     for (const std::string& a : argv)
@@ -49,8 +50,9 @@ pid_t Spawn(const std::vector<std::string>& argv, const std::string* dir, bool s
     posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
 
     pid_t pid = -1;
-    int rc = searchPath ? posix_spawnp(&pid, cargv[0], &actions, &attr, cargv.data(), environ)
-                        : posix_spawn(&pid, cargv[0], &actions, &attr, cargv.data(), environ);
+    char* const* env = envp != nullptr ? envp : environ;
+    int rc = searchPath ? posix_spawnp(&pid, cargv[0], &actions, &attr, cargv.data(), env)
+                        : posix_spawn(&pid, cargv[0], &actions, &attr, cargv.data(), env);
     posix_spawn_file_actions_destroy(&actions);
     posix_spawnattr_destroy(&attr);
     if (rc != 0) {
@@ -107,8 +109,14 @@ bool StartsWithNoCase(const std::u16string& s, const char* prefix)
 
 } // namespace
 
-BOOL QvCreateProcess(LPCWSTR program, const CStringArray& args, LPCWSTR currentDirectory, DWORD,
+BOOL QvCreateProcess(LPCWSTR program, const CStringArray& args, LPCWSTR currentDirectory, DWORD flags,
                      LPPROCESS_INFORMATION pi)
+{
+    return QvCreateProcessWithEnvironment(program, args, CStringArray(), currentDirectory, flags, pi);
+}
+
+BOOL QvCreateProcessWithEnvironment(LPCWSTR program, const CStringArray& args, const CStringArray& environment,
+                                    LPCWSTR currentDirectory, DWORD, LPPROCESS_INFORMATION pi)
 {
     if (pi)
         *pi = PROCESS_INFORMATION{0, 0, 0, 0};
@@ -126,7 +134,35 @@ BOOL QvCreateProcess(LPCWSTR program, const CStringArray& args, LPCWSTR currentD
     if (currentDirectory && *currentDirectory)
         dir = qv::HostPath(currentDirectory);
 
-    pid_t pid = Spawn(argv, dir.empty() ? nullptr : &dir, bare);
+    // The child's environment: ours, with the added entries replacing ours of the same name.
+    std::vector<std::string> added;
+    for (INT_PTR i = 0; i < environment.GetSize(); ++i) {
+        std::string entry = QvToUtf8(environment[i]);
+        const size_t eq = entry.find('=');
+        if (eq == 0 || eq == std::string::npos) {
+            QvLog("CreateProcess: environment entry without a name refused");
+            SetLastError(ERROR_INVALID_PARAMETER);
+            return FALSE;
+        }
+        added.push_back(std::move(entry));
+    }
+    std::vector<char*> envp;
+    if (!added.empty()) {
+        for (char** e = environ; e != nullptr && *e != nullptr; ++e) {
+            const char* eq = std::strchr(*e, '=');
+            const size_t n = eq != nullptr ? (size_t)(eq - *e) : std::strlen(*e);
+            bool replaced = false;
+            for (const std::string& a : added)
+                replaced = replaced || (a.size() > n && a[n] == '=' && a.compare(0, n, *e, n) == 0);
+            if (!replaced)
+                envp.push_back(*e);
+        }
+        for (std::string& a : added)
+            envp.push_back(a.data());
+        envp.push_back(nullptr);
+    }
+
+    pid_t pid = Spawn(argv, dir.empty() ? nullptr : &dir, bare, envp.empty() ? nullptr : envp.data());
     if (pid < 0) {
         int err = errno;
         QvLog("CreateProcess: %s did not start (%s)", Printable(argv[0]).c_str(), std::strerror(err));

@@ -112,6 +112,37 @@ TEST_F(Process, ExitCodesAndWaits)
     EXPECT_FALSE(GetExitCodeProcess(pi.hProcess, &code));
 }
 
+TEST_F(Process, AddedEnvironmentEntriesReachTheChildAndReplaceInheritedOnes)
+{
+    setenv("QV_ENV_KEPT", "kept", 1);
+    setenv("QV_ENV_REPLACED", "old", 1);
+    CStringArray env;
+    env.Add(u"QV_ENV_REPLACED=new");
+    env.Add(u"QV_ENV_ADDED=a b;$(x)");
+    std::string out = PathOf("env.txt");
+    const CString outPath = QvFromUtf8(out);
+    PROCESS_INFORMATION pi;
+    ASSERT_TRUE(QvCreateProcessWithEnvironment(
+        u"/usr/bin/python3",
+        Args({u"-c", u"import os,sys; open(sys.argv[1],'w').write('|'.join(os.environ.get(k,'-') for k in "
+                     u"['QV_ENV_KEPT','QV_ENV_REPLACED','QV_ENV_ADDED']))",
+              (LPCWSTR)outPath}),
+        env, nullptr, 0, &pi));
+    auto object = qv::HandleTable::Instance().GetAs<qv::ProcessObject>(pi.hProcess);
+    ASSERT_TRUE(object && object->WaitExit(20000));
+    CloseHandle(pi.hProcess);
+    EXPECT_EQ(ReadBytes(out), "kept|new|a b;$(x)");
+    // Ours is untouched.
+    EXPECT_STREQ(getenv("QV_ENV_REPLACED"), "old");
+    unsetenv("QV_ENV_KEPT");
+    unsetenv("QV_ENV_REPLACED");
+
+    CStringArray bad;
+    bad.Add(u"=nameless");
+    EXPECT_FALSE(QvCreateProcessWithEnvironment(u"/bin/true", CStringArray(), bad, nullptr, 0, &pi));
+    EXPECT_EQ(GetLastError(), (DWORD)ERROR_INVALID_PARAMETER);
+}
+
 TEST_F(Process, WorkingFolderAndMissingProgram)
 {
     std::u16string folder = WinPathU16();

@@ -14,5 +14,15 @@ inline constexpr char16_t kGuestWelcome[] =
 inline constexpr int kDefaultPort = 1818;
 // The installer's download address (status bar's share link, missing-file message).
 inline constexpr char16_t kDownloadSite[] = u"http://www.velmar.example/download/";
+// The maker's service hotline and mailbox, beside ProductSite.
+inline constexpr char16_t kHotline[] = u"400-000-0000";
+inline constexpr char16_t kSupportMailbox[] = u"support@velmar.example";
+// The desktop's programs of the tools menu (found in PATH when bare names).
+inline constexpr char16_t kExplorerProgram[] = u"nautilus";
+inline constexpr char16_t kCalculatorProgram[] = u"gnome-calculator";
+inline constexpr char16_t kEditorProgram[] = u"gedit";
+// The help book and key list: pages of the program's Data\html folder.
+inline constexpr char16_t kHelpBookPage[] = u"help.html";
+inline constexpr char16_t kKeyListPage[] = u"keys.html";
 
 }  // namespace builtin

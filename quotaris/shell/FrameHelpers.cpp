@@ -1,8 +1,8 @@
+#include "quotaris/shell/MultiHelper.h"
 #include "quotaris/shell/UnitRegistry.h"
 
 // The multi-stock page helper.
 CPanehostHelper* NewFrameHelper(int slot)
 {
-    (void)slot;
-    return nullptr;
+    return slot == kHelperMulti ? new CMultiHelper : nullptr;
 }

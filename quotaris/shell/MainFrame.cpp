@@ -43,6 +43,46 @@ BEGIN_MESSAGE_MAP(CMainFrame, CPanehostWnd)
     ON_COMMAND(ID_USER_LOGOUT, &CMainFrame::OnLogoutCommand)
     ON_COMMAND(ID_SHOW_ENGINE, &CMainFrame::OnShowEngine)
     ON_COMMAND(ID_APP_ABOUT, &CMainFrame::OnAppAbout)
+    // Connection, logon, settings, tools and help (MainFrameTools.cpp).
+    ON_COMMAND(32772, &CMainFrame::OnLogonCommand)
+    ON_COMMAND(33500, &CMainFrame::OnConnectCommand)
+    ON_COMMAND(33109, &CMainFrame::OnSysParam)
+    ON_COMMAND(33110, &CMainFrame::OnAfterHoursCommand)
+    ON_COMMAND(33112, &CMainFrame::OnUserInfo)
+    ON_COMMAND(33587, &CMainFrame::OnDistribution)
+    ON_UPDATE_COMMAND_UI(33587, &CMainFrame::OnUpdateDistribution)
+    ON_COMMAND(33148, &CMainFrame::OnSetTradeProgram)
+    ON_COMMAND(33147, &CMainFrame::OnRunTradeProgram)
+    ON_COMMAND_RANGE(33114, 33116, &CMainFrame::OnSystemTool)
+    ON_COMMAND(32867, &CMainFrame::OnHelpBook)
+    ON_COMMAND(33508, &CMainFrame::OnKeyList)
+    ON_COMMAND(32869, &CMainFrame::OnWebSite)
+    ON_COMMAND(32887, &CMainFrame::OnWebSite)
+    ON_COMMAND(32934, &CMainFrame::OnWebSite)
+    ON_COMMAND(32885, &CMainFrame::OnHotline)
+    ON_MESSAGE(WM_SIGNALALERT, &CMainFrame::OnSignalAlert)
+    ON_MESSAGE(WM_ALERTPROMPT, &CMainFrame::OnAlertPrompt)
+    // Chart views, signals and pages (MainFrameViews.cpp).
+    ON_COMMAND_RANGE(33121, 33122, &CMainFrame::OnOverlay)
+    ON_UPDATE_COMMAND_UI_RANGE(33121, 33122, &CMainFrame::OnUpdateOverlay)
+    ON_COMMAND(33123, &CMainFrame::OnLifeLine)
+    ON_UPDATE_COMMAND_UI(33123, &CMainFrame::OnUpdateLifeLine)
+    ON_COMMAND(32930, &CMainFrame::OnOverlayFlag)
+    ON_UPDATE_COMMAND_UI(32930, &CMainFrame::OnUpdateOverlayFlag)
+    ON_COMMAND_RANGE(33311, 33311, &CMainFrame::OnKLineView)
+    ON_COMMAND_RANGE(33419, 33419, &CMainFrame::OnKLineView)
+    ON_COMMAND_RANGE(33584, 33584, &CMainFrame::OnKLineView)
+    ON_UPDATE_COMMAND_UI(33311, &CMainFrame::OnUpdateKLineView)
+    ON_UPDATE_COMMAND_UI(33419, &CMainFrame::OnUpdateKLineView)
+    ON_UPDATE_COMMAND_UI(33584, &CMainFrame::OnUpdateKLineView)
+    ON_COMMAND(33614, &CMainFrame::OnBreakout)
+    ON_COMMAND(33582, &CMainFrame::OnFundAlert)
+    ON_COMMAND(33470, &CMainFrame::OnHomePage)
+    ON_COMMAND(33249, &CMainFrame::OnEditFavorites)
+    ON_COMMAND_RANGE(3001, 3021, &CMainFrame::OnFavoriteFolder)
+    ON_COMMAND_RANGE(33134, 33135, &CMainFrame::OnBondList)
+    ON_COMMAND(33505, &CMainFrame::OnMoreBoards)
+    ON_COMMAND(33530, &CMainFrame::OnMinToTray)
 END_MESSAGE_MAP()
 
 namespace {
@@ -431,6 +471,7 @@ void CMainFrame::OnTimer(UINT_PTR id)
         break;
     case TIMER_CONNECT:
         KillTimer(TIMER_CONNECT);
+        OnConnect();
         break;
     default:
         Default();
@@ -572,8 +613,10 @@ bool CMainFrame::CheckForUpdate()
         PostMessage(WM_CLOSE);
         CStringArray args;
         args.Add(u"-copy");
+        CStringArray env;
+        env.Add(u"QUOTARIS_LOGON_TOKEN=" + theApp.m_strSessionParams);
         PROCESS_INFORMATION pi{};
-        if (QvCreateProcess(theApp.m_strAppDir + u"\\Update.exe", args, theApp.m_strAppDir, 0, &pi))
+        if (QvCreateProcessWithEnvironment(theApp.m_strAppDir + u"\\Update.exe", args, env, theApp.m_strAppDir, 0, &pi))
             CloseHandle(pi.hProcess);
         else
             QvLog("main frame: the update program could not be started (error %u)", (unsigned)GetLastError());

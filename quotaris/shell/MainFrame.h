@@ -11,6 +11,11 @@
 
 class CDetailWnd;
 class CKeyBoardWnd;
+// The signal thread's alert (wParam a heap CString the frame frees) and the alert prompt's text.
+#ifndef WM_SIGNALALERT
+#define WM_SIGNALALERT (WM_USER + 141)
+#endif
+#define WM_ALERTPROMPT (WM_USER + 153)
 
 class CMainFrame : public CPanehostWnd, public CMainFrameQuotes, public CKeyboardDispatch
 {
@@ -37,6 +42,43 @@ public:
     bool CheckForUpdate();
     // The after-hours download (flag A, modal, flag B); the download dialog joins it here.
     int StartAfterHoursDownload(int flagA, BOOL modal, int flagB);
+
+    // Connection, logon, settings, tools and help commands (MainFrameTools.cpp).
+    void OnConnect();
+    void RunTradeProgram();
+    void SetTradeProgram();
+    // 0 the file explorer, 1 the calculator, 2 the text editor.
+    void StartSystemTool(int tool);
+    // Chart-view, signal and page commands (MainFrameViews.cpp).
+    // The page dispatcher: a page number (1001-6004) opens its page; others do nothing.
+    void OpenPageByNumber(int number);
+    // Before screening and signal calculations: logged on, connected, after the close, today's
+    // day bars downloaded (or the download run now).
+    bool CheckCalcPrecondition();
+    void ShowLifeLine();
+    void ShowChipRadar(int mode);
+    // The one alert prompt the frame keeps (1177, 33582); null until first used.
+    CWnd* GetAlertPrompt() const { return m_alertPrompt.p; }
+
+    // Where these commands reach dialogs and units of other parts of the program; tests put
+    // doubles in their place.
+    // The information dialog showing an address under a title at a size.
+    virtual void ShowInfoPage(const CString& address, const CString& title, int cx, int cy);
+    // A new alert prompt (dialog 210) centred on the desktop, shown; the caller keeps it or not.
+    virtual CWnd* CreateAlertPrompt(const CString& text, const CString& notice);
+    // Hands a new text to a shown alert prompt.
+    virtual void SetAlertPromptText(CWnd* prompt, const CString& text);
+    virtual void RunLogonDialog();
+    // The file-open dialog choosing the trade program; false on Cancel.
+    virtual bool ChooseTradeProgram(CString& path);
+    // The board picker (8.132) with nothing preselected: the picked list kind and id.
+    virtual bool RunBoardPicker(int& kind, int& id);
+    // The favourites editor (8.131) in mode 4; true on OK.
+    virtual bool RunFavoritesEditor();
+    // The system-parameter dialog; true on OK with both after-hours settings taken back.
+    virtual bool RunSysParamDialog(int& afterHours, int& minutes);
+    // The K-line unit's views; null while that unit is not part of the program.
+    virtual class CKLineViews* KLineViews();
 
     // The exit steps ran; the logoff reply or timer 4 closes the frame.
     bool IsCloseAfterLogoff() const { return m_bCloseAfterLogoff; }
@@ -84,6 +126,38 @@ protected:
     afx_msg void OnLogoutCommand();
     afx_msg void OnShowEngine();
     afx_msg void OnSize(UINT type, int cx, int cy);
+    afx_msg void OnLogonCommand();
+    afx_msg void OnConnectCommand();
+    afx_msg void OnSysParam();
+    afx_msg void OnAfterHoursCommand();
+    afx_msg void OnUserInfo();
+    afx_msg void OnDistribution();
+    afx_msg void OnUpdateDistribution(CCmdUI* ui);
+    afx_msg void OnSetTradeProgram();
+    afx_msg void OnRunTradeProgram();
+    afx_msg void OnSystemTool(UINT id);
+    afx_msg void OnHelpBook();
+    afx_msg void OnKeyList();
+    afx_msg void OnWebSite();
+    afx_msg void OnHotline();
+    afx_msg LRESULT OnSignalAlert(WPARAM wParam, LPARAM lParam);
+    afx_msg LRESULT OnAlertPrompt(WPARAM wParam, LPARAM lParam);
+    afx_msg void OnOverlay(UINT id);
+    afx_msg void OnUpdateOverlay(CCmdUI* ui);
+    afx_msg void OnLifeLine();
+    afx_msg void OnUpdateLifeLine(CCmdUI* ui);
+    afx_msg void OnOverlayFlag();
+    afx_msg void OnUpdateOverlayFlag(CCmdUI* ui);
+    afx_msg void OnKLineView(UINT id);
+    afx_msg void OnUpdateKLineView(CCmdUI* ui);
+    afx_msg void OnBreakout();
+    afx_msg void OnFundAlert();
+    afx_msg void OnHomePage();
+    afx_msg void OnEditFavorites();
+    afx_msg void OnFavoriteFolder(UINT id);
+    afx_msg void OnBondList(UINT id);
+    afx_msg void OnMoreBoards();
+    afx_msg void OnMinToTray();
     DECLARE_MESSAGE_MAP()
 
     CBCGPMenuBar m_wndMenuBar;
@@ -93,6 +167,14 @@ protected:
     bool m_bCloseAfterLogoff = false;
     CKeyBoardWnd* m_pKeyBoard = nullptr;
     CDetailWnd* m_pDetailWnd = nullptr;
+    // The kept alert prompt, destroyed and deleted with the frame.
+    struct CAlertPromptHolder
+    {
+        CWnd* p = nullptr;
+        ~CAlertPromptHolder();
+    } m_alertPrompt;
+    // The program flag the overlays use (32930).
+    bool m_bOverlayFlag = false;
 };
 
 enum

@@ -351,7 +351,8 @@ TEST_F(ProgramTest, AnUpdateThatCannotBePutInPlaceHandsOverToTheUpdateProgramAnd
     std::filesystem::remove(PathOf("a.dll"));
     std::filesystem::create_directories(PathOf("a.dll/busy"));
     // The outside update program: a stub that records how it was started.
-    WriteBytes(PathOf("Update.exe"), "#!/bin/sh\necho \"Update.exe $*\" >> \"" + PathOf("update-args.txt") + "\"\n");
+    WriteBytes(PathOf("Update.exe"), "#!/bin/sh\necho \"$QUOTARIS_LOGON_TOKEN\" > \"" + PathOf("update-env.txt") +
+                                          "\"\necho \"Update.exe $*\" >> \"" + PathOf("update-args.txt") + "\"\n");
     std::filesystem::permissions(PathOf("Update.exe"), std::filesystem::perms::owner_all);
 
     CMainFrame* frame = Start();
@@ -360,6 +361,9 @@ TEST_F(ProgramTest, AnUpdateThatCannotBePutInPlaceHandsOverToTheUpdateProgramAnd
     // The token stays off the command line: "-copy" alone.
     ASSERT_TRUE(PumpUntil([&] { return ReadBytes(PathOf("update-args.txt")).find('\n') != std::string::npos; }, 10000));
     EXPECT_EQ("Update.exe -copy\n", ReadBytes(PathOf("update-args.txt")));
+    // The logon token reaches it in its environment only.
+    ASSERT_FALSE(theApp.m_strSessionParams.IsEmpty());
+    EXPECT_EQ(QvToUtf8(theApp.m_strSessionParams) + "\n", ReadBytes(PathOf("update-env.txt")));
     EXPECT_TRUE(std::filesystem::exists(PathOf("patchwellflag")));
     // The frame closes by itself: logoff sent, closed on its reply.
     ASSERT_TRUE(PumpUntil([] { return WaitForSingleObject(theApp.m_hExitEvent, 0) == WAIT_OBJECT_0; }, 10000));
