@@ -12,5 +12,8 @@ inline constexpr char16_t kGuestPassword[] = u"guest";
 inline constexpr char16_t kGuestWelcome[] =
     u"欢迎使用Velmar证券分析决策系统！免费用户可使用行情与分析的基本功能。";
 inline constexpr int kDefaultPort = 1818;
+// The banner an outside information service opens its texts with (59 GBK bytes); the text unit
+// drops it and what comes before it. Setting InfoBanner; quotesim sends the same.
+inline constexpr char16_t kInfoBanner[] = u"本资讯由鑫源财经资讯中心提供,仅供参考，据此入市风险请自担。";
 
 }  // namespace builtin

@@ -1,4 +1,5 @@
 #include "quotaris/shell/QuotarisApp.h"
+#include "quotaris/shell/HTTPDataMng.h"
 
 #include <cstdlib>
 
@@ -97,6 +98,9 @@ bool CQuotarisApp::InitAppResources()
 {
     if (!LoadSysParam())
         return false;
+    if (m_pNewsLock == nullptr)
+        m_pNewsLock = new CCriticalSection;
+    m_nNewsLockCount = 0;
     m_penFrame.CreatePen(PS_SOLID, 1, RGB(132, 0, 0));
     srand((unsigned)_time64(nullptr));
     return true;
@@ -378,6 +382,7 @@ BOOL CQuotarisApp::InitInstance()
         QvLog("start-up: StockBase.dat could not be read whole; the layout may be empty");
     m_strAppSite = CPanehostWnd::GetAppSite(m_strLayout);
     m_strHttpHost = m_strAppSite;
+    m_strHttpHost = CHTTPDataMng::Instance()->GetHost();
 
     // 6. A restart after an update skips the update check.
     if (m_arrArgs.GetSize() >= 1)
@@ -521,10 +526,13 @@ BOOL CQuotarisApp::InitInstance()
 
 int CQuotarisApp::ExitInstance()
 {
+    CHTTPDataMng::Release();
     BCGCBProCleanUp();
     delete m_pLogonDlg;
     m_pLogonDlg = nullptr;
     SetEvent(m_hExitEvent);
+    delete m_pNewsLock;
+    m_pNewsLock = nullptr;
     CRecvDataEngine::UnInstance();
     if (m_hSingleInstance != 0)
     {

@@ -13,6 +13,7 @@
 #include "platform/Collections.h"
 #include "platform/Gdi.h"
 #include "platform/KitBars.h"
+#include "platform/Sync.h"
 #include "platform/Time.h"
 #include "quotaris/shell/ComDllModule.h"
 #include "quotaris/shell/DataDllModule.h"
@@ -113,6 +114,9 @@ public:
     // new table is asked for.
     int m_nMarketPending = 1;
     CPen m_penFrame;
+    // Guards the message lists of the news and information units.
+    CCriticalSection* m_pNewsLock = nullptr;
+    int m_nNewsLockCount = 0;
 
     CComDllModule m_comModule;
     CDataDllModule m_dataModule;

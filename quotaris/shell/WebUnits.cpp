@@ -1,8 +1,12 @@
+#include "quotaris/shell/InfoDataWnd.h"
 #include "quotaris/shell/UnitRegistry.h"
 
 // The news, text, browser and F10 units, by registration slot.
 CBaseUnitWnd* NewWebUnit(int slot)
 {
-    (void)slot;
-    return nullptr;
+    switch (slot)
+    {
+    case kSlotInfoDataWnd: return new CInfoDataWnd;
+    default: return nullptr;
+    }
 }
