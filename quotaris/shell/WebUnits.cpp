@@ -1,3 +1,4 @@
+#include "quotaris/quotes/StockF10Wnd.h"
 #include "quotaris/shell/InfoDataWnd.h"
 #include "quotaris/shell/UnitRegistry.h"
 
@@ -7,6 +8,7 @@ CBaseUnitWnd* NewWebUnit(int slot)
     switch (slot)
     {
     case kSlotInfoDataWnd: return new CInfoDataWnd;
+    case kSlotStockF10Wnd: return new CStockF10Wnd;
     default: return nullptr;
     }
 }
