@@ -1,4 +1,5 @@
 #include "quotaris/shell/MainFrame.h"
+#include "quotaris/shell/StockInfoDlg.h"
 
 #include <cstring>
 
@@ -104,6 +105,13 @@ int CMainFrame::OnCreate(LPCREATESTRUCT cs)
     LoadFinData();
     LoadCqcxData();
     LoadBanKuaiList(theApp.m_bLoggedOn != 0);
+    m_pInfoDlg = new CStockInfoDlg(1, this);
+    if (!m_pInfoDlg->Create(IDD_STOCKINFO, this))
+    {
+        QvLog("main frame: the information dialog could not be made");
+        delete m_pInfoDlg;
+        m_pInfoDlg = nullptr;
+    }
     if (CRecvDataEngine* engine = Engine())
     {
         OnMarketTable(engine->_GetMarket(MARKET_SH));
@@ -393,6 +401,12 @@ void CMainFrame::OnDestroy()
 {
     if (CRecvDataEngine* engine = Engine())
         engine->Disconnect();
+    if (m_pInfoDlg != nullptr)
+    {
+        m_pInfoDlg->DestroyWindow();
+        delete m_pInfoDlg;
+        m_pInfoDlg = nullptr;
+    }
     CPanehostWnd::OnDestroy();
     SetEvent(theApp.m_hExitEvent);
 }
@@ -403,4 +417,10 @@ void CMainFrame::OnAppAbout()
 {
     CAboutDlg about(this);
     about.DoModal();
+}
+
+void CMainFrame::OpenPageByNumber(int number)
+{
+    // Filled by the page commands; until then the request is only noted.
+    QvLog("page dispatcher: page %d asked for", number);
 }

@@ -28,6 +28,10 @@ public:
     void RefreshMenuBar();
     void MarkMenuBarButtons();
     void OnLogout();
+    // The page dispatcher: a page number (1001-6004) opens its page.
+    void OpenPageByNumber(int number);
+    // The information dialog (web pages of the maker's site); made with the frame.
+    class CStockInfoDlg* m_pInfoDlg = nullptr;
 
     // The exit steps ran; the logoff reply or timer 4 closes the frame.
     bool IsCloseAfterLogoff() const { return m_bCloseAfterLogoff; }

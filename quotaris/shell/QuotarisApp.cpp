@@ -1,5 +1,6 @@
 #include "quotaris/shell/QuotarisApp.h"
 #include "quotaris/shell/HTTPDataMng.h"
+#include "quotaris/shell/MessageWnd.h"
 
 #include <cstdlib>
 
@@ -533,6 +534,7 @@ int CQuotarisApp::ExitInstance()
     SetEvent(m_hExitEvent);
     delete m_pNewsLock;
     m_pNewsLock = nullptr;
+    ReleaseMessageChannel();
     CRecvDataEngine::UnInstance();
     if (m_hSingleInstance != 0)
     {
