@@ -7,6 +7,7 @@
 #include "platform/FileSystem.h"
 #include "platform/Handles.h"
 #include "platform/Input.h"
+#include "platform/Conversions.h"
 #include "platform/Log.h"
 #include "quotaris/shell/MainFrame.h"
 #include "quotaris/shell/QuotarisApp.h"

@@ -210,8 +210,8 @@ void CHtmlBaseUnitWnd::OnBeforeNavigate2From(LPCWSTR url, LPCWSTR documentUrl, B
             QvLog("browser unit: a page from outside asked for page command %d; refused", number);
         else if (!IsAcceptedPageNumber(number))
             QvLog("browser unit: page command %d is not offered to pages; refused", number);
-        else if (CMainFrame* frame = WebMainFrame())
-            frame->OpenPageByNumber(number);
+        else
+            RunPageCommand(number);
         return;
     }
     if (close)
@@ -222,6 +222,12 @@ void CHtmlBaseUnitWnd::OnBeforeNavigate2From(LPCWSTR url, LPCWSTR documentUrl, B
         *cancel = TRUE;
         CCommonFun::BrowseHome(url);
     }
+}
+
+void CHtmlBaseUnitWnd::RunPageCommand(int number)
+{
+    if (CMainFrame* frame = WebMainFrame())
+        frame->OpenPageByNumber(number);
 }
 
 void CHtmlBaseUnitWnd::OnNavigateComplete2(LPCWSTR)

@@ -67,6 +67,8 @@ public:
     // The page numbers a page may ask for (5006 starts the trade program and is refused).
     static bool IsAcceptedPageNumber(int number);
     CWebBrowser2& GetBrowser() { return m_browser; }
+    // Hands a page number to the main frame's page dispatcher.
+    virtual void RunPageCommand(int number);
     int GetDocumentCount() const { return m_nDocuments; }
 
 protected:

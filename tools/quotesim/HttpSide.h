@@ -4,6 +4,7 @@
 // files of one folder by their path; faults are scripted per path so tests see every way a
 // transfer can go wrong. One thread accepts, one thread per connection answers.
 #include <atomic>
+#include <functional>
 #include <cstdint>
 #include <map>
 #include <mutex>
@@ -45,7 +46,7 @@ public:
     void SetRedirect(const std::string& path, const std::string& target);
     // Pages answered by code rather than from the folder (the maker's account pages): the
     // handler gets the query after "?" and returns the status and the body.
-    using PageHandler = std::pair<int, std::string> (*)(const std::string& query);
+    using PageHandler = std::function<std::pair<int, std::string>(const std::string& query)>;
     void SetPage(const std::string& path, PageHandler handler);
     // "POST /Patchwell/Patchwell.ini" for each request so far.
     std::vector<std::string> Requests() const;
