@@ -26,6 +26,7 @@
 #include "quotaris/shell/StockInfoDlg.h"
 #include "quotaris/shell/UnitCommands.h"
 #include "quotaris/tests/AppFixture.h"
+#include "quotaris/tests/WebUnitFixture.h"
 #include "testing/UiInput.h"
 #include "testing/WindowSnapshot.h"
 #include "tickvault/FileScrambler.h"
@@ -221,4 +222,132 @@ TEST_F(WebProgramTest, F10TextsNewsAndTheInformationDialog)
     EXPECT_TRUE(found);
     frame->m_pInfoDlg->SendMessage(WM_CLOSE);
     EXPECT_FALSE(frame->m_pInfoDlg->IsWindowVisible());
+}
+
+namespace {
+
+// The browser unit with its page commands recorded instead of handed to a main frame.
+class RecordingHtmlUnit : public CHtmlBaseUnitWnd
+{
+public:
+    std::vector<int> commands;
+    int events = 0;
+    void RunPageCommand(int number) override { commands.push_back(number); }
+    void OnBeforeNavigate2From(LPCWSTR url, LPCWSTR documentUrl, BOOL* cancel) override
+    {
+        ++events;
+        CHtmlBaseUnitWnd::OnBeforeNavigate2From(url, documentUrl, cancel);
+    }
+};
+
+// A page that follows its links one after another, as a user clicking them would.
+const char kLinkPage[] =
+    "<!DOCTYPE html><html><head><meta charset='utf-8'></head><body style='background:#102040;color:#fff'>"
+    "<p>links</p><script>"
+    "var links=['x!COMMAND[102','x%21COMMAND%5B1001%5D','x!COMMAND[abc','x!COMMAND[1002]#close',"
+    "'x!COMMAND[5006]','x!COMMAND[3001]','y.html#close'];"
+    "var i=0;function next(){if(i<links.length){location.href=links[i++];setTimeout(next,60);}}"
+    "setTimeout(next,100);</script></body></html>";
+
+class HtmlUnitTest : public AppTest
+{
+protected:
+    void SetUp() override
+    {
+        AppTest::SetUp();
+        qv::SetModuleFileNameForTests(std::u16string(WinPathU16()) + u"\\Quotaris");
+        std::filesystem::create_directories(PathOf("Data/html"));
+        std::filesystem::create_directories(PathOf("www"));
+        WriteBytes(PathOf("Data/html/links.html"), kLinkPage);
+        WriteBytes(PathOf("www/links.html"), kLinkPage);
+        http = std::make_unique<quotesim::HttpSide>(PathOf("www"));
+        ASSERT_TRUE(http->Start());
+        theApp.m_strHttpHost = QvFromUtf8(http->HostPort());
+    }
+    void TearDown() override
+    {
+        http.reset();
+        theApp.m_strHttpHost.Empty();
+        qv::SetModuleFileNameForTests(u"");
+        AppTest::TearDown();
+    }
+    std::unique_ptr<quotesim::HttpSide> http;
+};
+
+} // namespace
+
+TEST(HtmlUnitPolicy, TrustedPagesAndPageNumbers)
+{
+    theApp.m_strHttpHost = u"127.0.0.1:8080";
+    struct Row
+    {
+        const char16_t* page;
+        bool trusted;
+    };
+    for (Row r : {Row{u"", true}, Row{u"about:blank", true}, Row{u"file:///q/Data/html/a.html", true},
+                  Row{u"res://app/home.htm", true}, Row{u"http://127.0.0.1:8080/stock/a.do", true},
+                  Row{u"HTTPS://127.0.0.1:8080", true}, Row{u"http://127.0.0.1:8080.evil.cn/", false},
+                  Row{u"http://127.0.0.1:80/", false}, Row{u"http://www.example.cn/", false}})
+        EXPECT_EQ(CHtmlBaseUnitWnd::IsTrustedPage(r.page), r.trusted) << QvToUtf8(r.page);
+    for (int n : {1001, 1006, 2001, 3014, 4008, 5005, 6004})
+        EXPECT_TRUE(CHtmlBaseUnitWnd::IsAcceptedPageNumber(n)) << n;
+    for (int n : {0, 102, 1000, 1007, 3015, 5006, 6005, 9999})
+        EXPECT_FALSE(CHtmlBaseUnitWnd::IsAcceptedPageNumber(n)) << n;
+    theApp.m_strHttpHost.Empty();
+
+    // The document host handler: no context menu; scroll bars only when the unit's flag is 1.
+    int flag = 0;
+    auto* handler = new CMyUIHandler(&flag);
+    DOCHOSTUIINFO info{};
+    EXPECT_EQ(handler->ShowContextMenu(0, nullptr, nullptr, nullptr), S_OK);
+    handler->GetHostInfo(&info);
+    EXPECT_TRUE(info.dwFlags & DOCHOSTUIFLAG_SCROLL_NO);
+    flag = 1;
+    handler->GetHostInfo(&info);
+    EXPECT_FALSE(info.dwFlags & DOCHOSTUIFLAG_SCROLL_NO);
+    void* same = nullptr;
+    EXPECT_EQ(handler->QueryInterface(IID_IDocHostUIHandler, &same), S_OK);
+    EXPECT_EQ(same, handler);
+    EXPECT_EQ(handler->Release(), 1u);
+    EXPECT_EQ(handler->Release(), 0u);
+}
+
+TEST_F(HtmlUnitTest, PageLinksRunCommandsAndCloseOnlyFromTheProgramsOwnPages)
+{
+    struct Row
+    {
+        std::u16string address;
+        std::vector<int> commands;
+        bool hidden;
+    };
+    const std::vector<Row> rows = {
+        {WinPathU16() + u"\\Data\\html\\links.html", {1001, 1002, 3001}, true},
+        {u"http://" + std::u16string(QvFromUtf8(http->HostPort())) + u"/links.html", {1001, 1002, 3001}, true},
+        // The same page from another host: nothing runs and nothing closes.
+        {u"http://localhost:" + std::u16string(QvFromUtf8(std::to_string(http->Port()))) + u"/links.html", {}, false},
+    };
+    for (const Row& row : rows)
+    {
+        UnitHostWnd host;
+        ASSERT_TRUE(host.Make(600, 300));
+        CBaseUnitInfo info;
+        info.m_strName = u"网页";
+        info.m_nCX = 600;
+        info.m_nCY = 300;
+        RecordingHtmlUnit unit;
+        ASSERT_TRUE(unit.Create(&host, &info));
+        unit.StyleChange(true);
+        unit.ShowWindow(SW_SHOW);
+        unit.ProcessCommand(UCMD_NAVIGATE, (LPARAM)row.address.c_str());
+        // The page itself and its seven links.
+        const bool all = PumpUntil([&] { return unit.events >= 8; }, 15000);
+        ASSERT_TRUE(all) << QvToUtf8(row.address.c_str()) << " events " << unit.events << " docs "
+                         << unit.GetDocumentCount() << " commands " << unit.commands.size();
+        PumpUntil([] { return false; }, 200);
+        EXPECT_EQ(unit.commands, row.commands) << QvToUtf8(row.address.c_str());
+        EXPECT_EQ(!host.IsWindowVisible(), row.hidden) << QvToUtf8(row.address.c_str());
+        EXPECT_EQ(unit.GetDocumentCount(), 1); // every link was cancelled: the page stayed
+        unit.DestroyWindow();
+        host.DestroyWindow();
+    }
 }

@@ -253,7 +253,10 @@ void HttpSide::Answer(int fd, const std::string& method, const std::string& path
         SendAll(fd, "HTTP/1.1 404 Not Found\r\nContent-Length: 9\r\nContent-Type: text/plain\r\n\r\nnot found");
         return;
     }
-    std::string head = "HTTP/1.1 200 OK\r\nContent-Type: application/octet-stream\r\n";
+    // Pages are shown by the program's browser; everything else is a file to store.
+    const bool html = path.size() > 5 && (path.compare(path.size() - 5, 5, ".html") == 0 || path.compare(path.size() - 4, 4, ".htm") == 0);
+    std::string head = std::string("HTTP/1.1 200 OK\r\nContent-Type: ") +
+                       (html ? "text/html; charset=utf-8" : "application/octet-stream") + "\r\n";
     if (fault != HttpFault::NoLength)
         head += "Content-Length: " + std::to_string(body.size()) + "\r\n";
     else
