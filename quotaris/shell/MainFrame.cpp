@@ -1,4 +1,5 @@
 #include "quotaris/shell/MainFrame.h"
+#include "quotaris/shell/PHDownloadDlg.h"
 #include "quotaris/shell/StockInfoDlg.h"
 
 #include <cstring>
@@ -19,6 +20,7 @@
 IMPLEMENT_DYNCREATE(CMainFrame, CPanehostWnd)
 
 BEGIN_MESSAGE_MAP(CMainFrame, CPanehostWnd)
+    ON_COMMAND(ID_AFTERHOURS_DOWNLOAD, &CMainFrame::OnAfterHoursDownload)
     ON_WM_CREATE()
     ON_WM_TIMER()
     ON_WM_CLOSE()
@@ -423,4 +425,23 @@ void CMainFrame::OpenPageByNumber(int number)
 {
     // Filled by the page commands; until then the request is only noted.
     QvLog("page dispatcher: page %d asked for", number);
+}
+
+// The after-hours download from the menu: modeless, it deletes itself when it closes.
+void CMainFrame::OnAfterHoursDownload()
+{
+    class CModelessPHDownload : public CPHDownloadDlg
+    {
+    public:
+        using CPHDownloadDlg::CPHDownloadDlg;
+        void PostNcDestroy() override { delete this; }
+    };
+    auto* dlg = new CModelessPHDownload(this);
+    dlg->m_bModeless = true;
+    if (!dlg->Create(IDD_PHDOWNLOAD, this))
+    {
+        delete dlg;
+        return;
+    }
+    dlg->ShowWindow(SW_SHOW);
 }

@@ -63,6 +63,7 @@ protected:
     afx_msg void OnExitCommand();
     afx_msg void OnLogoutCommand();
     afx_msg void OnShowEngine();
+    afx_msg void OnAfterHoursDownload();
     DECLARE_MESSAGE_MAP()
 
     CBCGPMenuBar m_wndMenuBar;
@@ -75,6 +76,7 @@ enum
     ID_APP_EXIT_MENU = 33119,
     ID_USER_LOGOUT = 33120,
     ID_SHOW_ENGINE = 33501,
+    ID_AFTERHOURS_DOWNLOAD = 33110,
     ID_APP_ABOUT = 57664,
     TIMER_AFTERHOURS = 1,
     TIMER_MARKETTABLE = 2,
