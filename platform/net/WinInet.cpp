@@ -238,10 +238,30 @@ size_t OnBody(char* data, size_t size, size_t count, void* user)
 
 // Drives the transfer until `ready` holds, it ends, or the server is silent longer than the
 // receive time-out. False with the last error set on a failure.
+// Lets the transfer take what has arrived, without waiting. False on a multi-interface failure.
+bool PerformOnce(Transfer& t)
+{
+    int running = 0;
+    if (curl_multi_perform(t.multi, &running) != CURLM_OK)
+        return false;
+    int left = 0;
+    while (CURLMsg* m = curl_multi_info_read(t.multi, &left)) {
+        if (m->msg == CURLMSG_DONE && m->easy_handle == t.easy) {
+            t.done = true;
+            t.result = m->data.result;
+        }
+    }
+    return true;
+}
+
 template <class Ready>
 bool Pump(const struct Request& r, Transfer& t, DWORD receiveTimeout, Ready ready)
 {
     t.lastActivity = Clock::now();
+    // While the caller reads what is buffered, the transfer keeps receiving: otherwise the
+    // network would wait each time until the buffer has been read empty.
+    if (!t.done && !t.paused && t.headersComplete && t.Buffered() < kBufferLimit / 2 && ready())
+        PerformOnce(t);
     for (;;) {
         if (r.Cancelled()) {
             SetLastError(ERROR_INTERNET_OPERATION_CANCELLED);
@@ -256,7 +276,9 @@ bool Pump(const struct Request& r, Transfer& t, DWORD receiveTimeout, Ready read
             }
             return true;
         }
-        if (t.paused && t.Buffered() < kBufferLimit) {
+        // Resumed only once half the buffer is read: resuming after every small read would
+        // pause and resume the transfer for each block.
+        if (t.paused && t.Buffered() < kBufferLimit / 2) {
             t.paused = false;
             curl_easy_pause(t.easy, CURLPAUSE_CONT);
         }

@@ -1,5 +1,6 @@
 // The F10 unit's category tables and the cutting of a received text into category files.
 #include <algorithm>
+#include <functional>
 #include <cstring>
 #include <mutex>
 
@@ -115,7 +116,7 @@ const char* Find(const char* text, size_t length, const std::string& what)
 {
     if (what.empty() || what.size() > length)
         return nullptr;
-    const char* at = std::search(text, text + length, what.begin(), what.end());
+    const char* at = std::search(text, text + length, std::boyer_moore_horspool_searcher(what.begin(), what.end()));
     return at == text + length ? nullptr : at;
 }
 
@@ -123,8 +124,8 @@ std::string HeadingOf(const _F10_NAME_ID_& row, bool numbered)
 {
     if (!numbered)
         return row.szMarker;
-    const std::string sep = (const char*)WideToGbk(u"、========`");
-    const std::string tail = (const char*)WideToGbk(u"`========");
+    static const std::string sep = (const char*)WideToGbk(u"、========`");
+    static const std::string tail = (const char*)WideToGbk(u"`========");
     return std::string(row.szMarker) + sep + row.szTitle + tail;
 }
 
@@ -228,7 +229,8 @@ bool CStockF10Wnd::ExtractSection(const _F10_NAME_ID_& row, const _F10_NAME_ID_*
                                   size_t length, const QUOTEREC& record, int32_t stamp)
 {
     const bool numbered = IsNumeralMarker(row.szMarker);
-    const bool fallback = strcmp(row.szMarker, (const char*)WideToGbk(u"发送☆☆☆")) == 0;
+    static const std::string sendMarker = (const char*)WideToGbk(u"发送☆☆☆");
+    const bool fallback = sendMarker == row.szMarker;
     const std::string heading = HeadingOf(row, numbered);
     if (heading.empty())
         return false;

@@ -96,6 +96,7 @@ void CStockF10Wnd::RecalcLayout(int cx, int cy)
     nameRect.top = T + 6;
     nameRect.bottom = T + 6 + MapFontHeight(28);
     CCommonFun::CreateMatchFont(&dc, &m_pHeaderFont, nameRect, u"楷体_GB2312", u"股票名称", false, false);
+    ResetLineCache(); // widths are of the old font
     UpdateScrollBar();
 }
 
@@ -134,9 +135,13 @@ void CStockF10Wnd::CustomDraw(CPaintDC* dc)
     GetClientRect(&client);
     CDC mem;
     mem.CreateCompatibleDC(dc);
-    CBitmap bmp;
-    bmp.CreateCompatibleBitmap(dc, client.Width(), client.Height());
-    CBitmap* oldBmp = mem.SelectObject(&bmp);
+    if (m_bmpPaint.GetSafeHandle() == 0 || m_szPaint != client.Size())
+    {
+        m_bmpPaint.DeleteObject();
+        m_bmpPaint.CreateCompatibleBitmap(dc, client.Width(), client.Height());
+        m_szPaint = client.Size();
+    }
+    CBitmap* oldBmp = mem.SelectObject(&m_bmpPaint);
     mem.FillSolidRect(&client, RGB(0, 0, 0));
     DrawHeader(&mem);
     DrawLines(&mem, clip);
@@ -200,14 +205,27 @@ void CStockF10Wnd::DrawLines(CDC* dc, const CRect& clip)
             dc->FillSolidRect(&rc, RGB(0, 0, 0));
             continue;
         }
-        const CString text = GbkToWide(line);
+        const size_t at = (size_t)(m_pager.first + (int)row);
+        if (m_lineText.size() != (size_t)m_lines.GetCount())
+            ResetLineCache();
+        if (m_lineWidth[at] < 0)
+        {
+            m_lineText[at] = GbkToWide(line);
+            m_lineWidth[at] = (int)dc->GetTextExtent(m_lineText[at]).cx;
+        }
         CRect draw = rc;
         draw.left -= m_nOffset;
         draw.right = std::max(draw.right, draw.left + 4096);
-        dc->DrawText(text, &draw, DT_LEFT | DT_BOTTOM | DT_SINGLELINE | DT_NOPREFIX | DT_NOCLIP);
-        m_nWidest = std::max(m_nWidest, (int)dc->GetTextExtent(text).cx);
+        dc->DrawText(m_lineText[at], &draw, DT_LEFT | DT_BOTTOM | DT_SINGLELINE | DT_NOPREFIX | DT_NOCLIP);
+        m_nWidest = std::max(m_nWidest, m_lineWidth[at]);
     }
     dc->SelectObject(oldFont);
+}
+
+void CStockF10Wnd::ResetLineCache()
+{
+    m_lineText.assign((size_t)m_lines.GetCount(), CString());
+    m_lineWidth.assign((size_t)m_lines.GetCount(), -1);
 }
 
 void CStockF10Wnd::Moved()

@@ -175,6 +175,7 @@ void CStockF10Wnd::SetLoadingLine()
     m_pager.count = m_lines.GetCount();
     m_pager.first = 0;
     m_bFromFile = false;
+    ResetLineCache();
     CRect client;
     if (m_hWnd)
         GetClientRect(&client);
@@ -230,6 +231,7 @@ void CStockF10Wnd::BuildLines(const char* text, size_t length)
     }
     m_pager.count = m_lines.GetCount();
     m_pager.first = 0;
+    ResetLineCache();
     UpdateScrollBar();
 }
 

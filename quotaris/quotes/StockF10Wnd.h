@@ -130,4 +130,10 @@ protected:
     CPen m_penBorder;
     CVerticalScrollbar2* m_pScroll = nullptr;
     bool m_bHeld = false;
+    // Repaints reuse the off-screen picture and each line's text and width.
+    CBitmap m_bmpPaint;
+    CSize m_szPaint;
+    std::vector<CString> m_lineText;
+    std::vector<int> m_lineWidth;
+    void ResetLineCache();
 };
