@@ -599,7 +599,12 @@ bool CPHDownloadDlg::AfterPankou(CPHDownloadDlg* dlg)
     // Nothing downloads fenshi.dat; one left in the folder goes through the confined unpacker.
     CreateDirectoryW(theApp.m_strAppDir + u"\\Data", nullptr);
     CreateDirectoryW(theApp.m_strAppDir + u"\\Data\\Min", nullptr);
-    const bool ok = UnpackArchive(theApp.m_strAppDir + u"\\Data\\Min", u"..\\..\\fenshi.dat");
+    // Moved beside its target, then unpacked confined to it (an entry leaving the folder refuses
+    // the archive, which stays there with the old files).
+    const CString folder = theApp.m_strAppDir + u"\\Data\\Min";
+    bool ok = false;
+    if (MoveFileExW(theApp.m_strAppDir + u"\\fenshi.dat", folder + u"\\fenshi.dat", MOVEFILE_REPLACE_EXISTING))
+        ok = UnpackArchive(folder, u"fenshi.dat");
     if (dlg != nullptr && dlg->m_hWnd)
         dlg->SetDlgItemText(1037, u"更新本地文件结束");
     return ok;

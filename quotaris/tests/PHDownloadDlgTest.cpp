@@ -4,6 +4,7 @@
 // second before the close and started at it; a run with nothing ticked; the automatic run writes
 // PHXZLastDate and closes.
 #include <gtest/gtest.h>
+#include <zip.h>
 
 #include <chrono>
 #include <cstring>
@@ -186,4 +187,26 @@ TEST_F(PHDownloadTest, TheAutomaticRunWritesTheDateAndCloses)
     ASSERT_TRUE(PumpUntil([&] { return !::IsWindow(dlg->m_hWnd); }));
     EXPECT_EQ(theApp.m_nPHXZLastDate, 20261214);
     EXPECT_NE(ReadBytes(PathOf("config/QuotarisSys.ini")).find("PHXZLastDate=20261214"), std::string::npos);
+}
+
+// The intraday task's archive: unpacked confined to Data\\Min; one with an entry leaving the folder
+// writes nothing.
+TEST_F(PHDownloadTest, FenshiArchivesStayInsideDataMin)
+{
+    auto makeZip = [&](const char* entry, const std::string& data) {
+        zipFile zip = zipOpen64(PathOf("fenshi.dat").c_str(), APPEND_STATUS_CREATE);
+        ASSERT_NE(nullptr, zip);
+        zip_fileinfo info = {};
+        ASSERT_EQ(ZIP_OK, zipOpenNewFileInZip(zip, entry, &info, nullptr, 0, nullptr, 0, nullptr, Z_DEFLATED, 6));
+        zipWriteInFileInZip(zip, data.data(), (unsigned)data.size());
+        zipCloseFileInZip(zip);
+        zipClose(zip, nullptr);
+    };
+    makeZip("../x", "escaped");
+    EXPECT_FALSE(CPHDownloadDlg::AfterPankou(nullptr));
+    EXPECT_FALSE(Exists(PathOf("Data/x")));
+    EXPECT_FALSE(Exists(PathOf("x")));
+    makeZip("600000.min", "minutes");
+    EXPECT_TRUE(CPHDownloadDlg::AfterPankou(nullptr));
+    EXPECT_EQ(ReadBytes(PathOf("Data/Min/600000.min")), "minutes");
 }
