@@ -222,6 +222,18 @@ TEST_F(WebProgramTest, F10TextsNewsAndTheInformationDialog)
     EXPECT_TRUE(found);
     frame->m_pInfoDlg->SendMessage(WM_CLOSE);
     EXPECT_FALSE(frame->m_pInfoDlg->IsWindowVisible());
+
+    // The menu's after-hours download opens its dialog; with nothing ticked a start finishes it,
+    // and its first button then closes it.
+    frame->SendMessage(WM_COMMAND, ID_AFTERHOURS_DOWNLOAD, 0);
+    HWND phxz = ::FindWindowW(nullptr, u"盘后数据下载");
+    ASSERT_NE((HWND)0, phxz);
+    ::SendMessageW(phxz, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+    WCHAR button[32] = {};
+    ::GetDlgItemTextW(phxz, IDOK, button, 32);
+    EXPECT_EQ(CString(button), CString(u"完成"));
+    ::SendMessageW(phxz, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+    EXPECT_FALSE(::IsWindow(phxz));
 }
 
 namespace {
