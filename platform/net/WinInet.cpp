@@ -88,6 +88,7 @@ struct Transfer {
     bool done = false;
     CURLcode result = CURLE_OK;
     Clock::time_point lastActivity = Clock::now();
+    unsigned readsSincePerform = 0;
 
     ~Transfer()
     {
@@ -260,7 +261,8 @@ bool Pump(const struct Request& r, Transfer& t, DWORD receiveTimeout, Ready read
     t.lastActivity = Clock::now();
     // While the caller reads what is buffered, the transfer keeps receiving: otherwise the
     // network would wait each time until the buffer has been read empty.
-    if (!t.done && !t.paused && t.headersComplete && t.Buffered() < kBufferLimit / 2 && ready())
+    if (!t.done && !t.paused && t.headersComplete && t.Buffered() < kBufferLimit / 2 && ready() &&
+        (++t.readsSincePerform & 15) == 0)
         PerformOnce(t);
     for (;;) {
         if (r.Cancelled()) {

@@ -1,6 +1,7 @@
 #include "quotaris/shell/HTTPDownloader.h"
 
 #include <memory>
+#include <string>
 
 #include "platform/ErrorText.h"
 #include "platform/Conversions.h"
@@ -16,6 +17,7 @@
 
 namespace {
 constexpr DWORD kBlock = 1024;
+constexpr size_t kFlushSize = 64 * 1024;
 // Without a known length progress goes out every this many bytes.
 constexpr DWORD kUnknownLengthStep = 256 * 1024;
 } // namespace
@@ -186,6 +188,25 @@ bool CHTTPDownloader::Download(CString& error, DWORD& bytes)
         return false;
     }
     char block[kBlock];
+    // Blocks are gathered before they go to the file: one write per 64 KiB, not per block.
+    std::string pending;
+    pending.reserve(kFlushSize);
+    auto flush = [&] {
+        if (pending.empty())
+            return true;
+        try
+        {
+            file.Write(pending.data(), (UINT)pending.size());
+        }
+        catch (CException* e)
+        {
+            e->Delete();
+            error = u"在写入文件的时候出错。";
+            return false;
+        }
+        pending.clear();
+        return true;
+    };
     int lastPercent = -1;
     DWORD lastPosted = 0;
     bool ok = true;
@@ -202,14 +223,9 @@ bool CHTTPDownloader::Download(CString& error, DWORD& bytes)
         }
         if (got == 0)
             break;
-        try
+        pending.append(block, got);
+        if (pending.size() >= kFlushSize && !flush())
         {
-            file.Write(block, got);
-        }
-        catch (CException* e)
-        {
-            e->Delete();
-            error = u"在写入文件的时候出错。";
             ok = false;
             break;
         }
@@ -230,6 +246,8 @@ bool CHTTPDownloader::Download(CString& error, DWORD& bytes)
             Post(WM_PHXZ_PROGRESS, bytes);
         }
     }
+    if (ok && !flush())
+        ok = false;
     file.Close();
     if (ok && Stopped())
         m_bStopped = true;
