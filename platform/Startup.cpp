@@ -9,6 +9,7 @@
 #include "platform/FileSystem.h"
 #include "platform/Log.h"
 #include "platform/messages/GuiPump.h"
+#include "platform/messages/MessageBoxRelay.h"
 
 namespace {
 std::unique_ptr<QApplication> g_app;
@@ -26,6 +27,7 @@ bool AfxPlatformStartup(int& argc, char** argv)
     setlocale(LC_NUMERIC, "C");
     // The calling thread becomes the GUI thread: its message queue lives in the toolkit's loop.
     qv::StartGuiPump();
+    qv::CreateMessageBoxRelay();
     // The program's relative paths and its folder's paths are one place: its folder
     // (QUOTARIS_HOME, else the executable's) becomes the current folder.
     WCHAR module[4096];
@@ -41,6 +43,7 @@ bool AfxPlatformStartup(int& argc, char** argv)
 
 void AfxPlatformShutdown()
 {
+    qv::DestroyMessageBoxRelay();
     qv::StopGuiPump();
     g_app.reset();
 }

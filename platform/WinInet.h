@@ -119,7 +119,60 @@ PLATFORM_API DWORD InternetSetFilePointer(HINTERNET file, LONG distanceToMove, P
 PLATFORM_API BOOL InternetSetOptionW(HINTERNET internet, DWORD option, LPVOID buffer, DWORD bufferLength);
 PLATFORM_API BOOL InternetQueryOptionW(HINTERNET internet, DWORD option, LPVOID buffer, LPDWORD bufferLength);
 // Closing a session or connection leaves the handles made from it working until they are closed.
+// Closing a request from another thread ends a call waiting on it within a few tens of
+// milliseconds (ERROR_INTERNET_OPERATION_CANCELLED); the request's own thread still closes
+// nothing more.
 PLATFORM_API BOOL InternetCloseHandle(HINTERNET internet);
+// Ties an event to a request: once it is signalled, a send, read or seek waiting on the request
+// gives up at once with ERROR_INTERNET_OPERATION_CANCELLED (a cancel button's way). 0 unties it.
+// The event must outlive its use by the request.
+PLATFORM_API BOOL QvInternetSetCancelEvent(HINTERNET request, HANDLE event);
+
+// ---- InternetCrackUrl ----
+
+typedef int INTERNET_SCHEME;
+#define INTERNET_SCHEME_UNKNOWN (-1)
+#define INTERNET_SCHEME_DEFAULT 0
+#define INTERNET_SCHEME_FTP 1
+#define INTERNET_SCHEME_GOPHER 2
+#define INTERNET_SCHEME_HTTP 3
+#define INTERNET_SCHEME_HTTPS 4
+#define INTERNET_SCHEME_FILE 5
+#define INTERNET_SCHEME_NEWS 6
+#define INTERNET_SCHEME_MAILTO 7
+
+#define ICU_ESCAPE 0x80000000u
+#define ICU_DECODE 0x10000000u
+
+struct URL_COMPONENTSW {
+    DWORD dwStructSize;
+    LPWSTR lpszScheme;
+    DWORD dwSchemeLength;
+    INTERNET_SCHEME nScheme;
+    LPWSTR lpszHostName;
+    DWORD dwHostNameLength;
+    INTERNET_PORT nPort;
+    LPWSTR lpszUserName;
+    DWORD dwUserNameLength;
+    LPWSTR lpszPassword;
+    DWORD dwPasswordLength;
+    LPWSTR lpszUrlPath;
+    DWORD dwUrlPathLength;
+    LPWSTR lpszExtraInfo;
+    DWORD dwExtraInfoLength;
+};
+typedef URL_COMPONENTSW* LPURL_COMPONENTSW;
+typedef URL_COMPONENTSW URL_COMPONENTS;
+
+// Splits "scheme://[user[:password]@]host[:port][path][?query|#fragment]" into the parts asked
+// for: a part whose length is non-zero is wanted; with its buffer null the pointer is set into
+// `url` and the length to the part's; with a buffer the part is copied with a zero (a buffer too
+// small: ERROR_INSUFFICIENT_BUFFER and the length needed, the zero counted). The extra info is the
+// query or fragment with its "?" or "#". Length 0 for `url`: up to its zero. ICU_DECODE and
+// ICU_ESCAPE are not offered (ERROR_INVALID_PARAMETER). A text that is no such URL:
+// ERROR_INTERNET_UNRECOGNIZED_SCHEME or ERROR_INTERNET_INVALID_URL.
+PLATFORM_API BOOL InternetCrackUrlW(LPCWSTR url, DWORD urlLength, DWORD flags, LPURL_COMPONENTSW components);
+#define InternetCrackUrl InternetCrackUrlW
 
 #define InternetOpen InternetOpenW
 #define InternetConnect InternetConnectW

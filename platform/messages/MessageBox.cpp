@@ -6,6 +6,8 @@
 
 #include "platform/Log.h"
 #include "platform/Resources.h"
+#include "platform/Threads.h"
+#include "platform/messages/MessageBoxRelay.h"
 
 namespace qv {
 namespace {
@@ -130,6 +132,12 @@ int ShowBox(HWND owner, LPCWSTR text, LPCWSTR caption, UINT type, HINSTANCE modu
         HICON userIcon = icon ? LoadIconW(module, icon) : 0;
         if (icon && !userIcon)
             QvLog("message box: icon resource not found; shown without it");
+        if (!qv::IsGuiThread()) {
+            // A worker's box is shown by the GUI thread; the worker waits for the answer.
+            qv::MessageBoxCall call{owner, text ? text : u"", shownCaption, type, userIcon, hook, 0};
+            if (qv::RelayMessageBox(call))
+                return call.answer;
+        }
         return hook(owner, text ? text : u"", shownCaption, type, userIcon);
     }
     int answer = qv::MessageBoxDefaultAnswer(type);

@@ -3,6 +3,7 @@
 #include <curl/curl.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstring>
 #include <map>
@@ -13,6 +14,7 @@
 #include "platform/Conversions.h"
 #include "platform/LastError.h"
 #include "platform/Log.h"
+#include "platform/Sync.h"
 #include "platform/core/HandleTable.h"
 
 namespace {
@@ -37,10 +39,35 @@ struct Session : InetObject {
     std::string proxy, bypass;
 };
 
+// Requests of one connection handle that ask to keep the connection reuse the server's socket:
+// their transfers share one connection cache.
 struct Connection : InetObject {
     std::shared_ptr<Session> session;
     std::string server, user, password;
     INTERNET_PORT port = 0;
+    CURLSH* share = nullptr;
+    std::mutex shareMutex;
+
+    ~Connection()
+    {
+        if (share)
+            curl_share_cleanup(share);
+    }
+    CURLSH* Share()
+    {
+        if (!share && (share = curl_share_init())) {
+            curl_share_setopt(share, CURLSHOPT_LOCKFUNC, &Connection::LockShare);
+            curl_share_setopt(share, CURLSHOPT_UNLOCKFUNC, &Connection::UnlockShare);
+            curl_share_setopt(share, CURLSHOPT_USERDATA, this);
+            curl_share_setopt(share, CURLSHOPT_SHARE, CURL_LOCK_DATA_CONNECT);
+        }
+        return share;
+    }
+    static void LockShare(CURL*, curl_lock_data, curl_lock_access, void* self)
+    {
+        static_cast<Connection*>(self)->shareMutex.lock();
+    }
+    static void UnlockShare(CURL*, curl_lock_data, void* self) { static_cast<Connection*>(self)->shareMutex.unlock(); }
 };
 
 // One HTTP exchange on a multi handle, driven by the caller's waits, so the body streams in
@@ -61,6 +88,7 @@ struct Transfer {
     bool done = false;
     CURLcode result = CURLE_OK;
     Clock::time_point lastActivity = Clock::now();
+    unsigned readsSincePerform = 0;
 
     ~Transfer()
     {
@@ -86,6 +114,16 @@ struct Request : InetObject {
     long firstStatus = 0;
     std::map<std::string, std::string> firstHeaders;
     bool sent = false;
+    // Set by InternetCloseHandle from any thread, or the event tied to the request: a waiting
+    // call gives up with ERROR_INTERNET_OPERATION_CANCELLED.
+    std::atomic<bool> closed{false};
+    std::atomic<HANDLE> cancelEvent{0};
+
+    bool Cancelled() const
+    {
+        HANDLE e = cancelEvent.load();
+        return closed.load() || (e && WaitForSingleObject(e, 0) == WAIT_OBJECT_0);
+    }
 };
 
 // Beyond this much unread body the transfer pauses until the caller reads.
@@ -201,11 +239,36 @@ size_t OnBody(char* data, size_t size, size_t count, void* user)
 
 // Drives the transfer until `ready` holds, it ends, or the server is silent longer than the
 // receive time-out. False with the last error set on a failure.
+// Lets the transfer take what has arrived, without waiting. False on a multi-interface failure.
+bool PerformOnce(Transfer& t)
+{
+    int running = 0;
+    if (curl_multi_perform(t.multi, &running) != CURLM_OK)
+        return false;
+    int left = 0;
+    while (CURLMsg* m = curl_multi_info_read(t.multi, &left)) {
+        if (m->msg == CURLMSG_DONE && m->easy_handle == t.easy) {
+            t.done = true;
+            t.result = m->data.result;
+        }
+    }
+    return true;
+}
+
 template <class Ready>
-bool Pump(Transfer& t, DWORD receiveTimeout, Ready ready)
+bool Pump(const struct Request& r, Transfer& t, DWORD receiveTimeout, Ready ready)
 {
     t.lastActivity = Clock::now();
+    // While the caller reads what is buffered, the transfer keeps receiving: otherwise the
+    // network would wait each time until the buffer has been read empty.
+    if (!t.done && !t.paused && t.headersComplete && t.Buffered() < kBufferLimit / 2 && ready() &&
+        (++t.readsSincePerform & 15) == 0)
+        PerformOnce(t);
     for (;;) {
+        if (r.Cancelled()) {
+            SetLastError(ERROR_INTERNET_OPERATION_CANCELLED);
+            return false;
+        }
         if (ready())
             return true;
         if (t.done) {
@@ -215,7 +278,9 @@ bool Pump(Transfer& t, DWORD receiveTimeout, Ready ready)
             }
             return true;
         }
-        if (t.paused && t.Buffered() < kBufferLimit) {
+        // Resumed only once half the buffer is read: resuming after every small read would
+        // pause and resume the transfer for each block.
+        if (t.paused && t.Buffered() < kBufferLimit / 2) {
             t.paused = false;
             curl_easy_pause(t.easy, CURLPAUSE_CONT);
         }
@@ -238,7 +303,7 @@ bool Pump(Transfer& t, DWORD receiveTimeout, Ready ready)
             SetLastError(ERROR_INTERNET_TIMEOUT);
             return false;
         }
-        curl_multi_poll(t.multi, nullptr, 0, 50, nullptr);
+        curl_multi_poll(t.multi, nullptr, 0, 20, nullptr);
     }
 }
 
@@ -260,7 +325,7 @@ std::unique_ptr<Transfer> Start(Request& r, uint64_t from)
 {
     EnsureCurl();
     auto t = std::make_unique<Transfer>();
-    const Connection& c = *r.connection;
+    Connection& c = *r.connection;
     const Session& s = *c.session;
     t->followRedirects = !(r.flags & INTERNET_FLAG_NO_AUTO_REDIRECT);
     t->multi = curl_multi_init();
@@ -301,6 +366,10 @@ std::unique_ptr<Transfer> Start(Request& r, uint64_t from)
     }
     if (r.timeOuts.connect && r.timeOuts.connect != 0xFFFFFFFFu)
         curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS, long(r.timeOuts.connect));
+    if (r.flags & INTERNET_FLAG_KEEP_CONNECTION) {
+        if (CURLSH* share = r.connection->Share())
+            curl_easy_setopt(e, CURLOPT_SHARE, share);
+    }
     if (!c.user.empty()) {
         curl_easy_setopt(e, CURLOPT_USERNAME, c.user.c_str());
         curl_easy_setopt(e, CURLOPT_PASSWORD, c.password.c_str());
@@ -344,7 +413,7 @@ std::unique_ptr<Transfer> Start(Request& r, uint64_t from)
 
 bool WaitForHeaders(Request& r, Transfer& t)
 {
-    if (!Pump(t, r.timeOuts.receive, [&] { return t.headersComplete; }))
+    if (!Pump(r, t, r.timeOuts.receive, [&] { return t.headersComplete; }))
         return false;
     if (!t.headersComplete) {
         SetLastError(ERROR_HTTP_INVALID_SERVER_RESPONSE);
@@ -532,7 +601,7 @@ BOOL InternetReadFile(HINTERNET file, LPVOID buffer, DWORD numberOfBytesToRead, 
     Transfer& t = *r->transfer;
     if (numberOfBytesToRead == 0)
         return TRUE;
-    if (!Pump(t, r->timeOuts.receive, [&] { return t.Buffered() > 0; }))
+    if (!Pump(*r, t, r->timeOuts.receive, [&] { return t.Buffered() > 0; }))
         return FALSE;
     size_t n = std::min<size_t>(numberOfBytesToRead, t.Buffered());
     memcpy(buffer, t.body.data() + t.bodyOffset, n);
@@ -602,7 +671,7 @@ DWORD InternetSetFilePointer(HINTERNET file, LONG distanceToMove, PLONG distance
         }
         while (skip > 0) {
             Transfer& tr = *t;
-            if (!Pump(tr, r->timeOuts.receive, [&] { return tr.Buffered() > 0; }))
+            if (!Pump(*r, tr, r->timeOuts.receive, [&] { return tr.Buffered() > 0; }))
                 return INVALID_SET_FILE_POINTER;
             if (tr.Buffered() == 0) { // the body ended before the position
                 SetLastError(ERROR_INTERNET_INVALID_OPERATION);
@@ -674,7 +743,19 @@ BOOL InternetCloseHandle(HINTERNET internet)
 {
     if (!qv::HandleTable::Instance().GetAs<InetObject>(internet))
         return Fail(ERROR_INVALID_HANDLE);
+    // A call of another thread still working on the request ends at its next look.
+    if (auto r = qv::HandleTable::Instance().GetAs<Request>(internet))
+        r->closed = true;
     qv::HandleTable::Instance().Remove(internet);
+    return TRUE;
+}
+
+BOOL QvInternetSetCancelEvent(HINTERNET request, HANDLE event)
+{
+    auto r = Lookup<Request>(request);
+    if (!r)
+        return FALSE;
+    r->cancelEvent = event;
     return TRUE;
 }
 

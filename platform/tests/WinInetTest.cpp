@@ -20,6 +20,7 @@
 #include "platform/Conversions.h"
 #include "platform/Handles.h"
 #include "platform/LastError.h"
+#include "platform/Sync.h"
 #include "platform/WinInet.h"
 
 namespace {
@@ -67,6 +68,11 @@ public:
             t.join();
     }
     INTERNET_PORT Port() const { return m_port; }
+    int Accepted()
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_accepted;
+    }
     std::vector<std::string> Requests()
     {
         std::lock_guard<std::mutex> lock(m_mutex);
@@ -81,11 +87,25 @@ private:
             if (fd < 0)
                 break;
             std::lock_guard<std::mutex> lock(m_mutex);
+            ++m_accepted;
             m_open.push_back(fd);
             m_workers.emplace_back([this, fd] { Serve(fd); });
         }
     }
     void Serve(int fd)
+    {
+        char buf[2048];
+        // "/keep/" answers with the connection kept open and waits for the next request.
+        while (ServeOne(fd)) {
+        }
+        shutdown(fd, SHUT_WR);
+        while (recv(fd, buf, sizeof buf, 0) > 0) {
+        }
+        std::lock_guard<std::mutex> lock(m_mutex);
+        std::erase(m_open, fd);
+        close(fd);
+    }
+    bool ServeOne(int fd)
     {
         std::string req;
         char buf[2048];
@@ -110,9 +130,23 @@ private:
             from = strtoul(req.c_str() + r + 13, nullptr, 10);
         std::string out;
         const std::string data = Pattern(5000);
+        bool keep = false;
+        if (req.empty())
+            return false;
         if (path.rfind("/silent", 0) == 0) {
             while (!m_stop && recv(fd, buf, sizeof buf, 0) > 0) {
             }
+        } else if (path.rfind("/stall", 0) == 0) {
+            out = "HTTP/1.1 200 OK\r\nContent-Length: 5000\r\n\r\n" + data.substr(0, 1000);
+            send(fd, out.data(), out.size(), MSG_NOSIGNAL);
+            out.clear();
+            while (!m_stop && recv(fd, buf, sizeof buf, 0) > 0) {
+            }
+        } else if (path == "/short") {
+            out = "HTTP/1.1 200 OK\r\nContent-Length: 5000\r\nConnection: close\r\n\r\n" + data.substr(0, 3000);
+        } else if (path.rfind("/keep/", 0) == 0) {
+            keep = true;
+            out = "HTTP/1.1 200 OK\r\nContent-Length: 5000\r\n\r\n" + data;
         } else if (path.rfind("/data/", 0) == 0 && r != std::string::npos) {
             out = "HTTP/1.1 206 Partial Content\r\nContent-Length: " + std::to_string(data.size() - from) +
                   "\r\nContent-Range: bytes " + std::to_string(from) + "-4999/5000\r\nConnection: close\r\n\r\n" +
@@ -133,12 +167,7 @@ private:
                 break;
             sent += size_t(n);
         }
-        shutdown(fd, SHUT_WR);
-        while (recv(fd, buf, sizeof buf, 0) > 0) {
-        }
-        std::lock_guard<std::mutex> lock(m_mutex);
-        std::erase(m_open, fd);
-        close(fd);
+        return keep;
     }
 
     int m_listen = -1;
@@ -149,6 +178,7 @@ private:
     std::vector<std::thread> m_workers;
     std::vector<int> m_open;
     std::vector<std::string> m_requests;
+    int m_accepted = 0;
 };
 
 // The handles a download opens, as the program's downloaders open them.
@@ -392,5 +422,146 @@ TEST(WinInet, ParseUrl)
         EXPECT_EQ(server, CString(c.server));
         EXPECT_EQ(object, CString(c.object));
         EXPECT_EQ(port, c.port);
+    }
+}
+
+// A body that ends before its Content-Length is a failed read, never a short success.
+TEST(WinInet, ABodyShorterThanItsLengthFailsTheRead)
+{
+    HttpServer server;
+    Download d(server.Port(), u"/short");
+    ASSERT_TRUE(HttpSendRequestW(d.request, nullptr, 0, nullptr, 0));
+    char buf[1024];
+    DWORD n = 0, total = 0;
+    BOOL ok;
+    while ((ok = InternetReadFile(d.request, buf, sizeof buf, &n)) && n > 0)
+        total += n;
+    EXPECT_FALSE(ok);
+    EXPECT_EQ(GetLastError(), DWORD(ERROR_INTERNET_CONNECTION_ABORTED));
+    EXPECT_EQ(total, 3000u);
+}
+
+// POST without a body, as the updater sends its queries.
+TEST(WinInet, PostWithoutBody)
+{
+    HttpServer server;
+    Download d(server.Port(), u"/data/Patchwell.ini", INTERNET_OPEN_TYPE_PRECONFIG, u"POST");
+    ASSERT_TRUE(HttpSendRequestW(d.request, nullptr, 0, nullptr, 0));
+    EXPECT_EQ(d.Query(HTTP_QUERY_STATUS_CODE), CString(u"200"));
+    auto requests = server.Requests();
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_EQ(requests[0].rfind("POST /data/Patchwell.ini HTTP/1.1", 0), 0u);
+    EXPECT_NE(requests[0].find("Content-Length: 0"), std::string::npos);
+}
+
+// Requests of one connection handle with the keep-alive flag reuse the server's socket.
+TEST(WinInet, KeepConnectionReusesTheSocketOfTheConnectHandle)
+{
+    HttpServer server;
+    HINTERNET session = InternetOpenW(u"t", INTERNET_OPEN_TYPE_DIRECT, nullptr, nullptr, 0);
+    HINTERNET connect = InternetConnectW(session, u"127.0.0.1", server.Port(), nullptr, nullptr, INTERNET_SERVICE_HTTP, 0, 0);
+    LPCWSTR accept[] = {u"*/*", nullptr};
+    for (int i = 0; i < 3; ++i) {
+        HINTERNET r = HttpOpenRequestW(connect, nullptr, u"/keep/a", nullptr, nullptr, accept, 0x84400000u, 0);
+        ASSERT_TRUE(HttpSendRequestW(r, nullptr, 0, nullptr, 0));
+        char buf[1024];
+        DWORD n = 0, total = 0;
+        while (InternetReadFile(r, buf, sizeof buf, &n) && n > 0)
+            total += n;
+        EXPECT_EQ(total, 5000u);
+        InternetCloseHandle(r);
+    }
+    EXPECT_EQ(server.Accepted(), 1);
+    EXPECT_EQ(server.Requests().size(), 3u);
+    InternetCloseHandle(connect);
+    InternetCloseHandle(session);
+}
+
+// A read waiting on a stalled server ends soon when another thread closes the request, or when
+// the event tied to the request is set.
+TEST(WinInet, AWaitingReadEndsOnCloseFromAnotherThreadOrOnItsCancelEvent)
+{
+    HttpServer server;
+    for (bool byEvent : {false, true}) {
+        Download d(server.Port(), u"/stall");
+        DWORD timeout = 60000;
+        InternetSetOptionW(d.request, INTERNET_OPTION_RECEIVE_TIMEOUT, &timeout, sizeof timeout);
+        HANDLE cancel = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+        ASSERT_TRUE(QvInternetSetCancelEvent(d.request, cancel));
+        ASSERT_TRUE(HttpSendRequestW(d.request, nullptr, 0, nullptr, 0));
+        std::string first;
+        char buf[1024];
+        DWORD n = 0;
+        ASSERT_TRUE(InternetReadFile(d.request, buf, sizeof buf, &n));
+        HINTERNET request = d.request;
+        auto started = std::chrono::steady_clock::now();
+        std::thread other([&] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            if (byEvent)
+                SetEvent(cancel);
+            else
+                InternetCloseHandle(request);
+        });
+        BOOL ok = TRUE;
+        while ((ok = InternetReadFile(request, buf, sizeof buf, &n)) && n > 0) {
+        }
+        auto took = std::chrono::steady_clock::now() - started;
+        other.join();
+        EXPECT_FALSE(ok) << byEvent;
+        EXPECT_EQ(GetLastError(), DWORD(ERROR_INTERNET_OPERATION_CANCELLED)) << byEvent;
+        EXPECT_LT(took, std::chrono::milliseconds(1000)) << byEvent;
+        if (!byEvent)
+            d.request = 0;
+        CloseHandle(cancel);
+    }
+}
+
+TEST(WinInet, CrackUrlPartsPointersAndCopies)
+{
+    const char16_t* url = u"http://user:pw@web.example:8080/stock/profile/myprofile.do?params=AB#x";
+    URL_COMPONENTSW c{};
+    c.dwStructSize = sizeof c;
+    c.dwSchemeLength = c.dwHostNameLength = c.dwUserNameLength = c.dwPasswordLength = c.dwUrlPathLength =
+        c.dwExtraInfoLength = 1;
+    ASSERT_TRUE(InternetCrackUrlW(url, 0, 0, &c));
+    auto part = [](LPWSTR p, DWORD n) { return std::u16string(p, n); };
+    EXPECT_EQ(c.nScheme, INTERNET_SCHEME_HTTP);
+    EXPECT_EQ(c.nPort, 8080);
+    EXPECT_EQ(part(c.lpszScheme, c.dwSchemeLength), u"http");
+    EXPECT_EQ(part(c.lpszHostName, c.dwHostNameLength), u"web.example");
+    EXPECT_EQ(part(c.lpszUserName, c.dwUserNameLength), u"user");
+    EXPECT_EQ(part(c.lpszPassword, c.dwPasswordLength), u"pw");
+    EXPECT_EQ(part(c.lpszUrlPath, c.dwUrlPathLength), u"/stock/profile/myprofile.do");
+    EXPECT_EQ(part(c.lpszExtraInfo, c.dwExtraInfoLength), u"?params=AB#x");
+
+    // Copies into the caller's buffers; a buffer too small says what it needs.
+    WCHAR host[32], path[4];
+    URL_COMPONENTSW b{};
+    b.dwStructSize = sizeof b;
+    b.lpszHostName = host;
+    b.dwHostNameLength = 32;
+    ASSERT_TRUE(InternetCrackUrlW(u"https://127.0.0.1/Patchwell/Patchwell.ini", 0, 0, &b));
+    EXPECT_EQ(std::u16string(host), u"127.0.0.1");
+    EXPECT_EQ(b.nPort, 443);
+    EXPECT_EQ(b.nScheme, INTERNET_SCHEME_HTTPS);
+    b.dwHostNameLength = 32;
+    b.lpszUrlPath = path;
+    b.dwUrlPathLength = 4;
+    EXPECT_FALSE(InternetCrackUrlW(u"https://127.0.0.1/Patchwell/Patchwell.ini", 0, 0, &b));
+    EXPECT_EQ(GetLastError(), DWORD(ERROR_INSUFFICIENT_BUFFER));
+    EXPECT_EQ(b.dwUrlPathLength, 25u); // with its zero
+
+    struct Bad {
+        const char16_t* url;
+        DWORD error;
+    };
+    for (Bad bad : {Bad{u"no scheme", ERROR_INTERNET_UNRECOGNIZED_SCHEME}, Bad{u"zz://h/", ERROR_INTERNET_UNRECOGNIZED_SCHEME},
+                    Bad{u"http://h:99999/", ERROR_INTERNET_INVALID_URL}, Bad{u"http:///x", ERROR_INTERNET_INVALID_URL},
+                    Bad{u"http://h:/x", ERROR_INTERNET_INVALID_URL}}) {
+        URL_COMPONENTSW z{};
+        z.dwStructSize = sizeof z;
+        z.dwHostNameLength = 1;
+        EXPECT_FALSE(InternetCrackUrlW(bad.url, 0, 0, &z)) << QvToUtf8(bad.url);
+        EXPECT_EQ(GetLastError(), bad.error) << QvToUtf8(bad.url);
     }
 }

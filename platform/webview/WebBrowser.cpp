@@ -229,7 +229,8 @@ struct CWebBrowser2::Engine : QObject {
         if (type != QWebEnginePage::NavigationTypeRedirect && owner->m_pSink) {
             BOOL cancel = FALSE;
             std::u16string event = qv::web::EventUrl(text);
-            owner->m_pSink->OnBeforeNavigate2(event.c_str(), &cancel);
+            std::u16string from = qv::web::EventUrl(page->url().toString(QUrl::FullyEncoded).toStdString());
+            owner->m_pSink->OnBeforeNavigate2From(event.c_str(), from.c_str(), &cancel);
             if (cancel) {
                 refused = url;
                 return false;
@@ -375,6 +376,10 @@ void InstallKeyRouter()
 
 CWebBrowserEvents::~CWebBrowserEvents() = default;
 void CWebBrowserEvents::OnBeforeNavigate2(LPCWSTR, BOOL*) {}
+void CWebBrowserEvents::OnBeforeNavigate2From(LPCWSTR url, LPCWSTR, BOOL* cancel)
+{
+    OnBeforeNavigate2(url, cancel);
+}
 void CWebBrowserEvents::OnNavigateComplete2(LPCWSTR) {}
 void CWebBrowserEvents::OnDocumentComplete(LPCWSTR) {}
 void CWebBrowserEvents::OnVisible(BOOL) {}

@@ -122,6 +122,9 @@ public:
     virtual ~CWebBrowserEvents();
     // *cancel = TRUE keeps the browser where it is.
     virtual void OnBeforeNavigate2(LPCWSTR url, BOOL* cancel);
+    // The same with the address of the document that holds the link (empty for the program's
+    // own navigations before any page); the browser calls this one, which calls the other.
+    virtual void OnBeforeNavigate2From(LPCWSTR url, LPCWSTR documentUrl, BOOL* cancel);
     virtual void OnNavigateComplete2(LPCWSTR url);
     virtual void OnDocumentComplete(LPCWSTR url);
     virtual void OnVisible(BOOL visible);

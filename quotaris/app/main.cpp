@@ -2,6 +2,8 @@
 #include "platform/Startup.h"
 #include "quotaris/shell/QuotarisApp.h"
 
+#include "platform/webview/EngineSanitizerOptions.h" // once: the program shows pages
+
 int main(int argc, char** argv)
 {
     if (!AfxPlatformStartup(argc, argv))

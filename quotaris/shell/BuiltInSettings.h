@@ -24,5 +24,8 @@ inline constexpr char16_t kEditorProgram[] = u"gedit";
 // The help book and key list: pages of the program's Data\html folder.
 inline constexpr char16_t kHelpBookPage[] = u"help.html";
 inline constexpr char16_t kKeyListPage[] = u"keys.html";
+// The banner an outside information service opens its texts with (59 GBK bytes); the text unit
+// drops it and what comes before it. Setting InfoBanner; quotesim sends the same.
+inline constexpr char16_t kInfoBanner[] = u"本资讯由鑫源财经资讯中心提供,仅供参考，据此入市风险请自担。";
 
 }  // namespace builtin

@@ -1,4 +1,5 @@
 #include "quotaris/shell/DataDllModule.h"
+#include "quotaris/quotes/StockF10Wnd.h"
 
 #include <cstring>
 
@@ -115,11 +116,11 @@ void CDataDllModule::OnInfoContent(const char* body)
         return;
     }
     CQuoteMng* mng = engine->GetQuoteMng();
-    if (mng == nullptr || mng->FindRecord(tv::GetU16(b + 9), (int16_t)tv::GetU16(b + 11)) == nullptr)
+    const QUOTEREC* record = mng != nullptr ? mng->FindRecord(tv::GetU16(b + 9), (int16_t)tv::GetU16(b + 11)) : nullptr;
+    if (record == nullptr)
         return;
-    // The sections are stored by the company-information unit's category table, which is not
-    // part of this build yet.
-    QvLog("company information: a pushed text arrived; no category table to store it yet");
+    // Cut by the F10 unit's category table of the security, with the stamp sent.
+    CStockF10Wnd::StoreText(body + 151, tv::GetU32(b + 147), *record, (int32_t)tv::GetU32(b + 13), false);
 }
 
 void CDataDllModule::OnHistoryStored(uint16_t market, CString code, bool day)

@@ -1,4 +1,6 @@
 #include "quotaris/shell/MainFrame.h"
+#include "quotaris/shell/PHDownloadDlg.h"
+#include "quotaris/shell/StockInfoDlg.h"
 
 #include <cstring>
 
@@ -196,6 +198,13 @@ int CMainFrame::OnCreate(LPCREATESTRUCT cs)
     LoadFinData();
     LoadCqcxData();
     LoadBanKuaiList(theApp.m_bLoggedOn != 0);
+    m_pInfoDlg = new CStockInfoDlg(1, this);
+    if (!m_pInfoDlg->Create(IDD_STOCKINFO, this))
+    {
+        QvLog("main frame: the information dialog could not be made");
+        delete m_pInfoDlg;
+        m_pInfoDlg = nullptr;
+    }
     if (CRecvDataEngine* engine = Engine())
     {
         OnMarketTable(engine->_GetMarket(MARKET_SH));
@@ -569,6 +578,12 @@ void CMainFrame::OnDestroy()
 {
     if (CRecvDataEngine* engine = Engine())
         engine->Disconnect();
+    if (m_pInfoDlg != nullptr)
+    {
+        m_pInfoDlg->DestroyWindow();
+        delete m_pInfoDlg;
+        m_pInfoDlg = nullptr;
+    }
     CPanehostWnd::OnDestroy();
     SetEvent(theApp.m_hExitEvent);
 }
@@ -626,8 +641,27 @@ bool CMainFrame::CheckForUpdate()
 
 int CMainFrame::StartAfterHoursDownload(int flagA, BOOL modal, int flagB)
 {
-    // The after-hours download dialog is not part of this build yet: the call is logged.
-    QvLog("main frame: after-hours download (%d, %s, %d) asked for; the download dialog is not part of this build",
-          flagA, modal ? "modal" : "modeless", flagB);
+    if (modal)
+    {
+        CPHDownloadDlg dlg(this, flagA != 0, flagB != 0);
+        dlg.DoModal();
+        return 0;
+    }
+    // Modeless: a child of the frame, centred in its client area; it deletes itself when it closes.
+    class CModelessPHDownload : public CPHDownloadDlg
+    {
+    public:
+        using CPHDownloadDlg::CPHDownloadDlg;
+        void PostNcDestroy() override { delete this; }
+    };
+    auto* dlg = new CModelessPHDownload(this, flagA != 0, flagB != 0);
+    dlg->m_bModeless = true;
+    if (!dlg->Create(IDD_PHDOWNLOAD, this))
+    {
+        delete dlg;
+        return 0;
+    }
+    dlg->CenterWindow(this);
+    dlg->ShowWindow(SW_SHOW);
     return 0;
 }

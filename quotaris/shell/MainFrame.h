@@ -79,6 +79,8 @@ public:
     virtual bool RunSysParamDialog(int& afterHours, int& minutes);
     // The K-line unit's views; null while that unit is not part of the program.
     virtual class CKLineViews* KLineViews();
+    // The information dialog (web pages of the maker's site); made with the frame.
+    class CStockInfoDlg* m_pInfoDlg = nullptr;
 
     // The exit steps ran; the logoff reply or timer 4 closes the frame.
     bool IsCloseAfterLogoff() const { return m_bCloseAfterLogoff; }
@@ -183,6 +185,7 @@ enum
     ID_APP_EXIT_MENU = 33119,
     ID_USER_LOGOUT = 33120,
     ID_SHOW_ENGINE = 33501,
+    ID_AFTERHOURS_DOWNLOAD = 33110,
     ID_APP_ABOUT = 57664,
     ID_DRAWTOOLS_BAR = 134,
     IDR_DRAWTOOLS = 139,

@@ -1,4 +1,6 @@
 #include "quotaris/shell/QuotarisApp.h"
+#include "quotaris/shell/HTTPDataMng.h"
+#include "quotaris/shell/MessageWnd.h"
 
 #include <cstdlib>
 
@@ -105,6 +107,9 @@ bool CQuotarisApp::InitAppResources()
         QvLog("start-up: bitmap 130 (the news icons) is missing");
     if (m_penFrame.GetSafeHandle() == 0)
         m_penFrame.CreatePen(PS_SOLID, 1, RGB(132, 0, 0));
+    if (m_pNewsLock == nullptr)
+        m_pNewsLock = new CCriticalSection;
+    m_nNewsLockCount = 0;
     srand((unsigned)_time64(nullptr));
     return true;
 }
@@ -415,6 +420,7 @@ BOOL CQuotarisApp::InitInstance()
         QvLog("start-up: StockBase.dat could not be read whole; the layout may be empty");
     m_strAppSite = CPanehostWnd::GetAppSite(m_strLayout);
     m_strHttpHost = m_strAppSite;
+    m_strHttpHost = CHTTPDataMng::Instance()->GetHost();
 
     // 6. A restart after an update skips the update check.
     if (m_arrArgs.GetSize() >= 1)
@@ -599,6 +605,7 @@ BOOL CQuotarisApp::InitInstance()
 int CQuotarisApp::ExitInstance()
 {
     // The HTTP download manager is released here once it lands.
+    CHTTPDataMng::Release();
     BCGCBProCleanUp();
     delete m_pInfoNodeList;
     m_pInfoNodeList = nullptr;
@@ -621,6 +628,9 @@ int CQuotarisApp::ExitInstance()
         CloseHandle(m_hUpdateMutex);
         m_hUpdateMutex = 0;
     }
+    delete m_pNewsLock;
+    m_pNewsLock = nullptr;
+    ReleaseMessageChannel();
     CRecvDataEngine::UnInstance();
     if (m_hSingleInstance != 0)
     {

@@ -136,6 +136,9 @@ public:
     // The daily update check's mutex, held until the program ends (Update.exe waits for it).
     HANDLE m_hUpdateMutex = 0;
     bool m_bMessageLockMade = false;
+    // Guards the message lists of the news and information units.
+    CCriticalSection* m_pNewsLock = nullptr;
+    int m_nNewsLockCount = 0;
 
     CComDllModule m_comModule;
     CDataDllModule m_dataModule;

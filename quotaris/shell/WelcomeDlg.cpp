@@ -1,4 +1,5 @@
 #include "quotaris/shell/WelcomeDlg.h"
+#include "quotaris/shell/HTTPDownloader.h"
 
 #include "platform/Handles.h"
 #include "platform/Log.h"
@@ -34,6 +35,7 @@ CWelcomeDlg::CWelcomeDlg(CWnd* parent, CQuoteMng* quotes)
 CWelcomeDlg::~CWelcomeDlg()
 {
     JoinLoader();
+    delete m_pDownloader;
     if (m_hStop)
         CloseHandle(m_hStop);
 }
@@ -80,6 +82,17 @@ void CWelcomeDlg::Loader(HWND window)
     {
         m_pQuotes->LoadQuoteCache();
         m_pQuotes->LoadZiDingList();
+    }
+    // The advert is fetched once a day, with the day's update check; later starts only pause.
+    if (theApp.GetServerDate() != theApp.m_nLastUpdate)
+    {
+        CString url;
+        url.Format(u"http://%s/stockd/App/Quotaris/ad.dat.gz?params=%s", (LPCWSTR)theApp.m_strHttpHost,
+                   (LPCWSTR)theApp.m_strSessionParams);
+        m_pDownloader = new CHTTPDownloader(url, u"%s\\ad.dat.gz", m_hStop);
+        m_pDownloader->AddNotifyWnd(window);
+        if (m_pDownloader->Start())
+            return;
     }
     if (WaitForSingleObject(m_hStop, 1000) == WAIT_OBJECT_0)
         return;
@@ -141,11 +154,13 @@ LRESULT CWelcomeDlg::OnServerReply(WPARAM, LPARAM)
 }
 
 // The advert download ended: unpack it beside itself (a failed unpack keeps the old ad.dat).
-LRESULT CWelcomeDlg::OnDownloadDone(WPARAM, LPARAM)
+LRESULT CWelcomeDlg::OnDownloadDone(WPARAM result, LPARAM)
 {
     CString path;
     path.Format(u"%s\\ad.dat.gz", (LPCWSTR)theApp.m_strAppDir);
-    if (!CCommonFun::UnZipFile(path))
+    if (result != PHXZ_DONE_OK)
+        QvLog("CWelcomeDlg: the advert download did not complete; the old one stays");
+    else if (!CCommonFun::UnZipFile(path))
         QvLog("CWelcomeDlg: the downloaded advert file could not be unpacked; the old one stays");
     PostMessage(WM_CLOSE);
     return 0;

@@ -12,7 +12,7 @@ class CQuoteMng;
 #define IDD_WELCOME 302
 #define IDB_WELCOME 304
 // The downloader's end of a task, success or not.
-#define WM_DOWNLOAD_DONE 1163
+#define WM_DOWNLOAD_DONE 1163 // WM_PHXZ_DONE of the downloader
 
 class CWelcomeDlg : public CDialog
 {
@@ -46,6 +46,7 @@ private:
     CBitmap m_bmp;
     CSize m_szPicture;
     std::thread m_loader;
+    class CHTTPDownloader* m_pDownloader = nullptr;
     // Set when the window goes: the loader's one-second pause ends at once.
     HANDLE m_hStop = 0;
 };

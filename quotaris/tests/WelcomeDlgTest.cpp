@@ -3,7 +3,11 @@
 #include <chrono>
 
 #include "quotaris/res/QuotarisResources.h"
+#include <filesystem>
+
+#include "platform/Conversions.h"
 #include "quotaris/shell/WelcomeDlg.h"
+#include "tools/quotesim/HttpSide.h"
 #include "quotaris/tests/AppFixture.h"
 #include "testing/WindowSnapshot.h"
 
@@ -56,6 +60,7 @@ protected:
 
 TEST_F(WelcomeTest, ShowsThePictureAndClosesAboutASecondAfterTheLoads)
 {
+    theApp.m_nLastUpdate = theApp.GetServerDate(); // the day's download ran already
     WatchedWelcome dlg(&m_quotes, false);
     const auto start = std::chrono::steady_clock::now();
     EXPECT_EQ(dlg.DoModal(), IDOK);
@@ -87,6 +92,36 @@ TEST_F(WelcomeTest, TheDownloadsEndUnpacksTheAdvertFileOrKeepsTheOldOne)
         EXPECT_EQ(dlg.DoModal(), IDOK);
     }
     EXPECT_EQ(ReadBytes(PathOf("ad.dat")), "NEW ADVERTS");
+}
+
+TEST_F(WelcomeTest, TheDaysFirstStartDownloadsTheAdvertFromTheWebHost)
+{
+    std::filesystem::create_directories(PathOf("www/stockd/App/Quotaris"));
+    WriteBytes(PathOf("ad.dat"), "SERVED ADVERTS");
+    ASSERT_TRUE(CCommonFun::ZipFile(WinPath() + u"\\ad.dat"));
+    std::filesystem::rename(PathOf("ad.dat.gz"), PathOf("www/stockd/App/Quotaris/ad.dat.gz"));
+    WriteBytes(PathOf("ad.dat"), "OLD ADVERTS");
+    quotesim::HttpSide http(PathOf("www"));
+    ASSERT_TRUE(http.Start());
+    theApp.m_strHttpHost = QvFromUtf8(http.HostPort());
+    theApp.m_strSessionParams = u"TOKEN";
+    theApp.m_nLastUpdate = 0;
+    // A failed download keeps the old file.
+    http.SetFault("/stockd/App/Quotaris/ad.dat.gz", quotesim::HttpFault::Truncated);
+    {
+        WatchedWelcome dlg(&m_quotes, false);
+        EXPECT_EQ(dlg.DoModal(), IDOK);
+    }
+    EXPECT_EQ(ReadBytes(PathOf("ad.dat")), "OLD ADVERTS");
+    http.ClearFaults();
+    {
+        WatchedWelcome dlg(&m_quotes, false);
+        EXPECT_EQ(dlg.DoModal(), IDOK);
+    }
+    EXPECT_EQ(ReadBytes(PathOf("ad.dat")), "SERVED ADVERTS");
+    ASSERT_FALSE(http.Requests().empty());
+    EXPECT_EQ(http.Requests().back(), "GET /stockd/App/Quotaris/ad.dat.gz?params=TOKEN");
+    theApp.m_strHttpHost.Empty();
 }
 
 } // namespace

@@ -108,6 +108,19 @@ void HttpSide::ClearFaults()
     m_faults.clear();
 }
 
+void HttpSide::SetRedirect(const std::string& path, const std::string& target)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_redirects[path] = target;
+    m_faults[path] = {HttpFault::Redirect, 0};
+}
+
+void HttpSide::SetPage(const std::string& path, PageHandler handler)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_pages[path] = handler;
+}
+
 std::vector<std::string> HttpSide::Requests() const
 {
     std::lock_guard<std::mutex> lock(m_mutex);
@@ -171,9 +184,12 @@ void HttpSide::Serve(int fd)
             m_requests.push_back(method + " " + path);
         }
         size_t q = path.find('?');
-        if (q != std::string::npos)
+        std::string query;
+        if (q != std::string::npos) {
+            query = path.substr(q + 1);
             path.resize(q);
-        Answer(fd, method, path);
+        }
+        Answer(fd, method, path, query);
         if (fd < 0)
             break;
     }
@@ -186,10 +202,12 @@ void HttpSide::Serve(int fd)
     ::close(fd);
 }
 
-void HttpSide::Answer(int fd, const std::string& method, const std::string& path)
+void HttpSide::Answer(int fd, const std::string& method, const std::string& path, const std::string& query)
 {
     HttpFault fault = HttpFault::None;
     int delayMs = 0;
+    std::string redirect;
+    PageHandler page = nullptr;
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         auto it = m_faults.find(path);
@@ -197,6 +215,28 @@ void HttpSide::Answer(int fd, const std::string& method, const std::string& path
             fault = it->second.first;
             delayMs = it->second.second;
         }
+        auto r = m_redirects.find(path);
+        if (r != m_redirects.end())
+            redirect = r->second;
+        auto pg = m_pages.find(path);
+        if (pg != m_pages.end())
+            page = pg->second;
+    }
+    if (fault == HttpFault::Delay) {
+        for (int waited = 0; waited < delayMs && !m_stop; waited += 10)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        fault = HttpFault::None;
+    }
+    if (fault == HttpFault::Redirect && !redirect.empty()) {
+        SendAll(fd, "HTTP/1.1 302 Found\r\nLocation: " + redirect + "\r\nContent-Length: 0\r\n\r\n");
+        return;
+    }
+    if (page != nullptr && fault != HttpFault::NotFound) {
+        auto [status, text] = page(query);
+        SendAll(fd, "HTTP/1.1 " + std::to_string(status) + (status == 200 ? " OK" : " Forbidden") +
+                        "\r\nContent-Type: text/html; charset=utf-8\r\nContent-Length: " + std::to_string(text.size()) +
+                        "\r\n\r\n" + text);
+        return;
     }
     std::string body;
     bool found = false;
@@ -213,7 +253,10 @@ void HttpSide::Answer(int fd, const std::string& method, const std::string& path
         SendAll(fd, "HTTP/1.1 404 Not Found\r\nContent-Length: 9\r\nContent-Type: text/plain\r\n\r\nnot found");
         return;
     }
-    std::string head = "HTTP/1.1 200 OK\r\nContent-Type: application/octet-stream\r\n";
+    // Pages are shown by the program's browser; everything else is a file to store.
+    const bool html = path.size() > 5 && (path.compare(path.size() - 5, 5, ".html") == 0 || path.compare(path.size() - 4, 4, ".htm") == 0);
+    std::string head = std::string("HTTP/1.1 200 OK\r\nContent-Type: ") +
+                       (html ? "text/html; charset=utf-8" : "application/octet-stream") + "\r\n";
     if (fault != HttpFault::NoLength)
         head += "Content-Length: " + std::to_string(body.size()) + "\r\n";
     else
@@ -225,6 +268,8 @@ void HttpSide::Answer(int fd, const std::string& method, const std::string& path
     switch (fault) {
     case HttpFault::None:
     case HttpFault::NotFound:
+    case HttpFault::Delay:
+    case HttpFault::Redirect:
         SendAll(fd, body);
         return;
     case HttpFault::NoLength:

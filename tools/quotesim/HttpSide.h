@@ -4,6 +4,7 @@
 // files of one folder by their path; faults are scripted per path so tests see every way a
 // transfer can go wrong. One thread accepts, one thread per connection answers.
 #include <atomic>
+#include <functional>
 #include <cstdint>
 #include <map>
 #include <mutex>
@@ -21,6 +22,8 @@ enum class HttpFault {
     Slow,         // the body in 4 KiB pieces, slowDelayMs apart
     Stalled,      // headers and half the body, then silence until the client leaves
     CloseMidBody, // headers and half the body, then the connection is reset
+    Delay,        // the whole answer after slowDelayMs
+    Redirect,     // 302 to the path given with SetRedirect
 };
 
 class HttpSide {
@@ -39,13 +42,19 @@ public:
     // A fault for every request of that path ("/Patchwell/x.dll"); None clears it.
     void SetFault(const std::string& path, HttpFault fault, int slowDelayMs = 20);
     void ClearFaults();
+    // A 302 from path to target (a path of this side or a whole address).
+    void SetRedirect(const std::string& path, const std::string& target);
+    // Pages answered by code rather than from the folder (the maker's account pages): the
+    // handler gets the query after "?" and returns the status and the body.
+    using PageHandler = std::function<std::pair<int, std::string>(const std::string& query)>;
+    void SetPage(const std::string& path, PageHandler handler);
     // "POST /Patchwell/Patchwell.ini" for each request so far.
     std::vector<std::string> Requests() const;
 
 private:
     void AcceptLoop();
     void Serve(int fd);
-    void Answer(int fd, const std::string& method, const std::string& path);
+    void Answer(int fd, const std::string& method, const std::string& path, const std::string& query = {});
 
     std::string m_folder;
     int m_listen = -1;
@@ -56,6 +65,8 @@ private:
     std::vector<std::thread> m_workers;
     std::vector<int> m_clients;
     std::map<std::string, std::pair<HttpFault, int>> m_faults;
+    std::map<std::string, std::string> m_redirects;
+    std::map<std::string, PageHandler> m_pages;
     std::vector<std::string> m_requests;
 };
 

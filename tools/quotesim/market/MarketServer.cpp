@@ -1,4 +1,5 @@
 #include "tools/quotesim/market/MarketServer.h"
+#include "tools/quotesim/market/InfoTexts.h"
 
 #include <algorithm>
 #include <chrono>
@@ -609,15 +610,10 @@ std::string MarketServer::OnTitles(const Request& r)
     // Sub-kind, the content kind that text requests send back, the stock, then 128-byte titles.
     Out b;
     b.head(CMD_IMTITLE, 1, I32(r.body, 3)).u8(kind).u8(kind).u16(market).u16(static_cast<uint16_t>(index));
-    const int count = s != nullptr ? 3 : 0;
+    int count = 0;
+    const std::string records = TitleRecords(kind, s, m_market.Date(), count);
     b.u16(count);
-    for (int i = 0; i < count; ++i) {
-        const std::u16string title = u"公告" + std::u16string(1, static_cast<char16_t>(u'一' + i));
-        char gbk[64] = {};
-        WideCharToMultiByte(936, 0, title.c_str(), -1, gbk, sizeof(gbk) - 1, nullptr, nullptr);
-        b.i32(i + 1).i32(0).i32(SimMarket::AddTradingDays(m_market.Date(), -i)).i32(150000 + i);
-        b.zeros(17).text(s->code, 17).text(s->name + gbk, 78);
-    }
+    b.s += records;
     return b.s;
 }
 
@@ -629,13 +625,27 @@ std::string MarketServer::OnContent(const Request& r)
     Out b;
     b.head(CMD_IMCONTENT, 1, I32(r.body, 3)).u8(r.body.size() > 7 ? r.body[7] : 0).u8(0);
     b.u16(market).u16(static_cast<uint16_t>(index)).i32(I32(r.body, 14));
+    const int contentKind = r.body.size() > 7 ? static_cast<uint8_t>(r.body[7]) : 0;
+    if (contentKind != 3) {
+        // A message's text, by the identity its title record carried.
+        std::string heading;
+        const std::string text = MessageText(static_cast<uint32_t>(I32(r.body, 18)), static_cast<uint32_t>(I32(r.body, 22)), heading);
+        b.u16(1).text(heading, 128).i32(static_cast<int64_t>(text.size()));
+        b.s += text;
+        return b.s;
+    }
     if (s == nullptr) {
         b.u16(0);
         return b.s;
     }
-    char gbk[256] = {};
-    WideCharToMultiByte(936, 0, u"公司简介：本公司主营业务稳定，经营状况良好。", -1, gbk, sizeof(gbk) - 1, nullptr, nullptr);
-    const std::string text = s->name + " (" + s->code + ")\r\n" + gbk;
+    int32_t stamp = 0;
+    const std::string text = F10Text(*s, stamp);
+    // A client that holds the newest stamp gets no text again.
+    b.s.replace(13, 4, std::string(reinterpret_cast<const char*>(&stamp), 4));
+    if (I32(r.body, 14) == stamp) {
+        b.u16(0);
+        return b.s;
+    }
     b.u16(1).text(s->name, 128).i32(static_cast<int64_t>(text.size()));
     b.s += text;
     return b.s;

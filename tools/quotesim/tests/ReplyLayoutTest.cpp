@@ -314,12 +314,12 @@ TEST_F(ReplyLayout, InformationTitlesAndTexts)
     // Titles: sub-kind at 7, content kind at 8, stock, i16 count at 13, 128-byte titles from 15
     // (identity 8, date, time, 17 unread, tag 17, title 78).
     const std::string titles =
-        link->Ask(0x2402, Le({{1, 2}, {2, stock->market}, {2, stock->index}, {4, 0}, {4, 0}}));
+        link->Ask(0x2402, Le({{1, 1}, {2, stock->market}, {2, stock->index}, {4, 0}, {4, 0}}));
     const int n = CheckCounted(titles, 0x2402, {13, 2, 15, 128});
-    EXPECT_EQ(2, titles[8]);
+    EXPECT_EQ(1, titles[8]);
     for (int i = 0; i < n; ++i) {
         const size_t r = 15 + 128 * static_cast<size_t>(i);
-        EXPECT_EQ(SimMarket::AddTradingDays(kDate, -i), I32(titles, r + 8));
+        EXPECT_EQ(SimMarket::AddTradingDays(kDate, -(i / 3)), I32(titles, r + 8));
         EXPECT_EQ(stock->code, Text(titles, r + 33, 17));
         EXPECT_EQ(0u, Text(titles, r + 50, 78).find(stock->name));
     }
@@ -337,9 +337,13 @@ TEST_F(ReplyLayout, InformationTitlesAndTexts)
         EXPECT_EQ(id, body->substr(9, 4));
         EXPECT_GT((int16_t)U16(*body, 17), 0);
         EXPECT_EQ(151u + static_cast<uint32_t>(I32(*body, 147)), body->size());
-        EXPECT_EQ(0u, body->find(stock->name, 151) - 151);
+        EXPECT_NE(std::string::npos, body->find(stock->name, 151));
     }
-    EXPECT_EQ(4321, I32(content, 13));
+    // The server's stamp; asked again with it, no text comes.
+    const int32_t stamp = I32(content, 13);
+    const std::string again = link->Ask(
+        0x2403, Le({{1, 3}, {2, stock->market}, {2, stock->index}, {2, 1}, {4, stamp}, {4, 0}, {4, 0}}));
+    EXPECT_EQ(0, (int16_t)U16(again, 17));
 }
 
 TEST_F(ReplyLayout, BarsExRightsPoolsAndBoards)

@@ -1,0 +1,212 @@
+// The after-hours download against quotesim's HTTP side: a finance table and the board list
+// downloaded, inflated and put in place with their log lines; a 404, a cut transfer and a corrupt
+// archive keep the old files and say so; an abort while the server stalls; day bars refused one
+// second before the close and started at it; a run with nothing ticked; the automatic run writes
+// PHXZLastDate and closes.
+#include <gtest/gtest.h>
+#include <zip.h>
+
+#include <chrono>
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <thread>
+
+#include "platform/Conversions.h"
+#include "quotaris/res/QuotarisResources.h"
+#include "quotaris/shell/PHDownloadDlg.h"
+#include "quotaris/tests/AppFixture.h"
+#include "testing/MessageBoxAnswers.h"
+#include "testing/UiInput.h"
+#include "tickvault/BoardRecords.h"
+#include "tools/quotesim/HttpSide.h"
+
+namespace {
+
+bool PumpUntil(const std::function<bool()>& done, int ms = 10000)
+{
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    while (!done())
+    {
+        if (std::chrono::steady_clock::now() > end)
+            return false;
+        qvtest::PumpMessages();
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return true;
+}
+
+std::string FinList(int n)
+{
+    std::string s(4 + (size_t)n * sizeof(KEYFINANCEDATA), '\0');
+    memcpy(&s[0], &n, 4);
+    for (int i = 0; i < n; ++i)
+    {
+        KEYFINANCEDATA r{};
+        r.market = 0x4853;
+        snprintf(r.code, sizeof r.code, "%d", 600000 + i);
+        r.reportDate = 20260930;
+        memcpy(&s[4 + (size_t)i * sizeof r], &r, sizeof r);
+    }
+    return s;
+}
+
+class PHDownloadTest : public AppTest
+{
+protected:
+    void SetUp() override
+    {
+        AppTest::SetUp();
+        QuotarisRegisterResources();
+        WriteSys("AutoWX=1\r\n");
+        std::filesystem::create_directories(PathOf("www/stockd/App/Quotaris/Data/FinData"));
+        std::filesystem::create_directories(PathOf("Data/FinData"));
+        // The served files, packed as the server packs them.
+        Pack("www/stockd/App/Quotaris/Data/FinData/finlist.dat.gz", FinList(3));
+        Pack("www/stockd/App/Quotaris/BKData.dat.gz", "[BOARDS]\r\n");
+        WriteBytes(PathOf("www/stockd/App/Quotaris/Data/FinData/cqcx.dat.gz"), "not a gzip file");
+        WriteBytes(PathOf("Data/FinData/finlist.dat"), "OLD FIN");
+        WriteBytes(PathOf("Data/FinData/cqcx.dat"), "OLD CQCX");
+        http = std::make_unique<quotesim::HttpSide>(PathOf("www"));
+        ASSERT_TRUE(http->Start());
+        theApp.m_strHttpHost = QvFromUtf8(http->HostPort());
+        theApp.m_strSessionParams = u"TOKEN";
+        theApp.m_nQuoteTime = 160000;
+        theApp.m_nQuoteDate = 20261214;
+    }
+    void TearDown() override
+    {
+        dlg.reset();
+        http.reset();
+        theApp.m_strHttpHost.Empty();
+        AppTest::TearDown();
+    }
+    void Pack(const std::string& to, const std::string& bytes)
+    {
+        WriteBytes(PathOf("pack.tmp"), bytes);
+        ASSERT_TRUE(CCommonFun::ZipFile(WinPath() + u"\\pack.tmp"));
+        std::filesystem::rename(PathOf("pack.tmp.gz"), PathOf(to));
+    }
+    void Open(bool autoMode = false)
+    {
+        dlg = std::make_unique<CPHDownloadDlg>(nullptr, autoMode);
+        dlg->m_bModeless = true;
+        ASSERT_TRUE(dlg->Create(IDD_PHDOWNLOAD, nullptr));
+    }
+    void Tick(std::initializer_list<int> ids)
+    {
+        for (int id : ids)
+            dlg->SendDlgItemMessage(id, BM_SETCHECK, BST_CHECKED, 0);
+    }
+    void Press(int id) { dlg->SendMessage(WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), (LPARAM)dlg->GetDlgItem(id)->m_hWnd); }
+
+    std::unique_ptr<quotesim::HttpSide> http;
+    std::unique_ptr<CPHDownloadDlg> dlg;
+};
+
+} // namespace
+
+TEST_F(PHDownloadTest, TablesDownloadAndGoInPlaceFailuresKeepTheOldOnes)
+{
+    Open();
+    Tick({1032, 1033, 1035});
+    Press(IDOK);
+    ASSERT_TRUE(PumpUntil([&] { return dlg->GetState() == 2; }));
+    const CString log = dlg->GetLog();
+    EXPECT_GE(log.Find(u"[财务指标]下载完成。"), 0);
+    EXPECT_GE(log.Find(u"[财务指标]更新完成。"), 0);
+    EXPECT_EQ(ReadBytes(PathOf("Data/FinData/finlist.dat")), FinList(3));
+    // A corrupt archive is downloaded but not put in place.
+    EXPECT_GE(log.Find(u"[除权除息]更新失败"), 0);
+    EXPECT_EQ(ReadBytes(PathOf("Data/FinData/cqcx.dat")), "OLD CQCX");
+    EXPECT_EQ(ReadBytes(PathOf("BKData.dat")), "[BOARDS]\r\n");
+    // The token goes in the query.
+    bool withToken = false;
+    for (const std::string& r : http->Requests())
+        withToken |= r == "GET /stockd/App/Quotaris/Data/FinData/finlist.dat.gz?params=TOKEN";
+    EXPECT_TRUE(withToken);
+    CString first;
+    dlg->GetDlgItemText(IDOK, first);
+    EXPECT_EQ(first, CString(u"完成"));
+
+    // A 404 and a cut transfer are failures: logged with their reason, nothing replaced.
+    dlg.reset();
+    WriteBytes(PathOf("Data/FinData/finlist.dat"), "OLD FIN");
+    for (auto fault : {quotesim::HttpFault::NotFound, quotesim::HttpFault::Truncated})
+    {
+        http->SetFault("/stockd/App/Quotaris/Data/FinData/finlist.dat.gz", fault);
+        Open();
+        Tick({1032});
+        Press(IDOK);
+        ASSERT_TRUE(PumpUntil([&] { return dlg->GetState() == 2; }));
+        EXPECT_GE(dlg->GetLog().Find(u"[财务指标]下载失败："), 0) << QvToUtf8(dlg->GetLog());
+        EXPECT_LT(dlg->GetLog().Find(u"[财务指标]更新完成。"), 0);
+        EXPECT_EQ(ReadBytes(PathOf("Data/FinData/finlist.dat")), "OLD FIN");
+        dlg.reset();
+    }
+}
+
+TEST_F(PHDownloadTest, AnAbortWhileTheServerStallsEndsTheRun)
+{
+    WriteBytes(PathOf("www/stockd/App/Quotaris/BKData.dat.gz"), std::string(1 << 20, 'x'));
+    http->SetFault("/stockd/App/Quotaris/BKData.dat.gz", quotesim::HttpFault::Stalled);
+    Open();
+    Tick({1035});
+    Press(IDOK);
+    EXPECT_EQ(dlg->GetState(), 1);
+    PumpUntil([] { return false; }, 200);
+    Press(IDCANCEL); // 中止
+    ASSERT_TRUE(PumpUntil([&] { return dlg->GetLog().Find(u"[板块列表]下载中断。") >= 0; }, 2000));
+    EXPECT_EQ(dlg->GetState(), 0);
+}
+
+TEST_F(PHDownloadTest, DayBarsWaitForTheCloseAndNothingTickedFinishesAtOnce)
+{
+    Open();
+    Press(IDOK);
+    EXPECT_EQ(dlg->GetState(), 2);
+    dlg.reset();
+
+    qvtest::MessageBoxAnswers boxes({IDOK});
+    Open();
+    Tick({1059});
+    theApp.m_nQuoteTime = 145959;
+    Press(IDOK);
+    EXPECT_EQ(dlg->GetState(), 0);
+    ASSERT_EQ(boxes.Texts().size(), 1u);
+    EXPECT_EQ(boxes.Texts()[0], u"请在收盘以后，再开始数据下载！");
+    theApp.m_nQuoteTime = 150000;
+    Press(IDOK);
+    ASSERT_TRUE(PumpUntil([&] { return dlg->GetState() == 2; }));
+    EXPECT_GE(dlg->GetLog().Find(u"<日K数据>开始下载。"), 0);
+}
+
+TEST_F(PHDownloadTest, TheAutomaticRunWritesTheDateAndCloses)
+{
+    Open(true);
+    ASSERT_TRUE(PumpUntil([&] { return !::IsWindow(dlg->m_hWnd); }));
+    EXPECT_EQ(theApp.m_nPHXZLastDate, 20261214);
+    EXPECT_NE(ReadBytes(PathOf("config/QuotarisSys.ini")).find("PHXZLastDate=20261214"), std::string::npos);
+}
+
+// The intraday task's archive: unpacked confined to Data\\Min; one with an entry leaving the folder
+// writes nothing.
+TEST_F(PHDownloadTest, FenshiArchivesStayInsideDataMin)
+{
+    auto makeZip = [&](const char* entry, const std::string& data) {
+        zipFile zip = zipOpen64(PathOf("fenshi.dat").c_str(), APPEND_STATUS_CREATE);
+        ASSERT_NE(nullptr, zip);
+        zip_fileinfo info = {};
+        ASSERT_EQ(ZIP_OK, zipOpenNewFileInZip(zip, entry, &info, nullptr, 0, nullptr, 0, nullptr, Z_DEFLATED, 6));
+        zipWriteInFileInZip(zip, data.data(), (unsigned)data.size());
+        zipCloseFileInZip(zip);
+        zipClose(zip, nullptr);
+    };
+    makeZip("../x", "escaped");
+    EXPECT_FALSE(CPHDownloadDlg::AfterPankou(nullptr));
+    EXPECT_FALSE(Exists(PathOf("Data/x")));
+    EXPECT_FALSE(Exists(PathOf("x")));
+    makeZip("600000.min", "minutes");
+    EXPECT_TRUE(CPHDownloadDlg::AfterPankou(nullptr));
+    EXPECT_EQ(ReadBytes(PathOf("Data/Min/600000.min")), "minutes");
+}
