@@ -39,6 +39,9 @@ public:
     bool RemoveFavorite(int market, CString code, int folder);
     void AddPageHistory(CString name);
     CString GetPrevPage();
+    // The daily signal thread: started last at start-up, joined at the exit (exit event set).
+    void StartSignalThread();
+    void StopSignalThread();
 
     // The built-in values that are settings of [\SysParam] (the build's value when unset).
     static CString GetSetting(const WCHAR* name, const WCHAR* builtIn);
