@@ -106,7 +106,7 @@ const WCHAR* LinkClass()
 
 }  // namespace
 
-CBSGenThread::CBSGenThread()
+CBSGenThread::CBSGenThread() : m_hExitEvent(theApp.m_hExitEvent)
 {
     m_hDataEvent = CreateEventW(nullptr, FALSE, FALSE, nullptr);
     if (m_hDataEvent == 0)
@@ -156,7 +156,7 @@ int CBSGenThread::Run()
     PeekMessageW(&msg, 0, WM_USER, WM_USER, PM_NOREMOVE);
     int code = 0;
     CArray<_SIG_TABLE_REPT_> report;
-    const HANDLE exitEvent = theApp.m_hExitEvent;
+    const HANDLE exitEvent = m_hExitEvent;
     for (;;)
     {
         // The idle wait ends at once for a delivery, so the GUI's NotifyWindow never waits long.
@@ -400,7 +400,7 @@ int CBSGenThread::SendRequest(const stockDefine& stock, int fromDate, int toDate
 
 bool CBSGenThread::WaitForReply(DWORD startTick)
 {
-    const HANDLE exitEvent = theApp.m_hExitEvent;
+    const HANDLE exitEvent = m_hExitEvent;
     while (!m_bDataArrived)
     {
         // Ends at once on a delivery; the GUI waits for nothing longer than its handling.
@@ -444,7 +444,8 @@ bool CBSGenThread::CheckBandSignal(const stockDefine& stock, _SIG_TABLE& out)
     const DWORD start = GetTickCount();
     if (SendRequest(stock, lastDate, quoteDate, false) < 0)
         return false;
-    if (!WaitForReply(start) || !m_bDataMatched)
+    const bool replied = WaitForReply(start);
+    if (!replied || !m_bDataMatched)
         return false;
 
     _DM_REQ_DATA query = {};
@@ -486,7 +487,7 @@ bool CBSGenThread::CheckBandSignal(const stockDefine& stock, _SIG_TABLE& out)
 bool CBSGenThread::BuildBandTable(CArray<_SIG_TABLE_REPT_>& report)
 {
     const __time64_t started = theApp.GetServerTime();
-    const HANDLE exitEvent = theApp.m_hExitEvent;
+    const HANDLE exitEvent = m_hExitEvent;
     // The folders as they stand when the pass starts; edits made meanwhile count tomorrow.
     CArray<SIGNAL_FOLDER*> folders;
     if (m_hLink != 0)
@@ -531,7 +532,7 @@ int CBSGenThread::FormatAlertText(const CArray<_SIG_TABLE_REPT_>& report, CStrin
     int lines = 0;
     if (report.GetSize() == 0)
         return 0;
-    const HANDLE exitEvent = theApp.m_hExitEvent;
+    const HANDLE exitEvent = m_hExitEvent;
     auto lineOf = [&](const _SIG_TABLE_REPT_& r, const WCHAR* format) {
         QUOTEREC rec = {};
         LINK_RECORD ask = {r.stock.market, r.stock.code, &rec};
@@ -644,7 +645,7 @@ int CBSGenThread::CheckFundFlow(const stockDefine& stock, _SIG_TABLE& out)
 
 bool CBSGenThread::BuildFundFlowTable(CArray<_SIG_TABLE_REPT_>& report)
 {
-    const HANDLE exitEvent = theApp.m_hExitEvent;
+    const HANDLE exitEvent = m_hExitEvent;
     CArray<SIGNAL_FOLDER*> folders;
     if (CZJLSettingDlg::m_bAllAShares)
     {

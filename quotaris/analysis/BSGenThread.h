@@ -97,6 +97,8 @@ public:
     bool CopyQuoteRecord(uint16_t market, const char* code, QUOTEREC& out);
     int SendRequest(const stockDefine& stock, int fromDate, int toDate, bool minute);
 
+    // The application's exit event, which ends the thread (another one in tests).
+    HANDLE m_hExitEvent = 0;
     HANDLE m_hDataEvent = 0;
     uint32_t m_nLastCheckDate = 0;
     BYTE m_bDataArrived = 0;

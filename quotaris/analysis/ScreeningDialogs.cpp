@@ -202,6 +202,7 @@ LRESULT CQVxgDlg::OnResult(WPARAM record, LPARAM)
     if (p == nullptr || p != m_pParam)
         return 0;
     ApplyResult(*p);
+    m_bFinished = true;
     EndDialog(IDOK);
     return 0;
 }

@@ -39,6 +39,7 @@ public:
     HANDLE m_hStop = 0;
     CWinThread* m_pWorker = nullptr;
     XG_THREAD_PARAM* m_pParam = nullptr;
+    bool m_bFinished = false;
 
 protected:
     void DoDataExchange(CDataExchange* dx) override;

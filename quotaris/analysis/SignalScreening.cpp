@@ -380,6 +380,8 @@ void XgRun(XG_THREAD_PARAM& p)
             }
             Post(p, p.nProgressMsg, 0, (LPARAM)(i * 100 / count));
         }
+        if (p.pfnStockHook != nullptr)
+            p.pfnStockHook(i, p.pHookContext);
         const stockDefine& stock = p.stocks[i];
         if (dm == nullptr)
             continue;

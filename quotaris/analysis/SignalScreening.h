@@ -80,6 +80,9 @@ struct XG_THREAD_PARAM
     // Where the worker posts; a result for a gone dialog is freed by the worker.
     UINT nProgressMsg = WM_USER + 141;
     UINT nResultMsg = WM_USER + 142;
+    // Tests: called as each stock's turn comes, after the stop check.
+    void (*pfnStockHook)(INT_PTR index, void* context) = nullptr;
+    void* pHookContext = nullptr;
 };
 
 // The board of each kind, its name and the operation label; false for a kind without a board.

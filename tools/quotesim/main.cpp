@@ -23,7 +23,8 @@ void Usage()
                  "usage: quotesim [--port N] [--seed N] [--encoding plain|zlib|cipher|both]\n"
                  "                [--triple] [--http-reply-header] [--delay-ms N] [--any-address]\n"
                  "                [--date YYYYMMDD] [--minute-ms N] [--push-ms N] [--server-list TEXT]\n"
-                 "                [--no-market] [--guest-full] [--large] [--guest USER PASSWORD]\n");
+                 "                [--no-market] [--guest-full] [--large] [--guest USER PASSWORD]\n"
+                 "                [--start-time HHMM]\n");
 }
 }
 
@@ -71,6 +72,8 @@ int main(int argc, char** argv)
             withMarket = false;
         else if (a == "--guest-full")
             market.guestFull = true;
+        else if (a == "--start-time")
+            market.startTime = std::atoi(value());
         else if (a == "--large")
             market.large = true;
         else if (a == "--guest") {
