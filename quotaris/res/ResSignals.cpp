@@ -140,8 +140,8 @@ const QvDialogItem kInsertItems[] = {
     {1034, u"Static", u"", 10, 8, 200, 10, WS_VISIBLE, 0, nullptr},
     {1033, u"SysListView32", u"", 10, 20, 200, 140, WS_VISIBLE | WS_BORDER | WS_TABSTOP | LVS_REPORT | LVS_SINGLESEL | LVS_SHOWSELALWAYS, 0, nullptr},
     {1113, u"Button", u"我的注释(%s)", 218, 4, 130, 156, WS_VISIBLE | BS_GROUPBOX, 0, nullptr},
-    {1126, u"Static", u"我的注释(%s):", 224, 16, 118, 10, WS_VISIBLE, 0, nullptr},
-    {1018, u"Edit", u"", 224, 28, 118, 126, WS_VISIBLE | WS_TABSTOP | WS_BORDER | ES_MULTILINE | ES_AUTOVSCROLL | ES_WANTRETURN | WS_VSCROLL, 0, nullptr},
+    {1126, u"Static", u"我的注释(%s):", 224, 16, 118, 10, 0, 0, nullptr},
+    {1018, u"Edit", u"", 224, 18, 118, 136, WS_VISIBLE | WS_TABSTOP | WS_BORDER | ES_MULTILINE | ES_AUTOVSCROLL | ES_WANTRETURN | WS_VSCROLL, 0, nullptr},
     {IDOK, u"Button", u"确定", 110, 166, 50, 14, WS_VISIBLE | WS_TABSTOP | WS_GROUP | BS_DEFPUSHBUTTON, 0, nullptr},
     {IDCANCEL, u"Button", u"取消", 170, 166, 50, 14, WS_VISIBLE | WS_TABSTOP, 0, nullptr},
 };
