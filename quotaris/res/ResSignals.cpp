@@ -148,6 +148,79 @@ const QvDialogItem kInsertItems[] = {
 const QvDialogTemplate kInsert = {kModal, 0, 0, 0, 356, 188, u"技术分析指标", u"宋体", 9, kInsertItems,
                                   UINT(std::size(kInsertItems))};
 
+// 165, 166, 167: the pages of the indicator settings sheet.
+constexpr DWORD kPage = WS_CHILD | WS_CAPTION | DS_SETFONT;
+const QvDialogItem kAttColorItems[] = {
+    {0xFFFF, u"Static", u"技术分析线:(&P)", 8, 8, 90, 10, WS_VISIBLE, 0, nullptr},
+    {1009, u"ListBox", u"", 8, 20, 96, 100, WS_VISIBLE | WS_TABSTOP | WS_BORDER | WS_VSCROLL | LBS_NOTIFY, 0, nullptr},
+    {0xFFFF, u"Static", u"选择颜色:(&S)", 114, 8, 90, 10, WS_VISIBLE, 0, nullptr},
+    {1010, u"ComboBoxEx32", u"", 114, 20, 110, 120, WS_VISIBLE | WS_TABSTOP | CBS_DROPDOWNLIST | WS_VSCROLL, 0, nullptr},
+    {0xFFFF, u"Static", u"线条种类:", 114, 40, 90, 10, WS_VISIBLE, 0, nullptr},
+    {1012, u"ComboBoxEx32", u"", 114, 52, 110, 90, WS_VISIBLE | WS_TABSTOP | CBS_DROPDOWNLIST | WS_VSCROLL, 0, nullptr},
+    {0xFFFF, u"Static", u"线条粗细:", 114, 72, 90, 10, WS_VISIBLE, 0, nullptr},
+    {1013, u"ComboBoxEx32", u"", 114, 84, 110, 100, WS_VISIBLE | WS_TABSTOP | CBS_DROPDOWNLIST | WS_VSCROLL, 0, nullptr},
+    {1011, u"Button", u"设置为缺省(&D)", 114, 108, 100, 10, kCheck, 0, nullptr},
+};
+const QvDialogTemplate kAttColor = {kPage, 0, 0, 0, 234, 130, u"颜色", u"宋体", 9, kAttColorItems,
+                                    UINT(std::size(kAttColorItems))};
+
+const QvDialogItem kAttNoteItems[] = {
+    {1113, u"Button", u"我的注释(%s)", 6, 4, 222, 122, WS_VISIBLE | BS_GROUPBOX, 0, nullptr},
+    {1018, u"Edit", u"", 12, 16, 210, 104, WS_VISIBLE | WS_TABSTOP | WS_BORDER | ES_MULTILINE | ES_AUTOVSCROLL | ES_WANTRETURN | WS_VSCROLL, 0, nullptr},
+};
+const QvDialogTemplate kAttNote = {kPage, 0, 0, 0, 234, 130, u"注释", u"宋体", 9, kAttNoteItems,
+                                   UINT(std::size(kAttNoteItems))};
+
+const QvDialogItem kAttParamItems[] = {
+    {1015, u"SysListView32", u"", 8, 8, 218, 84, WS_VISIBLE | WS_BORDER | WS_TABSTOP | LVS_REPORT | LVS_SINGLESEL | LVS_SHOWSELALWAYS, 0, nullptr},
+    {0xFFFF, u"Static", u"调整参数:(&M)", 8, 100, 56, 10, WS_VISIBLE, 0, nullptr},
+    {1014, u"Edit", u"", 66, 98, 50, 13, kEdit, 0, nullptr},
+    {1011, u"Button", u"设置为缺省(&D)", 130, 100, 90, 10, kCheck, 0, nullptr},
+};
+const QvDialogTemplate kAttParam = {kPage, 0, 0, 0, 234, 130, u"参数", u"宋体", 9, kAttParamItems,
+                                    UINT(std::size(kAttParamItems))};
+
+// 164, 168, 169: the indicator group dialogs.
+const QvDialogItem kRenameGroupItems[] = {
+    {0xFFFF, u"Static", u"名称:", 10, 10, 30, 10, WS_VISIBLE, 0, nullptr},
+    {1021, u"Edit", u"", 44, 8, 150, 13, kEdit, 0, nullptr},
+    {0xFFFF, u"Static", u"注释:", 10, 28, 30, 10, WS_VISIBLE, 0, nullptr},
+    {1018, u"Edit", u"", 44, 26, 150, 40, kEdit | ES_MULTILINE | ES_AUTOVSCROLL, 0, nullptr},
+    {IDOK, u"Button", u"确定", 50, 74, 50, 14, WS_VISIBLE | WS_TABSTOP | WS_GROUP | BS_DEFPUSHBUTTON, 0, nullptr},
+    {IDCANCEL, u"Button", u"取消", 110, 74, 50, 14, WS_VISIBLE | WS_TABSTOP, 0, nullptr},
+};
+const QvDialogTemplate kRenameGroup = {kModal, 0, 0, 0, 204, 96, u"重命名技术指标组", u"宋体", 9, kRenameGroupItems,
+                                       UINT(std::size(kRenameGroupItems))};
+
+const QvDialogItem kSaveGroupItems[] = {
+    {0xFFFF, u"Static", u"名称:", 8, 10, 30, 10, WS_VISIBLE, 0, nullptr},
+    {1021, u"Edit", u"", 40, 8, 120, 13, kEdit, 0, nullptr},
+    {0xFFFF, u"Static", u"注释:", 8, 28, 30, 10, WS_VISIBLE, 0, nullptr},
+    {1018, u"Edit", u"", 40, 26, 120, 13, kEdit, 0, nullptr},
+    {1017, u"SysListView32", u"", 170, 8, 110, 96, WS_VISIBLE | WS_BORDER | WS_TABSTOP | LVS_REPORT | LVS_SINGLESEL, 0, nullptr},
+    {1016, u"SysListView32", u"", 8, 46, 156, 58, WS_VISIBLE | WS_BORDER | WS_TABSTOP | LVS_REPORT | LVS_SINGLESEL, 0, nullptr},
+    {1022, u"Button", u"自动插入到新建的图表分析窗口中(&D)", 8, 110, 180, 10, kCheck, 0, nullptr},
+    {IDOK, u"Button", u"确定", 170, 126, 50, 14, WS_VISIBLE | WS_TABSTOP | WS_GROUP | BS_DEFPUSHBUTTON, 0, nullptr},
+    {IDCANCEL, u"Button", u"取消", 230, 126, 50, 14, WS_VISIBLE | WS_TABSTOP, 0, nullptr},
+};
+const QvDialogTemplate kSaveGroup = {kModal, 0, 0, 0, 288, 148, u"保存一组技术指标", u"宋体", 9, kSaveGroupItems,
+                                     UINT(std::size(kSaveGroupItems))};
+
+const QvDialogItem kManageGroupItems[] = {
+    {1016, u"SysListView32", u"", 8, 8, 180, 96, WS_VISIBLE | WS_BORDER | WS_TABSTOP | LVS_REPORT | LVS_SINGLESEL | LVS_SHOWSELALWAYS, 0, nullptr},
+    {1017, u"SysListView32", u"", 196, 8, 90, 96, WS_VISIBLE | WS_BORDER | LVS_REPORT | LVS_SINGLESEL, 0, nullptr},
+    {0xFFFF, u"Static", u"注释:", 8, 112, 30, 10, WS_VISIBLE, 0, nullptr},
+    {1018, u"Edit", u"", 40, 110, 148, 13, kEdit | ES_READONLY, 0, nullptr},
+    {0xFFFF, u"Static", u"默认:", 8, 130, 30, 10, WS_VISIBLE, 0, nullptr},
+    {1019, u"ComboBox", nullptr, 40, 128, 148, 80, kDrop, 0, nullptr},
+    {1023, u"Button", u"删除(&E)", 196, 108, 44, 14, WS_VISIBLE | WS_TABSTOP, 0, nullptr},
+    {1024, u"Button", u"重命名(&R)", 244, 108, 44, 14, WS_VISIBLE | WS_TABSTOP, 0, nullptr},
+    {IDOK, u"Button", u"确定", 180, 148, 50, 14, WS_VISIBLE | WS_TABSTOP | WS_GROUP | BS_DEFPUSHBUTTON, 0, nullptr},
+    {IDCANCEL, u"Button", u"取消", 238, 148, 50, 14, WS_VISIBLE | WS_TABSTOP, 0, nullptr},
+};
+const QvDialogTemplate kManageGroup = {kModal, 0, 0, 0, 296, 170, u"管理技术指标组", u"宋体", 9, kManageGroupItems,
+                                       UINT(std::size(kManageGroupItems))};
+
 }  // namespace
 
 // The menus, string tables and dialog templates of the analysis/ part named Signals.
@@ -159,4 +232,10 @@ void QuotarisAddSignalsResources(HINSTANCE module)
     QvAddDialogTemplate(module, 326, &kZjl);
     QvAddDialogTemplate(module, 183, &kRange);
     QvAddDialogTemplate(module, 186, &kInsert);
+    QvAddDialogTemplate(module, 165, &kAttColor);
+    QvAddDialogTemplate(module, 166, &kAttNote);
+    QvAddDialogTemplate(module, 167, &kAttParam);
+    QvAddDialogTemplate(module, 164, &kRenameGroup);
+    QvAddDialogTemplate(module, 168, &kSaveGroup);
+    QvAddDialogTemplate(module, 169, &kManageGroup);
 }
