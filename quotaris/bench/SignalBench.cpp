@@ -236,6 +236,7 @@ void BM_DailyPassOver300Favourites(benchmark::State& state)
     CTickvaultContext::SetQuoteMng(nullptr);
     CTickvaultContext::SetDataMng(nullptr);
     theApp.m_bBSAlert = 0;
+    theApp.m_bNoUpdateCheck = 1;
     const char* argv[] = {"Quotaris", "--guest"};
     theApp.SetCommandLine(2, const_cast<char**>(argv));
     if (!theApp.InitInstance() || theApp.m_pSignalThread == nullptr)

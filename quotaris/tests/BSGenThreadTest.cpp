@@ -204,6 +204,7 @@ protected:
         theApp.m_nQuoteDate = 0;
         theApp.m_nQuoteTime = 0;
         theApp.m_bBSAlert = 0;  // the pass starts when the test has set the folders
+        theApp.m_bNoUpdateCheck = 1;
     }
     void TearDown() override
     {
@@ -221,6 +222,7 @@ protected:
         }
         qv::SetModuleFileNameForTests(u"");
         theApp.m_bBSAlert = 1;
+        theApp.m_bNoUpdateCheck = 0;
         sim.Stop();
         server.reset();
         AppTest::TearDown();
