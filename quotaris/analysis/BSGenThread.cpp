@@ -273,6 +273,9 @@ int CBSGenThread::Deliver(UINT message, WPARAM type, LPARAM body, int length, DW
 void CBSGenThread::OnEngineData(WPARAM type, LPARAM lParam)
 {
     auto* d = reinterpret_cast<SIGNAL_DELIVERY*>(lParam);
+    // The delivery is a copy of our own: the engine's caller may go on at once, before the bars
+    // are stored (the pass itself waits for them through m_bDataArrived).
+    SetEvent(m_hDataEvent);
     if (d != nullptr && type == 2 && d->nLength >= 3 && d->pBody[2] != REQSTATUS_TIMEOUT && d->nLength >= kBodyHead)
     {
         const BYTE* b = d->pBody;
@@ -304,7 +307,6 @@ void CBSGenThread::OnEngineData(WPARAM type, LPARAM lParam)
         }
     }
     delete d;
-    SetEvent(m_hDataEvent);
 }
 
 bool CBSGenThread::IsWeekend(__time64_t serverTime)

@@ -366,6 +366,11 @@ void XgRun(XG_THREAD_PARAM& p)
     POOL_CONDITION pool = {};
     std::memcpy(&pool, p.byCondition, sizeof(pool));
     const bool sar = (p.nKind == 0 || p.nKind == 1) && p.nCondition && pool.bSARCheck;
+    // The life line is read only by the pools' life-line check and the B/S life-line step.
+    BS_CONDITION bs = {};
+    std::memcpy(&bs, p.byCondition, sizeof(bs));
+    const bool needLifeLine = p.nCondition && (((p.nKind == 0 || p.nKind == 1) && pool.bLifeLineUp) ||
+                                               (p.nKind == 6 && bs.nLifeLine != -1));
     CTechAnalysis ta;
     std::vector<FENXIDATA> life;
     for (INT_PTR i = 0; i < count; ++i)
@@ -405,12 +410,16 @@ void XgRun(XG_THREAD_PARAM& p)
             ta.MountVLMAdvSys(signals, true, CStringA(code), stock.market, 0, 2, 0, 0, 0, 0, 0, 0, 0, n, block->data,
                               false, CCommonFun::IsST(stock.market, code), CCommonFun::IsZhiShu(stock.market, code),
                               true, variant);
-            CArray<_SIG_TABLE> perBar;
-            perBar.Copy(*ta.GetLastSysSig());
-            FENXIDATA* rows = nullptr;
-            FENXIDATA_PROPERTY prop = {};
-            ta.GenerateLifeLineQS(block->data, rows, n, &prop, stock.market);
-            life.assign(rows, rows != nullptr ? rows + n : rows);
+            // The per-bar table stays the calculator's until its next MountVLMAdvSys.
+            const CArray<_SIG_TABLE>& perBar = *ta.GetLastSysSig();
+            life.clear();
+            if (needLifeLine)
+            {
+                FENXIDATA* rows = nullptr;
+                FENXIDATA_PROPERTY prop = {};
+                ta.GenerateLifeLineQS(block->data, rows, n, &prop, stock.market);
+                life.assign(rows, rows != nullptr ? rows + n : rows);
+            }
             FENXIDATA* sarRows = nullptr;
             if (sar)
             {
