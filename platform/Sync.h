@@ -58,6 +58,17 @@ PLATFORM_API BOOL ReleaseSemaphore(HANDLE semaphore, LONG releaseCount, LPLONG p
 PLATFORM_API DWORD WaitForSingleObject(HANDLE handle, DWORD milliseconds);
 PLATFORM_API DWORD WaitForMultipleObjects(DWORD count, const HANDLE* handles, BOOL waitAll,
                                           DWORD milliseconds);
+// As WaitForMultipleObjects (any one object), and also ends, with WAIT_OBJECT_0 + count, when a
+// message has been posted to the calling thread (QS_POSTMESSAGE, QS_ALLPOSTMESSAGE and
+// QS_ALLINPUT look at posted messages and WM_QUIT; other input kinds are not tracked here). A
+// message already waiting ends the wait at once. count may be 0.
+#define QS_POSTMESSAGE 0x0008
+#define QS_TIMER 0x0010
+#define QS_SENDMESSAGE 0x0040
+#define QS_ALLPOSTMESSAGE 0x0100
+#define QS_ALLINPUT 0x04FF
+PLATFORM_API DWORD MsgWaitForMultipleObjects(DWORD count, const HANDLE* handles, BOOL waitAll,
+                                             DWORD milliseconds, DWORD wakeMask);
 
 // ---- critical sections ----
 

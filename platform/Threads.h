@@ -7,6 +7,7 @@
 #include "platform/WinTypes.h"
 
 class CWnd;
+struct AFX_MSGMAP;
 struct tagMSG;
 typedef tagMSG MSG;
 
@@ -90,6 +91,13 @@ public:
     virtual BOOL OnIdle(LONG count);
     // Called when the thread ends and m_bAutoDelete is set.
     virtual void Delete();
+
+    // Thread messages (posted with no window) through the object's message map, whose entries
+    // are ON_THREAD_MESSAGE (platform/ThreadMessageMap.h); TRUE when an entry took the message.
+    // PreTranslateMessage calls it first, so a thread's own loop delivers them.
+    BOOL DispatchThreadMessageEx(MSG* msg);
+    static const AFX_MSGMAP* GetThisMessageMap();
+    virtual const AFX_MSGMAP* GetMessageMap() const;
 
     HANDLE m_hThread = 0;
     DWORD m_nThreadID = 0;

@@ -442,9 +442,13 @@ DWORD WaitForSingleObject(HANDLE handle, DWORD milliseconds)
     return WaitForMultipleObjects(1, &handle, FALSE, milliseconds);
 }
 
-DWORD WaitForMultipleObjects(DWORD count, const HANDLE* handles, BOOL waitAll, DWORD milliseconds)
+namespace {
+
+// The waits on objects; with `messages` a posted message (or WM_QUIT) in the caller's queue ends
+// the wait as well, with WAIT_OBJECT_0 + count.
+DWORD WaitObjects(DWORD count, const HANDLE* handles, BOOL waitAll, DWORD milliseconds, bool messages)
 {
-    if (count == 0 || count > MAXIMUM_WAIT_OBJECTS || !handles) {
+    if ((count == 0 && !messages) || count > MAXIMUM_WAIT_OBJECTS || (count > 0 && !handles)) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return WAIT_FAILED;
     }
@@ -464,6 +468,12 @@ DWORD WaitForMultipleObjects(DWORD count, const HANDLE* handles, BOOL waitAll, D
     const auto deadline = Clock::now() + std::chrono::milliseconds(hasDeadline ? milliseconds : 0);
     DWORD result = WAIT_TIMEOUT;
     auto ready = [&]() -> bool {
+        if (messages && (!q->posted.empty() || q->quit)) {
+            result = WAIT_OBJECT_0 + count;
+            return true;
+        }
+        if (count == 0)
+            return false;
         if (waitAll) {
             bool all = true;
             for (auto& o : objects)
@@ -501,4 +511,24 @@ DWORD WaitForMultipleObjects(DWORD count, const HANDLE* handles, BOOL waitAll, D
         if (last)
             return WAIT_TIMEOUT;
     }
+}
+
+} // namespace
+
+DWORD WaitForMultipleObjects(DWORD count, const HANDLE* handles, BOOL waitAll, DWORD milliseconds)
+{
+    return WaitObjects(count, handles, waitAll, milliseconds, false);
+}
+
+DWORD MsgWaitForMultipleObjects(DWORD count, const HANDLE* handles, BOOL waitAll, DWORD milliseconds, DWORD wakeMask)
+{
+    // Only posted messages are looked at here; waiting for all objects and a message at once is
+    // not offered.
+    const bool messages = (wakeMask & (QS_POSTMESSAGE | QS_ALLPOSTMESSAGE)) != 0;
+    if (waitAll && messages) {
+        QvLog("MsgWaitForMultipleObjects: waiting for all objects and a message is not offered");
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return WAIT_FAILED;
+    }
+    return WaitObjects(count, handles, waitAll, milliseconds, messages);
 }

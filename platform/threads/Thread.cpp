@@ -349,6 +349,8 @@ int CWinThread::ExitInstance()
 
 BOOL CWinThread::PreTranslateMessage(MSG* msg)
 {
+    if (msg && msg->hwnd == 0 && DispatchThreadMessageEx(msg))
+        return TRUE;
     auto walk = qv::GetWindowHooks().preTranslate;
     return walk && msg ? walk(msg) : FALSE;
 }

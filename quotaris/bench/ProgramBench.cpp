@@ -68,6 +68,7 @@ void Pump()
 
 void EndProgram()
 {
+    theApp.StopSignalThread();
     if (theApp.m_pMainWnd != nullptr && ::IsWindow(theApp.m_pMainWnd->GetSafeHwnd()))
         theApp.m_pMainWnd->DestroyWindow();
     theApp.m_pMainWnd = nullptr;

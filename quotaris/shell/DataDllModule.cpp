@@ -8,6 +8,7 @@
 #include "platform/MessageBox.h"
 #include "platform/Sync.h"
 #include "platform/Wnd.h"
+#include "quotaris/analysis/BSGenThread.h"
 #include "quotaris/shell/Broadcast.h"
 #include "quotaris/shell/LogonReply.h"
 #include "quotaris/shell/QuotarisApp.h"
@@ -175,6 +176,13 @@ int CDataDllModule::NotifyWindow(HWND window, UINT message, WPARAM wParam, LPARA
         CWinThread* thread = theApp.m_pSignalThread;
         if (thread == nullptr || thread->m_hThread == 0)
             return 0;
+        // The signal thread takes a copy of its own, so the engine's buffer is not read later.
+        if (thread->IsKindOf(RUNTIME_CLASS(CBSGenThread)))
+        {
+            CRecvDataEngine* engine = CRecvDataEngine::Instance(nullptr, nullptr);
+            const int length = engine != nullptr ? engine->GetNotifyLength() : -1;
+            return static_cast<CBSGenThread*>(thread)->Deliver(message, wParam, lParam, length, s_nSignalWaitMs);
+        }
         ResetEvent(theApp.m_hSignalReplyEvent);
         if (!thread->PostThreadMessage(message, wParam, lParam))
             return 0;

@@ -13,6 +13,7 @@
 #include "panehost/PanehostHelper.h"
 #include "platform/Conversions.h"
 #include "platform/Wnd.h"
+#include "quotaris/analysis/BSGenThread.h"
 #include "quotaris/res/QuotarisResources.h"
 #include "quotaris/shell/ArchiveUnpack.h"
 #include "quotaris/shell/Broadcast.h"
@@ -584,6 +585,9 @@ BOOL CQuotarisApp::InitInstance()
     if (!m_bConnected && m_nAutoWX == 0)
         frame->PostMessage(WM_COMMAND, 33501, 0);
 
+    // 24. The daily buy/sell signal thread, kept joinable: the exit joins it before the engine goes.
+    StartSignalThread();
+
     // The picture of a start without a display, then the end.
     const CString snapshot = OptionValue(u"--snapshot");
     if (!snapshot.IsEmpty())
@@ -613,6 +617,7 @@ int CQuotarisApp::ExitInstance()
     delete m_pLogonDlg;
     m_pLogonDlg = nullptr;
     SetEvent(m_hExitEvent);
+    StopSignalThread();
     m_imgSmall.DeleteImageList();
     delete[] m_pTickCache;
     m_pTickCache = nullptr;
@@ -638,4 +643,32 @@ int CQuotarisApp::ExitInstance()
         m_hSingleInstance = 0;
     }
     return CWinApp::ExitInstance();
+}
+
+void CQuotarisApp::StartSignalThread()
+{
+    if (m_pSignalThread != nullptr)
+        return;
+    CWinThread* thread = AfxBeginThread(RUNTIME_CLASS(CBSGenThread), THREAD_PRIORITY_NORMAL, 0, CREATE_SUSPENDED);
+    if (thread == nullptr)
+    {
+        QvLog("start-up: the signal thread could not be started");
+        return;
+    }
+    thread->m_bAutoDelete = FALSE;
+    m_pSignalThread = thread;
+    static_cast<CBSGenThread*>(thread)->PrepareStart();
+    thread->ResumeThread();
+}
+
+void CQuotarisApp::StopSignalThread()
+{
+    CWinThread* thread = m_pSignalThread;
+    if (thread == nullptr)
+        return;
+    SetEvent(m_hExitEvent);
+    // A pass ends within one stock once the exit event is set; deliveries meanwhile are freed.
+    WaitForSingleObject(thread->m_hThread, INFINITE);
+    m_pSignalThread = nullptr;
+    delete thread;
 }

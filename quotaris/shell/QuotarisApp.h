@@ -43,6 +43,9 @@ public:
     bool RemoveFavorite(int market, CString code, int folder);
     void AddPageHistory(CString name);
     CString GetPrevPage();
+    // The daily signal thread: started last at start-up, joined at the exit (exit event set).
+    void StartSignalThread();
+    void StopSignalThread();
 
     // Start-up step 1: the update folder's "Update.exe" replaces the program folder's copy only
     // when a signed manifest vouches for it; the replacement is one rename (the old file stays

@@ -96,6 +96,7 @@ protected:
     }
     void TearDown() override
     {
+        theApp.StopSignalThread();
         if (::IsWindow(theApp.m_pMainWnd != nullptr ? theApp.m_pMainWnd->GetSafeHwnd() : 0))
             theApp.m_pMainWnd->DestroyWindow();
         theApp.m_pMainWnd = nullptr;

@@ -25,7 +25,7 @@ void Usage()
                  "                [--triple] [--http-reply-header] [--delay-ms N] [--any-address]\n"
                  "                [--date YYYYMMDD] [--minute-ms N] [--push-ms N] [--server-list TEXT]\n"
                  "                [--no-market] [--guest-full] [--large] [--guest USER PASSWORD]\n"
-                 "                [--http FOLDER]\n");
+                 "                [--http FOLDER] [--start-time HHMM]\n");
 }
 }
 
@@ -74,6 +74,8 @@ int main(int argc, char** argv)
             withMarket = false;
         else if (a == "--guest-full")
             market.guestFull = true;
+        else if (a == "--start-time")
+            market.startTime = std::atoi(value());
         else if (a == "--large")
             market.large = true;
         else if (a == "--http")

@@ -100,6 +100,21 @@ int32_t I32(const std::string& b, size_t at)
     return static_cast<int32_t>(v);
 }
 
+// The session minute of a clock time HHMM: 0 at 09:30, 120 at 11:30 and 13:00, 241 at 15:00.
+int64_t SessionMinuteOf(int hhmm)
+{
+    if (hhmm <= 0)
+        return 0;
+    const int m = hhmm / 100 * 60 + hhmm % 100;
+    if (m <= 9 * 60 + 30)
+        return 0;
+    if (m <= 11 * 60 + 30)
+        return m - (9 * 60 + 30);
+    if (m <= 13 * 60)
+        return 120;
+    return std::min(241, 120 + m - 13 * 60);
+}
+
 int TodayInChina()
 {
     const time_t now = time(nullptr) + 8 * 3600;
@@ -162,7 +177,8 @@ const int kPoolIds[] = {200, 201, 210, 211, 212, 215};
 
 MarketServer::MarketServer(QuoteSim& sim, const MarketOptions& options)
     : m_sim(sim), m_opt(options), m_market(options.seed, SessionDate(options.date), options.large),
-      m_startMs(NowMs()), m_guestFull(options.guestFull)
+      m_startMs(NowMs() - SessionMinuteOf(options.startTime) * (int64_t)std::max(1, options.msPerMinute)),
+      m_guestFull(options.guestFull)
 {
     auto bind = [this](uint16_t type, std::string (MarketServer::*fn)(const Request&)) {
         m_sim.SetHandler(type, [this, fn](const Request& r) { return (this->*fn)(r); });
@@ -300,7 +316,9 @@ std::string MarketServer::OnLogon(const Request& r)
     if (success && user == "bare")
         reply = "success";
     else if (success) {
-        const time_t now = time(nullptr) + 8 * 3600;
+        time_t now = time(nullptr) + 8 * 3600;
+        if (m_opt.startTime > 0)
+            now = SimMarket::MinuteTime(m_market.Date(), Minute()) + 8 * 3600;
         tm t{};
         gmtime_r(&now, &t);
         char stamp[16];

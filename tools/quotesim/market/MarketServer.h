@@ -31,6 +31,8 @@ struct MarketOptions {
     std::string guestPassword = "guest";
     bool guestFull = false;      // the guest account is refused ("nouser") while set
     bool large = false;          // a market of 5,000 securities
+    int startTime = 0;           // HHMM of the session clock at start (0: 09:30); the logon's
+                                 // server time follows the same clock
 };
 
 // The logon results of the user table: user "demo" (password "demo") logs on, "first" logs on
