@@ -1,0 +1,315 @@
+// The chart pane's saved state: the fixed record of TechData.dat and the archive form. Both are
+// checked whole before the pane changes; a malformed one throws CQVException and leaves the pane
+// as it was.
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "grafmint/BaseFigure.h"
+#include "grafmint/CodeTable.h"
+#include "platform/Archive.h"
+#include "platform/Log.h"
+#include "quotaris/analysis/ATTLineView.h"
+#include "quotaris/analysis/ATTLineViewInfo.h"
+#include "quotaris/analysis/DrawToolFactory.h"
+#include "quotaris/analysis/KLineWnd.h"
+#include "quotaris/analysis/QVException.h"
+
+namespace {
+
+// Periods beyond this are damage, as the chart library rules for its parameter files.
+constexpr LONG kMaxParamPeriod = 10000;
+
+bool ParamsOk(DWORD att, const LONG* params)
+{
+    const uint8_t mask = grafmint::CodeEntryOf(att).periodMask;
+    for (int i = 0; i < 8; ++i)
+        if ((mask & (1u << i)) && (params[i] < 0 || params[i] > kMaxParamPeriod))
+            return false;
+    return true;
+}
+
+// Tools the writers keep: the user's kinds whose host is among the written figures.
+bool IsSavedKind(int kind) { return kind >= 1 && kind <= 10; }
+
+} // namespace
+
+bool CheckATTLineViewInfo(const ATTLineViewInfo& info, CString* why)
+{
+    auto fail = [&](const char16_t* text) {
+        if (why)
+            *why = text;
+        return false;
+    };
+    if (!IsValidPeriod(info.nPeriodType, info.nPeriod))
+        return fail(u"period");
+    if (!IsValidRange(info.nRangeMode, info.nSpanUnit, info.nMaxBars, info.nSpan))
+        return fail(u"history range");
+    if (info.nMainStyle < 0 || info.nMainStyle > 2)
+        return fail(u"main style");
+    if (memchr(info.szCode, 0, sizeof info.szCode) == nullptr)
+        return fail(u"code not terminated");
+    if (info.nFigures < 0 || info.nFigures > ATTINFO_MAX_FIGURES)
+        return fail(u"figure count");
+    for (int i = 0; i < info.nFigures; ++i) {
+        ATTINFO_FIGURE_SLOT slot;
+        memcpy(&slot, &info.figures[i], sizeof slot);
+        if (slot.dwATT > 88)
+            return fail(u"indicator code");
+        if (!ParamsOk(slot.dwATT, slot.lParam))
+            return fail(u"indicator parameters");
+    }
+    if (info.nTools < 0 || info.nTools > ATTINFO_MAX_TOOLS)
+        return fail(u"tool count");
+    for (int i = 0; i < info.nTools; ++i) {
+        const BaseFigure_Info& t = info.tools[i];
+        LONG kind, host;
+        int points;
+        memcpy(&kind, &t.lFirst, 4);
+        memcpy(&host, &t.lSecond, 4);
+        memcpy(&points, &t.nPoints, 4);
+        if (kind < 0 || kind > DRAWTOOL_KIND_MAX)
+            return fail(u"tool kind");
+        if (kind == 0 || kind >= 11)
+            continue;
+        if (host < 0 || host >= info.nFigures)
+            return fail(u"tool host");
+        if (points < 0 || points > BaseFigure_Info::MAX_POINTS)
+            return fail(u"tool points");
+    }
+    return true;
+}
+
+void CATTLineView::GetATTLineViewInfo(ATTLineViewInfo* info)
+{
+    if (!info)
+        return;
+    memset(info, 0, sizeof *info);
+    info->nMainStyle = m_nMainStyle;
+    info->nPeriodType = m_nDataKind;
+    info->nKeptInt = m_nKeptInt;
+    info->wMarket = WORD(m_nMarket);
+    const CStringA code(m_strCode.Left(19));
+    strncpy(info->szCode, code, 19);
+    info->nPeriod = m_nPeriod;
+    info->nRangeMode = m_nRangeMode;
+    info->nSpanUnit = m_nSpanUnit;
+    info->nMaxBars = m_nMaxBars;
+    info->nSpan = m_nSpan;
+    info->nLastDate = m_nLastDate;
+    info->nLastTime = m_nLastTime;
+    info->bKeptFlag = m_bKeptFlag;
+    info->bOption = m_bOption;
+    info->nRangeBegin = m_nRangeBegin;
+    info->nRangeEnd = m_nRangeEnd;
+    info->bLeftAxis = m_bLeftAxis ? 1 : 0;
+    info->bRightAxis = m_bRightAxis ? 1 : 0;
+    info->bRelative = m_bRelative;
+    info->nRelativeBase = m_nRelativeBase;
+    const int n = int(std::min<INT_PTR>(m_arrFigures.GetSize(), ATTINFO_MAX_FIGURES));
+    info->nFigures = n;
+    for (int i = 0; i < n; ++i) {
+        ATTINFO_FIGURE_SLOT slot{};
+        slot.dwATT = m_arrFigures[i]->GetATT();
+        m_arrFigures[i]->GetParam(slot.lParam, 10, reinterpret_cast<DWORD*>(slot.byColours));
+        memcpy(&info->figures[i], &slot, sizeof slot);
+    }
+    int m = 0;
+    for (INT_PTR i = 0; i < m_arrDrawFigures.GetSize() && m < ATTINFO_MAX_TOOLS; ++i) {
+        CBaseFigure* t = m_arrDrawFigures[i];
+        if (!IsSavedKind(t->m_nKind))
+            continue;
+        int host = -1;
+        for (int k = 0; k < n; ++k)
+            if (m_arrFigures[k] == t->m_pScaleFigure)
+                host = k;
+        if (host < 0)
+            continue;
+        t->GetBaseFigureInfo(&info->tools[m], t->m_nKind, host);
+        ++m;
+    }
+    info->nTools = m;
+    const DWORD colours[7] = {m_crBack, m_crTitleBack, m_crTitle, m_crAxisLabelBack, m_crAxisLabel, m_crAxis, m_crScale};
+    memcpy(info->crColours, colours, sizeof colours);
+}
+
+void CATTLineView::PutATTLineViewInfo(ATTLineViewInfo* info)
+{
+    if (!info)
+        return;
+    CString why;
+    if (!CheckATTLineViewInfo(*info, &why)) {
+        QvLog("kline: saved pane state refused (%s)", CStringA(why).GetString());
+        ThrowQVException(u"saved pane state: " + why);
+    }
+    m_nMainStyle = info->nMainStyle;
+    m_nDataKind = info->nPeriodType;
+    m_nKeptInt = info->nKeptInt;
+    m_nMarket = short(info->wMarket);
+    m_strCode = CString(info->szCode);
+    m_nPeriod = info->nPeriod;
+    m_nRangeMode = info->nRangeMode;
+    m_nSpanUnit = info->nSpanUnit;
+    m_nMaxBars = info->nMaxBars;
+    m_nSpan = info->nSpan;
+    m_nLastDate = info->nLastDate;
+    m_nLastTime = info->nLastTime;
+    m_bKeptFlag = info->bKeptFlag;
+    m_bOption = info->bOption;
+    m_nRangeBegin = info->nRangeBegin;
+    m_nRangeEnd = info->nRangeEnd;
+    m_bLeftAxis = info->bLeftAxis != 0;
+    m_bRightAxis = info->bRightAxis != 0;
+    m_bRelative = info->bRelative;
+    m_nRelativeBase = info->nRelativeBase;
+    DeleteAllFigures();
+    bool price = false;
+    for (int i = 0; i < info->nFigures; ++i) {
+        ATTINFO_FIGURE_SLOT slot;
+        memcpy(&slot, &info->figures[i], sizeof slot);
+        auto* f = new CATTFigure(slot.dwATT, m_pDayLine);
+        f->SetParam(slot.lParam, 10, reinterpret_cast<DWORD*>(slot.byColours));
+        m_arrFigures.Add(f);
+        price = price || slot.dwATT == 10;
+    }
+    const int hosts = int(m_arrFigures.GetSize());
+    if (!price && IsMainPane())
+        AddAnalysisTechnique(10);
+    for (int i = 0; i < info->nTools; ++i) {
+        BaseFigure_Info t;
+        memcpy(&t, &info->tools[i], sizeof t);
+        if (!IsSavedKind(t.lFirst) || t.lSecond < 0 || t.lSecond >= hosts)
+            continue;
+        if (CBaseFigure* tool = CreateDrawTool(t.lFirst, m_arrFigures[t.lSecond], this)) {
+            tool->PutBaseFigureInfo(&t);
+            m_arrDrawFigures.Add(tool);
+        }
+    }
+    m_crBack = info->crColours[0];
+    m_crTitleBack = info->crColours[1];
+    m_crTitle = info->crColours[2];
+    m_crAxisLabelBack = info->crColours[3];
+    m_crAxisLabel = info->crColours[4];
+    m_crAxis = info->crColours[5];
+    m_crScale = info->crColours[6];
+}
+
+void CATTLineView::Serialize(CArchive& ar)
+{
+    if (ar.IsStoring()) {
+        ar << m_nMainStyle << m_nDataKind << m_nKeptInt << WORD(m_nMarket) << m_strCode;
+        ar << m_nPeriod << m_nRangeMode << m_nSpanUnit << m_nMaxBars << m_nSpan << m_nLastDate << m_nLastTime;
+        ar << m_bKeptFlag << m_bOption << m_nRangeBegin << m_nRangeEnd << m_bLeftAxis << m_bRightAxis;
+        ar << m_bRelative << m_nRelativeBase;
+        const int n = int(std::min<INT_PTR>(m_arrFigures.GetSize(), ATTINFO_MAX_FIGURES));
+        ar << n;
+        for (int i = 0; i < n; ++i) {
+            ar << m_arrFigures[i]->GetATT();
+            m_arrFigures[i]->Serialize(ar);
+        }
+        // The count is exactly the number of tools written.
+        std::vector<std::pair<CBaseFigure*, int>> tools;
+        for (INT_PTR i = 0; i < m_arrDrawFigures.GetSize() && int(tools.size()) < ATTINFO_MAX_TOOLS; ++i) {
+            CBaseFigure* t = m_arrDrawFigures[i];
+            if (!IsSavedKind(t->m_nKind))
+                continue;
+            for (int k = 0; k < n; ++k)
+                if (m_arrFigures[k] == t->m_pScaleFigure) {
+                    tools.emplace_back(t, k);
+                    break;
+                }
+        }
+        ar << int(tools.size());
+        for (auto& [t, host] : tools) {
+            ar << t->m_nKind << host;
+            t->Serialize(ar);
+        }
+        ar << int(m_crBack) << int(m_crTitleBack) << int(m_crTitle) << int(m_crAxisLabelBack) << int(m_crAxisLabel)
+           << int(m_crAxis) << int(m_crScale);
+        return;
+    }
+    // Everything is read into temporaries first; only a whole, checked state is applied.
+    int mainStyle, type, kept, length, rangeMode, spanUnit, maxBars, span, lastDate, lastTime, rangeBegin, rangeEnd,
+        left, right, relBase;
+    WORD market;
+    CString code;
+    BYTE keptFlag, option, relative;
+    ar >> mainStyle >> type >> kept >> market >> code;
+    ar >> length >> rangeMode >> spanUnit >> maxBars >> span >> lastDate >> lastTime;
+    ar >> keptFlag >> option >> rangeBegin >> rangeEnd >> left >> right >> relative >> relBase;
+    if (!IsValidPeriod(type, length) || !IsValidRange(rangeMode, spanUnit, maxBars, span) || mainStyle < 0 ||
+        mainStyle > 2 || code.GetLength() > 19)
+        ThrowQVException(u"archived pane state: header");
+    int n = 0;
+    ar >> n;
+    if (n < 0 || n > ATTINFO_MAX_FIGURES)
+        ThrowQVException(u"archived pane state: figure count");
+    std::vector<std::unique_ptr<CATTFigure>> figures;
+    for (int i = 0; i < n; ++i) {
+        DWORD att = 0;
+        ar >> att;
+        if (att > 88)
+            ThrowQVException(u"archived pane state: indicator code");
+        auto f = std::make_unique<CATTFigure>(att, m_pDayLine);
+        f->Serialize(ar);
+        if (f->GetATT() != att || !ParamsOk(att, f->m_param.lParam))
+            ThrowQVException(u"archived pane state: indicator parameters");
+        figures.push_back(std::move(f));
+    }
+    int m = 0;
+    ar >> m;
+    if (m < 0 || m > ATTINFO_MAX_TOOLS)
+        ThrowQVException(u"archived pane state: tool count");
+    std::vector<std::pair<std::unique_ptr<CBaseFigure>, int>> tools;
+    for (int i = 0; i < m; ++i) {
+        int kind = 0, host = 0;
+        ar >> kind >> host;
+        if (kind < 0 || kind > DRAWTOOL_KIND_MAX)
+            ThrowQVException(u"archived pane state: tool kind");
+        if (!IsSavedKind(kind)) {
+            // Kinds without a body here; a kind 14 would carry one the reader cannot skip.
+            if (kind == 14)
+                ThrowQVException(u"archived pane state: exchange mark");
+            continue;
+        }
+        if (host < 0 || host >= n)
+            ThrowQVException(u"archived pane state: tool host");
+        std::unique_ptr<CBaseFigure> tool(CreateDrawTool(kind, figures[size_t(host)].get(), this));
+        if (!tool)
+            ThrowQVException(u"archived pane state: no class for the tool");
+        tool->Serialize(ar);
+        tools.emplace_back(std::move(tool), host);
+    }
+    int colours[7];
+    for (int& c : colours)
+        ar >> c;
+    m_nMainStyle = mainStyle;
+    m_nDataKind = type;
+    m_nKeptInt = kept;
+    m_nMarket = short(market);
+    m_strCode = code;
+    m_nPeriod = length;
+    m_nRangeMode = rangeMode;
+    m_nSpanUnit = spanUnit;
+    m_nMaxBars = maxBars;
+    m_nSpan = span;
+    m_nLastDate = lastDate;
+    m_nLastTime = lastTime;
+    m_bKeptFlag = keptFlag;
+    m_bOption = option;
+    m_nRangeBegin = rangeBegin;
+    m_nRangeEnd = rangeEnd;
+    m_bLeftAxis = left != 0;
+    m_bRightAxis = right != 0;
+    m_bRelative = relative;
+    m_nRelativeBase = relBase;
+    DeleteAllFigures();
+    for (auto& f : figures)
+        m_arrFigures.Add(f.release());
+    for (auto& [t, host] : tools)
+        m_arrDrawFigures.Add(t.release());
+    COLORREF* targets[7] = {&m_crBack, &m_crTitleBack, &m_crTitle, &m_crAxisLabelBack, &m_crAxisLabel, &m_crAxis,
+                            &m_crScale};
+    for (int i = 0; i < 7; ++i)
+        *targets[i] = COLORREF(colours[i]);
+}
