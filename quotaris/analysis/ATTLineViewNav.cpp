@@ -75,7 +75,8 @@ void CATTLineView::SetShowRange(int first, int last)
         a.nFirstVisible = first;
         a.nLastVisible = last;
         a.nBlankBars = 0;
-        a.dPitch = double(m_nAreaRight - m_nAreaLeft) / double(last - first);
+        // The range's own bars fill the width, so the first bar asked for is the first shown.
+        a.dPitch = double(m_nAreaRight - m_nAreaLeft) / double(last - first + 1);
         AfterScroll(this);
         return;
     }
