@@ -52,11 +52,13 @@ bool CheckATTLineViewInfo(const ATTLineViewInfo& info, CString* why)
     if (info.nFigures < 0 || info.nFigures > ATTINFO_MAX_FIGURES)
         return fail(u"figure count");
     for (int i = 0; i < info.nFigures; ++i) {
-        ATTINFO_FIGURE_SLOT slot;
-        memcpy(&slot, &info.figures[i], sizeof slot);
-        if (slot.dwATT > 88)
+        DWORD att;
+        LONG params[10];
+        memcpy(&att, &info.figures[i].dwATT, sizeof att);
+        memcpy(params, info.figures[i].lParam, sizeof params);
+        if (att > 88)
             return fail(u"indicator code");
-        if (!ParamsOk(slot.dwATT, slot.lParam))
+        if (!ParamsOk(att, params))
             return fail(u"indicator parameters");
     }
     if (info.nTools < 0 || info.nTools > ATTINFO_MAX_TOOLS)
@@ -109,10 +111,14 @@ void CATTLineView::GetATTLineViewInfo(ATTLineViewInfo* info)
     const int n = int(std::min<INT_PTR>(m_arrFigures.GetSize(), ATTINFO_MAX_FIGURES));
     info->nFigures = n;
     for (int i = 0; i < n; ++i) {
-        ATTINFO_FIGURE_SLOT slot{};
-        slot.dwATT = m_arrFigures[i]->GetATT();
-        m_arrFigures[i]->GetParam(slot.lParam, 10, reinterpret_cast<DWORD*>(slot.byColours));
-        memcpy(&info->figures[i], &slot, sizeof slot);
+        // Aligned copies: the record is packed.
+        const DWORD att = m_arrFigures[i]->GetATT();
+        LONG params[10] = {};
+        DWORD colours[21] = {};
+        m_arrFigures[i]->GetParam(params, 10, colours);
+        memcpy(&info->figures[i].dwATT, &att, sizeof att);
+        memcpy(info->figures[i].lParam, params, sizeof params);
+        memcpy(info->figures[i].byColours, colours, 81);
     }
     int m = 0;
     for (INT_PTR i = 0; i < m_arrDrawFigures.GetSize() && m < ATTINFO_MAX_TOOLS; ++i) {
@@ -165,12 +171,16 @@ void CATTLineView::PutATTLineViewInfo(ATTLineViewInfo* info)
     DeleteAllFigures();
     bool price = false;
     for (int i = 0; i < info->nFigures; ++i) {
-        ATTINFO_FIGURE_SLOT slot;
-        memcpy(&slot, &info->figures[i], sizeof slot);
-        auto* f = new CATTFigure(slot.dwATT, m_pDayLine);
-        f->SetParam(slot.lParam, 10, reinterpret_cast<DWORD*>(slot.byColours));
+        DWORD att;
+        LONG params[10];
+        DWORD colours[21] = {};
+        memcpy(&att, &info->figures[i].dwATT, sizeof att);
+        memcpy(params, info->figures[i].lParam, sizeof params);
+        memcpy(colours, info->figures[i].byColours, 81);
+        auto* f = new CATTFigure(att, m_pDayLine);
+        f->SetParam(params, 10, colours);
         m_arrFigures.Add(f);
-        price = price || slot.dwATT == 10;
+        price = price || att == 10;
     }
     const int hosts = int(m_arrFigures.GetSize());
     if (!price && IsMainPane())
@@ -178,20 +188,23 @@ void CATTLineView::PutATTLineViewInfo(ATTLineViewInfo* info)
     for (int i = 0; i < info->nTools; ++i) {
         BaseFigure_Info t;
         memcpy(&t, &info->tools[i], sizeof t);
-        if (!IsSavedKind(t.lFirst) || t.lSecond < 0 || t.lSecond >= hosts)
+        const LONG kind = t.lFirst, host = t.lSecond;
+        if (!IsSavedKind(kind) || host < 0 || host >= hosts)
             continue;
-        if (CBaseFigure* tool = CreateDrawTool(t.lFirst, m_arrFigures[t.lSecond], this)) {
+        if (CBaseFigure* tool = CreateDrawTool(kind, m_arrFigures[host], this)) {
             tool->PutBaseFigureInfo(&t);
             m_arrDrawFigures.Add(tool);
         }
     }
-    m_crBack = info->crColours[0];
-    m_crTitleBack = info->crColours[1];
-    m_crTitle = info->crColours[2];
-    m_crAxisLabelBack = info->crColours[3];
-    m_crAxisLabel = info->crColours[4];
-    m_crAxis = info->crColours[5];
-    m_crScale = info->crColours[6];
+    DWORD colours[7];
+    memcpy(colours, info->crColours, sizeof colours);
+    m_crBack = colours[0];
+    m_crTitleBack = colours[1];
+    m_crTitle = colours[2];
+    m_crAxisLabelBack = colours[3];
+    m_crAxisLabel = colours[4];
+    m_crAxis = colours[5];
+    m_crScale = colours[6];
 }
 
 void CATTLineView::Serialize(CArchive& ar)
