@@ -87,26 +87,6 @@ bool CATTLineView::NextPeriod(int& type, int& length) const
     return false;
 }
 
-bool IsValidPeriod(int type, int length)
-{
-    switch (type) {
-    case 8:
-        return length == 5 || length == 15 || length == 30 || length == 60 || length == 120;
-    case 9:
-        return length >= 1 && length <= 5;
-    case 11:
-        return true;
-    default:
-        return false;
-    }
-}
-
-bool IsValidRange(int mode, int unit, int maxBars, int span)
-{
-    return mode >= 1 && mode <= 3 && unit >= 1 && unit <= 4 && maxBars >= 1 && maxBars <= 100000 && span >= 1 &&
-           span <= 100;
-}
-
 CATTLineView::CATTLineView()
     : m_nPushAsk(-1), m_bDragIndicator(0), m_nSelFigure(-1), m_crLabelTag(0xFF00), m_bPaintEnabled(0),
       m_bDrawState(0), m_nMainStyle(0), m_nKeptInt(-1), m_nRow(0), m_nLastDate(0), m_nLastTime(0), m_bOption(0),

@@ -61,3 +61,5 @@ bool CheckATTLineViewInfo(const ATTLineViewInfo& info, CString* why);
 // Periods as they may enter from settings, records and messages.
 bool IsValidPeriod(int type, int length);
 bool IsValidRange(int mode, int unit, int maxBars, int span);
+// Indicator parameters within the bounds of the chart library's parameter files.
+bool AttParamsOk(DWORD att, const LONG* params);

@@ -17,70 +17,10 @@
 
 namespace {
 
-// Periods beyond this are damage, as the chart library rules for its parameter files.
-constexpr LONG kMaxParamPeriod = 10000;
-
-bool ParamsOk(DWORD att, const LONG* params)
-{
-    const uint8_t mask = grafmint::CodeEntryOf(att).periodMask;
-    for (int i = 0; i < 8; ++i)
-        if ((mask & (1u << i)) && (params[i] < 0 || params[i] > kMaxParamPeriod))
-            return false;
-    return true;
-}
-
 // Tools the writers keep: the user's kinds whose host is among the written figures.
 bool IsSavedKind(int kind) { return kind >= 1 && kind <= 10; }
 
 } // namespace
-
-bool CheckATTLineViewInfo(const ATTLineViewInfo& info, CString* why)
-{
-    auto fail = [&](const char16_t* text) {
-        if (why)
-            *why = text;
-        return false;
-    };
-    if (!IsValidPeriod(info.nPeriodType, info.nPeriod))
-        return fail(u"period");
-    if (!IsValidRange(info.nRangeMode, info.nSpanUnit, info.nMaxBars, info.nSpan))
-        return fail(u"history range");
-    if (info.nMainStyle < 0 || info.nMainStyle > 2)
-        return fail(u"main style");
-    if (memchr(info.szCode, 0, sizeof info.szCode) == nullptr)
-        return fail(u"code not terminated");
-    if (info.nFigures < 0 || info.nFigures > ATTINFO_MAX_FIGURES)
-        return fail(u"figure count");
-    for (int i = 0; i < info.nFigures; ++i) {
-        DWORD att;
-        LONG params[10];
-        memcpy(&att, &info.figures[i].dwATT, sizeof att);
-        memcpy(params, info.figures[i].lParam, sizeof params);
-        if (att > 88)
-            return fail(u"indicator code");
-        if (!ParamsOk(att, params))
-            return fail(u"indicator parameters");
-    }
-    if (info.nTools < 0 || info.nTools > ATTINFO_MAX_TOOLS)
-        return fail(u"tool count");
-    for (int i = 0; i < info.nTools; ++i) {
-        const BaseFigure_Info& t = info.tools[i];
-        LONG kind, host;
-        int points;
-        memcpy(&kind, &t.lFirst, 4);
-        memcpy(&host, &t.lSecond, 4);
-        memcpy(&points, &t.nPoints, 4);
-        if (kind < 0 || kind > DRAWTOOL_KIND_MAX)
-            return fail(u"tool kind");
-        if (kind == 0 || kind >= 11)
-            continue;
-        if (host < 0 || host >= info.nFigures)
-            return fail(u"tool host");
-        if (points < 0 || points > BaseFigure_Info::MAX_POINTS)
-            return fail(u"tool points");
-    }
-    return true;
-}
 
 void CATTLineView::GetATTLineViewInfo(ATTLineViewInfo* info)
 {
@@ -265,7 +205,7 @@ void CATTLineView::Serialize(CArchive& ar)
             ThrowQVException(u"archived pane state: indicator code");
         auto f = std::make_unique<CATTFigure>(att, m_pDayLine);
         f->Serialize(ar);
-        if (f->GetATT() != att || !ParamsOk(att, f->m_param.lParam))
+        if (f->GetATT() != att || !AttParamsOk(att, f->m_param.lParam))
             ThrowQVException(u"archived pane state: indicator parameters");
         figures.push_back(std::move(f));
     }
