@@ -24,6 +24,10 @@ BEGIN_MESSAGE_MAP(CATTLineView, CChartViewBase)
     ON_WM_KEYUP()
     ON_WM_SYSKEYDOWN()
     ON_WM_MOUSEWHEEL()
+    ON_WM_MOUSEMOVE()
+    ON_WM_LBUTTONDOWN()
+    ON_WM_LBUTTONUP()
+    ON_WM_LBUTTONDBLCLK()
     ON_MESSAGE(WM_USER + 301, &CATTLineView::OnEngineDataMessage)
     ON_MESSAGE(WM_PANE_NOP, &CATTLineView::OnNop)
     ON_MESSAGE(WM_PANE_AFTERDATA, &CATTLineView::OnAfterData)
@@ -272,6 +276,35 @@ BOOL CATTLineView::OnMouseWheel(UINT, short delta, CPoint)
     }
     return FALSE;
 }
+
+void CATTLineView::ForwardMouse(UINT message, UINT flags, CPoint pt)
+{
+    CWnd* unit = Unit();
+    if (!unit || !unit->GetSafeHwnd())
+        return;
+    ClientToScreen(&pt);
+    unit->ScreenToClient(&pt);
+    unit->SendMessage(message, flags, MAKELPARAM(WORD(short(pt.x)), WORD(short(pt.y))));
+}
+
+void CATTLineView::OnMouseMove(UINT flags, CPoint pt)
+{
+    if (Unit() && Unit()->m_bSkipMove) {
+        Unit()->m_bSkipMove = false;
+        return;
+    }
+    ForwardMouse(WM_MOUSEMOVE, flags, pt);
+}
+
+void CATTLineView::OnLButtonDown(UINT flags, CPoint pt)
+{
+    SetFocus();
+    ForwardMouse(WM_LBUTTONDOWN, flags, pt);
+}
+
+void CATTLineView::OnLButtonUp(UINT flags, CPoint pt) { ForwardMouse(WM_LBUTTONUP, flags, pt); }
+
+void CATTLineView::OnLButtonDblClk(UINT flags, CPoint pt) { ForwardMouse(WM_LBUTTONDBLCLK, flags, pt); }
 
 LRESULT CATTLineView::OnNop(WPARAM, LPARAM) { return 0; }
 

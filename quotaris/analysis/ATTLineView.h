@@ -181,6 +181,12 @@ protected:
     afx_msg void OnKeyUp(UINT key, UINT repeat, UINT flags);
     afx_msg void OnSysKeyDown(UINT key, UINT repeat, UINT flags);
     afx_msg BOOL OnMouseWheel(UINT flags, short delta, CPoint pt);
+    afx_msg void OnMouseMove(UINT flags, CPoint pt);
+    afx_msg void OnLButtonDown(UINT flags, CPoint pt);
+    afx_msg void OnLButtonUp(UINT flags, CPoint pt);
+    afx_msg void OnLButtonDblClk(UINT flags, CPoint pt);
+    // The unit handles the mouse over its panes: a message goes on in the unit's coordinates.
+    void ForwardMouse(UINT message, UINT flags, CPoint pt);
     afx_msg LRESULT OnEngineDataMessage(WPARAM wParam, LPARAM lParam);
     afx_msg LRESULT OnNop(WPARAM, LPARAM);
     afx_msg LRESULT OnAfterData(WPARAM, LPARAM);

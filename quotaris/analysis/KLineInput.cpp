@@ -15,6 +15,7 @@
 #include "quotaris/shell/MainFrame.h"
 #include "quotaris/shell/UnitCommands.h"
 #include "tickvault/CommonFun.h"
+#include "tickvault/QuoteMng.h"
 #include "tickvault/RecvDataEngine.h"
 
 namespace {
@@ -350,15 +351,19 @@ void CKLineWnd::NavigateList(bool next)
         m_strNavCode = cur->m_strCode;
         m_nNavMarket = cur->m_nMarket;
     }
-    CMainFrame* frame = kline::MainFrame();
-    if (!frame)
+    CQuoteMng* quotes = kline::Quotes();
+    if (!quotes)
         return;
+    // The main frame's current list; without a frame the program's defined list.
+    CMainFrame* frame = kline::MainFrame();
+    const int kind = frame ? frame->m_nListKind : LISTKIND_DEFINED;
+    const int param = frame ? frame->m_nListParam : 0;
     CString code;
     int market = 0;
     if (next)
-        frame->GetNextCode(0, m_strNavCode, m_nNavMarket, code, market, frame->m_nListKind, frame->m_nListParam);
+        quotes->GetNextCode(0, m_strNavCode, m_nNavMarket, code, market, kind, param);
     else
-        frame->GetPrevCode(m_strNavCode, m_nNavMarket, code, market, frame->m_nListKind, frame->m_nListParam);
+        quotes->GetPrevCode(m_strNavCode, m_nNavMarket, code, market, kind, param);
     if (code.IsEmpty())
         return;
     // {market word; 2 bytes; the code in a zero-filled field of 8 characters, at most 6 used}
