@@ -135,6 +135,7 @@ void CATTLineView::RequestData(int setState, int withToday)
         block = static_cast<DM_RET_UNIKDATA*>(store->GetData(m_nDataKind == 8 ? DM_HISMINDATA : DM_DAYDATA,
                                                              GetSafeHwnd(), &req));
     UNIKDATA* old = m_pBars;
+    const int oldCount = m_nBarCount;
     if (block && block->count > 0 && block->data) {
         m_pBars = block->data;
         m_nBarCount = m_nBarCapacity = block->count;
@@ -168,6 +169,9 @@ void CATTLineView::RequestData(int setState, int withToday)
     }
     if (a.nBlankBars == 3)
         a.nLastVisible = a.nBarCount;
+    // The first bars of a security show their newest end.
+    if (oldCount == 0 && m_nBarCount > 0 && a.nBlankBars != 3)
+        a.nLastVisible = m_nBarCount - 1;
     delete[] old;
     delete block;
     if (setState)

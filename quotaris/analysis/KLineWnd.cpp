@@ -17,6 +17,7 @@
 #include "quotaris/shell/UnitCommands.h"
 #include "tickvault/CommonFun.h"
 #include "tickvault/DataMng.h"
+#include "tickvault/QuoteMng.h"
 
 IMPLEMENT_DYNCREATE(CKLineWnd, CDayLineBase)
 
@@ -551,3 +552,30 @@ void CKLineWnd::OnToolCommand(UINT id)
 void CKLineWnd::OnUpdateTool(CCmdUI* ui) { ui->SetCheck(ui->m_nID == kline::Shared().nToolId); }
 
 void CKLineWnd::OnZoomSelection() { ZoomToSelection(); }
+
+namespace {
+BOOL CALLBACK FindKLineUnit(HWND hwnd, LPARAM found)
+{
+    auto* unit = DYNAMIC_DOWNCAST(CKLineWnd, CWnd::FromHandlePermanent(hwnd));
+    if (!unit)
+        return TRUE;
+    *reinterpret_cast<CKLineWnd**>(found) = unit;
+    return FALSE;
+}
+} // namespace
+
+CKLineWnd* FindKLineUnit(CWnd* frame)
+{
+    CKLineWnd* found = nullptr;
+    if (frame && frame->GetSafeHwnd())
+        EnumChildWindows(frame->GetSafeHwnd(), &FindKLineUnit, LPARAM(&found));
+    return found;
+}
+
+bool SaveKLineLayout(CWnd* frame, bool loggedOn)
+{
+    CKLineWnd* unit = FindKLineUnit(frame);
+    if (!unit || !loggedOn || unit->m_bSpecial[0] || unit->m_bSpecial[1] || unit->m_bSpecial[2])
+        return false;
+    return unit->SaveTechData(CQuoteMng::GetWorkPath() + u"\\TechData.dat");
+}

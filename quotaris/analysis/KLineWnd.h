@@ -156,3 +156,8 @@ protected:
 
 // The unit GUID {E5AA6055-DD65-4953-B87D-DDDF8CE1EB41}.
 GUID KLineUnitGuid();
+
+// The first K-line unit among the windows of `frame`, null when none.
+CKLineWnd* FindKLineUnit(CWnd* frame);
+// The frame's close: the K-line unit in its plain state saves TechData.dat when logged on.
+bool SaveKLineLayout(CWnd* frame, bool loggedOn);

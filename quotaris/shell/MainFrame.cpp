@@ -7,6 +7,7 @@
 #include "platform/Log.h"
 #include "platform/MessageBox.h"
 #include "platform/Sync.h"
+#include "quotaris/analysis/KLineWnd.h"
 #include "quotaris/res/QuotarisResources.h"
 #include "quotaris/shell/BuiltInSettings.h"
 #include "quotaris/shell/SysParamDlg.h"
@@ -380,6 +381,7 @@ void CMainFrame::RunExitSteps()
     OnLogout();
     SaveQuoteCache();
     SaveZiDingList();
+    SaveKLineLayout(this, loggedOn);
     SaveCqcxData();
     SaveBanKuaiList();
     SavePoolList();
