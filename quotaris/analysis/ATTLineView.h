@@ -169,6 +169,9 @@ public:
     int m_nCrossX, m_nCrossY;
     bool m_bCrossShown;
     int m_nCrossKind;
+    // The memory image of the last paint, kept while the pane keeps its size.
+    CBitmap m_bmpPaint;
+    int m_nPaintW = 0, m_nPaintH = 0;
     // Drag capture of DragPan.
     int m_nPanUpper, m_nPanLower, m_nPanFirst, m_nPanLast, m_nPanX, m_nPanY;
 

@@ -511,9 +511,14 @@ void CATTLineView::PaintPane(CDC* screen)
     GetClientRect(&client);
     CDC mem;
     mem.CreateCompatibleDC(screen);
-    CBitmap bmp;
-    bmp.CreateCompatibleBitmap(screen, std::max(1, client.Width()), std::max(1, client.Height()));
-    CBitmap* oldBmp = mem.SelectObject(&bmp);
+    const int w = std::max(1, int(client.Width())), h = std::max(1, int(client.Height()));
+    if (w != m_nPaintW || h != m_nPaintH || !m_bmpPaint.GetSafeHandle()) {
+        m_bmpPaint.DeleteObject();
+        m_bmpPaint.CreateCompatibleBitmap(screen, w, h);
+        m_nPaintW = w;
+        m_nPaintH = h;
+    }
+    CBitmap* oldBmp = mem.SelectObject(&m_bmpPaint);
     CDC* dc = &mem;
     dc->FillSolidRect(&client, m_crBack);
     CKLineWnd* unit = Unit();

@@ -11,6 +11,9 @@
 #include "quotaris/analysis/KLineEnv.h"
 #include "quotaris/analysis/KLineWnd.h"
 #include "quotaris/shell/Broadcast.h"
+#include "tickvault/QuoteMng.h"
+#include "tickvault/RecvDataEngine.h"
+#include <ctime>
 
 using grafmint::SatInt;
 
@@ -118,8 +121,32 @@ bool CATTLineView::SetFirstVisibleBar(int first)
         g_bAskedMore = true;
         result = true;
     }
-    if (result && !m_bNeedMore && kline::Connected() && m_nBarCount > 0 && m_nDataKind == 8)
+    if (result && !m_bNeedMore && kline::Connected() && m_nBarCount > 0 && m_nDataKind == 8 && m_pBars) {
         m_bNeedMore = 1;
+        // Older minute bars: from a month before the oldest one held.
+        struct tm tm {};
+        tm.tm_year = m_pBars[0].date / 10000 - 1900;
+        tm.tm_mon = m_pBars[0].date / 100 % 100 - 1;
+        tm.tm_mday = m_pBars[0].date % 100 - 30;
+        tm.tm_hour = 12;
+        tm.tm_isdst = -1;
+        const time_t t = mktime(&tm);
+        struct tm from {};
+        localtime_r(&t, &from);
+        _ReqDataMsg m;
+        m.nType = 2;
+        m.nKind = REQKIND_ONCE;
+        m.hWnd = GetSafeHwnd();
+        m.stock.market = uint16_t(m_nMarket);
+        QUOTEREC rec{};
+        if (CQuoteMng* quotes = kline::Quotes(); quotes && quotes->GetRecord(WORD(m_nMarket), m_strCode, rec, false))
+            m.stock.index = rec.index;
+        m.nTimeOut = 60;
+        m.SetByte(24, 1);
+        m.SetInt(28, (from.tm_year + 1900) * 10000 + (from.tm_mon + 1) * 100 + from.tm_mday);
+        m.SetInt(32, kline::TradeDate());
+        kline::Request(&m);
+    }
     return result;
 }
 

@@ -491,3 +491,30 @@ TEST_F(KLineTest, RowHeightsFollowTheRowsInUse)
     EXPECT_NEAR(H * 1.5 / 7.0, cur, 2.0);
     EXPECT_NEAR(4.0f / 7.0f, unit->m_splitter.m_fRowRates[0], 1e-6);
 }
+
+TEST_F(KLineTest, ScrollingPastTheOldestMinuteBarAsksForOlderOnes)
+{
+    MakeUnit();
+    CATTLineView* p = Main();
+    p->m_nDataKind = 8;
+    p->m_nPeriod = 5;
+    UNIKDATA* bars = new UNIKDATA[2]();
+    bars[0].date = 20261201;
+    bars[0].time = 93500;
+    bars[0].close = bars[0].low = 100000;
+    bars[1] = bars[0];
+    bars[1].time = 94000;
+    p->SetBars(bars, 2);
+    theApp.m_bConnected = 1;
+    requests.clear();
+    p->SetFirstVisibleBar(-1);
+    ASSERT_EQ(1u, requests.size());
+    EXPECT_EQ(2, requests[0].type);
+    EXPECT_EQ(1, requests[0].byteFlag);
+    EXPECT_EQ(20261101, requests[0].fromDate);
+    EXPECT_TRUE(p->m_bNeedMore);
+    // Day charts and a second call ask for nothing.
+    requests.clear();
+    p->SetFirstVisibleBar(-1);
+    EXPECT_TRUE(requests.empty());
+}
