@@ -169,3 +169,7 @@ PLATFORM_API BOOL ImmSetCompositionWindow(HIMC imc, LPCOMPOSITIONFORM form);
 PLATFORM_API BOOL ImmGetOpenStatus(HIMC imc);
 PLATFORM_API BOOL ImmSetOpenStatus(HIMC imc, BOOL open);
 PLATFORM_API HIMC ImmAssociateContext(HWND hwnd, HIMC imc);
+// The key behind the last VK_PROCESSKEY to the window: the letter or digit the input method
+// took into its composition (upper-case letters, as virtual keys are); VK_PROCESSKEY when the
+// composition changed otherwise.
+PLATFORM_API UINT ImmGetVirtualKey(HWND hwnd);

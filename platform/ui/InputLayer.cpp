@@ -46,6 +46,7 @@ std::deque<PendingChar> g_chars;
 // IME composition of the focus window.
 std::u16string g_compStr, g_resultStr;
 int g_compCursor = 0;
+UINT g_imeVirtualKey = 0; // the key behind the last VK_PROCESSKEY
 bool g_imeOpen = true;
 
 UINT MouseKeys(Qt::MouseButtons b, Qt::KeyboardModifiers m)
@@ -486,7 +487,18 @@ void InputSink::Ime(WndWidget* w, QEvent* e)
     // The toolkit sends empty events when it resets the input method; no key was pressed.
     if (!wasComposing && pre.isEmpty() && commit.isEmpty())
         return;
-    // The system announces IME keys with VK_PROCESSKEY before the composition messages.
+    // The system announces IME keys with VK_PROCESSKEY before the composition messages; the
+    // key behind it is the letter or digit the composition grew by.
+    {
+        const std::u16string now = u16(pre.isEmpty() ? commit : pre);
+        const std::u16string& before = g_compStr;
+        char16_t added = 0;
+        if (now.size() == before.size() + 1 && now.compare(0, before.size(), before) == 0)
+            added = now.back();
+        if (added >= u'a' && added <= u'z')
+            added = char16_t(added - 32);
+        g_imeVirtualKey = (added >= u'A' && added <= u'Z') || (added >= u'0' && added <= u'9') ? UINT(added) : VK_PROCESSKEY;
+    }
     Post(target, WM_KEYDOWN, VK_PROCESSKEY, 1);
     if (!wasComposing && (!pre.isEmpty() || !commit.isEmpty()))
         Post(target, WM_IME_STARTCOMPOSITION, 0, 0);
@@ -864,6 +876,11 @@ BOOL ImmSetOpenStatus(HIMC imc, BOOL open)
 HIMC ImmAssociateContext(HWND, HIMC imc)
 {
     return imc ? imc : (HIMC)1;
+}
+
+UINT ImmGetVirtualKey(HWND hwnd)
+{
+    return IsWindow(hwnd) ? g_imeVirtualKey : 0;
 }
 
 // The reverse of the key map above, for code that hands a window's keys on to a widget.

@@ -1,10 +1,16 @@
 #include "quotaris/analysis/KLineEnv.h"
 
+#include <cstring>
+#include <ctime>
+
 #include "platform/Log.h"
+#include "quotaris/analysis/ATTLineView.h"
+#include "quotaris/analysis/DetailWnd.h"
 #include "platform/Time.h"
 #include "quotaris/shell/MainFrame.h"
 #include "quotaris/shell/QuotarisApp.h"
 #include "tickvault/CommonFun.h"
+#include "tickvault/QuoteRecords.h"
 #include "tickvault/DataMng.h"
 #include "tickvault/QuoteMng.h"
 #include "tickvault/RecvDataEngine.h"
@@ -62,14 +68,70 @@ void SetDetailSink(DetailSink sink) { g_detailSink = std::move(sink); }
 
 void ShowDetail(bool show)
 {
-    if (g_detailSink.show)
+    if (g_detailSink.show) {
         g_detailSink.show(show);
+        return;
+    }
+    CDetailWnd* popup = CDetailWnd::GetProgramPopup();
+    if (!popup || !popup->GetSafeHwnd())
+        return;
+    popup->m_bShown = show;
+    if (show)
+        popup->SetWindowPos(nullptr, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_SHOWWINDOW | SWP_NOACTIVATE);
+    else
+        popup->ShowWindow(SW_HIDE);
+}
+
+void CopyDetailField(char* field, size_t room, const char* text, size_t size)
+{
+    size_t n = 0;
+    while (n < size && text[n] != 0) {
+        const size_t step = BYTE(text[n]) >= 0x81 && n + 1 < size && text[n + 1] != 0 ? 2 : 1;
+        if (n + step > room)
+            break;
+        n += step;
+    }
+    memcpy(field, text, n);
 }
 
 void FeedDetail(CATTLineView* pane, int bar)
 {
-    if (g_detailSink.feed)
+    if (g_detailSink.feed) {
         g_detailSink.feed(pane, bar);
+        return;
+    }
+    CDetailWnd* popup = CDetailWnd::GetProgramPopup();
+    if (!popup || !popup->GetSafeHwnd() || !pane || !pane->m_pBars || bar < 0 || bar >= pane->m_nBarCount)
+        return;
+    const UNIKDATA& b = pane->m_pBars[bar];
+    DETAIL_DATA d;
+    memset(&d, 0, sizeof d);
+    QUOTEREC rec{};
+    const CStringA code(pane->m_strCode);
+    CopyDetailField(d.szCode, 6, code, size_t(code.GetLength()));
+    if (CQuoteMng* q = Quotes(); q && q->GetRecord(WORD(pane->m_nMarket), pane->m_strCode, rec, false))
+        CopyDetailField(d.szName, 8, rec.name, sizeof rec.name);
+    else
+        CopyDetailField(d.szName, 8, code, size_t(code.GetLength()));
+    d.nMarket = pane->m_nMarket;
+    d.nYear = b.date / 10000;
+    d.nMonth = b.date / 100 % 100;
+    d.nDay = b.date % 100;
+    d.nHour = b.time / 10000;
+    d.nMinute = b.time / 100 % 100;
+    d.bMinuteBar = pane->m_nDataKind == 8 ? 1 : 0;
+    const bool index = CCommonFun::IsZhiShu(WORD(pane->m_nMarket), pane->m_strCode);
+    d.nDecimals = index ? 2 : CCommonFun::GetDecimal(WORD(pane->m_nMarket), pane->m_strCode);
+    d.dOpen = b.open / 10000.0;
+    d.dHigh = b.high / 10000.0;
+    d.dLow = b.low / 10000.0;
+    d.dClose = b.close / 10000.0;
+    const double prev = bar > 0 ? pane->m_pBars[bar - 1].close / 10000.0 : d.dOpen;
+    d.dPrevClose = prev;
+    d.dChangeRatio = prev > 0 ? (d.dClose - prev) * 100 / prev : 0;
+    d.dVolume = unsigned(b.volume);
+    d.dAmount = b.amount;
+    popup->SetDetailData(index ? DETAIL_MODE_BAR_INDEX : DETAIL_MODE_BAR, &d, false);
 }
 
 bool ReadKey(const CString& param, const WCHAR* key, CString& value)

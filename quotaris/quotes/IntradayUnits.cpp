@@ -1,8 +1,8 @@
+#include "quotaris/quotes/RtLineWnd.h"
 #include "quotaris/shell/UnitRegistry.h"
 
 // The intraday chart unit, by registration slot.
 CBaseUnitWnd* NewIntradayUnit(int slot)
 {
-    (void)slot;
-    return nullptr;
+    return slot == kSlotRtLineWnd ? new CRtLineWnd : nullptr;
 }

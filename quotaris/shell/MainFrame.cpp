@@ -7,7 +7,9 @@
 #include "platform/Log.h"
 #include "platform/MessageBox.h"
 #include "platform/Sync.h"
+#include "quotaris/analysis/DetailWnd.h"
 #include "quotaris/analysis/KLineWnd.h"
+#include "quotaris/quotes/KeyBoardWnd.h"
 #include "quotaris/res/QuotarisResources.h"
 #include "quotaris/shell/BuiltInSettings.h"
 #include "quotaris/shell/SysParamDlg.h"
@@ -24,6 +26,9 @@ BEGIN_MESSAGE_MAP(CMainFrame, CPanehostWnd)
     ON_WM_CLOSE()
     ON_WM_DESTROY()
     ON_WM_KEYDOWN()
+    ON_WM_SIZE()
+    ON_WM_GETMINMAXINFO()
+    ON_WM_ACTIVATE()
     ON_MESSAGE(WM_DATA_NOTIFY, &CMainFrame::OnDataNotify)
     ON_MESSAGE(WM_SERVERREPLY, &CMainFrame::OnServerReply)
     ON_MESSAGE(WM_COM_STATUS, &CMainFrame::OnComStatus)
@@ -45,7 +50,7 @@ CRecvDataEngine* Engine()
 
 }  // namespace
 
-CMainFrame::CMainFrame()
+CMainFrame::CMainFrame() : m_pKeyBoard(new CKeyBoardWnd)
 {
     if (CRecvDataEngine* engine = Engine())
         engine->SetQuoteMng(this);
@@ -53,6 +58,8 @@ CMainFrame::CMainFrame()
 
 CMainFrame::~CMainFrame()
 {
+    delete m_pDetailWnd;
+    delete m_pKeyBoard;
     FreeBanKuaiList();
     FreeZiDingList();
     if (CRecvDataEngine* engine = Engine(); engine != nullptr && engine->GetQuoteMng() == this)
@@ -118,10 +125,56 @@ int CMainFrame::OnCreate(LPCREATESTRUCT cs)
 
 BOOL CMainFrame::CreateBars()
 {
-    // The keyboard wizard's window, the status bar and the value popup come with their own
-    // parts of the program; the frame keeps their places.
+    // The keyboard wizard's popup in the client area's bottom right, hidden until keys come.
+    if (m_pKeyBoard->GetSafeHwnd() == 0 && !m_pKeyBoard->Create(this))
+        QvLog("main frame: the keyboard wizard's window could not be created");
+    // The status bar comes with its own part of the program.
+    if (m_pDetailWnd == nullptr)
+    {
+        m_pDetailWnd = new CDetailWnd;
+        if (m_pDetailWnd->Create(this))
+            CDetailWnd::SetProgramPopup(m_pDetailWnd);
+        else
+            QvLog("main frame: the value popup could not be created");
+    }
     RecalcLayout();
     return TRUE;
+}
+
+void CMainFrame::OnSize(UINT type, int cx, int cy)
+{
+    CPanehostWnd::OnSize(type, cx, cy);
+    if (m_pKeyBoard->GetSafeHwnd() != 0)
+        m_pKeyBoard->Reposition();
+    RecalcLayout();
+}
+
+void CMainFrame::OnGetMinMaxInfo(MINMAXINFO* info)
+{
+    Default();
+    info->ptMinTrackSize.x = 650;
+    int height = ::GetSystemMetrics(SM_CYSCREEN);
+    // A visible taskbar whose bottom lies on the screen keeps a caption button's height.
+    if (HWND tray = ::FindWindowW(u"Shell_TrayWnd", nullptr); tray != 0 && ::IsWindowVisible(tray))
+    {
+        RECT r;
+        if (::GetWindowRect(tray, &r) && r.bottom <= height)
+            height -= ::GetSystemMetrics(SM_CYSIZE);
+    }
+    info->ptMaxSize.y = height;
+}
+
+void CMainFrame::OnActivate(UINT state, CWnd* other, BOOL minimized)
+{
+    // The value popup taking or giving the activation changes nothing for the frame.
+    if (other != nullptr && m_pDetailWnd != nullptr && other->GetSafeHwnd() == m_pDetailWnd->GetSafeHwnd())
+        return;
+    CPanehostWnd::OnActivate(state, other, minimized);
+}
+
+void CMainFrame::OnMarketTableApplied()
+{
+    m_pKeyBoard->m_wndSmart.BuildIndex();
 }
 
 void CMainFrame::MarkMenuBarButtons()
@@ -221,10 +274,13 @@ void CMainFrame::RunCommand(UINT id)
     SendMessage(WM_COMMAND, id, 0);
 }
 
-void CMainFrame::ForwardKeyToWizard(UINT key, LPARAM)
+void CMainFrame::ForwardKeyToWizard(UINT key, LPARAM lParam)
 {
-    // The keyboard wizard's input window joins with the wizard itself.
-    QvLog("main frame: key %u for the keyboard wizard, which is not part of this build yet", key);
+    CInputEdit& input = m_pKeyBoard->m_wndInput;
+    if (input.GetSafeHwnd() == 0)
+        return;
+    input.SetFocus();
+    input.SendMessage(WM_KEYDOWN, key, lParam);
 }
 
 bool CMainFrame::HasActiveChild()

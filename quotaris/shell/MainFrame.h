@@ -8,6 +8,9 @@
 #include "quotaris/shell/KeyboardDispatch.h"
 #include "quotaris/shell/MainFrameQuotes.h"
 
+class CDetailWnd;
+class CKeyBoardWnd;
+
 class CMainFrame : public CPanehostWnd, public CMainFrameQuotes, public CKeyboardDispatch
 {
     DECLARE_DYNCREATE(CMainFrame)
@@ -32,6 +35,9 @@ public:
     // The exit steps ran; the logoff reply or timer 4 closes the frame.
     bool IsCloseAfterLogoff() const { return m_bCloseAfterLogoff; }
     CBCGPMenuBar& GetMenuBar() { return m_wndMenuBar; }
+    // The keyboard wizard's popup and the value popup (windows made by CreateBars).
+    CKeyBoardWnd* GetKeyBoardWnd() const { return m_pKeyBoard; }
+    CDetailWnd* GetDetailWnd() const { return m_pDetailWnd; }
 
 protected:
     // CKeyboardDispatch's frame operations.
@@ -46,6 +52,7 @@ protected:
     CString GetPrevPage() override;
 
     void RunExitSteps();
+    void OnMarketTableApplied() override;
 
     afx_msg int OnCreate(LPCREATESTRUCT cs);
     afx_msg void OnAppAbout();
@@ -59,10 +66,15 @@ protected:
     afx_msg void OnExitCommand();
     afx_msg void OnLogoutCommand();
     afx_msg void OnShowEngine();
+    afx_msg void OnSize(UINT type, int cx, int cy);
+    afx_msg void OnGetMinMaxInfo(MINMAXINFO* info);
+    afx_msg void OnActivate(UINT state, CWnd* other, BOOL minimized);
     DECLARE_MESSAGE_MAP()
 
     CBCGPMenuBar m_wndMenuBar;
     bool m_bCloseAfterLogoff = false;
+    CKeyBoardWnd* m_pKeyBoard = nullptr;
+    CDetailWnd* m_pDetailWnd = nullptr;
 };
 
 enum

@@ -18,6 +18,7 @@
 #include "quotaris/shell/LogonDlg.h"
 #include "quotaris/shell/LogonSession.h"
 #include "quotaris/shell/SpeedTestDlg.h"
+#include "quotaris/quotes/KeyBoardWnd.h"
 #include "quotaris/shell/MainFrame.h"
 #include "quotaris/shell/QuotarisDoc.h"
 #include "quotaris/shell/UnitCommands.h"
@@ -472,6 +473,10 @@ BOOL CQuotarisApp::InitInstance()
     }
     m_pMainWnd = frame;
     frame->GetMenuBar().CreateFromMenu(frame->GetDefaultMenu(), TRUE);
+
+    // 18. The keyboard wizard's index.
+    if (CKeyBoardWnd* wizard = frame->GetKeyBoardWnd())
+        wizard->m_wndSmart.BuildIndex();
 
     // 19. Shown maximised.
     frame->ShowWindow(SW_MAXIMIZE);

@@ -18,6 +18,7 @@ enum
     UCMD_LISTREPAINT = 17,
     UCMD_LISTRELOAD = 20,
     UCMD_RESETSTOCK = 21,
+    UCMD_INDEXSELECT = 36,
     UCMD_NEWSCHANNEL = 46,
 };
 
@@ -26,6 +27,28 @@ struct UNIT_SETSTOCK
     CString strCode;
     int nMarket = 0;
     int nReserved = 0;
+};
+
+// UCMD_QUOTEUPDATE: a security's quote changed; the sender skips itself.
+struct UNIT_QUOTEUPDATE
+{
+    HWND hWnd = 0;
+    CString strCode;
+    int nMarket = 0;
+};
+
+// UCMD_RESETSTOCK: the security switched.
+struct UNIT_RESETSTOCK
+{
+    int nMarket = 0;
+    CString strCode;
+};
+
+// UCMD_INDEXSELECT: an index was picked in a chart.
+struct UNIT_INDEXSELECT
+{
+    CString strCode;
+    int nMarket = 0;
 };
 
 struct UNIT_SETPERIOD
