@@ -2,12 +2,43 @@
 
 #include "grafmint/BaseFigure.h"
 #include "platform/Log.h"
+#include "quotaris/drawtools/FigureArrows.h"
+#include "quotaris/drawtools/FigureDrawArc.h"
+#include "quotaris/drawtools/FigureFiboLine.h"
+#include "quotaris/drawtools/FigureGannFan.h"
+#include "quotaris/drawtools/FigureSRFan.h"
+#include "quotaris/drawtools/FigureSingleLine.h"
+#include "quotaris/drawtools/FigureSupportLine.h"
+#include "quotaris/drawtools/FigureText.h"
 
 namespace {
 
-// Kind to class. 11 to 13 are the program's own marks, placed again from the data; 14 the
-// exchange-signal mark. The user's tools (1 to 10) come from the drawing-tools library.
-DrawToolMaker g_makers[DRAWTOOL_KIND_MAX + 1] = {};
+template <class T>
+CBaseFigure* Make(CATTFigure* host, CChartViewBase* pane)
+{
+    return new T(0, 0, host, pane, 0);
+}
+template <class T>
+CBaseFigure* MakeArrow(CATTFigure* host, CChartViewBase* pane)
+{
+    return new T(0, 0, host, pane);
+}
+
+// Kind to class. 11 to 13 are the program's own marks, placed again from the data, and 14 the
+// exchange-signal mark: none of them is restored from a saved state.
+DrawToolMaker g_makers[DRAWTOOL_KIND_MAX + 1] = {
+    nullptr,
+    &Make<CFigureSingleLine>,        // 1 trend line
+    &MakeArrow<CFigureUpArrow>,      // 2
+    &MakeArrow<CFigureDownArrow>,    // 3
+    &Make<CFigurehorizline>,         // 4 horizontal line
+    &Make<CFigureDrawArc>,           // 5 speed-resistance arc
+    &Make<CFigureFiboLine>,          // 6 Fibonacci time lines
+    &Make<CFigureSupportLine>,       // 7 support and resistance lines
+    &Make<CFigureGannFan>,           // 8
+    &Make<CFigureSRFan>,             // 9 speed-resistance fan
+    &Make<CFigureText>,              // 10 text note
+};
 
 } // namespace
 
@@ -17,7 +48,7 @@ CBaseFigure* CreateDrawTool(int kind, CATTFigure* host, CChartViewBase* pane)
         QvLog("kline: no drawing-tool class for kind %d", kind);
         return nullptr;
     }
-    CBaseFigure* tool = g_makers[kind]();
+    CBaseFigure* tool = g_makers[kind](host, pane);
     if (!tool)
         return nullptr;
     tool->m_nKind = kind;

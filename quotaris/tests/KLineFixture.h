@@ -37,7 +37,7 @@ public:
     bool IsValid() override { return true; }
 };
 
-inline CBaseFigure* MakeTestTool() { return new TestTool; }
+inline CBaseFigure* MakeTestTool(CATTFigure*, CChartViewBase*) { return new TestTool; }
 
 struct Request
 {
@@ -68,7 +68,7 @@ protected:
         CTickvaultContext::SetQuoteMng(quotes.get());
         CTickvaultContext::SetQuoteDate(20261214);
         for (int k = 1; k <= 10; ++k)
-            SetDrawToolMaker(k, &MakeTestTool);
+            m_oldMakers[k] = SetDrawToolMaker(k, &MakeTestTool);
         kline::SetRequestSink([this](const _ReqDataMsg& m) {
             requests.push_back({m.nType, m.nKind, int32_t(m.hWnd), m.Byte(24), m.Int(28)});
             return ++nextAsk;
@@ -88,7 +88,7 @@ protected:
         kline::SetRequestSink(nullptr);
         SetBroadcastSink(nullptr);
         for (int k = 1; k <= 10; ++k)
-            SetDrawToolMaker(k, nullptr);
+            SetDrawToolMaker(k, m_oldMakers[k]);
         CTickvaultContext::SetQuoteMng(nullptr);
         CTickvaultContext::SetDataMng(nullptr);
         CTickvaultContext::SetQuoteDate(0);
@@ -146,6 +146,7 @@ protected:
     std::vector<UINT> broadcasts;
     std::vector<CString> resetCodes;
     int nextAsk = 100;
+    DrawToolMaker m_oldMakers[11] = {};
 };
 
 } // namespace klinetest

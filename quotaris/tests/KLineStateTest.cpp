@@ -243,3 +243,39 @@ TEST_F(KLineTechDataTest, AFailedSaveKeepsTheOldFile)
     EXPECT_FALSE(unit->SaveTechData(WinFile()));
     EXPECT_EQ(old, ReadBytes(File()));
 }
+
+TEST_F(KLineTest, TheFactoryMakesEachToolKindAndTheirRecordsRoundTrip)
+{
+    for (int k = 1; k <= 10; ++k)
+        SetDrawToolMaker(k, m_oldMakers[k]);
+    WriteDays(u"600000", 200);
+    MakeUnit();
+    unit->SetStock(u"600000", MARKET_SH);
+    CATTLineView* p = Main();
+    CATTFigure* host = p->GetKLine();
+    ASSERT_NE(nullptr, host);
+    for (int kind = 1; kind <= 10; ++kind) {
+        CBaseFigure* t = CreateDrawTool(kind, host, p);
+        ASSERT_NE(nullptr, t) << kind;
+        EXPECT_EQ(kind, t->m_nKind);
+        EXPECT_EQ(host, t->m_pScaleFigure);
+        t->m_arrPoints.RemoveAll();
+        t->m_arrPoints.Add(_VALUE_INDEX_CTRL_POINT{100000 + kind, 10 + kind, 0, 0, 0});
+        t->m_arrPoints.Add(_VALUE_INDEX_CTRL_POINT{110000 + kind, 20 + kind, 0, 0, 0});
+        p->m_arrDrawFigures.Add(t);
+    }
+    EXPECT_EQ(nullptr, CreateDrawTool(11, host, p)) << "marks are placed from the data";
+    auto info = std::make_unique<ATTLineViewInfo>();
+    p->GetATTLineViewInfo(info.get());
+    const int tools = info->nTools;
+    EXPECT_EQ(10, tools);
+    p->PutATTLineViewInfo(info.get());
+    ASSERT_EQ(10, p->m_arrDrawFigures.GetSize());
+    for (int i = 0; i < 10; ++i) {
+        EXPECT_EQ(i + 1, p->m_arrDrawFigures[i]->m_nKind);
+        ASSERT_GE(p->m_arrDrawFigures[i]->m_arrPoints.GetSize(), 1);
+        EXPECT_EQ(100000 + i + 1, p->m_arrDrawFigures[i]->m_arrPoints[0].value);
+    }
+    p->Invalidate(FALSE);
+    p->UpdateWindow();
+}
