@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "grafmint/BaseFigure.h"
+#include "grafmint/TechGroup.h"
 #include "platform/File.h"
 #include "platform/FileSystem.h"
 #include "platform/Log.h"
@@ -176,6 +177,56 @@ void CKLineWnd::SetTechList(const CArray<DWORD, DWORD>& codes)
     for (int i = 1; i <= std::min<int>(int(codes.GetSize()), KLINE_ROWS - 1); ++i)
         FillRow(i, codes[i - 1]);
     RecalcPaneHeights();
+}
+
+void CKLineWnd::ApplyIndicatorLayout(const KLINE_INDICATOR_LAYOUT& layout)
+{
+    CATTLineView* cur = GetCurView();
+    if (!cur || (layout.bListOnly && layout.nCount <= 0))
+        return;
+    CTechGroup* groups = GetTechGroup();
+    if (layout.bUseGroup && groups && groups->m_nCurGroup >= 0 && groups->m_nCurGroup < groups->m_arrGroups.GetSize()) {
+        for (int i = KLINE_ROWS - 1; i >= 1; --i)
+            HideRow(i);
+        const CTechGroup::TECH_GROUP_ITEM* g = groups->m_arrGroups[groups->m_nCurGroup];
+        // A group is saved from a unit of seven rows: further lists are not applied.
+        const int lists = std::min<int>(int(g->arrPanes.GetSize()), KLINE_ROWS);
+        for (int p = 0; p < lists; ++p) {
+            CATTLineView* pane = Pane(p);
+            const auto* items = g->arrPanes[p];
+            if (p == 0) {
+                for (INT_PTR k = pane->m_arrFigures.GetSize() - 1; k >= 0; --k)
+                    if (pane->m_arrFigures[k]->GetATT() != 10 && pane->m_arrFigures[k]->GetATT() != 43) {
+                        delete pane->m_arrFigures[k];
+                        pane->m_arrFigures.RemoveAt(k);
+                    }
+            } else {
+                ShowRow(p);
+                EmptyPane(pane);
+                pane->m_nRow = p;
+            }
+            for (INT_PTR k = 0; items && k < items->GetSize(); ++k) {
+                CTechGroup::TECH_ITEM item = (*items)[k];
+                if (item.param.dwATT > 88 || !AttParamsOk(item.param.dwATT, item.param.lParam))
+                    continue;  // a group file is outside input
+                auto* f = new CATTFigure(item.param.dwATT, this);
+                f->SetParam(item.param.lParam, 10, item.dwColor);
+                pane->m_arrFigures.Add(f);
+            }
+            pane->CopyViewSettings(cur);
+            pane->CopyAxis(cur);
+            pane->SetFiguresData();
+        }
+        RecalcPaneHeights();
+        return;
+    }
+    if (layout.nCount >= 1 && layout.pCodes) {
+        CArray<DWORD, DWORD> codes;
+        for (int i = 0; i < layout.nCount && i < KLINE_ROWS - 1; ++i)
+            if (layout.pCodes[i] >= 0 && layout.pCodes[i] <= 88)
+                codes.Add(DWORD(layout.pCodes[i]));
+        SetTechList(codes);
+    }
 }
 
 int CKLineWnd::RemoveRow(int s)

@@ -329,6 +329,10 @@ LRESULT CKLineWnd::ProcessCommand(UINT id, LPARAM param)
         Invalidate(FALSE);
         return 1;
     }
+    case 24:
+        if (param)
+            ApplyIndicatorLayout(*reinterpret_cast<const KLINE_INDICATOR_LAYOUT*>(param));
+        return 0;
     case 25: {
         if (!cur)
             return 0;

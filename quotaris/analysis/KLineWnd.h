@@ -27,6 +27,15 @@ struct KLINE_TEXTNOTE
     CBaseFigure* pFigure = nullptr;  // the note figure when the tools are linked
 };
 
+// The parameter of broadcast 24.
+struct KLINE_INDICATOR_LAYOUT
+{
+    bool bListOnly = false;
+    bool bUseGroup = false;
+    const int* pCodes = nullptr;
+    int nCount = 0;
+};
+
 class CKLineWnd : public CDayLineBase
 {
     DECLARE_DYNCREATE(CKLineWnd)
@@ -75,6 +84,8 @@ public:
     void ShowIndicator(DWORD code);
     int ShowIndicatorInNewRow(DWORD code);
     void SetTechList(const CArray<DWORD, DWORD>& codes);
+    // Broadcast 24: an indicator group of the chart library, or a list of codes one per row.
+    void ApplyIndicatorLayout(const KLINE_INDICATOR_LAYOUT& layout);
     int RemoveRow(int row);
     void CycleSubIndicator(bool up);
     void StripToPriceChart();

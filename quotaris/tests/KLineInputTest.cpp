@@ -9,6 +9,7 @@
 #include "platform/Menu.h"
 #include "platform/Messages.h"
 #include "platform/Threads.h"
+#include "quotaris/analysis/DetailWnd.h"
 #include "quotaris/analysis/KLineTipWnd.h"
 #include "quotaris/tests/KLineFixture.h"
 #include "testing/WindowSnapshot.h"
@@ -240,4 +241,41 @@ TEST_F(KLineTest, PicturesOfBothTipStyles)
     tip.x = 300;
     unit->m_pTips[0]->ShowTip(tip);
     EXPECT_FALSE(unit->m_pTips[0]->m_bPending);
+}
+
+TEST_F(KLineTest, TheCursorBarFeedsTheProgramsValuePopup)
+{
+    WriteDays(u"600000", 60);
+    WriteDays(u"000001", 60);
+    MakeUnit();
+    CDetailWnd popup;
+    ASSERT_TRUE(popup.Create(host.get()));
+    CDetailWnd::SetProgramPopup(&popup);
+    const struct
+    {
+        const char16_t* code;
+        int mode;
+        const char* picture;
+    } cases[] = {{u"600000", DETAIL_MODE_BAR, "KLineValuePopup_Share"}, {u"000001", DETAIL_MODE_BAR_INDEX, "KLineValuePopup_Index"}};
+    for (const auto& c : cases) {
+        unit->SetStock(c.code, MARKET_SH);
+        CATTLineView* p = Main();
+        ASSERT_GT(p->m_nBarCount, 1);
+        p->m_nSelectedBar = p->m_nBarCount - 1;
+        p->FeedDetailWnd();
+        kline::ShowDetail(true);
+        qvtest::PumpMessages();
+        EXPECT_TRUE(popup.IsWindowVisible());
+        EXPECT_EQ(c.mode, popup.GetMode());
+        const UNIKDATA& b = p->m_pBars[p->m_nBarCount - 1];
+        bool closeShown = false;
+        for (int slot = 0; slot < 15; ++slot)
+            closeShown = closeShown || std::abs(popup.Value(slot) - b.close / 10000.0) < 1e-9;
+        EXPECT_TRUE(closeShown);
+        qvtest::SaveWindowPng(popup.GetSafeHwnd(), c.picture);
+    }
+    kline::ShowDetail(false);
+    EXPECT_FALSE(popup.IsWindowVisible());
+    CDetailWnd::SetProgramPopup(nullptr);
+    popup.DestroyWindow();
 }

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "platform/Conversions.h"
+#include "grafmint/TechGroup.h"
 #include "quotaris/analysis/ATTNames.h"
 #include "quotaris/tests/KLineFixture.h"
 #include "tickvault/BodyBytes.h"
@@ -517,4 +518,42 @@ TEST_F(KLineTest, ScrollingPastTheOldestMinuteBarAsksForOlderOnes)
     requests.clear();
     p->SetFirstVisibleBar(-1);
     EXPECT_TRUE(requests.empty());
+}
+
+TEST_F(KLineTest, AnIndicatorGroupOrAListReplacesTheRows)
+{
+    MakeUnit();
+    const int codes[] = {13, 14, 15};
+    KLINE_INDICATOR_LAYOUT list;
+    list.pCodes = codes;
+    list.nCount = 3;
+    unit->ProcessCommand(24, LPARAM(&list));
+    ASSERT_EQ(4, unit->GetShownRowCount());
+    EXPECT_EQ(DWORD(15), unit->Pane(3)->m_arrFigures[0]->GetATT());
+    // A group of the chart library: row 0 keeps its price chart, rows follow the group's lists.
+    CTechGroup* groups = CDayLineBase::GetTechGroup();
+    ASSERT_NE(nullptr, groups);
+    auto* g = new CTechGroup::TECH_GROUP_ITEM;
+    for (DWORD pane : {2u, 12u}) {
+        auto* items = new CArray<CTechGroup::TECH_ITEM, CTechGroup::TECH_ITEM>;
+        CTechGroup::TECH_ITEM item{};
+        CATTFigure::GetDefaultParam(pane, &item.param);
+        item.param.dwATT = pane;
+        items->Add(item);
+        g->arrPanes.Add(items);
+    }
+    const int before = int(groups->m_arrGroups.GetSize()), oldCur = groups->m_nCurGroup;
+    groups->m_arrGroups.Add(g);
+    groups->m_nCurGroup = before;
+    KLINE_INDICATOR_LAYOUT group;
+    group.bUseGroup = true;
+    unit->ProcessCommand(24, LPARAM(&group));
+    EXPECT_EQ(2, unit->GetShownRowCount());
+    ASSERT_EQ(2, Main()->m_arrFigures.GetSize());
+    EXPECT_EQ(DWORD(10), Main()->m_arrFigures[0]->GetATT());
+    EXPECT_EQ(DWORD(2), Main()->m_arrFigures[1]->GetATT());
+    EXPECT_EQ(DWORD(12), unit->Pane(1)->m_arrFigures[0]->GetATT());
+    groups->m_arrGroups.RemoveAt(before);
+    groups->m_nCurGroup = oldCur;
+    delete g;
 }
