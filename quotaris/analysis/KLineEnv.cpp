@@ -130,7 +130,7 @@ void FeedDetail(CATTLineView* pane, int bar)
     d.dPrevClose = prev;
     d.dChangeRatio = prev > 0 ? (d.dClose - prev) * 100 / prev : 0;
     d.dVolume = unsigned(b.volume);
-    d.dAmount = b.amount;
+    d.dAmount = b.amount * 10000.0;  // bars keep the amount in units of 10000
     popup->SetDetailData(index ? DETAIL_MODE_BAR_INDEX : DETAIL_MODE_BAR, &d, false);
 }
 
