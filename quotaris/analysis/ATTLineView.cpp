@@ -230,6 +230,7 @@ int CATTLineView::OnCreate(LPCREATESTRUCT cs)
     m_fontLabel.CreateFont(15, 0, 0, 0, 400, 0, 0, 0, 1, 4, 0x20, 2, 0, u"Arial");
     m_penGrid.CreatePen(PS_DOT, 1, RGB(128, 128, 128));
     m_penCross.CreatePen(PS_SOLID, 1, RGB(100, 100, 100));
+    m_bmpHelp.LoadBitmap(285);
     ReadColours();
     m_dropTarget.Register(this);
     return 0;

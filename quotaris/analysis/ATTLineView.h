@@ -146,6 +146,7 @@ public:
     CFont m_fontTitle, m_fontLabel;
     COLORREF m_crLabelTag;
     CPen m_penGrid, m_penCross;
+    CBitmap m_bmpHelp;  // bitmap 285: the help mark, image 0 of 12-pixel images
     BYTE m_bPaintEnabled;
     BYTE m_bDrawState;
     int m_nMainStyle;

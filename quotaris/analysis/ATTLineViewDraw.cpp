@@ -693,11 +693,10 @@ void CATTLineView::DrawPaneButtons(CDC* dc)
         return;
     m_rcTitleHot[0] = RECT{m_nAreaRight - 10, 0, m_nAreaRight - 1, 10};
     m_rcTitleHot[1] = RECT{m_nAreaRight + 50, 1, m_nAreaRight + 59, 10};
-    CBitmap mark;
-    if (mark.LoadBitmap(285)) {
+    if (m_bmpHelp.GetSafeHandle()) {
         CDC src;
         src.CreateCompatibleDC(dc);
-        CBitmap* old = src.SelectObject(&mark);
+        CBitmap* old = src.SelectObject(&m_bmpHelp);
         dc->BitBlt(m_nAreaRight - 10, 0, 12, 12, &src, 0, 0, SRCPAINT);
         src.SelectObject(old);
     }

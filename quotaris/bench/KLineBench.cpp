@@ -17,6 +17,7 @@
 #include "platform/Time.h"
 #include "quotaris/analysis/ATTLineView.h"
 #include "quotaris/analysis/KLineWnd.h"
+#include "quotaris/res/QuotarisResources.h"
 #include "quotaris/shell/QuotarisApp.h"
 #include "tickvault/DataMng.h"
 #include "tickvault/QuoteMng.h"
@@ -69,6 +70,7 @@ struct Chart
 
     Chart()
     {
+        QuotarisRegisterResources();
         char pattern[] = "/tmp/quotaris-kline-XXXXXX";
         folder = mkdtemp(pattern);
         std::filesystem::create_directories(folder + "/config");
