@@ -146,6 +146,26 @@ void Key(HWND hwnd, UINT vk, const char16_t* text, bool shift, bool ctrl, bool a
     PumpMessages();
 }
 
+void KeyDown(HWND hwnd, UINT vk, bool autoRepeat)
+{
+    QWidget* w = WidgetOf(hwnd);
+    if (!w)
+        return;
+    QKeyEvent down(QEvent::KeyPress, QvQtKeyOfVirtualKey(vk), Qt::NoModifier, QString(), autoRepeat);
+    QCoreApplication::sendEvent(w, &down);
+    PumpMessages();
+}
+
+void KeyUp(HWND hwnd, UINT vk)
+{
+    QWidget* w = WidgetOf(hwnd);
+    if (!w)
+        return;
+    QKeyEvent up(QEvent::KeyRelease, QvQtKeyOfVirtualKey(vk), Qt::NoModifier, QString());
+    QCoreApplication::sendEvent(w, &up);
+    PumpMessages();
+}
+
 void ImeCompose(HWND hwnd, const char16_t* preedit, const char16_t* commit, bool pump)
 {
     QWidget* w = WidgetOf(hwnd);

@@ -17,6 +17,9 @@ void Drag(HWND hwnd, int x0, int y0, int x1, int y1);
 void Wheel(HWND hwnd, int x, int y, int delta);
 // A key by virtual-key code, pressed and released; text is what the key types (may be empty).
 void Key(HWND hwnd, UINT vk, const char16_t* text = nullptr, bool shift = false, bool ctrl = false, bool alt = false);
+// A key held down (auto-repeat when pressed again) and its release, as two separate events.
+void KeyDown(HWND hwnd, UINT vk, bool autoRepeat = false);
+void KeyUp(HWND hwnd, UINT vk);
 // One input-method step as the toolkit delivers it: the composition now shows `preedit` (empty
 // ends it) and `commit` (may be null) was chosen. With pump false the messages stay queued, as
 // when several steps arrive before the loop runs.

@@ -1,9 +1,11 @@
+#include "quotaris/analysis/KLineWnd.h"
 #include "quotaris/shell/UnitRegistry.h"
 
 // The K-line chart unit, by registration slot.
 CBaseUnitWnd* NewAnalysisUnit(int slot)
 {
-    (void)slot;
+    if (slot == kSlotKLineWnd)
+        return new CKLineWnd;
     return nullptr;
 }
 

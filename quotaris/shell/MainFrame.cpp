@@ -10,6 +10,7 @@
 #include "platform/MessageBox.h"
 #include "platform/Sync.h"
 #include "quotaris/analysis/DetailWnd.h"
+#include "quotaris/analysis/KLineWnd.h"
 #include "quotaris/quotes/KeyBoardWnd.h"
 #include "quotaris/res/QuotarisResources.h"
 #include "quotaris/shell/BuiltInSettings.h"
@@ -565,6 +566,7 @@ void CMainFrame::RunExitSteps()
     OnLogout();
     SaveQuoteCache();
     SaveZiDingList();
+    SaveKLineLayout(this, loggedOn);
     SaveCqcxData();
     SaveBanKuaiList();
     SavePoolList();

@@ -233,7 +233,8 @@ const std::vector<SimBar>& SimMarket::DayBars(const SimStock& s) const
     int date = AddTradingDays(m_date, -1);
     for (int i = count - 1; i >= 0; --i, date = AddTradingDays(date, -1))
     {
-        const double pull = 0.02 * std::log(close / s.base);
+        // Backwards in time a close above the level came from a lower one: the pull is negative.
+        const double pull = -0.02 * std::log(close / s.base);
         const double before = close * std::exp(pull + 0.02 * Noise(s.hash, 4 * i + 1));
         const double open = before * (1 + 0.01 * Noise(s.hash, 4 * i));
         const double high = std::max(open, close) * (1 + 0.01 * std::fabs(Noise(s.hash, 4 * i + 2)));

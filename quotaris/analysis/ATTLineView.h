@@ -1,0 +1,219 @@
+#pragma once
+// CATTLineView: one chart pane of the K-line unit. It shows the bars of one security in one
+// period with its indicator figures and the user's drawing tools. The unit's main pane (row 0)
+// loads and requests the bars and owns them; the other panes borrow them.
+#include "grafmint/ATTFigure.h"
+#include "grafmint/ChartViewBase.h"
+#include "platform/Collections.h"
+#include "platform/Gdi.h"
+#include "platform/OleDropTarget.h"
+
+class CArchive;
+class CKLineWnd;
+struct ATTLineViewInfo;
+
+// Messages of the pane.
+enum
+{
+    WM_PANE_NOP = 0x466,
+    WM_PANE_AFTERDATA = 0x46F,
+    WM_PANE_SETPERIOD = 0x470,
+    WM_PANE_SETMAINSTYLE = 0x471,
+    WM_PANE_SETPERIODSPAN = 0x472,
+    WM_PANE_QUERYSTOCK = 0x475,
+    WM_PANE_RELOAD = 0x477,
+    WM_PANE_TEXT = 0x487,
+};
+// The wide buffer a sender of 0x475 provides, in characters.
+enum { PANE_QUERY_CODE_CHARS = 20 };
+
+// Unset marks of the free-scale values.
+constexpr int kUnsetMax = int(0x80000008u), kUnsetMin = 0x7FFFFFF8;
+
+// Period commands and the ex-rights commands.
+enum
+{
+    ID_PERIOD_MIN5 = 32827, ID_PERIOD_MIN15 = 32828, ID_PERIOD_MIN30 = 32829, ID_PERIOD_MIN60 = 32830,
+    ID_PERIOD_DAY = 32831, ID_PERIOD_WEEK = 32832, ID_PERIOD_MONTH = 32833, ID_PERIOD_QUARTER = 32834,
+    ID_PERIOD_YEAR = 32835, ID_PERIOD_MIN120 = 32851,
+    ID_EXRIGHTS_NONE = 32843, ID_EXRIGHTS_DOWN = 32844, ID_EXRIGHTS_UP = 32927,
+    ID_ALL_INDICATORS = 32959, ID_PANE_REFRESH = 33273,
+};
+
+class CATTLineView : public CChartViewBase
+{
+    DECLARE_DYNCREATE(CATTLineView)
+
+public:
+    CATTLineView();
+    ~CATTLineView() override;
+
+    // The chart library's operations.
+    void MoveLeft(int n) override;
+    void MoveRight(int n) override;
+    void SetShowRange(int first, int last) override;
+    void MoveToEnd() override;
+    void RequestData(int setState, int withToday) override;
+    void GetATTLineViewInfo(ATTLineViewInfo* info) override;
+    void PutATTLineViewInfo(ATTLineViewInfo* info) override;
+    void AddTitleItem(CAV_TITLE_ITEM item) override;
+    void ClearTitleItems() override;
+    void Serialize(CArchive& ar) override;
+    void CalcWindowRect(LPRECT clientRect, UINT adjustType = adjustBorder) override;
+
+    // Navigation and scale.
+    bool SetFirstVisibleBar(int first);
+    void Zoom(bool out);
+    void CopyViewSettings(CATTLineView* from);
+    void CopyAxis(CATTLineView* from);
+    void OnUnitKeyDown(UINT key, UINT repeat, UINT flags);
+    void OnUnitKeyUp(UINT key, UINT repeat, UINT flags);
+    void DragPan(int x, int y);
+    int BarToX(int index);
+    int XToBar(int x);
+    int ValueToY(int value, bool firstAxis);
+    int YToValue(int y, bool firstAxis);
+
+    // Data.
+    void Reload(bool keepCache, bool request);
+    void RequestEngine(bool unused = true);
+    void SetSecurity(const WCHAR* code, WORD market);
+    void SetPeriod(int type, int length);
+    void SetPeriodAndSpan(int type, int length);
+    void SetMinuteWindow();
+    void RemoveCachedFile();
+    void SetBars(UNIKDATA* bars, int count);
+    void SetFiguresData();
+    void SetMainStyle(int style);
+    bool GetSecurityName(WCHAR* dst, const CString& code, WORD market);
+    static void ApplyMainStyle(CATTFigure* figure, int style);
+    void UpdateLiveBar();
+    LRESULT OnEngineData(WPARAM type, const BYTE* body, long long length);
+    void AppendTodayMinutes(const BYTE* body, long long length);
+    // Grows the bar array by 100 when it is full; true when it moved.
+    bool GrowBars(int need);
+    // The next period in F8's cycle; false when the pane's period is none of the cycle.
+    bool NextPeriod(int& type, int& length) const;
+
+    // Drawing.
+    void CalcChartRect(RECT* client);
+    void CalcScale(RECT* chart);
+    void FindValueRange(LONG& max, LONG& min, int first);
+    void BuildTimeLabels();
+    void BuildDayLabels();
+    void BuildWeekLabels();
+    void BuildMonthLabels();
+    void BuildRightLabels();
+    void BuildLeftLabels();
+    void HideOverlappedTimeLabels();
+    void FormatBarTime(int index, CString& out);
+    void PaintPane(CDC* dc);
+    void DrawTitle(CDC* dc);
+    void DrawGrid(CDC* dc);
+    void DrawFrame(CDC* dc);
+    void DrawAxisLabels(CDC* dc);
+    void DrawPaneButtons(CDC* dc);
+    void DrawFigures(CDC* dc);
+    void DrawUnitSelection(CDC* dc);
+    void DrawCrossHair(CDC* dc);
+    void DrawXorRect(CDC* dc, int x1, int y1, int x2, int y2);
+    bool UpdateCursorTags();
+    void BuildTitle();
+    void Relayout();
+    // The bar of the pane at a time-axis index, -1 when the pane has none there.
+    int MapAxisToBar(int axisIndex);
+    // The 35 record of the selected bar.
+    void BroadcastSelectedDate();
+    void FeedDetailWnd();
+
+    CKLineWnd* Unit() const;
+    bool IsMainPane() const;
+    // Deletes every indicator figure and drawing tool.
+    void DeleteAllFigures();
+    void DeleteDrawTools();
+
+    // State (names as the unit and the dialogs use them).
+    RECT m_rcTitleHot[2];
+    COleDropTarget m_dropTarget;
+    int m_nPushAsk;
+    CString m_strMarkTexts[3];
+    CArray<CAV_TITLE_ITEM, CAV_TITLE_ITEM> m_TitleItems;
+    CArray<CAV_AXIS_LABEL_ITEM, CAV_AXIS_LABEL_ITEM> m_TimeLabels, m_RightLabels, m_LeftLabels;
+    CString m_strAxisLabel;
+    int m_nAxisLabelState[2];
+    BYTE m_bDragIndicator;
+    int m_nSelFigure;
+    CFont m_fontTitle, m_fontLabel;
+    COLORREF m_crLabelTag;
+    CPen m_penGrid, m_penCross;
+    CBitmap m_bmpHelp;  // bitmap 285: the help mark, image 0 of 12-pixel images
+    BYTE m_bPaintEnabled;
+    BYTE m_bDrawState;
+    int m_nMainStyle;
+    int m_nKeptInt;
+    int m_nRow;
+    int m_nLastDate, m_nLastTime;
+    BYTE m_bOption;
+    int m_nRangeBegin, m_nRangeEnd;
+    int m_nRangeMode, m_nSpanUnit, m_nSpan, m_nMaxBars;
+    BYTE m_bKeptFlag;
+    int m_bLeftAxis, m_bRightAxis;
+    BYTE m_bRelative;
+    int m_nRelativeBase, m_nRelativeBar;
+    BYTE m_bMouseState[2];
+    int m_nDrag[6];
+    int m_nDataState;
+    int m_nKeyStep, m_nKeyRepeat;
+    BYTE m_bNeedMore;
+    BYTE m_bFitAll;
+    // Cross-hair drawn last (-1 none), shown flag and kind.
+    int m_nCrossX, m_nCrossY;
+    bool m_bCrossShown;
+    int m_nCrossKind;
+    // The memory image of the last paint, kept while the pane keeps its size.
+    CBitmap m_bmpPaint;
+    int m_nPaintW = 0, m_nPaintH = 0;
+    // Drag capture of DragPan.
+    int m_nPanUpper, m_nPanLower, m_nPanFirst, m_nPanLast, m_nPanX, m_nPanY;
+
+protected:
+    afx_msg int OnCreate(LPCREATESTRUCT cs);
+    afx_msg void OnDestroy();
+    afx_msg void OnPaint();
+    afx_msg BOOL OnEraseBkgnd(CDC* dc);
+    afx_msg void OnKeyDown(UINT key, UINT repeat, UINT flags);
+    afx_msg void OnKeyUp(UINT key, UINT repeat, UINT flags);
+    afx_msg void OnSysKeyDown(UINT key, UINT repeat, UINT flags);
+    afx_msg BOOL OnMouseWheel(UINT flags, short delta, CPoint pt);
+    afx_msg void OnMouseMove(UINT flags, CPoint pt);
+    afx_msg void OnLButtonDown(UINT flags, CPoint pt);
+    afx_msg void OnLButtonUp(UINT flags, CPoint pt);
+    afx_msg void OnLButtonDblClk(UINT flags, CPoint pt);
+    // The unit handles the mouse over its panes: a message goes on in the unit's coordinates.
+    void ForwardMouse(UINT message, UINT flags, CPoint pt);
+    afx_msg LRESULT OnEngineDataMessage(WPARAM wParam, LPARAM lParam);
+    afx_msg LRESULT OnNop(WPARAM, LPARAM);
+    afx_msg LRESULT OnAfterData(WPARAM, LPARAM);
+    afx_msg LRESULT OnSetPeriodMsg(WPARAM wParam, LPARAM lParam);
+    afx_msg LRESULT OnSetPeriodSpanMsg(WPARAM wParam, LPARAM lParam);
+    afx_msg LRESULT OnSetMainStyleMsg(WPARAM wParam, LPARAM lParam);
+    afx_msg LRESULT OnReloadMsg(WPARAM wParam, LPARAM lParam);
+    afx_msg LRESULT OnQueryStock(WPARAM wParam, LPARAM lParam);
+    afx_msg LRESULT OnImeComposition(WPARAM wParam, LPARAM lParam);
+    afx_msg void OnPeriodCommand(UINT id);
+    afx_msg void OnUpdatePeriod(CCmdUI* ui);
+    afx_msg void OnExRightsCommand(UINT id);
+    afx_msg void OnUpdateExRights(CCmdUI* ui);
+    afx_msg void OnAllIndicators();
+    afx_msg void OnRefresh();
+    DECLARE_MESSAGE_MAP()
+
+    void ReadCASetting();
+    void ReadColours();
+    void ReadAxisSides();
+    // Applies the archive's or the record's tool list; shared checks of kind and host.
+    void FreeBars();
+};
+
+// The period of a command, false for other ids.
+bool PeriodOfCommand(UINT id, int& type, int& length);

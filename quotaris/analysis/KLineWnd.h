@@ -1,0 +1,174 @@
+#pragma once
+// CKLineWnd: the K-line unit. Seven chart panes stacked in the chart library's splitter, one per
+// row; row 0 holds the price chart. The unit keeps the panes on one security, period and time
+// axis, routes broadcasts, keys and the mouse to them, and saves its rows in TechData.dat.
+#include "grafmint/DayLineBase.h"
+#include "platform/Collections.h"
+
+class CATTLineView;
+class CATTFigure;
+class CBaseFigure;
+class CKLineTipWnd;
+class CTechAnalysis;
+
+enum { KLINE_ROWS = 7, TECHDATA_SIZE = 20 + 25747 * 7 + 7 };
+
+// Drawing-tool commands of the unit.
+enum { ID_TOOL_POINTER = 32774, ID_TOOL_TEXT = 32784, ID_TOOL_DELETEALL = 32785 };
+enum { ID_ZOOM_SELECTION = 32955, ID_RANGE_STATS = 32956, ID_SELECTION_DETAIL = 33536 };
+enum { IDR_KLINE_SELECTION_MENU = 182 };
+
+// The note being typed: its text and the pane it belongs to. The note class itself comes with
+// the drawing tools; the unit keeps the text it types.
+struct KLINE_TEXTNOTE
+{
+    CString strText;
+    CATTLineView* pPane = nullptr;
+    CBaseFigure* pFigure = nullptr;  // the note figure when the tools are linked
+};
+
+// The parameter of broadcast 24.
+struct KLINE_INDICATOR_LAYOUT
+{
+    bool bListOnly = false;
+    bool bUseGroup = false;
+    const int* pCodes = nullptr;
+    int nCount = 0;
+};
+
+class CKLineWnd : public CDayLineBase
+{
+    DECLARE_DYNCREATE(CKLineWnd)
+
+public:
+    CKLineWnd();
+    ~CKLineWnd() override;
+
+    // Unit-window operations.
+    void ProcessActivate2(bool activate) override;
+    LRESULT ProcessCommand(UINT id, LPARAM param) override;
+    void OnStyleChange(bool shown) override;
+    void OnMDIActivate(BOOL activate, CWnd* activated, CWnd* deactivated) override;
+    bool IsKeyFilted(UINT key) override;
+    GUID GetGUID() override;
+    BOOL Init(LPCWSTR param) override;
+    LRESULT OnEngineData(UINT type, LPARAM data) override;
+    void RebuildTimeAxis() override;
+
+    void SetStock(const CString& code, int market);
+    CATTLineView* GetCurView() const;
+    bool IsCurView(const CChartViewBase* pane) const { return pane && pane == m_pCurView; }
+    void SetCurView(CATTLineView* pane);
+    int GetRowCount() const;
+    int GetShownRowCount() const;
+    CATTLineView* Pane(int row) const { return row >= 0 && row < m_arrPanes.GetSize() ? m_arrPanes[row] : nullptr; }
+
+    // Keeping the panes in step.
+    void SyncPanes();
+    void ShareBars();
+    void RefreshAllPanes();
+    void ResetSelectedBars();
+    void ScrollAllToEnd();
+    void ScrollToNewest(CATTLineView* pane);
+    void MoveAllLeft(int n);
+    void MoveAllRight(int n);
+    void ClearSelections();
+    void SetCursorMode(int mode);
+    void ScrollAllTo(int first);
+    void RedrawCursorAll();
+    int AddTimePoint(int date, int time);
+    void SetExRightsMode(int mode);
+
+    // Rows and indicators.
+    void RecalcPaneHeights();
+    void ShowIndicator(DWORD code);
+    int ShowIndicatorInNewRow(DWORD code);
+    void SetTechList(const CArray<DWORD, DWORD>& codes);
+    // Broadcast 24: an indicator group of the chart library, or a list of codes one per row.
+    void ApplyIndicatorLayout(const KLINE_INDICATOR_LAYOUT& layout);
+    int RemoveRow(int row);
+    void CycleSubIndicator(bool up);
+    void StripToPriceChart();
+    void ToggleVolumeRow();
+    void SetSubRowCount(int n);
+    bool DeleteSelectedIndicator();
+    bool IsVolumeShown();
+    int FirstHiddenRow() const;
+    static bool IsMainChartCode(DWORD code);
+    int LoadTechData(const CString& path);
+    bool SaveTechData(const CString& path);
+
+    // Input.
+    bool TypeNoteKey(UINT key);
+    bool FinishTextNote();
+    void NavigateList(bool next);
+    void ZoomToSelection();
+
+    // Members (the panes and the shell read them).
+    bool m_bSignalMarks;
+    CKLineTipWnd* m_pTips[2];
+    CString m_strNextDayHint;
+    CString m_strNavCode;
+    int m_nNavMarket;
+    KLINE_TEXTNOTE* m_pNote;
+    bool m_bCreated;
+    bool m_bAcptCode, m_bZsOnly, m_bStockOnly, m_bTrackMouse, m_bBkChart;
+    CString m_strTechList;
+    int m_nCursorMode;
+    bool m_bButtonDown;
+    HWND m_hPressPane;
+    CPoint m_ptPress;
+    int m_nPressFirst;
+    bool m_bSelectMode;
+    bool m_bRangeSelect;
+    CATTLineView* m_pRangePane;
+    int m_rcSelect[4];
+    bool m_bVolumeRow;
+    bool m_bSpecial[3];
+    int m_nExRights;
+    DWORD m_dwLastSignalRun;
+    CTechAnalysis* m_pCalc;
+    CChartViewBase* m_pSelView;
+    CPoint m_ptCursor, m_ptCursorPrev;
+    bool m_bSkipMove;
+    CArray<CATTLineView*, CATTLineView*> m_arrPanes;
+    BYTE m_byHidden[KLINE_ROWS];
+    HWND m_hPanes[KLINE_ROWS];
+    int m_nAutoScroll;
+    DWORD m_dwLastScroll;
+    int m_nMoreBars;  // older minute bars added in front, in all
+
+protected:
+    void CustomDraw(CPaintDC* dc) override;
+    LRESULT UpdateMenu(CMenu* menu, CString text) override;
+
+    afx_msg int OnCreate(LPCREATESTRUCT cs);
+    afx_msg void OnSize(UINT type, int cx, int cy);
+    afx_msg void OnTimer(UINT_PTR id);
+    afx_msg BOOL OnEraseBkgnd(CDC* dc);
+    afx_msg void OnMouseMove(UINT flags, CPoint point);
+    afx_msg void OnLButtonDown(UINT flags, CPoint point);
+    afx_msg void OnLButtonUp(UINT flags, CPoint point);
+    afx_msg void OnLButtonDblClk(UINT flags, CPoint point);
+    afx_msg void OnKeyDown(UINT key, UINT repeat, UINT flags);
+    afx_msg void OnKeyUp(UINT key, UINT repeat, UINT flags);
+    afx_msg LRESULT OnEngineDataMsg(WPARAM, LPARAM);
+    afx_msg void OnToolCommand(UINT id);
+    afx_msg void OnUpdateTool(CCmdUI* ui);
+    afx_msg void OnZoomSelection();
+    DECLARE_MESSAGE_MAP()
+
+    void ShowRow(int row);
+    void HideRow(int row);
+    void EmptyPane(CATTLineView* pane);
+    void FillRow(int row, DWORD code);
+    void KeysToPanes(UINT key, UINT repeat, UINT flags);
+};
+
+// The unit GUID {E5AA6055-DD65-4953-B87D-DDDF8CE1EB41}.
+GUID KLineUnitGuid();
+
+// The first K-line unit among the windows of `frame`, null when none.
+CKLineWnd* FindKLineUnit(CWnd* frame);
+// The frame's close: the K-line unit in its plain state saves TechData.dat when logged on.
+bool SaveKLineLayout(CWnd* frame, bool loggedOn);

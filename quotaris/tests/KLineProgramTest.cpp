@@ -1,0 +1,162 @@
+// The K-line chart in the real program against quotesim on loopback: the page "个股分析" shows
+// the unit; a security opened by keyboard fills it with quotesim's day bars and its standing
+// quote; a pushed round moves the newest bar; the 5-minute command brings minute bars without a
+// negative volume; the layout is saved at the close and restored by the next unit.
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <thread>
+
+#include "platform/Conversions.h"
+#include "platform/FileSystem.h"
+#include "platform/Messages.h"
+#include "platform/Handles.h"
+#include "platform/Sync.h"
+#include "quotaris/analysis/ATTLineView.h"
+#include "quotaris/analysis/KLineWnd.h"
+#include "quotaris/shell/MainFrame.h"
+#include "quotaris/tests/AppFixture.h"
+#include "testing/UiInput.h"
+#include "testing/WindowSnapshot.h"
+#include "tickvault/RecvDataEngine.h"
+#include "tools/quotesim/market/MarketServer.h"
+
+namespace {
+
+bool Pump(const std::function<bool()>& done, int timeoutMs)
+{
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > end)
+            return false;
+        MSG msg;
+        while (PeekMessageW(&msg, 0, 0, 0, PM_REMOVE))
+            DispatchMessageW(&msg);
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return true;
+}
+
+} // namespace
+
+class KLineProgramTest : public AppTest
+{
+protected:
+    void SetUp() override
+    {
+        AppTest::SetUp();
+        for (const char* f : {"StockBase.dat", "ad.dat"})
+            std::filesystem::copy_file(std::string(QUOTARIS_HOME_TEMPLATE) + "/" + f, PathOf(f));
+        std::filesystem::create_directories(PathOf("Data"));
+        quotesim::MarketOptions options;
+        options.seed = 5;
+        options.batchSlice = 5000;
+        server = std::make_unique<quotesim::MarketServer>(sim, options);
+        server->FixMinute(60);
+        ASSERT_TRUE(sim.Start());
+        WriteSys("ServerList=quotesim;127.0.0.1;\r\nServerIp=127.0.0.1\r\nPort=" + std::to_string(sim.Port()) + "\r\n");
+        qv::SetModuleFileNameForTests(std::u16string(WinPathU16()) + u"\\Quotaris");
+        ResetEvent(theApp.m_hExitEvent);
+        theApp.m_bQuitRequested = 0;
+        theApp.m_nQuoteDate = 0;
+        theApp.m_nQuoteTime = 0;
+    }
+    void TearDown() override
+    {
+        if (::IsWindow(theApp.m_pMainWnd != nullptr ? theApp.m_pMainWnd->GetSafeHwnd() : 0))
+            theApp.m_pMainWnd->DestroyWindow();
+        theApp.m_pMainWnd = nullptr;
+        SetEvent(theApp.m_hExitEvent);
+        CRecvDataEngine::UnInstance();
+        ResetEvent(theApp.m_hExitEvent);
+        if (theApp.m_hSingleInstance != 0) {
+            CloseHandle(theApp.m_hSingleInstance);
+            theApp.m_hSingleInstance = 0;
+        }
+        qv::SetModuleFileNameForTests(u"");
+        sim.Stop();
+        server.reset();
+        AppTest::TearDown();
+    }
+
+    quotesim::QuoteSim sim;
+    std::unique_ptr<quotesim::MarketServer> server;
+};
+
+TEST_F(KLineProgramTest, OpensFillsFollowsPushesAndKeepsTheLayout)
+{
+    const char* argv[] = {"Quotaris", "--guest"};
+    theApp.SetCommandLine(2, const_cast<char**>(argv));
+    ASSERT_TRUE(theApp.InitInstance());
+    auto* frame = DYNAMIC_DOWNCAST(CMainFrame, theApp.m_pMainWnd);
+    ASSERT_NE(nullptr, frame);
+    frame->SetWindowPos(nullptr, 0, 0, 1920, 1080, SWP_NOZORDER);
+    frame->RecalcLayout();
+    CKLineWnd* unit = FindKLineUnit(frame);
+    ASSERT_NE(nullptr, unit) << "the page 个股分析 holds the K-line unit";
+    EXPECT_EQ(3, unit->GetShownRowCount()) << "TECHLIST=11|12|";
+    unit->SetExRightsMode(0);
+
+    // A security by keyboard: the unit asks the engine and quotesim's day bars fill it.
+    const quotesim::SimStock* s = server->Market().FindCode(quotesim::SIM_SH, "600010");
+    ASSERT_NE(nullptr, s);
+    const auto& days = server->Market().DayBars(*s);
+    frame->ExecuteKeyboardCommand(2, MARKET_SH, u"600010", nullptr);
+    CATTLineView* pane = unit->GetCurView();
+    ASSERT_TRUE(Pump([&] { return pane->m_strCode == u"600010" && pane->m_nBarCount >= int(days.size()); }, 10000))
+        << pane->m_nBarCount << " of " << days.size();
+    CRecvDataEngine* engine = CRecvDataEngine::Instance(nullptr, nullptr);
+    const _ReqDataMsg* standing = engine->GetSlot(pane->m_nPushAsk);
+    ASSERT_NE(nullptr, standing);
+    const int standingType = standing->nType;
+    EXPECT_EQ(15, standingType);
+    EXPECT_EQ(days.back().date, pane->m_pBars[days.size() - 1].date);
+    EXPECT_EQ(int(days.back().close * 10000 + 0.5f), pane->m_pBars[days.size() - 1].close);
+    EXPECT_EQ(pane->m_nBarCount, unit->Pane(1)->m_nBarCount) << "the rows share the bars";
+
+    // A pushed round reaches the newest bar.
+    server->PushRound();
+    ASSERT_TRUE(Pump([&] {
+        const QUOTEREC* r = frame->Find(u"600010", MARKET_SH);
+        return r && r->time != 0 && pane->m_nBarCount > 0 &&
+               pane->m_pBars[pane->m_nBarCount - 1].close == int(r->latest * 10000 + 0.5f);
+    }, 10000));
+    qvtest::PumpMessages();
+    for (int i = 0; i < pane->m_nBarCount; ++i)
+        ASSERT_GT(pane->m_pBars[i].low, 0) << "day bar " << i << " of quotesim has a price";
+    EXPECT_GE(pane->AxisParam().nLastVisible, pane->m_nBarCount - 2) << "the newest bars are shown";
+    qvtest::SaveWindowPng(frame->GetSafeHwnd(), "KLineProgram_DayBars_1920x1080");
+
+    // The 5-minute command: minute bars of the last days and today, none with a negative volume.
+    pane->SendMessage(WM_COMMAND, ID_PERIOD_MIN5, 0);
+    ASSERT_TRUE(Pump([&] { return pane->m_nDataKind == 8 && pane->m_nBarCount > 48; }, 10000));
+    for (int i = 0; i < pane->m_nBarCount; ++i) {
+        ASSERT_GE(pane->m_pBars[i].volume, 0) << i;
+        ASSERT_GT(pane->m_pBars[i].close, 0) << i;
+    }
+    // F8 from five minutes goes on to 15 minutes.
+    qvtest::Key(pane->GetSafeHwnd(), VK_F8);
+    EXPECT_EQ(15, pane->m_nPeriod);
+    pane->SendMessage(WM_COMMAND, ID_PERIOD_DAY, 0);
+
+    // The close saves the layout; a new unit restores it.
+    unit->SetSubRowCount(4);
+    theApp.m_bQuitRequested = 1;
+    frame->PostMessage(WM_CLOSE);
+    ASSERT_TRUE(Pump([] { return WaitForSingleObject(theApp.m_hExitEvent, 0) == WAIT_OBJECT_0; }, 10000));
+    theApp.m_pMainWnd = nullptr;
+    ASSERT_TRUE(std::filesystem::exists(PathOf("TechData.dat")));
+    EXPECT_EQ(180256u, std::filesystem::file_size(PathOf("TechData.dat")));
+    CWnd host;
+    host.CreateEx(0, nullptr, u"host", WS_POPUP | WS_VISIBLE, 0, 0, 800, 600, 0, 0);
+    CKLineWnd again;
+    ASSERT_TRUE(again.Create(&host, nullptr));
+    theApp.m_bLoggedOn = 1;
+    again.Init(u"");
+    theApp.m_bLoggedOn = 0;
+    EXPECT_EQ(4, again.GetShownRowCount());
+    EXPECT_EQ(CString(u"600010"), again.GetCurView()->m_strCode);
+    again.DestroyWindow();
+    host.DestroyWindow();
+}

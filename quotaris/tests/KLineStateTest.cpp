@@ -1,0 +1,281 @@
+// The chart panes' saved state and the unit's TechData.dat: record and archive round trips at
+// the limits, what the writers cut, malformed records that change nothing, and the file's round
+// trip, its damaged copies and a failed save that keeps the old file.
+#include <filesystem>
+#include <fstream>
+
+#include "platform/Archive.h"
+#include "platform/File.h"
+#include "quotaris/analysis/ATTLineViewInfo.h"
+#include "quotaris/analysis/QVException.h"
+#include "quotaris/tests/KLineFixture.h"
+
+using namespace klinetest;
+
+namespace {
+
+// A pane with `figures` indicators and `tools` tools of kind 1 (and one of each mark kind).
+void Fill(CATTLineView* p, int figures, int tools)
+{
+    p->DeleteAllFigures();
+    for (int i = 0; i < figures; ++i)
+        p->AddAnalysisTechnique(DWORD(i == 0 ? 10 : 10 + i));
+    for (int i = 0; i < tools; ++i) {
+        CBaseFigure* t = CreateDrawTool(1 + i % 10, p->m_arrFigures[i % figures], p);
+        _VALUE_INDEX_CTRL_POINT pt{1000 + i, i, 0, 20260101, 0};
+        t->m_arrPoints.Add(pt);
+        p->m_arrDrawFigures.Add(t);
+    }
+    for (int kind : {11, 12, 13, 14}) {
+        auto* mark = new TestTool;
+        mark->m_nKind = kind;
+        mark->m_pScaleFigure = p->m_arrFigures[0];
+        p->m_arrDrawFigures.Add(mark);
+    }
+    p->m_nDataKind = 8;
+    p->m_nPeriod = 30;
+    p->m_strCode = u"600036";
+    p->m_nMarket = short(MARKET_SH);
+    p->m_crBack = 0x102030;
+}
+
+} // namespace
+
+TEST_F(KLineTest, TheRecordRoundTripsAtTheLimitsAndTheWritersCut)
+{
+    MakeUnit();
+    CATTLineView* p = unit->Pane(1);
+    const struct
+    {
+        int figures, tools, keptFigures, keptTools;
+    } cases[] = {{10, 32, 10, 32}, {11, 33, 10, 32}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.figures << " figures, " << c.tools << " tools");
+        Fill(p, c.figures, c.tools);
+        auto info = std::make_unique<ATTLineViewInfo>();
+        p->GetATTLineViewInfo(info.get());
+        const int figures = info->nFigures, tools = info->nTools;
+        EXPECT_EQ(c.keptFigures, figures);
+        EXPECT_LE(tools, c.keptTools);  // tools of an eleventh figure go with it
+        for (int i = 0; i < info->nTools; ++i) {
+            const LONG kind = info->tools[i].lFirst;
+            EXPECT_LE(kind, 10) << "marks are placed again from the data";
+        }
+        p->DeleteAllFigures();
+        p->m_nDataKind = 9;
+        p->PutATTLineViewInfo(info.get());
+        EXPECT_EQ(c.keptFigures, p->m_arrFigures.GetSize());
+        EXPECT_EQ(tools, p->m_arrDrawFigures.GetSize());
+        EXPECT_EQ(8, p->m_nDataKind);
+        EXPECT_EQ(30, p->m_nPeriod);
+        EXPECT_EQ(CString(u"600036"), p->m_strCode);
+        EXPECT_EQ(COLORREF(0x102030), p->m_crBack);
+        EXPECT_EQ(1000, p->m_arrDrawFigures[0]->m_arrPoints[0].value);
+    }
+    // A record without indicators restores a price chart only on the main pane.
+    auto empty = std::make_unique<ATTLineViewInfo>();
+    Main()->GetATTLineViewInfo(empty.get());
+    empty->nFigures = 0;
+    empty->nTools = 0;
+    Main()->PutATTLineViewInfo(empty.get());
+    ASSERT_EQ(1, Main()->m_arrFigures.GetSize());
+    EXPECT_EQ(DWORD(10), Main()->m_arrFigures[0]->GetATT());
+    p->PutATTLineViewInfo(empty.get());
+    EXPECT_EQ(0, p->m_arrFigures.GetSize());
+}
+
+TEST_F(KLineTest, AMalformedRecordThrowsAndLeavesThePaneAsItWas)
+{
+    MakeUnit();
+    CATTLineView* p = unit->Pane(1);
+    Fill(p, 3, 4);
+    auto good = std::make_unique<ATTLineViewInfo>();
+    p->GetATTLineViewInfo(good.get());
+    const struct
+    {
+        const char* what;
+        void (*damage)(ATTLineViewInfo&);
+    } cases[] = {
+        {"11 figures", [](ATTLineViewInfo& r) { r.nFigures = 11; }},
+        {"33 tools", [](ATTLineViewInfo& r) { r.nTools = 33; }},
+        {"kind 15", [](ATTLineViewInfo& r) { r.tools[0].lFirst = 15; }},
+        {"host outside the list", [](ATTLineViewInfo& r) { r.tools[0].lSecond = 3; }},
+        {"period 0", [](ATTLineViewInfo& r) { r.nPeriod = 0; }},
+        {"minute length 7", [](ATTLineViewInfo& r) { r.nPeriod = 7; }},
+        {"code 89", [](ATTLineViewInfo& r) { r.figures[1].dwATT = 89; }},
+        {"unterminated code", [](ATTLineViewInfo& r) { memset(r.szCode, '6', sizeof r.szCode); }},
+        {"span 0", [](ATTLineViewInfo& r) { r.nSpan = 0; }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto bad = std::make_unique<ATTLineViewInfo>(*good);
+        c.damage(*bad);
+        Fill(p, 2, 1);
+        p->m_nPeriod = 15;
+        bool thrown = false;
+        try {
+            p->PutATTLineViewInfo(bad.get());
+        } catch (CQVException* e) {
+            thrown = true;
+            e->Delete();
+        }
+        EXPECT_TRUE(thrown);
+        EXPECT_EQ(2, p->m_arrFigures.GetSize());
+        EXPECT_EQ(15, p->m_nPeriod);
+    }
+    // Kinds 0 and 11 to 13 are passed over without error.
+    auto marks = std::make_unique<ATTLineViewInfo>(*good);
+    marks->tools[0].lFirst = 12;
+    marks->tools[1].lFirst = 0;
+    p->PutATTLineViewInfo(marks.get());
+    const int goodTools = good->nTools;
+    EXPECT_EQ(goodTools - 2, p->m_arrDrawFigures.GetSize());
+}
+
+TEST_F(KLineTest, TheArchiveRoundTripsAndCountsWhatItWrites)
+{
+    MakeUnit();
+    CATTLineView* p = unit->Pane(1);
+    Fill(p, 10, 32);
+    // A tool whose host is not among the written figures is left out, and counted out.
+    auto* orphan = new TestTool;
+    orphan->m_nKind = 2;
+    p->m_arrDrawFigures.InsertAt(0, orphan);
+    const CString path = WinPath() + u"\\pane.arc";
+    {
+        CFile file(path, CFile::modeCreate | CFile::modeWrite);
+        CArchive ar(&file, CArchive::store);
+        p->Serialize(ar);
+        ar.Close();
+    }
+    p->DeleteAllFigures();
+    {
+        CFile file(path, CFile::modeRead);
+        CArchive ar(&file, CArchive::load);
+        p->Serialize(ar);
+    }
+    EXPECT_EQ(10, p->m_arrFigures.GetSize());
+    EXPECT_EQ(32, p->m_arrDrawFigures.GetSize());
+    EXPECT_EQ(30, p->m_nPeriod);
+    EXPECT_EQ(COLORREF(0x102030), p->m_crBack);
+    EXPECT_EQ(p->m_arrFigures[3], p->m_arrDrawFigures[3]->m_pScaleFigure);
+}
+
+class KLineTechDataTest : public KLineTest
+{
+protected:
+    std::string File() { return PathOf("TechData.dat"); }
+    CString WinFile() { return WinPath() + u"\\TechData.dat"; }
+    void Layout()
+    {
+        unit->Init(u"TECHLIST=11|12|13|;");
+        Fill(unit->Pane(2), 2, 3);
+        unit->Pane(2)->m_nRow = 2;
+    }
+};
+
+TEST_F(KLineTechDataTest, TheLayoutRoundTripsThroughTheFile)
+{
+    MakeUnit();
+    Layout();
+    ASSERT_TRUE(unit->SaveTechData(WinFile()));
+    EXPECT_EQ(180256u, std::filesystem::file_size(File()));
+    EXPECT_FALSE(std::filesystem::exists(File() + ".tmp"));
+    unit.reset();
+    MakeUnit();
+    EXPECT_EQ(1, unit->GetShownRowCount());
+    EXPECT_EQ(1, unit->LoadTechData(WinFile()));
+    EXPECT_EQ(4, unit->GetShownRowCount());
+    EXPECT_EQ(DWORD(11), unit->Pane(1)->m_arrFigures[0]->GetATT());
+    EXPECT_EQ(2, unit->Pane(2)->m_arrFigures.GetSize());
+    EXPECT_EQ(3, unit->Pane(2)->m_arrDrawFigures.GetSize());
+    EXPECT_EQ(DWORD(13), unit->Pane(3)->m_arrFigures[0]->GetATT());
+}
+
+TEST_F(KLineTechDataTest, ADamagedFileLeavesTheRowsAsCreated)
+{
+    MakeUnit();
+    Layout();
+    ASSERT_TRUE(unit->SaveTechData(WinFile()));
+    const std::string whole = ReadBytes(File());
+    const struct
+    {
+        const char* what;
+        std::string bytes;
+    } cases[] = {
+        {"short", whole.substr(0, whole.size() - 1)},
+        {"empty", std::string()},
+        {"bad header", std::string("\x04") + whole.substr(1)},
+        {"one bad record (row 3's period)",
+         [&] {
+             std::string b = whole;
+             const size_t at = 20 + 3 * 25747 + 34;
+             b[at] = 7;
+             return b;
+         }()},
+        {"row 0 hidden",
+         [&] {
+             std::string b = whole;
+             b[20 + 7 * 25747] = 1;
+             return b;
+         }()},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        WriteBytes(File(), c.bytes);
+        unit.reset();
+        MakeUnit();
+        EXPECT_EQ(0, unit->LoadTechData(WinFile()));
+        EXPECT_EQ(1, unit->GetShownRowCount());
+        EXPECT_EQ(1, Main()->m_arrFigures.GetSize());
+        EXPECT_EQ(c.bytes, ReadBytes(File())) << "the file is only read";
+    }
+}
+
+TEST_F(KLineTechDataTest, AFailedSaveKeepsTheOldFile)
+{
+    MakeUnit();
+    Layout();
+    ASSERT_TRUE(unit->SaveTechData(WinFile()));
+    const std::string old = ReadBytes(File());
+    std::filesystem::create_directory(File() + ".tmp");  // the temporary file cannot be made
+    unit->SetSubRowCount(1);
+    EXPECT_FALSE(unit->SaveTechData(WinFile()));
+    EXPECT_EQ(old, ReadBytes(File()));
+}
+
+TEST_F(KLineTest, TheFactoryMakesEachToolKindAndTheirRecordsRoundTrip)
+{
+    for (int k = 1; k <= 10; ++k)
+        SetDrawToolMaker(k, m_oldMakers[k]);
+    WriteDays(u"600000", 200);
+    MakeUnit();
+    unit->SetStock(u"600000", MARKET_SH);
+    CATTLineView* p = Main();
+    CATTFigure* host = p->GetKLine();
+    ASSERT_NE(nullptr, host);
+    for (int kind = 1; kind <= 10; ++kind) {
+        CBaseFigure* t = CreateDrawTool(kind, host, p);
+        ASSERT_NE(nullptr, t) << kind;
+        EXPECT_EQ(kind, t->m_nKind);
+        EXPECT_EQ(host, t->m_pScaleFigure);
+        t->m_arrPoints.RemoveAll();
+        t->m_arrPoints.Add(_VALUE_INDEX_CTRL_POINT{100000 + kind, 10 + kind, 0, 0, 0});
+        t->m_arrPoints.Add(_VALUE_INDEX_CTRL_POINT{110000 + kind, 20 + kind, 0, 0, 0});
+        p->m_arrDrawFigures.Add(t);
+    }
+    EXPECT_EQ(nullptr, CreateDrawTool(11, host, p)) << "marks are placed from the data";
+    auto info = std::make_unique<ATTLineViewInfo>();
+    p->GetATTLineViewInfo(info.get());
+    const int tools = info->nTools;
+    EXPECT_EQ(10, tools);
+    p->PutATTLineViewInfo(info.get());
+    ASSERT_EQ(10, p->m_arrDrawFigures.GetSize());
+    for (int i = 0; i < 10; ++i) {
+        EXPECT_EQ(i + 1, p->m_arrDrawFigures[i]->m_nKind);
+        ASSERT_GE(p->m_arrDrawFigures[i]->m_arrPoints.GetSize(), 1);
+        EXPECT_EQ(100000 + i + 1, p->m_arrDrawFigures[i]->m_arrPoints[0].value);
+    }
+    p->Invalidate(FALSE);
+    p->UpdateWindow();
+}
