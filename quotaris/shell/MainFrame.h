@@ -7,8 +7,9 @@
 #include "platform/KitBars.h"
 #include "quotaris/shell/KeyboardDispatch.h"
 #include "quotaris/shell/MainFrameQuotes.h"
+#include "quotaris/shell/MenuCommands.h"
 
-class CMainFrame : public CPanehostWnd, public CMainFrameQuotes, public CKeyboardDispatch
+class CMainFrame : public CPanehostWnd, public CMainFrameQuotes, public CMenuCommands
 {
     DECLARE_DYNCREATE(CMainFrame)
 public:
@@ -46,6 +47,8 @@ protected:
     CString GetPrevPage() override;
 
     void RunExitSteps();
+    // The menus' page commands and command ranges (CMenuCommands) before the message map.
+    BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
 
     afx_msg int OnCreate(LPCREATESTRUCT cs);
     afx_msg void OnAppAbout();
