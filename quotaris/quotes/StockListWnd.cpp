@@ -344,7 +344,11 @@ void CStockListWnd::WriteQuoteCells(const QUOTEREC& r, CStockListBodyItem* row, 
     };
     if (adding)
     {
-        putText(CString(), kRowNumberColour);
+        // Cell 0 (the row number) came with the row.
+        CStockListBodySubItem* first = cells->m_cells[0];
+        first->m_bOwnColors = true;
+        first->m_crBack = 0;
+        ++at;
         putText(code, kGrey);
         CString name;
         name.Format(u"%s", (LPCWSTR)CString(CStringA(r.name, (int)strnlen(r.name, sizeof(r.name)))));
@@ -403,8 +407,8 @@ void CStockListWnd::AddQuoteRow(const CString& code, const QUOTEREC& rec)
     WriteQuoteCells(rec, row, true, date, price);
     CString key;
     key.Format(u"%d.%s", (int)rec.market, (LPCWSTR)code);
-    row->SetHashCode(key);
     m_list.GetRows()->Add(row);
+    row->SetHashCode(key);
 }
 
 void CStockListWnd::UpdateQuoteRow(const QUOTEREC& rec, CStockListBodyItem* row)
@@ -496,14 +500,14 @@ void CStockListWnd::AddBoardRow(const CString& name, const BANKUAIDATA& board)
 {
     auto* row = new CStockListBodyItem(name, kBoardName);
     row->m_bOwnColors = true;
-    CStockListBodySubItem* first = row->m_pSubItems->Add(name, 0, kBoardName);
+    CStockListBodySubItem* first = row->m_pSubItems->m_cells[0];
     first->m_bOwnColors = true;
     first->m_crBack = 0;
     WriteBoardCells(board, row, true);
     CString key;
     key.Format(u"%d.bk%04d", (int)MARKET_BK, board.quote.id);
-    row->SetHashCode(key);
     m_list.GetRows()->Add(row);
+    row->SetHashCode(key);
 }
 
 void CStockListWnd::UpdateBoardRow(const BANKUAIDATA& board, CStockListBodyItem* row)

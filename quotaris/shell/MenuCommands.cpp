@@ -186,18 +186,37 @@ void CMenuCommands::OnMultiStock(UINT id)
 
 void CMenuCommands::OnClassifyQuote(UINT id)
 {
+    // The sort follows from the menu group of the id (33233, amplitude, sits at the end).
+    int field = -1;
+    bool order = true;
+    if (id <= 33196)
+        field = 0;
+    else if (id <= 33202)
+    {
+        field = 0;
+        order = false;
+    }
+    else if (id <= 33207 || id == 33233)
+        field = 2;
+    else if (id <= 33213)
+        field = 3;
+    else if (id <= 33219)
+        field = 4;
+    else if (id <= 33226 && id != 33224)
+        field = 6;
+    else if (id >= 33227 && id <= 33232)
+        field = 5;
+    if (field < 0)
+        return;
     for (const RankCategory& c : kRankCategories)
-        for (int group = 0; group < 7; ++group)
-        {
-            if (c.ids[group] != id)
-                continue;
-            // Groups: rise, fall, amplitude, volume, amount, turnover, price-earnings.
-            static const int fields[7] = {0, 0, 2, 3, 4, 6, 5};
-            OpenNamedPage(u"分类报价");
-            SelectTab(c.page, c.name, true);
-            ShowList(0, c.list, fields[group], group != 1);
-            return;
-        }
+        for (UINT member : c.ids)
+            if (member == id)
+            {
+                OpenNamedPage(u"分类报价");
+                SelectTab(c.page, c.name, true);
+                ShowList(0, c.list, field, order);
+                return;
+            }
 }
 
 void CMenuCommands::OnRankingPage(UINT id)
@@ -303,16 +322,12 @@ int CMenuCommands::MenuCheckState(UINT id) const
 
 bool CMenuCommands::RunMenuCommand(UINT id)
 {
-    if (id >= 33127 && id <= 33152)
-    {
-        for (const Category& c : kCategories)
-            if (c.id == id)
-            {
-                OnCategoryQuote(id);
-                return true;
-            }
-        return false;
-    }
+    for (const Category& c : kCategories)
+        if (c.id == id)
+        {
+            OnCategoryQuote(id);
+            return true;
+        }
     if (id == 33506)
     {
         OnCategoryQuote(id);
