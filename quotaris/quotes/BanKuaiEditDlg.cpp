@@ -184,6 +184,13 @@ BOOL CBanKuaiEditDlg::OnInitDialog()
 {
     CDialog::OnInitDialog();
     GetWindowText(m_strTitle);
+    // 上移 and 下移 exist but are not offered.
+    for (int id : {9, 10})
+        if (CWnd* button = GetDlgItem(id))
+        {
+            button->ShowWindow(SW_HIDE);
+            button->EnableWindow(FALSE);
+        }
     m_tree.SubclassDlgItem(IDC_FOLDER_TREE, this);
     m_members.SubclassDlgItem(IDC_MEMBER_LIST, this);
     m_candidates.SubclassDlgItem(IDC_CANDIDATES, this);
