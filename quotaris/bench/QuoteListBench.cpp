@@ -97,6 +97,36 @@ void BM_ListPushToRepaintedPage(benchmark::State& state)
 }
 BENCHMARK(BM_ListPushToRepaintedPage)->Unit(benchmark::kMillisecond);
 
+// The same push without the repaint: what the unit's own work costs.
+void BM_ListPushWithoutRepaint(benchmark::State& state)
+{
+    ListFixture f;
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        f.Change();
+        f.unit->GetList().UpdateWindow();
+        state.ResumeTiming();
+        f.unit->OnEngineData(14, 0);
+    }
+}
+BENCHMARK(BM_ListPushWithoutRepaint)->Unit(benchmark::kMillisecond);
+
+// The repaint alone of the page after such a push (the drawing floor of both).
+void BM_RepaintAfterPush(benchmark::State& state)
+{
+    ListFixture f;
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        f.Change();
+        f.unit->OnEngineData(14, 0);
+        state.ResumeTiming();
+        f.unit->GetList().UpdateWindow();
+    }
+}
+BENCHMARK(BM_RepaintAfterPush)->Unit(benchmark::kMillisecond);
+
 void BM_ListControlAloneSameBatch(benchmark::State& state)
 {
     ListFixture f;

@@ -330,7 +330,12 @@ void CStockListWnd::WriteQuoteCells(const QUOTEREC& r, CStockListBodyItem* row, 
             c->m_nDecimals = cellDecimals;
         }
         else if (at < cells->GetCount())
-            cells->m_cells[(size_t)at]->SetValue(value, colour);
+        {
+            // Only changed cells are written: each write repaints its row.
+            CStockListBodySubItem* c = cells->m_cells[(size_t)at];
+            if (c->GetValue() != value || c->m_crText != colour)
+                c->SetValue(value, colour);
+        }
         ++at;
     };
     auto putText = [&](const CString& text, COLORREF colour) {
@@ -447,7 +452,11 @@ void CStockListWnd::WriteBoardCells(const BANKUAIDATA& board, CStockListBodyItem
             c->m_crBack = 0;
         }
         else if (at < cells->GetCount())
-            cells->m_cells[(size_t)at]->SetValue(value, colour);
+        {
+            CStockListBodySubItem* c = cells->m_cells[(size_t)at];
+            if (c->GetValue() != value || c->m_crText != colour)
+                c->SetValue(value, colour);
+        }
         ++at;
     };
     auto putText = [&](int offset, COLORREF colour) {
@@ -525,6 +534,9 @@ void CStockListWnd::ShowList(int kind, int id, int sortColumn, int order, bool r
     if (!m_bShown || !m_bCreated)
         return;
     CQuoteMng* mng = Mng();
+    const int keptColumn = m_list.IsSorted() ? m_list.GetSortColumn() : -1;
+    const bool keptDescending = m_list.IsSortDescending();
+    const int keptSet = m_nColumnSet;
     if (kind == m_nListKind && id == m_nListId)
     {
         if (renew)
@@ -597,10 +609,10 @@ void CStockListWnd::ShowList(int kind, int id, int sortColumn, int order, bool r
         }
     }
 
+    // Rows added while hashing was on map themselves; a fresh row set is hashed once.
     CStockListBodyItemCollection* rows = m_list.GetRows();
-    rows->EnableHash(true);
-    for (int i = 0; i < rows->GetCount(); ++i)
-        rows->UpdateHash(rows->GetItem(i));
+    if (!rows->IsHashEnabled())
+        rows->EnableHash(true);
 
     if (renew)
     {
@@ -617,10 +629,12 @@ void CStockListWnd::ShowList(int kind, int id, int sortColumn, int order, bool r
     }
     if (m_list.GetItemCount() > 0)
     {
-        if (sortColumn < 0)
-            m_list.SortItems();
-        else
+        if (sortColumn >= 0)
             m_list.SortItems(sortColumn, order != 0, 0);
+        else if (m_list.IsSorted())
+            m_list.SortItems();
+        else if (keptColumn >= 0 && keptSet == m_nColumnSet)
+            m_list.SortItems(keptColumn, keptDescending, 0);  // removing the rows forgot the order
     }
     m_list.PositionScrollBars();
     m_list.Invalidate(FALSE);

@@ -213,9 +213,12 @@ TEST_F(QuoteListUnitTest, CategoryAndPoolColumns)
     unit->GetList().UpdateWindow();
     qvtest::SaveWindowPng(parent.GetSafeHwnd(), "QuoteListUnit_Pool210");
 
-    ShowList(0, 2, 9, true);  // sort field 9: the current order stays
+    ShowList(0, 2, 0, true);
+    ShowList(0, 2, 9, true);  // sort field 9: the current order stays, through the reload
     EXPECT_EQ(21, unit->GetList().GetColumnCount());
     EXPECT_EQ(5, unit->GetList().GetItemCount());
+    EXPECT_EQ("18515.600004", Keys().front());
+    EXPECT_EQ(4, unit->GetList().GetSortColumn());
 }
 
 TEST_F(QuoteListUnitTest, OrderOneIsHighestFirstAndTiesKeepTheirPlacesThroughPushes)
