@@ -2,10 +2,13 @@
 // records it sends, in order; the board and pool commands over a quote manager with boards.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "platform/Conversions.h"
+#include "platform/Menu.h"
 #include "quotaris/shell/Broadcast.h"
 #include "quotaris/shell/MenuCommands.h"
 #include "quotaris/shell/QuotarisApp.h"
@@ -199,4 +202,27 @@ TEST(QuoteListMenuCommands, BoardsAndPoolsGoThroughTheQuoteManager)
     EXPECT_EQ(Log{"open Kavor监测"}, frame.log);  // no pool 142: no tab either
     mng.FreeBanKuaiList();
     CTickvaultContext::SetQuoteMng(old);
+}
+
+TEST(QuoteListMenuCommands, TheBoardMenuStopsAtItsLastCommand)
+{
+    // Board 1001 would send 3001, the first favourite folder's command: it is left out.
+    CQuoteMng mng;
+    for (int id : {12, 1000, 1001})
+    {
+        auto* bk = new BANKUAIDATA;
+        bk->id = id;
+        bk->type = 2;
+        std::snprintf(bk->name, sizeof(bk->name), "B%d", id);
+        mng.m_arBanKuai.Add(bk);
+    }
+    CMenu menu;
+    mng.LoadBankuaiMenu(&menu, CMenuCommands::BOARD_MENU_FIRST, 20, CMenuCommands::BOARD_MENU_LAST);
+    HMENU boards = GetSubMenu(menu.GetSafeHmenu(), 0);
+    ASSERT_NE((HMENU)0, boards);
+    HMENU industry = GetSubMenu(boards, 1);
+    ASSERT_EQ(2, GetMenuItemCount(industry));
+    EXPECT_EQ(2012u, GetMenuItemID(industry, 0));
+    EXPECT_EQ(3000u, GetMenuItemID(industry, 1));
+    mng.FreeBanKuaiList();
 }
