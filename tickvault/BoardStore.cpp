@@ -459,7 +459,7 @@ void CQuoteMng::FindBkSpRecord(CArray<BANKUAIDATA*>& out)
             out.Add(m_arBanKuai[i]);
 }
 
-void CQuoteMng::LoadBankuaiMenu(CMenu* menu, int baseId, int perColumn)
+void CQuoteMng::LoadBankuaiMenu(CMenu* menu, int baseId, int perColumn, int lastId)
 {
     if (menu == nullptr || m_arBanKuai.GetSize() == 0)
         return;
@@ -475,6 +475,10 @@ void CQuoteMng::LoadBankuaiMenu(CMenu* menu, int baseId, int perColumn)
             const BANKUAIDATA* bk = m_arBanKuai[i];
             if (bk->type != kind.type)
                 continue;
+            if ((long long)baseId + bk->id > lastId || bk->id < 0) {
+                QvLog("board menu: board %d left out, its command would pass %d", bk->id, lastId);
+                continue;
+            }
             char name[33] = {};
             memcpy(name, bk->name, 32);
             const UINT flags = MF_STRING | (perColumn > 0 && k > 0 && k % perColumn == 0 ? MF_MENUBARBREAK : 0);

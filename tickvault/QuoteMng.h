@@ -3,6 +3,7 @@
 // the three quote caches, the system stock lists, boards, pools and favourite folders, the
 // finance and ex-rights tables and the index summaries. The main frame derives from it and hands
 // itself to the data engine, so there is one per process.
+#include <climits>
 #include <mutex>
 
 #include "platform/AfxString.h"
@@ -73,7 +74,8 @@ public:
     void FindBkSpRecord(CArray<BANKUAIDATA*>& out);
     // A popup "板块" holding the region, industry and concept boards (command baseId + board id);
     // every perColumn-th item of a popup starts a new column. Nothing when there are no boards.
-    void LoadBankuaiMenu(CMenu* menu, int baseId, int perColumn);
+    // Boards whose command would pass lastId are left out (logged): past it lie other commands.
+    void LoadBankuaiMenu(CMenu* menu, int baseId, int perColumn, int lastId = INT_MAX);
     bool FormBanKuaiRec(unsigned short market, const WCHAR* code, QUOTEREC* out);
     bool UpdateBanKuai(QUOTEREC* rec);
 

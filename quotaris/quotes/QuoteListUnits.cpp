@@ -1,8 +1,11 @@
 #include "quotaris/shell/UnitRegistry.h"
 
+#include "quotaris/quotes/StockListWnd.h"
+
 // The quote-list units, by registration slot.
 CBaseUnitWnd* NewQuoteListUnit(int slot)
 {
-    (void)slot;
+    if (slot == kSlotStockListWnd)
+        return new CStockListWnd;
     return nullptr;
 }

@@ -7,6 +7,7 @@
 #include "platform/KitBars.h"
 #include "quotaris/shell/KeyboardDispatch.h"
 #include "quotaris/shell/MainFrameQuotes.h"
+#include "quotaris/shell/MenuCommands.h"
 #include "quotaris/shell/StatusWnd.h"
 
 class CDetailWnd;
@@ -17,7 +18,7 @@ class CKeyBoardWnd;
 #endif
 #define WM_ALERTPROMPT (WM_USER + 153)
 
-class CMainFrame : public CPanehostWnd, public CMainFrameQuotes, public CKeyboardDispatch
+class CMainFrame : public CPanehostWnd, public CMainFrameQuotes, public CMenuCommands
 {
     DECLARE_DYNCREATE(CMainFrame)
 public:
@@ -112,6 +113,8 @@ protected:
 
     void RunExitSteps();
     void OnMarketTableApplied() override;
+    // The menus' page commands and command ranges (CMenuCommands) before the message map.
+    BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
 
     afx_msg int OnCreate(LPCREATESTRUCT cs);
     afx_msg void OnAppAbout();

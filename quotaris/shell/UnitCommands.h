@@ -91,6 +91,9 @@ struct UNIT_QUERYSTATE
 };
 #pragma pack(pop)
 
+// A broadcast command sent to one unit as a window message: wParam the command, lParam its record.
+#define WM_UNITCOMMAND 1153
+
 // Market words.
 enum : int
 {

@@ -456,6 +456,7 @@ std::vector<const SimStock*> MarketServer::ListedStocks(const std::string& body,
 
 std::string MarketServer::OnListPush(const Request& r)
 {
+    m_lists.Note(r.connection, CMD_LISTPUSH, r.body);
     // A cancel (status 0) is answered with an empty batch.
     if (r.body.size() < 3 || r.body[2] == 0)
         return StandardBatch(CMD_LISTPUSH, {}, Minute());
@@ -463,16 +464,18 @@ std::string MarketServer::OnListPush(const Request& r)
     std::vector<const SimStock*> stocks;
     if (kind == 4 || kind == 9 || kind == 10)
         stocks = ListedStocks(r.body, 11, 15);
-    else {
-        const auto& list = m_market.Stocks(I32(r.body, 11) >= 12 ? SIM_SZ : SIM_SH);
-        for (size_t i = 0; i < list.size() && stocks.size() < 100; ++i)
-            stocks.push_back(&list[i]);
-    }
+    else if (kind == 0)
+        stocks = CategoryMembers(m_market, I32(r.body, 11));
+    else
+        stocks = BoardMembers(m_market, I32(r.body, 11), 20);
     return StandardBatch(CMD_LISTPUSH, stocks, Minute());
 }
 
 std::string MarketServer::OnDataReply(const Request& r)
 {
+    // Favourite pushes (kind 5) stand until cancelled.
+    if (r.body.size() >= 11 && I32(r.body, 7) == 5)
+        m_lists.Note(r.connection, CMD_DATA_REPLY, r.body);
     const std::vector<const SimStock*> stocks = ListedStocks(r.body, 11, 15);
     Out b;
     b.head(CMD_DATA_REPLY, 1, I32(r.body, 3)).u16(static_cast<int>(stocks.size()));
@@ -879,6 +882,14 @@ void MarketServer::PushRound()
     }
     for (const auto& [market, index] : panels)
         PushToLoggedOn(CMD_RLINE, RLineBody(market, index, 0));
+    // The standing lists again, to the connection that asked for each.
+    for (const ListSubscriptions::Entry& e : m_lists.Snapshot()) {
+        Request r;
+        r.type = e.type;
+        r.connection = e.connection;
+        r.body = e.body;
+        m_sim.PushTo(e.connection, e.type, e.type == CMD_LISTPUSH ? OnListPush(r) : OnDataReply(r));
+    }
 }
 
 void MarketServer::StartSession()

@@ -14,6 +14,7 @@
 #include <thread>
 
 #include "tools/quotesim/QuoteSim.h"
+#include "tools/quotesim/market/SimLists.h"
 #include "tools/quotesim/market/SimMarket.h"
 
 namespace quotesim {
@@ -70,6 +71,8 @@ public:
     void PushInfoContent(uint16_t market, int index);
 
     int LogonCount() const { return m_logons; }
+    // Standing list subscriptions (list pushes, favourite pushes) answered every round.
+    size_t ListSubscriptionCount() const { return m_lists.Count(); }
     void SetGuestFull(bool full) { m_guestFull = full; }
     std::set<int> LoggedOnConnections() const;
 
@@ -118,6 +121,8 @@ private:
     std::set<std::pair<uint16_t, int>> m_rline;        // quote panels pushed each round
     bool m_sentInit = false;
     int m_round = 0;
+
+    ListSubscriptions m_lists;
 
     std::thread m_session;
     std::mutex m_sessionLock;

@@ -1,0 +1,1175 @@
+#include "quotaris/quotes/StockListWnd.h"
+
+#include <algorithm>
+#include <cmath>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "listora/ListoraMessages.h"
+#include "platform/Conversions.h"
+#include "platform/Log.h"
+#include "platform/Menu.h"
+#include "platform/MessageBox.h"
+#include "quotaris/quotes/BanKuaiSelDlg.h"
+#include "quotaris/shell/Broadcast.h"
+#include "quotaris/shell/KeyboardDispatch.h"
+#include "quotaris/shell/QuotarisApp.h"
+#include "quotaris/shell/UnitCommands.h"
+#include "tickvault/CommonFun.h"
+#include "tickvault/QuoteMng.h"
+#include "tickvault/RecvDataEngine.h"
+#include "tickvault/TickvaultContext.h"
+
+int g_nShowZLInList = 0;
+
+IMPLEMENT_DYNCREATE(CStockListWnd, CBaseUnitWnd)
+
+BEGIN_MESSAGE_MAP(CStockListWnd, CBaseUnitWnd)
+    ON_WM_CREATE()
+    ON_WM_SIZE()
+    ON_WM_SETFOCUS()
+    ON_WM_TIMER()
+    ON_WM_KEYDOWN()
+    ON_MESSAGE(WM_TABACTIVATE, &CStockListWnd::OnTabActivate)
+    ON_MESSAGE(WM_UNITCOMMAND, &CStockListWnd::OnUnitCommand)
+END_MESSAGE_MAP()
+
+namespace {
+
+const int kFolderLimit = 300;
+
+// Colours (0x00BBGGRR).
+const COLORREF kRowNumberColour = 0xE1E100;
+const COLORREF kGrey = 0xE1E1E1;
+const COLORREF kYellow = 0x00FFFF;
+const COLORREF kPale = 0x00E0E0;
+const COLORREF kBoardName = 0x00C8C8;
+
+COLORREF SignColour(double x)
+{
+    return (COLORREF)CCommonFun::GetColor(x);
+}
+
+CQuoteMng* Mng()
+{
+    return CTickvaultContext::GetQuoteMng();
+}
+
+CKeyboardDispatch* Dispatch()
+{
+    return dynamic_cast<CKeyboardDispatch*>(AfxGetMainWnd());
+}
+
+CRecvDataEngine* Engine()
+{
+    return CRecvDataEngine::Instance(nullptr, nullptr);
+}
+
+bool IsPool(int id)
+{
+    for (int p : CQuoteMng::s_poolIds)
+        if (p == id)
+            return true;
+    return false;
+}
+
+// A float of the feed as a double, NaN as 0.
+double F(float v)
+{
+    return std::isfinite(v) ? (double)v : 0.0;
+}
+
+// A decimal number of a parameter or key; unparsable text reads as 0, and it saturates.
+int ParseInt(const CString& text)
+{
+    const std::string s = QvToUtf8(text);
+    const long long v = strtoll(s.c_str(), nullptr, 10);
+    return (int)std::clamp<long long>(v, INT32_MIN, INT32_MAX);
+}
+
+CString CodeOf(const char* code, size_t size)
+{
+    return CString(CStringA(code, (int)strnlen(code, size)));
+}
+
+struct ColumnDef
+{
+    const char16_t* title;
+    int width;
+    int type;
+    int decimals;    // -1: the default
+    bool showZero;
+    bool changeMark;
+};
+
+// Column set 0 after the first three columns.
+const ColumnDef kQuoteColumns[] = {
+    {u"现价", 70, 2, -1, false, false}, {u"涨幅", 70, 3, -1, true, false},  {u"涨跌", 70, 2, -1, true, true},
+    {u"换手", 70, 3, -1, true, false},  {u"昨收", 70, 2, -1, true, false},  {u"今开", 70, 2, -1, false, false},
+    {u"最高", 70, 2, -1, false, false}, {u"最低", 70, 2, -1, false, false}, {u"买一", 70, 2, -1, false, false},
+    {u"卖一", 70, 2, -1, false, false}, {u"总手", 90, 2, 0, true, false},   {u"金额", 90, 2, 0, true, false},
+    {u"现手", 60, 2, 0, true, false},   {u"振幅", 70, 3, -1, true, false},  {u"市盈", 70, 2, -1, true, false},
+    {u"市净", 70, 2, -1, true, false},  {u"外盘", 80, 2, 0, true, false},   {u"内盘", 80, 2, 0, true, false},
+};
+
+}  // namespace
+
+GUID StockListWndGuid()
+{
+    return GUID{0xB15381BB, 0xF0D3, 0x4D61, {0xA9, 0xCE, 0x96, 0xF5, 0x2E, 0xF0, 0xD8, 0x89}};
+}
+
+CStockListWnd::CStockListWnd() = default;
+
+CStockListWnd::~CStockListWnd()
+{
+    m_fontSystem.DeleteObject();
+    m_fontArial.DeleteObject();
+    m_fontSong.DeleteObject();
+}
+
+GUID CStockListWnd::GetGUID()
+{
+    return StockListWndGuid();
+}
+
+int CStockListWnd::OnCreate(LPCREATESTRUCT cs)
+{
+    if (CWnd::OnCreate(cs) == -1)
+        return -1;
+    m_fontSystem.CreateFont(16, 0, 0, 0, 700, 0, 0, 0, DEFAULT_CHARSET, OUT_TT_PRECIS, CLIP_DEFAULT_PRECIS, PROOF_QUALITY,
+                            DEFAULT_PITCH, u"System");
+    m_fontArial.CreateFont(14, 0, 0, 0, 400, 0, 1, 0, DEFAULT_CHARSET, OUT_TT_PRECIS, CLIP_DEFAULT_PRECIS, PROOF_QUALITY,
+                           DEFAULT_PITCH, u"Arial");
+    m_fontSong.CreateFont(14, 0, 0, 0, 400, 0, 0, 0, DEFAULT_CHARSET, OUT_TT_PRECIS, CLIP_DEFAULT_PRECIS, PROOF_QUALITY,
+                          DEFAULT_PITCH, u"宋体");
+    m_list.m_nFirstSubTypeColumn = 4;
+    m_list.m_nSubTypeColumnCount = 3;
+    m_list.m_nFixedColumns = 3;
+    m_list.SetRowHeight(20);
+    CRect client;
+    GetClientRect(&client);
+    if (!m_list.Create(WS_CHILD | WS_VISIBLE, client, this, 1))
+        return -1;
+    m_list.SetHeaderHeight(20);
+    m_list.SetFontEx(CStockListBody::HeaderFont, &m_fontSong);
+    m_list.SetFontEx(CStockListBody::BodyFont1, &m_fontSystem);
+    m_list.SetFontEx(CStockListBody::BodyFont2, &m_fontArial);
+    m_list.SetFontEx(CStockListBody::BodyFont3, &m_fontSong);
+    m_bCreated = true;
+    return 0;
+}
+
+void CStockListWnd::OnSize(UINT type, int cx, int cy)
+{
+    CWnd::OnSize(type, cx, cy);
+    if (!m_bCreated)
+        return;
+    const int inset = m_bBorder ? 1 : 0;
+    m_list.MoveWindow(inset, inset, std::max(0, cx - 2 * inset), std::max(0, cy - 2 * inset));
+    m_list.PositionScrollBars();
+}
+
+void CStockListWnd::OnSetFocus(CWnd*)
+{
+    if (m_bCreated)
+        m_list.SetFocus();
+}
+
+void CStockListWnd::OnTimer(UINT_PTR) {}
+
+void CStockListWnd::CustomDraw(CPaintDC* dc)
+{
+    if (!m_bBorder || dc == nullptr)
+        return;
+    CRect client;
+    GetClientRect(&client);
+    dc->Draw3dRect(&client, GetSysColor(COLOR_BTNSHADOW), GetSysColor(COLOR_BTNFACE));
+}
+
+BOOL CStockListWnd::Init(LPCWSTR param)
+{
+    CString text(param != nullptr ? param : u"");
+    text.MakeUpper();
+    CBaseUnitWnd::Init(text);
+    auto read = [&](const char16_t* key, int& out) {
+        const int at = text.Find(key);
+        if (at < 0)
+            return false;
+        const int from = at + (int)std::char_traits<char16_t>::length(key);
+        const int end = text.Find(u';', from);
+        if (end < 0)
+            return false;
+        out = (int)ParseInt(text.Mid(from, end - from));
+        return true;
+    };
+    int v = 0;
+    if (read(u"SEQTYPE=", v))
+        m_nListKind = v;
+    if (read(u"SEQIDX=", v))
+        m_nListId = v;
+    if (read(u"ACPTBKID=", v))
+        m_bAcceptBoard = v != 0;
+    if (read(u"ACTWND=", v))
+        m_bShown = v != 0;
+    if (read(u"ACTTAB=", v))
+        m_bTabActive = v != 0;
+    if (read(u"COLTYPE=", v))
+        m_nColumnSet = v == 1 ? 1 : 0;
+    SetupColumns();
+    ShowList(m_nListKind, m_nListId, -1, 1, true);
+    return 1;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Columns and rows
+
+void CStockListWnd::SetupColumns()
+{
+    CStockListBodyColumnHeaderCollection* cols = m_list.GetColumns();
+    auto add = [&](const char16_t* title, int width, int align, int type) {
+        CStockListBodyColumnHeader* c = cols->Add(title, width, align, type);
+        c->m_bSortable = true;
+        return c;
+    };
+    add(u"序号", 50, 0, 0)->m_bSortable = false;
+    add(u"代码", 70, 0, 4);
+    add(u"名称", 70, 0, 4);
+    if (m_nColumnSet == 1)
+    {
+        add(u"进入时间", 100, 2, 4);
+        add(u"目前收益", 75, 2, 3);
+    }
+    for (const ColumnDef& d : kQuoteColumns)
+    {
+        CStockListBodyColumnHeader* c = add(d.title, d.width, 2, d.type);
+        if (d.decimals >= 0)
+            c->m_nDecimals = d.decimals;
+        c->m_bShowZero = d.showZero;
+        c->m_bChangeMark = d.changeMark;
+    }
+}
+
+void CStockListWnd::SetColumnSet(int set)
+{
+    if (set == m_nColumnSet)
+    {
+        ClearRows(true);
+        return;
+    }
+    m_nColumnSet = set;
+    ClearRows(true);
+    m_list.DeleteHeader();
+    SetupColumns();
+}
+
+void CStockListWnd::ClearRows(bool deleteItems)
+{
+    // Row keys live in the rows' hash codes: removing the rows frees them.
+    if (deleteItems)
+        m_list.DeleteAllItem();
+}
+
+CStockListBodyItem* CStockListWnd::FindQuoteRow(int market, const CString& code)
+{
+    CString key;
+    key.Format(u"%d.%s", market, (LPCWSTR)code);
+    return m_list.GetRows()->GetHashItem(key);
+}
+
+CStockListBodyItem* CStockListWnd::FindBoardRow(const BANKUAIDATA& board)
+{
+    CString key;
+    key.Format(u"%d.bk%04d", (int)MARKET_BK, board.quote.id);
+    return m_list.GetRows()->GetHashItem(key);
+}
+
+void CStockListWnd::FindPoolEntry(int market, const CString& code, int listId, int& date, int& price)
+{
+    date = 0;
+    price = 0;
+    CQuoteMng* mng = Mng();
+    if (mng == nullptr)
+        return;
+    for (int p = 0; p < CQuoteMng::POOL_COUNT; ++p)
+    {
+        if (CQuoteMng::s_poolIds[p] != listId)
+            continue;
+        const CStringA narrow(code);
+        const CArray<StockPoolInfo>& table = mng->m_poolLists[p];
+        for (int i = 0; i < table.GetSize(); ++i)
+        {
+            const StockPoolInfo& e = table[i];
+            if (e.stock.market == (uint16_t)market && narrow == CStringA(e.stock.code, (int)strnlen(e.stock.code, 10)))
+            {
+                date = e.value1;
+                price = e.value2;
+                return;
+            }
+        }
+        return;
+    }
+}
+
+void CStockListWnd::WriteQuoteCells(const QUOTEREC& r, CStockListBodyItem* row, bool adding, int date, int price)
+{
+    const CString code = CodeOf(r.code, sizeof(r.code));
+    const int decimals = CCommonFun::GetDecimal(r.market, code);
+    const double prev = F(r.prevClose);
+    const COLORREF flat = SignColour(0);
+    CStockListBodySubItemCollection* cells = row->m_pSubItems;
+    int at = 0;
+    auto put = [&](double value, COLORREF colour, int cellDecimals = -1) {
+        if (adding)
+        {
+            CStockListBodySubItem* c = cells->Add(u"", value, colour);
+            c->m_bOwnColors = true;
+            c->m_crBack = 0;
+            c->m_nDecimals = cellDecimals;
+        }
+        else if (at < cells->GetCount())
+        {
+            // Only changed cells are written: each write repaints its row.
+            CStockListBodySubItem* c = cells->m_cells[(size_t)at];
+            if (c->GetValue() != value || c->m_crText != colour)
+                c->SetValue(value, colour);
+        }
+        ++at;
+    };
+    auto putText = [&](const CString& text, COLORREF colour) {
+        if (adding)
+        {
+            CStockListBodySubItem* c = cells->Add(text, 0, colour);
+            c->m_bOwnColors = true;
+            c->m_crBack = 0;
+        }
+        ++at;
+    };
+    if (adding)
+    {
+        // Cell 0 (the row number) came with the row.
+        CStockListBodySubItem* first = cells->m_cells[0];
+        first->m_bOwnColors = true;
+        first->m_crBack = 0;
+        ++at;
+        putText(code, kGrey);
+        CString name;
+        name.Format(u"%s", (LPCWSTR)CString(CStringA(r.name, (int)strnlen(r.name, sizeof(r.name)))));
+        putText(name, kYellow);
+    }
+    else
+        at = 3;
+    if (m_nColumnSet == 1)
+    {
+        if (adding)
+        {
+            CString when;
+            when.Format(u"%d-%02d-%02d", date / 10000, date / 100 % 100, date % 100);
+            putText(when, flat);
+        }
+        else
+            ++at;
+        const double p = F(r.latest) != 0 ? F(r.latest) : prev;
+        const double e = price / 10000.0;
+        // No entry price: no profit to show (the ratio would divide by zero).
+        const double gain = e > 0 ? (p - e) / e * 100 : 0;
+        put(gain, SignColour(gain));
+    }
+    const double latest = F(r.latest);
+    put(latest, SignColour(latest - prev), decimals);
+    put(F(r.changeRatio) * 100, SignColour(F(r.changeRatio)));
+    put(F(r.change), SignColour(F(r.change)), decimals);
+    put(F(r.turnover), kPale);
+    put(prev, kGrey, decimals);
+    put(F(r.open), SignColour(F(r.open) - prev), decimals);
+    put(F(r.high), SignColour(F(r.high) - prev), decimals);
+    put(F(r.low), SignColour(F(r.low) - prev), decimals);
+    const double bid = F(r.bid[0].price), ask = F(r.ask[0].price);
+    put(bid, bid < 0.001 ? flat : SignColour(bid - prev), decimals);
+    put(ask, ask < 0.001 ? flat : SignColour(ask - prev), decimals);
+    put((double)(r.volume / 100), kPale);
+    put(std::isfinite(r.amount) ? r.amount / 10000 : 0.0, kPale);
+    if (g_nShowZLInList != 0)
+        put((double)r.mainForceState, SignColour(r.mainForceState));
+    else
+        put((double)(r.curVolume / 100), kPale);
+    put(F(r.amplitude), kPale);
+    put(F(r.peRatio), kPale);
+    put(F(r.pbRatio), kPale);
+    put((double)(r.outerVolume / 100), SignColour(1));
+    put((double)(r.innerVolume / 100), SignColour(-1));
+}
+
+void CStockListWnd::AddQuoteRow(const CString& code, const QUOTEREC& rec)
+{
+    auto* row = new CStockListBodyItem(CString(), kRowNumberColour);
+    row->m_bOwnColors = true;
+    int date = 0, price = 0;
+    if (m_nColumnSet == 1)
+        FindPoolEntry(rec.market, code, m_nListId, date, price);
+    WriteQuoteCells(rec, row, true, date, price);
+    CString key;
+    key.Format(u"%d.%s", (int)rec.market, (LPCWSTR)code);
+    m_list.GetRows()->Add(row);
+    row->SetHashCode(key);
+}
+
+void CStockListWnd::UpdateQuoteRow(const QUOTEREC& rec, CStockListBodyItem* row)
+{
+    if (row == nullptr || row->m_nDisplayIndex < 0 || row->m_nDisplayIndex >= m_list.GetItemCount())
+        return;
+    WriteQuoteCells(rec, row, false, 0, 0);
+}
+
+void CStockListWnd::WriteBoardCells(const BANKUAIDATA& board, CStockListBodyItem* row, bool adding)
+{
+    const BANKUAIQUOTE& q = board.quote;
+    const BYTE* block = reinterpret_cast<const BYTE*>(&q);
+    auto fl = [&](int at) {
+        float v;
+        std::memcpy(&v, block + at, 4);
+        return F(v);
+    };
+    auto db = [&](int at) {
+        double v;
+        std::memcpy(&v, block + at, 8);
+        return std::isfinite(v) ? v : 0.0;
+    };
+    auto i32 = [&](int at) {
+        int32_t v;
+        std::memcpy(&v, block + at, 4);
+        return (double)v;
+    };
+    CStockListBodySubItemCollection* cells = row->m_pSubItems;
+    int at = 1;
+    auto put = [&](double value, COLORREF colour) {
+        if (adding)
+        {
+            CStockListBodySubItem* c = cells->Add(u"", value, colour);
+            c->m_bOwnColors = true;
+            c->m_crBack = 0;
+        }
+        else if (at < cells->GetCount())
+        {
+            CStockListBodySubItem* c = cells->m_cells[(size_t)at];
+            if (c->GetValue() != value || c->m_crText != colour)
+                c->SetValue(value, colour);
+        }
+        ++at;
+    };
+    auto putText = [&](int offset, COLORREF colour) {
+        // 14-byte texts: read within the field, never cutting a double-byte character.
+        int n = (int)strnlen(reinterpret_cast<const char*>(block + offset), 14);
+        int k = 0;
+        while (k < n)
+            k += (block[offset + k] & 0x80) != 0 ? 2 : 1;
+        if (k > n)
+            n = k - 2;
+        const CString text(CStringA(reinterpret_cast<const char*>(block + offset), n));
+        if (adding)
+        {
+            CStockListBodySubItem* c = cells->Add(text, 0, colour);
+            c->m_bOwnColors = true;
+            c->m_crBack = 0;
+        }
+        else if (at < cells->GetCount())
+        {
+            cells->m_cells[(size_t)at]->SetText(text);
+            cells->m_cells[(size_t)at]->SetValue(0, colour);
+        }
+        ++at;
+    };
+    put(fl(48), SignColour(fl(48) - fl(64)));
+    put(fl(52), SignColour(fl(52) - fl(64)));
+    put(fl(108), SignColour(fl(108)));
+    put(fl(192), SignColour(fl(192)));
+    put(fl(112) * 100, kPale);
+    put(fl(116) * 100, kPale);
+    put(db(68), 0xFFFF00);
+    put(db(76) / 10000, kPale);
+    put(fl(196), SignColour(fl(196)));
+    putText(140, kPale);
+    putText(154, kGrey);
+    putText(168, kPale);
+    putText(182, kGrey);
+    const int floats[7] = {84, 88, 92, 96, 100, 104, 120};
+    for (int k = 0; k < 7; ++k)
+    {
+        const double v = floats[k] == 84 || floats[k] == 92 ? fl(floats[k]) / 10000 : fl(floats[k]);
+        put(v, k % 2 == 0 ? kPale : kGrey);
+    }
+    put(i32(124), kGrey);
+    put(i32(128), SignColour(1));
+    put(i32(132), SignColour(-1));
+}
+
+void CStockListWnd::AddBoardRow(const CString& name, const BANKUAIDATA& board)
+{
+    auto* row = new CStockListBodyItem(name, kBoardName);
+    row->m_bOwnColors = true;
+    CStockListBodySubItem* first = row->m_pSubItems->m_cells[0];
+    first->m_bOwnColors = true;
+    first->m_crBack = 0;
+    WriteBoardCells(board, row, true);
+    CString key;
+    key.Format(u"%d.bk%04d", (int)MARKET_BK, board.quote.id);
+    m_list.GetRows()->Add(row);
+    row->SetHashCode(key);
+}
+
+void CStockListWnd::UpdateBoardRow(const BANKUAIDATA& board, CStockListBodyItem* row)
+{
+    if (row == nullptr || row->m_nDisplayIndex < 0 || row->m_nDisplayIndex >= m_list.GetItemCount())
+        return;
+    WriteBoardCells(board, row, false);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Loading
+
+void CStockListWnd::ShowList(int kind, int id, int sortColumn, int order, bool renew)
+{
+    if (!m_bShown || !m_bCreated)
+        return;
+    CQuoteMng* mng = Mng();
+    const int keptColumn = m_list.IsSorted() ? m_list.GetSortColumn() : -1;
+    const bool keptDescending = m_list.IsSortDescending();
+    const int keptSet = m_nColumnSet;
+    if (kind == m_nListKind && id == m_nListId)
+    {
+        if (renew)
+            ClearRows(true);
+    }
+    else
+    {
+        SetColumnSet(IsPool(id) ? 1 : 0);
+        ClearRows(true);
+    }
+    m_nListKind = kind;
+    m_nListId = id;
+    if (mng == nullptr)
+        return;
+
+    CArray<stockDefine>* members = nullptr;
+    if (kind == LISTKIND_BOARDTYPE)
+    {
+        const bool append = m_list.GetItemCount() == 0;
+        for (int i = 0; i < mng->m_arBanKuai.GetSize(); ++i)
+        {
+            const BANKUAIDATA* bk = mng->m_arBanKuai[i];
+            if (bk == nullptr || bk->type != id)
+                continue;
+            const CString name(CStringA(bk->name, (int)strnlen(bk->name, sizeof(bk->name))));
+            if (append)
+                AddBoardRow(name, *bk);
+            else if (CStockListBodyItem* row = FindBoardRow(*bk))
+                UpdateBoardRow(*bk, row);
+            else
+                AddBoardRow(name, *bk);
+        }
+    }
+    else
+    {
+        if (kind == LISTKIND_SYSTEM)
+            members = mng->GetSysStockList(id);
+        else if (kind == LISTKIND_FAVORITE0)
+            members = mng->GetFavoriteList(0);
+        else if (kind == LISTKIND_FAVORITE)
+            members = mng->GetFavoriteList(id);
+        else
+        {
+            BANKUAIDATA* bk = mng->FindBkRecord(id);
+            members = bk != nullptr ? &bk->members : nullptr;
+            if (bk != nullptr && bk->members.GetSize() == 0)
+                return;
+        }
+        if (members == nullptr || members->GetSize() == 0)
+        {
+            ClearRows(true);
+            return;
+        }
+        if (members->GetSize() < m_list.GetItemCount())
+            ClearRows(true);
+        const bool append = m_list.GetItemCount() == 0;
+        QUOTEREC rec;
+        for (int i = 0; i < members->GetSize(); ++i)
+        {
+            const stockDefine& s = members->GetAt(i);
+            const CString code = CodeOf(s.code, sizeof(s.code));
+            if (!mng->GetRecord(s.market, code, rec, false))
+                continue;
+            if (append)
+                AddQuoteRow(code, rec);
+            else if (CStockListBodyItem* row = FindQuoteRow(s.market, code))
+                UpdateQuoteRow(rec, row);
+            else
+                AddQuoteRow(code, rec);
+        }
+    }
+
+    // Rows added while hashing was on map themselves; a fresh row set is hashed once.
+    CStockListBodyItemCollection* rows = m_list.GetRows();
+    if (!rows->IsHashEnabled())
+        rows->EnableHash(true);
+
+    if (renew)
+    {
+        Unsubscribe(false);
+        Subscribe();
+        if (members != nullptr && members->GetSize() > 0)
+        {
+            const stockDefine& first = members->GetAt(0);
+            UNIT_SETSTOCK record;
+            record.strCode = CodeOf(first.code, sizeof(first.code));
+            record.nMarket = first.market;
+            BroadcastUnitCommand(UCMD_SETSTOCK, (LPARAM)&record);
+        }
+    }
+    if (m_list.GetItemCount() > 0)
+    {
+        if (sortColumn >= 0)
+            m_list.SortItems(sortColumn, order != 0, 0);
+        else if (m_list.IsSorted())
+            m_list.SortItems();
+        else if (keptColumn >= 0 && keptSet == m_nColumnSet)
+            m_list.SortItems(keptColumn, keptDescending, 0);  // removing the rows forgot the order
+    }
+    m_list.PositionScrollBars();
+    m_list.Invalidate(FALSE);
+}
+
+int CStockListWnd::SortColumnOfField(int field)
+{
+    static const int columns[9] = {4, 5, 16, 13, 14, 17, 6, 1, 18};
+    return field >= 0 && field < 9 ? columns[field] : -1;
+}
+
+void CStockListWnd::Subscribe()
+{
+    CRecvDataEngine* engine = Engine();
+    if (engine == nullptr || m_hWnd == 0)
+        return;
+    _ReqDataMsg msg;
+    msg.nType = 14;
+    msg.nKind = REQKIND_STANDING;
+    msg.hWnd = m_hWnd;
+    msg.nTimeOut = 60;
+    msg.SetInt(24, m_nListKind);
+    msg.SetInt(28, m_nListId);
+    m_nReqIndex = engine->Request(&msg, nullptr, true);
+}
+
+void CStockListWnd::Unsubscribe(bool cancelStanding)
+{
+    CRecvDataEngine* engine = Engine();
+    if (m_nReqIndex < 0)
+        return;
+    if (engine != nullptr)
+        engine->DelReq(m_nReqIndex, cancelStanding);
+    m_nReqIndex = -1;
+}
+
+void CStockListWnd::ProcessActivate2(bool activate)
+{
+    if (activate)
+    {
+        if (m_nReqIndex < 0)
+            Subscribe();
+    }
+    else
+        Unsubscribe(true);
+}
+
+bool CStockListWnd::ShowWatermark()
+{
+    if (m_nListKind != LISTKIND_FAVORITE0 || !m_bCreated)
+        return false;
+    // The list keeps 19 characters of the account name.
+    WCHAR text[20] = {};
+    const CString& user = theApp.m_strUserName;
+    const int n = std::min(user.GetLength(), 19);
+    std::memcpy(text, (LPCWSTR)user, (size_t)n * sizeof(WCHAR));
+    m_list.SendMessage(WM_LISTWATERMARK, 1, (LPARAM)text);
+    return true;
+}
+
+LRESULT CStockListWnd::ProcessCommand(UINT id, LPARAM param)
+{
+    switch (id)
+    {
+    case UCMD_QUOTEUPDATE:
+        if (m_bShown && m_bTabActive)
+            ShowList(m_nListKind, m_nListId, -1, 1, false);
+        return 1;
+    case UCMD_SHOWLIST:
+    {
+        const auto* r = reinterpret_cast<const UNIT_SHOWLIST*>(param);
+        if (r != nullptr)
+            ShowList(r->nKind, r->nListId, SortColumnOfField(r->nSortField), r->bOrder ? 1 : 0, true);
+        return 1;
+    }
+    case UCMD_SHOWBOARD:
+    {
+        if (!m_bAcceptBoard || param == 0)
+            return 1;
+        const int board = *reinterpret_cast<const int*>(param);
+        CQuoteMng* mng = Mng();
+        BANKUAIDATA* bk = mng != nullptr && board != m_nListId ? mng->FindBkRecord(board) : nullptr;
+        if (bk != nullptr)
+        {
+            m_nListId = board;
+            m_nListKind = bk->type;
+            ClearRows(true);
+        }
+        return 1;
+    }
+    case UCMD_LISTREPAINT:
+        if (m_bShown && m_bTabActive)
+            Invalidate(TRUE);
+        return 1;
+    case UCMD_LISTRELOAD:
+        if (m_nListKind == LISTKIND_FAVORITE0)
+        {
+            ClearRows(true);
+            ShowList(m_nListKind, m_nListId, -1, 1, false);
+        }
+        return 0;
+    default:
+        return 0;
+    }
+}
+
+LRESULT CStockListWnd::OnEngineData(UINT type, LPARAM)
+{
+    // List pushes count, like quote updates, only for a list the user sees.
+    if (type == 14 && m_bShown && m_bTabActive)
+        ShowList(m_nListKind, m_nListId, -1, 1, false);
+    return 0;
+}
+
+LRESULT CStockListWnd::OnTabActivate(WPARAM wParam, LPARAM)
+{
+    m_bTabActive = wParam != 0;
+    if (m_bTabActive)
+    {
+        const bool wasShown = m_bShown;
+        m_bShown = true;
+        if (!wasShown)
+            ShowList(m_nListKind, m_nListId, -1, 1, m_nReqIndex < 0);
+        ShowWatermark();
+    }
+    return 1;
+}
+
+LRESULT CStockListWnd::OnUnitCommand(WPARAM wParam, LPARAM lParam)
+{
+    return ProcessCommand((UINT)wParam, lParam);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Rows, keys and the frame
+
+bool CStockListWnd::ParseKey(const CString& key, int& market, CString& code)
+{
+    const int dot = key.Find(u'.');
+    if (dot <= 0)
+        return false;
+    market = (int)ParseInt(key.Left(dot));
+    code = key.Mid(dot + 1);
+    return true;
+}
+
+CString CStockListWnd::KeyOfRow(int row)
+{
+    if (row < 0 || row >= m_list.GetItemCount())
+        return CString();
+    return m_list.GetRows()->GetVItem(row)->GetHashCode();
+}
+
+int CStockListWnd::RowOfKey(const CString& key)
+{
+    if (key.IsEmpty())
+        return -1;
+    CStockListBodyItem* item = m_list.GetRows()->GetHashItem(key);
+    if (item == nullptr || item->m_nDisplayIndex < 0 || item->m_nDisplayIndex >= m_list.GetItemCount())
+        return -1;
+    return item->m_nDisplayIndex;
+}
+
+void CStockListWnd::FillPagingList()
+{
+    CKeyboardDispatch* frame = Dispatch();
+    CQuoteMng* mng = Mng();
+    if (frame == nullptr || mng == nullptr)
+        return;
+    frame->m_nListKind = LISTKIND_DEFINED;
+    frame->m_nListParam = 0;
+    CArray<stockDefine>& list = mng->m_defineList;
+    list.RemoveAll();
+    for (int i = 0; i < m_list.GetItemCount(); ++i)
+    {
+        int market = 0;
+        CString code;
+        if (!ParseKey(KeyOfRow(i), market, code))
+            continue;
+        stockDefine s = {};
+        s.market = (uint16_t)market;
+        const CStringA narrow(code);
+        strncpy(s.code, narrow, 9);
+        CCommonFun::SetIndex(s);
+        list.Add(s);
+    }
+}
+
+void CStockListWnd::OpenRowSecurity(int row)
+{
+    int market = 0;
+    CString code;
+    if (!ParseKey(KeyOfRow(row), market, code))
+        return;
+    if (CKeyboardDispatch* frame = Dispatch())
+        frame->ExecuteKeyboardCommand(17, market, code, nullptr);
+}
+
+BOOL CStockListWnd::OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* result)
+{
+    const auto* nm = reinterpret_cast<const NMLISTVIEW*>(lParam);
+    if (nm == nullptr || nm->hdr.hwndFrom != m_list.GetSafeHwnd())
+        return CBaseUnitWnd::OnNotify(wParam, lParam, result);
+    if (ProcessHelperMessage(WM_NOTIFY, wParam, lParam) > 0)
+    {
+        if (result != nullptr)
+            *result = 1;
+        return TRUE;
+    }
+    const int row = nm->iItem;
+    switch (nm->hdr.code)
+    {
+    case NM_DBLCLK:
+        if (row >= 0 && row < m_list.GetItemCount())
+        {
+            FillPagingList();
+            OpenRowSecurity(row);
+        }
+        break;
+    case NM_RCLICK:
+        if (!m_bScreening)
+        {
+            m_strSelectedKey = KeyOfRow(row);
+            CPoint at;
+            GetCursorPos(&at);
+            ShowContextMenu(at);
+        }
+        break;
+    case NM_CLICK:
+    {
+        UNIT_SETSTOCK record;
+        record.nMarket = -1;
+        int market = 0;
+        CString code;
+        if (ParseKey(KeyOfRow(row), market, code))
+        {
+            record.strCode = code;
+            record.nMarket = market;
+        }
+        BroadcastUnitCommand(UCMD_SETSTOCK, (LPARAM)&record);
+        break;
+    }
+    default:
+        break;
+    }
+    return CBaseUnitWnd::OnNotify(wParam, lParam, result);
+}
+
+int CStockListWnd::GetMenuId() const
+{
+    if (m_nListKind == LISTKIND_FAVORITE0 || m_nListKind == LISTKIND_FAVORITE)
+        return IDR_LIST_FAVORITE_MENU;
+    if (m_nListKind == LISTKIND_BOARDTYPE)
+        return IDR_LIST_BOARD_MENU;
+    return IDR_LIST_MENU;
+}
+
+void CStockListWnd::ShowContextMenu(CPoint screen)
+{
+    m_nMenuId = GetMenuId();
+    CMenu menu;
+    if (!menu.LoadMenu(m_nMenuId))
+        return;
+    CMenu* popup = menu.GetSubMenu(0);
+    if (popup == nullptr)
+        return;
+    if (m_nMenuId == IDR_LIST_MENU)
+    {
+        // "加入自选股" becomes a popup of the favourite folders.
+        CMenu folders;
+        folders.CreatePopupMenu();
+        if (CQuoteMng* mng = Mng())
+            mng->GetFavoriteMenu(folders.GetSafeHmenu(), ID_FAVORITE_FIRST);
+        popup->DeleteMenu(0, MF_BYPOSITION);
+        popup->InsertMenu(0, MF_BYPOSITION | MF_POPUP, (UINT_PTR)folders.Detach(), u"加入自选股");
+    }
+    const bool selected = RowOfKey(m_strSelectedKey) >= 0;
+    for (UINT id : {ID_LIST_OPENANALYSIS, ID_LIST_ADDFAVORITE, ID_LIST_MULTISTOCK, ID_LIST_REMOVEFAVORITE})
+        popup->EnableMenuItem(id, MF_BYCOMMAND | (selected ? MF_ENABLED : MF_GRAYED));
+    if (m_nListKind == LISTKIND_BOARDTYPE || m_bAcceptBoard)
+        popup->EnableMenuItem(ID_LIST_SELECTBOARD, MF_BYCOMMAND | MF_GRAYED);
+    popup->TrackPopupMenu(TPM_LEFTALIGN | TPM_RIGHTBUTTON, screen.x, screen.y, this);
+}
+
+void CStockListWnd::OnKeyDown(UINT key, UINT repeat, UINT flags)
+{
+    switch (key)
+    {
+    case VK_RETURN:
+    {
+        const int row = m_list.GetFirstSelectedItem();
+        if (row >= 0 && row < m_list.GetItemCount())
+        {
+            FillPagingList();
+            OpenRowSecurity(row);
+        }
+        return;
+    }
+    case VK_DELETE:
+        if (m_nListKind == LISTKIND_FAVORITE0)
+            RemoveFromFolder();
+        else if (m_nListKind == LISTKIND_FAVORITE)
+            RemoveFromCustomList();
+        return;
+    case VK_ESCAPE:
+        if (CKeyboardDispatch* frame = Dispatch())
+            frame->ReturnToPrevPage();
+        return;
+    default:
+        CBaseUnitWnd::OnKeyDown(key, repeat, flags);
+        return;
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Commands
+
+BOOL CStockListWnd::OnCommand(WPARAM wParam, LPARAM lParam)
+{
+    const UINT id = LOWORD(wParam);
+    if (id >= ID_FAVORITE_FIRST && id <= ID_FAVORITE_LAST)
+    {
+        SaveToFolder((int)id - ID_FAVORITE_FIRST);
+        return TRUE;
+    }
+    if (id >= ID_LIST_BOARD_FIRST && id <= ID_LIST_BOARD_LAST)
+    {
+        CQuoteMng* mng = Mng();
+        if (BANKUAIDATA* bk = mng != nullptr ? mng->FindBkRecord((int)id - ID_LIST_BOARD_FIRST) : nullptr)
+            ShowList(bk->type, bk->id, -1, 1, true);
+        return TRUE;
+    }
+    if (id >= ID_LIST_FOLDER_FIRST && id <= ID_LIST_FOLDER_LAST)
+    {
+        const int folder = (int)id - ID_LIST_FOLDER_FIRST;
+        CQuoteMng* mng = Mng();
+        if (mng != nullptr && mng->FindZiDingList(folder) != nullptr)
+            ShowList(LISTKIND_FAVORITE, folder, -1, 1, true);
+        return TRUE;
+    }
+    if ((id >= 33010 && id <= 33030) || id == 33044 || id == 33045)
+    {
+        SwitchFixedList(id);
+        return TRUE;
+    }
+    switch (id)
+    {
+    case ID_LIST_OPENANALYSIS:
+    {
+        int market = 0;
+        CString code;
+        if (RowOfKey(m_strSelectedKey) >= 0 && ParseKey(m_strSelectedKey, market, code))
+            if (CKeyboardDispatch* frame = Dispatch())
+                frame->ExecuteKeyboardCommand(39, market, code, nullptr);
+        return TRUE;
+    }
+    case ID_LIST_PAGEUP:
+        m_list.PageUp();
+        return TRUE;
+    case ID_LIST_PAGEDOWN:
+        m_list.PageDown();
+        return TRUE;
+    case ID_LIST_MULTISTOCK:
+        OnMultiStock();
+        return TRUE;
+    case ID_LIST_SELECTBOARD:
+        if (m_nListKind != LISTKIND_BOARDTYPE)
+            OnSelectBoard();
+        return TRUE;
+    case ID_LIST_REMOVEFAVORITE:
+        OnRemoveFavorite();
+        return TRUE;
+    case ID_LIST_NOTHING:
+        return TRUE;
+    default:
+        return CBaseUnitWnd::OnCommand(wParam, lParam);
+    }
+}
+
+void CStockListWnd::SwitchFixedList(UINT id)
+{
+    struct Fixed
+    {
+        UINT id;
+        bool select;  // select the tab of the name, else rename the unit's tab
+        const char16_t* tab;
+        int kind, list;
+    };
+    static const Fixed kFixed[] = {
+        {33017, true, u"上证指数", 0, 1},  {33018, true, u"上证A 股", 0, 2},    {33019, true, u"上证B 股", 0, 3},
+        {33020, true, u"上证基金", 0, 4},  {33044, false, u"上证权证", 0, 5},   {33021, true, u"上证债券", 0, 6},
+        {33023, false, u"上证N 股", 0, 9}, {33022, true, u"上证ST股", 0, 10},   {33024, true, u"上证全部", 0, 36},
+        {33010, true, u"深证指数", 0, 12}, {33011, true, u"深证A 股", 0, 13},   {33012, true, u"深证B 股", 0, 14},
+        {33013, true, u"深证基金", 0, 15}, {33045, false, u"深证权证", 0, 16},  {33029, false, u"权证板块", 0, 16},
+        {33014, true, u"深证债券", 0, 17}, {33015, true, u"深证ST股", 0, 22},   {33016, true, u"深证全部", 0, 35},
+        {33030, true, u"深证中小板", 0, 38}, {33026, false, u"地区板块", 6, 1}, {33027, false, u"行业板块", 6, 2},
+        {33025, false, u"概念板块", 6, 3},
+    };
+    for (const Fixed& f : kFixed)
+    {
+        if (f.id != id)
+            continue;
+        if (f.select)
+        {
+            UNIT_SELECTTAB record;
+            record.nMode = 0;
+            record.nPageId = -1;
+            const size_t n = std::min<size_t>(std::char_traits<char16_t>::length(f.tab), 31);
+            std::memcpy(record.szName, f.tab, n * sizeof(WCHAR));
+            record.bSelect = false;
+            BroadcastUnitCommand(UCMD_SELECTTAB, (LPARAM)&record);
+        }
+        else if (CWnd* parent = GetParent())
+            parent->SendMessage(WM_TABRENAME, (WPARAM)f.tab, (LPARAM)-1);
+        ShowList(f.kind, f.list, -1, 1, true);
+        return;
+    }
+}
+
+void CStockListWnd::OnMultiStock()
+{
+    if (CKeyboardDispatch* frame = Dispatch())
+    {
+        frame->m_nListKind = m_nListKind;
+        frame->m_nListParam = m_nListId;
+    }
+    OpenPanehost(u"多股同列");
+}
+
+void CStockListWnd::OnSelectBoard()
+{
+    CBanKuaiSelDlg dlg(m_nListId, m_nListKind, this);
+    if (dlg.DoModal() != IDOK)
+        return;
+    if (dlg.m_nListKind != m_nListKind || dlg.m_nListId != m_nListId)
+        ShowList(dlg.m_nListKind, dlg.m_nListId, -1, 1, true);
+}
+
+void CStockListWnd::OnRemoveFavorite()
+{
+    int market = 0;
+    CString code;
+    // The row is found again by its key: pushes may have re-sorted the list since the click.
+    if (RowOfKey(m_strSelectedKey) < 0 || !ParseKey(m_strSelectedKey, market, code))
+        return;
+    theApp.RemoveFavorite(market, code, m_nListId);
+    m_strSelectedKey.Empty();
+    ClearRows(true);
+    ShowList(m_nListKind, m_nListId, -1, 1, true);
+}
+
+void CStockListWnd::SaveToFolder(int folder)
+{
+    CQuoteMng* mng = Mng();
+    if (m_bScreening)
+    {
+        if (m_nListKind == LISTKIND_BOARD && mng != nullptr)
+            if (BANKUAIDATA* bk = mng->FindBkRecord(m_nListId))
+                bk->flag = 0;
+        const int n = m_list.GetItemCount();
+        if (n == 0)
+            return;
+        for (int i = 0; i < n; ++i)
+        {
+            int market = 0;
+            CString code;
+            if (!ParseKey(KeyOfRow(i), market, code))
+                continue;
+            if (theApp.AddFavorite(market, code, folder, false) != 0)
+            {
+                ShowList(m_nListKind, m_nListId, -1, 1, false);
+                return;
+            }
+        }
+        _ZIDING_STOCK_LIST_* list = mng != nullptr ? mng->FindZiDingList(folder) : nullptr;
+        const CString name = list != nullptr ? CString(list->name) : CString();
+        CString text;
+        if (n <= kFolderLimit)
+            text.Format(u"您已成功把当前选股结果保存到[%s]中！", (LPCWSTR)name);
+        else
+            text.Format(u"您已成功把当前选股结果保存到[%s]中，但选股结果大于%d，\n您可以继续通过BS选股功能进一步精选！",
+                        (LPCWSTR)name, kFolderLimit);
+        AfxMessageBox(text);
+        ShowList(m_nListKind, m_nListId, -1, 1, false);
+        return;
+    }
+    int market = 0;
+    CString code;
+    if (RowOfKey(m_strSelectedKey) < 0 || !ParseKey(m_strSelectedKey, market, code))
+        return;
+    if (theApp.AddFavorite(market, code, folder, true) == 1)
+        AfxMessageBox(u"该自选股文件夹中已经有此股票!");
+}
+
+void CStockListWnd::ReloadKeepingSelection(int row)
+{
+    ShowList(m_nListKind, m_nListId, -1, 1, false);
+    const int n = m_list.GetItemCount();
+    m_list.SetSelectedItem(n == 0 ? -1 : std::min(row, n - 1));
+    Invalidate(TRUE);
+    UpdateWindow();
+}
+
+void CStockListWnd::RemoveFromFolder()
+{
+    const int row = m_list.GetFirstSelectedItem();
+    m_strSelectedKey = KeyOfRow(row);
+    int market = 0;
+    CString code;
+    if (row < 0 || !ParseKey(m_strSelectedKey, market, code))
+    {
+        if (m_list.GetItemCount() > 0)
+            AfxMessageBox(u"请选择要删除的自选股!");
+        return;
+    }
+    theApp.RemoveFavorite(market, code, m_nListId);
+    // One row fewer: the reload rebuilds the rows.
+    ClearRows(true);
+    ReloadKeepingSelection(row);
+}
+
+void CStockListWnd::RemoveFromCustomList()
+{
+    const int row = m_list.GetFirstSelectedItem();
+    m_strSelectedKey = KeyOfRow(row);
+    int market = 0;
+    CString code;
+    if (row < 0 || !ParseKey(m_strSelectedKey, market, code))
+    {
+        if (m_list.GetItemCount() > 0)
+            AfxMessageBox(u"请选择要删除的自定股票!");
+        return;
+    }
+    if (CQuoteMng* mng = Mng())
+        mng->RemoveSelfDefine(m_nListId, market, code);
+    ClearRows(true);
+    ReloadKeepingSelection(row);
+}

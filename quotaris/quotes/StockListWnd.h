@@ -1,0 +1,135 @@
+#pragma once
+// CStockListWnd: the quote-list unit. One CStockListBody showing one stock list (a system
+// category, a favourite folder, a board or pool, or the boards of one board type) as a sortable
+// quote table, kept current by a standing list subscription and the pushes that follow it. Its
+// clicks, keys, right-button menu and folder commands are here too.
+#include "listora/StockListBody.h"
+#include "panehost/BaseUnitWnd.h"
+#include "platform/Gdi.h"
+#include "tickvault/BoardRecords.h"
+#include "tickvault/QuoteRecords.h"
+
+class CQuoteMng;
+class CKeyboardDispatch;
+
+// The program-wide option "在列表中显示主力": quote lists show the main-force state in 现手.
+extern int g_nShowZLInList;
+
+enum
+{
+    // Commands of the list's right-button menus and of its tab menus.
+    ID_LIST_OPENANALYSIS = 32945,
+    ID_LIST_ADDFAVORITE = 32946,
+    ID_LIST_PAGEUP = 32947,
+    ID_LIST_PAGEDOWN = 32948,
+    ID_LIST_MULTISTOCK = 32949,
+    ID_LIST_SELECTBOARD = 32950,
+    ID_LIST_REMOVEFAVORITE = 33037,
+    ID_LIST_NOTHING = 33284,
+    ID_FAVORITE_FIRST = 3001,  // + folder id
+    ID_FAVORITE_LAST = 3021,
+    ID_LIST_BOARD_FIRST = 28000,  // + board id
+    ID_LIST_BOARD_LAST = 29000,
+    ID_LIST_FOLDER_FIRST = 29001,  // + folder id
+    ID_LIST_FOLDER_LAST = 29010,
+    IDR_LIST_MENU = 181,
+    IDR_LIST_FAVORITE_MENU = 191,
+    IDR_LIST_BOARD_MENU = 198,
+};
+
+class CStockListWnd : public CBaseUnitWnd
+{
+    DECLARE_DYNCREATE(CStockListWnd)
+public:
+    CStockListWnd();
+    ~CStockListWnd() override;
+
+    void ProcessActivate2(bool activate) override;
+    LRESULT ProcessCommand(UINT id, LPARAM param) override;
+    GUID GetGUID() override;
+    BOOL Init(LPCWSTR param) override;
+    LRESULT OnEngineData(UINT type, LPARAM data) override;
+
+    void ShowList(int kind, int id, int sortColumn, int order, bool renew);
+    static int SortColumnOfField(int field);
+    bool ShowWatermark();
+    void SaveToFolder(int folder);
+    void RemoveFromFolder();
+    void RemoveFromCustomList();
+    void FillPagingList();
+    void OpenRowSecurity(int row);
+
+    CStockListBody& GetList() { return m_list; }
+    int GetListKind() const { return m_nListKind; }
+    int GetListId() const { return m_nListId; }
+    int GetColumnSet() const { return m_nColumnSet; }
+    // The row last right-clicked, by its key; empty when none.
+    const CString& GetSelectedKey() const { return m_strSelectedKey; }
+    int GetMenuId() const;
+    void SetScreeningResult(bool on) { m_bScreening = on; }
+    void SetShown(bool shown, bool tabActive)
+    {
+        m_bShown = shown;
+        m_bTabActive = tabActive;
+    }
+    int GetSubscription() const { return m_nReqIndex; }
+
+protected:
+    void CustomDraw(CPaintDC* dc) override;
+    BOOL OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* result) override;
+    BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
+
+    afx_msg int OnCreate(LPCREATESTRUCT cs);
+    afx_msg void OnSize(UINT type, int cx, int cy);
+    afx_msg void OnSetFocus(CWnd* old);
+    afx_msg void OnTimer(UINT_PTR id);
+    afx_msg void OnKeyDown(UINT key, UINT repeat, UINT flags);
+    afx_msg void OnInitMenuPopup(CMenu* menu, UINT index, BOOL sysMenu);
+    afx_msg LRESULT OnTabActivate(WPARAM wParam, LPARAM lParam);
+    afx_msg LRESULT OnUnitCommand(WPARAM wParam, LPARAM lParam);
+    DECLARE_MESSAGE_MAP()
+
+private:
+    void SetupColumns();
+    void SetColumnSet(int set);
+    void ClearRows(bool deleteItems);
+    void AddQuoteRow(const CString& code, const QUOTEREC& rec);
+    void UpdateQuoteRow(const QUOTEREC& rec, CStockListBodyItem* row);
+    void AddBoardRow(const CString& name, const BANKUAIDATA& board);
+    void UpdateBoardRow(const BANKUAIDATA& board, CStockListBodyItem* row);
+    CStockListBodyItem* FindQuoteRow(int market, const CString& code);
+    CStockListBodyItem* FindBoardRow(const BANKUAIDATA& board);
+    void FindPoolEntry(int market, const CString& code, int listId, int& date, int& price);
+    void WriteQuoteCells(const QUOTEREC& rec, CStockListBodyItem* row, bool adding, int date, int price);
+    void WriteBoardCells(const BANKUAIDATA& board, CStockListBodyItem* row, bool adding);
+    void Subscribe();
+    void Unsubscribe(bool cancelStanding);
+    void ShowContextMenu(CPoint screen);
+    void SwitchFixedList(UINT id);
+    void RunFolderCommand(UINT id);
+    void OnMultiStock();
+    void OnSelectBoard();
+    void OnRemoveFavorite();
+    // The row of a key through the hash (display position), -1 when gone.
+    int RowOfKey(const CString& key);
+    CString KeyOfRow(int row);
+    static bool ParseKey(const CString& key, int& market, CString& code);
+    void ReloadKeepingSelection(int row);
+
+    CStockListBody m_list;
+    CFont m_fontSystem, m_fontArial, m_fontSong;
+    int m_nListKind = 0;
+    int m_nListId = 2;
+    int m_nColumnSet = 0;
+    bool m_bAcceptBoard = false;
+    bool m_bTabActive = false;
+    bool m_bShown = false;
+    bool m_bScreening = false;
+    bool m_bCreated = false;
+    // The right-clicked row, kept by its key: pushes re-sort the rows while the menu is open.
+    CString m_strSelectedKey;
+    int m_nMenuId = IDR_LIST_MENU;
+};
+
+// The unit's class GUID, {B15381BB-F0D3-4D61-A9CE-96F52EF0D889}.
+GUID StockListWndGuid();

@@ -1,0 +1,313 @@
+// The quote-list unit over a quote manager filled by the test: category and pool columns, the
+// sort of a ranking (order 1 highest first), tied rows that keep their places through pushes,
+// pushes obeyed only while the tab is active, the right-button menu's delete hitting the
+// clicked security after a push re-sorted the rows, clicks beside the rows.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/Conversions.h"
+#include "platform/Input.h"
+#include "platform/Menu.h"
+#include "quotaris/quotes/StockListWnd.h"
+#include "quotaris/res/QuotarisResources.h"
+#include "quotaris/shell/Broadcast.h"
+#include "quotaris/shell/UnitCommands.h"
+#include "quotaris/tests/AppFixture.h"
+#include "testing/UiInput.h"
+#include "testing/WindowSnapshot.h"
+#include "tickvault/QuoteMng.h"
+#include "tickvault/TickvaultContext.h"
+
+namespace {
+
+std::function<void()> g_action;
+
+void CALLBACK RunAction(HWND, UINT, UINT_PTR id, DWORD)
+{
+    KillTimer(0, id);
+    auto action = std::move(g_action);
+    g_action = nullptr;
+    if (action)
+        action();
+    if (FindWindowW(u"#32768", nullptr))
+        EndMenu();
+}
+
+// Runs `action` from inside the next modal loop (the right-button menu's).
+void During(std::function<void()> action)
+{
+    g_action = std::move(action);
+    SetTimer(0, 0, 1, &RunAction);
+}
+
+struct Sec
+{
+    uint16_t market;
+    const char* code;
+    const char* name;
+    float prev, latest, ratio;
+};
+
+QUOTEREC Record(const Sec& s, int16_t index)
+{
+    QUOTEREC r{};
+    r.market = s.market;
+    r.index = index;
+    r.time = 1700000000;
+    std::strncpy(r.code, s.code, sizeof(r.code) - 1);
+    std::strncpy(r.name, s.name, sizeof(r.name) - 1);
+    r.prevClose = s.prev;
+    r.latest = s.latest;
+    r.open = s.prev;
+    r.high = std::max(s.prev, s.latest);
+    r.low = std::min(s.prev, s.latest);
+    r.changeRatio = s.ratio;
+    r.change = s.latest - s.prev;
+    r.volume = 123400;
+    return r;
+}
+
+stockDefine Member(uint16_t market, const char* code)
+{
+    stockDefine d{};
+    d.index = -1;
+    d.market = market;
+    std::strncpy(d.code, code, sizeof(d.code) - 1);
+    return d;
+}
+
+}  // namespace
+
+class QuoteListUnitTest : public AppTest
+{
+protected:
+    void SetUp() override
+    {
+        AppTest::SetUp();
+        QuotarisRegisterResources();
+        old = CTickvaultContext::GetQuoteMng();
+        CTickvaultContext::SetQuoteMng(&mng);
+        // Shanghai: an index 000001 and five A shares; Shenzhen: 000001 tied with Shanghai's.
+        const Sec sh[] = {{MARKET_SH, "000001", "SHINDEX", 3000, 3030, 0.01f},
+                          {MARKET_SH, "600000", "PFYH", 10, 10.5f, 0.05f},
+                          {MARKET_SH, "600001", "HDGS", 10, 9.8f, -0.02f},
+                          {MARKET_SH, "600002", "QLSH", 10, 10.3f, 0.03f},
+                          {MARKET_SH, "600003", "DBGS", 10, 0, 0},
+                          {MARKET_SH, "600004", "BYJC", 8, 8.8f, 0.10f}};
+        const Sec sz[] = {{MARKET_SZ, "000001", "PAYH", 20, 20.2f, 0.01f}};
+        std::vector<QUOTEREC> a, b;
+        for (const Sec& s : sh)
+            a.push_back(Record(s, (int16_t)a.size()));
+        for (const Sec& s : sz)
+            b.push_back(Record(s, (int16_t)b.size()));
+        mng.m_cacheSH.Assign((int)a.size(), a.data());
+        mng.m_cacheSZ.Assign((int)b.size(), b.data());
+        for (const char* c : {"600000", "600001", "600002", "600003", "600004"})
+            mng.m_sysLists[1].Add(Member(MARKET_SH, c));
+        auto* folder = new _ZIDING_STOCK_LIST_;
+        folder->id = 0;
+        std::memcpy(folder->name, u"自选股", 4 * sizeof(WCHAR));
+        for (const stockDefine& d : {Member(MARKET_SH, "000001"), Member(MARKET_SZ, "000001"),
+                                     Member(MARKET_SH, "600000"), Member(MARKET_SH, "600001"),
+                                     Member(MARKET_SH, "600002")})
+            folder->members.Add(d);
+        mng.m_arZiDing.Add(folder);
+        auto* pool = new BANKUAIDATA;
+        pool->id = 210;
+        pool->type = 7;
+        for (const char* c : {"600000", "600003", "600004"})
+            pool->members.Add(Member(MARKET_SH, c));
+        mng.m_arBanKuai.Add(pool);
+        // Entries: 600000 at 10.00 on 2026-12-01; 600003 with no entry price; 600004 missing.
+        mng.m_poolLists[2].Add(StockPoolInfo{Member(MARKET_SH, "600000"), 20261201, 100000});
+        mng.m_poolLists[2].Add(StockPoolInfo{Member(MARKET_SH, "600003"), 20261130, 0});
+
+        parent.CreateEx(0, AfxRegisterWndClass(0), u"list", WS_POPUP | WS_VISIBLE, 0, 0, 1200, 400, 0, 0);
+        SetBroadcastSink([this](UINT id, LPARAM p) {
+            if (id == UCMD_SETSTOCK)
+            {
+                auto* r = (UNIT_SETSTOCK*)p;
+                stocks.push_back(QvToUtf8(r->strCode) + " " + std::to_string(r->nMarket));
+            }
+        });
+    }
+    void TearDown() override
+    {
+        SetBroadcastSink(nullptr);
+        if (unit && ::IsWindow(unit->GetSafeHwnd()))
+            unit->DestroyWindow();
+        unit.reset();
+        parent.DestroyWindow();
+        qvtest::PumpMessages();
+        mng.FreeZiDingList();
+        mng.FreeBanKuaiList();
+        CTickvaultContext::SetQuoteMng(old);
+        AppTest::TearDown();
+    }
+
+    void Open(const char16_t* param)
+    {
+        unit = std::make_unique<CStockListWnd>();
+        ASSERT_TRUE(unit->Create(&parent, nullptr));
+        unit->MoveWindow(0, 0, 1200, 400);
+        unit->ShowWindow(SW_SHOW);
+        unit->Init(param);
+        qvtest::PumpMessages();
+    }
+    std::vector<std::string> Keys()
+    {
+        std::vector<std::string> out;
+        CStockListBodyItemCollection* rows = unit->GetList().GetRows();
+        for (int i = 0; i < unit->GetList().GetItemCount(); ++i)
+            out.push_back(QvToUtf8(rows->GetVItem(i)->GetHashCode()));
+        return out;
+    }
+    CStockListBodySubItem* Cell(int row, int column)
+    {
+        return unit->GetList().GetRows()->GetVItem(row)->m_pSubItems->m_cells[(size_t)column];
+    }
+    void SetRatio(uint16_t market, const char16_t* code, float ratio)
+    {
+        QUOTEREC* r = mng.Find(code, market);
+        ASSERT_NE(nullptr, r);
+        r->changeRatio = ratio;
+    }
+    void ShowList(int kind, int id, int field, bool order)
+    {
+        UNIT_SHOWLIST r{kind, id, field, order};
+        unit->ProcessCommand(UCMD_SHOWLIST, (LPARAM)&r);
+    }
+
+    CQuoteMng mng;
+    CQuoteMng* old = nullptr;
+    CWnd parent;
+    std::unique_ptr<CStockListWnd> unit;
+    std::vector<std::string> stocks;
+};
+
+TEST_F(QuoteListUnitTest, CategoryAndPoolColumns)
+{
+    Open(u"SEQTYPE=0;SEQIDX=2;ACTWND=1;ACTTAB=1;");
+    ASSERT_EQ(21, unit->GetList().GetColumnCount());
+    EXPECT_EQ(CString(u"涨幅"), unit->GetList().GetColumns()->GetAt(4)->m_strTitle);
+    EXPECT_EQ(CString(u"内盘"), unit->GetList().GetColumns()->GetAt(20)->m_strTitle);
+    EXPECT_EQ(5, unit->GetList().GetItemCount());
+    EXPECT_EQ(std::vector<std::string>{"600000 18515"}, stocks);  // the first member becomes current
+
+    ShowList(7, 210, 7, false);
+    ASSERT_EQ(23, unit->GetList().GetColumnCount());
+    EXPECT_EQ(CString(u"进入时间"), unit->GetList().GetColumns()->GetAt(3)->m_strTitle);
+    EXPECT_EQ(CString(u"目前收益"), unit->GetList().GetColumns()->GetAt(4)->m_strTitle);
+    EXPECT_EQ(CString(u"现价"), unit->GetList().GetColumns()->GetAt(5)->m_strTitle);
+    ASSERT_EQ((std::vector<std::string>{"18515.600000", "18515.600003", "18515.600004"}), Keys());
+    EXPECT_EQ(CString(u"2026-12-01"), Cell(0, 3)->GetText());
+    EXPECT_NEAR(5.0, Cell(0, 4)->GetValue(), 1e-4);  // 10.50 over the entry price 10.00
+    EXPECT_EQ(CString(u"2026-11-30"), Cell(1, 3)->GetText());
+    EXPECT_EQ(0.0, Cell(1, 4)->GetValue());           // no entry price: no profit
+    EXPECT_EQ(CString(u"0-00-00"), Cell(2, 3)->GetText());
+    unit->GetList().UpdateWindow();
+    qvtest::SaveWindowPng(parent.GetSafeHwnd(), "QuoteListUnit_Pool210");
+
+    ShowList(0, 2, 0, true);
+    ShowList(0, 2, 9, true);  // sort field 9: the current order stays, through the reload
+    EXPECT_EQ(21, unit->GetList().GetColumnCount());
+    EXPECT_EQ(5, unit->GetList().GetItemCount());
+    EXPECT_EQ("18515.600004", Keys().front());
+    EXPECT_EQ(4, unit->GetList().GetSortColumn());
+}
+
+TEST_F(QuoteListUnitTest, OrderOneIsHighestFirstAndTiesKeepTheirPlacesThroughPushes)
+{
+    Open(u"SEQTYPE=0;SEQIDX=2;ACTWND=1;ACTTAB=1;");
+    ShowList(0, 2, 0, true);
+    EXPECT_EQ((std::vector<std::string>{"18515.600004", "18515.600000", "18515.600002", "18515.600003",
+                                        "18515.600001"}),
+              Keys());
+    ShowList(0, 2, 0, false);
+    EXPECT_EQ("18515.600001", Keys().front());
+
+    // The folder holds 000001 of both markets with equal change: their order survives pushes.
+    ShowList(4, 0, 0, true);
+    std::vector<std::string> first = Keys();
+    auto pos = [](const std::vector<std::string>& k, const char* key) {
+        return std::find(k.begin(), k.end(), key) - k.begin();
+    };
+    const bool shFirst = pos(first, "18515.000001") < pos(first, "23123.000001");
+    for (int push = 0; push < 10; ++push)
+    {
+        SetRatio(MARKET_SH, u"600000", 0.001f * (float)(push % 3) - 0.001f);
+        SetRatio(MARKET_SH, u"600002", 0.02f - 0.004f * (float)push);
+        unit->OnEngineData(14, 0);
+        const std::vector<std::string> k = Keys();
+        EXPECT_EQ(shFirst, pos(k, "18515.000001") < pos(k, "23123.000001")) << "push " << push;
+        EXPECT_EQ(1, std::abs(pos(k, "18515.000001") - pos(k, "23123.000001")));
+    }
+}
+
+TEST_F(QuoteListUnitTest, PushesCountOnlyWhileTheTabIsActive)
+{
+    Open(u"SEQTYPE=0;SEQIDX=2;ACTWND=1;ACTTAB=0;");
+    ShowList(0, 2, 0, true);
+    ASSERT_EQ("18515.600004", Keys().front());
+    SetRatio(MARKET_SH, u"600001", 0.5f);
+    unit->OnEngineData(14, 0);
+    unit->ProcessCommand(UCMD_QUOTEUPDATE, 0);
+    EXPECT_EQ("18515.600004", Keys().front());
+    unit->SendMessage(WM_TABACTIVATE, 1, 0);
+    unit->OnEngineData(14, 0);
+    EXPECT_EQ("18515.600001", Keys().front());
+    EXPECT_NEAR(50.0, Cell(0, 4)->GetValue(), 1e-4);
+}
+
+TEST_F(QuoteListUnitTest, DeleteFromTheMenuHitsTheClickedSecurityAfterAPushResorted)
+{
+    Open(u"SEQTYPE=4;SEQIDX=0;ACTWND=1;ACTTAB=1;");
+    ShowList(4, 0, 0, true);
+    // 600000 (5%), 600002 (3%), then the two 000001 (1%), 600001 (-2%).
+    ASSERT_EQ("18515.600002", Keys()[1]);
+    EXPECT_EQ(IDR_LIST_FAVORITE_MENU, unit->GetMenuId());
+    CStockListBody& list = unit->GetList();
+    RECT rc{};
+    ASSERT_TRUE(list.GetItemRect(1, &rc, 0));
+    During([&] {
+        // A push while the menu is open: 600002 climbs to the top.
+        SetRatio(MARKET_SH, u"600002", 0.2f);
+        unit->OnEngineData(14, 0);
+        ASSERT_EQ("18515.600002", Keys()[0]);
+        HWND menu = FindWindowW(u"#32768", nullptr);
+        ASSERT_NE((HWND)0, menu);
+        qvtest::Key(menu, VK_DOWN);
+        qvtest::Key(menu, VK_RETURN);
+    });
+    qvtest::Click(list.GetSafeHwnd(), 100, (rc.top + rc.bottom) / 2, 2);
+    qvtest::PumpMessages();
+    EXPECT_EQ(CString(u""), unit->GetSelectedKey());
+    CArray<stockDefine>* folder = mng.GetFavoriteList(0);
+    ASSERT_EQ(4, folder->GetSize());
+    for (int i = 0; i < folder->GetSize(); ++i)
+        EXPECT_STRNE("600002", folder->GetAt(i).code);
+    EXPECT_EQ(4, list.GetItemCount());
+}
+
+TEST_F(QuoteListUnitTest, ClicksBesideTheRowsAndTheBoardTypeMenu)
+{
+    Open(u"SEQTYPE=0;SEQIDX=2;ACTWND=1;ACTTAB=1;");
+    stocks.clear();
+    CStockListBody& list = unit->GetList();
+    // Below the last row: a click broadcasts no security, a double-click does nothing.
+    qvtest::Click(list.GetSafeHwnd(), 100, 380);
+    EXPECT_EQ(std::vector<std::string>{" -1"}, stocks);
+    qvtest::DoubleClick(list.GetSafeHwnd(), 100, 380);
+    RECT rc{};
+    ASSERT_TRUE(list.GetItemRect(0, &rc, 0));
+    qvtest::Click(list.GetSafeHwnd(), 100, (rc.top + rc.bottom) / 2);
+    EXPECT_EQ(QvToUtf8(list.GetRows()->GetVItem(0)->m_pSubItems->m_cells[1]->GetText()) + " 18515", stocks.back());
+    EXPECT_EQ(IDR_LIST_MENU, unit->GetMenuId());
+    ShowList(6, 2, -1, true);
+    EXPECT_EQ(IDR_LIST_BOARD_MENU, unit->GetMenuId());
+}
