@@ -112,7 +112,6 @@ protected:
     CString GetPrevPage() override;
 
     void RunExitSteps();
-    void OnMarketTableApplied() override;
     // The menus' page commands and command ranges (CMenuCommands) before the message map.
     BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
 
