@@ -42,7 +42,7 @@ public:
     // outside update program finishes after the program closes. False when it did not run.
     bool CheckForUpdate();
     // The after-hours download (flag A, modal, flag B); the download dialog joins it here.
-    int StartAfterHoursDownload(int flagA, BOOL modal, int flagB);
+    virtual int StartAfterHoursDownload(int flagA, BOOL modal, int flagB);
 
     // Connection, logon, settings, tools and help commands (MainFrameTools.cpp).
     void OnConnect();

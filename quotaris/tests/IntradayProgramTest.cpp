@@ -158,12 +158,22 @@ TEST_F(IntradayProgramTest, InitialsAndEnterOpenTheChartOfTheSecurityAndEscGoesB
     EXPECT_EQ(code, frame->m_strCurCode);
 
     // The page's chart shows the security and fills from the server's minutes.
-    std::vector<CRtLineWnd*> charts;
-    FindCharts(frame->GetSafeHwnd(), charts);
-    CRtLineWnd* chart = nullptr;
-    for (CRtLineWnd* c : charts)
-        if (c->IsWindowVisible() && c->GetStockCode() == code)
-            chart = c;
+    // The start page shows the technical analysis: F5 turns the page to the intraday chart.
+    auto visibleChart = [&]() -> CRtLineWnd* {
+        std::vector<CRtLineWnd*> charts;
+        FindCharts(frame->GetSafeHwnd(), charts);
+        for (CRtLineWnd* c : charts)
+            if (c->IsWindowVisible() && c->GetStockCode() == code)
+                return c;
+        return nullptr;
+    };
+    CRtLineWnd* chart = visibleChart();
+    if (chart == nullptr)
+    {
+        qvtest::Key(frame->GetSafeHwnd(), VK_F5);
+        PumpUntil([&] { return visibleChart() != nullptr; }, 2000);
+        chart = visibleChart();
+    }
     ASSERT_NE(nullptr, chart);
     EXPECT_TRUE(PumpUntil([&] { return chart->HasData() && chart->GetCount() > 50; }, 10000));
     const quotesim::SimStock* s = server->Market().FindCode(quotesim::SIM_SH, QvToUtf8(code));

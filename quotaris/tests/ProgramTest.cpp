@@ -384,7 +384,9 @@ TEST_F(ProgramTest, ACheckRunningElsewhereSkipsTodaysCheckWithItsMessage)
     ASSERT_NE(nullptr, frame);
     ASSERT_EQ(1u, boxes.size());
     EXPECT_EQ(u"您已经运行了Velmar证券分析决策系统，升级检查未能执行！", boxes[0].text);
-    EXPECT_TRUE(http->Requests().empty());
+    // The loading window may fetch its advert file; the update's manifest is never asked for.
+    for (const auto& request : http->Requests())
+        EXPECT_EQ(std::string::npos, request.find("Patchwell")) << request;
     EXPECT_EQ(0, theApp.m_nLastUpdate);
     EXPECT_EQ(std::string::npos, Sys().find("LastUpdate="));
     EXPECT_EQ((HANDLE)0, theApp.m_hUpdateMutex);
