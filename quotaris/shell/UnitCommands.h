@@ -1,6 +1,7 @@
 #pragma once
 // Broadcast commands of the program and their parameter records.
 #include "platform/AfxString.h"
+#include "platform/WinTypes.h"
 
 enum
 {
@@ -72,4 +73,39 @@ enum : int
 {
     MARKET_WORD_SH = 0x4853,
     MARKET_WORD_SZ = 0x5A53,
+};
+
+// Commands and records of the quote windows (quote panel, rankings, tick details).
+enum
+{
+    UCMD_RANKSELECT = 15,
+    UCMD_INDEXSELECT = 36,
+};
+
+struct UNIT_QUOTEUPDATE
+{
+    HWND hWnd = 0;
+    CString strCode;
+    int nMarket = 0;
+};
+
+struct UNIT_RESETSTOCK
+{
+    int nMarket = 0;
+    WCHAR szCode[16] = {};
+};
+
+// The cell a ranking unit hands the selection to: its grid place and row.
+struct UNIT_RANKSELECT
+{
+    int nGridRow = 0;
+    int nGridCol = 0;
+    int nRow = 0;
+    int nFlag = 0;
+};
+
+struct UNIT_INDEXSELECT
+{
+    CString strCode;
+    int nMarket = 0;
 };
