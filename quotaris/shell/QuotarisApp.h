@@ -7,6 +7,7 @@
 // (through CComDllModule) while the GUI thread may change them: those sit behind m_csServers.
 // The connected and logged-on flags are set on both threads and are atomic.
 #include <atomic>
+#include <memory>
 #include <mutex>
 
 #include "platform/App.h"
@@ -16,6 +17,7 @@
 #include "platform/Time.h"
 #include "quotaris/shell/ComDllModule.h"
 #include "quotaris/shell/DataDllModule.h"
+#include "quotaris/shell/MarketAlerts.h"
 #include "quotaris/shell/ServerInfo.h"
 
 class CLogonDlg;
@@ -113,6 +115,12 @@ public:
     // new table is asked for.
     int m_nMarketPending = 1;
     CPen m_penFrame;
+    // The market-watch alert table: records, their count, and the newest record's sequence value.
+    std::unique_ptr<ALERTITEM[]> m_pMarketAlerts;
+    int m_nMarketAlerts = 0;
+    int m_nLastAlertSeq = 0;
+    void AppendMarketAlerts(const ALERTITEM* records, int count);
+    void ClearMarketAlerts();
 
     CComDllModule m_comModule;
     CDataDllModule m_dataModule;
