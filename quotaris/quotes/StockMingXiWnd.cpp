@@ -342,14 +342,16 @@ void CStockMingXiWnd::OnKeyDown(UINT key, UINT repeat, UINT flags)
         if (CKeyboardDispatch* d = PanelDispatch())
             d->ReturnToPrevPage();
         return;
+    // F5 and F6 are run here only: passed on as well, the main window would run its own F5 and
+    // F6 after them and switch the tabs straight back.
     case VK_F5:
         if (CKeyboardDispatch* d = PanelDispatch())
             d->ExecuteKeyboardCommand(17, m_nMarket, m_strCode, u"");
-        break;
+        return;
     case VK_F6:
         if (CKeyboardDispatch* d = PanelDispatch())
             d->ExecuteKeyboardCommand(32, 0, u"06", nullptr);
-        break;
+        return;
     default:
         break;
     }

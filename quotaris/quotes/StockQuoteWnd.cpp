@@ -30,12 +30,6 @@ const COLORREF kFall = RGB(0, 255, 0);
 
 enum { FONT_CODE, FONT_NAME, FONT_LABEL, FONT_DIGITS };
 
-// A value moved 0.005 away from zero, as the panel rounds its ratios.
-double AwayFromZero(double v)
-{
-    return v > 0 ? v + 0.005 : v < 0 ? v - 0.005 : 0;
-}
-
 CStockQuoteWnd::Cell Label(const CRect& r, LPCWSTR text)
 {
     CStockQuoteWnd::Cell c;
@@ -287,7 +281,7 @@ void CStockQuoteWnd::RecalcLayout(int left, int top, int right, int bottom)
     // The panel's own security decides; before it has one, the main frame's current security.
     int market = m_nMarket;
     CString code = m_strCode;
-    if (market == MARKET_OTHER)
+    if (code.IsEmpty())
         if (CKeyboardDispatch* d = PanelDispatch())
         {
             market = d->m_nCurMarket;
@@ -518,7 +512,8 @@ void CStockQuoteWnd::ShareCells(int band, std::vector<Cell>& out)
             A += q.ask[i].volume;
         }
         const long long D = B - A;
-        const double R = B + A == 0 ? 0.0 : AwayFromZero((double)D / (double)(B + A) * 100.0);
+        // DrawNumber rounds two decimals itself: a second 0.005 here would show 3.00% as 3.01%.
+        const double R = B + A == 0 ? 0.0 : (double)D / (double)(B + A) * 100.0;
         const COLORREF c = CCommonFun::GetColor((double)D);
         out.push_back(Number(CRect(b.left, b.top, mid, b.bottom), R, 2, c, true, true, true));
         out.push_back(Number(CRect(mid, b.top, b.right - 2, b.bottom), (double)(D / 100), 0, c, true));
@@ -576,7 +571,7 @@ void CStockQuoteWnd::ShareCells(int band, std::vector<Cell>& out)
                     out.push_back(Text(leftValue, u"----", kLabel, FONT_DIGITS));
                 else
                 {
-                    const double X = P > 0.01 ? AwayFromZero((L - P) / P * 100.0) : 0.0;
+                    const double X = P > 0.01 ? (L - P) / P * 100.0 : 0.0;
                     out.push_back(Number(leftValue, X, d, CCommonFun::GetColor(X), true, true, true, false, true));
                 }
                 out.push_back(Number(rightValue, q.low, d, CCommonFun::GetColor(q.low - P), false));

@@ -486,7 +486,8 @@ std::string MarketServer::OnRankData(const Request& r)
             const float latest = m_market.PriceAt(s, minute);
             const float before = m_market.PriceAt(s, std::max(0, minute - 5));
             Row row{&s, prev, latest, a.volume, {}};
-            row.figure[CHANGE] = prev > 0 ? (latest - prev) / prev * 100 : 0;
+            // The change ratio is a fraction, as the quote records keep it; the others are percents.
+            row.figure[CHANGE] = prev > 0 ? (latest - prev) / prev : 0;
             row.figure[SPEED] = before > 0 ? (latest - before) / before * 100 : 0;
             row.figure[AMPLITUDE] = prev > 0 ? (a.high - a.low) / prev * 100 : 0;
             row.figure[TURNOVER] = a.volume / 1000.0f;
