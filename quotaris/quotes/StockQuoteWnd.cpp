@@ -315,8 +315,10 @@ void CStockQuoteWnd::RecalcLayout(int left, int top, int right, int bottom)
     CCommonFun::CreateMatchFont(&dc, &m_pFonts[FONT_CODE], title, u"Arial", u"600000", false, true);
     CCommonFun::CreateMatchFont(&dc, &m_pFonts[FONT_NAME], title, u"宋体", u"上证指数", false, true);
 
+    // Heights above a 25-pixel summary band stay at that band's sizes: a tall panel would
+    // otherwise draw its labels and values over each other.
     const int h = m_rcBands[1].Height();
-    const int lh = h >= 16 && h <= 19 ? 14 : h >= 13 && h <= 15 ? 12 : 9 * h / 10;
+    const int lh = h >= 16 && h <= 19 ? 14 : h >= 13 && h <= 15 ? 12 : std::min(9 * h / 10, 16);
     CRect label(m_rcBands[1].left, m_rcBands[1].top, m_rcBands[1].right, m_rcBands[1].top + lh);
     if (m_bIsIndex)
         CCommonFun::CreateMatchFont(&dc, &m_pFonts[FONT_LABEL], label, u"宋体", u"委比委比委比委比委比委比委比", false,
@@ -326,7 +328,7 @@ void CStockQuoteWnd::RecalcLayout(int left, int top, int right, int bottom)
         label.right = label.left + 66 * lh;
         CCommonFun::CreateMatchFont(&dc, &m_pFonts[FONT_LABEL], label, u"宋体", u"委比", false, false);
     }
-    const int dh = h < 26 ? std::min(h, 20) : h;
+    const int dh = std::min(h, 20);
     CRect digits(m_rcBands[1].left, m_rcBands[1].top, m_rcBands[1].left + 66 * dh, m_rcBands[1].top + dh);
     CCommonFun::CreateMatchFont(&dc, &m_pFonts[FONT_DIGITS], digits, u"Arial", u"8888", false, false);
 }

@@ -561,9 +561,9 @@ void CStockRankWnd::CustomDraw(CPaintDC* paint)
         dc->DrawText(value, &cell, DT_RIGHT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
     }
     CPen white(PS_SOLID, 1, RGB(255, 255, 255));
-    CPen* oldPen = dc->SelectObject(m_bTitle ? &theApp.m_penFrame : &white);
-    if (m_bTitle && theApp.m_penFrame.GetSafeHandle() == 0)
-        dc->SelectObject(&white);
+    CPen frame(PS_SOLID, 1, RGB(132, 0, 0));
+    CPen* titled = theApp.m_penFrame.GetSafeHandle() != 0 ? &theApp.m_penFrame : &frame;
+    CPen* oldPen = dc->SelectObject(m_bTitle ? titled : &white);
     CGdiObject* oldBrush = dc->SelectStockObject(NULL_BRUSH);
     dc->Rectangle(&area);
     if (m_bTitle)

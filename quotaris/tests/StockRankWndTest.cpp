@@ -17,6 +17,7 @@ using namespace panel;
 namespace {
 
 const char* const kCodes[6] = {"600000", "600036", "000001", "010107", "201000", "900901"};
+const char* const kNames[6] = {"浦发银行", "招商银行", "上证指数", "21国债⑺", "R003", "云赛B股"};
 
 // A ranking reply: fifteen head bytes, then ten blocks of ten items; block b's item i is stock
 // (b + i) % 6 with a value that tells block and row apart.
@@ -30,12 +31,18 @@ Bytes RankReply()
             const char* code = kCodes[(block + row) % 6];
             std::string c(code);
             c.resize(10, '\0');
+            std::string name(CStringA(CString(QvFromUtf8(kNames[(block + row) % 6]))));
+            name.resize(32, '\0');
             b.u16(SH);
             b.s += c;
-            b.zeros(32);
+            b.s += name;
             const float prev = 10.0f + row;
             b.f32(prev).f32(row % 3 == 2 ? prev : prev * (block % 2 == 0 ? 1.05f : 0.95f)).i32(1000 * row);
-            b.f32(block == 0 ? 0.1f - 0.01f * row : block == 1 ? -0.1f + 0.01f * row : (float)(100 * block + row));
+            // Change ratios as fractions, amounts in 10,000s, the others in percent or plain.
+            b.f32(block == 0   ? 0.1f - 0.01f * row
+                  : block == 1 ? -0.1f + 0.01f * row
+                  : block == 9 ? 52000.0f - 3000.0f * row
+                               : (float)(block + 1) * 1.1f - 0.1f * row);
         }
     return b;
 }
