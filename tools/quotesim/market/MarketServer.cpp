@@ -1,4 +1,5 @@
 #include "tools/quotesim/market/MarketServer.h"
+#include "tools/quotesim/market/RankFilter.h"
 
 #include <algorithm>
 #include <chrono>
@@ -479,7 +480,7 @@ std::string MarketServer::OnRankData(const Request& r)
     const int minute = Minute();
     for (uint16_t market : {SIM_SH, SIM_SZ})
         for (const SimStock& s : m_market.Stocks(market)) {
-            if (s.kind != 1)
+            if (s.kind != 1 || !RankTypeMatches(s.market, s.code, I32(r.body, 11)))
                 continue;
             const Aggregate a = Summarise(m_market.Trades(s, minute));
             const float prev = m_market.PrevClose(s);
