@@ -1,6 +1,7 @@
 #include "quotaris/quotes/PanelCommon.h"
 
 #include <cstring>
+#include <ctime>
 
 #include "platform/Wnd.h"
 #include "quotaris/shell/KeyboardDispatch.h"
@@ -69,4 +70,26 @@ float PanelF32(const BYTE* p)
 uint16_t PanelU16(const BYTE* p)
 {
     return (uint16_t)(p[0] | p[1] << 8);
+}
+
+bool PanelLocalTime(int32_t seconds, int& hour, int& minute, int& second)
+{
+    // The start of the last day converted; China keeps no daylight saving, so a day is 86,400 s.
+    static long long dayStart = -1;
+    if (seconds <= 0)
+        return false;
+    long long into = (long long)seconds - dayStart;
+    if (dayStart < 0 || into < 0 || into >= 86400)
+    {
+        const time_t t = (time_t)seconds;
+        struct tm local = {};
+        if (localtime_r(&t, &local) == nullptr)
+            return false;
+        into = local.tm_hour * 3600 + local.tm_min * 60 + local.tm_sec;
+        dayStart = (long long)seconds - into;
+    }
+    hour = (int)(into / 3600);
+    minute = (int)(into / 60 % 60);
+    second = (int)(into % 60);
+    return true;
 }

@@ -23,6 +23,11 @@ long long PanelNotifyLength();
 // A fixed ANSI (GBK) field, bounded by its length and cut before a half double-byte character.
 CString PanelAnsiField(const char* field, int size);
 
+// Hour, minute and second of a trade time (seconds since 1970) in the market's local time; false
+// for a time that is not positive or cannot be converted. Times of the same day as the last one
+// are split without asking the C library again (a day of trades is thousands of calls).
+bool PanelLocalTime(int32_t seconds, int& hour, int& minute, int& second);
+
 // Little-endian readers of reply bodies.
 int32_t PanelI32(const BYTE* p);
 float PanelF32(const BYTE* p);

@@ -36,8 +36,7 @@ const int kTradeRecord = 28;
 
 bool LocalTimeOf(int32_t seconds, struct tm& out)
 {
-    const time_t t = (time_t)seconds;
-    return localtime_r(&t, &out) != nullptr;
+    return PanelLocalTime(seconds, out.tm_hour, out.tm_min, out.tm_sec);
 }
 
 }  // namespace
@@ -46,6 +45,8 @@ CStockMingXiWnd::CStockMingXiWnd() = default;
 
 CStockMingXiWnd::~CStockMingXiWnd()
 {
+    if (CRecvDataEngine* engine = PanelEngine(); engine != nullptr && m_nReqIndex >= 0)
+        engine->DelReq(m_nReqIndex, true);
     delete m_pScroll;
     delete[] m_pTicks;
     delete m_pTitleFont;
@@ -201,6 +202,7 @@ void CStockMingXiWnd::OnTickData(const BYTE* body, long long length)
             return;
         const int shown = m_nRows * m_nBlocks;
         const bool following = m_nTop + shown >= m_nCount;
+        const int oldTop = m_nTop;
         TICKITEM& tick = m_pTicks[m_nCount];
         tick.hour = (BYTE)t.tm_hour;
         tick.minute = (BYTE)t.tm_min;
@@ -211,19 +213,21 @@ void CStockMingXiWnd::OnTickData(const BYTE* body, long long length)
         tick.volume = m_quote.curVolume;
         tick.deals = (uint16_t)m_quote.dealCount;
         ++m_nCount;
-        // The newest trade stays in view while the user is at the end of the day.
-        if (following && m_nCount > shown)
-            m_nTop = m_nCount - shown;
+        // The newest trade stays in view while the user is at the end of the day: when the
+        // last block is full the view moves on by a whole block, so most trades redraw one row.
+        if (following && shown > 0)
+            while (m_nCount > m_nTop + shown)
+                m_nTop += m_nRows;
         UpdateScrollBar();
         if (m_hWnd)
-            Invalidate(FALSE);
+            RepaintAfterPush(oldTop);
         return;
     }
     // The whole day.
     if (length < kTradeHead)
         return;
     const int32_t n = PanelI32(body + 23);
-    if (n < 0 || n > PANKOU_MAX_RECORDS || kTradeHead + (long long)n * kTradeRecord > length)
+    if (n < 0 || kTradeHead + (long long)n * kTradeRecord > length)
     {
         QvLog("tick details: a trade block of %d records does not fit its %lld bytes; dropped", n, length);
         return;
@@ -266,6 +270,31 @@ void CStockMingXiWnd::OnTickData(const BYTE* body, long long length)
     {
         Invalidate(TRUE);
     }
+}
+
+void CStockMingXiWnd::RepaintAfterPush(int oldTop)
+{
+    const int m = m_nRows;
+    const int blockWidth = m_rcList.Width() / m_nBlocks;
+    if (m <= 0 || blockWidth <= 0)
+    {
+        Invalidate(FALSE);
+        return;
+    }
+    if (m_nTop == oldTop)
+    {
+        // Only the new trade's row changes, when it is in view at all.
+        const int at = m_nCount - 1 - m_nTop;
+        if (at >= 0 && at < m * m_nBlocks)
+        {
+            const int block = at / m, row = at % m + 1;
+            CRect r(m_rcList.left + block * blockWidth, m_rcList.top + kRowHeight * row,
+                    m_rcList.left + (block + 1) * blockWidth, m_rcList.top + kRowHeight * (row + 1));
+            InvalidateRect(&r, FALSE);
+        }
+        return;
+    }
+    Invalidate(FALSE);
 }
 
 void CStockMingXiWnd::UpdateScrollBar()
@@ -476,14 +505,14 @@ void CStockMingXiWnd::CustomDraw(CPaintDC* paint)
     CPen* oldPen = dc->SelectObject(&m_penBorder);
     CGdiObject* oldBrush = dc->SelectStockObject(NULL_BRUSH);
     for (int b = 0; b < m_nBlocks; ++b)
-        DrawBlock(dc, b);
+        DrawBlock(dc, b, clip);
     if (oldBrush)
         dc->SelectObject(oldBrush);
     dc->SelectObject(oldPen);
     dc->SelectObject(oldFont);
 }
 
-void CStockMingXiWnd::DrawBlock(CDC* dc, int block)
+void CStockMingXiWnd::DrawBlock(CDC* dc, int block, const CRect& clip)
 {
     const int dx = block * (m_rcList.Width() / m_nBlocks);
     auto cell = [&](int column, int row) {
@@ -494,8 +523,12 @@ void CStockMingXiWnd::DrawBlock(CDC* dc, int block)
     // Header: the volume cell's border takes in the mark column.
     dc->SelectObject(m_pHeaderFont);
     dc->SetTextColor(RGB(0, 255, 255));
+    CRect hit;
     for (int c = 0; c < 5; ++c)
     {
+        const CRect head = cell(c, 0);
+        if (!hit.IntersectRect(&head, &clip))
+            continue;
         CRect r = cell(c, 0);
         dc->FillSolidRect(&r, RGB(48, 48, 48));
         if (c < 4)
@@ -517,6 +550,10 @@ void CStockMingXiWnd::DrawBlock(CDC* dc, int block)
         const int t = block * m_nRows + m_nTop + k - 1;
         if (t >= m_nCount)
             break;
+        // Rows outside the paint area cost nothing.
+        const CRect whole(cell(0, k).left, cell(0, k).top, cell(4, k).right, cell(0, k).bottom);
+        if (!hit.IntersectRect(&whole, &clip))
+            continue;
         const TICKITEM& tick = m_pTicks[t];
         CRect time = cell(0, k), price = cell(1, k), change = cell(2, k), volume = cell(3, k);
         CRect volumeBorder = volume;

@@ -57,7 +57,8 @@ protected:
     void CustomDraw(CPaintDC* dc) override;
     bool Grow(int size);
     void SetTop(int top);
-    void DrawBlock(CDC* dc, int block);
+    void DrawBlock(CDC* dc, int block, const CRect& clip);
+    void RepaintAfterPush(int oldTop);
 
     afx_msg int OnCreate(LPCREATESTRUCT cs);
     afx_msg void OnSize(UINT type, int cx, int cy);

@@ -87,6 +87,9 @@ CStockQuoteWnd::CStockQuoteWnd()
 
 CStockQuoteWnd::~CStockQuoteWnd()
 {
+    // A panel that goes away takes its subscription with it.
+    if (CRecvDataEngine* engine = PanelEngine(); engine != nullptr && m_nReqIndex >= 0)
+        engine->DelReq(m_nReqIndex, true);
     for (CFont*& f : m_pFonts)
     {
         delete f;

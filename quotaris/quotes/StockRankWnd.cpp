@@ -126,6 +126,8 @@ CStockRankWnd::CStockRankWnd() = default;
 
 CStockRankWnd::~CStockRankWnd()
 {
+    if (CRecvDataEngine* engine = PanelEngine(); engine != nullptr && m_nReqIndex >= 0)
+        engine->DelReq(m_nReqIndex, true);
     delete m_pNameFont;
     delete m_pValueFont;
     delete m_pAsciiFont;

@@ -42,8 +42,7 @@ enum { TIMER_ALARM = 1, TIMER_BEEP = 2 };
 
 bool LocalTimeOf(int32_t seconds, struct tm& out)
 {
-    const time_t t = (time_t)seconds;
-    return seconds > 0 && localtime_r(&t, &out) != nullptr;
+    return PanelLocalTime(seconds, out.tm_hour, out.tm_min, out.tm_sec);
 }
 
 BYTE Direction(double previous, double current)
@@ -232,7 +231,7 @@ void CTabQuoteDetail::OnTradeData(const BYTE* body, long long length)
     const int32_t n = PanelI32(body + 23);
     if (n == 0)
         return;
-    if (n < 0 || n > PANKOU_MAX_RECORDS || kTradeHead + (long long)n * kTradeRecord > length)
+    if (n < 0 || kTradeHead + (long long)n * kTradeRecord > length)
     {
         QvLog("trade list: a trade block of %d records does not fit its %lld bytes; dropped", n, length);
         return;

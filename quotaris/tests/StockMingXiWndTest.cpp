@@ -123,24 +123,27 @@ TEST_F(TickDetailsTest, PushesAppendAndFollowOnlyAtTheEnd)
     Push(10.2f, 0, 100000);
     EXPECT_EQ(300, unit.GetCount());
 
-    // At the end of the day the newest trade stays in view.
-    unit.SendMessage(WM_KEYDOWN, VK_END, 1);
-    for (int i = 0; i < 4; ++i)
-        unit.SendMessage(WM_KEYDOWN, VK_UP, 1);  // the last trade still shows
+    // At the end of the day the newest trade stays in view: the view moves on by a block once the
+    // last block is full.
+    unit.SendMessage(WM_VSCROLLBAR2, 6, 300 - shown);
     Push(10.25f, 800, 100001);
     ASSERT_EQ(301, unit.GetCount());
-    EXPECT_EQ(301 - shown, unit.GetTop());
+    EXPECT_EQ(300 - shown + unit.GetRowsPerBlock(), unit.GetTop());
     const TICKITEM& t = unit.GetTick(300);
     EXPECT_EQ(10250, (int)t.price);
     EXPECT_EQ(800, (int)t.volume);
     EXPECT_EQ(100001, t.hour * 10000 + t.minute * 100 + t.second);
+    const int top = unit.GetTop();
+    Push(10.2f, 100, 100001);
+    EXPECT_EQ(top, unit.GetTop()) << "room in the last block: no move";
 
     // Scrolled back: the view stays put.
     unit.SendMessage(WM_KEYDOWN, VK_HOME, 1);
     Push(10.3f, 100, 100002);
-    EXPECT_EQ(302, unit.GetCount());
+    EXPECT_EQ(303, unit.GetCount());
     EXPECT_EQ(0, unit.GetTop());
-    EXPECT_EQ(2, (int)unit.GetTick(301).direction);
+    EXPECT_EQ(1, (int)unit.GetTick(301).direction);
+    EXPECT_EQ(2, (int)unit.GetTick(302).direction);
 }
 
 TEST_F(TickDetailsTest, ScrollingByKeysTheSkinnedBarAndTheStandardMessage)
