@@ -389,6 +389,11 @@ void CBaseFigure::IndexToDateTime()
         if (p.index >= 0 && p.index < axis.GetSize()) {
             p.date = axis[p.index].date;
             p.time = axis[p.index].time;
+        } else if (p.index >= axis.GetSize() && axis.GetSize() > 0) {
+            // A point on the blank bars past the newest bar stays with the newest bar; date 0
+            // would throw it to the oldest bar at the next re-index.
+            p.date = axis[axis.GetSize() - 1].date;
+            p.time = axis[axis.GetSize() - 1].time;
         } else {
             p.date = p.time = 0;
         }
@@ -403,15 +408,19 @@ void CBaseFigure::DateTimeToIndex()
     const int count = int(axis.GetSize());
     if (count == 0)
         return;
+    // Day-based bars carry time 0: a point placed at a moment of a day (on minute bars) belongs
+    // to that day's bar, not to the next one.
+    const bool dayAxis = axis[0].time == 0 && axis[count - 1].time == 0;
     int early = 0, late = 0;
     for (INT_PTR i = 0; i < m_arrPoints.GetSize(); ++i) {
         _VALUE_INDEX_CTRL_POINT& p = m_arrPoints[i];
-        if (CompareKey(p.date, p.time, axis[0].date, axis[0].time) < 0) {
+        const int time = dayAxis ? 0 : p.time;
+        if (CompareKey(p.date, time, axis[0].date, axis[0].time) < 0) {
             p.index = 0;
             ++early;
             continue;
         }
-        if (CompareKey(p.date, p.time, axis[count - 1].date, axis[count - 1].time) > 0) {
+        if (CompareKey(p.date, time, axis[count - 1].date, axis[count - 1].time) > 0) {
             p.index = count - 1;
             ++late;
             continue;
@@ -419,7 +428,7 @@ void CBaseFigure::DateTimeToIndex()
         int lo = 0, hi = count - 1, found = -1;
         while (lo <= hi) {
             int mid = (lo + hi) / 2;
-            int c = CompareKey(axis[mid].date, axis[mid].time, p.date, p.time);
+            int c = CompareKey(axis[mid].date, axis[mid].time, p.date, time);
             if (c < 0) {
                 lo = mid + 1;
             } else if (c == 0) {

@@ -21,6 +21,7 @@
 #include "platform/Sync.h"
 
 extern const QvDialogTemplate kPatchwellUpdateTemplate;
+extern const QvDialogTemplate kPatchwellLogTemplate;
 extern const QvDialogTemplate kPatchwellAboutTemplate;
 
 namespace {
@@ -38,10 +39,19 @@ void Remove(const CString& path) { std::remove(CPatchwellHelper::Native(path).c_
 
 // The library's load stands in for the class library's entry point: its templates join the
 // resource search, and the update folder must exist or the program cannot update at all.
+void PatchwellAddIcon(HINSTANCE module);
+
+namespace {
+HINSTANCE g_hModule = 0;
+}
+
 __attribute__((constructor)) static void PatchwellOnLoad()
 {
     HINSTANCE module = QvRegisterResourceModule("patchwell", false);
+    g_hModule = module;
+    PatchwellAddIcon(module);
     QvAddDialogTemplate(module, 102, &kPatchwellUpdateTemplate);
+    QvAddDialogTemplate(module, 103, &kPatchwellLogTemplate);
     QvAddDialogTemplate(module, 100, &kPatchwellAboutTemplate);
     // A helper of its own: the library's globals may not be constructed yet.
     CPatchwellHelper paths;
@@ -62,6 +72,8 @@ BEGIN_MESSAGE_MAP(CPatchwellDlg, CDialog)
     ON_MESSAGE(WM_UPDATE_ERROR, &CPatchwellDlg::OnProgressError)
     ON_WM_TIMER()
     ON_WM_DESTROY()
+    ON_WM_PAINT()
+    ON_MESSAGE(WM_QUERYDRAGICON, &CPatchwellDlg::OnQueryDragIcon)
     ON_BN_CLICKED(1001, &CPatchwellDlg::OnBnClickedButtonDetail)
     ON_BN_CLICKED(1004, &CPatchwellDlg::OnBnClickedButtonAbout)
 END_MESSAGE_MAP()
@@ -74,8 +86,7 @@ CPatchwellDlg::CPatchwellDlg(CWnd* parent) : CDialog(102, parent)
         g_pSharedDownload = new CUpdateDownload;
     ++g_nDialogs;
     m_pDownload = g_pSharedDownload;
-    if (AfxGetApp())
-        m_hIcon = AfxGetApp()->LoadIcon(128);
+    m_hIcon = ::LoadIconW(g_hModule, MAKEINTRESOURCEW(128));
 }
 
 CPatchwellDlg::~CPatchwellDlg()
@@ -95,6 +106,22 @@ CPatchwellDlg::~CPatchwellDlg()
 }
 
 void CPatchwellDlg::DoDataExchange(CDataExchange*) {}
+
+void CPatchwellDlg::OnPaint()
+{
+    if (!IsIconic()) {
+        CDialog::OnPaint();
+        return;
+    }
+    // Minimised: the icon centred in the client area.
+    CPaintDC dc(this);
+    CRect client;
+    GetClientRect(&client);
+    const int cx = ::GetSystemMetrics(SM_CXICON), cy = ::GetSystemMetrics(SM_CYICON);
+    ::DrawIcon(dc.m_hDC, (client.Width() - cx + 1) / 2, (client.Height() - cy + 1) / 2, m_hIcon);
+}
+
+LRESULT CPatchwellDlg::OnQueryDragIcon(WPARAM, LPARAM) { return LRESULT(m_hIcon); }
 
 BOOL CPatchwellDlg::OnInitDialog()
 {
@@ -507,6 +534,28 @@ void CPatchwellDlg::OnBnClickedButtonDetail()
         CloseHandle(pi.hProcess);
 }
 
+namespace {
+
+// The updater's own about box. Kept inside the library: the program has an about box of the same
+// class name, and an exported one would be bound to the program's definitions.
+class CAboutDlg : public CDialog
+{
+public:
+    CAboutDlg() : CDialog(100) {}
+    BOOL OnInitDialog() override
+    {
+        CDialog::OnInitDialog();
+        CString line, caption;
+        line.Format(u"%s 在线升级工具", kProductTitle);
+        caption.Format(u"关于 %s 升级工具", kProductTitle);
+        SetDlgItemText(1006, line);
+        SetWindowText(caption);
+        return TRUE;
+    }
+};
+
+} // namespace
+
 void CPatchwellDlg::OnBnClickedButtonAbout()
 {
     CAboutDlg about;
@@ -523,15 +572,3 @@ void CPatchwellDlg::RunApp()
 
 bool CPatchwellDlg::IsDownloading() { return WaitForSingleObject(g_hDownloadRunning, 100) == WAIT_OBJECT_0; }
 
-CAboutDlg::CAboutDlg() : CDialog(100) {}
-
-BOOL CAboutDlg::OnInitDialog()
-{
-    CDialog::OnInitDialog();
-    CString line, caption;
-    line.Format(u"%s 在线升级工具", kProductTitle);
-    caption.Format(u"关于 %s 升级工具", kProductTitle);
-    SetDlgItemText(1006, line);
-    SetWindowText(caption);
-    return TRUE;
-}

@@ -56,6 +56,8 @@ protected:
     afx_msg LRESULT OnProgressError(WPARAM wParam, LPARAM lParam);
     afx_msg void OnTimer(UINT_PTR id);
     afx_msg void OnDestroy();
+    afx_msg void OnPaint();
+    afx_msg LRESULT OnQueryDragIcon(WPARAM wParam, LPARAM lParam);
     afx_msg void OnBnClickedButtonDetail();
     afx_msg void OnBnClickedButtonAbout();
     DECLARE_MESSAGE_MAP()
@@ -72,9 +74,3 @@ private:
     int m_nRangeHigh = 0;
 };
 
-class PATCHWELL_API CAboutDlg : public CDialog
-{
-public:
-    CAboutDlg();
-    BOOL OnInitDialog() override;
-};

@@ -167,10 +167,13 @@ TEST_F(BaseFigureTest, PointsFollowTheirDatesWhenTheBarsChange)
     EXPECT_EQ(m_tool.m_arrPoints[1].index, 5);
     EXPECT_EQ(m_tool.m_nGeometry[2], 9);  // one early point keeps the drawn geometry
 
-    // Between two axis points: the later one.
-    m_tool.m_arrPoints[1].time = 1;
+    // Between two axis points (a weekend day): the later one.
+    size_t gap = 0;
+    while (later[gap + 1].date == later[gap].date + 1)
+        ++gap;
+    m_tool.m_arrPoints[1].date = later[gap].date + 1;
     m_tool.DateTimeToIndex();
-    EXPECT_EQ(m_tool.m_arrPoints[1].index, 6);
+    EXPECT_EQ(m_tool.m_arrPoints[1].index, int(gap) + 1);
     // Two points before the first bar clear it.
     m_tool.m_arrPoints[1].date = 20000101;
     m_tool.DateTimeToIndex();
@@ -183,6 +186,58 @@ TEST_F(BaseFigureTest, PointsFollowTheirDatesWhenTheBarsChange)
     m_pane.BindLateBindFigure();
     EXPECT_EQ(m_tool.m_arrPoints[0].index, 25);
     m_pane.m_arrDrawFigures.RemoveAll();
+}
+
+// A point keeps its bar through period switches: bound to the date and time of its bar on one
+// axis, it is put back on the bar of the next axis that holds that moment.
+TEST_F(BaseFigureTest, AnchorsSurviveAxisChanges)
+{
+    const std::vector<UNIKDATA> days = MakeChartBars(60);
+    // Week bars dated by their last day, month bars by theirs; minute bars of days[20].
+    std::vector<UNIKDATA> weeks, months, minutes;
+    for (size_t i = 0; i < days.size(); ++i) {
+        const bool weekEnd = i + 1 == days.size() || days[i + 1].date != days[i].date + 1;
+        const bool monthEnd = i + 1 == days.size() || days[i + 1].date / 100 != days[i].date / 100;
+        if (weekEnd)
+            weeks.push_back(days[i]);
+        if (monthEnd)
+            months.push_back(days[i]);
+    }
+    for (int t : {93000, 103000, 113000, 140000, 150000}) {
+        UNIKDATA b = days[20];
+        b.time = t;
+        minutes.push_back(b);
+    }
+    auto indexOfDate = [](const std::vector<UNIKDATA>& axis, int date) {
+        for (size_t i = 0; i < axis.size(); ++i)
+            if (axis[i].date >= date)
+                return int(i);
+        return int(axis.size()) - 1;
+    };
+    struct Case {
+        const char* what;
+        const std::vector<UNIKDATA>* before;
+        std::vector<const std::vector<UNIKDATA>*> after;  // re-indexed in turn, never re-bound
+        int index;
+        std::vector<int> want;
+    } cases[] = {
+        {"day, week, month, day", &days, {&weeks, &months, &days}, 17,
+         {indexOfDate(weeks, days[17].date), indexOfDate(months, days[17].date), 17}},
+        {"10:30 of a day, then day bars", &minutes, {&days}, 1, {20}},
+        {"a blank bar past the newest, re-indexed", &days, {&days}, 62, {59}},
+        {"before the first bar", &days, {&days}, -1, {0}},
+    };
+    for (const Case& c : cases) {
+        m_unit.SetAxis(*c.before);
+        m_tool.m_arrPoints.RemoveAll();
+        m_tool.m_arrPoints.Add(Point(c.index, 1000, 1));
+        m_tool.IndexToDateTime();
+        for (size_t k = 0; k < c.after.size(); ++k) {
+            m_unit.SetAxis(*c.after[k]);
+            m_tool.DateTimeToIndex();
+            EXPECT_EQ(m_tool.m_arrPoints[0].index, c.want[k]) << c.what << ", step " << k;
+        }
+    }
 }
 
 TEST_F(BaseFigureTest, ArchiveOfTwoPointsIsFortyFiveBytes)

@@ -16,7 +16,10 @@
 #include "patchwell/UpdateVerify.h"
 #include "patchwell/tests/UpdateFixture.h"
 #include "platform/Conversions.h"
+#include "platform/Gdi.h"
+#include "platform/Handles.h"
 #include "platform/Process.h"
+#include "platform/Sync.h"
 #include "testing/UiInput.h"
 #include "testing/WindowSnapshot.h"
 
@@ -310,14 +313,25 @@ TEST_F(FlowTest, AFailedInstallIsFinishedByTheUpdateProgramWhichRestartsTheProgr
     EXPECT_TRUE(Exists(PathOf("patchwellflag")));
     EXPECT_EQ(ReadBytes(PathOf("Update/plug/b.dll")), "new b");
 
-    // The program has ended and its file is free again; the update program finishes the job.
+    // The update program waits while the program still holds the update check's mutex; once the
+    // program has ended and its file is free again, it finishes the job.
+    HANDLE program = CreateMutexW(nullptr, FALSE, u"zembra_Quotaris_all");
+    ASSERT_NE(program, HANDLE(0));
+    Stub("Quotaris");
+    DWORD code = 99;
+    std::thread update([&code] {
+        CStringArray args;
+        args.Add(u"-copy");
+        QvRunProcess(QvFromUtf8(PATCHWELL_UPDATE_EXE), args, nullptr, 60000, &code);
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    EXPECT_EQ(ReadBytes(PathOf("a.dll")), "old a"); // still waiting
+    EXPECT_TRUE(Exists(PathOf("patchwellflag")));
+    EXPECT_FALSE(Exists(PathOf("stub-args.txt")));
     std::filesystem::remove_all(PathOf("plug/b.dll"));
     std::filesystem::rename(PathOf("b.keep"), PathOf("plug/b.dll"));
-    Stub("Quotaris");
-    CStringArray args;
-    args.Add(u"-copy");
-    DWORD code = 99;
-    ASSERT_TRUE(QvRunProcess(QvFromUtf8(PATCHWELL_UPDATE_EXE), args, nullptr, 60000, &code));
+    CloseHandle(program);
+    update.join();
     EXPECT_EQ(code, 0u);
     ExpectNewSet(server);
     EXPECT_FALSE(Exists(PathOf("patchwellflag")));
@@ -408,6 +422,83 @@ TEST_F(FlowTest, StartUpMovesAStagedUpdateProgramOnlyWhenASignedManifestVouchesF
     Installed({{"a.dll", 1, "", "", "old a"}, {"Update.exe", 2, "", "", program + "echo changed\n"}});
     WriteBytes(PathOf("Patchwell.ini.sig"), Sign("something else", KeyFile("update.key")));
     EXPECT_FALSE(PatchwellVouchesForStagedUpdater(g_UpdateHelper.WorkPath()));
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(FlowTest, AnUpdateProgramDeliveredInAZipRunsOnlyWhenItsHashMatches)
+{
+    const std::string updater = "#!/bin/sh\necho \"Update.exe $*\" >> \"" + PathOf("stub-args.txt") + "\"\n";
+    struct Case {
+        const char* what;
+        std::vector<ZipEntry> entries;
+        bool runs;
+    };
+    const Case cases[] = {
+        {"altered inside the archive", {{"Update.exe", updater + "rm -rf \"$HOME\"\n", 0100755}}, false},
+        {"beside an escaping entry", {{"../Update.exe", updater, 0100755}, {"Update.exe", updater, 0100755}}, false},
+        {"the signed one", {{"readme.txt", "r"}, {"Update.exe", updater, 0100755}}, true},
+    };
+    for (const Case& c : cases) {
+        std::filesystem::remove(PathOf("stub-args.txt"));
+        std::filesystem::remove(PathOf("Update/Update.exe"));
+        std::vector<Section> server = {{"a.dll", 2, "", "", "new a"}, {"Update.exe", 2, "", "Update.zip", updater}};
+        ServerFile("a.dll", "new a");
+        MakeZip(PathOf("server/Patchwell/Update.zip"), c.entries);
+        ServerManifest(server);
+        ScriptedDlg dlg;
+        dlg.m_bAutoUpdate = true;
+        dlg.m_bShowNoUpdate = false;
+        dlg.script = [](ScriptedDlg& d) {
+            if (d.m_nState == UPDATE_FAILED)
+                d.EndDialog(IDCANCEL);
+        };
+        dlg.DoModal();
+        EXPECT_EQ(dlg.m_nState, c.runs ? UPDATE_FINISHED : UPDATE_FAILED) << c.what;
+        if (c.runs) {
+            EXPECT_EQ(StubArgs(), "Update.exe -replace\n") << c.what;
+            EXPECT_EQ(ReadBytes(PathOf("a.dll")), "new a");
+        } else {
+            EXPECT_FALSE(Exists(PathOf("stub-args.txt"))) << c.what;
+            EXPECT_FALSE(Exists(PathOf("Update/Update.exe"))) << c.what;
+            ExpectOldSet();
+        }
+    }
+}
+
+TEST_F(FlowTest, TheDialogCarriesTheProgramsIconAsWindowAndDragIcon)
+{
+    ServerManifest(kOld);
+    ScriptedDlg dlg;
+    HICON big = 0, small = 0;
+    COLORREF centre = 0;
+    dlg.script = [&](ScriptedDlg& d) {
+        big = (HICON)d.SendMessage(WM_GETICON, 1, 0);
+        small = (HICON)d.SendMessage(WM_GETICON, 0, 0);
+        // The icon centred in the client area of a minimised dialog, drawn into a bitmap.
+        CRect client;
+        d.GetClientRect(&client);
+        HDC screen = ::GetDC(d.m_hWnd);
+        HDC mem = ::CreateCompatibleDC(screen);
+        HBITMAP bitmap = ::CreateCompatibleBitmap(screen, client.Width(), client.Height());
+        HGDIOBJ old = ::SelectObject(mem, bitmap);
+        ::DrawIcon(mem, (client.Width() - 32 + 1) / 2, (client.Height() - 32 + 1) / 2, d.m_hIcon);
+        // The candle's red body sits left of the icon's middle.
+        centre = ::GetPixel(mem, (client.Width() - 32 + 1) / 2 + 10, (client.Height() - 32 + 1) / 2 + 15);
+        ::SelectObject(mem, old);
+        ::DeleteObject(bitmap);
+        ::DeleteDC(mem);
+        ::ReleaseDC(d.m_hWnd, screen);
+        EXPECT_EQ(LRESULT(d.m_hIcon), d.SendMessage(WM_QUERYDRAGICON, 0, 0));
+        d.EndDialog(IDCANCEL);
+    };
+    dlg.DoModal();
+    EXPECT_NE(dlg.m_hIcon, HICON(0));
+    EXPECT_EQ(big, dlg.m_hIcon);
+    EXPECT_EQ(small, dlg.m_hIcon);
+    EXPECT_EQ(centre, RGB(220, 40, 40));
 }
 
 } // namespace

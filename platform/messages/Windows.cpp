@@ -582,6 +582,19 @@ LRESULT DefWindowProcW(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
     case WM_CLOSE:
         DestroyWindow(hwnd);
         return 0;
+    case WM_SETICON: {
+        // The window keeps its big (1) and small (0) icons; the previous one is returned.
+        std::lock_guard<std::mutex> lock(SyncMutex());
+        HANDLE& slot = w->props[wParam == 1 ? u"\x1bBigIcon" : u"\x1bSmallIcon"];
+        HANDLE old = slot;
+        slot = (HANDLE)lParam;
+        return (LRESULT)old;
+    }
+    case WM_GETICON: {
+        std::lock_guard<std::mutex> lock(SyncMutex());
+        auto it = w->props.find(wParam == 1 ? u"\x1bBigIcon" : u"\x1bSmallIcon");
+        return it != w->props.end() ? (LRESULT)it->second : 0;
+    }
     case WM_SETTEXT: {
         std::lock_guard<std::mutex> lock(SyncMutex());
         auto* s = reinterpret_cast<LPCWSTR>(lParam);

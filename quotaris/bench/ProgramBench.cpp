@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <ctime>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -46,6 +47,11 @@ void PrepareFolder(uint16_t port)
                       fs::copy_options::overwrite_existing);
     std::ofstream ini(g_folder + "/config/QuotarisSys.ini", std::ios::binary | std::ios::trunc);
     ini << "[\\SysParam]\r\nServerList=quotesim;127.0.0.1;\r\nServerIp=127.0.0.1\r\nPort=" << port << "\r\n";
+    // Today's update check has run: start-up is measured without the update server's round trip.
+    const time_t now = time(nullptr);
+    struct tm local = {};
+    localtime_r(&now, &local);
+    ini << "LastUpdate=" << (local.tm_year + 1900) * 10000 + (local.tm_mon + 1) * 100 + local.tm_mday << "\r\n";
     const std::u16string home = qv::SystemPath(g_folder);
     qv::SetModuleFileNameForTests(home + u"\\Quotaris");
     SetCurrentDirectoryW(home.c_str());

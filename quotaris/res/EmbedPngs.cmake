@@ -1,5 +1,5 @@
 # Writes OUT: a C++ source holding every DIR/<id>.png as bytes and a function that registers
-# them by id (icons are the ids listed in ICONS). A function, not a static object: the program's
+# them by id (icons are the ids listed in ICONS; cursors are listed in CURSORS as id:hotX:hotY). A function, not a static object: the program's
 # code is a static library and an unreferenced object would not be linked.
 file(GLOB pngs ${DIR}/*.png)
 list(SORT pngs)
@@ -10,7 +10,15 @@ foreach(png ${pngs})
   file(READ ${png} hex HEX)
   string(REGEX REPLACE "([0-9a-f][0-9a-f])" "0x\\1," bytes "${hex}")
   string(APPEND body "const unsigned char kPng${id}[] = {${bytes}};\n")
-  if(";${ICONS};" MATCHES ";${id};")
+  set(cursor "")
+  foreach(c ${CURSORS})
+    if(c MATCHES "^${id}:([0-9]+):([0-9]+)$")
+      set(cursor "${CMAKE_MATCH_1}, ${CMAKE_MATCH_2}")
+    endif()
+  endforeach()
+  if(NOT cursor STREQUAL "")
+    string(APPEND adds "    QvAddCursorResource(module, ${id}, kPng${id}, sizeof kPng${id}, ${cursor});\n")
+  elseif(";${ICONS};" MATCHES ";${id};")
     string(APPEND adds "    QvAddIconResource(module, ${id}, kPng${id}, sizeof kPng${id});\n")
   else()
     string(APPEND adds "    QvAddBitmapResource(module, ${id}, kPng${id}, sizeof kPng${id});\n")

@@ -3,6 +3,7 @@
 #include <iterator>
 
 #include "platform/Menu.h"
+#include "platform/KitBars.h"
 #include "platform/Resources.h"
 #include "quotaris/shell/LogonDlg.h"
 
@@ -205,6 +206,10 @@ void QuotarisRegisterResources()
     RegisterLogonTemplate(module);
     QuotarisAddDialogs(module);
     QuotarisAddPngResources(module);
+    // The drawing-tools bar: images of 16x15 (bitmap 139), the tools 32774-32785.
+    static const WORD kDrawTools[] = {1, 16, 15, 12, 32774, 32775, 32776, 32777, 32778, 32779,
+                                      32780, 32781, 32782, 32783, 32784, 32785};
+    QvAddToolBarResource(module, 139, kDrawTools, std::size(kDrawTools));
     QuotarisAddQuoteListsResources(module);
     QuotarisAddIntradayResources(module);
     QuotarisAddPanelResources(module);

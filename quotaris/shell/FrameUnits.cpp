@@ -6,10 +6,3 @@ CBaseUnitWnd* NewFrameUnit(int slot)
     (void)slot;
     return nullptr;
 }
-
-// The multi-stock page helper.
-CPanehostHelper* NewFrameHelper(int slot)
-{
-    (void)slot;
-    return nullptr;
-}

@@ -13,6 +13,7 @@
 #include "quotaris/shell/ComDllModule.h"
 #include "quotaris/shell/QuotarisApp.h"
 #include "quotaris/shell/SavedSecret.h"
+#include "tickvault/CommonFun.h"
 #include "tickvault/FileScrambler.h"
 #include "tickvault/Profile.h"
 #include "tickvault/RecvDataEngine.h"
@@ -33,7 +34,7 @@ enum
 };
 
 const QvDialogItem kLogonItems[] = {
-    {IDC_BANNER, u"Static", u"", 0, 0, 260, 60, WS_VISIBLE | SS_NOTIFY, 0, nullptr},
+    {IDC_BANNER, u"Static", u"", 0, 0, 260, 60, WS_VISIBLE | SS_NOTIFY | SS_BITMAP, 0, nullptr},
     {0xFFFF, u"Static", u"用户名：", 40, 72, 40, 10, WS_VISIBLE, 0, nullptr},
     {IDC_USER, u"Edit", u"", 82, 70, 130, 13, WS_VISIBLE | WS_TABSTOP | WS_BORDER | ES_AUTOHSCROLL, 0, nullptr},
     {0xFFFF, u"Static", u"密  码：", 40, 90, 40, 10, WS_VISIBLE, 0, nullptr},
@@ -78,6 +79,8 @@ BEGIN_MESSAGE_MAP(CLogonDlg, CDialog)
     ON_BN_CLICKED(IDC_COMMSET, &CLogonDlg::OnCommSettings)
     ON_EN_CHANGE(IDC_USER, &CLogonDlg::OnNameChange)
     ON_WM_DESTROY()
+    ON_WM_SETCURSOR()
+    ON_STN_CLICKED(IDC_BANNER, &CLogonDlg::OnBannerClick)
     ON_MESSAGE(WM_SERVERREPLY, &CLogonDlg::OnServerReply)
     ON_MESSAGE(WM_COM_STATUS, &CLogonDlg::OnComStatus)
     ON_MESSAGE(WM_DATA_NOTIFY, &CLogonDlg::OnEngineData)
@@ -95,6 +98,14 @@ BOOL CLogonDlg::OnInitDialog()
     if (CRecvDataEngine* engine = CRecvDataEngine::Instance(nullptr, nullptr))
         if (CWirelink* com = engine->m_LoadDll.GetCom())
             com->SetStatusWindow(m_hWnd);
+
+    // The banner: bitmap 269 with the 3-D colour mapping; the hand cursor over it, a click opens the
+    // product's web site.
+    if (HBITMAP banner = (HBITMAP)::LoadImageW(AfxGetResourceHandle(), MAKEINTRESOURCEW(269), IMAGE_BITMAP, 0, 0,
+                                                LR_LOADMAP3DCOLORS))
+        ::SendDlgItemMessageW(m_hWnd, IDC_BANNER, STM_SETIMAGE, IMAGE_BITMAP, (LPARAM)banner);
+    else
+        QvLog("logon: bitmap 269 (the banner) is missing");
 
     ::ShowWindow(::GetDlgItem(m_hWnd, IDC_AUTOCONNECT), SW_HIDE);
     ::EnableWindow(::GetDlgItem(m_hWnd, IDC_AUTOCONNECT), FALSE);
@@ -218,6 +229,22 @@ void CLogonDlg::OnCancel()
     EndDialog(IDCANCEL);
 }
 
+BOOL CLogonDlg::OnSetCursor(CWnd* wnd, UINT hitTest, UINT message)
+{
+    if (wnd != nullptr && wnd->GetSafeHwnd() == ::GetDlgItem(m_hWnd, IDC_BANNER))
+        if (HCURSOR hand = ::LoadCursorW(AfxGetResourceHandle(), MAKEINTRESOURCEW(136)))
+        {
+            ::SetCursor(hand);
+            return TRUE;
+        }
+    return CDialog::OnSetCursor(wnd, hitTest, message);
+}
+
+void CLogonDlg::OnBannerClick()
+{
+    CCommonFun::BrowseHome(CQuotarisApp::GetSetting(u"ProductSite", builtin::kProductSite));
+}
+
 void CLogonDlg::OnCommSettings()
 {
     CComSettingDlg dlg(this);
@@ -254,6 +281,9 @@ LRESULT CLogonDlg::OnEngineData(WPARAM wParam, LPARAM lParam)
 void CLogonDlg::OnDestroy()
 {
     m_session.SetReplyWindow(0);
+    // The static does not own the banner's bitmap.
+    if (HGDIOBJ banner = (HGDIOBJ)::SendDlgItemMessageW(m_hWnd, IDC_BANNER, STM_SETIMAGE, IMAGE_BITMAP, 0))
+        ::DeleteObject(banner);
     if (CRecvDataEngine* engine = CRecvDataEngine::Instance(nullptr, nullptr))
         if (CWirelink* com = engine->m_LoadDll.GetCom())
             com->SetStatusWindow(theApp.m_pMainWnd != nullptr ? theApp.m_pMainWnd->GetSafeHwnd() : 0);

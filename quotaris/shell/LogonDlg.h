@@ -28,6 +28,8 @@ protected:
     afx_msg void OnCommSettings();
     afx_msg void OnNameChange();
     afx_msg void OnDestroy();
+    afx_msg BOOL OnSetCursor(CWnd* wnd, UINT hitTest, UINT message);
+    afx_msg void OnBannerClick();
     afx_msg LRESULT OnServerReply(WPARAM wParam, LPARAM lParam);
     afx_msg LRESULT OnComStatus(WPARAM wParam, LPARAM lParam);
     afx_msg LRESULT OnEngineData(WPARAM wParam, LPARAM lParam);

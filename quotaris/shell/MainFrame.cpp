@@ -9,6 +9,12 @@
 #include "platform/Sync.h"
 #include "quotaris/res/QuotarisResources.h"
 #include "quotaris/shell/BuiltInSettings.h"
+#include "quotaris/shell/FrameSchedule.h"
+#include "patchwell/PatchwellDlg.h"
+#include "platform/Handles.h"
+#include "platform/LastError.h"
+#include "platform/Process.h"
+#include "tickvault/Profile.h"
 #include "quotaris/shell/SysParamDlg.h"
 #include "quotaris/shell/WelcomeDlg.h"
 #include "quotaris/shell/ComDllModule.h"
@@ -23,6 +29,8 @@ BEGIN_MESSAGE_MAP(CMainFrame, CPanehostWnd)
     ON_WM_CLOSE()
     ON_WM_DESTROY()
     ON_WM_KEYDOWN()
+    ON_WM_ACTIVATE()
+    ON_WM_GETMINMAXINFO()
     ON_MESSAGE(WM_DATA_NOTIFY, &CMainFrame::OnDataNotify)
     ON_MESSAGE(WM_SERVERREPLY, &CMainFrame::OnServerReply)
     ON_MESSAGE(WM_COM_STATUS, &CMainFrame::OnComStatus)
@@ -36,6 +44,16 @@ END_MESSAGE_MAP()
 namespace {
 
 const int kLogoffReplyLimit = 1024;
+
+// The server's clock as HHMM.
+int ServerHhmm()
+{
+    struct tm now = {};
+    const __time64_t t = theApp.GetServerTime();
+    if (_localtime64_s(&now, &t) != 0)
+        return 0;
+    return now.tm_hour * 100 + now.tm_min;
+}
 
 CRecvDataEngine* Engine()
 {
@@ -52,6 +70,8 @@ CMainFrame::CMainFrame()
 
 CMainFrame::~CMainFrame()
 {
+    delete m_pDetailWnd;
+    m_pDetailWnd = nullptr;
     FreeBanKuaiList();
     FreeZiDingList();
     if (CRecvDataEngine* engine = Engine(); engine != nullptr && engine->GetQuoteMng() == this)
@@ -80,7 +100,18 @@ int CMainFrame::OnCreate(LPCREATESTRUCT cs)
     // A second copy of the program finds this window by the property.
     ::SetPropW(m_hWnd, builtin::kProductTitle, (HANDLE)1);
     CBCGPVisualManager::SetDefaultManager(RUNTIME_CLASS(CBCGPVisualManagerXP));
+    CBCGPToolBar::EnableQuickCustomization();
 
+    // The drawing-tools bar: floating, never docked, hidden until the chart shows it.
+    if (!m_wndToolsBar.Create(this, 0x404000BC, ID_DRAWTOOLS_BAR) || !m_wndToolsBar.LoadToolBar(IDR_DRAWTOOLS))
+        return -1;
+    m_wndToolsBar.SetWindowText(u"绘图工具");
+    m_wndToolsBar.EnableDocking(0);
+    m_wndToolsBar.FloatControlBar(CRect(500, 100, 600, 120), 0, false);
+    m_wndToolsBar.ShowControlBar(FALSE);
+
+    if (!m_bmpTools.LoadBitmap(285))
+        QvLog("main frame: bitmap 285 is not part of this build yet");
     EnableDocking(CBRS_ALIGN_ANY);
     if (!m_wndMenuBar.Create(this))
         return -1;
@@ -96,6 +127,22 @@ int CMainFrame::OnCreate(LPCREATESTRUCT cs)
 
     SetTimer(TIMER_AFTERHOURS, 5000, nullptr);
     SetTimer(TIMER_MARKETTABLE, 5000, nullptr);
+
+    // The day's first start checks for updates (not after an update's restart or offline).
+    if (!theApp.m_bNoUpdateCheck && !theApp.m_bQuitRequested)
+    {
+        const int today = theApp.GetServerDate();
+        if (today != theApp.m_nLastUpdate && CheckForUpdate())
+        {
+            theApp.m_nLastUpdate = today;
+            CProfile profile;
+            if (profile.Open(0, u"\\SysParam") == 0)
+            {
+                profile.Write(u"LastUpdate", (DWORD)today);
+                profile.Close();
+            }
+        }
+    }
     if (theApp.m_bQuitRequested)
     {
         CreateBars();
@@ -117,8 +164,30 @@ int CMainFrame::OnCreate(LPCREATESTRUCT cs)
 
 BOOL CMainFrame::CreateBars()
 {
-    // The keyboard wizard's window, the status bar and the value popup come with their own
-    // parts of the program; the frame keeps their places.
+    // The keyboard wizard's window joins here with the wizard itself.
+
+    // The status bar along the bottom.
+    if (m_wndStatus.GetSafeHwnd() == 0)
+    {
+        if (!m_wndStatus.CreateIn(this))
+            return FALSE;
+        DockControlBar(&m_wndStatus);
+    }
+
+    // The cursor-detail popup: black, a tool window owned by the frame, hidden until the chart
+    // code shows it.
+    if (m_pDetailWnd == nullptr)
+    {
+        LPCWSTR cls = AfxRegisterWndClass(0x3023, ::LoadCursorW(0, IDC_ARROW), (HBRUSH)::GetStockObject(BLACK_BRUSH));
+        auto* popup = new CWnd;
+        if (popup->CreateEx(0x20080, cls, u"DetailWnd", 0x84880000, CRect(20, 80, 90, 360), this, 0))
+            m_pDetailWnd = popup;
+        else
+        {
+            delete popup;
+            QvLog("main frame: the cursor-detail popup could not be created");
+        }
+    }
     RecalcLayout();
     return TRUE;
 }
@@ -272,12 +341,39 @@ LRESULT CMainFrame::OnDataNotify(WPARAM wParam, LPARAM lParam)
     return CMainFrameQuotes::OnEngineData(wParam, reinterpret_cast<const BYTE*>(lParam), length);
 }
 
-LRESULT CMainFrame::OnComStatus(WPARAM wParam, LPARAM)
+LRESULT CMainFrame::OnComStatus(WPARAM wParam, LPARAM lParam)
 {
     if (wParam == 0)
         SetTimer(TIMER_STATUSTEXT, 3000, nullptr);
-    // The status bar that shows it comes with its own part of the program.
-    return 0;
+    if (m_wndStatus.GetSafeHwnd() == 0)
+        return 0;
+    return m_wndStatus.SendMessage(WM_COM_STATUS, wParam, lParam);
+}
+
+void CMainFrame::OnActivate(UINT state, CWnd* other, BOOL minimized)
+{
+    // The cursor-detail popup taking or giving back the activation changes nothing.
+    if (other != nullptr && m_pDetailWnd != nullptr && other->GetSafeHwnd() == m_pDetailWnd->GetSafeHwnd())
+        return;
+    CPanehostWnd::OnActivate(state, other, minimized);
+}
+
+void CMainFrame::OnGetMinMaxInfo(MINMAXINFO* info)
+{
+    CPanehostWnd::OnGetMinMaxInfo(info);
+    info->ptMinTrackSize.x = 650;
+    // Maximised, the frame takes the screen's height, less a caption button's height while a
+    // visible task bar sits within the screen.
+    const int screen = ::GetSystemMetrics(SM_CYSCREEN);
+    int height = screen;
+    if (HWND tray = ::FindWindowW(u"Shell_TrayWnd", nullptr); tray != 0 && ::IsWindowVisible(tray))
+    {
+        RECT r = {};
+        ::GetWindowRect(tray, &r);
+        if (r.bottom <= screen)
+            height -= ::GetSystemMetrics(SM_CYSIZE);
+    }
+    info->ptMaxSize.y = height;
 }
 
 void CMainFrame::OnTimer(UINT_PTR id)
@@ -285,7 +381,13 @@ void CMainFrame::OnTimer(UINT_PTR id)
     switch (id)
     {
     case TIMER_AFTERHOURS:
-        // The after-hours download comes with its own part of the program.
+        // At most once a run: the timer is not set again.
+        if (AfterHoursDownloadDue(theApp.m_bPHXZAuto != 0, theApp.m_bConnected != 0, theApp.m_nPHXZLastDate,
+                                  theApp.m_nQuoteDate, ServerHhmm(), theApp.m_nPHXZMins))
+        {
+            KillTimer(TIMER_AFTERHOURS);
+            StartAfterHoursDownload(1, TRUE, 0);
+        }
         break;
     case TIMER_MARKETTABLE:
         if (MarketTableDue(theApp.m_bConnected != 0))
@@ -368,7 +470,13 @@ void CMainFrame::OnClose()
         question.Format(u"您确定要退出%s吗？", builtin::kProductTitle);
         if (AfxMessageBox(question, MB_OKCANCEL | MB_ICONQUESTION) != IDOK)
             return;
-        // The offer of today's day data before leaving comes with the after-hours download.
+        struct tm now = {};
+        const __time64_t t = theApp.GetServerTime();
+        _localtime64_s(&now, &t);
+        if (AfterHoursOfferAtClose(theApp.m_bConnected != 0, theApp.m_nPHXZLastDate, theApp.m_nQuoteDate,
+                                   ServerHhmm(), now.tm_wday + 1) &&
+            AfxMessageBox(u"退出本系统前，要下载今天的日线数据吗？", MB_YESNO | MB_ICONQUESTION) == IDYES)
+            StartAfterHoursDownload(1, TRUE, 0);
     }
     RunExitSteps();
 }
@@ -403,4 +511,53 @@ void CMainFrame::OnAppAbout()
 {
     CAboutDlg about(this);
     about.DoModal();
+}
+
+bool CMainFrame::CheckForUpdate()
+{
+    // One check at a time on this machine; the handle stays open until the program ends.
+    HANDLE mutex = CreateMutexW(nullptr, FALSE, u"zembra_Quotaris_all");
+    if (mutex == 0)
+        return false;
+    if (GetLastError() == ERROR_ALREADY_EXISTS)
+    {
+        CloseHandle(mutex);
+        CString text;
+        text.Format(u"您已经运行了%s，升级检查未能执行！", builtin::kProductTitle);
+        AfxMessageBox(text);
+        return false;
+    }
+    if (theApp.m_hUpdateMutex != 0)
+        CloseHandle(theApp.m_hUpdateMutex);
+    theApp.m_hUpdateMutex = mutex;
+
+    CPatchwellDlg dlg(this);
+    dlg.m_bAutoUpdate = true;
+    dlg.m_bHidden = false;
+    dlg.m_bShowNoUpdate = false;
+    dlg.DoModal();
+    if (dlg.m_bNeedCopy)
+    {
+        // The outside update program finishes once this program has ended (it waits for the
+        // mutex). The frame closes right after its creation; the token stays off the command line.
+        theApp.m_bQuitRequested = 1;
+        theApp.m_bUpdateHandOver = 1;
+        PostMessage(WM_CLOSE);
+        CStringArray args;
+        args.Add(u"-copy");
+        PROCESS_INFORMATION pi{};
+        if (QvCreateProcess(theApp.m_strAppDir + u"\\Update.exe", args, theApp.m_strAppDir, 0, &pi))
+            CloseHandle(pi.hProcess);
+        else
+            QvLog("main frame: the update program could not be started (error %u)", (unsigned)GetLastError());
+    }
+    return true;
+}
+
+int CMainFrame::StartAfterHoursDownload(int flagA, BOOL modal, int flagB)
+{
+    // The after-hours download dialog is not part of this build yet: the call is logged.
+    QvLog("main frame: after-hours download (%d, %s, %d) asked for; the download dialog is not part of this build",
+          flagA, modal ? "modal" : "modeless", flagB);
+    return 0;
 }

@@ -28,8 +28,10 @@
 #include "tickvault/Profile.h"
 #include "tickvault/QuoteMng.h"
 #include "tickvault/TickvaultContext.h"
+#include "patchwell/UpdateVerify.h"
 
 CQuotarisApp theApp;
+CRITICAL_SECTION g_csMessageList;
 
 namespace {
 
@@ -97,7 +99,10 @@ bool CQuotarisApp::InitAppResources()
 {
     if (!LoadSysParam())
         return false;
-    m_penFrame.CreatePen(PS_SOLID, 1, RGB(132, 0, 0));
+    if (m_imgSmall.GetSafeHandle() == 0 && !m_imgSmall.Create(130, 12, 1, RGB(255, 0, 255)))
+        QvLog("start-up: bitmap 130 (the news icons) is missing");
+    if (m_penFrame.GetSafeHandle() == 0)
+        m_penFrame.CreatePen(PS_SOLID, 1, RGB(132, 0, 0));
     srand((unsigned)_time64(nullptr));
     return true;
 }
@@ -318,6 +323,35 @@ bool FileThere(const CString& path)
 
 }  // namespace
 
+CString ResourceUrl()
+{
+    WCHAR module[260] = {};
+    const DWORD n = GetModuleFileNameW(0, module, 260);
+    if (n == 0 || n >= 260)
+        return CString();
+    CString url;
+    url.Format(u"res://%s/", module);
+    return url;
+}
+
+bool CQuotarisApp::MoveStagedUpdateProgram(const CString& appDir)
+{
+    const CString staged = appDir + u"\\Update\\Update.exe";
+    if (!FileThere(staged))
+        return false;
+    if (!PatchwellVouchesForStagedUpdater(appDir))
+        return false;  // logged by the check; the old program stays
+    // One rename: either the new file is in place or the old one is untouched.
+    if (!MoveFileExW(staged, appDir + u"\\Update.exe", MOVEFILE_REPLACE_EXISTING))
+    {
+        QvLog("start-up: Update\\Update.exe could not replace the program folder's copy (error %u); the old one stays",
+              (unsigned)GetLastError());
+        return false;
+    }
+    QvLog("start-up: the update program was renewed from the update folder");
+    return true;
+}
+
 void CQuotarisApp::SetCommandLine(int argc, char** argv)
 {
     m_arrArgs.RemoveAll();
@@ -344,11 +378,12 @@ CString CQuotarisApp::OptionValue(LPCWSTR option) const
 BOOL CQuotarisApp::InitInstance()
 {
     // 1. An update's new Update.exe replaces the old one only through the updater's check.
-    if (FileThere(m_strAppDir + u"\\Update\\Update.exe"))
-        QvLog("start-up: Update\\Update.exe is not moved into place without the updater's verification");
+    MoveStagedUpdateProgram(m_strAppDir);
 
     CWinApp::InitInstance();
     QuotarisRegisterResources();
+    // The application object was made before the program's resources were registered.
+    m_hInstance = AfxGetInstanceHandle();
 
     // 3. Single instance: the first copy's window is raised and this one ends.
     m_hSingleInstance = CreateMutexW(nullptr, TRUE, builtin::kProductTitle);
@@ -434,6 +469,15 @@ BOOL CQuotarisApp::InitInstance()
         }
         else
         {
+            // What the dialog would read: the day of the last update check.
+            CProfile profile;
+            if (profile.OpenReadOnly(0, u"\\SysParam") == 0)
+            {
+                DWORD last = (DWORD)m_nLastUpdate;
+                profile.Read(u"LastUpdate", last);
+                m_nLastUpdate = (int)last;
+                profile.Close();
+            }
             CLogonSession session;
             if (session.StartGuest())
             {
@@ -460,6 +504,13 @@ BOOL CQuotarisApp::InitInstance()
         }
     }
 
+    // 14. The message lists' program-wide lock.
+    if (!m_bMessageLockMade)
+    {
+        InitializeCriticalSection(&g_csMessageList);
+        m_bMessageLockMade = true;
+    }
+
     // 15, 16. The pages' template and the main frame.
     auto* tpl = new CMultiDocTemplate(IDR_MAINFRAME, RUNTIME_CLASS(CQuotarisDoc), RUNTIME_CLASS(CChildFrame),
                                       RUNTIME_CLASS(CQuotarisView));
@@ -472,6 +523,20 @@ BOOL CQuotarisApp::InitInstance()
     }
     m_pMainWnd = frame;
     frame->GetMenuBar().CreateFromMenu(frame->GetDefaultMenu(), TRUE);
+
+    // 17. The shell command is "nothing": the program opens no document files; a file named on the
+    // command line is left alone.
+    for (int i = 0; i < (int)m_arrArgs.GetSize(); ++i)
+    {
+        const CString& a = m_arrArgs[i];
+        if (a.IsEmpty() || a[0] == u'-' || a[0] == u'/' || a.CompareNoCase(u"restart") == 0)
+        {
+            if (a == u"--snapshot")
+                ++i;  // its value
+            continue;
+        }
+        QvLog("start-up: the command-line argument \"%s\" names no document; ignored", QvToUtf8(a).c_str());
+    }
 
     // 19. Shown maximised.
     frame->ShowWindow(SW_MAXIMIZE);
@@ -521,10 +586,26 @@ BOOL CQuotarisApp::InitInstance()
 
 int CQuotarisApp::ExitInstance()
 {
+    // The HTTP download manager is released here once it lands.
     BCGCBProCleanUp();
     delete m_pLogonDlg;
     m_pLogonDlg = nullptr;
     SetEvent(m_hExitEvent);
+    m_imgSmall.DeleteImageList();
+    delete[] m_pTickCache;
+    m_pTickCache = nullptr;
+    m_nTickCacheCount = 0;
+    m_dwTickCacheLast = 0;
+    if (m_bMessageLockMade)
+    {
+        DeleteCriticalSection(&g_csMessageList);
+        m_bMessageLockMade = false;
+    }
+    if (m_hUpdateMutex != 0)
+    {
+        CloseHandle(m_hUpdateMutex);
+        m_hUpdateMutex = 0;
+    }
     CRecvDataEngine::UnInstance();
     if (m_hSingleInstance != 0)
     {

@@ -14,6 +14,7 @@
 #include "platform/Collections.h"
 #include "platform/Gdi.h"
 #include "platform/KitBars.h"
+#include "platform/Sync.h"
 #include "platform/Time.h"
 #include "quotaris/shell/ComDllModule.h"
 #include "quotaris/shell/DataDllModule.h"
@@ -41,6 +42,11 @@ public:
     bool RemoveFavorite(int market, CString code, int folder);
     void AddPageHistory(CString name);
     CString GetPrevPage();
+
+    // Start-up step 1: the update folder's "Update.exe" replaces the program folder's copy only
+    // when a signed manifest vouches for it; the replacement is one rename (the old file stays
+    // when it fails). True when it moved.
+    static bool MoveStagedUpdateProgram(const CString& appDir);
 
     // The built-in values that are settings of [\SysParam] (the build's value when unset).
     static CString GetSetting(const WCHAR* name, const WCHAR* builtIn);
@@ -121,6 +127,16 @@ public:
     int m_nLastAlertSeq = 0;
     void AppendMarketAlerts(const ALERTITEM* records, int count);
     void ClearMarketAlerts();
+    // The news unit's icons (bitmap 130, 12 pixels wide, magenta mask).
+    CImageList m_imgSmall;
+    // The tick-detail unit's tick cache: a heap block of 24-byte records, their count and one
+    // value of the last record; freed at exit.
+    BYTE* m_pTickCache = nullptr;
+    int m_nTickCacheCount = 0;
+    DWORD m_dwTickCacheLast = 0;
+    // The daily update check's mutex, held until the program ends (Update.exe waits for it).
+    HANDLE m_hUpdateMutex = 0;
+    bool m_bMessageLockMade = false;
 
     CComDllModule m_comModule;
     CDataDllModule m_dataModule;
@@ -130,6 +146,13 @@ public:
 };
 
 extern CQuotarisApp theApp;
+
+// The program-wide lock of the message lists, made at start-up and deleted at exit.
+extern CRITICAL_SECTION g_csMessageList;
+
+// "res://<program module>/": the built-in pages' address base; empty when the module path
+// cannot be read.
+CString ResourceUrl();
 
 // The number of hexadecimal text bytes a logon or token text may encipher to: the cipher's limit.
 enum { LOGON_TEXT_LIMIT = 256 };

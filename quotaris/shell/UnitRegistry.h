@@ -39,9 +39,10 @@ CBaseUnitWnd* NewQuoteListUnit(int slot);    // quote lists (quotes/)
 CBaseUnitWnd* NewIntradayUnit(int slot);     // intraday chart (quotes/)
 CBaseUnitWnd* NewPanelUnit(int slot);        // quote panel, rankings, tick details (quotes/)
 CBaseUnitWnd* NewWebUnit(int slot);          // news, texts, browser, F10 (shell/)
-CBaseUnitWnd* NewFrameUnit(int slot);        // tab bars, title, board strip, small units (shell/)
+CBaseUnitWnd* NewFrameUnit(int slot);        // title, board strip, small units (shell/)
+CBaseUnitWnd* NewTabUnit(int slot);          // tab bars (shell/)
 CBaseUnitWnd* NewAnalysisUnit(int slot);     // K-line chart (analysis/)
-CPanehostHelper* NewFrameHelper(int slot);   // multi-stock helper (shell/)
+CPanehostHelper* NewFrameHelper(int slot);   // multi-stock helper (shell/FrameHelpers.cpp)
 CPanehostHelper* NewAnalysisHelper(int slot);  // single-stock page helper (analysis/)
 
 // Registers the frame helper and every unit class that has landed, in order; returns how many

@@ -9,7 +9,10 @@
 #include <thread>
 
 #include "platform/Conversions.h"
+#include "platform/Input.h"
 #include "platform/Messages.h"
+#include "platform/Process.h"
+#include "platform/Static.h"
 #include "platform/Sync.h"
 #include "quotaris/shell/LogonDlg.h"
 #include "quotaris/shell/LogonSession.h"
@@ -270,4 +273,43 @@ TEST_F(LogonSessionTest, OfflineWhileALogonRunsCancelsItThenEndsTheDialog)
     EXPECT_EQ(IDCANCEL, dlg.DoModal());
     EXPECT_EQ(CString(u"提示信息：操作被取消！"), cancelled);
     EXPECT_EQ(0, theApp.m_bLoggedOn);
+}
+
+namespace {
+
+std::vector<std::string> g_opened;
+bool RecordOpened(const char* url, void*)
+{
+    g_opened.push_back(url);
+    return true;
+}
+
+}  // namespace
+
+TEST_F(LogonSessionTest, TheBannerShowsItsPictureTheHandCursorAndOpensTheProductSite)
+{
+    WriteSys("ProductSite=http://site.example/home\r\n");
+    g_opened.clear();
+    QvSetUrlLauncherForTests(&RecordOpened, nullptr);
+    HBITMAP shown = 0;
+    HCURSOR over = 0, beside = 0;
+    ScriptedLogonDlg dlg;
+    dlg.script = [&](ScriptedLogonDlg& d) {
+        HWND banner = ::GetDlgItem(d.m_hWnd, 1007);
+        shown = (HBITMAP)::SendMessageW(banner, STM_GETIMAGE, IMAGE_BITMAP, 0);
+        qvtest::MouseMove(banner, 20, 20);
+        over = ::GetCursor();
+        qvtest::MouseMove(::GetDlgItem(d.m_hWnd, 1006), 5, 5);
+        beside = ::GetCursor();
+        qvtest::Click(banner, 20, 20);
+        d.ClickItem(IDCANCEL);
+    };
+    EXPECT_EQ(IDCANCEL, dlg.DoModal());
+    QvSetUrlLauncherForTests(nullptr, nullptr);
+    EXPECT_NE((HBITMAP)0, shown);
+    EXPECT_EQ(::LoadCursorW(AfxGetResourceHandle(), MAKEINTRESOURCEW(136)), over);
+    EXPECT_NE((HCURSOR)0, over);
+    EXPECT_NE(over, beside);
+    ASSERT_EQ(1u, g_opened.size());
+    EXPECT_EQ("http://site.example/home", g_opened[0]);
 }

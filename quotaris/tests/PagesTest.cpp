@@ -99,6 +99,8 @@ protected:
         tpl = new CMultiDocTemplate(IDR_MAINFRAME, RUNTIME_CLASS(CQuotarisDoc), RUNTIME_CLASS(CChildFrame),
                                     RUNTIME_CLASS(CQuotarisView));
         theApp.AddDocTemplate(tpl);
+        // A frame of pages only: no update check on its creation.
+        theApp.m_bNoUpdateCheck = 1;
         frame = new CMainFrame;
         ASSERT_TRUE(frame->LoadFrame(IDR_MAINFRAME, WS_OVERLAPPEDWINDOW | FWS_ADDTOTITLE));
         theApp.m_pMainWnd = frame;

@@ -2,7 +2,9 @@
 // quotesim on loopback: the guest logon ends on the market table, the caption-less main frame
 // shows its menu bar and the start page; pushed batches reach the quote cache with quotesim's
 // figures; F10, F1, Esc, Esc walk the pages; closing while logged on sends the logoff and closes
-// on its reply, which sets the exit event. A PNG of the main window at 1920x1080.
+// on its reply, which sets the exit event. A PNG of the main window at 1920x1080. The day's first
+// start checks quotesim's update side; a host that is down makes the communication worker switch
+// and write ServerIp; rankings asked of quotesim fill the frame's tables by their map.
 #include <chrono>
 #include <filesystem>
 #include <functional>
@@ -21,6 +23,10 @@
 #include "testing/WindowSnapshot.h"
 #include "tickvault/RecvDataEngine.h"
 #include "tools/quotesim/market/MarketServer.h"
+#include "patchwell/PatchwellHelper.h"
+#include "patchwell/tests/UpdateFixture.h"
+#include "platform/MessageBox.h"
+#include "tickvault/FileScrambler.h"
 
 namespace {
 
@@ -54,18 +60,34 @@ protected:
     void SetUp() override
     {
         AppTest::SetUp();
-        for (const char* f : {"StockBase.dat", "ad.dat"})
-            std::filesystem::copy_file(std::string(QUOTARIS_HOME_TEMPLATE) + "/" + f, PathOf(f));
+        std::filesystem::copy_file(std::string(QUOTARIS_HOME_TEMPLATE) + "/ad.dat", PathOf("ad.dat"));
         std::filesystem::create_directories(PathOf("Data"));
+        // The update side: a signed manifest equal to the installed one (up to date).
+        std::filesystem::create_directories(PathOf("server/Patchwell"));
+        std::filesystem::create_directories(PathOf("Update"));
+        const std::string manifest = pwtest::ManifestText({{"a.dll", 1, "", "", "a"}});
+        const std::string signature = pwtest::Sign(manifest, pwtest::KeyFile("update.key"));
+        for (const char* dir : {"", "server/Patchwell/"})
+        {
+            WriteBytes(PathOf(std::string(dir) + "Patchwell.ini"), manifest);
+            WriteBytes(PathOf(std::string(dir) + "Patchwell.ini.sig"), signature);
+        }
+        WriteBytes(PathOf("a.dll"), "a");
+        http = std::make_unique<quotesim::HttpSide>(PathOf("server"));
+        ASSERT_TRUE(http->Start());
+        WriteLayoutWithAppSite(http->HostPort());
+        CPatchwellHelper::SetWaitPercentForTests(0);
         quotesim::MarketOptions options;
         options.seed = 5;
         options.batchSlice = 5000;
         server = std::make_unique<quotesim::MarketServer>(sim, options);
         server->FixMinute(60);
         ASSERT_TRUE(sim.Start());
-        WriteSys("ServerList=quotesim;127.0.0.1;\r\nServerIp=127.0.0.1\r\nPort=" + std::to_string(sim.Port()) +
-                 "\r\n");
+        WriteServers("quotesim;127.0.0.1;", "127.0.0.1");
         qv::SetModuleFileNameForTests(std::u16string(WinPathU16()) + u"\\Quotaris");
+        g_UpdateHelper.Reset();
+        theApp.m_nLastUpdate = 0;
+        theApp.m_bNoUpdateCheck = 0;
         ResetEvent(theApp.m_hExitEvent);
         theApp.m_bQuitRequested = 0;
         theApp.m_nQuoteDate = 0;
@@ -84,22 +106,57 @@ protected:
             CloseHandle(theApp.m_hSingleInstance);
             theApp.m_hSingleInstance = 0;
         }
+        if (theApp.m_hUpdateMutex != 0)
+        {
+            CloseHandle(theApp.m_hUpdateMutex);
+            theApp.m_hUpdateMutex = 0;
+        }
+        http->Stop();
+        CPatchwellHelper::SetWaitPercentForTests(100);
         qv::SetModuleFileNameForTests(u"");
+        g_UpdateHelper.Reset();
         sim.Stop();
         server.reset();
         AppTest::TearDown();
     }
 
+    // The settings: the servers, quotesim's port, the update key (the committed test key).
+    void WriteServers(const std::string& list, const std::string& ip, const std::string& extra = "")
+    {
+        WriteSys("ServerList=" + list + "\r\nServerIp=" + ip + "\r\nPort=" + std::to_string(sim.Port()) +
+                 "\r\nUpdatePublicKey=" + pwtest::Trimmed(pwtest::KeyFile("update.pub")) + "\r\n" + extra);
+    }
+    // The authored layout with its AppSite (the update and download host) on quotesim's HTTP side.
+    void WriteLayoutWithAppSite(const std::string& site)
+    {
+        std::string bytes = ReadBytes(std::string(QUOTARIS_HOME_TEMPLATE) + "/StockBase.dat");
+        CFileScrambler plain;
+        plain.Apply(reinterpret_cast<uint8_t*>(bytes.data()), bytes.size());
+        const std::string from = "<AppSite>127.0.0.1</AppSite>";
+        const size_t at = bytes.find(from);
+        ASSERT_NE(std::string::npos, at);
+        bytes.replace(at, from.size(), "<AppSite>" + site + "</AppSite>");
+        CFileScrambler scrambled;
+        scrambled.Apply(reinterpret_cast<uint8_t*>(bytes.data()), bytes.size());
+        WriteBytes(PathOf("StockBase.dat"), bytes);
+    }
+    CMainFrame* Start()
+    {
+        const char* argv[] = {"Quotaris", "--guest"};
+        theApp.SetCommandLine(2, const_cast<char**>(argv));
+        if (!theApp.InitInstance())
+            return nullptr;
+        return DYNAMIC_DOWNCAST(CMainFrame, theApp.m_pMainWnd);
+    }
+
     quotesim::QuoteSim sim;
     std::unique_ptr<quotesim::MarketServer> server;
+    std::unique_ptr<quotesim::HttpSide> http;
 };
 
 TEST_F(ProgramTest, StartsLogsOnShowsTheStartPageAndClosesOnTheLogoffReply)
 {
-    const char* argv[] = {"Quotaris", "--guest"};
-    theApp.SetCommandLine(2, const_cast<char**>(argv));
-    ASSERT_TRUE(theApp.InitInstance());
-    auto* frame = DYNAMIC_DOWNCAST(CMainFrame, theApp.m_pMainWnd);
+    CMainFrame* frame = Start();
     ASSERT_NE(nullptr, frame);
     EXPECT_EQ(1, theApp.m_bLoggedOn);
     EXPECT_EQ(1, theApp.m_bConnected);
@@ -127,6 +184,39 @@ TEST_F(ProgramTest, StartsLogsOnShowsTheStartPageAndClosesOnTheLogoffReply)
         marked += b->GetImage() == 222 && b->m_bImage == 1;
     }
     EXPECT_EQ(2, marked);
+    // The day's first start asked the update side for its manifest; up to date, the dialog closed
+    // by itself and the day is kept.
+    const std::vector<std::string> asked = http->Requests();
+    EXPECT_NE(asked.end(), std::find(asked.begin(), asked.end(), "POST /Patchwell/Patchwell.ini"));
+    EXPECT_EQ(theApp.GetServerDate(), theApp.m_nLastUpdate);
+    EXPECT_NE(std::string::npos, Sys().find("LastUpdate=" + std::to_string(theApp.m_nLastUpdate)));
+    EXPECT_EQ((HWND)0, FindWindowW(nullptr, u"Velmar证券分析决策系统--在线升级"));
+
+    // The bars: the drawing tools float hidden, the status bar is docked along the bottom, the
+    // cursor-detail popup waits hidden.
+    CBCGPToolBar& tools = frame->GetToolsBar();
+    EXPECT_TRUE(tools.IsFloating());
+    EXPECT_FALSE(tools.IsVisible());
+    ASSERT_EQ(12, tools.GetCount());
+    EXPECT_EQ(32774u, tools.GetButton(0)->m_nID);
+    EXPECT_EQ(32785u, tools.GetButton(11)->m_nID);
+    CString caption;
+    tools.GetWindowText(caption);
+    EXPECT_EQ(CString(u"绘图工具"), caption);
+    CStatusWnd& status = frame->GetStatusBar();
+    EXPECT_EQ((DWORD)CBRS_ALIGN_BOTTOM, status.GetCurrentAlignment());
+    EXPECT_EQ(15, status.GetDlgCtrlID());
+    MINMAXINFO limits = {};
+    frame->SendMessage(WM_GETMINMAXINFO, 0, (LPARAM)&limits);
+    EXPECT_EQ(650, limits.ptMinTrackSize.x);
+    EXPECT_EQ(GetSystemMetrics(SM_CYSCREEN), limits.ptMaxSize.y);  // no task bar here
+    CWnd* detail = frame->GetDetailWnd();
+    ASSERT_NE(nullptr, detail);
+    EXPECT_FALSE(detail->IsWindowVisible());
+    CString detailText;
+    detail->GetWindowText(detailText);
+    EXPECT_EQ(CString(u"DetailWnd"), detailText);
+
     // The market table came with the logon.
     EXPECT_NE(nullptr, frame->Find(u"600000", MARKET_SH));
 
@@ -147,6 +237,11 @@ TEST_F(ProgramTest, StartsLogsOnShowsTheStartPageAndClosesOnTheLogoffReply)
     // the wizard (logged until its window exists).
     frame->SetWindowPos(nullptr, 0, 0, 1920, 1080, SWP_NOZORDER);
     frame->RecalcLayout();
+    CRect client, bar;
+    frame->GetClientRect(&client);
+    status.GetWindowRect(&bar);
+    frame->ScreenToClient(&bar);
+    EXPECT_EQ(CRect(0, client.bottom - 40, client.right, client.bottom), bar);
     frame->SendMessage(WM_KEYDOWN, VK_F10, 1);
     EXPECT_EQ(CString(u"基本资料"), frame->m_strCurTab);
     frame->ExecuteKeyboardCommand(32, 0, u"1", nullptr);
@@ -166,4 +261,125 @@ TEST_F(ProgramTest, StartsLogsOnShowsTheStartPageAndClosesOnTheLogoffReply)
     EXPECT_EQ(0, theApp.m_bLoggedOn);
     EXPECT_EQ(0, theApp.m_bConnected);
     theApp.m_pMainWnd = nullptr;
+}
+
+TEST_F(ProgramTest, AHostThatIsDownIsLeftForTheNextAndServerIpNamesIt)
+{
+    // 127.0.0.2 answers nothing on quotesim's port (quotesim listens on 127.0.0.1 only).
+    WriteServers("down;127.0.0.2;quotesim;127.0.0.1;", "127.0.0.2", "LastUpdate=" + std::to_string(theApp.GetServerDate()) + "\r\n");
+    CMainFrame* frame = Start();
+    ASSERT_NE(nullptr, frame);
+    EXPECT_EQ(1, theApp.m_bLoggedOn);
+    EXPECT_EQ(CString(u"127.0.0.1"), theApp.GetServerIp());
+    EXPECT_NE(std::string::npos, Sys().find("ServerIp=127.0.0.1"));
+    // The day was checked already: no update request.
+    EXPECT_TRUE(http->Requests().empty());
+}
+
+TEST_F(ProgramTest, RankingsAskedOfTheServerFillTablesOneToNineByTheirMap)
+{
+    WriteServers("quotesim;127.0.0.1;", "127.0.0.1", "LastUpdate=" + std::to_string(theApp.GetServerDate()) + "\r\n");
+    CMainFrame* frame = Start();
+    ASSERT_NE(nullptr, frame);
+    std::memset(frame->m_RankTables, 0, sizeof frame->m_RankTables);
+    _ReqDataMsg ask;
+    ask.nType = 17;
+    ask.nKind = REQKIND_ONCE;
+    ask.hWnd = frame->GetSafeHwnd();
+    ask.SetInt(24, 0);
+    ask.SetInt(28, 0);
+    int index = -1;
+    CRecvDataEngine::Instance(nullptr, nullptr)->Request(&ask, &index, true);
+    ASSERT_TRUE(PumpUntil([&] { return frame->m_RankTables[8][9].code[0] != 0; }, 10000));
+
+    // quotesim's figures for its A shares at the fixed minute: change ratio and order imbalance
+    // are known exactly; the other tables are sorted by their own figure.
+    struct Figure { std::string code; float change; float imbalance; };
+    std::vector<Figure> all;
+    for (uint16_t market : {quotesim::SIM_SH, quotesim::SIM_SZ})
+        for (const quotesim::SimStock& st : server->Market().Stocks(market))
+            if (st.kind == 1)
+            {
+                const float prev = server->Market().PrevClose(st);
+                const float latest = server->Market().PriceAt(st, 60);
+                all.push_back({st.code, prev > 0 ? (latest - prev) / prev * 100 : 0,
+                               (float)((int)(st.hash % 2001) - 1000) / 10.0f});
+            }
+    auto expectTop = [&](int table, auto figure, bool highest) {
+        std::vector<Figure> sorted = all;
+        std::stable_sort(sorted.begin(), sorted.end(), [&](const Figure& x, const Figure& y) {
+            if (figure(x) != figure(y))
+                return highest ? figure(x) > figure(y) : figure(x) < figure(y);
+            return x.code < y.code;
+        });
+        for (int row = 0; row < 10; ++row)
+        {
+            EXPECT_EQ(sorted[row].code, std::string(frame->m_RankTables[table][row].code)) << table << "/" << row;
+            EXPECT_FLOAT_EQ(figure(sorted[row]), frame->m_RankTables[table][row].value) << table << "/" << row;
+        }
+    };
+    expectTop(0, [](const Figure& f) { return f.change; }, true);
+    expectTop(1, [](const Figure& f) { return f.change; }, false);
+    expectTop(7, [](const Figure& f) { return f.imbalance; }, true);
+    expectTop(8, [](const Figure& f) { return f.imbalance; }, false);
+    // Speed up and down, amplitude, volume ratio, amount: each table in its own order.
+    const bool highest[9] = {true, false, true, false, true, true, true, true, false};
+    for (int table = 2; table <= 6; ++table)
+        for (int row = 1; row < 10; ++row)
+        {
+            const float a = frame->m_RankTables[table][row - 1].value, b = frame->m_RankTables[table][row].value;
+            EXPECT_TRUE(highest[table] ? a >= b : a <= b) << table << "/" << row;
+        }
+    // Table 5 is the volume ratio (block 6: volume over 100 per minute), not the turnover before it.
+    for (int row = 0; row < 10; ++row)
+    {
+        const RANKITEM& r = frame->m_RankTables[5][row];
+        EXPECT_NEAR(r.volume / (100.0f * 61), r.value, 0.01f + r.value * 1e-4f) << row;
+    }
+    EXPECT_EQ(0, frame->m_RankTables[9][0].code[0]);
+}
+
+TEST_F(ProgramTest, AnUpdateThatCannotBePutInPlaceHandsOverToTheUpdateProgramAndCloses)
+{
+    // The server has a newer a.dll; the installed one cannot be replaced (a folder stands there).
+    const std::string manifest = pwtest::ManifestText({{"a.dll", 2, "", "", "new a"}});
+    WriteBytes(PathOf("server/Patchwell/Patchwell.ini"), manifest);
+    WriteBytes(PathOf("server/Patchwell/Patchwell.ini.sig"), pwtest::Sign(manifest, pwtest::KeyFile("update.key")));
+    WriteBytes(PathOf("server/Patchwell/a.dll"), "new a");
+    WriteBytes(PathOf("server/Patchwell/Patchwell.log"), "升级说明\r\n");
+    std::filesystem::remove(PathOf("a.dll"));
+    std::filesystem::create_directories(PathOf("a.dll/busy"));
+    // The outside update program: a stub that records how it was started.
+    WriteBytes(PathOf("Update.exe"), "#!/bin/sh\necho \"Update.exe $*\" >> \"" + PathOf("update-args.txt") + "\"\n");
+    std::filesystem::permissions(PathOf("Update.exe"), std::filesystem::perms::owner_all);
+
+    CMainFrame* frame = Start();
+    ASSERT_NE(nullptr, frame);
+    EXPECT_EQ(1, theApp.m_bQuitRequested);
+    // The token stays off the command line: "-copy" alone.
+    ASSERT_TRUE(PumpUntil([&] { return ReadBytes(PathOf("update-args.txt")).find('\n') != std::string::npos; }, 10000));
+    EXPECT_EQ("Update.exe -copy\n", ReadBytes(PathOf("update-args.txt")));
+    EXPECT_TRUE(std::filesystem::exists(PathOf("patchwellflag")));
+    // The frame closes by itself: logoff sent, closed on its reply.
+    ASSERT_TRUE(PumpUntil([] { return WaitForSingleObject(theApp.m_hExitEvent, 0) == WAIT_OBJECT_0; }, 10000));
+    EXPECT_EQ(0, theApp.m_bLoggedOn);
+    theApp.m_pMainWnd = nullptr;
+}
+
+TEST_F(ProgramTest, ACheckRunningElsewhereSkipsTodaysCheckWithItsMessage)
+{
+    HANDLE other = CreateMutexW(nullptr, FALSE, u"zembra_Quotaris_all");
+    ASSERT_NE((HANDLE)0, other);
+    qv::BeginMessageBoxTest();
+    CMainFrame* frame = Start();
+    const std::vector<qv::MessageBoxRecord> boxes = qv::MessageBoxRecords();
+    qv::EndMessageBoxTest();
+    CloseHandle(other);
+    ASSERT_NE(nullptr, frame);
+    ASSERT_EQ(1u, boxes.size());
+    EXPECT_EQ(u"您已经运行了Velmar证券分析决策系统，升级检查未能执行！", boxes[0].text);
+    EXPECT_TRUE(http->Requests().empty());
+    EXPECT_EQ(0, theApp.m_nLastUpdate);
+    EXPECT_EQ(std::string::npos, Sys().find("LastUpdate="));
+    EXPECT_EQ((HANDLE)0, theApp.m_hUpdateMutex);
 }

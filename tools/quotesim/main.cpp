@@ -7,6 +7,7 @@
 #include <string>
 #include <unistd.h>
 
+#include "tools/quotesim/HttpSide.h"
 #include "tools/quotesim/QuoteSim.h"
 #include "tools/quotesim/market/MarketServer.h"
 
@@ -23,7 +24,8 @@ void Usage()
                  "usage: quotesim [--port N] [--seed N] [--encoding plain|zlib|cipher|both]\n"
                  "                [--triple] [--http-reply-header] [--delay-ms N] [--any-address]\n"
                  "                [--date YYYYMMDD] [--minute-ms N] [--push-ms N] [--server-list TEXT]\n"
-                 "                [--no-market] [--guest-full] [--large] [--guest USER PASSWORD]\n");
+                 "                [--no-market] [--guest-full] [--large] [--guest USER PASSWORD]\n"
+                 "                [--http FOLDER]\n");
 }
 }
 
@@ -32,6 +34,7 @@ int main(int argc, char** argv)
     quotesim::Options opt;
     quotesim::MarketOptions market;
     bool any = false, withMarket = true;
+    std::string httpFolder;
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
         auto value = [&]() -> const char* {
@@ -73,6 +76,8 @@ int main(int argc, char** argv)
             market.guestFull = true;
         else if (a == "--large")
             market.large = true;
+        else if (a == "--http")
+            httpFolder = value();
         else if (a == "--guest") {
             market.guestUser = value();
             market.guestPassword = value();
@@ -93,12 +98,24 @@ int main(int argc, char** argv)
     }
     if (server)
         server->StartSession();
+    // The HTTP side (updates, downloads) serves a folder on a second loopback port.
+    std::unique_ptr<quotesim::HttpSide> http;
+    if (!httpFolder.empty()) {
+        http = std::make_unique<quotesim::HttpSide>(httpFolder);
+        if (!http->Start()) {
+            std::fprintf(stderr, "quotesim: the HTTP side cannot listen\n");
+            return 1;
+        }
+        std::printf("quotesim http on port %u\n", http->Port());
+    }
     std::printf("quotesim listening on port %u\n", sim.Port());
     std::fflush(stdout);
     std::signal(SIGINT, OnSignal);
     std::signal(SIGTERM, OnSignal);
     while (!g_stop)
         pause();
+    if (http)
+        http->Stop();
     sim.Stop();
     server.reset();
     return 0;
