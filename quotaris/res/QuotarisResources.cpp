@@ -16,6 +16,7 @@ void QuotarisAddWebResources(HINSTANCE module);
 void QuotarisAddFrameResources(HINSTANCE module);
 void QuotarisAddAnalysisResources(HINSTANCE module);
 void QuotarisAddSignalsResources(HINSTANCE module);
+void QuotarisAddTabsResources(HINSTANCE module);
 
 namespace {
 
@@ -217,4 +218,5 @@ void QuotarisRegisterResources()
     QuotarisAddFrameResources(module);
     QuotarisAddAnalysisResources(module);
     QuotarisAddSignalsResources(module);
+    QuotarisAddTabsResources(module);
 }
