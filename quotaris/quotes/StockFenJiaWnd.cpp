@@ -197,7 +197,7 @@ LRESULT CStockFenJiaWnd::ProcessCommand(UINT id, LPARAM param)
     case UCMD_QUOTEUPDATE:
         if (param != 0)
         {
-            const UNIT_SETSTOCK* s = reinterpret_cast<const UNIT_SETSTOCK*>(param);
+            const UNIT_QUOTEUPDATE* s = reinterpret_cast<const UNIT_QUOTEUPDATE*>(param);
             if (s->nMarket == m_nMarket && s->strCode == m_strStockCode && m_hWnd != 0)
                 Invalidate(FALSE);
         }

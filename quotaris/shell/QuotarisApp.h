@@ -7,6 +7,7 @@
 // (through CComDllModule) while the GUI thread may change them: those sit behind m_csServers.
 // The connected and logged-on flags are set on both threads and are atomic.
 #include <atomic>
+#include <memory>
 #include <mutex>
 
 #include "platform/App.h"
@@ -17,6 +18,7 @@
 #include "platform/Time.h"
 #include "quotaris/shell/ComDllModule.h"
 #include "quotaris/shell/DataDllModule.h"
+#include "quotaris/shell/MarketAlerts.h"
 #include "quotaris/shell/ServerInfo.h"
 
 class CStockInfoNodeList;
@@ -129,6 +131,12 @@ public:
     CStockInfoNodeList* m_pInfoNodeList = nullptr;
     STOCKINFONODE* m_pCurInfoNode = nullptr;
     CImageList m_ilInfoBullets;
+    // The market-watch alert table: records, their count, and the newest record's sequence value.
+    std::unique_ptr<ALERTITEM[]> m_pMarketAlerts;
+    int m_nMarketAlerts = 0;
+    int m_nLastAlertSeq = 0;
+    void AppendMarketAlerts(const ALERTITEM* records, int count);
+    void ClearMarketAlerts();
     // The news unit's icons (bitmap 130, 12 pixels wide, magenta mask).
     CImageList m_imgSmall;
     // The tick-detail unit's tick cache: a heap block of 24-byte records, their count and one

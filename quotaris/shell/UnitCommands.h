@@ -1,6 +1,7 @@
 #pragma once
 // Broadcast commands of the program and their parameter records.
 #include "platform/AfxString.h"
+#include "platform/WinTypes.h"
 
 enum
 {
@@ -100,3 +101,19 @@ enum : int
     MARKET_WORD_SH = 0x4853,
     MARKET_WORD_SZ = 0x5A53,
 };
+
+// Commands and records of the quote windows (quote panel, rankings, tick details).
+enum
+{
+    UCMD_RANKSELECT = 15,
+};
+
+// The cell a ranking unit hands the selection to: its grid place and row.
+struct UNIT_RANKSELECT
+{
+    int nGridRow = 0;
+    int nGridCol = 0;
+    int nRow = 0;
+    int nFlag = 0;
+};
+

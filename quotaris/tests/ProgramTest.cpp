@@ -304,7 +304,8 @@ TEST_F(ProgramTest, RankingsAskedOfTheServerFillTablesOneToNineByTheirMap)
             {
                 const float prev = server->Market().PrevClose(st);
                 const float latest = server->Market().PriceAt(st, 60);
-                all.push_back({st.code, prev > 0 ? (latest - prev) / prev * 100 : 0,
+                // The change ratio comes as a fraction: the ranking units show it times 100.
+                all.push_back({st.code, prev > 0 ? (latest - prev) / prev : 0,
                                (float)((int)(st.hash % 2001) - 1000) / 10.0f});
             }
     auto expectTop = [&](int table, auto figure, bool highest) {

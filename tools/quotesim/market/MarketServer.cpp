@@ -1,5 +1,6 @@
 #include "tools/quotesim/market/MarketServer.h"
 #include "tools/quotesim/market/InfoTexts.h"
+#include "tools/quotesim/market/RankFilter.h"
 
 #include <algorithm>
 #include <chrono>
@@ -501,14 +502,15 @@ std::string MarketServer::OnRankData(const Request& r)
     const int minute = Minute();
     for (uint16_t market : {SIM_SH, SIM_SZ})
         for (const SimStock& s : m_market.Stocks(market)) {
-            if (s.kind != 1)
+            if (s.kind != 1 || !RankTypeMatches(s.market, s.code, I32(r.body, 11)))
                 continue;
             const Aggregate a = Summarise(m_market.Trades(s, minute));
             const float prev = m_market.PrevClose(s);
             const float latest = m_market.PriceAt(s, minute);
             const float before = m_market.PriceAt(s, std::max(0, minute - 5));
             Row row{&s, prev, latest, a.volume, {}};
-            row.figure[CHANGE] = prev > 0 ? (latest - prev) / prev * 100 : 0;
+            // The change ratio is a fraction, as the quote records keep it; the others are percents.
+            row.figure[CHANGE] = prev > 0 ? (latest - prev) / prev : 0;
             row.figure[SPEED] = before > 0 ? (latest - before) / before * 100 : 0;
             row.figure[AMPLITUDE] = prev > 0 ? (a.high - a.low) / prev * 100 : 0;
             row.figure[TURNOVER] = a.volume / 1000.0f;

@@ -293,7 +293,7 @@ TEST_F(ReplyLayout, OrderBookQuotePanelAndRankings)
         EXPECT_EQ(p, F32(ranks, item + 44));
         EXPECT_EQ(l, F32(ranks, item + 48));
         EXPECT_GE(I32(ranks, item + 52), 0);
-        EXPECT_FLOAT_EQ((l - p) / p * 100, F32(ranks, item + 56));
+        EXPECT_FLOAT_EQ((l - p) / p, F32(ranks, item + 56));
     }
     // Each block is in its order: 0 highest change first, 1 lowest, ... 8 lowest imbalance,
     // 9 highest amount.
