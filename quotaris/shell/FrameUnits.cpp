@@ -2,6 +2,7 @@
 
 #include "quotaris/quotes/StockCJFXWnd.h"
 #include "quotaris/quotes/StockFenJiaWnd.h"
+#include "quotaris/quotes/StockFenshiWnd.h"
 #include "quotaris/shell/BoardWnd.h"
 #include "quotaris/shell/StockTitleWnd.h"
 
@@ -16,6 +17,8 @@ CBaseUnitWnd* NewFrameUnit(int slot)
         return new CStockFenJiaWnd;
     case kSlotStockCJFXWnd:
         return new CStockCJFXWnd;
+    case kSlotStockFenshiWnd:
+        return new CStockFenshiWnd;
     case kSlotStockTitleWnd:
         return new CStockTitleWnd;
     default:

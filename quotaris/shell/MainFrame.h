@@ -64,6 +64,11 @@ public:
     // Where these commands reach dialogs and units of other parts of the program; tests put
     // doubles in their place.
     // The information dialog showing an address under a title at a size.
+    void ShowLocalPage(const CString& path, const CString& title, int tag, int cx, int cy) override
+    {
+        (void)tag;
+        ShowInfoPage(path, title, cx, cy);
+    }
     virtual void ShowInfoPage(const CString& address, const CString& title, int cx, int cy);
     // A new alert prompt (dialog 210) centred on the desktop, shown; the caller keeps it or not.
     virtual CWnd* CreateAlertPrompt(const CString& text, const CString& notice);

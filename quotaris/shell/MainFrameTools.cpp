@@ -10,9 +10,14 @@
 #include "platform/Process.h"
 #include "platform/Shell.h"
 #include "quotaris/shell/Broadcast.h"
+#include "quotaris/shell/SigPromptDlg.h"
+#include "quotaris/shell/StockInfoDlg.h"
 #include "quotaris/shell/BuiltInSettings.h"
 #include "quotaris/shell/DataDllModule.h"
 #include "quotaris/shell/MainFrame.h"
+
+#include "quotaris/shell/SigPromptDlg.h"
+#include "quotaris/shell/StockInfoDlg.h"
 #include "quotaris/shell/QuotarisApp.h"
 #include "quotaris/shell/SysParamDlg.h"
 #include "tickvault/CommonFun.h"
@@ -162,9 +167,12 @@ void CMainFrame::OnUpdateDistribution(CCmdUI* ui)
 
 void CMainFrame::ShowInfoPage(const CString& address, const CString& title, int cx, int cy)
 {
-    (void)address;
-    QvLog("main frame: the information dialog for \"%s\" (%d x %d) is not part of this build",
-          QvToUtf8(title).c_str(), cx, cy);
+    if (m_pInfoDlg == nullptr)
+    {
+        QvLog("main frame: no information dialog for \"%s\"", QvToUtf8(title).c_str());
+        return;
+    }
+    m_pInfoDlg->ShowPage(title, address, 0, cx, cy);
 }
 
 void CMainFrame::OnSetTradeProgram()
@@ -267,16 +275,31 @@ void CMainFrame::OnHotline()
 
 CWnd* CMainFrame::CreateAlertPrompt(const CString& text, const CString& notice)
 {
-    (void)text;
-    (void)notice;
-    QvLog("main frame: the alert prompt is not part of this build");
-    return nullptr;
+    // Without a text: the reusable prompt of the fund alerts, kept by the frame and only hidden.
+    auto* prompt = new CSigPromptDlg;
+    prompt->m_strPrompt = text;
+    prompt->m_strNote = notice;
+    if (!text.IsEmpty())
+        prompt->m_pSelf = prompt;  // a one-shot prompt deletes itself when confirmed
+    if (!prompt->Create(IDD_SIGPROMPT, nullptr))
+    {
+        delete prompt;
+        QvLog("main frame: the alert prompt could not be made");
+        return nullptr;
+    }
+    prompt->CenterWindow(CWnd::GetDesktopWindow());
+    if (!text.IsEmpty())
+    {
+        prompt->ShowWindow(SW_SHOW);
+        return nullptr;  // it owns itself
+    }
+    return prompt;
 }
 
 void CMainFrame::SetAlertPromptText(CWnd* prompt, const CString& text)
 {
-    (void)prompt;
-    (void)text;
+    if (auto* dlg = dynamic_cast<CSigPromptDlg*>(prompt))
+        dlg->SetPromptText(text);
 }
 
 namespace {

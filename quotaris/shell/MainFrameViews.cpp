@@ -6,11 +6,16 @@
 #include "grafmint/ChartViewBase.h"
 #include "panehost/BaseUnitWnd.h"
 #include "platform/Conversions.h"
+#include "quotaris/quotes/BanKuaiEditDlg.h"
+#include "quotaris/quotes/BanKuaiSelDlg.h"
 #include "platform/Log.h"
 #include "platform/MessageBox.h"
 #include "quotaris/shell/Broadcast.h"
 #include "quotaris/shell/KLineViews.h"
 #include "quotaris/shell/MainFrame.h"
+
+#include "quotaris/quotes/BanKuaiEditDlg.h"
+#include "quotaris/quotes/BanKuaiSelDlg.h"
 #include "quotaris/shell/QuotarisApp.h"
 #include "quotaris/shell/UnitCommands.h"
 #include "tickvault/BoardRecords.h"
@@ -84,16 +89,18 @@ CKLineViews* CMainFrame::KLineViews()
 
 bool CMainFrame::RunBoardPicker(int& kind, int& id)
 {
-    (void)kind;
-    (void)id;
-    QvLog("main frame: the board picker is not part of this build");
-    return false;
+    CBanKuaiSelDlg dlg(m_nListParam, m_nListKind, this);
+    if (dlg.DoModal() != IDOK)
+        return false;
+    kind = dlg.m_nListKind;
+    id = dlg.m_nListId;
+    return true;
 }
 
 bool CMainFrame::RunFavoritesEditor()
 {
-    QvLog("main frame: the favourites editor is not part of this build");
-    return false;
+    CBanKuaiEditDlg dlg(this);
+    return dlg.DoModal() == IDOK;
 }
 
 // ---- the K-line unit's views ----

@@ -2,6 +2,7 @@
 
 #include "platform/Gdi.h"
 #include "platform/Log.h"
+#include "quotaris/analysis/ZJLSettingDlg.h"
 
 namespace {
 
@@ -80,10 +81,11 @@ void CSigPromptDlg::PostNcDestroy()
 
 void CSigPromptDlg::OnSettings()
 {
-    if (g_settingsRunner == nullptr)
+    if (g_settingsRunner != nullptr)
     {
-        QvLog("prompt: the fund-monitoring settings are not available");
+        g_settingsRunner(this);
         return;
     }
-    g_settingsRunner(this);
+    CZJLSettingDlg dlg(this);
+    dlg.DoModal();
 }

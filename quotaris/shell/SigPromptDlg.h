@@ -15,7 +15,7 @@ class CSigPromptDlg : public CDialog
 public:
     explicit CSigPromptDlg(CWnd* parent = nullptr);
 
-    // The fund-monitoring settings dialog the settings button runs; the program sets it once.
+    // Tests may put a double in place of the fund-monitoring settings dialog the button runs.
     using SettingsRunner = void (*)(CWnd* parent);
     static void SetSettingsRunner(SettingsRunner runner);
 
