@@ -19,6 +19,7 @@
 #include "platform/Sync.h"
 #include "quotaris/analysis/DetailWnd.h"
 #include "quotaris/shell/MainFrame.h"
+#include "quotaris/shell/StockInfoNode.h"
 #include "quotaris/tests/AppFixture.h"
 #include "testing/UiInput.h"
 #include "testing/WindowSnapshot.h"
@@ -234,6 +235,19 @@ TEST_F(ProgramTest, StartsLogsOnShowsTheStartPageAndClosesOnTheLogoffReply)
     EXPECT_EQ((uint32_t)(trades.back().volume * 100), r->volume);
     EXPECT_EQ(trades.back().time, r->time);
     EXPECT_GT(theApp.m_nQuoteDate, 0);
+
+    // The status bar found its three indices in the quote cache; after a push the Shanghai index's
+    // cells show quotesim's figure, and the ticker holds the two notices and the adverts.
+    EXPECT_EQ(1, status.m_bAllFound);
+    const quotesim::SimStock* index = server->Market().FindCode(quotesim::SIM_SH, "000001");
+    ASSERT_NE(nullptr, index);
+    ASSERT_TRUE(PumpUntil([&] { QUOTEREC* q = frame->Find(u"000001", MARKET_SH); return q && q->time != 0; }, 10000));
+    ASSERT_NE(nullptr, status.m_groups[0].pRecord);
+    EXPECT_FLOAT_EQ(server->Market().Trades(*index, 60).back().price, status.m_groups[0].pRecord->latest);
+    ASSERT_NE(nullptr, theApp.m_pInfoNodeList);
+    EXPECT_GE(theApp.m_pInfoNodeList->GetCount(), 2);
+    status.RedrawWindow(nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+    qvtest::SaveWindowPng(status.m_hWnd, "program_status_bar");
 
     // Keys on the frame: F10 and F1 open the stock page's tabs, Esc walks back, a digit goes to
     // the wizard (logged until its window exists).
