@@ -29,7 +29,7 @@ struct SimStock
     int special = 0;      // SIM_SPECIAL_*
 };
 
-// Securities that test the clients' edges (tools/quotesim/market/SimSpecials.cpp).
+// Securities that test the clients' edges (tools/quotesim/market/SimEdgeStocks.cpp).
 enum
 {
     SIM_SPECIAL_NONE = 0,
