@@ -159,6 +159,7 @@ int CStatusWnd::OnCreate(LPCREATESTRUCT cs)
     SetTimer(kClockTimer, 1000, nullptr);
 
     m_ilSpeed.Create(279, 16, 1, RGB(255, 255, 255));
+    m_bmpLogo.LoadBitmap(327);
     m_ilConnect.Create(131, 16, 1, RGB(0, 0, 0));
     m_tip.Create(this);
     m_tip.AddTool(this, u"脱机", &m_rcConnect, 1);
@@ -455,12 +456,11 @@ void CStatusWnd::PaintBuffer()
     dc->LineTo(R, M);
     dc->SelectObject(oldPen);
 
-    CBitmap logo;
-    if (logo.LoadBitmap(327))
+    if (m_bmpLogo.GetSafeHandle() != 0)
     {
         CDC mem;
         mem.CreateCompatibleDC(dc);
-        CBitmap* old = mem.SelectObject(&logo);
+        CBitmap* old = mem.SelectObject(&m_bmpLogo);
         dc->StretchBlt(L, M + 1, 100, B - M, &mem, 0, 0, 48, 18, SRCCOPY);
         mem.SelectObject(old);
     }

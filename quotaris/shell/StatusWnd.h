@@ -88,6 +88,7 @@ private:
     CFont* m_pNumberFont = nullptr;
     CFont* m_pSmallFont = nullptr;
     CImageList m_ilSpeed;
+    CBitmap m_bmpLogo;
     CImageList m_ilConnect;
     CToolTipCtrl m_tip;
     CString m_strTip;
