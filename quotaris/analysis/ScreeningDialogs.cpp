@@ -79,6 +79,8 @@ BOOL CQVxgDlg::OnInitDialog()
     p->nResultMsg = WM_XG_RESULT;
     p->nQuoteDate = theApp.m_nQuoteDate;
     p->bVariant = theApp.m_bQVMMDefault;
+    p->pfnStockHook = m_pfnStockHook;
+    p->pHookContext = m_pHookContext;
     if (m_pCondition != nullptr)
     {
         p->nCondition = 1;

@@ -33,6 +33,9 @@ public:
     int m_nKind = 0;
     const void* m_pCondition = nullptr;           // 40 bytes, the caller's
     const CArray<stockDefine>* m_pStockList = nullptr;
+    // Called by the worker before each stock (tests hold a run at a stock with it).
+    void (*m_pfnStockHook)(INT_PTR index, void* context) = nullptr;
+    void* m_pHookContext = nullptr;
     CProgressCtrl m_wndProgress;
     CStatic m_wndText;
     // The run's own stop event (not shared with any other run) and its worker.

@@ -380,9 +380,17 @@ TEST_F(ScreeningRunTest, TwoRunsAtOnceKeepTheirOwnStops)
         d->m_pCondition = &c;
         d->m_pStockList = &stocks;
     }
+    // The first run waits at stock 5 until its cancel has been pressed, however fast the machine.
+    HANDLE gate = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    first.m_pHookContext = &gate;
+    first.m_pfnStockHook = [](INT_PTR i, void* context) {
+        if (i == 5)
+            WaitForSingleObject(*static_cast<HANDLE*>(context), 10000);
+    };
     ASSERT_TRUE(first.Create(IDD_QVXG));
     ASSERT_TRUE(second.Create(IDD_QVXG));
     first.SendMessage(WM_COMMAND, IDCANCEL);
+    SetEvent(gate);
     for (int i = 0; i < 2000 && !(first.m_bFinished && second.m_bFinished); ++i)
     {
         qvtest::PumpMessages();
@@ -407,6 +415,7 @@ TEST_F(ScreeningRunTest, TwoRunsAtOnceKeepTheirOwnStops)
     EXPECT_EQ(CString(u"正在执行<B/S选股>操作，请稍候..."), text);
     first.DestroyWindow();
     second.DestroyWindow();
+    CloseHandle(gate);
 }
 
 TEST_F(ScreeningRunTest, NineRedZoneStocksKeepTheFourWithTheSmallestHighRatio)
