@@ -98,6 +98,22 @@ public:
     int LoadTechData(const CString& path);
     bool SaveTechData(const CString& path);
 
+    // Moving indicators between rows and the pane menu's row commands (KLineRowMoves.cpp).
+    void DropFigure(int row, int figure, CPoint screen);
+    void MoveFigureToNewRow(int row, int figure, CATTLineView* source);
+    void InsertIndicators();
+    void ToggleLifeLine();
+    bool IsLifeLineShown();
+    void RequestSelectionDetail();
+
+    // What the panes ask of the unit while drawing (KLineFigureTags.cpp).
+    int NextFigureTag(int kind);
+    CATTFigure* GetSelectedIndicator(CATTLineView** pane);
+
+    // Range statistics of the selection (KLineRangeHooks.cpp).
+    void OnRangeStatistics();
+    void StatVisibleRange();
+
     // Input.
     bool TypeNoteKey(UINT key);
     bool FinishTextNote();
