@@ -126,6 +126,15 @@ public:
     void BroadcastSelectedDate();
     void FeedDetailWnd();
 
+    // Fixed value range and panning.
+    void LockValueRange();
+
+    // Titles, tips and figure editing by the mouse.
+    void TrackTitleTip(CPoint pt);
+
+    // Trade signals, marks and the next-day hint.
+    void ShowLastBarHint();
+
     CKLineWnd* Unit() const;
     bool IsMainPane() const;
     // Deletes every indicator figure and drawing tool.
@@ -175,6 +184,14 @@ public:
     int m_nPaintW = 0, m_nPaintH = 0;
     // Drag capture of DragPan.
     int m_nPanUpper, m_nPanLower, m_nPanFirst, m_nPanLast, m_nPanX, m_nPanY;
+    // State of the fixed value range.
+    int m_nStretchMax = 0;
+
+    // State of figure editing and the tips.
+    int m_nEditFigure = -1;
+
+    // State of the trade signals' hint.
+    bool m_bHintShown = false;
 
 protected:
     afx_msg int OnCreate(LPCREATESTRUCT cs);

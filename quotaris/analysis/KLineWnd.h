@@ -153,6 +153,14 @@ public:
     int m_nAutoScroll;
     DWORD m_dwLastScroll;
     int m_nMoreBars;  // older minute bars added in front, in all
+    // Row moves and the life line.
+    bool m_bLifeLinePending = false;
+
+    // Figure editing of the panes.
+    int m_nLastFigureTag = 0;
+
+    // Trade signals and range statistics.
+    bool m_bSignalsRun = false;
 
 protected:
     void CustomDraw(CPaintDC* dc) override;
