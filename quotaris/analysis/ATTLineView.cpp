@@ -48,6 +48,54 @@ BEGIN_MESSAGE_MAP(CATTLineView, CChartViewBase)
     ON_UPDATE_COMMAND_UI(ID_EXRIGHTS_UP, &CATTLineView::OnUpdateExRights)
     ON_COMMAND(ID_ALL_INDICATORS, &CATTLineView::OnAllIndicators)
     ON_COMMAND(ID_PANE_REFRESH, &CATTLineView::OnRefresh)
+    ON_WM_RBUTTONDOWN()
+    ON_WM_RBUTTONUP()
+    ON_COMMAND_RANGE(26, 27, &CATTLineView::OnMenuCommand)
+    ON_COMMAND_RANGE(32836, 32842, &CATTLineView::OnMenuCommand)
+    ON_COMMAND_RANGE(32845, 32847, &CATTLineView::OnMenuCommand)
+    ON_COMMAND_RANGE(32852, 32854, &CATTLineView::OnMenuCommand)
+    ON_COMMAND_RANGE(32856, 32857, &CATTLineView::OnMenuCommand)
+    ON_COMMAND_RANGE(32861, 32861, &CATTLineView::OnMenuCommand)
+    ON_COMMAND_RANGE(32863, 32863, &CATTLineView::OnMenuCommand)
+    ON_COMMAND_RANGE(32930, 32930, &CATTLineView::OnMenuCommand)
+    ON_COMMAND_RANGE(32953, 32953, &CATTLineView::OnMenuCommand)
+    ON_COMMAND_RANGE(33051, 33051, &CATTLineView::OnMenuCommand)
+    ON_COMMAND_RANGE(33121, 33122, &CATTLineView::OnMenuCommand)
+    ON_COMMAND_RANGE(33265, 33265, &CATTLineView::OnMenuCommand)
+    ON_COMMAND_RANGE(33267, 33267, &CATTLineView::OnMenuCommand)
+    ON_COMMAND_RANGE(33320, 33320, &CATTLineView::OnMenuCommand)
+    ON_COMMAND_RANGE(33454, 33467, &CATTLineView::OnMenuCommand)
+    ON_COMMAND_RANGE(33491, 33492, &CATTLineView::OnMenuCommand)
+    ON_COMMAND_RANGE(33495, 33495, &CATTLineView::OnMenuCommand)
+    ON_COMMAND_RANGE(33498, 33499, &CATTLineView::OnMenuCommand)
+    ON_COMMAND_RANGE(33510, 33510, &CATTLineView::OnMenuCommand)
+    ON_COMMAND_RANGE(33568, 33580, &CATTLineView::OnMenuCommand)
+    ON_COMMAND_RANGE(33585, 33585, &CATTLineView::OnMenuCommand)
+    ON_COMMAND_RANGE(33615, 33615, &CATTLineView::OnMenuCommand)
+    ON_UPDATE_COMMAND_UI_RANGE(26, 27, &CATTLineView::OnUpdateMenuCommand)
+    ON_UPDATE_COMMAND_UI_RANGE(32836, 32842, &CATTLineView::OnUpdateMenuCommand)
+    ON_UPDATE_COMMAND_UI_RANGE(32845, 32847, &CATTLineView::OnUpdateMenuCommand)
+    ON_UPDATE_COMMAND_UI_RANGE(32852, 32854, &CATTLineView::OnUpdateMenuCommand)
+    ON_UPDATE_COMMAND_UI_RANGE(32856, 32857, &CATTLineView::OnUpdateMenuCommand)
+    ON_UPDATE_COMMAND_UI_RANGE(32861, 32861, &CATTLineView::OnUpdateMenuCommand)
+    ON_UPDATE_COMMAND_UI_RANGE(32863, 32863, &CATTLineView::OnUpdateMenuCommand)
+    ON_UPDATE_COMMAND_UI_RANGE(32930, 32930, &CATTLineView::OnUpdateMenuCommand)
+    ON_UPDATE_COMMAND_UI_RANGE(32953, 32953, &CATTLineView::OnUpdateMenuCommand)
+    ON_UPDATE_COMMAND_UI_RANGE(33051, 33051, &CATTLineView::OnUpdateMenuCommand)
+    ON_UPDATE_COMMAND_UI_RANGE(33121, 33122, &CATTLineView::OnUpdateMenuCommand)
+    ON_UPDATE_COMMAND_UI_RANGE(33265, 33265, &CATTLineView::OnUpdateMenuCommand)
+    ON_UPDATE_COMMAND_UI_RANGE(33267, 33267, &CATTLineView::OnUpdateMenuCommand)
+    ON_UPDATE_COMMAND_UI_RANGE(33320, 33320, &CATTLineView::OnUpdateMenuCommand)
+    ON_UPDATE_COMMAND_UI_RANGE(33454, 33467, &CATTLineView::OnUpdateMenuCommand)
+    ON_UPDATE_COMMAND_UI_RANGE(33491, 33492, &CATTLineView::OnUpdateMenuCommand)
+    ON_UPDATE_COMMAND_UI_RANGE(33495, 33495, &CATTLineView::OnUpdateMenuCommand)
+    ON_UPDATE_COMMAND_UI_RANGE(33498, 33499, &CATTLineView::OnUpdateMenuCommand)
+    ON_UPDATE_COMMAND_UI_RANGE(33510, 33510, &CATTLineView::OnUpdateMenuCommand)
+    ON_UPDATE_COMMAND_UI_RANGE(33568, 33580, &CATTLineView::OnUpdateMenuCommand)
+    ON_UPDATE_COMMAND_UI_RANGE(33585, 33585, &CATTLineView::OnUpdateMenuCommand)
+    ON_UPDATE_COMMAND_UI_RANGE(33615, 33615, &CATTLineView::OnUpdateMenuCommand)
+    ON_UPDATE_COMMAND_UI_RANGE(33269, 33269, &CATTLineView::OnUpdateMenuCommand)
+    ON_COMMAND_RANGE(3001, 3100, &CATTLineView::OnFavoriteCommand)
 END_MESSAGE_MAP()
 
 namespace {
@@ -288,25 +336,6 @@ void CATTLineView::ForwardMouse(UINT message, UINT flags, CPoint pt)
     unit->SendMessage(message, flags, MAKELPARAM(WORD(short(pt.x)), WORD(short(pt.y))));
 }
 
-void CATTLineView::OnMouseMove(UINT flags, CPoint pt)
-{
-    if (Unit() && Unit()->m_bSkipMove) {
-        Unit()->m_bSkipMove = false;
-        return;
-    }
-    ForwardMouse(WM_MOUSEMOVE, flags, pt);
-}
-
-void CATTLineView::OnLButtonDown(UINT flags, CPoint pt)
-{
-    SetFocus();
-    ForwardMouse(WM_LBUTTONDOWN, flags, pt);
-}
-
-void CATTLineView::OnLButtonUp(UINT flags, CPoint pt) { ForwardMouse(WM_LBUTTONUP, flags, pt); }
-
-void CATTLineView::OnLButtonDblClk(UINT flags, CPoint pt) { ForwardMouse(WM_LBUTTONDBLCLK, flags, pt); }
-
 LRESULT CATTLineView::OnNop(WPARAM, LPARAM) { return 0; }
 
 // The after-data hook: nothing of its own.
@@ -421,8 +450,11 @@ void CATTLineView::OnUpdateExRights(CCmdUI* ui)
     ui->SetCheck(Unit() && Unit()->m_nExRights == mode);
 }
 
-// The insertion dialog comes with the indicator dialogs; until then nothing opens.
-void CATTLineView::OnAllIndicators() { QvLog("kline: the indicator insertion dialog is not built"); }
+void CATTLineView::OnAllIndicators()
+{
+    if (CKLineWnd* unit = Unit())
+        unit->InsertIndicators();
+}
 
 void CATTLineView::OnRefresh()
 {

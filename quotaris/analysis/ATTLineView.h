@@ -9,6 +9,7 @@
 #include "platform/OleDropTarget.h"
 
 class CArchive;
+class CMenu;
 class CKLineWnd;
 struct ATTLineViewInfo;
 
@@ -131,6 +132,39 @@ public:
 
     // Titles, tips and figure editing by the mouse.
     void TrackTitleTip(CPoint pt);
+    // The text of the unit's tip window at a point; false when y is outside the pane.
+    virtual bool GetHoverText(int x, int y, CString& text);
+    // 0 when a press was taken by a drawing tool or a drawn figure, 1 when not.
+    int PlaceOrPick(CPoint pt);
+    // 0 when a figure operation or a mark's tip took the move, 1 otherwise.
+    int TrackEdit(CPoint pt);
+    void EndEdit();
+    // The first selected drawn figure other than the trade and ex-rights marks, or -1.
+    int FirstSelectedFigure();
+    void RemoveAllFigures(bool all);
+    bool DeleteSelectedFigure();
+    void DeleteFigures();
+    bool HitFigureForSheet(CPoint pt);
+    bool EditFigureProperties(CBaseFigure* figure);
+    // The unit's plain tip window: a text at a pane point, after `delay` ms.
+    void ShowEditTip(const CString& text, CPoint pt, int delay);
+    void HideUnitTips();
+    // The index of the indicator figure hit at a point (its line selected), or -1.
+    int HitIndicator(CPoint pt, int skip);
+    // The context menu and its commands.
+    // Loads menu 173 for a target figure; the caller destroys `menu`. Null when it is missing.
+    CMenu* PrepareContextMenu(CMenu& menu, CATTFigure* target);
+    void UpdateMenuItems(CMenu* popup);
+    void EditIndicatorParams();
+    void DeleteIndicator();
+    void SendRefreshKey();
+    // The next-day hint mode of command 32930, one for the program.
+    static bool& NextDayHintMode();
+    afx_msg void OnRButtonDown(UINT flags, CPoint pt);
+    afx_msg void OnRButtonUp(UINT flags, CPoint pt);
+    afx_msg void OnMenuCommand(UINT id);
+    afx_msg void OnUpdateMenuCommand(CCmdUI* ui);
+    afx_msg void OnFavoriteCommand(UINT id);
 
     // Trade signals, marks and the next-day hint.
     void ShowLastBarHint();
@@ -189,6 +223,16 @@ public:
 
     // State of figure editing and the tips.
     int m_nEditFigure = -1;
+    // At most one set: a new figure follows the mouse, one node moves, the whole figure moves.
+    bool m_bPlacing = false, m_bNodeMove = false, m_bFigureMove = false;
+    CPoint m_ptAnchor;
+    bool m_bTimeBand = false;
+    // A left-button drag pans the scale in axis mode 2.
+    bool m_bPanning = false;
+    // The cursor the pane shows over its buttons and while an indicator is dragged; 0 the arrow.
+    UINT m_nCursorId = 0;
+    // The context menu while it is shown.
+    HMENU m_hContextMenu = 0;
 
     // State of the trade signals' hint.
     bool m_bHintShown = false;

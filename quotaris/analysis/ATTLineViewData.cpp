@@ -898,6 +898,13 @@ void CATTLineView::FeedDetailWnd()
 void CATTLineView::BuildTitle()
 {
     ClearTitleItems();
+    if (m_nDataState != 2) {
+        CAV_TITLE_ITEM item;
+        item.strText = m_nDataState == 0 ? u"等待数据···" : u"没有数据···";
+        item.crColor = m_crTitle;
+        AddTitleItem(item);
+        return;
+    }
     for (INT_PTR i = 0; i < m_arrFigures.GetSize(); ++i)
         m_arrFigures[i]->AddCAVTitle(this);
 }

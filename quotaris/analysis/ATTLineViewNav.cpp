@@ -384,13 +384,7 @@ void CATTLineView::OnUnitKeyDown(UINT key, UINT, UINT)
         AfterScroll(this);
         break;
     case VK_DELETE:
-        for (INT_PTR i = 0; i < m_arrDrawFigures.GetSize(); ++i)
-            if (m_arrDrawFigures[i]->m_bSelected) {
-                delete m_arrDrawFigures[i];
-                m_arrDrawFigures.RemoveAt(i);
-                Invalidate(FALSE);
-                break;
-            }
+        DeleteFigures();
         break;
     case VK_F8: {
         int type = 0, length = 0;

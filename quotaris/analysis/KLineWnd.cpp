@@ -540,8 +540,7 @@ void CKLineWnd::OnToolCommand(UINT id)
     kline::SharedState& s = kline::Shared();
     if (id == ID_TOOL_DELETEALL) {
         for (INT_PTR i = 0; i < m_arrPanes.GetSize(); ++i) {
-            m_arrPanes[i]->DeleteDrawTools();
-            m_arrPanes[i]->Invalidate(FALSE);
+            m_arrPanes[i]->DeleteFigures();
         }
         return;
     }

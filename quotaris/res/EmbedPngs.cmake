@@ -3,6 +3,7 @@
 # code is a static library and an unreferenced object would not be linked.
 # ICONS: ids separated by commas.
 string(REPLACE "," ";" ICONS "${ICONS}")
+string(REPLACE "," ";" CURSORS "${CURSORS}")
 file(GLOB pngs ${DIR}/*.png)
 list(SORT pngs)
 set(body "// Generated from quotaris/res/bitmaps by EmbedPngs.cmake.\n#include \"platform/Resources.h\"\n\nnamespace {\n")

@@ -27,6 +27,20 @@ void PumpFor(int ms)
     }
 }
 
+// A y of the chart at x where no indicator line is hit.
+int FreeY(CATTLineView* p, int x)
+{
+    RECT chart{p->m_nAreaLeft, p->m_nAreaTop, p->m_nAreaRight, p->m_nAreaBottom};
+    for (int y = p->m_nAreaTop + 2; y < p->m_nAreaBottom - 2; y += 2) {
+        bool hit = false;
+        for (INT_PTR i = 0; i < p->m_arrFigures.GetSize() && !hit; ++i)
+            hit = p->m_arrFigures[i]->HitTest(CPoint(x, y), &chart, &p->AxisParam()) >= 0;
+        if (!hit)
+            return y;
+    }
+    return p->m_nAreaTop + 2;
+}
+
 std::function<void()> g_inMenu;
 void CALLBACK RunInMenu(HWND, UINT, UINT_PTR id, DWORD)
 {
@@ -129,7 +143,9 @@ TEST_F(KLineTest, TheWheelAutoScrollAndARangeSelectionMoveEveryRow)
     bool menuShown = false;
     g_inMenu = [&] { menuShown = EndMenu() != FALSE; };
     SetTimer(0, 0, 50, &RunInMenu);
-    qvtest::Drag(p->GetSafeHwnd(), x1, 150, x2, 300);
+    // The press misses every line: a press on a line picks that indicator up instead.
+    const int y1 = FreeY(p, x1);
+    qvtest::Drag(p->GetSafeHwnd(), x1, y1, x2, 300);
     g_inMenu = nullptr;
     EXPECT_TRUE(menuShown);
     EXPECT_TRUE(unit->m_bRangeSelect);

@@ -1,0 +1,388 @@
+// The chart pane's own mouse and menu, through real input: a trend line placed by press, drag and
+// release (and by a click alone), a node and a whole figure moved, a locked figure that keeps its
+// place, Delete sparing the program's marks, an indicator picked up and carried with cursor 144,
+// the title's waiting texts, the hover text, and the context menu's items and check marks in a
+// few states. PNG for a person: a pane with a figure selected and its tip.
+#include <functional>
+#include <map>
+
+#include "platform/Conversions.h"
+#include "platform/Menu.h"
+#include "platform/Messages.h"
+#include "platform/Resources.h"
+#include "platform/Threads.h"
+#include "quotaris/analysis/KLineTipWnd.h"
+#include "quotaris/drawtools/FigureCommon.h"
+#include "quotaris/tests/KLineFixture.h"
+#include "testing/WindowSnapshot.h"
+
+using namespace klinetest;
+
+namespace {
+
+RECT Chart(CATTLineView* p) { return RECT{p->m_nAreaLeft, p->m_nAreaTop, p->m_nAreaRight, p->m_nAreaBottom}; }
+
+// A y at x where indicator `only` (-1: any) is hit, or none is when `hit` is false; -1 when none.
+int ScanY(CATTLineView* p, int x, bool hit, int only = -1)
+{
+    RECT chart = Chart(p);
+    for (int y = p->m_nAreaTop + 2; y < p->m_nAreaBottom - 2; ++y) {
+        bool any = false;
+        for (INT_PTR i = 0; i < p->m_arrFigures.GetSize() && !any; ++i)
+            if (only < 0 || i == only)
+                any = p->m_arrFigures[i]->HitTest(CPoint(x, y), &chart, &p->AxisParam()) >= 0;
+        if (any == hit)
+            return y;
+    }
+    return -1;
+}
+
+CPoint NodePixel(CBaseFigure* f, int node) { return static_cast<CDrawFigure*>(f)->PixelOf(f->m_arrPoints[node]); }
+
+std::function<void()> g_inMenu;
+void CALLBACK RunInMenu(HWND, UINT, UINT_PTR id, DWORD)
+{
+    KillTimer(0, id);
+    if (g_inMenu)
+        g_inMenu();
+}
+
+struct MenuItem
+{
+    CString text;
+    bool checked;
+};
+
+// The items of an open menu by id, submenus included.
+void ReadMenu(HMENU menu, std::map<UINT, MenuItem>& out)
+{
+    for (int i = 0; i < ::GetMenuItemCount(menu); ++i) {
+        if (HMENU sub = ::GetSubMenu(menu, i)) {
+            ReadMenu(sub, out);
+            continue;
+        }
+        const UINT id = ::GetMenuItemID(menu, i);
+        WCHAR text[128] = {};
+        ::GetMenuStringW(menu, UINT(i), text, 128, MF_BYPOSITION);
+        out[id] = {CString(text), (::GetMenuState(menu, UINT(i), MF_BYPOSITION) & MF_CHECKED) != 0};
+    }
+}
+
+class PaneEditingTest : public KLineTest
+{
+protected:
+    void SetUp() override
+    {
+        KLineTest::SetUp();
+        kline::Shared().nToolId = ID_TOOL_POINTER;
+        WriteDays(u"600000", 200);
+        MakeUnit(1000, 700);
+        unit->Init(u"TECHLIST=12|;");
+        unit->SetStock(u"600000", MARKET_SH);
+        qvtest::PumpMessages();
+    }
+    void TearDown() override
+    {
+        kline::Shared().nToolId = ID_TOOL_POINTER;
+        KLineTest::TearDown();
+    }
+
+    HWND MainHwnd() { return Main()->GetSafeHwnd(); }
+    int BarX(int fromFirst) { return Main()->BarToX(Main()->AxisParam().nFirstVisible + fromFirst); }
+
+    // A trend line by real input from bar a to bar b of the visible bars, at a y free of lines.
+    CBaseFigure* DrawTrendLine(int a, int b)
+    {
+        unit->SendMessage(WM_COMMAND, 32775, 0);
+        const int x1 = BarX(a), x2 = BarX(b);
+        const int y1 = Main()->m_nAreaBottom - 60, y2 = Main()->m_nAreaTop + 60;
+        qvtest::Drag(MainHwnd(), x1, y1, x2, y2);
+        return Main()->m_arrDrawFigures.GetSize() ? Main()->m_arrDrawFigures[Main()->m_arrDrawFigures.GetSize() - 1]
+                                                  : nullptr;
+    }
+
+    // Runs `look` while the context menu of a right click at (x, y) of `pane` is open.
+    bool RightClickMenu(CATTLineView* pane, int x, int y, std::map<UINT, MenuItem>& items)
+    {
+        bool shown = false;
+        g_inMenu = [&] {
+            if (pane->m_hContextMenu) {
+                shown = true;
+                ReadMenu(pane->m_hContextMenu, items);
+            }
+            EndMenu();
+        };
+        SetTimer(0, 0, 30, &RunInMenu);
+        qvtest::Click(pane->GetSafeHwnd(), x, y, 2);
+        g_inMenu = nullptr;
+        return shown;
+    }
+};
+
+} // namespace
+
+TEST_F(PaneEditingTest, ATrendLineIsPlacedByPressDragAndReleaseAndTheToolReturnsToThePointer)
+{
+    CBaseFigure* f = DrawTrendLine(10, 30);
+    ASSERT_NE(nullptr, f);
+    EXPECT_EQ(FIGURE_SINGLELINE, f->m_nKind);
+    EXPECT_EQ(1, f->m_nID);
+    const AXISPARAM& a = Main()->AxisParam();
+    EXPECT_EQ(a.nFirstVisible + 10, f->m_arrPoints[0].index);
+    EXPECT_EQ(a.nFirstVisible + 30, f->m_arrPoints[1].index);
+    // Settled: selected, not following the mouse, dated from its bars.
+    EXPECT_TRUE(f->m_bSelected);
+    EXPECT_FALSE(f->m_bHighlighted);
+    EXPECT_EQ(0, f->m_nDrawMode);
+    EXPECT_EQ(255, f->m_byActiveNode);
+    EXPECT_EQ(Main()->m_pBars[f->m_arrPoints[1].index].date, f->m_arrPoints[1].date);
+    EXPECT_EQ(UINT(ID_TOOL_POINTER), kline::Shared().nToolId);
+    EXPECT_FALSE(Main()->m_bPlacing);
+    EXPECT_EQ(0, ::GetCapture());
+
+    // A click alone leaves a line whose two points coincide; its tag is the next free one.
+    unit->SendMessage(WM_COMMAND, 32775, 0);
+    const int x = BarX(50), y = ScanY(Main(), x, false);
+    qvtest::Click(MainHwnd(), x, y);
+    ASSERT_EQ(2, Main()->m_arrDrawFigures.GetSize());
+    CBaseFigure* g = Main()->m_arrDrawFigures[1];
+    EXPECT_EQ(2, g->m_nID);
+    EXPECT_EQ(g->m_arrPoints[0].index, g->m_arrPoints[1].index);
+    EXPECT_EQ(g->m_arrPoints[0].value, g->m_arrPoints[1].value);
+    EXPECT_EQ(UINT(ID_TOOL_POINTER), kline::Shared().nToolId);
+    // Tags are per kind and the smallest free one comes back.
+    EXPECT_EQ(1, unit->NextFigureTag(FIGURE_HORIZLINE));
+    delete Main()->m_arrDrawFigures[0];
+    Main()->m_arrDrawFigures.RemoveAt(0);
+    EXPECT_EQ(1, unit->NextFigureTag(FIGURE_SINGLELINE));
+}
+
+TEST_F(PaneEditingTest, NodesAndFiguresMoveButALockedFigureKeepsItsPlace)
+{
+    for (const bool locked : {false, true}) {
+        SCOPED_TRACE(locked ? "locked" : "free");
+        Main()->RemoveAllFigures(true);
+        CBaseFigure* f = DrawTrendLine(10, 30);
+        ASSERT_NE(nullptr, f);
+        f->m_bLocked = locked;
+        qvtest::PumpMessages();
+        const int first = f->m_arrPoints[0].index, second = f->m_arrPoints[1].index;
+        const double pitch = Main()->AxisParam().dPitch;
+
+        // The second node, five bars to the right.
+        const CPoint node = NodePixel(f, 1);
+        qvtest::Drag(MainHwnd(), node.x, node.y, node.x + int(5 * pitch), node.y);
+        EXPECT_EQ(first, f->m_arrPoints[0].index);
+        EXPECT_EQ(locked ? second : second + 5, f->m_arrPoints[1].index);
+        qvtest::PumpMessages();
+
+        // The body, from its middle, ten bars to the right: both points go.
+        const int nowSecond = f->m_arrPoints[1].index;
+        const CPoint a = NodePixel(f, 0), b = NodePixel(f, 1);
+        const CPoint mid((a.x + b.x) / 2, (a.y + b.y) / 2);
+        // One move: the tools' parallel move rounds each step to whole bars.
+        qvtest::MouseDown(MainHwnd(), mid.x, mid.y);
+        qvtest::MouseMove(MainHwnd(), mid.x + int(10 * pitch + 0.5), mid.y, true);
+        qvtest::MouseUp(MainHwnd(), mid.x + int(10 * pitch + 0.5), mid.y);
+        const int shift = f->m_arrPoints[0].index - first;
+        EXPECT_EQ(shift, f->m_arrPoints[1].index - nowSecond);
+        if (locked)
+            EXPECT_EQ(0, shift);
+        else
+            EXPECT_NEAR(10, shift, 1);
+        // Picked either way: a locked figure is selected, only not moved.
+        EXPECT_TRUE(f->m_bSelected);
+        EXPECT_FALSE(f->m_bHighlighted);
+        EXPECT_FALSE(Main()->m_bFigureMove || Main()->m_bNodeMove);
+        EXPECT_EQ(0, ::GetCapture());
+    }
+}
+
+TEST_F(PaneEditingTest, DeleteTakesTheSelectedFigureAndWithNothingSelectedSparesTheMarks)
+{
+    // Marks of the program (kinds 11, 12, 14) between two drawn lines.
+    CBaseFigure* line1 = DrawTrendLine(10, 20);
+    ASSERT_NE(nullptr, line1);
+    for (int kind : {FIGURE_TRADEARROW, FIGURE_SPLITSIG, FIGURE_EXCHSIG}) {
+        CBaseFigure* mark = new TestTool;
+        mark->m_nKind = kind;
+        mark->m_bLocked = true;
+        mark->m_bSelected = 1;  // a selected mark is never taken as the selection
+        Main()->m_arrDrawFigures.Add(mark);
+    }
+    CBaseFigure* line2 = DrawTrendLine(40, 60);
+    line1->m_bSelected = 0;
+    ASSERT_EQ(5, Main()->m_arrDrawFigures.GetSize());
+    EXPECT_EQ(4, Main()->FirstSelectedFigure());
+
+    Main()->SetFocus();
+    qvtest::Key(MainHwnd(), VK_DELETE);
+    ASSERT_EQ(4, Main()->m_arrDrawFigures.GetSize());
+    EXPECT_EQ(line1, Main()->m_arrDrawFigures[0]);
+    // The first remaining figure that is not a trade or ex-rights mark is selected next.
+    EXPECT_TRUE(line1->m_bSelected);
+    (void)line2;
+
+    line1->m_bSelected = 0;
+    qvtest::Key(MainHwnd(), VK_DELETE);
+    ASSERT_EQ(3, Main()->m_arrDrawFigures.GetSize());
+    const int kept[] = {FIGURE_TRADEARROW, FIGURE_SPLITSIG, FIGURE_EXCHSIG};
+    for (INT_PTR i = 0; i < 3; ++i)
+        EXPECT_EQ(kept[i], Main()->m_arrDrawFigures[i]->m_nKind);
+}
+
+TEST_F(PaneEditingTest, AnIndicatorLineIsCarriedWithItsCursorAndDroppedOnRelease)
+{
+    CATTLineView* macd = unit->Pane(1);
+    ASSERT_EQ(DWORD(12), macd->m_arrFigures[0]->GetATT());
+    const int x = macd->BarToX(macd->AxisParam().nFirstVisible + 40);
+    const int y = ScanY(macd, x, true, 0);
+    ASSERT_GE(y, 0);
+    qvtest::MouseDown(macd->GetSafeHwnd(), x, y);
+    EXPECT_TRUE(macd->m_bDragIndicator);
+    EXPECT_EQ(0, macd->m_nSelFigure);
+    EXPECT_EQ(macd->GetSafeHwnd(), ::GetCapture());
+    const HCURSOR carry = ::LoadCursorW(AfxGetResourceHandle(), MAKEINTRESOURCEW(144));
+    ASSERT_NE(HCURSOR(0), carry);
+    EXPECT_EQ(carry, ::GetCursor());
+    // Carried over the price chart: the cursor stays.
+    qvtest::MouseMove(macd->GetSafeHwnd(), x, -50, true);
+    EXPECT_EQ(carry, ::GetCursor());
+    qvtest::MouseUp(macd->GetSafeHwnd(), x, -50);
+    EXPECT_FALSE(macd->m_bDragIndicator);
+    EXPECT_EQ(0, ::GetCapture());
+    EXPECT_NE(carry, ::GetCursor());
+    // The unit's cursor mode did not start: the press was the pane's.
+    EXPECT_EQ(0, unit->m_nCursorMode);
+}
+
+TEST_F(PaneEditingTest, TitlesSayWhenThereIsNoDataAndHoverTextsGiveTheBar)
+{
+    const struct
+    {
+        int state;
+        const char16_t* title;
+    } cases[] = {{0, u"等待数据···"}, {1, u"没有数据···"}};
+    CATTLineView* macd = unit->Pane(1);
+    for (const auto& c : cases) {
+        macd->m_nDataState = c.state;
+        macd->BuildTitle();
+        ASSERT_EQ(1, macd->m_TitleItems.GetSize());
+        EXPECT_EQ(CString(c.title), macd->m_TitleItems[0].strText);
+    }
+    macd->m_nDataState = 2;
+    macd->BuildTitle();
+    EXPECT_NE(CString(u"没有数据···"), macd->m_TitleItems[0].strText);
+
+    CString text;
+    const int x = BarX(20);
+    EXPECT_TRUE(Main()->GetHoverText(x, 100, text));
+    // The security's line, then the price chart's date lines and values.
+    EXPECT_EQ(0, text.Find(u" 600000\n"));
+    const int bar = Main()->AxisParam().nFirstVisible + 20;
+    const int d = Main()->m_pBars[bar].date;
+    CString date;
+    date.Format(u"%d", d / 10000);
+    EXPECT_GT(text.Find(date), 0) << QvToUtf8(text.GetString());
+    CRect rc;
+    Main()->GetClientRect(&rc);
+    EXPECT_FALSE(Main()->GetHoverText(x, rc.bottom + 5, text));
+    EXPECT_EQ(CString(u" "), text);
+}
+
+TEST_F(PaneEditingTest, TheContextMenuFitsTheLineUnderTheMouseAndTheUnitsState)
+{
+    unit->Init(u"TECHLIST=12|13|;");
+    unit->SetStock(u"600000", MARKET_SH);
+    qvtest::PumpMessages();
+    ASSERT_EQ(3, unit->GetShownRowCount());
+    CATTLineView* macd = unit->Pane(1);
+
+    // On the candles: no parameter or delete items.
+    const int x = BarX(40);
+    const int yc = ScanY(Main(), x, true, 0);
+    ASSERT_GE(yc, 0);
+    std::map<UINT, MenuItem> items;
+    ASSERT_TRUE(RightClickMenu(Main(), x, yc, items));
+    EXPECT_EQ(0u, items.count(26));
+    EXPECT_EQ(0u, items.count(27));
+    EXPECT_TRUE(items[32838].checked);  // 3画面
+    EXPECT_FALSE(items[32837].checked);
+    EXPECT_TRUE(items[32831].checked);  // 日线
+    EXPECT_TRUE(items[32845].checked);  // 蜡烛线
+    EXPECT_TRUE(items[32852].checked);  // 普通坐标
+    EXPECT_FALSE(items[32930].checked);
+    EXPECT_EQ(CString(u"ARBR"), items[33454].text);
+
+    // On the MACD line: its name in both items, and the line is selected.
+    const int xm = macd->BarToX(macd->AxisParam().nFirstVisible + 40);
+    const int ym = ScanY(macd, xm, true, 0);
+    ASSERT_GE(ym, 0);
+    items.clear();
+    ASSERT_TRUE(RightClickMenu(macd, xm, ym, items));
+    EXPECT_EQ(CString(u"设置\"MACD\"参数"), items[26].text);
+    EXPECT_EQ(CString(u"删除\"MACD\"指标"), items[27].text);
+    EXPECT_EQ(0, macd->m_nSelFigure);
+    EXPECT_GE(macd->m_arrFigures[0]->GetCurSel(), 0);
+
+    // Commands from a lower row: the scale of the current pane, the hint mode, a layout.
+    macd->SendMessage(WM_COMMAND, 32853, 0);
+    EXPECT_EQ(1, Main()->AxisParam().nMode);
+    macd->SendMessage(WM_COMMAND, 32930, 0);
+    macd->SendMessage(WM_COMMAND, 32837, 0);
+    EXPECT_EQ(2, unit->GetShownRowCount());
+    items.clear();
+    ASSERT_TRUE(RightClickMenu(Main(), x, ScanY(Main(), x, false), items));
+    EXPECT_TRUE(items[32853].checked);
+    EXPECT_FALSE(items[32852].checked);
+    EXPECT_TRUE(items[32930].checked);
+    EXPECT_TRUE(items[32837].checked);
+    macd->SendMessage(WM_COMMAND, 32930, 0);
+    EXPECT_FALSE(CATTLineView::NextDayHintMode());
+
+    // Deleting the only indicator of a lower row removes the row; the price chart stays.
+    macd->m_nSelFigure = 0;
+    macd->SendMessage(WM_COMMAND, 27, 0);
+    EXPECT_EQ(1, unit->GetShownRowCount());
+    Main()->m_nSelFigure = 0;
+    Main()->SendMessage(WM_COMMAND, 27, 0);
+    EXPECT_EQ(DWORD(10), Main()->m_arrFigures[0]->GetATT());
+
+    // In cursor mode the right button ends it and no menu opens.
+    unit->SetCursorMode(1);
+    items.clear();
+    EXPECT_FALSE(RightClickMenu(Main(), x, ScanY(Main(), x, false), items));
+    EXPECT_EQ(0, unit->m_nCursorMode);
+}
+
+TEST_F(PaneEditingTest, PictureOfAPaneWithASelectedFigureAndItsTip)
+{
+    CBaseFigure* f = DrawTrendLine(20, 120);
+    ASSERT_NE(nullptr, f);
+    qvtest::PumpMessages();
+    // Pressing the line asks for its tip in the unit's plain tip window, after 400 ms.
+    const CPoint a = NodePixel(f, 0), b = NodePixel(f, 1);
+    const CPoint mid((a.x + b.x) / 2, (a.y + b.y) / 2);
+    qvtest::MouseDown(MainHwnd(), mid.x, mid.y);
+    EXPECT_TRUE(unit->m_pTips[1]->m_bPending);
+    CString tip;
+    ASSERT_TRUE(f->GetTipText(mid, tip));
+    EXPECT_EQ(tip, unit->m_pTips[1]->m_strText);
+    // The release hides it and leaves the line selected with its nodes.
+    qvtest::MouseUp(MainHwnd(), mid.x, mid.y);
+    EXPECT_FALSE(unit->m_pTips[1]->IsWindowVisible());
+    EXPECT_TRUE(f->m_bSelected);
+    // The tip as it shows while the line is held.
+    KLINE_TIP show;
+    CPoint at = mid;
+    Main()->ClientToScreen(&at);
+    unit->ScreenToClient(&at);
+    show.x = at.x;
+    show.y = at.y;
+    show.strText = tip;
+    unit->m_pTips[1]->ShowTip(show);
+    qvtest::PumpMessages();
+    EXPECT_TRUE(unit->m_pTips[1]->IsWindowVisible());
+    qvtest::SaveWindowPng(unit->GetSafeHwnd(), "KLinePane_SelectedTrendLine");
+    qvtest::SaveWindowPng(unit->m_pTips[1]->GetSafeHwnd(), "KLinePane_TrendLineTip");
+}
