@@ -149,6 +149,8 @@ public:
     // The unit's plain tip window: a text at a pane point, after `delay` ms.
     void ShowEditTip(const CString& text, CPoint pt, int delay);
     void HideUnitTips();
+    // The single exchange mark (kind 14) on the high of a day's bar; date -1 only removes it.
+    void PlaceExchangeMark(int date, const CString& caption, const CString& buy, const CString& sell, bool store);
     // The index of the indicator figure hit at a point (its line selected), or -1.
     int HitIndicator(CPoint pt, int skip);
     // The context menu and its commands.
@@ -233,6 +235,8 @@ public:
     UINT m_nCursorId = 0;
     // The context menu while it is shown.
     HMENU m_hContextMenu = 0;
+    // The date of the exchange mark, -1 none.
+    int m_nExchDate = -1;
 
     // State of the trade signals' hint.
     bool m_bHintShown = false;

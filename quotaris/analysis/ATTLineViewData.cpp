@@ -577,6 +577,8 @@ LRESULT CATTLineView::OnEngineData(WPARAM type, const BYTE* body, long long leng
                 for (INT_PTR i = 0; i < unit->m_arrPanes.GetSize(); ++i)
                     if (unit->m_arrPanes[i] != this)
                         unit->m_arrPanes[i]->MoveToEnd();
+            if (m_nExchDate != -1)
+                PlaceExchangeMark(m_nExchDate, CString(), CString(), CString(), false);
             FeedDetailWnd();
         } else {
             int n = count;

@@ -284,26 +284,6 @@ int CATTLineView::MapAxisToBar(int axisIndex)
     return axisIndex >= 0 && axisIndex < m_nBarCount ? axisIndex : -1;
 }
 
-void CATTLineView::BroadcastSelectedDate()
-{
-    BYTE rec[72] = {};
-    rec[0] = 1;
-    const CStringA code(m_strCode.Left(8));
-    memcpy(rec + 11, code.GetString(), size_t(std::min(code.GetLength(), 8)));
-    const int32_t market = m_nMarket;
-    memcpy(rec + 20, &market, 4);
-    if (m_nSelectedBar >= 0 && m_nSelectedBar < m_nBarCount && m_pBars) {
-        const UNIKDATA& b = m_pBars[m_nSelectedBar];
-        const int32_t f[5] = {b.date / 10000, b.date / 100 % 100, b.date % 100, b.time / 10000, b.time / 100 % 100};
-        memcpy(rec + 24, f, sizeof f);
-        memcpy(rec + 44, f, sizeof f);
-    }
-    const int32_t type = m_nDataKind, length = m_nPeriod;
-    memcpy(rec + 64, &type, 4);
-    memcpy(rec + 68, &length, 4);
-    BroadcastUnitCommand(35, LPARAM(rec));
-}
-
 void CATTLineView::OnUnitKeyDown(UINT key, UINT, UINT)
 {
     CKLineWnd* unit = Unit();

@@ -237,6 +237,8 @@ void CKLineWnd::SetStock(const CString& code, int market)
     if (!m_bActive || !GetCurView())
         return;
     CATTLineView* cur = GetCurView();
+    // The exchange mark belonged to the security before.
+    cur->PlaceExchangeMark(-1, CString(), CString(), CString(), false);
     cur->SetSecurity(code, WORD(market));
     ScrollToNewest(cur);
     SyncPanes();

@@ -13,6 +13,7 @@
 #include "platform/Threads.h"
 #include "quotaris/analysis/KLineTipWnd.h"
 #include "quotaris/drawtools/FigureCommon.h"
+#include "quotaris/drawtools/FigureSignalMarks.h"
 #include "quotaris/tests/KLineFixture.h"
 #include "testing/WindowSnapshot.h"
 
@@ -385,4 +386,72 @@ TEST_F(PaneEditingTest, PictureOfAPaneWithASelectedFigureAndItsTip)
     EXPECT_TRUE(unit->m_pTips[1]->IsWindowVisible());
     qvtest::SaveWindowPng(unit->GetSafeHwnd(), "KLinePane_SelectedTrendLine");
     qvtest::SaveWindowPng(unit->m_pTips[1]->GetSafeHwnd(), "KLinePane_TrendLineTip");
+}
+
+TEST_F(PaneEditingTest, TheExchangeMarkSitsOnTheHighOfItsDayAndComesIntoView)
+{
+    CATTLineView* p = Main();
+    p->SetShowRange(150, 199);
+    ASSERT_GT(p->AxisParam().nFirstVisible, 20);
+    const int date = p->m_pBars[20].date;
+    p->PlaceExchangeMark(date, u"主力", u"1.5", u"2.5", true);
+    ASSERT_EQ(1, p->m_arrDrawFigures.GetSize());
+    CBaseFigure* mark = p->m_arrDrawFigures[0];
+    EXPECT_EQ(FIGURE_EXCHSIG, mark->m_nKind);
+    EXPECT_TRUE(mark->m_bLocked);
+    EXPECT_EQ(20, mark->m_arrPoints[0].index);
+    EXPECT_EQ(p->m_pBars[20].high, mark->m_arrPoints[0].value);
+    CString expected;
+    expected.Format(u"日期:%d/%02d/%02d\n主力\n买入:1.5万\n卖出:2.5万\n", date / 10000, date / 100 % 100, date % 100);
+    EXPECT_EQ(expected, static_cast<CFigureExchSig*>(mark)->m_strText);
+    const AXISPARAM& a = p->AxisParam();
+    EXPECT_LE(a.nFirstVisible, 20);
+    EXPECT_GE(a.nLastVisible, 20);
+
+    // Another day moves the single mark there, with the texts remembered.
+    p->PlaceExchangeMark(p->m_pBars[30].date, u"", u"", u"", false);
+    ASSERT_EQ(1, p->m_arrDrawFigures.GetSize());
+    EXPECT_EQ(30, p->m_arrDrawFigures[0]->m_arrPoints[0].index);
+    EXPECT_NE(-1, static_cast<CFigureExchSig*>(p->m_arrDrawFigures[0])->m_strText.Find(u"买入:1.5万"));
+    // A date not on the axis removes the mark and places none; so does -1.
+    p->PlaceExchangeMark(19990104, u"", u"", u"", false);
+    EXPECT_EQ(0, p->m_arrDrawFigures.GetSize());
+    p->PlaceExchangeMark(p->m_pBars[30].date, u"", u"", u"", false);
+    p->PlaceExchangeMark(-1, u"", u"", u"", false);
+    EXPECT_EQ(0, p->m_arrDrawFigures.GetSize());
+}
+
+TEST_F(PaneEditingTest, TheSelectedDateIsBroadcastOncePerDateAndPeriod)
+{
+    std::vector<std::vector<int32_t>> sent;
+    SetBroadcastSink([&](UINT id, LPARAM param) {
+        if (id == 35 && param) {
+            const BYTE* rec = reinterpret_cast<const BYTE*>(param);
+            std::vector<int32_t> v(12);
+            memcpy(v.data(), rec + 24, 40);  // later and earlier ends: y, m, d, h, min each
+            memcpy(&v[10], rec + 64, 8);     // period type and length
+            sent.push_back(v);
+        }
+    });
+    CATTLineView* p = Main();
+    p->m_nSelectedBar = 10;
+    p->BroadcastSelectedDate();
+    p->BroadcastSelectedDate();
+    ASSERT_EQ(1u, sent.size());
+    const int later = p->m_pBars[10].date, earlier = p->m_pBars[9].date;
+    EXPECT_EQ(later / 10000, sent[0][0]);
+    EXPECT_EQ(later % 100, sent[0][2]);
+    EXPECT_EQ(earlier % 100, sent[0][7]);
+    EXPECT_EQ(9, sent[0][10]);
+    // The same date in another period is told again; a new bar too.
+    p->m_nPeriod = 2;
+    p->BroadcastSelectedDate();
+    p->m_nSelectedBar = 11;
+    p->BroadcastSelectedDate();
+    EXPECT_EQ(3u, sent.size());
+    // The first bar has no bar before it.
+    p->m_nSelectedBar = 0;
+    p->BroadcastSelectedDate();
+    ASSERT_EQ(4u, sent.size());
+    EXPECT_EQ(0, sent[3][5]);
 }
