@@ -20,6 +20,7 @@
 #include "quotaris/drawtools/FigureText.h"
 #include "quotaris/shell/MainFrame.h"
 #include "quotaris/shell/StockInfoDlg.h"
+#include "quotaris/shell/UnitCommands.h"
 
 namespace {
 
@@ -469,8 +470,10 @@ bool CATTLineView::HitFigureForSheet(CPoint pt)
             CKLineWnd* unit = Unit();
             CATTLineView* cur = unit ? unit->GetCurView() : nullptr;
             if (unit && cur && cur->m_nDataKind != 8) {
-                int32_t period[2] = {8, 15};
-                unit->ProcessCommand(3, LPARAM(period));
+                UNIT_SETPERIOD period;
+                period.nFamily = 8;
+                period.nLength = 15;
+                unit->ProcessCommand(UCMD_SETPERIOD, LPARAM(&period));
             }
             return true;
         }

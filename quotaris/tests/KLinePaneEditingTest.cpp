@@ -3,7 +3,9 @@
 // place, Delete sparing the program's marks, an indicator picked up and carried with cursor 144,
 // the title's waiting texts, the hover text, and the context menu's items and check marks in a
 // few states. PNG for a person: a pane with a figure selected and its tip.
+#include <chrono>
 #include <functional>
+#include <thread>
 #include <map>
 
 #include "platform/Conversions.h"
@@ -454,4 +456,55 @@ TEST_F(PaneEditingTest, TheSelectedDateIsBroadcastOncePerDateAndPeriod)
     p->BroadcastSelectedDate();
     ASSERT_EQ(4u, sent.size());
     EXPECT_EQ(0, sent[3][5]);
+}
+
+namespace {
+// A mark that is hit wherever it is pressed.
+class HitMark : public TestTool
+{
+public:
+    bool HitTest(CPoint) override { return true; }
+};
+} // namespace
+
+TEST_F(PaneEditingTest, DoubleClickingAMinuteSignalMarkInADayChartSwitchesToFifteenMinutes)
+{
+    HitMark* mark = new HitMark;
+    mark->m_nKind = FIGURE_MINSIG;
+    mark->m_bLocked = true;
+    Main()->m_arrDrawFigures.Add(mark);
+    const int x = BarX(30), y = ScanY(Main(), x, false);
+    qvtest::DoubleClick(MainHwnd(), x, y);
+    EXPECT_EQ(8, Main()->m_nDataKind);
+    EXPECT_EQ(15, Main()->m_nPeriod);
+    // Locked: picked, never moved, and nothing is left following the mouse.
+    EXPECT_FALSE(Main()->m_bFigureMove || Main()->m_bNodeMove);
+    EXPECT_EQ(0, ::GetCapture());
+}
+
+TEST_F(PaneEditingTest, AFigureDraggedPastTheLeftEdgeScrollsTheChartUntilTheMouseIsBack)
+{
+    Main()->SetShowRange(100, 199);
+    CBaseFigure* f = DrawTrendLine(10, 40);
+    ASSERT_NE(nullptr, f);
+    qvtest::PumpMessages();
+    const CPoint a = NodePixel(f, 0), b = NodePixel(f, 1);
+    const CPoint mid((a.x + b.x) / 2, (a.y + b.y) / 2);
+    qvtest::MouseDown(MainHwnd(), mid.x, mid.y);
+    ASSERT_TRUE(Main()->m_bFigureMove);
+    const int before = Main()->AxisParam().nFirstVisible;
+    qvtest::MouseMove(MainHwnd(), -5, mid.y, true);
+    for (int waited = 0; waited < 2000 && Main()->AxisParam().nFirstVisible >= before - 3; waited += 10) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        qvtest::PumpMessages();
+    }
+    EXPECT_LT(Main()->AxisParam().nFirstVisible, before - 3);
+    // Back inside: the scrolling stops.
+    qvtest::MouseMove(MainHwnd(), mid.x, mid.y, true);
+    const int stopped = Main()->AxisParam().nFirstVisible;
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    qvtest::PumpMessages();
+    EXPECT_EQ(stopped, Main()->AxisParam().nFirstVisible);
+    qvtest::MouseUp(MainHwnd(), mid.x, mid.y);
+    EXPECT_FALSE(Main()->m_bFigureMove);
 }
