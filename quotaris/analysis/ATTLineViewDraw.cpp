@@ -8,6 +8,7 @@
 #include "grafmint/FigureMath.h"
 #include "quotaris/analysis/ATTLineView.h"
 #include "quotaris/analysis/KLineWnd.h"
+#include "quotaris/drawtools/FigureText.h"
 #include "tickvault/CommonFun.h"
 
 using grafmint::SatInt;
@@ -727,7 +728,12 @@ void CATTLineView::DrawFigures(CDC* dc)
     tools(1);
     for (INT_PTR i = 0; i < m_arrFigures.GetSize(); ++i)
         m_arrFigures[i]->Draw(this, dc, &plot, &m_arrFigures[i]->m_axis);
-    if (Unit() && Unit()->m_pNote && Unit()->m_pNote->pPane == this && m_nSelectedBar >= 0) {
+    if (Unit() && Unit()->m_pNote && Unit()->m_pNote->pPane == this && Unit()->m_pNote->pFigure) {
+        // The note being typed shows where it was placed.
+        KLINE_TEXTNOTE* note = Unit()->m_pNote;
+        static_cast<CFigureText*>(note->pFigure)->m_strText = note->strText;
+        note->pFigure->Paint(dc, &plot, 0);
+    } else if (Unit() && Unit()->m_pNote && Unit()->m_pNote->pPane == this && m_nSelectedBar >= 0) {
         dc->SetTextColor(RGB(255, 255, 0));
         dc->SetBkMode(TRANSPARENT);
         dc->TextOut(BarToX(m_nSelectedBar), m_nAreaTop + 2, Unit()->m_pNote->strText);

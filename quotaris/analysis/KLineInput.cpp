@@ -11,6 +11,7 @@
 #include "quotaris/analysis/ATTLineView.h"
 #include "quotaris/analysis/KLineEnv.h"
 #include "quotaris/analysis/KLineWnd.h"
+#include "quotaris/drawtools/FigureText.h"
 #include "quotaris/shell/Broadcast.h"
 #include "quotaris/shell/MainFrame.h"
 #include "quotaris/shell/UnitCommands.h"
@@ -437,6 +438,8 @@ bool CKLineWnd::FinishTextNote()
         if (note->strText.IsEmpty() || !note->pPane) {
             delete note->pFigure;
         } else {
+            // The typed text is the note's own from now on.
+            static_cast<CFigureText*>(note->pFigure)->m_strText = note->strText;
             note->pFigure->IndexToDateTime();
             note->pFigure->m_bSelected = 0;
             note->pFigure->m_bHighlighted = 0;

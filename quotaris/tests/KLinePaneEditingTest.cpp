@@ -16,6 +16,7 @@
 #include "quotaris/analysis/KLineTipWnd.h"
 #include "quotaris/drawtools/FigureCommon.h"
 #include "quotaris/drawtools/FigureSignalMarks.h"
+#include "quotaris/drawtools/FigureText.h"
 #include "quotaris/tests/KLineFixture.h"
 #include "testing/WindowSnapshot.h"
 
@@ -507,4 +508,40 @@ TEST_F(PaneEditingTest, AFigureDraggedPastTheLeftEdgeScrollsTheChartUntilTheMous
     EXPECT_EQ(stopped, Main()->AxisParam().nFirstVisible);
     qvtest::MouseUp(MainHwnd(), mid.x, mid.y);
     EXPECT_FALSE(Main()->m_bFigureMove);
+}
+
+TEST_F(PaneEditingTest, ATextNoteIsPlacedTypedAndFinishedByTheNextClick)
+{
+    unit->SendMessage(WM_COMMAND, ID_TOOL_TEXT, 0);
+    const int x = BarX(30), y = ScanY(Main(), x, false);
+    qvtest::Click(MainHwnd(), x, y);
+    ASSERT_NE(nullptr, unit->m_pNote);
+    ASSERT_NE(nullptr, unit->m_pNote->pFigure);
+    EXPECT_EQ(FIGURE_TEXT, unit->m_pNote->pFigure->m_nKind);
+    EXPECT_EQ(Main()->AxisParam().nFirstVisible + 30, unit->m_pNote->pFigure->m_arrPoints[0].index);
+    qvtest::Key(MainHwnd(), 'A', u"a");
+    qvtest::Key(MainHwnd(), 'B', u"b");
+    EXPECT_EQ(CString(u"AB"), unit->m_pNote->strText);
+    qvtest::PumpMessages();
+    // The next click with the text tool finishes the note where it was placed.
+    qvtest::Click(MainHwnd(), BarX(60), y);
+    EXPECT_EQ(nullptr, unit->m_pNote);
+    ASSERT_EQ(1, Main()->m_arrDrawFigures.GetSize());
+    auto* note = static_cast<CFigureText*>(Main()->m_arrDrawFigures[0]);
+    EXPECT_EQ(CString(u"AB"), note->m_strText);
+    EXPECT_EQ(Main()->m_pBars[note->m_arrPoints[0].index].date, note->m_arrPoints[0].date);
+    EXPECT_EQ(UINT(ID_TOOL_POINTER), kline::Shared().nToolId);
+}
+
+TEST_F(PaneEditingTest, ALowerRowsButtonsShowTheHandAndItsCloseBoxRemovesTheRow)
+{
+    CATTLineView* macd = unit->Pane(1);
+    qvtest::PumpMessages();
+    const CRect help(macd->m_rcTitleHot[0]), close(macd->m_rcTitleHot[1]);
+    ASSERT_FALSE(close.IsRectEmpty());
+    qvtest::MouseMove(macd->GetSafeHwnd(), help.CenterPoint().x, help.CenterPoint().y);
+    EXPECT_EQ(::LoadCursorW(AfxGetResourceHandle(), MAKEINTRESOURCEW(136)), ::GetCursor());
+    ASSERT_EQ(2, unit->GetShownRowCount());
+    qvtest::Click(macd->GetSafeHwnd(), close.CenterPoint().x, close.CenterPoint().y);
+    EXPECT_EQ(1, unit->GetShownRowCount());
 }
