@@ -4,6 +4,7 @@
 // the title's waiting texts, the hover text, and the context menu's items and check marks in a
 // few states. PNG for a person: a pane with a figure selected and its tip.
 #include <chrono>
+#include <filesystem>
 #include <functional>
 #include <thread>
 #include <map>
@@ -544,4 +545,39 @@ TEST_F(PaneEditingTest, ALowerRowsButtonsShowTheHandAndItsCloseBoxRemovesTheRow)
     ASSERT_EQ(2, unit->GetShownRowCount());
     qvtest::Click(macd->GetSafeHwnd(), close.CenterPoint().x, close.CenterPoint().y);
     EXPECT_EQ(1, unit->GetShownRowCount());
+}
+
+TEST_F(PaneEditingTest, DoubleClickingAnIndicatorLineOpensItsSettingsAndOkStoresThem)
+{
+    std::filesystem::create_directories(PathOf("profile/att"));
+    std::filesystem::create_directories(PathOf("profile/info"));
+    CATTLineView* macd = unit->Pane(1);
+    const int x = macd->BarToX(macd->AxisParam().nFirstVisible + 40);
+    const int y = ScanY(macd, x, true, 0);
+    ASSERT_GE(y, 0);
+    for (const UINT answer : {UINT(IDCANCEL), UINT(IDOK)}) {
+        // A press on the line already selected is not a pick: start from none.
+        unit->ClearSelections();
+        bool opened = false;
+        g_inMenu = [&] {
+            if (HWND sheet = ::FindWindowW(nullptr, u"设置技术分析曲线")) {
+                opened = true;
+                ::SendMessageW(sheet, WM_COMMAND, answer, 0);
+            }
+        };
+        SetTimer(0, 0, 50, &RunInMenu);
+        qvtest::DoubleClick(macd->GetSafeHwnd(), x, y);
+        g_inMenu = nullptr;
+        EXPECT_TRUE(opened);
+        EXPECT_EQ(answer == IDOK, std::filesystem::exists(PathOf("profile/att/12.pr")));
+    }
+    // The price chart has no settings sheet of its own.
+    bool opened = false;
+    g_inMenu = [&] { opened = ::FindWindowW(nullptr, u"设置技术分析曲线") != 0; };
+    SetTimer(0, 0, 50, &RunInMenu);
+    Main()->m_nSelFigure = 0;
+    Main()->SendMessage(WM_COMMAND, 26, 0);
+    qvtest::PumpMessages();
+    g_inMenu = nullptr;
+    EXPECT_FALSE(opened);
 }
