@@ -19,6 +19,7 @@
 #include "quotaris/drawtools/FigureSignalMarks.h"
 #include "quotaris/drawtools/FigureText.h"
 #include "quotaris/tests/KLineFixture.h"
+#include "testing/MessageBoxAnswers.h"
 #include "testing/WindowSnapshot.h"
 
 using namespace klinetest;
@@ -580,4 +581,36 @@ TEST_F(PaneEditingTest, DoubleClickingAnIndicatorLineOpensItsSettingsAndOkStores
     qvtest::PumpMessages();
     g_inMenu = nullptr;
     EXPECT_FALSE(opened);
+}
+
+TEST_F(PaneEditingTest, MenuCommandsReachTheUnitTheCurrentPaneAndTheFavourites)
+{
+    CATTLineView* macd = unit->Pane(1);
+    // From a lower row: the style goes to the current pane.
+    macd->SendMessage(WM_COMMAND, 32846, 0);
+    EXPECT_EQ(2, Main()->m_nMainStyle);
+    macd->SendMessage(WM_COMMAND, 32845, 0);
+    EXPECT_EQ(0, Main()->m_nMainStyle);
+    // An indicator command shows its code; the volume row comes and goes.
+    macd->SendMessage(WM_COMMAND, 33464, 0);  // RSI
+    bool rsi = false;
+    for (int r = 0; r < unit->GetShownRowCount(); ++r)
+        rsi = rsi || unit->Pane(r)->FindAnalysisTechnique(13);
+    EXPECT_TRUE(rsi);
+    const bool volume = unit->IsVolumeShown();
+    macd->SendMessage(WM_COMMAND, 33510, 0);
+    EXPECT_NE(volume, unit->IsVolumeShown());
+
+    // A favourite folder: the second addition of the security says so and changes nothing.
+    auto* folder = new _ZIDING_STOCK_LIST_;
+    folder->id = 0;
+    quotes->m_arZiDing.Add(folder);
+    qvtest::MessageBoxAnswers boxes({IDOK});
+    Main()->SendMessage(WM_COMMAND, 3001, 0);
+    EXPECT_EQ(1, folder->members.GetSize());
+    EXPECT_TRUE(boxes.Texts().empty());
+    Main()->SendMessage(WM_COMMAND, 3001, 0);
+    EXPECT_EQ(1, folder->members.GetSize());
+    ASSERT_EQ(1u, boxes.Texts().size());
+    EXPECT_EQ(std::u16string(u"该自选股文件夹中已经有此股票!"), boxes.Texts()[0]);
 }
