@@ -501,8 +501,8 @@ bool CATTLineView::DeleteSelectedFigure()
         return false;
     CBaseFigure* f = m_arrDrawFigures[sel];
     m_arrDrawFigures.RemoveAt(sel);
-    if (m_nEditFigure == sel)
-        m_nEditFigure = -1;
+    m_nEditFigure = -1;
+    m_bPlacing = m_bNodeMove = m_bFigureMove = false;
     delete f;
     for (INT_PTR i = 0; i < m_arrDrawFigures.GetSize(); ++i) {
         CBaseFigure* next = m_arrDrawFigures[i];
