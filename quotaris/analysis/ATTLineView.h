@@ -231,8 +231,6 @@ public:
     bool m_bTimeBand = false;
     // A left-button drag pans the scale in axis mode 2.
     bool m_bPanning = false;
-    // The cursor the pane shows over its buttons and while an indicator is dragged; 0 the arrow.
-    UINT m_nCursorId = 0;
     // The context menu while it is shown.
     HMENU m_hContextMenu = 0;
     // The date of the exchange mark, -1 none.

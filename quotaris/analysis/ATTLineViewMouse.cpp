@@ -139,8 +139,7 @@ void CATTLineView::OnLButtonDown(UINT flags, CPoint pt)
         m_nSelFigure = hit;
         Invalidate(TRUE);
         UpdateWindow();
-        m_nCursorId = kCursorDragIndicator;
-        ShowCursorId(m_nCursorId);
+        ShowCursorId(kCursorDragIndicator);
         SetCapture();
         m_bDragIndicator = 1;
         return;
@@ -356,7 +355,6 @@ void CATTLineView::OnMouseMove(UINT flags, CPoint pt)
         ShowCursorId(kCursorDragIndicator);
     else if (overButton)
         ShowCursorId(kCursorButton);
-    m_nCursorId = m_bDragIndicator ? kCursorDragIndicator : overButton ? kCursorButton : 0;
 }
 
 void CATTLineView::OnLButtonUp(UINT flags, CPoint pt)
@@ -378,7 +376,6 @@ void CATTLineView::OnLButtonUp(UINT flags, CPoint pt)
         return;
     }
     if (m_bDragIndicator) {
-        m_nCursorId = 0;
         ShowCursorId(0);
         m_bDragIndicator = 0;
         ReleaseCapture();
