@@ -3,6 +3,7 @@
 // the once-a-minute re-run, the trading-system commands, the next-day hint; the range statistics
 // of the selection with its arrow moves; the group dialog over the real unit.
 #include <cstring>
+#include <functional>
 
 #include "grafmint/TechGroup.h"
 #include "quotaris/analysis/GPFXHelper.h"
@@ -385,4 +386,30 @@ TEST_F(KLineSignalsTest, SaveGroupReadsTheShownRowsOfTheRealUnit)
     EXPECT_EQ(2u, unit->GetFigure(1, 0)->GetATT());
     EXPECT_EQ(nullptr, unit->GetFigure(2, 0));
     EXPECT_EQ(nullptr, unit->GetFigure(1, 99));
+}
+
+TEST_F(KLineSignalsTest, EveryChangeOfTheBarsReRunsTheSignalsWhileTheyAreShown)
+{
+    Open(300);
+    WriteDays(u"600001", 300);
+    const struct
+    {
+        const char* name;
+        std::function<void(CKLineWnd&)> change;
+    } changes[] = {
+        {"security", [](CKLineWnd& u) { u.SetStock(u"600001", MARKET_SH); }},
+        {"ex-rights mode", [](CKLineWnd& u) { u.SetExRightsMode(u.m_nExRights == 2 ? 1 : 2); }},
+        {"stored bars (25)", [](CKLineWnd& u) { u.ProcessCommand(25, 0); }},
+        {"period command", [](CKLineWnd& u) { u.GetCurView()->SendMessage(WM_COMMAND, ID_PERIOD_WEEK); }},
+    };
+    for (bool shown : {true, false}) {
+        unit->m_bSignalMarks = shown;
+        for (const auto& c : changes) {
+            SCOPED_TRACE(testing::Message() << c.name << (shown ? " shown" : " hidden"));
+            unit->ClearSignalMarks();
+            c.change(*unit);
+            EXPECT_EQ(shown, unit->m_arrSignals.GetSize() > 0);
+            EXPECT_EQ(shown, !TradeMarks(Main()).empty());
+        }
+    }
 }
