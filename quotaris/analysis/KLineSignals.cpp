@@ -1,6 +1,9 @@
 // The K-line unit's trade signals: the maker's trade-advice system over the current pane's bars,
 // its trade marks on the price chart, the ex-rights marks, the next-day hint text and the
 // built-in trading systems' commands.
+#include <algorithm>
+#include <climits>
+
 #include "grafmint/ATTFigure.h"
 #include "indicalc/TechAnalysis.h"
 #include "platform/Crt.h"
@@ -160,7 +163,9 @@ void CKLineWnd::PlaceTradeMarks()
             side = isLong ? 2 : 1;
             action = 4;
             value = isLong ? b.high : b.low;
-            profit = isLong ? (r.nPrice - o.nPrice) / 100 * 100 : o.nPrice - r.nPrice;
+            // In 64 bits, so that no pair of prices overflows.
+            const long long pl = isLong ? ((long long)r.nPrice - o.nPrice) / 100 * 100 : (long long)o.nPrice - r.nPrice;
+            profit = int(std::clamp<long long>(pl, INT_MIN, INT_MAX));
         }
         const _VALUE_INDEX_CTRL_POINT point{value, axis, 1, r.nDate, r.nTime};
         auto* mark = new CFigureTradeArrow(point, image, BYTE(below), r.nTrade, takeProfit, stopLoss, profit, side,
