@@ -108,6 +108,13 @@ TEST(GPFXHelperTest, StylesFourAndFivePlaceTheChartBesideAnEvenlySplitColumn)
         for (int i = 0; i < 4; ++i)
             EXPECT_EQ(c.rc[i], Placed(&units[i], &host)) << names[i];
     }
+    // An odd total (282 + 211 rows) leaves the extra row to the details.
+    RECT odd{0, 0, 1000, 705};
+    doc.SetCurrentStyleIndex(5);
+    g_type = STOCKTYPE_SH_A;
+    helper.OnCalcWindowRect(&odd);
+    EXPECT_EQ(CRect(700, 0, 1000, 246), Placed(&units[2], &host));
+    EXPECT_EQ(CRect(700, 246, 1000, 493), Placed(&units[3], &host));
     // A style lacking one of its units keeps the framework's placement.
     doc.units.erase("FENSHI");
     for (PlainUnit& u : units)
