@@ -404,7 +404,9 @@ TEST_F(HtmlUnitTest, NewWindowsGoToTheDesktopAndTheFirstPageHoldsTheKeyHandler)
     RecordingHtmlUnit unit;
     ASSERT_TRUE(unit.Create(&host, &info));
     unit.ShowWindow(SW_SHOW);
-    EXPECT_EQ(unit.GetCommandHandler().GetRefCount(), 1u);
+    // The unit's first page (about:blank) holds its key-down handler.
+    ASSERT_TRUE(PumpUntil([&] { return unit.GetDocumentCount() == 1; }, 15000));
+    EXPECT_EQ(unit.GetCommandHandler().GetRefCount(), 2u);
     std::vector<std::string> launched;
     QvSetUrlLauncherForTests(
         [](const char* url, void* list) {
@@ -414,17 +416,14 @@ TEST_F(HtmlUnitTest, NewWindowsGoToTheDesktopAndTheFirstPageHoldsTheKeyHandler)
         &launched);
     const std::u16string page = WinPathU16() + u"\\Data\\html\\popup.html";
     unit.ProcessCommand(UCMD_NAVIGATE, (LPARAM)page.c_str());
-    const bool opened = PumpUntil([&] { return !launched.empty() && unit.GetDocumentCount() == 1; }, 15000);
+    const bool opened = PumpUntil([&] { return !launched.empty() && unit.GetDocumentCount() == 2; }, 15000);
     PumpUntil([] { return false; }, 200);
     QvSetUrlLauncherForTests(nullptr, nullptr);
     ASSERT_TRUE(opened);
     // The web address went to the desktop's browser; the file was not handed on.
     EXPECT_EQ(launched, std::vector<std::string>{"https://example.cn/desk.html"});
-    EXPECT_EQ(unit.GetDocumentCount(), 1);
-    // The first page holds the unit's key-down handler; the next page does not get it again.
-    EXPECT_EQ(unit.GetCommandHandler().GetRefCount(), 2u);
-    unit.ProcessCommand(UCMD_NAVIGATE, (LPARAM)u"about:blank");
-    ASSERT_TRUE(PumpUntil([&] { return unit.GetDocumentCount() == 2; }, 15000));
+    EXPECT_EQ(unit.GetDocumentCount(), 2);
+    // The next page does not get the handler again, and the browser let go of it.
     EXPECT_EQ(unit.GetCommandHandler().GetRefCount(), 1u);
     unit.DestroyWindow();
     host.DestroyWindow();
