@@ -216,8 +216,8 @@ void CATTLineView::OnMenuCommand(UINT id)
         return;
     case ID_BAND_SIGNALS:
     case ID_SHORT_SIGNALS:
-        // The main frame loads the signals on the analysis page's unit.
-        SendFrameCommand(id);
+        if (unit)
+            unit->ChooseSignalVariant(id == ID_BAND_SIGNALS ? 0 : 1);
         return;
     case ID_NEXTDAY_HINT:
         g_bNextDayHint = !g_bNextDayHint;

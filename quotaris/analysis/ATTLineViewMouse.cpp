@@ -342,6 +342,13 @@ void CATTLineView::OnMouseMove(UINT flags, CPoint pt)
     }
     if (TrackEdit(pt) == 0)
         return;
+    if (NextDayHintMode()) {
+        CRect client;
+        GetClientRect(&client);
+        CPoint screen = pt;
+        ClientToScreen(&screen);
+        TrackHintTip(screen.x, screen.y, &client);
+    }
     CWnd* target = pt.y < m_nAreaTop && !m_bDragIndicator ? GetParent() : static_cast<CWnd*>(unit);
     if (target && target->GetSafeHwnd()) {
         CPoint p = pt;
