@@ -15,6 +15,7 @@
 #include "quotaris/analysis/KLineTipWnd.h"
 #include "quotaris/shell/MainFrame.h"
 #include "quotaris/shell/UnitCommands.h"
+#include "quotaris/shell/UnitParams.h"
 #include "tickvault/CommonFun.h"
 #include "tickvault/DataMng.h"
 #include "tickvault/QuoteMng.h"
@@ -36,6 +37,7 @@ BEGIN_MESSAGE_MAP(CKLineWnd, CDayLineBase)
     ON_COMMAND_RANGE(ID_TOOL_POINTER, ID_TOOL_DELETEALL, &CKLineWnd::OnToolCommand)
     ON_UPDATE_COMMAND_UI_RANGE(ID_TOOL_POINTER, ID_TOOL_TEXT, &CKLineWnd::OnUpdateTool)
     ON_COMMAND(ID_ZOOM_SELECTION, &CKLineWnd::OnZoomSelection)
+    ON_COMMAND(ID_SELECTION_DETAIL, &CKLineWnd::RequestSelectionDetail)
 END_MESSAGE_MAP()
 
 GUID KLineUnitGuid()
@@ -196,8 +198,17 @@ BOOL CKLineWnd::Init(LPCWSTR param)
     }
     CString code;
     int market = 0;
-    if (kline::ReadCodeParam(text, code, market))
+    switch (ParseUnitCode(text, market, code)) {
+    case UNIT_CODE_FIXED:
         SetStock(code, market);
+        break;
+    case UNIT_CODE_CURRENT:
+        if (CMainFrame* frame = kline::MainFrame(); frame && !frame->m_strCurCode.IsEmpty())
+            SetStock(frame->m_strCurCode, frame->m_nCurMarket);
+        break;
+    default:
+        break;
+    }
     CString value;
     if (kline::ReadKey(text, u"ACPTCODE=", value))
         m_bAcptCode = _wtoi(value) > 0;
@@ -354,6 +365,9 @@ LRESULT CKLineWnd::ProcessCommand(UINT id, LPARAM param)
         SyncPanes();
         return 0;
     }
+    case 48:
+        ShowNextDayHint();
+        return 0;
     default:
         return 0;
     }
@@ -465,9 +479,21 @@ void CKLineWnd::ScrollAllTo(int first)
 
 void CKLineWnd::RedrawCursorAll()
 {
-    for (INT_PTR i = 0; i < m_arrPanes.GetSize(); ++i)
-        if (m_arrPanes[i]->GetSafeHwnd())
-            m_arrPanes[i]->Invalidate(FALSE);
+    CATTLineView* cur = GetCurView();
+    if (!cur || !cur->GetSafeHwnd())
+        return;
+    const bool moved = m_ptCursor != m_ptCursorPrev;
+    for (INT_PTR i = 0; i < m_arrPanes.GetSize(); ++i) {
+        CATTLineView* p = m_arrPanes[i];
+        if (!p->GetSafeHwnd())
+            continue;
+        {
+            CClientDC dc(p);
+            p->EraseCrossHair(&dc);
+        }
+        if (moved)
+            p->Invalidate(FALSE);
+    }
 }
 
 int CKLineWnd::AddTimePoint(int date, int time)
@@ -537,7 +563,6 @@ void CKLineWnd::OnToolCommand(UINT id)
 {
     if (id != ID_TOOL_TEXT)
         FinishTextNote();
-    kline::SharedState& s = kline::Shared();
     if (id == ID_TOOL_DELETEALL) {
         for (INT_PTR i = 0; i < m_arrPanes.GetSize(); ++i) {
             m_arrPanes[i]->DeleteDrawTools();
@@ -545,15 +570,14 @@ void CKLineWnd::OnToolCommand(UINT id)
         }
         return;
     }
-    s.nToolId = id;
-    s.nDrawMode = id == ID_TOOL_POINTER ? 0 : 1;
+    kline::SetCurrentTool(id, id == ID_TOOL_POINTER ? 0 : 1);
     if (id == ID_TOOL_TEXT && GetCurView() && !m_pNote) {
         m_pNote = new KLINE_TEXTNOTE;
         m_pNote->pPane = GetCurView();
     }
 }
 
-void CKLineWnd::OnUpdateTool(CCmdUI* ui) { ui->SetCheck(ui->m_nID == kline::Shared().nToolId); }
+void CKLineWnd::OnUpdateTool(CCmdUI* ui) { ui->SetCheck(ui->m_nID == kline::CurrentTool()); }
 
 void CKLineWnd::OnZoomSelection() { ZoomToSelection(); }
 
