@@ -100,6 +100,20 @@ TEST_F(KLineProgramTest, OpensFillsFollowsPushesAndKeepsTheLayout)
     EXPECT_EQ(15, pane->m_nPeriod);
     pane->SendMessage(WM_COMMAND, ID_PERIOD_DAY, 0);
 
+    // The drawing-tool commands and the value-popup flag live on the main frame.
+    unit->SendMessage(WM_COMMAND, 32775, 0);
+    EXPECT_EQ(32775, frame->m_nCurTool);
+    EXPECT_EQ(1, frame->m_bToolDrawing);
+    unit->SendMessage(WM_COMMAND, ID_TOOL_POINTER, 0);
+    EXPECT_EQ(ID_TOOL_POINTER, frame->m_nCurTool);
+    EXPECT_EQ(0, frame->m_bToolDrawing);
+    unit->m_bSelectMode = false;
+    const CPoint press(pane->BarToX(pane->AxisParam().nFirstVisible + 5), 100);
+    qvtest::Click(pane->GetSafeHwnd(), press.x, press.y);
+    EXPECT_EQ(1, frame->m_bDetailShown) << "a press outside selection mode shows the popup";
+    qvtest::Key(pane->GetSafeHwnd(), VK_ESCAPE);
+    EXPECT_EQ(0, frame->m_bDetailShown);
+
     // The close saves the layout; a new unit restores it.
     unit->SetSubRowCount(4);
     theApp.m_bQuitRequested = 1;
