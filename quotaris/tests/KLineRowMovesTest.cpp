@@ -421,6 +421,26 @@ TEST_F(KLineRowsTest, TheRangeSelectionDrawnAndDroppedInXorRestoresEveryPixel)
     EXPECT_EQ(0, differ);
 }
 
+TEST_F(KLineRowsTest, DraggingTheTimeAxisScrollsEveryRowByThePointersTravel)
+{
+    Open(600);
+    Layout({11});
+    CATTLineView* last = unit->Pane(1);
+    Main()->MoveLeft(200);
+    unit->SyncPanes();
+    qvtest::PumpMessages();
+    const int first = Main()->AxisParam().nFirstVisible;
+    CRect rc;
+    last->GetClientRect(&rc);
+    const int y = (last->m_nAreaBottom + rc.bottom) / 2;  // the band under the last chart
+    ASSERT_GT(y, last->m_nAreaBottom);
+    qvtest::Drag(last->GetSafeHwnd(), 400, y, 440, y);
+    EXPECT_EQ(first + 40, Main()->AxisParam().nFirstVisible);
+    EXPECT_EQ(first + 40, last->AxisParam().nFirstVisible);
+    EXPECT_FALSE(unit->m_bRangeSelect) << "the band selects no range";
+    EXPECT_EQ(0, last->m_bMouseState[1]) << "the release ends the drag";
+}
+
 TEST(DetailFields, CutOnlyBetweenWholeCharacters)
 {
     const struct
