@@ -322,6 +322,12 @@ TEST_F(KLineRowsTest, StretchingAndPanningTheFixedRange)
         }
     }
 
+    p->SetFixedRange(upper, lower);
+    p->Relayout();
+    p->BeginRangeDrag(300, y0);
+    p->StretchFixedRange(y0 + 60);
+    qvtest::SaveWindowPng(p->GetSafeHwnd(), "KLineFixedRange_Widened");
+
     // Panning: whole bars left or right, the value range by the drag's share of the chart height.
     p->SetFixedRange(upper, lower);
     p->MoveLeft(50);
@@ -372,6 +378,18 @@ TEST_F(KLineRowsTest, TheCrossHairIsAnXorOverlayThatLeavesTheChartUntouched)
 
     qvtest::MouseMove(h, p->BarToX(p->AxisParam().nFirstVisible + 40), y + 30);
     px = qvtest::ClientPixels(h);
+    {
+        // The retained window pixels as they are, for a person to look at.
+        CBitmap shot;
+        CClientDC wdc(p);
+        CDC mem;
+        mem.CreateCompatibleDC(&wdc);
+        shot.CreateCompatibleBitmap(&wdc, client.Width(), client.Height());
+        CBitmap* old = mem.SelectObject(&shot);
+        mem.BitBlt(0, 0, client.Width(), client.Height(), &wdc, 0, 0, SRCCOPY);
+        mem.SelectObject(old);
+        qvtest::SaveBitmapPng(HBITMAP(shot.GetSafeHandle()), "KLineCrossHair_Xor");
+    }
     EXPECT_EQ(base[size_t(y + 5) * w + x1], px[size_t(y + 5) * w + x1]) << "the old line is gone";
     EXPECT_EQ(0x010203u, px[size_t(dot.y) * w + dot.x] & 0xFFFFFF);
 
