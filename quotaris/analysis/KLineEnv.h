@@ -28,13 +28,6 @@ int Request(_ReqDataMsg* msg);
 using RequestSink = std::function<int(const _ReqDataMsg&)>;
 void SetRequestSink(RequestSink sink);
 
-// State the panes share beyond the main frame.
-struct SharedState
-{
-    bool bHisminMerged = false;  // today's minute bars were merged once
-};
-SharedState& Shared();
-
 // The main frame's drawing tool (m_nCurTool, m_bToolDrawing) and value-popup flag
 // (m_bDetailShown): read and written on the frame; without a frame (a unit on its own) on a
 // stand-in with the frame's starting values.
@@ -43,6 +36,45 @@ int DrawingMode();
 void SetCurrentTool(UINT id, int drawing);
 int DetailShown();
 void SetDetailShown(int shown);
+
+// Views of those frame members under the names the panes use: they hold nothing themselves.
+struct FrameToolView
+{
+    operator UINT() const { return CurrentTool(); }
+    FrameToolView& operator=(UINT id)
+    {
+        SetCurrentTool(id, DrawingMode());
+        return *this;
+    }
+};
+struct FrameDrawingView
+{
+    operator int() const { return DrawingMode(); }
+    FrameDrawingView& operator=(int drawing)
+    {
+        SetCurrentTool(CurrentTool(), drawing);
+        return *this;
+    }
+};
+struct FrameDetailView
+{
+    operator int() const { return DetailShown(); }
+    FrameDetailView& operator=(int shown)
+    {
+        SetDetailShown(shown);
+        return *this;
+    }
+};
+
+// The chart state the panes and the unit share: the frame's members, and one flag of its own.
+struct SharedState
+{
+    FrameToolView nToolId;         // current drawing tool command (the frame's m_nCurTool)
+    FrameDrawingView nDrawMode;    // 1 while a tool is to be placed (m_bToolDrawing)
+    FrameDetailView nDetailShown;  // 1 while the cursor mode shows the value popup (m_bDetailShown)
+    bool bHisminMerged = false;    // today's minute bars were merged once
+};
+SharedState& Shared();
 
 // The value popup's call point: shown, hidden and fed with the bar under the cursor. The popup
 // itself is the main frame's; until it is wired these only record the last call.

@@ -93,7 +93,7 @@ TEST_F(KLineTest, BackspaceOnANoteRemovesOneCharacter)
     // Escape ends the note and takes the pointer tool.
     qvtest::Key(Main()->GetSafeHwnd(), VK_ESCAPE);
     EXPECT_EQ(nullptr, unit->m_pNote);
-    EXPECT_EQ(UINT(ID_TOOL_POINTER), kline::CurrentTool());
+    EXPECT_EQ(UINT(ID_TOOL_POINTER), kline::Shared().nToolId);
 }
 
 TEST_F(KLineTest, TheWheelAutoScrollAndARangeSelectionMoveEveryRow)

@@ -14,6 +14,7 @@
 #include "platform/Handles.h"
 #include "platform/Sync.h"
 #include "quotaris/analysis/ATTLineView.h"
+#include "quotaris/analysis/KLineEnv.h"
 #include "quotaris/analysis/KLineWnd.h"
 #include "quotaris/shell/MainFrame.h"
 #include "quotaris/tests/ProgramFixture.h"
@@ -107,6 +108,10 @@ TEST_F(KLineProgramTest, OpensFillsFollowsPushesAndKeepsTheLayout)
     unit->SendMessage(WM_COMMAND, ID_TOOL_POINTER, 0);
     EXPECT_EQ(ID_TOOL_POINTER, frame->m_nCurTool);
     EXPECT_EQ(0, frame->m_bToolDrawing);
+    kline::Shared().nToolId = 32776;  // the panes' view of the same member
+    EXPECT_EQ(32776, frame->m_nCurTool);
+    frame->m_nCurTool = ID_TOOL_POINTER;
+    EXPECT_EQ(UINT(ID_TOOL_POINTER), kline::Shared().nToolId);
     unit->m_bSelectMode = false;
     const CPoint press(pane->BarToX(pane->AxisParam().nFirstVisible + 5), 100);
     qvtest::Click(pane->GetSafeHwnd(), press.x, press.y);
