@@ -86,7 +86,7 @@ void CKLineWnd::OnMouseMove(UINT flags, CPoint point)
             for (int i = 0; i < rows; ++i)
                 if (CATTLineView* p = Pane(i))
                     p->MoveCrossHair(this, point);
-            if (kline::DetailShown() == 1) {
+            if (kline::Shared().nDetailShown == 1) {
                 kline::ShowDetail(true);
                 if (cur)
                     cur->FeedDetailWnd();
@@ -176,7 +176,7 @@ void CKLineWnd::OnLButtonDown(UINT, CPoint point)
 {
     if (!m_bSelectMode) {
         SetCursorMode(1);
-        kline::SetDetailShown(1);
+        kline::Shared().nDetailShown = 1;
     }
     EraseRangeSelection();
     m_bRangeSelect = false;
@@ -202,7 +202,7 @@ void CKLineWnd::OnLButtonDown(UINT, CPoint point)
             p->m_bMouseState[1] = i == GetRowCount() - 1 && pp.y > p->m_nAreaBottom;
         }
     }
-    if (kline::DetailShown() == 1) {
+    if (kline::Shared().nDetailShown == 1) {
         kline::ShowDetail(true);
         if (CATTLineView* cur = GetCurView()) {
             cur->FeedDetailWnd();
@@ -243,7 +243,7 @@ void CKLineWnd::OnLButtonDblClk(UINT, CPoint point)
     }
     m_bSelectMode = true;
     SetCursorMode(1);
-    kline::SetDetailShown(1);
+    kline::Shared().nDetailShown = 1;
     kline::ShowDetail(true);
     const AXISPARAM& a = cur->AxisParam();
     const int bar = std::clamp(cur->IndexFromPoint(ToPane(this, cur, point)), a.nFirstVisible, std::max(a.nFirstVisible, a.nLastVisible));
@@ -302,7 +302,7 @@ void CKLineWnd::OnKeyDown(UINT key, UINT repeat, UINT flags)
         return;
     case VK_ESCAPE:
         if (m_nCursorMode == 1) {
-            kline::SetDetailShown(0);
+            kline::Shared().nDetailShown = 0;
             kline::ShowDetail(false);
             SetCursorMode(0);
             m_bSelectMode = true;
@@ -410,7 +410,8 @@ bool CKLineWnd::TypeNoteKey(UINT key)
     case VK_RETURN:
     case VK_ESCAPE:
         FinishTextNote();
-        kline::SetCurrentTool(ID_TOOL_POINTER, 0);
+        kline::Shared().nToolId = ID_TOOL_POINTER;
+        kline::Shared().nDrawMode = 0;
         return true;
     default:
         break;

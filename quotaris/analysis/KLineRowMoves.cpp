@@ -266,12 +266,3 @@ void CKLineWnd::RequestSelectionDetail()
     m.SetInt(32, day ? b.date : PackBarTime(b));
     kline::Request(&m);
 }
-
-void CKLineWnd::ShowNextDayHint()
-{
-    CATTLineView* cur = GetCurView();
-    if (!cur)
-        return;
-    // The signals and the pane's hint come with the trade signals; until then the call is logged.
-    QvLog("kline: the next-day hint is not shown yet");
-}

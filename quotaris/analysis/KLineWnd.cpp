@@ -365,9 +365,6 @@ LRESULT CKLineWnd::ProcessCommand(UINT id, LPARAM param)
         SyncPanes();
         return 0;
     }
-    case 48:
-        ShowNextDayHint();
-        return 0;
     default:
         return 0;
     }
@@ -563,6 +560,7 @@ void CKLineWnd::OnToolCommand(UINT id)
 {
     if (id != ID_TOOL_TEXT)
         FinishTextNote();
+    kline::SharedState& s = kline::Shared();
     if (id == ID_TOOL_DELETEALL) {
         for (INT_PTR i = 0; i < m_arrPanes.GetSize(); ++i) {
             m_arrPanes[i]->DeleteDrawTools();
@@ -570,14 +568,15 @@ void CKLineWnd::OnToolCommand(UINT id)
         }
         return;
     }
-    kline::SetCurrentTool(id, id == ID_TOOL_POINTER ? 0 : 1);
+    s.nToolId = id;
+    s.nDrawMode = id == ID_TOOL_POINTER ? 0 : 1;
     if (id == ID_TOOL_TEXT && GetCurView() && !m_pNote) {
         m_pNote = new KLINE_TEXTNOTE;
         m_pNote->pPane = GetCurView();
     }
 }
 
-void CKLineWnd::OnUpdateTool(CCmdUI* ui) { ui->SetCheck(ui->m_nID == kline::CurrentTool()); }
+void CKLineWnd::OnUpdateTool(CCmdUI* ui) { ui->SetCheck(ui->m_nID == kline::Shared().nToolId); }
 
 void CKLineWnd::OnZoomSelection() { ZoomToSelection(); }
 

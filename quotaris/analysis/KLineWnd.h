@@ -157,8 +157,6 @@ public:
     // The ticked indicators of the insertion dialog: main-chart codes over the price chart, the
     // others each in the next hidden row while one is left.
     void InsertCheckedIndicators(const int* codes, const int* checked, int count);
-    // Broadcast 48: the next-day hint of the current pane.
-    void ShowNextDayHint();
     // The range selection's rectangle drawn once more in XOR (removed from the screen).
     void EraseRangeSelection();
 
