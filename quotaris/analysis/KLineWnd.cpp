@@ -38,6 +38,9 @@ BEGIN_MESSAGE_MAP(CKLineWnd, CDayLineBase)
     ON_UPDATE_COMMAND_UI_RANGE(ID_TOOL_POINTER, ID_TOOL_TEXT, &CKLineWnd::OnUpdateTool)
     ON_COMMAND(ID_ZOOM_SELECTION, &CKLineWnd::OnZoomSelection)
     ON_COMMAND(ID_SELECTION_DETAIL, &CKLineWnd::RequestSelectionDetail)
+    ON_COMMAND(ID_RANGE_STATS, &CKLineWnd::OnRangeStatistics)
+    ON_COMMAND_RANGE(ID_TRADESYS_FIRST, ID_TRADESYS_LAST, &CKLineWnd::OnTradingSystem)
+    ON_UPDATE_COMMAND_UI_RANGE(ID_TRADESYS_FIRST, ID_TRADESYS_LAST, &CKLineWnd::OnUpdateTradingSystem)
 END_MESSAGE_MAP()
 
 GUID KLineUnitGuid()
@@ -248,7 +251,9 @@ void CKLineWnd::SetStock(const CString& code, int market)
     if (!m_bActive || !GetCurView())
         return;
     CATTLineView* cur = GetCurView();
+    ClearSignalMarks();
     cur->SetSecurity(code, WORD(market));
+    OnBarsChanged();
     ScrollToNewest(cur);
     SyncPanes();
 }
@@ -288,9 +293,7 @@ LRESULT CKLineWnd::ProcessCommand(UINT id, LPARAM param)
         auto* p = reinterpret_cast<const QuoteUpdate*>(param);
         if (p && cur && p->window != GetSafeHwnd() && p->code == cur->m_strCode && p->market == cur->m_nMarket) {
             cur->UpdateLiveBar();
-            const DWORD now = GetTickCount();
-            if (now - m_dwLastSignalRun > 60000)
-                m_dwLastSignalRun = now;
+            OnQuoteForSignals();
             Invalidate(FALSE);
         }
         return 1;
@@ -299,6 +302,7 @@ LRESULT CKLineWnd::ProcessCommand(UINT id, LPARAM param)
         auto* p = reinterpret_cast<const UNIT_SETPERIOD*>(param);
         if (p && cur) {
             cur->SendMessage(WM_PANE_SETPERIOD, WPARAM(p->nFamily), LPARAM(p->nLength));
+            OnBarsChanged();
             SyncPanes();
         }
         return 1;
@@ -309,6 +313,9 @@ LRESULT CKLineWnd::ProcessCommand(UINT id, LPARAM param)
             ShowIndicator(DWORD(p->nIndicator));
         return 1;
     }
+    case UCMD_NEXTDAYHINT:
+        ShowNextDayHint();
+        return 1;
     case UCMD_QUERYSTATE:
         if (param)
             *reinterpret_cast<bool*>(param) = m_bAcptCode;
@@ -336,6 +343,8 @@ LRESULT CKLineWnd::ProcessCommand(UINT id, LPARAM param)
         code[8] = 0;
         cur->m_strCode = code;
         cur->m_nMarket = short(market);
+        // The bars follow with the security's set-up; the old signals go now.
+        ClearSignalMarks();
         SyncPanes();
         Invalidate(FALSE);
         return 1;
@@ -358,7 +367,9 @@ LRESULT CKLineWnd::ProcessCommand(UINT id, LPARAM param)
         }
         cur->SetFocus();
         cur->FeedDetailWnd();
+        ClearSignalMarks();
         cur->Reload(false, true);
+        OnBarsChanged();
         ResetSelectedBars();
         cur->Relayout();
         ScrollToNewest(cur);
@@ -510,11 +521,16 @@ int CKLineWnd::AddTimePoint(int date, int time)
 
 void CKLineWnd::SetExRightsMode(int mode)
 {
+    const bool changed = mode != m_nExRights;
     m_nExRights = mode;
     if (CATTLineView* cur = GetCurView()) {
         cur->RequestData(true, true);
         ShareBars();
         RefreshAllPanes();
+        if (changed && m_bSignalMarks) {
+            ClearSignalMarks();
+            RunSignals(true);
+        }
     }
 }
 
