@@ -129,6 +129,21 @@ public:
 
     // Fixed value range and panning.
     void LockValueRange();
+    // Axis mode 2 on (the range locked as shown) or back to mode 0.
+    void ToggleFixedRange();
+    // Checked while the unit's current pane (or this pane alone) shows a fixed range.
+    void OnUpdateFixedRange(CCmdUI* ui);
+    // Widens or narrows the fixed range by a drag to y from the start BeginRangeDrag took.
+    void StretchFixedRange(int y);
+    // The press that starts DragPan or StretchFixedRange: the fixed range, the visible bars, x and y.
+    void BeginRangeDrag(int x, int y);
+    // Sets the fixed range of the main axis and every price-valued figure.
+    void SetFixedRange(int upper, int lower);
+    // The cross-hair drawn last, drawn once more in XOR: it is gone and nothing is remembered.
+    void EraseCrossHair(CDC* dc);
+    // The cursor moved over the unit: the cross-hair goes to the bar under `unitPt` as an XOR
+    // overlay on the window, and only the axis strips (the cursor value tags) are painted again.
+    void MoveCrossHair(CWnd* unit, CPoint unitPt);
 
     // Titles, tips and figure editing by the mouse.
     void TrackTitleTip(CPoint pt);
@@ -225,6 +240,8 @@ public:
     int m_nPanUpper, m_nPanLower, m_nPanFirst, m_nPanLast, m_nPanX, m_nPanY;
     // State of the fixed value range.
     int m_nStretchMax = 0;
+    int m_nStretchMin = 0;
+    int m_nStretchY = 0;
 
     // State of figure editing and the tips.
     int m_nEditFigure = -1;

@@ -763,6 +763,8 @@ void CATTLineView::DrawXorRect(CDC* dc, int x1, int y1, int x2, int y2)
 
 void CATTLineView::DrawCrossHair(CDC* dc)
 {
+    // What is remembered is exactly what is on the DC: EraseCrossHair draws it once more.
+    m_nCrossX = m_nCrossY = -1;
     if (m_nBarCount <= 0 || !m_bCrossShown || m_nSelectedBar < 0)
         return;
     const int old = dc->SetROP2(R2_XORPEN);
@@ -786,4 +788,64 @@ void CATTLineView::DrawCrossHair(CDC* dc)
     }
     dc->SelectObject(oldPen);
     dc->SetROP2(old);
+}
+
+void CATTLineView::EraseCrossHair(CDC* dc)
+{
+    if (m_nCrossX < 0 && m_nCrossY < 0)
+        return;
+    const int old = dc->SetROP2(R2_XORPEN);
+    CPen* oldPen = dc->SelectObject(&m_penCross);
+    if (m_nCrossX >= 0) {
+        dc->MoveTo(m_nCrossX, m_nAreaTop);
+        dc->LineTo(m_nCrossX, m_nAreaBottom);
+    }
+    if (m_nCrossY >= 0) {
+        dc->MoveTo(m_nAreaLeft, m_nCrossY);
+        dc->LineTo(m_nAreaRight, m_nCrossY);
+    }
+    dc->SelectObject(oldPen);
+    dc->SetROP2(old);
+    m_nCrossX = m_nCrossY = -1;
+}
+
+void CATTLineView::MoveCrossHair(CWnd* unit, CPoint unitPt)
+{
+    if (!GetSafeHwnd() || !unit)
+        return;
+    CPoint pt = unitPt;
+    unit->ClientToScreen(&pt);
+    ScreenToClient(&pt);
+    CClientDC dc(this);
+    if (m_bPaintEnabled)
+        EraseCrossHair(&dc);
+    const int bar = IndexFromPoint(pt);
+    if (bar >= 0) {
+        m_nSelectedBar = bar;
+        m_nCursorX = BarToX(bar);
+        m_bCrossShown = true;
+    }
+    const bool inside = UpdateCursorTags();
+    if (m_bPaintEnabled)
+        DrawCrossHair(&dc);
+    // The value tag is shown while the cursor is over the pane: repaint the strips it entered or left.
+    bool wasInside = false;
+    if (CKLineWnd* u = Unit()) {
+        CRect wr;
+        GetWindowRect(&wr);
+        wr.bottom = wr.top + m_nAreaBottom;
+        wasInside = wr.PtInRect(u->m_ptCursorPrev) != FALSE;
+    }
+    if (!inside && !wasInside)
+        return;
+    CRect client;
+    GetClientRect(&client);
+    if (m_nAreaLeft > client.left) {
+        CRect left(client.left, client.top, m_nAreaLeft, client.bottom);
+        InvalidateRect(&left, FALSE);
+    }
+    if (m_nAreaRight < client.right) {
+        CRect right(m_nAreaRight + 1, client.top, client.right, client.bottom);
+        InvalidateRect(&right, FALSE);
+    }
 }

@@ -239,9 +239,8 @@ void CATTLineView::DragPan(int x, int y)
     int h = SatInt((m_nPanX - x) / pitch);
     h = std::max(h, -m_nPanFirst);
     const int height = std::max(1, m_nAreaBottom - m_nAreaTop);
-    const int d = SatInt(double(a.nUpper - a.nLower) * (y - m_nPanY) / height);
-    a.nUpper = std::max(SatInt(double(m_nPanUpper) + d), 0);
-    a.nLower = std::max(SatInt(double(m_nPanLower) + d), 0);
+    const int d = SatInt((double(a.nUpper) - double(a.nLower)) * (y - m_nPanY) / height);
+    SetFixedRange(std::max(SatInt(double(m_nPanUpper) + d), 0), std::max(SatInt(double(m_nPanLower) + d), 0));
     SetShowRange(m_nPanFirst + h, m_nPanLast + h);
 }
 

@@ -378,3 +378,21 @@ void CDetailWnd::OnClose()
     m_bShown = false;
     ShowWindow(SW_HIDE);
 }
+
+void CopyDetailField(char* field, size_t room, const char* text, size_t size)
+{
+    size_t n = 0;
+    while (n < size && text[n] != 0) {
+        size_t step = 1;
+        if (BYTE(text[n]) >= 0x81) {
+            // A lead byte whose second byte is missing is half a character: it stays out.
+            if (n + 1 >= size || text[n + 1] == 0)
+                break;
+            step = 2;
+        }
+        if (n + step > room)
+            break;
+        n += step;
+    }
+    std::memcpy(field, text, n);
+}

@@ -49,6 +49,11 @@ static_assert(offsetof(DETAIL_DATA, dIndex) == 48 && offsetof(DETAIL_DATA, dAver
                   offsetof(DETAIL_DATA, szVolumeUnit) == 176 && offsetof(DETAIL_DATA, szAmountUnit) == 183,
               "DETAIL_DATA layout");
 
+// A name or code for a fixed field of DETAIL_DATA: at most `room` bytes of the narrow `text`
+// (of `size` bytes, ending early at a zero), cut only between whole double-byte characters.
+// The field must be zero-filled beforehand; its terminator is left as it is.
+void CopyDetailField(char* field, size_t room, const char* text, size_t size);
+
 enum
 {
     DETAIL_MODE_MINUTE = 1,

@@ -64,6 +64,53 @@ void SetRequestSink(RequestSink sink) { g_requestSink = std::move(sink); }
 
 SharedState& Shared() { return g_shared; }
 
+namespace {
+// The frame's members when there is no frame.
+struct FrameStandIn
+{
+    UINT nTool = 32774;
+    int nDrawing = 0;
+    int nDetail = 0;
+} g_standIn;
+} // namespace
+
+UINT CurrentTool()
+{
+    CMainFrame* frame = MainFrame();
+    return frame ? UINT(frame->m_nCurTool) : g_standIn.nTool;
+}
+
+int DrawingMode()
+{
+    CMainFrame* frame = MainFrame();
+    return frame ? frame->m_bToolDrawing : g_standIn.nDrawing;
+}
+
+void SetCurrentTool(UINT id, int drawing)
+{
+    if (CMainFrame* frame = MainFrame()) {
+        frame->m_nCurTool = int(id);
+        frame->m_bToolDrawing = BYTE(drawing);
+        return;
+    }
+    g_standIn.nTool = id;
+    g_standIn.nDrawing = drawing;
+}
+
+int DetailShown()
+{
+    CMainFrame* frame = MainFrame();
+    return frame ? frame->m_bDetailShown : g_standIn.nDetail;
+}
+
+void SetDetailShown(int shown)
+{
+    if (CMainFrame* frame = MainFrame())
+        frame->m_bDetailShown = shown;
+    else
+        g_standIn.nDetail = shown;
+}
+
 void SetDetailSink(DetailSink sink) { g_detailSink = std::move(sink); }
 
 void ShowDetail(bool show)
@@ -80,18 +127,6 @@ void ShowDetail(bool show)
         popup->SetWindowPos(nullptr, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_SHOWWINDOW | SWP_NOACTIVATE);
     else
         popup->ShowWindow(SW_HIDE);
-}
-
-void CopyDetailField(char* field, size_t room, const char* text, size_t size)
-{
-    size_t n = 0;
-    while (n < size && text[n] != 0) {
-        const size_t step = BYTE(text[n]) >= 0x81 && n + 1 < size && text[n + 1] != 0 ? 2 : 1;
-        if (n + step > room)
-            break;
-        n += step;
-    }
-    memcpy(field, text, n);
 }
 
 void FeedDetail(CATTLineView* pane, int bar)
@@ -149,47 +184,6 @@ bool ReadKey(const CString& param, const WCHAR* key, CString& value)
         return true;
     }
     return false;
-}
-
-bool ReadCodeParam(const CString& param, CString& code, int& market)
-{
-    CString value;
-    if (!ReadKey(param, u"CODE=", value))
-        return false;
-    value.Trim();
-    if (value.GetLength() >= 7 && value.Right(7) == u"CURCODE") {
-        CMainFrame* frame = MainFrame();
-        if (!frame || frame->m_strCurCode.IsEmpty())
-            return false;
-        code = frame->m_strCurCode;
-        market = frame->m_nCurMarket;
-        return true;
-    }
-    int digits = 0;
-    while (digits < value.GetLength() && value[digits] >= u'0' && value[digits] <= u'9')
-        ++digits;
-    if (digits == 0 || digits + 1 >= value.GetLength()) {
-        QvLog("kline: CODE= without market and code");
-        return false;
-    }
-    if (digits == 1) {
-        market = CCommonFun::GetMarket(char(value[0] - u'0'));
-    } else {
-        long long m = 0;
-        for (int i = 0; i < digits && m <= 0xFFFF; ++i)
-            m = m * 10 + (value[i] - u'0');
-        if (m > 0xFFFF) {
-            QvLog("kline: CODE= market word out of range");
-            return false;
-        }
-        market = int(m);
-    }
-    if (market == MARKET_OTHER) {
-        QvLog("kline: CODE= names market 99, no security set");
-        return false;
-    }
-    code = value.Mid(digits + 1);
-    return !code.IsEmpty();
 }
 
 CString NarrowField(const char* field, int size)

@@ -1,7 +1,7 @@
 #pragma once
 // What the K-line chart needs of the rest of the program, in one place: the data engine and the
 // stores, the session flags, the main frame's shared chart state (drawing tool, value popup),
-// the value popup's call point and the one reader of the "CODE=" parameter.
+// the value popup's call point and the readers of the unit's parameter keys.
 #include <functional>
 
 #include "platform/AfxString.h"
@@ -28,13 +28,51 @@ int Request(_ReqDataMsg* msg);
 using RequestSink = std::function<int(const _ReqDataMsg&)>;
 void SetRequestSink(RequestSink sink);
 
-// The main frame's chart state the panes and the unit share.
+// The main frame's drawing tool (m_nCurTool, m_bToolDrawing) and value-popup flag
+// (m_bDetailShown): read and written on the frame; without a frame (a unit on its own) on a
+// stand-in with the frame's starting values.
+UINT CurrentTool();
+int DrawingMode();
+void SetCurrentTool(UINT id, int drawing);
+int DetailShown();
+void SetDetailShown(int shown);
+
+// Views of those frame members under the names the panes use: they hold nothing themselves.
+struct FrameToolView
+{
+    operator UINT() const { return CurrentTool(); }
+    FrameToolView& operator=(UINT id)
+    {
+        SetCurrentTool(id, DrawingMode());
+        return *this;
+    }
+};
+struct FrameDrawingView
+{
+    operator int() const { return DrawingMode(); }
+    FrameDrawingView& operator=(int drawing)
+    {
+        SetCurrentTool(CurrentTool(), drawing);
+        return *this;
+    }
+};
+struct FrameDetailView
+{
+    operator int() const { return DetailShown(); }
+    FrameDetailView& operator=(int shown)
+    {
+        SetDetailShown(shown);
+        return *this;
+    }
+};
+
+// The chart state the panes and the unit share: the frame's members, and one flag of its own.
 struct SharedState
 {
-    UINT nToolId = 32774;     // current drawing tool command
-    int nDrawMode = 0;        // 1 while a tool is to be placed
-    int nDetailShown = 0;     // 1 while the cursor mode shows the value popup
-    bool bHisminMerged = false;  // today's minute bars were merged once
+    FrameToolView nToolId;         // current drawing tool command (the frame's m_nCurTool)
+    FrameDrawingView nDrawMode;    // 1 while a tool is to be placed (m_bToolDrawing)
+    FrameDetailView nDetailShown;  // 1 while the cursor mode shows the value popup (m_bDetailShown)
+    bool bHisminMerged = false;    // today's minute bars were merged once
 };
 SharedState& Shared();
 
@@ -49,11 +87,6 @@ void SetDetailSink(DetailSink sink);
 void ShowDetail(bool show);
 void FeedDetail(CATTLineView* pane, int bar);
 
-// The "CODE=" key of a unit's parameter text (upper-cased): whole keys only ("LOCKCODE=" is not
-// "CODE="); several digits before the separator are a decimal market word, one digit d is the
-// server's market number; "CURCODE" the main frame's current security. False when absent or
-// when the market gives no security (99).
-bool ReadCodeParam(const CString& param, CString& code, int& market);
 // The value of a whole key up to the next ";"; false when absent or without ";".
 bool ReadKey(const CString& param, const WCHAR* key, CString& value);
 

@@ -83,21 +83,10 @@ void CKLineWnd::OnMouseMove(UINT flags, CPoint point)
         if (!client.PtInRect(point) && !m_bButtonDown) {
             m_nAutoScroll = point.y >= client.top && point.y < client.bottom ? (point.x >= client.left ? 5 : -5) : 0;
         } else {
+            // The cross-hair follows the bar under the mouse in every row, as an XOR overlay.
             for (int i = 0; i < rows; ++i)
-                if (CATTLineView* p = Pane(i)) {
-                    // The cross-hair follows the bar under the mouse in every row.
-                    if (p->GetSafeHwnd()) {
-                        CPoint pp = ToPane(this, p, point);
-                        const int bar = p->IndexFromPoint(pp);
-                        if (bar >= 0) {
-                            p->m_nSelectedBar = bar;
-                            p->m_nCursorX = p->BarToX(bar);
-                            p->m_bCrossShown = true;
-                        }
-                    }
-                    p->UpdateCursorTags();
-                    p->Invalidate(FALSE);
-                }
+                if (CATTLineView* p = Pane(i))
+                    p->MoveCrossHair(this, point);
             if (kline::Shared().nDetailShown == 1) {
                 kline::ShowDetail(true);
                 if (cur)
@@ -131,13 +120,18 @@ void CKLineWnd::OnMouseMove(UINT flags, CPoint point)
         CRect sel(std::min(c.x, s.x), std::min(c.y, s.y), std::max(c.x, s.x), std::max(c.y, s.y));
         if (sel.IsRectEmpty())
             continue;
+        // The old rectangle drawn again in XOR goes away; then the new one.
+        EraseRangeSelection();
+        {
+            CClientDC dc(p);
+            p->DrawXorRect(&dc, c.x, c.y, s.x, s.y);
+        }
         m_rcSelect[0] = c.x;
         m_rcSelect[1] = c.y;
         m_rcSelect[2] = s.x;
         m_rcSelect[3] = s.y;
         m_pRangePane = p;
         m_bRangeSelect = true;
-        p->Invalidate(FALSE);
         const int a = p->IndexFromPoint(CPoint(std::min(c.x, s.x), 0));
         const int b = p->IndexFromPoint(CPoint(std::max(c.x, s.x), 0));
         if (a < 0 || b < 0 || a >= p->m_nBarCount || b >= p->m_nBarCount || !p->m_pBars)
@@ -170,15 +164,23 @@ void CKLineWnd::OnMouseMove(UINT flags, CPoint point)
     }
 }
 
+// The range selection on the screen, drawn once more in XOR, is gone; the state stays.
+void CKLineWnd::EraseRangeSelection()
+{
+    if (!m_bSelectMode || !m_bRangeSelect || !m_pRangePane || !m_pRangePane->GetSafeHwnd())
+        return;
+    CClientDC dc(m_pRangePane);
+    m_pRangePane->DrawXorRect(&dc, m_rcSelect[0], m_rcSelect[1], m_rcSelect[2], m_rcSelect[3]);
+}
+
 void CKLineWnd::OnLButtonDown(UINT, CPoint point)
 {
     if (!m_bSelectMode) {
         SetCursorMode(1);
         kline::Shared().nDetailShown = 1;
     }
+    EraseRangeSelection();
     m_bRangeSelect = false;
-    if (m_pRangePane)
-        m_pRangePane->Invalidate(FALSE);
     m_pRangePane = nullptr;
     memset(m_rcSelect, 0, sizeof m_rcSelect);
     m_ptPress = point;
@@ -463,10 +465,11 @@ void CKLineWnd::ZoomToSelection()
     const int e = p->IndexFromPoint(CPoint(x2, 0));
     if (s < 0 || e < 0)
         return;
-    for (INT_PTR i = 0; i < m_arrPanes.GetSize(); ++i)
-        m_arrPanes[i]->SetShowRange(std::max(s - 1, 0), e);
+    // Dropped first: the panes repaint at once and must not draw it again.
     m_bRangeSelect = false;
     m_pRangePane = nullptr;
     memset(m_rcSelect, 0, sizeof m_rcSelect);
+    for (INT_PTR i = 0; i < m_arrPanes.GetSize(); ++i)
+        m_arrPanes[i]->SetShowRange(std::max(s - 1, 0), e);
     RedrawCursorAll();
 }

@@ -15,6 +15,7 @@
 #include "quotaris/analysis/KLineTipWnd.h"
 #include "quotaris/shell/MainFrame.h"
 #include "quotaris/shell/UnitCommands.h"
+#include "quotaris/shell/UnitParams.h"
 #include "tickvault/CommonFun.h"
 #include "tickvault/DataMng.h"
 #include "tickvault/QuoteMng.h"
@@ -36,6 +37,7 @@ BEGIN_MESSAGE_MAP(CKLineWnd, CDayLineBase)
     ON_COMMAND_RANGE(ID_TOOL_POINTER, ID_TOOL_DELETEALL, &CKLineWnd::OnToolCommand)
     ON_UPDATE_COMMAND_UI_RANGE(ID_TOOL_POINTER, ID_TOOL_TEXT, &CKLineWnd::OnUpdateTool)
     ON_COMMAND(ID_ZOOM_SELECTION, &CKLineWnd::OnZoomSelection)
+    ON_COMMAND(ID_SELECTION_DETAIL, &CKLineWnd::RequestSelectionDetail)
     ON_COMMAND(ID_RANGE_STATS, &CKLineWnd::OnRangeStatistics)
     ON_COMMAND_RANGE(ID_TRADESYS_FIRST, ID_TRADESYS_LAST, &CKLineWnd::OnTradingSystem)
     ON_UPDATE_COMMAND_UI_RANGE(ID_TRADESYS_FIRST, ID_TRADESYS_LAST, &CKLineWnd::OnUpdateTradingSystem)
@@ -199,8 +201,17 @@ BOOL CKLineWnd::Init(LPCWSTR param)
     }
     CString code;
     int market = 0;
-    if (kline::ReadCodeParam(text, code, market))
+    switch (ParseUnitCode(text, market, code)) {
+    case UNIT_CODE_FIXED:
         SetStock(code, market);
+        break;
+    case UNIT_CODE_CURRENT:
+        if (CMainFrame* frame = kline::MainFrame(); frame && !frame->m_strCurCode.IsEmpty())
+            SetStock(frame->m_strCurCode, frame->m_nCurMarket);
+        break;
+    default:
+        break;
+    }
     CString value;
     if (kline::ReadKey(text, u"ACPTCODE=", value))
         m_bAcptCode = _wtoi(value) > 0;
@@ -478,9 +489,21 @@ void CKLineWnd::ScrollAllTo(int first)
 
 void CKLineWnd::RedrawCursorAll()
 {
-    for (INT_PTR i = 0; i < m_arrPanes.GetSize(); ++i)
-        if (m_arrPanes[i]->GetSafeHwnd())
-            m_arrPanes[i]->Invalidate(FALSE);
+    CATTLineView* cur = GetCurView();
+    if (!cur || !cur->GetSafeHwnd())
+        return;
+    const bool moved = m_ptCursor != m_ptCursorPrev;
+    for (INT_PTR i = 0; i < m_arrPanes.GetSize(); ++i) {
+        CATTLineView* p = m_arrPanes[i];
+        if (!p->GetSafeHwnd())
+            continue;
+        {
+            CClientDC dc(p);
+            p->EraseCrossHair(&dc);
+        }
+        if (moved)
+            p->Invalidate(FALSE);
+    }
 }
 
 int CKLineWnd::AddTimePoint(int date, int time)

@@ -167,7 +167,11 @@ public:
     DWORD m_dwLastScroll;
     int m_nMoreBars;  // older minute bars added in front, in all
     // Row moves and the life line.
-    bool m_bLifeLinePending = false;
+    // The ticked indicators of the insertion dialog: main-chart codes over the price chart, the
+    // others each in the next hidden row while one is left.
+    void InsertCheckedIndicators(const int* codes, const int* checked, int count);
+    // The range selection's rectangle drawn once more in XOR (removed from the screen).
+    void EraseRangeSelection();
 
     // Figure editing of the panes.
     int m_nLastFigureTag = 0;

@@ -3,7 +3,7 @@
 // own pane of 2,000 candles and three figures drawn on a memory bitmap; one scroll step and one
 // zoom step to the repainted unit (goal under 8 ms); following a new security from local day
 // files, SetStock to the painted unit (goal under 50 ms); the trade signals re-run with their marks
-// placed and the price pane repainted (goal under 16 ms).
+// placed and the price pane repainted (goal under 16 ms); one cursor move of the cross-hair overlay.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -16,6 +16,7 @@
 #include "grafmint/ATTFigure.h"
 #include "grafmint/BaseFigure.h"
 #include "platform/Gdi.h"
+#include "platform/Input.h"
 #include "platform/Time.h"
 #include "quotaris/analysis/ATTLineView.h"
 #include "quotaris/analysis/KLineWnd.h"
@@ -151,6 +152,31 @@ void BM_KLineZoomStepRepainted(benchmark::State& state)
     c.unit->SyncPanes();
 }
 BENCHMARK(BM_KLineZoomStepRepainted)->Unit(benchmark::kMillisecond);
+
+// One cursor move in cursor mode: the cross-hair moved as an XOR overlay in all seven rows and
+// the axis strips of the row under the pointer painted again (no full repaint).
+void BM_KLineCursorMoveOverlay(benchmark::State& state)
+{
+    Chart c;  // made before the timing, destroyed before the platform ends
+    c.unit->SetCursorMode(1);
+    CATTLineView* p = c.unit->GetCurView();
+    CRect rc;
+    p->GetWindowRect(&rc);
+    c.unit->ScreenToClient(&rc);
+    int i = 0;
+    for (auto _ : state) {
+        const int x = rc.left + 200 + (++i % 50) * 20, y = rc.top + 100 + (i % 7) * 30;
+        CPoint screen(x, y);
+        c.unit->ClientToScreen(&screen);
+        SetCursorPos(screen.x, screen.y);  // the unit reads the pointer's screen position
+        c.unit->SendMessage(WM_MOUSEMOVE, 0, MAKELPARAM(x, y));
+        for (int r = 0; r < KLINE_ROWS; ++r)
+            if (CATTLineView* q = c.unit->Pane(r); q && q->IsWindowVisible())
+                q->UpdateWindow();
+    }
+    c.unit->SetCursorMode(0);
+}
+BENCHMARK(BM_KLineCursorMoveOverlay)->Unit(benchmark::kMillisecond);
 
 void BM_KLineSetStockFromDayFiles(benchmark::State& state)
 {

@@ -114,20 +114,8 @@ void CRtLineWnd::UpdateDetailPopup()
         return;
     DETAIL_DATA d;
     std::memset(&d, 0, sizeof(d));
-    // The record's fields hold 8 and 6 bytes: cut at a whole GBK character.
-    auto put = [](char* field, size_t room, const char* text, size_t size) {
-        size_t n = 0;
-        while (n < size && text[n] != 0)
-        {
-            const size_t step = (BYTE)text[n] >= 0x81 && n + 1 < size && text[n + 1] != 0 ? 2 : 1;
-            if (n + step > room)
-                break;
-            n += step;
-        }
-        std::memcpy(field, text, n);
-    };
-    put(d.szName, 8, m_quote.name, sizeof(m_quote.name));
-    put(d.szCode, 6, m_quote.code, sizeof(m_quote.code));
+    CopyDetailField(d.szName, 8, m_quote.name, sizeof(m_quote.name));
+    CopyDetailField(d.szCode, 6, m_quote.code, sizeof(m_quote.code));
     d.nMarket = m_nMarket;
     d.nDecimals = m_bIndex ? 2 : CCommonFun::GetDecimal((unsigned short)m_nMarket, m_strStock);
     if (m_quote.time > 0)

@@ -14,6 +14,7 @@
 #include "platform/Handles.h"
 #include "platform/Sync.h"
 #include "quotaris/analysis/ATTLineView.h"
+#include "quotaris/analysis/KLineEnv.h"
 #include "quotaris/analysis/KLineWnd.h"
 #include "quotaris/shell/MainFrame.h"
 #include "quotaris/tests/ProgramFixture.h"
@@ -99,6 +100,24 @@ TEST_F(KLineProgramTest, OpensFillsFollowsPushesAndKeepsTheLayout)
     qvtest::Key(pane->GetSafeHwnd(), VK_F8);
     EXPECT_EQ(15, pane->m_nPeriod);
     pane->SendMessage(WM_COMMAND, ID_PERIOD_DAY, 0);
+
+    // The drawing-tool commands and the value-popup flag live on the main frame.
+    unit->SendMessage(WM_COMMAND, 32775, 0);
+    EXPECT_EQ(32775, frame->m_nCurTool);
+    EXPECT_EQ(1, frame->m_bToolDrawing);
+    unit->SendMessage(WM_COMMAND, ID_TOOL_POINTER, 0);
+    EXPECT_EQ(ID_TOOL_POINTER, frame->m_nCurTool);
+    EXPECT_EQ(0, frame->m_bToolDrawing);
+    kline::Shared().nToolId = 32776;  // the panes' view of the same member
+    EXPECT_EQ(32776, frame->m_nCurTool);
+    frame->m_nCurTool = ID_TOOL_POINTER;
+    EXPECT_EQ(UINT(ID_TOOL_POINTER), kline::Shared().nToolId);
+    unit->m_bSelectMode = false;
+    const CPoint press(pane->BarToX(pane->AxisParam().nFirstVisible + 5), 100);
+    qvtest::Click(pane->GetSafeHwnd(), press.x, press.y);
+    EXPECT_EQ(1, frame->m_bDetailShown) << "a press outside selection mode shows the popup";
+    qvtest::Key(pane->GetSafeHwnd(), VK_ESCAPE);
+    EXPECT_EQ(0, frame->m_bDetailShown);
 
     // The close saves the layout; a new unit restores it.
     unit->SetSubRowCount(4);

@@ -416,32 +416,31 @@ TEST(KLineNames, ShortChineseAndEnglishNames)
     EXPECT_EQ(CString(u"RSI"), CString(a));
 }
 
-TEST(KLineParams, CodeKeysAreWholeAndMarketsAreReadByTheirDigits)
+// CODE= goes through the program's one reader: whole keys, one digit is the server's market
+// number, several digits a market word, market 99 sets nothing.
+TEST_F(KLineTest, TheCodeKeyOfInitSetsTheUnitsSecurity)
 {
+    WriteDays(u"600000", 30);
+    WriteDays(u"000001", 30, 20200102, MARKET_SZ);
     const struct
     {
         const char16_t* param;
-        bool found;
         const char16_t* code;
         int market;
     } cases[] = {
-        {u"CODE=0:600000;", true, u"600000", MARKET_SH},
-        {u"CODE=1:000001;", true, u"000001", MARKET_SZ},
-        {u"CODE=18515:600000;", true, u"600000", MARKET_SH},
-        {u"LOCKCODE=0:600000;", false, u"", 0},
-        {u"ACPTCODE=1;", false, u"", 0},
-        {u"X=1;CODE=1:000002;ACPTCODE=1;", true, u"000002", MARKET_SZ},
-        {u"CODE=99:600000;", false, u"", 0},
-        {u"CODE=0:600000", false, u"", 0},
+        {u"CODE=0:600000;", u"600000", MARKET_SH},
+        {u"X=1;CODE=1:000001;ACPTCODE=1;", u"000001", MARKET_SZ},
+        {u"CODE=18515:600000;", u"600000", MARKET_SH},
+        {u"LOCKCODE=1:000001;", u"", 0},
+        {u"CODE=99:000001;", u"", 0},
     };
     for (const auto& c : cases) {
-        CString code;
-        int market = 0;
-        EXPECT_EQ(c.found, kline::ReadCodeParam(CString(c.param), code, market)) << QvToUtf8(c.param);
-        if (c.found) {
-            EXPECT_EQ(CString(c.code), code);
-            EXPECT_EQ(c.market, market);
-        }
+        MakeUnit();
+        unit->Init(c.param);
+        EXPECT_EQ(CString(c.code), Main()->m_strCode) << QvToUtf8(c.param);
+        EXPECT_EQ(c.market, int(Main()->m_nMarket)) << QvToUtf8(c.param);
+        unit.reset();
+        host.reset();
     }
 }
 
