@@ -792,7 +792,8 @@ std::string MarketServer::OnPoolOrBoard(const Request& r)
     b.i32(static_cast<int>(members.size()));
     for (const SimStock* s : members) {
         if (r.type == CMD_POOLLIST)
-            b.u16(static_cast<uint16_t>(s->index)).u16(s->market).text(s->code, 10).i32(m_market.Date()).i32(std::lround(m_market.PrevClose(*s) * 10000));
+            b.u16(static_cast<uint16_t>(s->index)).u16(s->market).text(s->code, 10).i32(m_market.Date())
+                .i32(std::lround(m_market.PrevClose(*s) * 10000));
         else
             b.stock(*s);
     }

@@ -438,6 +438,8 @@ TEST_F(ReplyLayout, BarsExRightsPoolsAndBoards)
     }
     EXPECT_TRUE(zsyh);
     EXPECT_EQ(2u, boardMarkets.size());
+    // A signal board the server computes (今日出现波段密码B点) has members too.
+    EXPECT_GT(CheckCounted(link->Ask(0x2603, Le({{4, 203}, {4, kDate}})), 0x2603, {15, 4, 19, 4}), 0);
 }
 
 TEST_F(ReplyLayout, Pushes)
