@@ -8,6 +8,7 @@
 #include <QPointer>
 #include <QTimer>
 #include <QWebEngineLoadingInfo>
+#include <QWebEngineNewWindowRequest>
 #include <QWebEngineProfile>
 #include <QWebEngineSettings>
 #include <QWebEngineUrlRequestInterceptor>
@@ -153,11 +154,8 @@ struct CWebBrowser2::Engine : QObject {
         {
             return engine->BeforeNavigate(url, type, isMainFrame);
         }
-        QWebEnginePage* createWindow(WebWindowType) override
-        {
-            QvLog("browser: a page's request for a new window is refused");
-            return nullptr;
-        }
+        // New windows are offered to the sink on newWindowRequested; none is ever made here.
+        QWebEnginePage* createWindow(WebWindowType) override { return nullptr; }
         void javaScriptConsoleMessage(JavaScriptConsoleMessageLevel, const QString&, int, const QString&) override {}
     };
 
@@ -179,11 +177,17 @@ struct CWebBrowser2::Engine : QObject {
         view->setFocusPolicy(Qt::StrongFocus);
         QObject::connect(view, &QWidget::customContextMenuRequested, this, [this](const QPoint& p) { ContextMenu(p); });
         QObject::connect(page, &QWebEnginePage::loadingChanged, this, [this](const QWebEngineLoadingInfo& info) {
-            if (info.status() == QWebEngineLoadingInfo::LoadStartedStatus)
+            if (info.status() == QWebEngineLoadingInfo::LoadStartedStatus) {
                 busy = true;
+                // The key-down handler was the old document's.
+                if (owner)
+                    owner->SetDocumentKeyDownHandler(nullptr);
+            }
             else if (info.url() != refused) // an attempt this side turned down is no page
                 Loaded();
         });
+        QObject::connect(page, &QWebEnginePage::newWindowRequested, this,
+                         [this](QWebEngineNewWindowRequest& request) { NewWindow(request.requestedUrl()); });
         view->installEventFilter(this);
         view->setGeometry(host->contentsRect());
         view->show();
@@ -254,6 +258,33 @@ struct CWebBrowser2::Engine : QObject {
             ApplyHostInfo();
             return true;
         }
+    }
+
+    void NewWindow(const QUrl& url)
+    {
+        BOOL cancel = FALSE;
+        if (owner && owner->m_pSink) {
+            std::u16string event = qv::web::EventUrl(url.toString(QUrl::FullyEncoded).toStdString());
+            std::u16string from = qv::web::EventUrl(page->url().toString(QUrl::FullyEncoded).toStdString());
+            owner->m_pSink->OnNewWindow3(event.c_str(), from.c_str(), &cancel);
+        }
+        if (!cancel)
+            QvLog("browser: a page's request for a new window is refused");
+    }
+
+    // A key-down the program let through to the page of that control window.
+    static void DocumentKeyDown(HWND hwnd)
+    {
+        auto* browser = dynamic_cast<CWebBrowser2*>(CWnd::FromHandlePermanent(hwnd));
+        IDispatch* handler = browser ? browser->m_pKeyDownHandler : nullptr;
+        if (!handler)
+            return;
+        // The handler may remove itself while it runs.
+        handler->AddRef();
+        static const IID none{};
+        DISPPARAMS none_args{nullptr, nullptr, 0, 0};
+        handler->Invoke(DISPID_VALUE, none, 0, DISPATCH_METHOD, &none_args, nullptr, nullptr, nullptr);
+        handler->Release();
     }
 
     void Loaded()
@@ -334,6 +365,8 @@ public:
         CWinThread* t = AfxGetThread();
         BOOL handled = t ? t->PreTranslateMessage(&msg) : CWnd::WalkPreTranslateTree(0, &msg);
         r.handled = handled;
+        if (!handled && e->type() == QEvent::KeyPress && IsWindow(hwnd.toUInt()))
+            CWebBrowser2::Engine::DocumentKeyDown(hwnd.toUInt());
         return handled;
     }
 
@@ -383,6 +416,7 @@ void CWebBrowserEvents::OnBeforeNavigate2From(LPCWSTR url, LPCWSTR, BOOL* cancel
 void CWebBrowserEvents::OnNavigateComplete2(LPCWSTR) {}
 void CWebBrowserEvents::OnDocumentComplete(LPCWSTR) {}
 void CWebBrowserEvents::OnVisible(BOOL) {}
+void CWebBrowserEvents::OnNewWindow3(LPCWSTR, LPCWSTR, BOOL*) {}
 
 // ---- CWebBrowser2 ----
 
@@ -398,6 +432,7 @@ CWebBrowser2::~CWebBrowser2()
         m_engine->Detach();
     m_engine = nullptr;
     SetUIHandler(nullptr);
+    SetDocumentKeyDownHandler(nullptr);
 }
 
 BOOL CWebBrowser2::Create(LPCWSTR windowName, DWORD style, const RECT& rect, CWnd* parent, UINT id)
@@ -435,6 +470,18 @@ void CWebBrowser2::SetUIHandler(IDocHostUIHandler* handler)
     if (m_pHandler)
         m_pHandler->Release();
     m_pHandler = handler;
+}
+
+BOOL CWebBrowser2::SetDocumentKeyDownHandler(IDispatch* handler)
+{
+    if (handler && !m_engine)
+        return FALSE;
+    if (handler)
+        handler->AddRef();
+    if (m_pKeyDownHandler)
+        m_pKeyDownHandler->Release();
+    m_pKeyDownHandler = handler;
+    return TRUE;
 }
 
 BOOL CWebBrowser2::Navigate(LPCWSTR url, DWORD)
@@ -492,6 +539,7 @@ LRESULT CWebBrowser2::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
         if (m_engine)
             m_engine->Detach();
         m_engine = nullptr;
+        SetDocumentKeyDownHandler(nullptr);
         break;
     default:
         break;

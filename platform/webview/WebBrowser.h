@@ -19,6 +19,16 @@
 // WM_KEYUP, WM_SYSKEYDOWN) of the control's window: the control's parents see them before the
 // page and keep them from it by returning TRUE.
 //
+// A page asking for a new window (a link with target=_blank, window.open after a click or key)
+// comes to the sink's OnNewWindow3 with the address and the address of the page asking: the
+// control opens no second browser window, so the sink takes the address elsewhere and cancels;
+// an uncancelled request is refused with a log line. The page stays where it is either way.
+//
+// The document's key-down handler (SetDocumentKeyDownHandler, the document's onkeydown) is called
+// through IDispatch::Invoke (DISPID_VALUE, DISPATCH_METHOD, no arguments) for each key-down that
+// reaches the page, after the program's pre-translation let it through. It belongs to the
+// document shown: the next page that loads starts without one.
+//
 // The document host handler decides on context menus (S_OK from ShowContextMenu: none is shown)
 // and on scroll bars (DOCHOSTUIFLAG_SCROLL_NO from GetHostInfo). Without a handler, pages show
 // neither. Its GetHostInfo is asked before each navigation.
@@ -50,6 +60,7 @@
 #define DISPID_NAVIGATECOMPLETE2 252
 #define DISPID_ONVISIBLE 254
 #define DISPID_DOCUMENTCOMPLETE 259
+#define DISPID_NEWWINDOW3 273
 
 #define DOCHOSTUIFLAG_DIALOG 0x1
 #define DOCHOSTUIFLAG_DISABLE_HELP_MENU 0x2
@@ -73,8 +84,10 @@ struct IOleInPlaceActiveObject;
 struct IOleInPlaceFrame;
 struct IOleInPlaceUIWindow;
 struct IDropTarget;
-struct IDispatch;
 struct IDataObject;
+struct ITypeInfo;
+struct VARIANT;
+struct EXCEPINFO;
 
 // Reference counting as the handler objects do it: the browser holds one reference while the
 // handler is set.
@@ -85,6 +98,30 @@ struct IUnknown {
 
 protected:
     ~IUnknown() = default;
+};
+
+typedef LONG DISPID;
+#define DISPID_VALUE 0
+#define DISPATCH_METHOD 0x1
+
+// Arguments of Invoke; the browser passes none.
+struct DISPPARAMS {
+    VARIANT* rgvarg;
+    DISPID* rgdispidNamedArgs;
+    UINT cArgs;
+    UINT cNamedArgs;
+};
+
+// A script-callable object, as the document's event handlers are.
+struct IDispatch : IUnknown {
+    virtual HRESULT GetTypeInfoCount(UINT* count) = 0;
+    virtual HRESULT GetTypeInfo(UINT index, LCID lcid, ITypeInfo** info) = 0;
+    virtual HRESULT GetIDsOfNames(REFIID riid, LPOLESTR* names, UINT count, LCID lcid, DISPID* ids) = 0;
+    virtual HRESULT Invoke(DISPID id, REFIID riid, LCID lcid, WORD flags, DISPPARAMS* params, VARIANT* result,
+                           EXCEPINFO* exception, UINT* argumentError) = 0;
+
+protected:
+    ~IDispatch() = default;
 };
 
 inline constexpr IID IID_IUnknown = {0x00000000, 0x0000, 0x0000, {0xC0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x46}};
@@ -128,6 +165,8 @@ public:
     virtual void OnNavigateComplete2(LPCWSTR url);
     virtual void OnDocumentComplete(LPCWSTR url);
     virtual void OnVisible(BOOL visible);
+    // A page asks for a new window at url; *cancel = TRUE: the sink has dealt with it.
+    virtual void OnNewWindow3(LPCWSTR url, LPCWSTR documentUrl, BOOL* cancel);
 };
 
 class WEBVIEW_API CWebBrowser2 : public CWnd {
@@ -141,6 +180,9 @@ public:
     void SetEventSink(CWebBrowserEvents* sink) { m_pSink = sink; }
     // The document host handler (ICustomDoc::SetUIHandler); null removes it.
     void SetUIHandler(IDocHostUIHandler* handler);
+    // The shown document's key-down handler (IHTMLDocument2::put_onkeydown); null removes it.
+    // FALSE when no document is shown.
+    BOOL SetDocumentKeyDownHandler(IDispatch* handler);
 
     // Starts loading the address (flags navNoReadFromCache and navNoWriteToCache are what the
     // browser always does here). FALSE, without an event, for an address it will not open.
@@ -162,6 +204,7 @@ private:
     Engine* m_engine = nullptr;
     CWebBrowserEvents* m_pSink = nullptr;
     IDocHostUIHandler* m_pHandler = nullptr;
+    IDispatch* m_pKeyDownHandler = nullptr;
     friend struct Engine;
 };
 

@@ -394,8 +394,10 @@ void CATTLineView::OnPeriodCommand(UINT id)
     if (!main)
         return;
     main->SendMessage(WM_PANE_SETPERIODSPAN, WPARAM(type), LPARAM(length));
-    if (unit)
+    if (unit) {
+        unit->OnBarsChanged();
         unit->RecalcPaneHeights();
+    }
 }
 
 void CATTLineView::OnUpdatePeriod(CCmdUI* ui)

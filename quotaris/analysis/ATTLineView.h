@@ -132,8 +132,11 @@ public:
     // Titles, tips and figure editing by the mouse.
     void TrackTitleTip(CPoint pt);
 
-    // Trade signals, marks and the next-day hint.
-    void ShowLastBarHint();
+    // Trade signals, marks and the next-day hint (ATTLineViewHints.cpp).
+    // The newest bar's hint at the pane's bottom-right corner; 0 when shown, 1 otherwise.
+    int ShowLastBarHint();
+    // The hover hint of the bar under a screen point inside `client`; 0 when shown, 1 otherwise.
+    int TrackHintTip(int x, int y, const RECT* client);
 
     CKLineWnd* Unit() const;
     bool IsMainPane() const;

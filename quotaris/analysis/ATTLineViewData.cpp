@@ -565,6 +565,7 @@ LRESULT CATTLineView::OnEngineData(WPARAM type, const BYTE* body, long long leng
         if (unit) {
             unit->ShareBars();
             unit->RefreshAllPanes();
+            unit->OnBarsChanged();
             for (INT_PTR i = 0; i < unit->m_arrPanes.GetSize(); ++i) {
                 unit->m_arrPanes[i]->CopyViewSettings(this);
                 unit->m_arrPanes[i]->CopyAxis(this);
@@ -618,6 +619,8 @@ LRESULT CATTLineView::OnEngineData(WPARAM type, const BYTE* body, long long leng
             memcpy(copy.data(), body + 13, sizeof(tagRCV_POWER_STRUCTEx) * size_t(count));
         if (CQuoteMng* quotes = kline::Quotes())
             quotes->SetCqcxData(copy.data(), count, stock);
+        if (unit)
+            unit->PlaceSplitMarks();
         return 0;
     }
     case 15:

@@ -1,3 +1,4 @@
+#include "quotaris/analysis/GPFXHelper.h"
 #include "quotaris/analysis/KLineWnd.h"
 #include "quotaris/shell/UnitRegistry.h"
 
@@ -12,6 +13,5 @@ CBaseUnitWnd* NewAnalysisUnit(int slot)
 // The single-stock page helper.
 CPanehostHelper* NewAnalysisHelper(int slot)
 {
-    (void)slot;
-    return nullptr;
+    return slot == kHelperGPFX ? new CGPFXHelper : nullptr;
 }

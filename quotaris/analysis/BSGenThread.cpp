@@ -1,6 +1,8 @@
 #include "quotaris/analysis/BSGenThread.h"
 
+#include <algorithm>
 #include <chrono>
+#include <climits>
 #include <cmath>
 #include <cstring>
 
@@ -267,6 +269,8 @@ int CBSGenThread::Deliver(UINT message, WPARAM type, LPARAM body, int length, DW
         std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start).count();
     if (m_nLastDeliveryUs > m_nLongestDeliveryUs)
         m_nLongestDeliveryUs = m_nLastDeliveryUs;
+    if (m_arrDeliveryUs.size() < 100000)
+        m_arrDeliveryUs.push_back((int)std::min<long long>(m_nLastDeliveryUs, INT_MAX));
     return (int)result;
 }
 

@@ -11,6 +11,7 @@
 // window value -3) can never wait on a lock the thread holds. Stored bars are read here through
 // the data manager, which has a lock of its own.
 #include <mutex>
+#include <vector>
 
 #include "indicalc/TechRecords.h"
 #include "platform/AfxString.h"
@@ -110,6 +111,8 @@ public:
     // The time the last delivery kept the GUI thread, in microseconds, and the longest.
     long long m_nLastDeliveryUs = 0;
     long long m_nLongestDeliveryUs = 0;
+    // All deliveries' times, to tell the usual one from the longest.
+    std::vector<int> m_arrDeliveryUs;
     // Passes completed in this run (for tests and benchmarks).
     int m_nPasses = 0;
 

@@ -8,6 +8,7 @@
 #include "grafmint/TechGroup.h"
 #include "platform/File.h"
 #include "platform/FileSystem.h"
+#include "platform/Conversions.h"
 #include "platform/Log.h"
 #include "platform/MessageBox.h"
 #include "quotaris/analysis/ATTLineView.h"
@@ -433,8 +434,10 @@ int CKLineWnd::LoadTechData(const CString& path)
         for (int i = 0; i < KLINE_ROWS && i < m_arrPanes.GetSize(); ++i)
             m_arrPanes[i]->PutATTLineViewInfo(records[size_t(i)].get());
     } catch (CException* e) {
+        WCHAR why[160] = {};
+        e->GetErrorMessage(why, 160);
         e->Delete();
-        QvLog("kline: TechData.dat restore stopped");
+        QvLog("kline: TechData.dat restore stopped: %s", QvToUtf8(CString(why)).c_str());
     }
     for (int i = 1; i < KLINE_ROWS; ++i) {
         if (flags[i] == 0) {

@@ -36,6 +36,9 @@ BEGIN_MESSAGE_MAP(CKLineWnd, CDayLineBase)
     ON_COMMAND_RANGE(ID_TOOL_POINTER, ID_TOOL_DELETEALL, &CKLineWnd::OnToolCommand)
     ON_UPDATE_COMMAND_UI_RANGE(ID_TOOL_POINTER, ID_TOOL_TEXT, &CKLineWnd::OnUpdateTool)
     ON_COMMAND(ID_ZOOM_SELECTION, &CKLineWnd::OnZoomSelection)
+    ON_COMMAND(ID_RANGE_STATS, &CKLineWnd::OnRangeStatistics)
+    ON_COMMAND_RANGE(ID_TRADESYS_FIRST, ID_TRADESYS_LAST, &CKLineWnd::OnTradingSystem)
+    ON_UPDATE_COMMAND_UI_RANGE(ID_TRADESYS_FIRST, ID_TRADESYS_LAST, &CKLineWnd::OnUpdateTradingSystem)
 END_MESSAGE_MAP()
 
 GUID KLineUnitGuid()
@@ -237,7 +240,9 @@ void CKLineWnd::SetStock(const CString& code, int market)
     if (!m_bActive || !GetCurView())
         return;
     CATTLineView* cur = GetCurView();
+    ClearSignalMarks();
     cur->SetSecurity(code, WORD(market));
+    OnBarsChanged();
     ScrollToNewest(cur);
     SyncPanes();
 }
@@ -277,9 +282,7 @@ LRESULT CKLineWnd::ProcessCommand(UINT id, LPARAM param)
         auto* p = reinterpret_cast<const QuoteUpdate*>(param);
         if (p && cur && p->window != GetSafeHwnd() && p->code == cur->m_strCode && p->market == cur->m_nMarket) {
             cur->UpdateLiveBar();
-            const DWORD now = GetTickCount();
-            if (now - m_dwLastSignalRun > 60000)
-                m_dwLastSignalRun = now;
+            OnQuoteForSignals();
             Invalidate(FALSE);
         }
         return 1;
@@ -288,6 +291,7 @@ LRESULT CKLineWnd::ProcessCommand(UINT id, LPARAM param)
         auto* p = reinterpret_cast<const UNIT_SETPERIOD*>(param);
         if (p && cur) {
             cur->SendMessage(WM_PANE_SETPERIOD, WPARAM(p->nFamily), LPARAM(p->nLength));
+            OnBarsChanged();
             SyncPanes();
         }
         return 1;
@@ -298,6 +302,9 @@ LRESULT CKLineWnd::ProcessCommand(UINT id, LPARAM param)
             ShowIndicator(DWORD(p->nIndicator));
         return 1;
     }
+    case UCMD_NEXTDAYHINT:
+        ShowNextDayHint();
+        return 1;
     case UCMD_QUERYSTATE:
         if (param)
             *reinterpret_cast<bool*>(param) = m_bAcptCode;
@@ -325,6 +332,8 @@ LRESULT CKLineWnd::ProcessCommand(UINT id, LPARAM param)
         code[8] = 0;
         cur->m_strCode = code;
         cur->m_nMarket = short(market);
+        // The bars follow with the security's set-up; the old signals go now.
+        ClearSignalMarks();
         SyncPanes();
         Invalidate(FALSE);
         return 1;
@@ -347,7 +356,9 @@ LRESULT CKLineWnd::ProcessCommand(UINT id, LPARAM param)
         }
         cur->SetFocus();
         cur->FeedDetailWnd();
+        ClearSignalMarks();
         cur->Reload(false, true);
+        OnBarsChanged();
         ResetSelectedBars();
         cur->Relayout();
         ScrollToNewest(cur);
@@ -487,11 +498,16 @@ int CKLineWnd::AddTimePoint(int date, int time)
 
 void CKLineWnd::SetExRightsMode(int mode)
 {
+    const bool changed = mode != m_nExRights;
     m_nExRights = mode;
     if (CATTLineView* cur = GetCurView()) {
         cur->RequestData(true, true);
         ShareBars();
         RefreshAllPanes();
+        if (changed && m_bSignalMarks) {
+            ClearSignalMarks();
+            RunSignals(true);
+        }
     }
 }
 

@@ -4,6 +4,8 @@
 // axis, routes broadcasts, keys and the mouse to them, and saves its rows in TechData.dat.
 #include "grafmint/DayLineBase.h"
 #include "platform/Collections.h"
+#include "quotaris/analysis/RangeStatDlg.h"
+#include "quotaris/analysis/TechGroupDlg.h"
 
 class CATTLineView;
 class CATTFigure;
@@ -17,6 +19,8 @@ enum { KLINE_ROWS = 7, TECHDATA_SIZE = 20 + 25747 * 7 + 7 };
 enum { ID_TOOL_POINTER = 32774, ID_TOOL_TEXT = 32784, ID_TOOL_DELETEALL = 32785 };
 enum { ID_ZOOM_SELECTION = 32955, ID_RANGE_STATS = 32956, ID_SELECTION_DETAIL = 33536 };
 enum { IDR_KLINE_SELECTION_MENU = 182 };
+// The built-in trading systems: command - 33492 is the indicator code (76 to 88).
+enum { ID_TRADESYS_FIRST = 33568, ID_TRADESYS_LAST = 33580, TRADESYS_CODE_OFFSET = 33492 };
 
 // The note being typed: its text and the pane it belongs to. The note class itself comes with
 // the drawing tools; the unit keeps the text it types.
@@ -36,7 +40,7 @@ struct KLINE_INDICATOR_LAYOUT
     int nCount = 0;
 };
 
-class CKLineWnd : public CDayLineBase
+class CKLineWnd : public CDayLineBase, public CRangeSumHost, public CTechGroupPanes
 {
     DECLARE_DYNCREATE(CKLineWnd)
 
@@ -113,6 +117,15 @@ public:
     // Range statistics of the selection (KLineRangeHooks.cpp).
     void OnRangeStatistics();
     void StatVisibleRange();
+    // Fills the record from the selection; false, and nothing filled, when an end has no bar.
+    bool ComputeRangeSum(CRangeSum* record);
+    void MoveRangeEnd(CRangeSum* record, int end, int direction, int step) override;
+    // The group dialogs read the shown rows' panes and figures.
+    int GetPaneCount() const override;
+    int GetFigureCount(int pane) const override;
+    CATTFigure* GetFigure(int pane, int index) const override;
+    // Runs the statistics dialog; tests answer it in place of a user.
+    static INT_PTR (*s_pfnRunRangeSum)(CTechRangeSum& dlg);
 
     // Input.
     bool TypeNoteKey(UINT key);
@@ -161,6 +174,23 @@ public:
 
     // Trade signals and range statistics.
     bool m_bSignalsRun = false;
+    // Trade signals, their marks and the next-day hint (KLineSignals.cpp).
+    bool RunSignals(bool showMarks);
+    void ClearSignals(bool redraw);
+    void ClearSignalMarks();
+    void PlaceTradeMarks();
+    void PlaceSplitMarks();
+    int GetNextDayTips(int bar, CString& text);
+    // The chart's band (0) and short-term (1) signal commands.
+    void ChooseSignalVariant(int variant);
+    // The security, period or stored bars changed: ex-rights marks again, signals while shown.
+    void OnBarsChanged();
+    // Broadcast 2: at most one re-run a minute.
+    void OnQuoteForSignals();
+    // Broadcast 48: the newest bar's next-day hint.
+    void ShowNextDayHint();
+    afx_msg void OnTradingSystem(UINT id);
+    afx_msg void OnUpdateTradingSystem(CCmdUI* ui);
 
 protected:
     void CustomDraw(CPaintDC* dc) override;

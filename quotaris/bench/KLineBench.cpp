@@ -2,7 +2,8 @@
 // volume and five more indicators): a full paint (goal under 16 ms), beside the chart library's
 // own pane of 2,000 candles and three figures drawn on a memory bitmap; one scroll step and one
 // zoom step to the repainted unit (goal under 8 ms); following a new security from local day
-// files, SetStock to the painted unit (goal under 50 ms).
+// files, SetStock to the painted unit (goal under 50 ms); the trade signals re-run with their marks
+// placed and the price pane repainted (goal under 16 ms).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -13,6 +14,7 @@
 #include <vector>
 
 #include "grafmint/ATTFigure.h"
+#include "grafmint/BaseFigure.h"
 #include "platform/Gdi.h"
 #include "platform/Time.h"
 #include "quotaris/analysis/ATTLineView.h"
@@ -160,6 +162,29 @@ void BM_KLineSetStockFromDayFiles(benchmark::State& state)
     }
 }
 BENCHMARK(BM_KLineSetStockFromDayFiles)->Unit(benchmark::kMillisecond);
+
+// The trade signals re-run over the 2,000 bars, their marks placed and the price pane repainted
+// (goal under 16 ms).
+void BM_KLineSignalsRerunMarkedRepainted(benchmark::State& state)
+{
+    Chart c;  // made before the timing, destroyed before the platform ends
+    CKLineWnd& u = *c.unit;
+    u.m_bSignalMarks = true;
+    CATTLineView* p = u.GetCurView();
+    for (auto _ : state) {
+        u.ClearSignalMarks();
+        u.RunSignals(true);
+        p->UpdateWindow();
+    }
+    int marks = 0;
+    for (INT_PTR i = 0; i < p->m_arrDrawFigures.GetSize(); ++i)
+        marks += p->m_arrDrawFigures[i]->m_nKind == 11;
+    state.counters["bars"] = p->m_nBarCount;
+    state.counters["marks"] = marks;
+    u.m_bSignalMarks = false;
+    u.ClearSignals(false);
+}
+BENCHMARK(BM_KLineSignalsRerunMarkedRepainted)->Unit(benchmark::kMillisecond);
 
 // The chart library's own pane: 2,000 candles and three figures (price, volume, MACD) drawn on a
 // memory bitmap at 1920x1080, without the unit's title, grid, labels and windows.

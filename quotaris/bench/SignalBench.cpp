@@ -6,6 +6,7 @@
 // one delivery to it (goal: under 1 ms).
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstdio>
@@ -273,6 +274,15 @@ void BM_DailyPassOver300Favourites(benchmark::State& state)
     }
     state.counters["favourites"] = (double)list->GetSize();
     state.counters["longest_delivery_us"] = (double)thread->m_nLongestDeliveryUs;
+    // The longest is the tail of two thread wake-ups on a loaded machine; the median and the 90th
+    // percentile show the usual delivery beside it.
+    std::vector<int> times = thread->m_arrDeliveryUs;
+    std::sort(times.begin(), times.end());
+    if (!times.empty())
+    {
+        state.counters["median_delivery_us"] = times[times.size() / 2];
+        state.counters["p90_delivery_us"] = times[times.size() * 9 / 10];
+    }
     theApp.StopSignalThread();
     theApp.m_pMainWnd->DestroyWindow();
     theApp.m_pMainWnd = nullptr;

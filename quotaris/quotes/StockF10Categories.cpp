@@ -203,9 +203,13 @@ bool CStockF10Wnd::SaveCategoryText(int category, const CString& code, WORD mark
     }
     CString folder;
     folder.Format(u"%s\\data\\info\\%s", (LPCWSTR)theApp.m_strAppDir, CCommonFun::GetMarketTag(market));
-    CreateDirectoryW(theApp.m_strAppDir + u"\\data", nullptr);
-    CreateDirectoryW(theApp.m_strAppDir + u"\\data\\info", nullptr);
-    CreateDirectoryW(folder, nullptr);
+    // Made once; a text's sixteen sections then only look.
+    if (GetFileAttributesW(folder) == INVALID_FILE_ATTRIBUTES)
+    {
+        CreateDirectoryW(theApp.m_strAppDir + u"\\data", nullptr);
+        CreateDirectoryW(theApp.m_strAppDir + u"\\data\\info", nullptr);
+        CreateDirectoryW(folder, nullptr);
+    }
     // Written beside the file and renamed over it, so a failed write leaves the old section.
     const CString temp = path + u".tmp";
     HANDLE h = CreateFileW(temp, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, 0);

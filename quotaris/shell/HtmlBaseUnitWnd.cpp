@@ -69,6 +69,43 @@ ULONG CMyUIHandler::Release()
     return n;
 }
 
+// ---- the document's key-down handler ----
+
+HRESULT MyCommandHandler::QueryInterface(REFIID riid, void** object)
+{
+    if (object == nullptr)
+        return E_FAIL;
+    if (riid == IID_IDispatch)
+    {
+        *object = this;
+        AddRef();
+        return S_OK;
+    }
+    *object = nullptr;
+    return E_NOINTERFACE;
+}
+
+HRESULT MyCommandHandler::GetTypeInfoCount(UINT* count)
+{
+    if (count != nullptr)
+        *count = 0;
+    return S_OK;
+}
+
+HRESULT MyCommandHandler::GetTypeInfo(UINT, LCID, ITypeInfo** info)
+{
+    if (info != nullptr)
+        *info = nullptr;
+    return S_OK;
+}
+
+HRESULT MyCommandHandler::GetIDsOfNames(REFIID, LPOLESTR*, UINT count, LCID, DISPID* ids)
+{
+    for (UINT i = 0; ids != nullptr && i < count; ++i)
+        ids[i] = 1;
+    return S_OK;
+}
+
 HRESULT CMyUIHandler::GetHostInfo(DOCHOSTUIINFO* info)
 {
     if (info == nullptr)
@@ -235,8 +272,18 @@ void CHtmlBaseUnitWnd::OnNavigateComplete2(LPCWSTR)
     if (m_pUIHandler == nullptr)
     {
         m_pUIHandler = new CMyUIHandler(&m_nScroll);
+        m_browser.SetDocumentKeyDownHandler(&m_commandHandler);
         m_browser.SetUIHandler(m_pUIHandler);
     }
+}
+
+void CHtmlBaseUnitWnd::OnNewWindow3(LPCWSTR url, LPCWSTR, BOOL* cancel)
+{
+    // No second browser window: the desktop's browser gets the address (the platform hands it
+    // only http, https and mail addresses).
+    *cancel = TRUE;
+    if (url != nullptr)
+        CCommonFun::BrowseHome(url);
 }
 
 void CHtmlBaseUnitWnd::OnDocumentComplete(LPCWSTR)

@@ -4,7 +4,8 @@
 // the main frame, "#close" hides the window that holds the unit. Page links are outside input:
 // both act only for a page of the web host, of Data\html or of the built-in page scheme, and only
 // the program's page numbers are run. CMyUIHandler keeps context menus off and decides on scroll
-// bars.
+// bars; MyCommandHandler is the first page's key-down handler, which lets every key through. New
+// windows a page asks for open in the desktop's browser.
 #include <atomic>
 
 #include "panehost/BaseUnitWnd.h"
@@ -42,6 +43,25 @@ private:
     int* m_pScroll;
 };
 
+// The document's key-down handler: a dispatch object that does nothing. It lives inside its unit,
+// so the count only counts.
+class MyCommandHandler : public IDispatch
+{
+public:
+    virtual ~MyCommandHandler() = default;
+    HRESULT QueryInterface(REFIID riid, void** object) override;
+    ULONG AddRef() override { return ++m_nRef; }
+    ULONG Release() override { return --m_nRef; }
+    HRESULT GetTypeInfoCount(UINT* count) override;
+    HRESULT GetTypeInfo(UINT, LCID, ITypeInfo** info) override;
+    HRESULT GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID* ids) override;
+    HRESULT Invoke(DISPID, REFIID, LCID, WORD, DISPPARAMS*, VARIANT*, EXCEPINFO*, UINT*) override { return S_OK; }
+    ULONG GetRefCount() const { return m_nRef; }
+
+private:
+    std::atomic<ULONG> m_nRef{1};
+};
+
 class CHtmlBaseUnitWnd : public CBaseUnitWnd, public CWebBrowserEvents
 {
     DECLARE_DYNCREATE(CHtmlBaseUnitWnd)
@@ -61,6 +81,7 @@ public:
     void OnNavigateComplete2(LPCWSTR url) override;
     void OnDocumentComplete(LPCWSTR url) override;
     void OnVisible(BOOL visible) override;
+    void OnNewWindow3(LPCWSTR url, LPCWSTR documentUrl, BOOL* cancel) override;
 
     // Whether a page at that address may run commands and close its window.
     static bool IsTrustedPage(const CString& documentUrl);
@@ -70,6 +91,7 @@ public:
     // Hands a page number to the main frame's page dispatcher.
     virtual void RunPageCommand(int number);
     int GetDocumentCount() const { return m_nDocuments; }
+    const MyCommandHandler& GetCommandHandler() const { return m_commandHandler; }
 
 protected:
     void CustomDraw(CPaintDC*) override {}
@@ -79,6 +101,8 @@ protected:
     CString m_strURL = u"about:blank";
     CMyUIHandler* m_pUIHandler = nullptr;
     int m_nScroll = 0;
+    // Before the browser: the browser lets go of it when it goes.
+    MyCommandHandler m_commandHandler;
     BYTE m_bKeyFlag = 1;
     CWebBrowser2 m_browser;
     int m_nDocuments = 0;

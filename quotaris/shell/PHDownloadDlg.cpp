@@ -395,7 +395,7 @@ void CPHDownloadDlg::RequestNextBars(bool day)
                                 : engine->GetDataMng()->LoadHisMinData(bars, count, m_curStock.market, code, 0, 0);
         if (loaded && bars != nullptr && count > 0)
             from = (int)bars[count - 1].date;
-        free(bars);
+        delete[] bars; // the loaders allocate with new[]
     }
     _ReqDataMsg msg;
     msg.nType = 2;

@@ -2,7 +2,8 @@
 // AppSite pointed at the latter): the F10 unit asks for the current security's text and cuts it
 // into category files; the news page lists a channel's 30 titles, fetches the first text into the
 // text unit (the information service's banner dropped) and a clicked title's text after it; the
-// information dialog shows the maker's account page for the logged-on token. PNGs of the news
+// information dialog shows the maker's account page for the logged-on token; the after-hours
+// download installs and reloads quotesim's finance, ex-rights and board files. PNGs of the news
 // page and of the information dialog. Then the browser unit in a real web view: which page links
 // may run page commands and close their window.
 #include <chrono>
@@ -16,6 +17,7 @@
 #include "platform/Handles.h"
 #include "platform/Input.h"
 #include "platform/Messages.h"
+#include "platform/Process.h"
 #include "platform/Sync.h"
 #include "quotaris/quotes/StockF10Wnd.h"
 #include "quotaris/shell/HTTPDataMng.h"
@@ -34,6 +36,10 @@
 #include "tools/quotesim/HttpPages.h"
 #include "tools/quotesim/HttpSide.h"
 #include "tools/quotesim/market/MarketServer.h"
+#include "tools/quotesim/market/SimBoards.h"
+#include "tools/quotesim/market/SimDownloads.h"
+#include "quotaris/shell/PHDownloadDlg.h"
+#include "tickvault/StoreParsers.h"
 
 #include "platform/webview/EngineSanitizerOptions.h" // once for the test program
 
@@ -111,6 +117,8 @@ protected:
         options.batchSlice = 5000;
         server = std::make_unique<quotesim::MarketServer>(sim, options);
         server->FixMinute(60);
+        // The after-hours files of the same market.
+        quotesim::AddDownloads(*http, server->Market());
         ASSERT_TRUE(sim.Start());
         WriteSys("ServerList=quotesim;127.0.0.1;\r\nServerIp=127.0.0.1\r\nPort=" + std::to_string(sim.Port()) +
                  "\r\n");
@@ -234,6 +242,52 @@ TEST_F(WebProgramTest, F10TextsNewsAndTheInformationDialog)
     EXPECT_EQ(CString(button), CString(u"完成"));
     ::SendMessageW(phxz, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
     EXPECT_FALSE(::IsWindow(phxz));
+
+    // Again with the three files of the web host ticked: quotesim's tables are downloaded,
+    // installed and reloaded into the running program.
+    frame->SendMessage(WM_COMMAND, ID_AFTERHOURS_DOWNLOAD, 0);
+    phxz = ::FindWindowW(nullptr, u"盘后数据下载");
+    ASSERT_NE((HWND)0, phxz);
+    auto* dlg = dynamic_cast<CPHDownloadDlg*>(CWnd::FromHandlePermanent(phxz));
+    ASSERT_NE(nullptr, dlg);
+    for (int id : {1032, 1033, 1035})
+        ::SendDlgItemMessageW(phxz, id, BM_SETCHECK, BST_CHECKED, 0);
+    ::SendMessageW(phxz, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+    ASSERT_TRUE(PumpUntil([&] { return dlg->GetState() == 2; }, 20000));
+    const CString log = dlg->GetLog();
+    for (const char16_t* task : {u"财务指标", u"除权除息", u"板块列表"})
+        EXPECT_GE(log.Find(CString(u"[") + task + u"]更新完成。"), 0) << QvToUtf8(log);
+    const quotesim::SimMarket& market = server->Market();
+    // A finance row in the program equals quotesim's.
+    const std::string fin = quotesim::FinListFile(market);
+    KEYFINANCEDATA* rows = nullptr;
+    int rowCount = 0;
+    ASSERT_TRUE(tv::ParseFinList(reinterpret_cast<const BYTE*>(fin.data()), fin.size(), rows, rowCount));
+    const KEYFINANCEDATA* mine = frame->GetFinRecord(u"600010", 0x4853);
+    ASSERT_NE(nullptr, mine);
+    bool equal = false;
+    for (int i = 0; i < rowCount; ++i)
+        equal |= strncmp(rows[i].code, "600010", 10) == 0 && memcmp(&rows[i], mine, sizeof *mine) == 0;
+    free(rows);
+    EXPECT_TRUE(equal);
+    // The ex-rights records of a share with events are quotesim's.
+    const quotesim::SimStock* withEvents = nullptr;
+    for (const quotesim::SimStock& s : market.Stocks(quotesim::SIM_SH))
+        if (withEvents == nullptr && s.kind == 1 && market.Events(s).size() >= 2)
+            withEvents = &s;
+    ASSERT_NE(nullptr, withEvents);
+    CArray<CQCXDATA> cqcx;
+    frame->GetCqcxData(QvFromUtf8(withEvents->code), withEvents->market, &cqcx);
+    ASSERT_EQ((size_t)cqcx.GetSize(), market.Events(*withEvents).size());
+    EXPECT_EQ(cqcx[0].dividend, market.Events(*withEvents)[0].dividend);
+    // The boards, with their GBK names and members.
+    BANKUAIDATA* bank = frame->FindBkRecord(22);
+    ASSERT_NE(nullptr, bank);
+    EXPECT_STREQ(bank->name, "\xD2\xF8\xD0\xD0"); // 银行
+    EXPECT_EQ(bank->members.GetSize(),
+              (int)quotesim::BoardStocks(market, *quotesim::FindBoard(22)).size());
+    ::SendMessageW(phxz, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+    EXPECT_FALSE(::IsWindow(phxz));
 }
 
 namespace {
@@ -322,6 +376,59 @@ TEST(HtmlUnitPolicy, TrustedPagesAndPageNumbers)
     EXPECT_EQ(same, handler);
     EXPECT_EQ(handler->Release(), 1u);
     EXPECT_EQ(handler->Release(), 0u);
+
+    // The key-down handler answers IDispatch alone, names everything 1 and does nothing.
+    MyCommandHandler keys;
+    EXPECT_EQ(keys.QueryInterface(IID_IUnknown, &same), E_NOINTERFACE);
+    EXPECT_EQ(same, nullptr);
+    EXPECT_EQ(keys.QueryInterface(IID_IDispatch, &same), S_OK);
+    EXPECT_EQ(same, static_cast<IDispatch*>(&keys));
+    EXPECT_EQ(keys.Release(), 1u);
+    DISPID ids[2] = {7, 7};
+    LPOLESTR names[2] = {};
+    EXPECT_EQ(keys.GetIDsOfNames(IID_IDispatch, names, 2, 0, ids), S_OK);
+    EXPECT_EQ(ids[0], 1);
+    EXPECT_EQ(ids[1], 1);
+    EXPECT_EQ(keys.Invoke(DISPID_VALUE, IID_IDispatch, 0, DISPATCH_METHOD, nullptr, nullptr, nullptr, nullptr), S_OK);
+}
+
+TEST_F(HtmlUnitTest, NewWindowsGoToTheDesktopAndTheFirstPageHoldsTheKeyHandler)
+{
+    WriteBytes(PathOf("Data/html/popup.html"),
+               "<html><body style='background:#102040'><script>window.open('https://example.cn/desk.html');"
+               "window.open('file:///etc/passwd');</script></body></html>");
+    UnitHostWnd host;
+    ASSERT_TRUE(host.Make(600, 300));
+    CBaseUnitInfo info;
+    info.m_strName = u"网页";
+    info.m_nCX = 600;
+    info.m_nCY = 300;
+    RecordingHtmlUnit unit;
+    ASSERT_TRUE(unit.Create(&host, &info));
+    unit.ShowWindow(SW_SHOW);
+    // The unit's first page (about:blank) holds its key-down handler.
+    ASSERT_TRUE(PumpUntil([&] { return unit.GetDocumentCount() == 1; }, 15000));
+    EXPECT_EQ(unit.GetCommandHandler().GetRefCount(), 2u);
+    std::vector<std::string> launched;
+    QvSetUrlLauncherForTests(
+        [](const char* url, void* list) {
+            static_cast<std::vector<std::string>*>(list)->push_back(url);
+            return true;
+        },
+        &launched);
+    const std::u16string page = WinPathU16() + u"\\Data\\html\\popup.html";
+    unit.ProcessCommand(UCMD_NAVIGATE, (LPARAM)page.c_str());
+    const bool opened = PumpUntil([&] { return !launched.empty() && unit.GetDocumentCount() == 2; }, 15000);
+    PumpUntil([] { return false; }, 200);
+    QvSetUrlLauncherForTests(nullptr, nullptr);
+    ASSERT_TRUE(opened);
+    // The web address went to the desktop's browser; the file was not handed on.
+    EXPECT_EQ(launched, std::vector<std::string>{"https://example.cn/desk.html"});
+    EXPECT_EQ(unit.GetDocumentCount(), 2);
+    // The next page does not get the handler again, and the browser let go of it.
+    EXPECT_EQ(unit.GetCommandHandler().GetRefCount(), 1u);
+    unit.DestroyWindow();
+    host.DestroyWindow();
 }
 
 TEST_F(HtmlUnitTest, PageLinksRunCommandsAndCloseOnlyFromTheProgramsOwnPages)

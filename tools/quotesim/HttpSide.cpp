@@ -121,6 +121,12 @@ void HttpSide::SetPage(const std::string& path, PageHandler handler)
     m_pages[path] = handler;
 }
 
+void HttpSide::SetFile(const std::string& path, std::string bytes)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_files[path] = std::move(bytes);
+}
+
 std::vector<std::string> HttpSide::Requests() const
 {
     std::lock_guard<std::mutex> lock(m_mutex);
@@ -208,6 +214,8 @@ void HttpSide::Answer(int fd, const std::string& method, const std::string& path
     int delayMs = 0;
     std::string redirect;
     PageHandler page = nullptr;
+    std::string body;
+    bool found = false;
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         auto it = m_faults.find(path);
@@ -221,6 +229,11 @@ void HttpSide::Answer(int fd, const std::string& method, const std::string& path
         auto pg = m_pages.find(path);
         if (pg != m_pages.end())
             page = pg->second;
+        auto file = m_files.find(path);
+        if (file != m_files.end() && (method == "GET" || method == "POST") && fault != HttpFault::NotFound) {
+            body = file->second;
+            found = true;
+        }
     }
     if (fault == HttpFault::Delay) {
         for (int waited = 0; waited < delayMs && !m_stop; waited += 10)
@@ -238,9 +251,7 @@ void HttpSide::Answer(int fd, const std::string& method, const std::string& path
                         "\r\n\r\n" + text);
         return;
     }
-    std::string body;
-    bool found = false;
-    if ((method == "GET" || method == "POST") && SafeRequestPath(path) && fault != HttpFault::NotFound) {
+    if (!found && (method == "GET" || method == "POST") && SafeRequestPath(path) && fault != HttpFault::NotFound) {
         std::ifstream in(m_folder + path, std::ios::binary);
         if (in) {
             std::ostringstream all;

@@ -48,6 +48,8 @@ public:
     // handler gets the query after "?" and returns the status and the body.
     using PageHandler = std::function<std::pair<int, std::string>(const std::string& query)>;
     void SetPage(const std::string& path, PageHandler handler);
+    // A file served from memory at path (before the folder's), under the same faults.
+    void SetFile(const std::string& path, std::string bytes);
     // "POST /Patchwell/Patchwell.ini" for each request so far.
     std::vector<std::string> Requests() const;
 
@@ -67,6 +69,7 @@ private:
     std::map<std::string, std::pair<HttpFault, int>> m_faults;
     std::map<std::string, std::string> m_redirects;
     std::map<std::string, PageHandler> m_pages;
+    std::map<std::string, std::string> m_files;
     std::vector<std::string> m_requests;
 };
 

@@ -10,6 +10,7 @@
 #include "tools/quotesim/HttpSide.h"
 #include "tools/quotesim/QuoteSim.h"
 #include "tools/quotesim/market/MarketServer.h"
+#include "tools/quotesim/market/SimDownloads.h"
 
 namespace {
 volatile std::sig_atomic_t g_stop = 0;
@@ -108,6 +109,9 @@ int main(int argc, char** argv)
             std::fprintf(stderr, "quotesim: the HTTP side cannot listen\n");
             return 1;
         }
+        // The after-hours files of the same market as the quote side.
+        if (server)
+            quotesim::AddDownloads(*http, server->Market());
         std::printf("quotesim http on port %u\n", http->Port());
     }
     std::printf("quotesim listening on port %u\n", sim.Port());

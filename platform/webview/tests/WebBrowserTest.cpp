@@ -2,7 +2,8 @@
 // "!COMMAND[5006]" link (brackets percent-encoded by the engine or not) reaches the program's
 // before-navigate hook as written and is cancelled; "#close" links are seen; a built-in res://
 // page loads; addresses outside what a page may reach are refused; keys reach the program's
-// pre-translation before the page, which only gets what the program lets through.
+// pre-translation before the page, which only gets what the program lets through; new windows a
+// page asks for go to the host, and the document's key-down handler sees the keys the page gets.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -50,6 +51,7 @@ public:
     std::vector<UINT> keys;
     std::vector<BOOL> visible;
     bool closeSeen = false;
+    std::vector<std::string> newWindows, newWindowsFrom;
 
     void OnBeforeNavigate2(LPCWSTR url, BOOL* cancel) override
     {
@@ -66,6 +68,13 @@ public:
         }
     }
     void OnDocumentComplete(LPCWSTR url) override { completed.push_back(QvToUtf8(url)); }
+    // Addresses with "desk" are taken elsewhere; the others are left to the control.
+    void OnNewWindow3(LPCWSTR url, LPCWSTR from, BOOL* cancel) override
+    {
+        newWindows.push_back(QvToUtf8(url));
+        newWindowsFrom.push_back(QvToUtf8(from));
+        *cancel = std::u16string(url).find(u"desk") != std::u16string::npos;
+    }
     void OnVisible(BOOL v) override { visible.push_back(v); }
     BOOL PreTranslateMessage(MSG* msg) override
     {
@@ -117,21 +126,46 @@ public:
     HRESULT FilterDataObject(IDataObject*, IDataObject**) override { return E_NOTIMPL; }
 };
 
+// A document key-down handler that counts its calls.
+class CKeyHandler : public IDispatch {
+public:
+    int refs = 1;
+    int calls = 0;
+    HRESULT QueryInterface(REFIID, void**) override { return E_NOINTERFACE; }
+    ULONG AddRef() override { return ULONG(++refs); }
+    ULONG Release() override { return ULONG(--refs); }
+    HRESULT GetTypeInfoCount(UINT*) override { return S_OK; }
+    HRESULT GetTypeInfo(UINT, LCID, ITypeInfo**) override { return S_OK; }
+    HRESULT GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID* ids) override
+    {
+        *ids = 1;
+        return S_OK;
+    }
+    HRESULT Invoke(DISPID id, REFIID, LCID, WORD flags, DISPPARAMS* params, VARIANT*, EXCEPINFO*, UINT*) override
+    {
+        calls += id == DISPID_VALUE && flags == DISPATCH_METHOD && params && params->cArgs == 0;
+        return S_OK;
+    }
+};
+
 const char kPage[] = R"(<!DOCTYPE html><html><head><meta charset="utf-8"><style>
 body { background: #102040; color: #f0e080; font: 20px sans-serif; margin: 12px; }
 a { color: #80e0ff; } .tall { height: 2000px; }
 </style></head><body>
-<h2>资讯 Quotaris</h2><p><a id="cmd" href="!COMMAND[5006]">主力监测</a> &middot; <a href="x.html#close">关闭</a></p>
+<h2>资讯 Quotaris</h2><p><a id="cmd" href="!COMMAND[5006]">主力监测</a> &middot; <a href="x.html#close">关闭</a>
+<a id="blank" target="_blank" href="https://example.cn/other">另开</a></p>
 <div class="tall">A long page.</div>
 <script>
 // The page's own links, followed on a key as a reader's click would: M the command link, C the
-// close link, E a file outside the program's pages, L a mail address; any other key reports
-// itself as a command.
+// close link, E a file outside the program's pages, L a mail address, W a new window by script,
+// B a link to a new window; any other key reports itself as a command.
 document.addEventListener('keydown', function (e) {
   if (e.keyCode == 77) location.href = '!COMMAND[5006]';
   else if (e.keyCode == 67) location.href = 'x.html#close';
   else if (e.keyCode == 69) location.href = 'file:///etc/passwd';
   else if (e.keyCode == 76) location.href = 'mailto:service@example.cn';
+  else if (e.keyCode == 87) window.open('https://example.cn/desk?a=1');
+  else if (e.keyCode == 66) document.getElementById('blank').click();
   else location.href = '!COMMAND[' + (1000 + e.keyCode) + ']';
 });
 </script></body></html>)";
@@ -357,4 +391,41 @@ TEST_F(WebBrowser, ScrollBarsAndContextMenuAsTheHostSays)
     ASSERT_TRUE(WaitFor([&] { return m_handler.menus > 0; }, 5000));
     for (QWidget* top : QApplication::topLevelWidgets())
         EXPECT_FALSE(top->inherits("QMenu") && top->isVisible());
+}
+
+TEST_F(WebBrowser, NewWindowsGoToTheHostAndTheDocumentKeyHandlerSeesThePagesKeys)
+{
+    ASSERT_TRUE(Load(Local(u"news.html")));
+    ::SetFocus(m_browser.m_hWnd);
+    WaitFor([] { return false; }, 200);
+    CKeyHandler handler;
+    ASSERT_TRUE(m_browser.SetDocumentKeyDownHandler(&handler));
+    EXPECT_EQ(handler.refs, 2);
+
+    // A script's window and a target=_blank link: both come to the host with the page asking;
+    // none opens, whether the host took it (desk) or not, and the page stays.
+    Key(Qt::Key_W, "w");
+    ASSERT_TRUE(WaitFor([&] { return m_host.newWindows.size() == 1; }));
+    EXPECT_EQ(m_host.newWindows[0], "https://example.cn/desk?a=1");
+    EXPECT_NE(m_host.newWindowsFrom[0].find("Data/html/news.html"), std::string::npos) << m_host.newWindowsFrom[0];
+    Key(Qt::Key_B, "b");
+    ASSERT_TRUE(WaitFor([&] { return m_host.newWindows.size() == 2; }));
+    EXPECT_EQ(m_host.newWindows[1], "https://example.cn/other");
+    WaitFor([] { return false; }, 300);
+    EXPECT_EQ(m_host.completed.size(), 1u);
+    EXPECT_NE(QvToUtf8(m_browser.GetLocationURL()).find("news.html"), std::string::npos);
+    for (QWidget* top : QApplication::topLevelWidgets())
+        EXPECT_FALSE(top->isVisible() && top->findChild<QWebEngineView*>() && top != QvWindowWidget(m_host.m_hWnd));
+
+    // The document's handler saw the two keys the page got, not the program's F5.
+    Key(Qt::Key_F5);
+    EXPECT_EQ(handler.calls, 2);
+
+    // The next document starts without it, and the control let it go.
+    ASSERT_TRUE(Load(Local(u"news.html")));
+    EXPECT_EQ(handler.refs, 1);
+    ::SetFocus(m_browser.m_hWnd);
+    Key(Qt::Key_B, "b");
+    ASSERT_TRUE(WaitFor([&] { return m_host.newWindows.size() == 3; }));
+    EXPECT_EQ(handler.calls, 2);
 }
