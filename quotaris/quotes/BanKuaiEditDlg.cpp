@@ -1,13 +1,14 @@
 #include "quotaris/quotes/BanKuaiEditDlg.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cstring>
+#include <set>
 #include <string>
 
 #include "platform/Conversions.h"
 #include "platform/Input.h"
 #include "platform/MessageBox.h"
+#include "quotaris/quotes/SmartKeyboardWnd.h"
 #include "quotaris/shell/KeyboardDispatch.h"
 #include "tickvault/CommonFun.h"
 #include "tickvault/QuoteMng.h"
@@ -138,45 +139,45 @@ CString CBanKuaiEditDlg::CleanFolderName(const CString& typed, CString& error)
 void CBanKuaiEditDlg::MatchSecurities(const CString& typed, std::vector<stockDefine>& out, size_t limit)
 {
     out.clear();
-    CQuoteMng* mng = Mng();
-    if (mng == nullptr || typed.IsEmpty())
+    if (typed.IsEmpty())
         return;
-    CString text = typed;
-    text.MakeUpper();
-    const std::string key = QvToUtf8(text);
-    for (CQuoteCache* cache : {&mng->m_cacheSH, &mng->m_cacheSZ, &mng->m_cacheHK})
+    CSmartKeyboardWnd* wizard = CSmartKeyboardWnd::GetProgramWizard();
+    if (wizard == nullptr || wizard->Index().GetCount() == 0)
     {
-        for (int i = 0; i < cache->GetCount() && out.size() < limit; ++i)
+        if (!m_ownIndex)
         {
-            const QUOTEREC& r = cache->GetData()[i];
-            const CString code = CString(CStringA(r.code, (int)strnlen(r.code, sizeof(r.code))));
-            const CString name = NameOf(r);
-            bool hit = code.Find(text) == 0 || name.Find(typed) >= 0;
-            if (!hit)
-            {
-                // One block of `count` spellings, each name-length + 1 bytes.
-                char* block = nullptr;
-                int count = 0;
-                CCommonFun::GenerateAllJianPin(name, &block, count);
-                const size_t width = count > 0 ? strlen(block) + 1 : 0;
-                for (int k = 0; k < count && !hit; ++k)
-                {
-                    std::string spelling(block + (size_t)k * width);
-                    for (char& ch : spelling)
-                        ch = (char)toupper((unsigned char)ch);
-                    hit = spelling.compare(0, key.size(), key) == 0;
-                }
-                delete[] block;
-            }
-            if (hit)
-            {
-                stockDefine s = {};
-                s.index = r.index;
-                s.market = r.market;
-                std::memcpy(s.code, r.code, sizeof(s.code) - 1);
-                out.push_back(s);
-            }
+            m_ownIndex = std::make_unique<CSmartKeyboardWnd>();
+            m_ownIndex->BuildIndex(Mng());
         }
+        wizard = m_ownIndex.get();
+    }
+    CString lowered = typed;
+    lowered.MakeLower();
+    CKeyWizardArray found;
+    CSmartKeyboardWnd::MatchIndex(wizard->Index(), lowered, found);
+    // Only securities with a quote record: the wizard's short codes and commands are no members.
+    CQuoteMng* mng = Mng();
+    std::set<std::pair<int, std::u16string>> seen;
+    KEYWIZARDREC r;
+    for (int i = 0; out.size() < limit && found.GetAt(i, r); ++i)
+    {
+        if (r.wMarket != MARKET_SH && r.wMarket != MARKET_SZ && r.wMarket != MARKET_HK)
+            continue;
+        size_t length = 0;
+        while (length < 10 && r.szCode[length] != 0)
+            ++length;
+        const std::u16string code(r.szCode, length);
+        QUOTEREC rec;
+        if (mng == nullptr || !mng->GetRecord(r.wMarket, CString(code.c_str()), rec, false))
+            continue;
+        if (!seen.insert({r.wMarket, code}).second)
+            continue;  // another spelling or an extra name of one already listed
+        stockDefine s = {};
+        s.index = -1;
+        s.market = r.wMarket;
+        for (size_t k = 0; k < code.size() && k < sizeof(s.code) - 1; ++k)
+            s.code[k] = (char)code[k];
+        out.push_back(s);
     }
 }
 

@@ -13,6 +13,7 @@
 #include "tickvault/QuoteRecords.h"
 
 struct _ZIDING_STOCK_LIST_;
+class CSmartKeyboardWnd;
 
 enum
 {
@@ -54,8 +55,9 @@ public:
     // it may be used, else the message that refuses it.
     static CString CleanFolderName(const CString& typed, CString& error);
 
-    // The candidates of a typed text: code prefix, pinyin initials or part of the name.
-    static void MatchSecurities(const CString& text, std::vector<stockDefine>& out, size_t limit);
+    // The candidates of a typed text, as the keyboard wizard matches it (codes and pinyin
+    // initials): its securities, at most `limit`.
+    void MatchSecurities(const CString& text, std::vector<stockDefine>& out, size_t limit);
 
     int m_nListKind = 4;
     int m_nListId = 0;
@@ -108,6 +110,8 @@ private:
     std::vector<stockDefine> m_shown;   // the member rows, in order
     std::vector<stockDefine> m_hidden;  // members without a quote record
     HTREEITEM m_current = nullptr;
+    // The wizard's index when the program has no wizard to lend its own.
+    std::unique_ptr<CSmartKeyboardWnd> m_ownIndex;
     bool m_bChanged = false;
     CString m_strTitle;
 };

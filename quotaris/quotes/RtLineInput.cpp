@@ -11,6 +11,7 @@
 #include "platform/MessageBox.h"
 #include "platform/Resources.h"
 #include "quotaris/analysis/DetailWnd.h"
+#include "quotaris/quotes/BanKuaiSelDlg.h"
 #include "quotaris/quotes/ChartMath.h"
 #include "quotaris/quotes/RtLineWnd.h"
 #include "quotaris/shell/Broadcast.h"
@@ -528,6 +529,17 @@ void CRtLineWnd::OnChangeStyle(UINT id)
 
 void CRtLineWnd::OnSelectBoard()
 {
-    // The board picker comes with the quote lists; without it the command has nothing to ask.
-    QvLog("intraday chart: the board picker is not part of this build");
+    // The picker starts from the frame's current list; the chosen one becomes the list that
+    // PageUp and PageDown walk, and the chart steps to its next security at once.
+    CBanKuaiSelDlg dlg(-1, -1, this);
+    if (dlg.DoModal() != IDOK)
+        return;
+    if (CKeyboardDispatch* frame = Dispatcher())
+    {
+        frame->m_nListKind = dlg.m_nListKind;
+        frame->m_nListParam = dlg.m_nListId;
+    }
+    ProcessHelperMessage(WM_HELPER_RESTARTPAGING, 0, 0);
+    if (ProcessHelperMessage(WM_KEYDOWN, VK_NEXT, 0) <= 0)
+        ShowNextStock();
 }

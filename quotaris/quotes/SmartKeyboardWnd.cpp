@@ -305,11 +305,15 @@ void CSmartKeyboardWnd::LoadExtraNames(CQuoteMng* mng)
 
 void CSmartKeyboardWnd::Match(const CString& lowered, CKeyWizardArray& results)
 {
+    MatchIndex(m_index, lowered, results);
+}
+
+void CSmartKeyboardWnd::MatchIndex(CKeyWizardArray& index, const CString& lowered, CKeyWizardArray& results)
+{
     results.Clear();
-    m_secondary.Clear();
     if (lowered.IsEmpty())
     {
-        results.Assign(m_index);
+        results.Assign(index);
         return;
     }
     const WCHAR* pattern = lowered;
@@ -318,8 +322,8 @@ void CSmartKeyboardWnd::Match(const CString& lowered, CKeyWizardArray& results)
     first.clear();
     second.clear();
     {
-        KEYWIZARDREC* records = m_index.Lock();
-        const int count = m_index.GetCount();
+        KEYWIZARDREC* records = index.Lock();
+        const int count = index.GetCount();
         for (int i = 0; i < count; ++i)
         {
             const KEYWIZARDREC& r = records[i];
@@ -331,11 +335,10 @@ void CSmartKeyboardWnd::Match(const CString& lowered, CKeyWizardArray& results)
             else if (where > 0)
                 second.push_back(r);
         }
-        m_index.Unlock();
+        index.Unlock();
     }
     results.Assign(first.data(), (int)first.size());
-    m_secondary.Assign(second.data(), (int)second.size());
-    results.Append(m_secondary);
+    results.Append(second.data(), (int)second.size());
     results.RemoveDuplicates();
 }
 

@@ -25,8 +25,12 @@ public:
     void LoadExtraNames(CQuoteMng* mng);
     // Fills the result list for the typed text and resets its scrolling.
     void Search(const CString& text);
-    // The same matching into the caller's array (the favourite-folder editor); text is ANSI.
+    // The same matching into the caller's array; text is ANSI.
     void SearchInto(const char* text, CKeyWizardArray& out);
+    // The matching itself over any index (lower-cased text): the records whose key or spelling
+    // starts with the text, then those that hold it further in, each group in index order, the
+    // duplicates of code and name removed. The favourite-folder editor matches with it too.
+    static void MatchIndex(CKeyWizardArray& index, const CString& lowered, CKeyWizardArray& results);
     // Hands the selected result to the main frame; false when there is none.
     bool RunSelection();
 
@@ -73,7 +77,6 @@ protected:
 
     CKeyWizardArray m_index;
     CKeyWizardArray m_results;
-    CKeyWizardArray m_secondary;
     int m_nFirst = 0;
     int m_nSelected = 0;
     int m_nRows = 11;

@@ -420,7 +420,11 @@ void CStockListWnd::UpdateQuoteRow(const QUOTEREC& rec, CStockListBodyItem* row)
 {
     if (row == nullptr || row->m_nDisplayIndex < 0 || row->m_nDisplayIndex >= m_list.GetItemCount())
         return;
-    WriteQuoteCells(rec, row, false, 0, 0);
+    // 目前收益 is rewritten too: it needs the entry price again.
+    int date = 0, price = 0;
+    if (m_nColumnSet == 1)
+        FindPoolEntry(rec.market, CodeOf(rec.code, sizeof(rec.code)), m_nListId, date, price);
+    WriteQuoteCells(rec, row, false, date, price);
 }
 
 void CStockListWnd::WriteBoardCells(const BANKUAIDATA& board, CStockListBodyItem* row, bool adding)

@@ -264,3 +264,72 @@ TEST_F(QuoteListDialogsTest, AMemberWithoutARecordSurvivesOkAndAddingByCodeAndEn
     EXPECT_STREQ("688888", members->GetAt(2).code);
     dlg.DestroyWindow();
 }
+
+TEST_F(QuoteListDialogsTest, CandidatesAreMatchedAsTheKeyboardWizardMatches)
+{
+    // Names with pinyin: 招商银行 (行 hang or xing), 长城电脑 (长 chang or zhang) in Shenzhen.
+    const struct
+    {
+        uint16_t market;
+        const char* code;
+        const char16_t* name;
+    } secs[] = {{MARKET_SH, "600000", u"浦发银行"}, {MARKET_SH, "600036", u"招商银行"},
+                {MARKET_SH, "600100", u"同方股份"}, {MARKET_SZ, "000001", u"平安银行"},
+                {MARKET_SZ, "000066", u"长城电脑"}};  // in code order, as the caches are
+    std::vector<QUOTEREC> sh, sz;
+    for (const auto& s : secs)
+    {
+        std::vector<QUOTEREC>& to = s.market == MARKET_SH ? sh : sz;
+        QUOTEREC r{};
+        r.market = s.market;
+        r.index = (int16_t)to.size();
+        std::strncpy(r.code, s.code, 9);
+        const CStringA gbk{CString(s.name)};
+        std::strncpy(r.name, gbk, sizeof(r.name) - 1);
+        to.push_back(r);
+    }
+    mng.m_cacheSH.Assign((int)sh.size(), sh.data());
+    mng.m_cacheSZ.Assign((int)sz.size(), sz.data());
+
+    CBanKuaiEditDlg dlg;
+    ASSERT_TRUE(dlg.Create(IDD_BANKUAI_EDIT));
+    dlg.ShowWindow(SW_SHOW);
+    HWND input = GetDlgItem(dlg.GetSafeHwnd(), IDC_CODE_INPUT);
+    auto candidates = [&](const char16_t* typed) {
+        ::SetWindowTextW(input, CString(typed));
+        qvtest::PumpMessages();
+        std::vector<std::string> codes;
+        for (int i = 0; i < dlg.Candidates().GetCount(); ++i)
+        {
+            CString text;
+            dlg.Candidates().GetText(i, text);
+            codes.push_back(QvToUtf8(text.Left(6)));
+        }
+        return codes;  // the list box keeps its items in text order
+    };
+    // Codes and initials that start with the text or hold it further in; the wizard's short
+    // codes ("1" 沪Ａ股, "06" 自选股, "61" 沪Ａ涨跌) are no candidates; names are not searched.
+    const struct
+    {
+        const char16_t* typed;
+        std::vector<std::string> codes;
+    } cases[] = {
+        {u"6000", {"600000", "600036"}},
+        {u"zsyx", {"600036"}},
+        {u"ZSYH", {"600036"}},
+        {u"zcdn", {"000066"}},
+        {u"yh", {"000001", "600000", "600036"}},
+        {u"6", {"000066", "600000", "600036", "600100"}},
+        {u"61", {}},
+        {u"06", {"000066"}},
+        {u"1", {"000001", "600100"}},
+        {u"银行", {}},
+        {u"qq", {}},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(QvToUtf8(CString(c.typed)));
+        EXPECT_EQ(c.codes, candidates(c.typed));
+    }
+    dlg.DestroyWindow();
+}

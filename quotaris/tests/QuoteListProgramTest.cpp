@@ -1,10 +1,14 @@
 // The quote list in the running program, offscreen, against quotesim on loopback: 上证A股 from
 // the menu opens "分类报价" with list 2 and subscribes it; quotesim's pushes of the list change its
 // cells; a click on the 涨幅 header sorts by it; a double-click opens "个股分析" on the row's
-// security and broadcasts it. A PNG of the list page.
+// security and broadcasts it. A PNG of the list page. quotesim's boards (from its board file)
+// open from the board menu and the list's own board command with their GBK names and members of
+// both markets; its pool 200 shows the entry without entry price and leaves out the member whose
+// security the market does not hold.
 #include <chrono>
 #include <filesystem>
 #include <functional>
+#include <set>
 #include <memory>
 #include <thread>
 
@@ -20,8 +24,12 @@
 #include "quotaris/tests/ProgramFixture.h"
 #include "testing/UiInput.h"
 #include "testing/WindowSnapshot.h"
+#include "platform/Menu.h"
+#include "testing/MessageBoxAnswers.h"
+#include "tickvault/BoardScrambler.h"
 #include "tickvault/RecvDataEngine.h"
 #include "tools/quotesim/market/MarketServer.h"
+#include "tools/quotesim/market/SimBoards.h"
 
 namespace {
 
@@ -69,6 +77,42 @@ protected:
     {
         SetBroadcastSink(nullptr);
         ProgramFixture::TearDown();
+    }
+    CMainFrame* StartProgram()
+    {
+        const char* argv[] = {"Quotaris", "--guest"};
+        theApp.SetCommandLine(2, const_cast<char**>(argv));
+        if (!theApp.InitInstance())
+            return nullptr;
+        auto* frame = DYNAMIC_DOWNCAST(CMainFrame, theApp.m_pMainWnd);
+        if (frame != nullptr)
+        {
+            frame->SetWindowPos(nullptr, 0, 0, 1920, 1080, SWP_NOZORDER);
+            frame->RecalcLayout();
+        }
+        return frame;
+    }
+    void EndProgram(CMainFrame* frame)
+    {
+        theApp.m_bQuitRequested = 1;
+        frame->PostMessage(WM_CLOSE);
+        ASSERT_TRUE(PumpUntil([] { return WaitForSingleObject(theApp.m_hExitEvent, 0) == WAIT_OBJECT_0; }, 10000));
+        theApp.m_pMainWnd = nullptr;
+    }
+    // The rows of a list by key, and the key of every member of quotesim's board.
+    static std::set<std::string> RowKeys(CStockListBody& list)
+    {
+        std::set<std::string> keys;
+        for (int i = 0; i < list.GetItemCount(); ++i)
+            keys.insert(QvToUtf8(list.GetRows()->GetVItem(i)->GetHashCode()));
+        return keys;
+    }
+    std::set<std::string> BoardKeys(int id)
+    {
+        std::set<std::string> keys;
+        for (const quotesim::SimStock* s : quotesim::BoardStocks(server->Market(), *quotesim::FindBoard(id)))
+            keys.insert(std::to_string(s->market) + "." + s->code);
+        return keys;
     }
 };
 
@@ -163,4 +207,164 @@ TEST_F(QuoteListProgramTest, MenuOpensTheListPushesChangeItsCellsAndADoubleClick
     frame->PostMessage(WM_CLOSE);
     ASSERT_TRUE(PumpUntil([] { return WaitForSingleObject(theApp.m_hExitEvent, 0) == WAIT_OBJECT_0; }, 10000));
     theApp.m_pMainWnd = nullptr;
+}
+
+TEST_F(QuoteListProgramTest, BoardsOpenFromTheMenusWithTheirNamesAndMembers)
+{
+    // The board file as the after-hours download leaves it, made from quotesim's boards.
+    std::string file = quotesim::BoardFileText(server->Market());
+    ScrambleBoardBytes((uint8_t*)file.data(), file.size(), kDefaultBoardScrambleKey);
+    WriteBytes(PathOf("BKData.dat"), file);
+    CMainFrame* frame = StartProgram();
+    ASSERT_NE(nullptr, frame);
+    std::vector<std::string> tabs;
+    SetBroadcastSink([&](UINT id, LPARAM p) {
+        if (id == UCMD_SELECTTAB)
+            tabs.push_back(QvToUtf8(CString(reinterpret_cast<UNIT_SELECTTAB*>(p)->szName)));
+        CBaseUnitWnd::BroadcastCommand(id, p);
+    });
+    frame->SendMessage(WM_COMMAND, 33127, 0);
+    qvtest::PumpMessages();
+    CStockListWnd* unit = FindList(frame->MDIGetActive());
+    ASSERT_NE(nullptr, unit);
+
+    // The bottom bar's board menu: 行业板块 holds 银行 (board 22) under its GBK name.
+    CMenu menu;
+    frame->LoadBankuaiMenu(&menu, 2000, 12);
+    CMenu* boards = menu.GetSubMenu(0);
+    ASSERT_NE(nullptr, boards);
+    ASSERT_EQ(3, boards->GetMenuItemCount());
+    CString title;
+    boards->GetMenuString(1, title, MF_BYPOSITION);
+    EXPECT_EQ(CString(u"行业板块"), title);
+    CMenu* industries = boards->GetSubMenu(1);
+    UINT bank = 0;
+    for (int i = 0; i < industries->GetMenuItemCount(); ++i)
+    {
+        CString text;
+        industries->GetMenuString(i, text, MF_BYPOSITION);
+        if (text == u"银行")
+            bank = industries->GetMenuItemID(i);
+    }
+    ASSERT_EQ(2022u, bank);
+    menu.DestroyMenu();
+
+    const size_t subscriptions = server->ListSubscriptionCount();
+    frame->SendMessage(WM_COMMAND, bank, 0);
+    qvtest::PumpMessages();
+    ASSERT_FALSE(tabs.empty());
+    EXPECT_EQ("银行", tabs.back());
+    EXPECT_EQ(2, unit->GetListKind());
+    EXPECT_EQ(22, unit->GetListId());
+    CStockListBody& list = unit->GetList();
+    const std::set<std::string> members = BoardKeys(22);
+    EXPECT_EQ(members, RowKeys(list));
+    CStockListBodyItem* zsyh = list.GetRows()->GetHashItem(CString(u"18515.600036"));
+    ASSERT_NE(nullptr, zsyh);
+    EXPECT_EQ(CString(u"招商银行"), zsyh->m_pSubItems->m_cells[2]->GetText());
+    ASSERT_TRUE(PumpUntil([&] { return server->ListSubscriptionCount() > subscriptions; }, 5000));
+
+    // The board's subscription brings its Shenzhen members' prices of the later minute.
+    std::string szKey;
+    for (const std::string& k : members)
+        if (k.rfind("23123.", 0) == 0)
+            szKey = k;
+    ASSERT_FALSE(szKey.empty());
+    const quotesim::SimStock* sz = server->Market().FindCode(quotesim::SIM_SZ, szKey.substr(6));
+    CStockListBodyItem* row = list.GetRows()->GetHashItem(CString(QvFromUtf8(szKey)));
+    ASSERT_NE(nullptr, row);
+    const float later = server->Market().PriceAt(*sz, 170);
+    server->FixMinute(170);
+    server->PushRound();
+    ASSERT_TRUE(PumpUntil([&] { return (float)row->m_pSubItems->m_cells[3]->GetValue() == later; }, 10000))
+        << row->m_pSubItems->m_cells[3]->GetValue();
+    list.UpdateWindow();
+    qvtest::PumpMessages();
+    qvtest::SaveWindowPng(frame->GetSafeHwnd(), "QuoteListProgram_Board22_1920x1080");
+
+    // The list's own board command (28000 + id): concept board 51; a board that does not exist
+    // changes nothing.
+    unit->SendMessage(WM_COMMAND, 28000 + 51, 0);
+    EXPECT_EQ(3, unit->GetListKind());
+    EXPECT_EQ(51, unit->GetListId());
+    EXPECT_EQ(BoardKeys(51), RowKeys(list));
+    unit->SendMessage(WM_COMMAND, 28000 + 999, 0);
+    EXPECT_EQ(51, unit->GetListId());
+
+    // The region boards as a list of boards (kind 6): one row per board, named.
+    UNIT_SHOWLIST regions{6, 1, -1, true};
+    unit->ProcessCommand(UCMD_SHOWLIST, (LPARAM)&regions);
+    int regionCount = 0;
+    for (const quotesim::SimBoard& b : quotesim::Boards())
+        regionCount += b.type == 1;
+    ASSERT_EQ(regionCount, list.GetItemCount());
+    CStockListBodyItem* shanghai = list.GetRows()->GetHashItem(CString(u"90.bk0001"));
+    ASSERT_NE(nullptr, shanghai);
+    EXPECT_EQ(CString(u"上海板块"), shanghai->m_pSubItems->m_cells[0]->GetText());
+
+    SetBroadcastSink(nullptr);
+    EndProgram(frame);
+}
+
+TEST_F(QuoteListProgramTest, PoolFromQuotesimShowsTheEntryWithoutPriceAndLeavesOutTheMissingMember)
+{
+    CMainFrame* frame = StartProgram();
+    ASSERT_NE(nullptr, frame);
+    qvtest::MessageBoxAnswers boxes({IDOK});
+    // 主力股票池 from the menu: the page asks quotesim for pool 200 and shows it.
+    frame->SendMessage(WM_COMMAND, 33516, 0);
+    ASSERT_TRUE(PumpUntil([&] { return frame->FindBkRecord(200) != nullptr; }, 5000));
+    qvtest::PumpMessages();
+    ASSERT_EQ(1u, boxes.Texts().size());
+    EXPECT_EQ(u"收到最新更新“Kavor主力股票池”数据", boxes.Texts().back());
+
+    const std::vector<quotesim::SimPoolEntry> entries = quotesim::PoolEntries(server->Market(), 200);
+    CStockListWnd* unit = FindList(frame->MDIGetActive());
+    ASSERT_NE(nullptr, unit);
+    if (unit->GetListId() != 200)
+    {
+        UNIT_SHOWLIST pool{7, 200, 0, true};
+        unit->ProcessCommand(UCMD_SHOWLIST, (LPARAM)&pool);
+    }
+    EXPECT_EQ(7, unit->GetListKind());
+    EXPECT_EQ(200, unit->GetListId());
+    CStockListBody& list = unit->GetList();
+    ASSERT_EQ(23, list.GetColumnCount());
+    // Every entry whose security exists has its row; the one past the market table has none.
+    ASSERT_EQ((int)entries.size() - 1, list.GetItemCount());
+    EXPECT_EQ(nullptr, list.GetRows()->GetHashItem(CString(u"18515.609999")));
+    // The pool's subscription brings the members' quotes (现价, column 5).
+    ASSERT_TRUE(PumpUntil(
+        [&] {
+            for (int i = 0; i < list.GetItemCount(); ++i)
+                if (list.GetRows()->GetVItem(i)->m_pSubItems->m_cells[5]->GetValue() <= 0)
+                    return false;
+            return true;
+        },
+        10000));
+    for (const quotesim::SimPoolEntry& e : entries)
+    {
+        if (e.code == "609999")
+            continue;
+        SCOPED_TRACE(e.code);
+        CStockListBodyItem* row =
+            list.GetRows()->GetHashItem(CString(QvFromUtf8(std::to_string(e.market) + "." + e.code)));
+        ASSERT_NE(nullptr, row);
+        char date[16];
+        std::snprintf(date, sizeof(date), "%d-%02d-%02d", e.date / 10000, e.date / 100 % 100, e.date % 100);
+        EXPECT_EQ(CString(QvFromUtf8(date)), row->m_pSubItems->m_cells[3]->GetText());
+        const double profit = row->m_pSubItems->m_cells[4]->GetValue();
+        if (e.price == 0)
+            EXPECT_EQ(0.0, profit);  // no entry price: no profit, not a division by zero
+        else
+        {
+            const quotesim::SimStock* s = server->Market().FindCode(e.market, e.code);
+            const double p = server->Market().PriceAt(*s, 60), entry = e.price / 10000.0;
+            EXPECT_NEAR((p - entry) / entry * 100, profit, 0.01);
+        }
+    }
+    list.UpdateWindow();
+    qvtest::PumpMessages();
+    qvtest::SaveWindowPng(frame->GetSafeHwnd(), "QuoteListProgram_Pool200_1920x1080");
+    EndProgram(frame);
 }

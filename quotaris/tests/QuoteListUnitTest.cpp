@@ -22,6 +22,7 @@
 #include "testing/WindowSnapshot.h"
 #include "tickvault/QuoteMng.h"
 #include "tickvault/TickvaultContext.h"
+#include "tools/quotesim/market/SimBoards.h"
 
 namespace {
 
@@ -310,4 +311,50 @@ TEST_F(QuoteListUnitTest, ClicksBesideTheRowsAndTheBoardTypeMenu)
     EXPECT_EQ(IDR_LIST_MENU, unit->GetMenuId());
     ShowList(6, 2, -1, true);
     EXPECT_EQ(IDR_LIST_BOARD_MENU, unit->GetMenuId());
+}
+
+TEST_F(QuoteListUnitTest, BoardRowsReadTheQuoteBlockAtItsPositions)
+{
+    // quotesim's quote block of its 银行 board (no reply carries blocks: they are put in here).
+    const quotesim::SimMarket market(1, 20261214);
+    const quotesim::SimBoard& sim = *quotesim::FindBoard(22);
+    const std::string block = quotesim::BoardQuoteBlock(market, sim, 100);
+    ASSERT_EQ(sizeof(BANKUAIQUOTE), block.size());
+    auto* board = new BANKUAIDATA;
+    board->id = 22;
+    board->type = 2;
+    std::memcpy(board->name, sim.name.data(), sim.name.size());
+    std::memcpy(&board->quote, block.data(), block.size());
+    mng.m_arBanKuai.Add(board);
+
+    Open(u"SEQTYPE=6;SEQIDX=2;ACTWND=1;ACTTAB=1;");
+    ASSERT_EQ(1, unit->GetList().GetItemCount());
+    EXPECT_EQ("90.bk0022", Keys()[0]);
+    CStockListBodySubItemCollection* cells = unit->GetList().GetRows()->GetVItem(0)->m_pSubItems;
+    EXPECT_EQ(CString(u"银行"), cells->m_cells[0]->GetText());
+    auto f32 = [&](size_t at) {
+        float v;
+        std::memcpy(&v, block.data() + at, 4);
+        return (double)v;
+    };
+    auto i32 = [&](size_t at) {
+        int32_t v;
+        std::memcpy(&v, block.data() + at, 4);
+        return (double)v;
+    };
+    double volume;
+    std::memcpy(&volume, block.data() + 68, 8);
+    const struct
+    {
+        int cell;
+        double value;
+    } cases[] = {{1, f32(48)},          {2, f32(52)},     {3, f32(108)},    {4, f32(192)},   {5, f32(112) * 100},
+                 {7, volume},           {9, f32(196)},    {14, f32(84) / 10000}, {20, f32(120)}, {21, i32(124)},
+                 {22, i32(128)},        {23, i32(132)}};
+    for (const auto& c : cases)
+        EXPECT_DOUBLE_EQ(c.value, cells->m_cells[(size_t)c.cell]->GetValue()) << "cell " << c.cell;
+    // The leading gainers' codes, read as 14-byte texts.
+    for (int k = 0; k < 4; ++k)
+        EXPECT_EQ(CString(CStringA(block.data() + 140 + 14 * k)), cells->m_cells[(size_t)(10 + k)]->GetText()) << k;
+    EXPECT_EQ(6, CString(cells->m_cells[10]->GetText()).GetLength());
 }

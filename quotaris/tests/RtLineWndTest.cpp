@@ -1,17 +1,21 @@
 // The intraday chart unit: engine blocks turned into the day's minutes (full days, increments,
 // pushed quotes, time-outs, bad counts), the PARAM keys, the price scale, the minute mapping at
-// every width, pictures of each kind of chart and the inverting cross-hair.
+// every width, pictures of each kind of chart and the inverting cross-hair; the board picker
+// choosing the list the chart pages through.
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 
 #include "platform/File.h"
 #include "platform/Gdi.h"
 #include "platform/Resources.h"
 #include "quotaris/analysis/DetailWnd.h"
+#include "quotaris/quotes/BanKuaiSelDlg.h"
 #include "quotaris/quotes/RtLineWnd.h"
+#include "quotaris/res/QuotarisResources.h"
 #include "quotaris/shell/UnitCommands.h"
 #include "quotaris/tests/IntradayFixture.h"
 #include "testing/WindowSnapshot.h"
@@ -19,6 +23,40 @@
 using namespace intraday;
 
 namespace {
+
+std::function<void()> g_modalAction;
+
+void CALLBACK RunModalAction(HWND, UINT, UINT_PTR id, DWORD)
+{
+    KillTimer(0, id);
+    auto action = std::move(g_modalAction);
+    g_modalAction = nullptr;
+    if (action)
+        action();
+}
+
+// In the board picker once it is open: what was selected on opening, then the item of that
+// text chosen with OK (none: Cancel).
+void AnswerPicker(CString* selected, const char16_t* pick)
+{
+    g_modalAction = [selected, pick] {
+        HWND hwnd = FindWindowW(nullptr, u"请选择板块");
+        auto* dlg = dynamic_cast<CBanKuaiSelDlg*>(CWnd::FromHandlePermanent(hwnd));
+        if (dlg == nullptr || !::IsWindowVisible(hwnd))
+        {
+            AnswerPicker(selected, pick);
+            return;
+        }
+        CTreeCtrl& tree = dlg->Tree();
+        *selected = tree.GetSelectedItem() != nullptr ? tree.GetItemText(tree.GetSelectedItem()) : CString();
+        if (pick != nullptr)
+            for (HTREEITEM i = tree.GetChildItem(tree.GetRootItem()); i != nullptr; i = tree.GetNextSiblingItem(i))
+                if (tree.GetItemText(i) == pick)
+                    tree.SelectItem(i);
+        PostMessageW(hwnd, WM_COMMAND, pick != nullptr ? IDOK : IDCANCEL, 0);
+    };
+    SetTimer(0, 0, 1, &RunModalAction);
+}
 
 class TestRtLine : public CRtLineWnd
 {
@@ -568,4 +606,28 @@ TEST_F(RtLineTest, TheValuePopupSizesByModeAndShowsItsRows)
     popup.RedrawWindow(nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
     EXPECT_FALSE(qvtest::SaveWindowPng(popup.GetSafeHwnd(), "DetailWnd_BarWithoutDate").empty());
     popup.DestroyWindow();
+}
+
+TEST_F(RtLineTest, TheBoardPickerSetsTheFramesListAndStepsIntoIt)
+{
+    QuotarisRegisterResources();
+    FakeFrame frame;
+    theApp.m_pMainWnd = &frame;
+    frame.m_nListKind = 0;
+    frame.m_nListParam = 12;
+    TestRtLine* u = Unit(800, 500, u"CODE=18515.600000;");
+    // Cancelled: the picker opened on the frame's list, and nothing changes.
+    CString selected;
+    AnswerPicker(&selected, nullptr);
+    u->SendMessage(WM_COMMAND, 32903, 0);
+    EXPECT_EQ(CString(u"深证指数"), selected);
+    EXPECT_EQ(12, frame.m_nListParam);
+    EXPECT_TRUE(frame.log.empty());
+    // 上证A股: it becomes the frame's list and the chart steps to its next security.
+    AnswerPicker(&selected, u"上证A股");
+    u->SendMessage(WM_COMMAND, 32903, 0);
+    EXPECT_EQ(0, frame.m_nListKind);
+    EXPECT_EQ(2, frame.m_nListParam);
+    EXPECT_EQ(std::vector<std::string>{"broadcast 21 600100"}, frame.log);
+    theApp.m_pMainWnd = nullptr;
 }

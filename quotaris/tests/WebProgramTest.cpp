@@ -36,6 +36,7 @@
 #include "tools/quotesim/HttpPages.h"
 #include "tools/quotesim/HttpSide.h"
 #include "tools/quotesim/market/MarketServer.h"
+#include "tools/quotesim/market/SimBoards.h"
 #include "tools/quotesim/market/SimDownloads.h"
 #include "quotaris/shell/PHDownloadDlg.h"
 #include "tickvault/StoreParsers.h"
@@ -280,10 +281,11 @@ TEST_F(WebProgramTest, F10TextsNewsAndTheInformationDialog)
     ASSERT_EQ((size_t)cqcx.GetSize(), market.Events(*withEvents).size());
     EXPECT_EQ(cqcx[0].dividend, market.Events(*withEvents)[0].dividend);
     // The boards, with their GBK names and members.
-    BANKUAIDATA* bank = frame->FindBkRecord(21);
+    BANKUAIDATA* bank = frame->FindBkRecord(22);
     ASSERT_NE(nullptr, bank);
     EXPECT_STREQ(bank->name, "\xD2\xF8\xD0\xD0"); // 银行
-    EXPECT_EQ(bank->members.GetSize(), 20);
+    EXPECT_EQ(bank->members.GetSize(),
+              (int)quotesim::BoardStocks(market, *quotesim::FindBoard(22)).size());
     ::SendMessageW(phxz, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
     EXPECT_FALSE(::IsWindow(phxz));
 }

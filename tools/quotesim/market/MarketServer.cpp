@@ -1,9 +1,11 @@
 #include "tools/quotesim/market/MarketServer.h"
 #include "tools/quotesim/market/InfoTexts.h"
 #include "tools/quotesim/market/RankFilter.h"
+#include "tools/quotesim/market/SimBoards.h"
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstring>
 #include <ctime>
 
@@ -171,8 +173,6 @@ float Tick(const SimStock& s)
 {
     return s.kind == 2 || s.kind == 3 ? 0.001f : 0.01f;
 }
-
-const int kPoolIds[] = {200, 201, 210, 211, 212, 215};
 
 } // namespace
 
@@ -467,8 +467,8 @@ std::string MarketServer::OnListPush(const Request& r)
         stocks = ListedStocks(r.body, 11, 15);
     else if (kind == 0)
         stocks = CategoryMembers(m_market, I32(r.body, 11));
-    else
-        stocks = BoardMembers(m_market, I32(r.body, 11), 20);
+    else if (kind != 6) // a list of boards has no securities to push
+        stocks = BoardMembers(m_market, I32(r.body, 11), 300);
     return StandardBatch(CMD_LISTPUSH, stocks, Minute());
 }
 
@@ -779,20 +779,21 @@ void MarketServer::PushCqData(uint16_t market, int index)
 std::string MarketServer::OnPoolOrBoard(const Request& r)
 {
     const int id = I32(r.body, 7);
-    const bool pool = r.type == CMD_POOLLIST &&
-                      std::find(std::begin(kPoolIds), std::end(kPoolIds), id) != std::end(kPoolIds);
-    const auto& sh = m_market.Stocks(SIM_SH);
-    std::vector<const SimStock*> members;
-    const int count = pool ? 10 : 20;
-    for (const SimStock& s : sh)
-        if (s.kind == 1 && static_cast<int>((s.hash >> 20) % 60) == id % 60 && static_cast<int>(members.size()) < count)
-            members.push_back(&s);
     Out b;
-    b.head(r.type, 1, I32(r.body, 3)).u16(id).u16(0).i32(m_market.Date()).i32(static_cast<int>(members.size()));
+    b.head(r.type, 1, I32(r.body, 3)).u16(id).u16(0).i32(m_market.Date());
+    if (r.type == CMD_POOLLIST && IsPool(id)) {
+        const std::vector<SimPoolEntry> entries = PoolEntries(m_market, id);
+        b.i32(static_cast<int>(entries.size()));
+        for (const SimPoolEntry& e : entries)
+            b.u16(static_cast<uint16_t>(e.index)).u16(e.market).text(e.code, 10).i32(e.date).i32(e.price);
+        return b.s;
+    }
+    const std::vector<const SimStock*> members = BoardMembers(m_market, id, r.type == CMD_POOLLIST ? 10 : 1000);
+    b.i32(static_cast<int>(members.size()));
     for (const SimStock* s : members) {
         if (r.type == CMD_POOLLIST)
             b.u16(static_cast<uint16_t>(s->index)).u16(s->market).text(s->code, 10).i32(m_market.Date())
-                .i32(static_cast<int64_t>(m_market.PrevClose(*s) * 10000));
+                .i32(std::lround(m_market.PrevClose(*s) * 10000));
         else
             b.stock(*s);
     }

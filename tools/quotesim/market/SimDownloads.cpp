@@ -7,11 +7,10 @@
 #include <cstring>
 #include <vector>
 
-#include "platform/Conversions.h"
 #include "tickvault/BoardRecords.h"
 #include "tickvault/BoardScrambler.h"
 #include "tools/quotesim/HttpSide.h"
-#include "tools/quotesim/market/SimLists.h"
+#include "tools/quotesim/market/SimBoards.h"
 #include "tools/quotesim/market/SimMarket.h"
 
 namespace quotesim {
@@ -34,13 +33,6 @@ uint64_t Mix(uint64_t x)
 double Unit(uint64_t hash, int slot)
 {
     return (double)(Mix(hash ^ Mix((uint64_t)slot + 0x51)) >> 11) / (double)(1ull << 53);
-}
-
-std::string Gbk(const char16_t* text)
-{
-    char buffer[64] = {};
-    const int n = WideCharToMultiByte(936, 0, text, -1, buffer, sizeof(buffer) - 1, nullptr, nullptr);
-    return n > 0 ? std::string(buffer) : std::string();
 }
 
 // The exchange's calendar date (China Standard Time) of a time in seconds since 1970.
@@ -84,24 +76,6 @@ void PutCode(char* field, size_t size, const std::string& code)
     memset(field, 0, size);
     memcpy(field, code.data(), std::min(code.size(), size));
 }
-
-struct BoardDef
-{
-    int id;
-    int type;
-    const char16_t* name;
-};
-
-// Region, industry and concept boards; ids apart modulo 60 so that each has its own members.
-const BoardDef kBoards[] = {
-    {1, BKTYPE_REGION, u"北京板块"},   {2, BKTYPE_REGION, u"上海板块"},   {3, BKTYPE_REGION, u"广东板块"},
-    {4, BKTYPE_REGION, u"江苏板块"},   {5, BKTYPE_REGION, u"浙江板块"},   {6, BKTYPE_REGION, u"四川板块"},
-    {21, BKTYPE_INDUSTRY, u"银行"},    {22, BKTYPE_INDUSTRY, u"证券"},    {23, BKTYPE_INDUSTRY, u"汽车制造"},
-    {24, BKTYPE_INDUSTRY, u"医药制造"}, {25, BKTYPE_INDUSTRY, u"电力"},    {26, BKTYPE_INDUSTRY, u"钢铁"},
-    {27, BKTYPE_INDUSTRY, u"房地产"},  {28, BKTYPE_INDUSTRY, u"传媒娱乐"}, {41, BKTYPE_CONCEPT, u"新能源"},
-    {42, BKTYPE_CONCEPT, u"芯片概念"}, {43, BKTYPE_CONCEPT, u"人工智能"}, {44, BKTYPE_CONCEPT, u"军工"},
-    {45, BKTYPE_CONCEPT, u"物联网"},   {46, BKTYPE_CONCEPT, u"稀土永磁"},
-};
 
 } // namespace
 
@@ -159,13 +133,8 @@ std::string CqcxFile(const SimMarket& market)
 
 std::string BoardListFile(const SimMarket& market)
 {
-    std::string text;
-    for (const BoardDef& b : kBoards) {
-        text += std::to_string(b.id) + ";" + std::to_string(b.type) + ";0;" + Gbk(b.name) + ";";
-        for (const SimStock* s : BoardMembers(market, b.id, 20))
-            text += std::to_string(s->market) + "." + s->code + ":";
-        text += ";\r\n";
-    }
+    // The quote side's boards, with all the members its board replies answer.
+    std::string text = BoardFileText(market);
     ScrambleBoardBytes(reinterpret_cast<uint8_t*>(text.data()), text.size(), kDefaultBoardScrambleKey);
     return text;
 }

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "tools/quotesim/market/SimBoards.h"
+
 namespace quotesim {
 
 namespace {
@@ -54,9 +56,20 @@ std::vector<const SimStock*> CategoryMembers(const SimMarket& market, int id)
 std::vector<const SimStock*> BoardMembers(const SimMarket& market, int id, int count)
 {
     std::vector<const SimStock*> members;
-    for (const SimStock& s : market.Stocks(SIM_SH))
-        if (s.kind == 1 && static_cast<int>((s.hash >> 20) % 60) == id % 60 && static_cast<int>(members.size()) < count)
-            members.push_back(&s);
+    if (const SimBoard* board = FindBoard(id)) {
+        members = BoardStocks(market, *board);
+    } else if (IsPool(id)) {
+        for (const SimPoolEntry& e : PoolEntries(market, id))
+            if (const SimStock* s = market.Find(e.market, e.index))
+                members.push_back(s);
+    } else if (id >= 202 && id <= 214) {
+        // The signal boards and lists the server computes: Shanghai A shares picked by the id.
+        for (const SimStock& s : market.Stocks(SIM_SH))
+            if (s.kind == 1 && static_cast<int>((s.hash >> 20) % 60) == id % 60)
+                members.push_back(&s);
+    }
+    if (count >= 0 && static_cast<int>(members.size()) > count)
+        members.resize(static_cast<size_t>(count));
     return members;
 }
 

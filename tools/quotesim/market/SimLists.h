@@ -14,7 +14,8 @@ namespace quotesim {
 // Members of a system category (the client's list ids: 1 Shanghai indexes, 2 Shanghai A, ...,
 // 41 the growth board); none for an id the simulator does not know.
 std::vector<const SimStock*> CategoryMembers(const SimMarket& market, int id);
-// Members of a board or pool: Shanghai A shares picked by the id, at most `count`.
+// Members of a board (SimBoards.h), of a pool (its entries whose security exists) or of a signal
+// board (Shanghai A shares picked by the id), at most `count`.
 std::vector<const SimStock*> BoardMembers(const SimMarket& market, int id, int count);
 
 // Standing subscriptions: a request frame kept per connection, matched by its type and its list

@@ -12,7 +12,9 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <cmath>
 #include <functional>
+#include <set>
 #include <string>
 
 #include "tools/quotesim/market/MarketServer.h"
@@ -374,23 +376,70 @@ TEST_F(ReplyLayout, BarsExRightsPoolsAndBoards)
     EXPECT_EQ(events[0].dividend, F32(cq, 13 + 16));
 
     // Pools and boards: id at 7, date at 11, i32 count at 15; from 19 22-byte pool members
-    // (i16 index, market word, code of 10, date, price × 10000) or 4-byte board members.
+    // (i16 index, market word, code of 10, entry date, entry price × 10000) or 4-byte board
+    // members (market word, i16 index).
     const std::string pool = link->Ask(0x2602, Le({{4, 200}, {4, kDate}}));
     const int members = CheckCounted(pool, 0x2602, {15, 4, 19, 22});
+    ASSERT_GE(members, 4);
     EXPECT_EQ(200, U16(pool, 7));
     EXPECT_EQ(kDate, I32(pool, 11));
+    std::set<uint16_t> poolMarkets;
+    int priceless = 0;
     for (int i = 0; i < members; ++i) {
+        SCOPED_TRACE(i);
         const size_t m = 19 + 22 * static_cast<size_t>(i);
+        const int32_t entered = I32(pool, m + 14);
+        EXPECT_GT(entered, 20251201);
+        EXPECT_LT(entered, kDate);
+        if (I32(pool, m + 18) == 0)
+            ++priceless;
         const SimStock* s = server->Market().Find(U16(pool, m + 2), (int16_t)U16(pool, m));
+        if (i == members - 1) {
+            // The last entry names a security the market table does not hold.
+            EXPECT_EQ(nullptr, s);
+            EXPECT_EQ("609999", Text(pool, m + 4, 10));
+            EXPECT_EQ(nullptr, server->Market().FindCode(SIM_SH, "609999"));
+            continue;
+        }
         ASSERT_NE(nullptr, s);
+        poolMarkets.insert(s->market);
         EXPECT_EQ(s->code, Text(pool, m + 4, 10));
-        EXPECT_EQ(kDate, I32(pool, m + 14));
-        EXPECT_EQ((int32_t)(server->Market().PrevClose(*s) * 10000), I32(pool, m + 18));
+        // The entry price is the close of the entry day (one entry has none).
+        const float price = I32(pool, m + 18) / 10000.0f;
+        bool closeOfDay = false;
+        for (const SimBar& bar : server->Market().DayBars(*s))
+            closeOfDay |= bar.date == entered && std::fabs(bar.close - price) < 0.00015f;
+        EXPECT_TRUE(closeOfDay || I32(pool, m + 18) == 0) << price;
     }
-    const std::string board = link->Ask(0x2603, Le({{4, 203}, {4, kDate}}));
+    EXPECT_EQ(1, priceless);
+    EXPECT_EQ(2u, poolMarkets.size());
+    // Pool 142 is served too; an id that is no pool or board answers with count 0.
+    EXPECT_GT(CheckCounted(link->Ask(0x2602, Le({{4, 142}, {4, 0}})), 0x2602, {15, 4, 19, 22}), 0);
+    const std::string unknown = link->Ask(0x2603, Le({{4, 999}, {4, 0}}));
+    EXPECT_EQ(19u, unknown.size());
+    EXPECT_EQ(0, I32(unknown, 15));
+
+    // Board 22 (an industry, 银行): its members, of both markets, are the A shares whose names
+    // end in 银行, 招商银行 (600036) among them.
+    const std::string board = link->Ask(0x2603, Le({{4, 22}, {4, kDate}}));
     const int boardMembers = CheckCounted(board, 0x2603, {15, 4, 19, 4});
-    for (int i = 0; i < boardMembers; ++i)
-        EXPECT_NE(nullptr, server->Market().Find(U16(board, 19 + 4 * i), (int16_t)U16(board, 21 + 4 * i)));
+    ASSERT_GT(boardMembers, 20);
+    EXPECT_EQ(22, U16(board, 7));
+    const std::string bank = "\xD2\xF8\xD0\xD0";  // 银行 in GBK
+    std::set<uint16_t> boardMarkets;
+    bool zsyh = false;
+    for (int i = 0; i < boardMembers; ++i) {
+        const SimStock* s = server->Market().Find(U16(board, 19 + 4 * i), (int16_t)U16(board, 21 + 4 * i));
+        ASSERT_NE(nullptr, s);
+        EXPECT_EQ(1, s->kind);
+        EXPECT_EQ(bank, s->name.substr(s->name.size() - 4)) << s->code;
+        boardMarkets.insert(s->market);
+        zsyh |= s->code == "600036";
+    }
+    EXPECT_TRUE(zsyh);
+    EXPECT_EQ(2u, boardMarkets.size());
+    // A signal board the server computes (今日出现波段密码B点) has members too.
+    EXPECT_GT(CheckCounted(link->Ask(0x2603, Le({{4, 203}, {4, kDate}})), 0x2603, {15, 4, 19, 4}), 0);
 }
 
 TEST_F(ReplyLayout, Pushes)

@@ -17,6 +17,7 @@
 #include "tickvault/BoardScrambler.h"
 #include "tickvault/StoreParsers.h"
 #include "tools/quotesim/HttpSide.h"
+#include "tools/quotesim/market/SimBoards.h"
 #include "tools/quotesim/market/SimDownloads.h"
 #include "tools/quotesim/market/SimLists.h"
 #include "tools/quotesim/market/SimMarket.h"
@@ -158,13 +159,13 @@ TEST(SimDownloads, BoardsCarryGbkNamesAndTheQuoteSidesMembers)
     ScrambleBoardBytes(reinterpret_cast<uint8_t*>(file.data()), file.size(), kDefaultBoardScrambleKey);
     std::vector<tv::ParsedBoard> boards;
     tv::ParseBoardText(file, false, boards);
-    ASSERT_EQ(boards.size(), 20u);
+    ASSERT_EQ(boards.size(), quotesim::Boards().size());
     std::set<int> types;
     bool bank = false;
     for (const tv::ParsedBoard& b : boards) {
         types.insert(b.type);
-        bank |= b.id == 21 && b.name == std::string("\xD2\xF8\xD0\xD0"); // 银行 in GBK
-        const auto expected = quotesim::BoardMembers(Market(), b.id, 20);
+        bank |= b.id == 22 && b.name == std::string("\xD2\xF8\xD0\xD0"); // 银行 in GBK
+        const auto expected = quotesim::BoardMembers(Market(), b.id, 1000);
         ASSERT_EQ(b.members.size(), expected.size()) << b.id;
         EXPECT_FALSE(expected.empty());
         for (size_t k = 0; k < expected.size(); ++k) {
