@@ -5,6 +5,9 @@
 #include "platform/Conversions.h"
 #include "platform/Log.h"
 #include "platform/Menu.h"
+#include "quotaris/analysis/ATTLineView.h"
+#include "quotaris/analysis/KLineWnd.h"
+#include "quotaris/quotes/RtLineWnd.h"
 #include "quotaris/shell/Broadcast.h"
 #include "quotaris/shell/MainFrame.h"
 #include "quotaris/shell/QuotarisApp.h"
@@ -155,14 +158,34 @@ bool CTabFrameActions::RunScreening(int mode, const CArray<stockDefine>*)
 
 void CTabFrameActions::ChartFunction(CBaseUnitWnd* unit, const CString& key)
 {
-    // The chart units take their functions as commands of their own; until they say which,
-    // the request is only logged.
-    QvLog("tab bar: chart function %s on %s is not wired", (const char*)CStringA(key),
+    if (auto* rt = dynamic_cast<CRtLineWnd*>(unit)) {
+        if (key == u"DJDP")
+            return rt->OnOverlayIndex();
+        if (key == u"MMLD")
+            return rt->OnShowBuySellForce();
+        if (key == u"LBZB")
+            return rt->OnShowVolumeRatio();
+        if (key == u"REFRESH_RT")
+            return rt->OnRefreshData();
+    } else if (auto* kline = dynamic_cast<CKLineWnd*>(unit)) {
+        if (key == u"QYTJ")
+            return kline->StatVisibleRange();
+        if (key == u"REFRESH_DL") {
+            if (CATTLineView* pane = kline->GetCurView())
+                pane->SendRefreshKey();
+            return;
+        }
+    }
+    QvLog("tab bar: chart function %s on %s is not one of the unit's", (const char*)CStringA(key),
           UnitName(unit).c_str());
 }
 
 CWnd* CTabFrameActions::DayPane(CBaseUnitWnd* unit)
 {
+    // The K-line unit's menus act on its current pane.
+    if (auto* kline = dynamic_cast<CKLineWnd*>(unit))
+        if (CATTLineView* pane = kline->GetCurView())
+            return pane;
     return unit;
 }
 

@@ -11,6 +11,7 @@
 #include "quotaris/drawtools/FigureTradeArrow.h"
 #include "quotaris/tests/KLineFixture.h"
 #include "quotaris/analysis/KLineTipWnd.h"
+#include "quotaris/shell/TabUnits.h"
 #include "testing/WindowSnapshot.h"
 
 using namespace klinetest;
@@ -374,6 +375,23 @@ TEST_F(KLineSignalsTest, TheRangeCommandRoutesToTheStatisticsOfTheRubberBand)
     EXPECT_EQ(s, first);
     EXPECT_EQ(e, last);
     EXPECT_EQ(30, count);
+}
+
+TEST_F(KLineSignalsTest, TheFunctionBarsRangeButtonCountsTheVisibleChartAndItsMenusGoToThePane)
+{
+    Open(200);
+    static int count;
+    count = -1;
+    CKLineWnd::s_pfnRunRangeSum = [](CTechRangeSum& dlg) -> INT_PTR {
+        count = dlg.m_nBarCount;
+        return IDOK;
+    };
+    CTabFrameActions actions;  // the program's own, as the function bar uses them
+    actions.ChartFunction(unit.get(), u"QYTJ");
+    CKLineWnd::s_pfnRunRangeSum = nullptr;
+    EXPECT_GT(count, 0) << "the statistics of the visible bars ran";
+    EXPECT_FALSE(unit->m_bRangeSelect);
+    EXPECT_EQ(static_cast<CWnd*>(unit->GetCurView()), actions.DayPane(unit.get()));
 }
 
 TEST_F(KLineSignalsTest, SaveGroupReadsTheShownRowsOfTheRealUnit)
