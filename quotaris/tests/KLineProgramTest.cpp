@@ -15,6 +15,7 @@
 #include "platform/Sync.h"
 #include "quotaris/analysis/ATTLineView.h"
 #include "quotaris/analysis/KLineEnv.h"
+#include "quotaris/analysis/KLineTipWnd.h"
 #include "quotaris/analysis/KLineWnd.h"
 #include "quotaris/shell/MainFrame.h"
 #include "quotaris/tests/ProgramFixture.h"
@@ -118,6 +119,17 @@ TEST_F(KLineProgramTest, OpensFillsFollowsPushesAndKeepsTheLayout)
     EXPECT_EQ(1, frame->m_bDetailShown) << "a press outside selection mode shows the popup";
     qvtest::Key(pane->GetSafeHwnd(), VK_ESCAPE);
     EXPECT_EQ(0, frame->m_bDetailShown);
+
+    // A tip goes when the main window loses the activation.
+    KLINE_TIP tip;
+    tip.x = press.x;
+    tip.y = press.y;
+    tip.strText = u"区间\n";
+    unit->m_pTips[0]->ShowTip(tip);
+    ASSERT_TRUE(unit->m_pTips[0]->m_bShown);
+    frame->SendMessage(WM_ACTIVATE, WA_INACTIVE, 0);
+    EXPECT_FALSE(unit->m_pTips[0]->m_bShown);
+    EXPECT_FALSE(unit->m_pTips[0]->IsWindowVisible());
 
     // The close saves the layout; a new unit restores it.
     unit->SetSubRowCount(4);
