@@ -359,6 +359,15 @@
 #define ILD_NORMAL 0x0000
 #define ILD_TRANSPARENT 0x0001
 #define ILD_MASK 0x0010
+// Blends with the highlight colour (DrawEx: its foreground colour); no effect without a mask.
+#define ILD_BLEND25 0x0002
+#define ILD_BLEND50 0x0004
+#define ILD_BLEND ILD_BLEND50
+#define ILD_FOCUS ILD_BLEND25
+#define ILD_SELECTED ILD_BLEND50
+// The overlay (1-15, set by SetOverlayImage) drawn over the image.
+#define ILD_OVERLAYMASK 0x0F00
+#define INDEXTOOVERLAYMASK(i) ((i) << 8)
 
 // ---- records ---------------------------------------------------------------------------------
 
@@ -958,6 +967,8 @@ public:
     COLORREF GetBkColor() const;
     BOOL Draw(CDC* dc, int image, POINT pt, UINT style);
     BOOL DrawEx(CDC* dc, int image, POINT pt, SIZE sz, COLORREF bk, COLORREF fg, UINT style);
+    // Makes an image overlay 1-15, drawn over another image with INDEXTOOVERLAYMASK(overlay).
+    BOOL SetOverlayImage(int image, int overlay);
 };
 
 PLATFORM_API HIMAGELIST ImageList_Create(int cx, int cy, UINT flags, int initial, int grow);
@@ -966,6 +977,10 @@ PLATFORM_API int ImageList_AddMasked(HIMAGELIST list, HBITMAP bitmap, COLORREF m
 PLATFORM_API int ImageList_Add(HIMAGELIST list, HBITMAP bitmap, HBITMAP mask);
 PLATFORM_API int ImageList_GetImageCount(HIMAGELIST list);
 PLATFORM_API BOOL ImageList_Draw(HIMAGELIST list, int index, HDC hdc, int x, int y, UINT style);
+// fg: the blend colour of ILD_BLEND25/50; CLR_DEFAULT the highlight colour, CLR_NONE the destination.
+PLATFORM_API BOOL ImageList_DrawEx(HIMAGELIST list, int index, HDC hdc, int x, int y, int dx, int dy, COLORREF bk,
+                                   COLORREF fg, UINT style);
+PLATFORM_API BOOL ImageList_SetOverlayImage(HIMAGELIST list, int image, int overlay);
 // index -1 removes every image.
 PLATFORM_API BOOL ImageList_Remove(HIMAGELIST list, int index);
 PLATFORM_API BOOL ImageList_GetImageInfo(HIMAGELIST list, int index, IMAGEINFO* info);

@@ -37,6 +37,7 @@
 #define LVIS_FOCUSED 0x0001
 #define LVIS_SELECTED 0x0002
 #define LVIS_DROPHILITED 0x0008
+#define LVIS_OVERLAYMASK 0x0F00 // INDEXTOOVERLAYMASK(overlay): drawn over the row's small image
 #define LVIS_STATEIMAGEMASK 0xF000
 #define INDEXTOSTATEIMAGEMASK(i) ((i) << 12)
 
@@ -226,6 +227,8 @@ public:
     DWORD SetExtendedStyle(DWORD exStyle);
     DWORD GetExtendedStyle() const;
     HIMAGELIST SetImageList(CImageList* list, int which);
+    // The list set for LVSIL_NORMAL, LVSIL_SMALL or LVSIL_STATE through this object.
+    CImageList* GetImageList(int which) const;
     // Sorts by compare(item data 1, item data 2, data); the rows keep their data. The rows stay
     // where they are while compare runs, so it may read them.
     BOOL SortItems(PFNLVCOMPARE compare, DWORD_PTR data);
@@ -235,6 +238,9 @@ public:
 
 protected:
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+
+private:
+    CImageList* m_imageLists[3] = {};
 };
 
 // The header of the user-interface kit's list: column rectangles and count.

@@ -149,3 +149,84 @@ TEST(ImageList, WithoutAMaskEveryPixelIsCopied)
     DeleteObject(src);
     DeleteDC(mem);
 }
+
+namespace {
+
+COLORREF Mix(COLORREF a, COLORREF b, int percent)
+{
+    auto ch = [&](int x, int y) { return (x * (100 - percent) + y * percent) / 100; };
+    return RGB(ch(GetRValue(a), GetRValue(b)), ch(GetGValue(a), GetGValue(b)), ch(GetBValue(a), GetBValue(b)));
+}
+
+} // namespace
+
+// Blending mixes the opaque pixels with the highlight colour (50% selected, 25% focus; DrawEx:
+// its foreground colour, CLR_NONE the destination); the overlay's opaque pixels go over the image.
+TEST(ImageList, BlendAndOverlay)
+{
+    HDC mem = CreateCompatibleDC(0);
+    HBITMAP src = Source(mem); // red with a key corner, then blue
+    // A third image: key everywhere but a blue 2x2 block at (6, 6), the overlay.
+    HBITMAP over = CreateCompatibleBitmap(mem, 8, 8);
+    HGDIOBJ old = SelectObject(mem, over);
+    RECT all{0, 0, 8, 8}, block{6, 6, 8, 8};
+    HBRUSH key = CreateSolidBrush(kKey), blue = CreateSolidBrush(kBlue);
+    FillRect(mem, &all, key);
+    FillRect(mem, &block, blue);
+    SelectObject(mem, old);
+    DeleteObject(key);
+    DeleteObject(blue);
+
+    HIMAGELIST list = ImageList_Create(8, 8, ILC_COLOR24 | ILC_MASK, 3, 1);
+    ASSERT_EQ(ImageList_AddMasked(list, src, kKey), 0);
+    ASSERT_EQ(ImageList_AddMasked(list, over, kKey), 2);
+    EXPECT_TRUE(ImageList_SetOverlayImage(list, 2, 1));
+    EXPECT_FALSE(ImageList_SetOverlayImage(list, 2, 0));
+    EXPECT_FALSE(ImageList_SetOverlayImage(list, 2, 16));
+    EXPECT_FALSE(ImageList_SetOverlayImage(list, 3, 2));
+
+    const COLORREF hl = GetSysColor(COLOR_HIGHLIGHT);
+    struct Case {
+        UINT style;
+        COLORREF fg; // DrawEx's foreground
+        COLORREF body, overlay, corner; // at (6, 4), (6, 6), (4, 4) of a draw at (4, 4)
+    } cases[] = {
+        {ILD_TRANSPARENT, CLR_DEFAULT, kRed, kRed, kGreen},
+        {ILD_TRANSPARENT | ILD_SELECTED, CLR_DEFAULT, Mix(kRed, hl, 50), Mix(kRed, hl, 50), kGreen},
+        {ILD_TRANSPARENT | ILD_FOCUS, CLR_DEFAULT, Mix(kRed, hl, 25), Mix(kRed, hl, 25), kGreen},
+        {ILD_TRANSPARENT | ILD_BLEND50, RGB(0, 0, 255), Mix(kRed, RGB(0, 0, 255), 50), Mix(kRed, RGB(0, 0, 255), 50), kGreen},
+        {ILD_TRANSPARENT | ILD_BLEND50, CLR_NONE, Mix(kRed, kGreen, 50), Mix(kRed, kGreen, 50), kGreen},
+        {ILD_TRANSPARENT | INDEXTOOVERLAYMASK(1), CLR_DEFAULT, kRed, kBlue, kGreen},
+        {ILD_TRANSPARENT | ILD_SELECTED | INDEXTOOVERLAYMASK(1), CLR_DEFAULT, Mix(kRed, hl, 50), Mix(kBlue, hl, 50), kGreen},
+        {ILD_TRANSPARENT | INDEXTOOVERLAYMASK(2), CLR_DEFAULT, kRed, kRed, kGreen}, // overlay 2 is not set
+    };
+    for (const Case& c : cases) {
+        Target t;
+        EXPECT_TRUE(ImageList_DrawEx(list, 0, t.dc, 4, 4, 0, 0, CLR_NONE, c.fg, c.style));
+        EXPECT_EQ(GetPixel(t.dc, 6, 4), c.body) << std::hex << c.style << " " << c.fg;
+        EXPECT_EQ(GetPixel(t.dc, 10, 10), c.overlay) << std::hex << c.style << " " << c.fg;
+        EXPECT_EQ(GetPixel(t.dc, 4, 4), c.corner) << std::hex << c.style << " " << c.fg;
+    }
+    {
+        // CImageList::Draw blends with the highlight colour too.
+        CImageList wrap;
+        wrap.m_hImageList = list;
+        Target t;
+        EXPECT_TRUE(wrap.Draw(CDC::FromHandle(t.dc), 0, POINT{0, 0}, ILD_TRANSPARENT | ILD_SELECTED | INDEXTOOVERLAYMASK(1)));
+        EXPECT_EQ(GetPixel(t.dc, 2, 2), Mix(kRed, hl, 50));
+        EXPECT_EQ(GetPixel(t.dc, 7, 7), Mix(kBlue, hl, 50));
+        wrap.m_hImageList = 0;
+    }
+
+    // Without a mask, blending has no effect (as the system documents it).
+    HIMAGELIST plain = ImageList_Create(8, 8, ILC_COLOR24, 1, 1);
+    ASSERT_EQ(ImageList_AddMasked(plain, src, kKey), 0);
+    Target t;
+    EXPECT_TRUE(ImageList_Draw(plain, 0, t.dc, 0, 0, ILD_SELECTED));
+    EXPECT_EQ(GetPixel(t.dc, 4, 4), kRed);
+    EXPECT_TRUE(ImageList_Destroy(plain));
+    EXPECT_TRUE(ImageList_Destroy(list));
+    DeleteObject(over);
+    DeleteObject(src);
+    DeleteDC(mem);
+}

@@ -8,6 +8,7 @@
 
 #include "platform/ListCtrl.h"
 #include "testing/MessageRecorder.h"
+#include "testing/ShownPixels.h"
 #include "testing/UiInput.h"
 #include "testing/WindowSnapshot.h"
 
@@ -22,6 +23,8 @@ public:
     std::vector<int> types{0, 1};
     int endTracks = 0;
     int drawn = 0;
+    COLORREF erase = CLR_NONE; // what WM_ERASEBKGND fills, CLR_NONE: left to the control
+    int erased = 0;
 
     int OnCompareItems(LPARAM a, LPARAM b, int column) override
     {
@@ -57,6 +60,19 @@ public:
         if (reinterpret_cast<NMHDR*>(lParam)->code == HDN_ENDTRACK)
             ++endTracks;
         return CBCGPListCtrl::OnNotify(wParam, lParam, result);
+    }
+
+protected:
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override
+    {
+        if (message == WM_ERASEBKGND && erase != CLR_NONE) {
+            ++erased;
+            CRect rc;
+            GetClientRect(&rc);
+            CDC::FromHandle((HDC)wParam)->FillSolidRect(&rc, erase);
+            return TRUE;
+        }
+        return CBCGPListCtrl::WindowProc(message, wParam, lParam);
     }
 
 private:
@@ -136,4 +152,33 @@ TEST(KitListCtrl, OwnerDrawnRowsComeFromDrawItemAndDividerDragsEndWithHdnEndtrac
     Drag(f.list.m_hWnd, head.right - 1, head.Height() / 2, head.right + 40, head.Height() / 2);
     EXPECT_GT(f.list.GetColumnWidth(0), 110);
     EXPECT_EQ(f.list.endTracks, 1);
+}
+
+// An owner-drawn list is erased by the program (WM_ERASEBKGND) under its rows and below them; what
+// DrawItem leaves unfilled shows it, and an invalidated list is painted and erased again.
+TEST(KitListCtrl, OwnerDrawnListsAreErasedByTheProgram)
+{
+    auto colourAt = [](const ShownImage& img, int x, int y) {
+        uint32_t p = img.At(x, y);
+        return RGB((p >> 16) & 0xFF, (p >> 8) & 0xFF, p & 0xFF);
+    };
+    {
+        Fixture f(LVS_OWNERDRAWFIXED);
+        CRect row;
+        ASSERT_TRUE(f.list.GetItemRect(0, &row, LVIR_BOUNDS));
+        EXPECT_EQ(colourAt(ShownPixels(f.top), 300, row.CenterPoint().y), GetSysColor(COLOR_WINDOW));
+        f.list.erase = RGB(255, 255, 0);
+        f.list.Invalidate(TRUE);
+        PumpMessages();
+        ShownImage img = ShownPixels(f.top);
+        EXPECT_GT(f.list.erased, 0);
+        EXPECT_EQ(colourAt(img, 300, row.CenterPoint().y), RGB(255, 255, 0)); // beside the text of row 0
+        EXPECT_EQ(colourAt(img, 160, 190), RGB(255, 255, 0));                 // below the rows
+        f.list.erase = RGB(0, 255, 255);
+        f.list.InvalidateRect(&row, TRUE);
+        PumpMessages();
+        img = ShownPixels(f.top);
+        EXPECT_EQ(colourAt(img, 300, row.CenterPoint().y), RGB(0, 255, 255));
+        SaveWindowPng(f.top, "kitlist_owner_drawn_erased");
+    }
 }

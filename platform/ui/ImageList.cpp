@@ -1,6 +1,7 @@
 // Image lists: equal-sized images kept side by side in one bitmap strip, with a mask strip
 // (white = transparent) when created with ILC_MASK.
 #include <algorithm>
+#include <array>
 
 #include "platform/Log.h"
 #include "platform/Resources.h"
@@ -22,6 +23,7 @@ struct ImageListObject : HandleObject {
     COLORREF bk = CLR_NONE;
     HBITMAP imageHandle = 0, maskHandle = 0;
     std::shared_ptr<Bitmap> image, mask; // mask null without ILC_MASK
+    std::array<int, 16> overlays = {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
     bool ClosableByCloseHandle() const override { return false; }
     bool Masked() const { return mask != nullptr; }
 };
@@ -194,8 +196,57 @@ COLORREF ImageList_SetBkColor(HIMAGELIST list, COLORREF color)
     return old;
 }
 
-BOOL ImageList_Draw(HIMAGELIST list, int index, HDC hdc, int x, int y, UINT style)
+namespace {
+
+// One image at dst; ILD_BLEND25/50 mix its opaque pixels with `fg` (CLR_NONE: the destination).
+void DrawImage(Canvas& c, const ImageListObject& l, int index, QRect dst, UINT style, COLORREF bkColour,
+               COLORREF fg, bool fillBk)
 {
+    QRect area = dst & c.ClipBounds();
+    const QImage& img = l.image->image;
+    // Blending needs a mask, as on the system.
+    int blend = !l.mask ? 0 : (style & ILD_BLEND50) ? 50 : (style & ILD_BLEND25) ? 25 : 0;
+    bool blendDest = blend && fg == CLR_NONE;
+    if (blendDest && (!c.Image() || c.Overlay()))
+        blend = 0;
+    uint32_t blendPixel = ToPixel(fg == CLR_DEFAULT ? GetSysColor(COLOR_HIGHLIGHT) : fg);
+    uint32_t bk = ToPixel(bkColour);
+    auto mix = [blend](uint32_t a, uint32_t b) {
+        auto ch = [&](int shift) {
+            int x = int((a >> shift) & 0xFF), y = int((b >> shift) & 0xFF);
+            return uint32_t((x * (100 - blend) + y * blend) / 100) << shift;
+        };
+        return kBlack | ch(16) | ch(8) | ch(0);
+    };
+    for (int yy = area.top(); yy <= area.bottom(); ++yy) {
+        int sy = yy - dst.top();
+        const uint32_t* srow = reinterpret_cast<const uint32_t*>(img.constScanLine(sy)) + index * l.cx;
+        const uint32_t* mrow =
+            l.mask ? reinterpret_cast<const uint32_t*>(l.mask->image.constScanLine(sy)) + index * l.cx : nullptr;
+        for (int xx = area.left(); xx <= area.right(); ++xx) {
+            int sx = xx - dst.left();
+            bool transparent = mrow && (mrow[sx] & 0xFFFFFF) == 0xFFFFFF;
+            if (style & ILD_MASK) {
+                c.Plot(xx, yy, mrow ? mrow[sx] : kBlack, R2_COPYPEN);
+            } else if (!transparent) {
+                uint32_t p = srow[sx];
+                if (blend)
+                    p = mix(p, blendDest ? (c.Image()->pixel(xx, yy) | kBlack) : blendPixel);
+                c.Plot(xx, yy, p, R2_COPYPEN);
+            } else if (fillBk) {
+                c.Plot(xx, yy, bk, R2_COPYPEN);
+            }
+        }
+    }
+    c.Touch(area);
+}
+
+} // namespace
+
+BOOL ImageList_DrawEx(HIMAGELIST list, int index, HDC hdc, int x, int y, int, int, COLORREF bk, COLORREF fg,
+                      UINT style)
+{
+    // The images are drawn at their own size.
     auto l = GetList(list);
     auto dc = GetDc(hdc);
     if (!l || !dc || index < 0 || index >= l->count)
@@ -203,29 +254,31 @@ BOOL ImageList_Draw(HIMAGELIST list, int index, HDC hdc, int x, int y, UINT styl
     Canvas c(*dc);
     if (!c.Ok())
         return TRUE;
-    // ILD_NORMAL fills the transparent pixels with the list's background colour, if it has one.
-    bool fillBk = l->mask && !(style & ILD_TRANSPARENT) && l->bk != CLR_NONE;
-    uint32_t bk = ToPixel(l->bk);
+    COLORREF bkColour = bk == CLR_DEFAULT ? l->bk : bk;
+    // ILD_NORMAL fills the transparent pixels with the background colour, if there is one.
+    bool fillBk = l->mask && !(style & ILD_TRANSPARENT) && bkColour != CLR_NONE;
     QRect dst(c.P(x, y), QSize(l->cx, l->cy));
-    QRect area = dst & c.ClipBounds();
-    const QImage& img = l->image->image;
-    for (int yy = area.top(); yy <= area.bottom(); ++yy) {
-        int sy = yy - dst.top();
-        const uint32_t* srow = reinterpret_cast<const uint32_t*>(img.constScanLine(sy)) + index * l->cx;
-        const uint32_t* mrow =
-            l->mask ? reinterpret_cast<const uint32_t*>(l->mask->image.constScanLine(sy)) + index * l->cx : nullptr;
-        for (int xx = area.left(); xx <= area.right(); ++xx) {
-            int sx = xx - dst.left();
-            bool transparent = mrow && (mrow[sx] & 0xFFFFFF) == 0xFFFFFF;
-            if (style & ILD_MASK)
-                c.Plot(xx, yy, mrow ? mrow[sx] : kBlack, R2_COPYPEN);
-            else if (!transparent)
-                c.Plot(xx, yy, srow[sx], R2_COPYPEN);
-            else if (fillBk)
-                c.Plot(xx, yy, bk, R2_COPYPEN);
-        }
+    DrawImage(c, *l, index, dst, style, bkColour, fg, fillBk);
+    int overlay = int((style & ILD_OVERLAYMASK) >> 8);
+    if (overlay > 0 && !(style & ILD_MASK)) {
+        int image = l->overlays[size_t(overlay)];
+        if (image >= 0 && image < l->count)
+            DrawImage(c, *l, image, dst, style, bkColour, fg, false);
     }
-    c.Touch(area);
+    return TRUE;
+}
+
+BOOL ImageList_Draw(HIMAGELIST list, int index, HDC hdc, int x, int y, UINT style)
+{
+    return ImageList_DrawEx(list, index, hdc, x, y, 0, 0, CLR_DEFAULT, CLR_DEFAULT, style);
+}
+
+BOOL ImageList_SetOverlayImage(HIMAGELIST list, int image, int overlay)
+{
+    auto l = GetList(list);
+    if (!l || overlay < 1 || overlay > 15 || image < -1 || image >= l->count)
+        return FALSE;
+    l->overlays[size_t(overlay)] = image;
     return TRUE;
 }
 
@@ -356,16 +409,13 @@ BOOL CImageList::Draw(CDC* dc, int image, POINT pt, UINT style)
     return dc ? ImageList_Draw(m_hImageList, image, dc->GetSafeHdc(), pt.x, pt.y, style) : FALSE;
 }
 
-BOOL CImageList::DrawEx(CDC* dc, int image, POINT pt, SIZE, COLORREF bk, COLORREF, UINT style)
+BOOL CImageList::DrawEx(CDC* dc, int image, POINT pt, SIZE sz, COLORREF bk, COLORREF fg, UINT style)
 {
-    // The images are drawn at their own size; a background given here stands for this call only.
-    auto l = GetList(m_hImageList);
-    if (!l || !dc)
-        return FALSE;
-    COLORREF old = l->bk;
-    if (bk != CLR_DEFAULT)
-        l->bk = bk;
-    BOOL ok = ImageList_Draw(m_hImageList, image, dc->GetSafeHdc(), pt.x, pt.y, style);
-    l->bk = old;
-    return ok;
+    return dc ? ImageList_DrawEx(m_hImageList, image, dc->GetSafeHdc(), pt.x, pt.y, sz.cx, sz.cy, bk, fg, style)
+              : FALSE;
+}
+
+BOOL CImageList::SetOverlayImage(int image, int overlay)
+{
+    return ImageList_SetOverlayImage(m_hImageList, image, overlay);
 }

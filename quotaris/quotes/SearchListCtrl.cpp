@@ -6,6 +6,7 @@
 
 #include "platform/Gdi.h"
 #include "quotaris/shell/BuiltInSettings.h"
+#include "quotaris/shell/QuotarisApp.h"
 #include "tickvault/CommonFun.h"
 
 IMPLEMENT_DYNCREATE(CSearchListCtrl, CBCGPListCtrl)
@@ -14,7 +15,11 @@ BEGIN_MESSAGE_MAP(CSearchListCtrl, CBCGPListCtrl)
     ON_WM_ERASEBKGND()
 END_MESSAGE_MAP()
 
-CSearchListCtrl::CSearchListCtrl() = default;
+CSearchListCtrl::CSearchListCtrl()
+{
+    // The watermark's first line is the setting ListWatermark, at most 19 characters.
+    m_strWatermark = CQuotarisApp::GetSetting(u"ListWatermark", builtin::kListWatermark).Left(19);
+}
 
 void CSearchListCtrl::SetColumns(const CStringArray& names, const CArray<int>& widths, const CArray<COL_TYPE>* types)
 {
@@ -128,7 +133,13 @@ void CSearchListCtrl::DrawItem(LPDRAWITEMSTRUCT draw)
         return;
     CDC* dc = CDC::FromHandle(draw->hDC);
     const int row = (int)draw->itemID;
-    const UINT state = GetItemState(row, LVIS_SELECTED | LVIS_FOCUSED | LVIS_DROPHILITED);
+    LVITEM item{};
+    item.mask = LVIF_IMAGE | LVIF_STATE;
+    item.iItem = row;
+    item.stateMask = 0xFFFF;
+    if (!GetItem(&item))
+        return;
+    const UINT state = item.state;
     const bool focus = GetFocus() == this;
     const bool highlighted = (state & LVIS_DROPHILITED) != 0 ||
                              ((state & LVIS_SELECTED) != 0 && (focus || (GetStyle() & LVS_SHOWSELALWAYS) != 0));
@@ -147,25 +158,72 @@ void CSearchListCtrl::DrawItem(LPDRAWITEMSTRUCT draw)
         const int width = GetColumnWidth(c);
         CRect cell(x, rowRect.top, x + width, rowRect.bottom);
         x += width;
-        const CString text = GetItemText(row, c);
-        if (text.IsEmpty())
-            continue;
-        UINT align = DT_LEFT;
+        const int saved = c == 0 ? dc->SaveDC() : 0;
         if (c == 0)
-            cell.DeflateRect(margin / 2, 0, margin / 2, 0);
-        else
         {
-            cell.DeflateRect(margin, 0);
-            align = c < 2 ? DT_LEFT : DT_CENTER;
+            // The first column: state image, small image (blended when highlighted, with the row's
+            // overlay), then the label, all clipped to the column.
+            dc->IntersectClipRect(&cell);
+            int imageX = cell.left;
+            auto drawImage = [&](CImageList* images, int index, UINT style) {
+                int cx = 0, cy = 0;
+                if (images == nullptr || index < 0 || index >= images->GetImageCount() || !images->GetIconSize(&cx, &cy))
+                    return;
+                images->Draw(dc, index, CPoint(imageX, cell.top + (cell.Height() - cy) / 2), style);
+                imageX += cx;
+            };
+            const int stateImage = (int)((state & LVIS_STATEIMAGEMASK) >> 12);
+            if (stateImage > 0)
+                drawImage(GetImageList(LVSIL_STATE), stateImage - 1, ILD_TRANSPARENT);
+            drawImage(GetImageList(LVSIL_SMALL), item.iImage,
+                      ILD_TRANSPARENT | (state & LVIS_OVERLAYMASK) | (highlighted ? ILD_BLEND50 : 0));
+            cell.left = imageX;
         }
-        COLORREF colour = highlighted ? GetSysColor(COLOR_HIGHLIGHTTEXT) : RGB(0, 0, 0);
-        if (c == m_nSignColumn)
-            colour = SignColour(text);
-        dc->SetTextColor(colour);
-        dc->DrawText(text, &cell, align | DT_VCENTER | DT_SINGLELINE | DT_END_ELLIPSIS | DT_NOPREFIX);
+        const CString text = GetItemText(row, c);
+        if (!text.IsEmpty())
+        {
+            UINT align = DT_LEFT;
+            if (c == 0)
+                cell.DeflateRect(margin / 2, 0, margin / 2, 0);
+            else
+            {
+                cell.DeflateRect(margin, 0);
+                align = c < 2 ? DT_LEFT : DT_CENTER;
+            }
+            COLORREF colour = highlighted ? GetSysColor(COLOR_HIGHLIGHTTEXT) : RGB(0, 0, 0);
+            if (c == m_nSignColumn)
+                colour = SignColour(text);
+            dc->SetTextColor(colour);
+            dc->DrawText(text, &cell, align | DT_VCENTER | DT_SINGLELINE | DT_END_ELLIPSIS | DT_NOPREFIX);
+        }
+        if (c == 0)
+            dc->RestoreDC(saved);
     }
     if ((state & LVIS_FOCUSED) != 0 && focus)
         dc->DrawFocusRect(&rowRect);
+}
+
+BOOL CSearchListCtrl::OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* result)
+{
+    const auto* nm = reinterpret_cast<const NMHDR*>(lParam);
+    const BOOL handled = CBCGPListCtrl::OnNotify(wParam, lParam, result);
+    if (nm == nullptr || nm->hwndFrom != m_hWnd)
+        return handled;
+    if (nm->code == HDN_ENDTRACK)
+        Invalidate(TRUE);
+    else if (nm->code == HDN_ITEMCHANGING)
+    {
+        // While a width changes only that column's strip is painted again, without erasing.
+        CRect strip, client;
+        GetClientRect(&client);
+        if (GetHeaderCtrl().GetItemRect(reinterpret_cast<const NMHEADERW*>(lParam)->iItem, &strip))
+        {
+            strip.top = client.top;
+            strip.bottom = client.bottom;
+            InvalidateRect(&strip, FALSE);
+        }
+    }
+    return handled;
 }
 
 BOOL CSearchListCtrl::OnEraseBkgnd(CDC* dc)

@@ -27,12 +27,13 @@ public:
     void SetIndexArray(CArray<int>* indexes) { m_pIndexes = indexes; }
     // The column coloured by sign, -1 none.
     void SetSignColumn(int column) { m_nSignColumn = column; }
-    // The first line of the watermark (a setting).
+    // The first line of the watermark (the setting ListWatermark unless the owner sets one).
     void SetWatermarkText(const CString& text) { m_strWatermark = text; }
 
     void Sort(int column, BOOL ascending = TRUE, BOOL add = FALSE) override;
     int OnCompareItems(LPARAM data1, LPARAM data2, int column) override;
     void DrawItem(LPDRAWITEMSTRUCT draw) override;
+    BOOL OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* result) override;
 
     // The colour of a cell's text in the sign-coloured column.
     static COLORREF SignColour(const CString& text);

@@ -27,5 +27,7 @@ inline constexpr char16_t kKeyListPage[] = u"keys.html";
 // The banner an outside information service opens its texts with (59 GBK bytes); the text unit
 // drops it and what comes before it. Setting InfoBanner; quotesim sends the same.
 inline constexpr char16_t kInfoBanner[] = u"本资讯由鑫源财经资讯中心提供,仅供参考，据此入市风险请自担。";
+// The first line of the typed list's watermark, above the product title (ListWatermark).
+inline constexpr char16_t kListWatermark[] = u"www.velmar.example";
 
 }  // namespace builtin

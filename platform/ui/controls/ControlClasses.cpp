@@ -398,7 +398,13 @@ DWORD CListCtrl::SetExtendedStyle(DWORD exStyle) { return (DWORD)Send(this, LVM_
 DWORD CListCtrl::GetExtendedStyle() const { return (DWORD)Send(this, LVM_GETEXTENDEDLISTVIEWSTYLE); }
 HIMAGELIST CListCtrl::SetImageList(CImageList* list, int which)
 {
+    if (which >= 0 && which < 3)
+        m_imageLists[which] = list;
     return (HIMAGELIST)Send(this, LVM_SETIMAGELIST, (WPARAM)which, (LPARAM)(list ? list->m_hImageList : 0));
+}
+CImageList* CListCtrl::GetImageList(int which) const
+{
+    return which >= 0 && which < 3 ? m_imageLists[which] : nullptr;
 }
 BOOL CListCtrl::SortItems(PFNLVCOMPARE compare, DWORD_PTR data) { return (BOOL)Send(this, LVM_SORTITEMS, (WPARAM)data, (LPARAM)compare); }
 

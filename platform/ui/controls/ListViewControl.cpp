@@ -1,6 +1,7 @@
 // "SysListView32" in report view over QTreeWidget: rows with texts per column, item data, state
 // and check boxes; LVN_ITEMCHANGED for every change of a row's state.
 #include <QHeaderView>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QStyledItemDelegate>
 #include <QTreeWidget>
@@ -18,6 +19,7 @@ namespace {
 constexpr int kDataRole = Qt::UserRole + 1;  // the row's item data
 constexpr int kStateRole = Qt::UserRole + 2; // the state last reported (selected, focused, check)
 constexpr int kImageRole = Qt::UserRole + 3;
+constexpr int kKeptStateRole = Qt::UserRole + 4; // overlay, and the state image without check boxes
 
 class ListViewControl;
 
@@ -63,8 +65,11 @@ public:
         view->setSelectionMode((cs.style & LVS_SINGLESEL) ? QAbstractItemView::SingleSelection
                                                           : QAbstractItemView::ExtendedSelection);
         view->setSelectionBehavior(QAbstractItemView::SelectRows);
-        if (cs.style & LVS_OWNERDRAWFIXED)
+        if (cs.style & LVS_OWNERDRAWFIXED) {
             view->setItemDelegate(new OwnerDrawDelegate(this));
+            // The program erases an owner-drawn list's background (WM_ERASEBKGND) under the rows.
+            view->viewport()->installEventFilter(this);
+        }
         QObject::connect(view->selectionModel(), &QItemSelectionModel::selectionChanged, this,
                          [this](const QItemSelection& sel, const QItemSelection& desel) { StateChanged(sel, desel); });
         QObject::connect(view, &QTreeWidget::currentItemChanged, this,
@@ -108,6 +113,45 @@ public:
 
     UINT DlgCode(LPARAM) const override { return DLGC_WANTARROWS | DLGC_WANTCHARS; }
 
+    // The viewport as WM_ERASEBKGND left it, in viewport coordinates, for the paint under way.
+    QImage background;
+
+    bool eventFilter(QObject* watched, QEvent* e) override
+    {
+        if (view && watched == view->viewport() && e->type() == QEvent::Paint) {
+            const QRect area = static_cast<QPaintEvent*>(e)->rect();
+            Erase();
+            if (!background.isNull()) {
+                QPainter p(view->viewport());
+                p.drawImage(area.topLeft(), background, area);
+            }
+        }
+        return Control::eventFilter(watched, e);
+    }
+
+    // The window colour first, then the program's erasing, in the list's client coordinates.
+    void Erase()
+    {
+        const QSize size = view->viewport()->size();
+        background = QImage();
+        if (size.isEmpty())
+            return;
+        const QPoint origin = view->viewport()->mapTo(view, QPoint(0, 0));
+        HDC dc = CreateCompatibleDC(0);
+        HBITMAP bmp = CreateBitmap(size.width(), size.height(), 1, 32, nullptr);
+        HGDIOBJ old = SelectObject(dc, bmp);
+        RECT all{0, 0, size.width(), size.height()};
+        FillRect(dc, &all, GetSysColorBrush(COLOR_WINDOW));
+        SetViewportOrgEx(dc, -origin.x(), -origin.y(), nullptr);
+        HWND self = hwnd;
+        SendMessageW(self, WM_ERASEBKGND, (WPARAM)dc, 0);
+        SelectObject(dc, old);
+        if (auto b = gdi::Get<gdi::Bitmap>(bmp))
+            background = b->image.copy();
+        DeleteObject(bmp);
+        DeleteDC(dc);
+    }
+
     int Count() const { return view ? view->topLevelItemCount() : 0; }
     QTreeWidgetItem* Row(int i) const { return (view && i >= 0 && i < Count()) ? view->topLevelItem(i) : nullptr; }
     bool Checkable() const { return exStyle & LVS_EX_CHECKBOXES; }
@@ -119,8 +163,12 @@ public:
             s |= LVIS_SELECTED;
         if (view->currentItem() == item)
             s |= LVIS_FOCUSED;
+        UINT kept = item->data(0, kKeptStateRole).toUInt();
+        s |= kept & LVIS_OVERLAYMASK;
         if (Checkable())
             s |= INDEXTOSTATEIMAGEMASK(item->checkState(0) == Qt::Checked ? 2 : 1);
+        else
+            s |= kept & LVIS_STATEIMAGEMASK;
         return s;
     }
 
@@ -297,6 +345,13 @@ public:
                 if (Checkable() && idx > 0)
                     item->setCheckState(0, idx == 2 ? Qt::Checked : Qt::Unchecked);
             }
+            UINT keptMask = (mask & LVIS_OVERLAYMASK) | (Checkable() ? 0 : (mask & LVIS_STATEIMAGEMASK));
+            if (keptMask) {
+                UINT kept = item->data(0, kKeptStateRole).toUInt();
+                ++quiet; // the change is reported below, with the others
+                item->setData(0, kKeptStateRole, (kept & ~keptMask) | (state & keptMask));
+                --quiet;
+            }
             if (mask & LVIS_FOCUSED) {
                 if (state & LVIS_FOCUSED)
                     view->setCurrentItem(item, 0, QItemSelectionModel::NoUpdate);
@@ -332,6 +387,15 @@ public:
         case WM_LBUTTONUP:
             buttonUp = true;
             return false;
+        case WM_PAINT: {
+            // What the program invalidated in an owner-drawn list is painted again (with erasing).
+            RECT r;
+            if ((Style() & LVS_OWNERDRAWFIXED) && GetUpdateRect(hwnd, &r, FALSE)) {
+                const QPoint origin = view->viewport()->mapTo(view, QPoint(0, 0));
+                view->viewport()->update(QRect(r.left, r.top, r.right - r.left, r.bottom - r.top).translated(-origin));
+            }
+            return false;
+        }
         case LVM_INSERTCOLUMNW: {
             auto* c = reinterpret_cast<const LVCOLUMNW*>(lParam);
             int n = view->columnCount();
@@ -638,6 +702,13 @@ void OwnerDrawDelegate::Render(int r, const QStyleOptionViewItem& option) const
     HGDIOBJ old = SelectObject(dc, bmp);
     RECT all{0, 0, rowRect.width(), rowRect.height()};
     FillRect(dc, &all, GetSysColorBrush(COLOR_WINDOW));
+    if (!control->background.isNull()) {
+        // The row starts from the erased background, so what the program leaves unfilled shows it.
+        if (auto b = gdi::Get<gdi::Bitmap>(bmp)) {
+            QPainter p(&b->image);
+            p.drawImage(-rowRect.topLeft(), control->background);
+        }
+    }
     QRect client = rowRect.translated(origin);
     SetViewportOrgEx(dc, -client.left(), -client.top(), nullptr);
     DRAWITEMSTRUCT ds{};
