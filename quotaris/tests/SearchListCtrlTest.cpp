@@ -24,7 +24,8 @@ struct SearchListFixture : ::testing::Test
     void SetUp() override
     {
         parent.CreateEx(0, AfxRegisterWndClass(0), u"search", WS_POPUP | WS_VISIBLE, 0, 0, 400, 200, 0, 0);
-        ASSERT_TRUE(list.Create(WS_CHILD | WS_VISIBLE | LVS_REPORT | LVS_OWNERDRAWFIXED, CRect(0, 0, 400, 200), &parent, 1));
+        // Owner-drawn through SetColumns.
+        ASSERT_TRUE(list.Create(WS_CHILD | WS_VISIBLE | LVS_REPORT, CRect(0, 0, 400, 200), &parent, 1));
         CStringArray names;
         names.Add(u"名称");
         names.Add(u"数量");

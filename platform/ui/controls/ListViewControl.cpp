@@ -65,11 +65,8 @@ public:
         view->setSelectionMode((cs.style & LVS_SINGLESEL) ? QAbstractItemView::SingleSelection
                                                           : QAbstractItemView::ExtendedSelection);
         view->setSelectionBehavior(QAbstractItemView::SelectRows);
-        if (cs.style & LVS_OWNERDRAWFIXED) {
-            view->setItemDelegate(new OwnerDrawDelegate(this));
-            // The program erases an owner-drawn list's background (WM_ERASEBKGND) under the rows.
-            view->viewport()->installEventFilter(this);
-        }
+        if (cs.style & LVS_OWNERDRAWFIXED)
+            MakeOwnerDrawn();
         QObject::connect(view->selectionModel(), &QItemSelectionModel::selectionChanged, this,
                          [this](const QItemSelection& sel, const QItemSelection& desel) { StateChanged(sel, desel); });
         QObject::connect(view, &QTreeWidget::currentItemChanged, this,
@@ -112,6 +109,16 @@ public:
     }
 
     UINT DlgCode(LPARAM) const override { return DLGC_WANTARROWS | DLGC_WANTCHARS; }
+
+    bool ownerDrawn = false;
+    // Also when LVS_OWNERDRAWFIXED comes after creation (the program's lists set it with their columns).
+    void MakeOwnerDrawn()
+    {
+        ownerDrawn = true;
+        view->setItemDelegate(new OwnerDrawDelegate(this));
+        // The program erases an owner-drawn list's background (WM_ERASEBKGND) under the rows.
+        view->viewport()->installEventFilter(this);
+    }
 
     // The viewport as WM_ERASEBKGND left it, in viewport coordinates, for the paint under way.
     QImage background;
@@ -383,6 +390,8 @@ public:
     {
         if (!view)
             return false;
+        if (!ownerDrawn && (Style() & LVS_OWNERDRAWFIXED))
+            MakeOwnerDrawn();
         switch (message) {
         case WM_LBUTTONUP:
             buttonUp = true;
@@ -390,7 +399,7 @@ public:
         case WM_PAINT: {
             // What the program invalidated in an owner-drawn list is painted again (with erasing).
             RECT r;
-            if ((Style() & LVS_OWNERDRAWFIXED) && GetUpdateRect(hwnd, &r, FALSE)) {
+            if (ownerDrawn && GetUpdateRect(hwnd, &r, FALSE)) {
                 const QPoint origin = view->viewport()->mapTo(view, QPoint(0, 0));
                 view->viewport()->update(QRect(r.left, r.top, r.right - r.left, r.bottom - r.top).translated(-origin));
             }
