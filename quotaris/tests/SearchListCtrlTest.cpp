@@ -13,6 +13,7 @@
 #include "testing/ShownPixels.h"
 #include "testing/UiInput.h"
 #include "testing/WindowSnapshot.h"
+#include "tickvault/CommonFun.h"
 
 namespace {
 
@@ -23,6 +24,8 @@ struct SearchListFixture : ::testing::Test
 
     void SetUp() override
     {
+        // The watermark's fonts are the shared drawing fonts the program makes at start-up.
+        CCommonFun::InitCommonFun();
         parent.CreateEx(0, AfxRegisterWndClass(0), u"search", WS_POPUP | WS_VISIBLE, 0, 0, 400, 200, 0, 0);
         // Owner-drawn through SetColumns.
         ASSERT_TRUE(list.Create(WS_CHILD | WS_VISIBLE | LVS_REPORT, CRect(0, 0, 400, 200), &parent, 1));
