@@ -1,4 +1,6 @@
 #include <iterator>
+#include <string_view>
+#include <vector>
 
 #include "platform/Menu.h"
 #include "platform/Resources.h"
@@ -109,74 +111,35 @@ const QvMenuItem kPaneMenu[] = {
 };
 
 // The indicator-group commands.
-// The function bar's drop-downs over the K-line chart: the pane menu's own parts, sent to the pane.
-const QvMenuItem kPeriodMenu[] = {
-    {MF_POPUP | MF_END, 0, u"周期切换"},
-    {MF_STRING, 32827, u"5分钟"},
-    {MF_STRING, 32828, u"15分钟"},
-    {MF_STRING, 32829, u"30分钟"},
-    {MF_STRING, 32830, u"60分钟"},
-    {MF_STRING, 32851, u"120分钟"},
-    {MF_SEPARATOR, 0, nullptr},
-    {MF_STRING, 32831, u"日线"},
-    {MF_STRING, 32832, u"周线"},
-    {MF_STRING, 32833, u"月线"},
-    {MF_STRING, 32834, u"季线"},
-    {MF_STRING | MF_END, 32835, u"年线"},
-};
-
-const QvMenuItem kRowsMenu[] = {
-    {MF_POPUP | MF_END, 0, u"画面组合"},
-    {MF_STRING, 32836, u"1画面"},
-    {MF_STRING, 32837, u"2画面"},
-    {MF_STRING, 32838, u"3画面"},
-    {MF_STRING, 32839, u"4画面"},
-    {MF_STRING, 32840, u"5画面"},
-    {MF_STRING, 32841, u"6画面"},
-    {MF_STRING | MF_END, 32842, u"7画面"},
-};
-
-const QvMenuItem kExRightsMenu[] = {
-    {MF_POPUP | MF_END, 0, u"除权类型"},
-    {MF_STRING, 32843, u"不复权"},
-    {MF_STRING, 32844, u"下复权"},
-    {MF_STRING | MF_END, 32927, u"上复权"},
-};
-
-const QvMenuItem kKavorMenu[] = {
-    {MF_POPUP | MF_END, 0, u"Kavor数据"},
-    {MF_STRING, 33051, u"主图显示Kavor生命线"},
-    {MF_POPUP, 0, u"加载Kavor密码"},
-    {MF_STRING, 33121, u"波段密码"},
-    {MF_STRING | MF_END, 33122, u"短线密码"},
-    {MF_STRING, 32930, u"加载Kavor明日提示"},
-    {MF_SEPARATOR, 0, nullptr},
-    {MF_STRING, 33498, u"筹码雷达"},
-    {MF_STRING, 33499, u"即时资金流分析"},
-    {MF_STRING, 33585, u"能量分析"},
-    {MF_STRING | MF_END, 33615, u"向上突破信号"},
-};
-
-const QvMenuItem kIndicatorMenu[] = {
-    {MF_POPUP | MF_END, 0, u"常用指标"},
-    {MF_STRING, 33510, u"显示成交量"},
-    {MF_STRING, 32959, u"所有技术指标..."},
-    {MF_SEPARATOR, 0, nullptr},
-    {MF_STRING, 33454, u"ARBR"},
-    {MF_STRING, 33455, u"BIAS"},
-    {MF_STRING, 33456, u"CCI"},
-    {MF_STRING, 33457, u"CR"},
-    {MF_STRING, 33458, u"DMI"},
-    {MF_STRING, 33459, u"KD"},
-    {MF_STRING, 33460, u"KDJ"},
-    {MF_STRING, 33461, u"MACD"},
-    {MF_STRING, 33462, u"OBV"},
-    {MF_STRING, 33463, u"PSY"},
-    {MF_STRING, 33464, u"RSI"},
-    {MF_STRING, 33465, u"WR"},
-    {MF_STRING, 33466, u"DMA"},
-    {MF_STRING | MF_END, 33467, u"BOLL"},
-};
+// The items of the pane menu's popup `title`, as a menu of their own: the function bar's
+// drop-downs over the K-line chart are these parts, sent to the pane.
+std::vector<QvMenuItem> PaneMenuPart(const char16_t* title)
+{
+    std::vector<QvMenuItem> part{{MF_POPUP | MF_END, 0, title}};
+    const size_t n = std::size(kPaneMenu);
+    size_t i = 0;
+    while (i < n && !((kPaneMenu[i].flags & MF_POPUP) && std::u16string_view(kPaneMenu[i].text) == title))
+        ++i;
+    // Each nested popup remembers whether it also ends the level that holds it.
+    std::vector<bool> levels;
+    for (++i; i < n; ++i) {
+        part.push_back(kPaneMenu[i]);
+        if (kPaneMenu[i].flags & MF_POPUP) {
+            levels.push_back((kPaneMenu[i].flags & MF_END) != 0);
+            continue;
+        }
+        if (!(kPaneMenu[i].flags & MF_END))
+            continue;
+        bool closes = true;
+        while (closes && !levels.empty()) {
+            closes = levels.back();
+            levels.pop_back();
+        }
+        if (closes)
+            break;
+    }
+    return part;
+}
 
 const QvMenuItem kGroupMenu[] = {
     {MF_POPUP | MF_END, 0, u"指标组"},
@@ -212,11 +175,16 @@ void QuotarisAddAnalysisResources(HINSTANCE module)
     QvAddMenuResource(module, 182, kSelectionMenu, std::size(kSelectionMenu));
     QvAddMenuResource(module, 173, kPaneMenu, std::size(kPaneMenu));
     QvAddMenuResource(module, 276, kGroupMenu, std::size(kGroupMenu));
-    QvAddMenuResource(module, 270, kPeriodMenu, std::size(kPeriodMenu));
-    QvAddMenuResource(module, 271, kRowsMenu, std::size(kRowsMenu));
-    QvAddMenuResource(module, 272, kExRightsMenu, std::size(kExRightsMenu));
-    QvAddMenuResource(module, 275, kKavorMenu, std::size(kKavorMenu));
-    QvAddMenuResource(module, 277, kIndicatorMenu, std::size(kIndicatorMenu));
+    const struct
+    {
+        UINT id;
+        const char16_t* title;
+    } kFunctionBarMenus[] = {{270, u"周期        F8"}, {271, u"画面组合"}, {272, u"除权类型"},
+                             {275, u"Kavor数据"},     {277, u"添加技术指标"}};
+    for (const auto& m : kFunctionBarMenus) {
+        const std::vector<QvMenuItem> part = PaneMenuPart(m.title);
+        QvAddMenuResource(module, m.id, part.data(), part.size());
+    }
     for (const auto& p : kToolPrompts)
         QvAddStringResource(module, p.id, p.text);
     // The chart's cross cursor is drawn as a PNG among the program's bitmaps.

@@ -12,6 +12,7 @@
 #include "quotaris/tests/KLineFixture.h"
 #include "quotaris/analysis/KLineTipWnd.h"
 #include "quotaris/shell/TabUnits.h"
+#include "platform/Menu.h"
 #include "testing/WindowSnapshot.h"
 
 using namespace klinetest;
@@ -392,6 +393,24 @@ TEST_F(KLineSignalsTest, TheFunctionBarsRangeButtonCountsTheVisibleChartAndItsMe
     EXPECT_GT(count, 0) << "the statistics of the visible bars ran";
     EXPECT_FALSE(unit->m_bRangeSelect);
     EXPECT_EQ(static_cast<CWnd*>(unit->GetCurView()), actions.DayPane(unit.get()));
+
+    // The bar's drop-downs are the pane menu's parts: first and last command of each (the Kavor
+    // part ends with the trading systems' popup).
+    const struct
+    {
+        UINT menu, first, last;
+        int count;
+    } drops[] = {{270, 32827, 32835, 11}, {271, 32836, 32842, 7}, {272, 32843, 32927, 3},
+                 {275, 33051, UINT(-1), 10}, {277, 33510, 33467, 17}};
+    for (const auto& d : drops) {
+        CMenu menu;
+        ASSERT_TRUE(menu.LoadMenu(d.menu)) << d.menu;
+        CMenu* items = menu.GetSubMenu(0);
+        ASSERT_NE(nullptr, items) << d.menu;
+        EXPECT_EQ(d.count, items->GetMenuItemCount()) << d.menu;
+        EXPECT_EQ(d.first, items->GetMenuItemID(0)) << d.menu;
+        EXPECT_EQ(d.last, items->GetMenuItemID(items->GetMenuItemCount() - 1)) << d.menu;
+    }
 }
 
 TEST_F(KLineSignalsTest, SaveGroupReadsTheShownRowsOfTheRealUnit)
