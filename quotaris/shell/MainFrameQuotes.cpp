@@ -427,7 +427,9 @@ void CMainFrameQuotes::ApplyBatch(WPARAM type, const BYTE* body, long long lengt
                     snap.askVolume += full.AskLots(i);
                 }
                 snap.price = r->latest;
-                snap.volume = (float)r->volume;
+                // The trace store holds the server's snapshots, whose volumes are lots: so does
+                // this one (the record's shares would read as a 100-fold jump).
+                snap.volume = receivedVolume;
                 snap.amount = (float)r->amount;
                 std::memcpy(&snap.dealCount, full.DealBytes(), 4);
                 snap.direction = direction;

@@ -312,8 +312,6 @@ void QuoteSim::HandleRequest(Conn& c, Request&& r)
         return;
     // Without a handler the request body comes back as the reply body.
     std::string body = h ? h(r) : r.body;
-    if (r.noReply)
-        return;
     if (haveFault && fault.pushTypeFirst) {
         if (fault.pushGapFirst)
             ++c.sequence;

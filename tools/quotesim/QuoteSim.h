@@ -36,7 +36,6 @@ struct Request {
     int32_t reserved = 0;
     std::string body;
     int connection = 0; // number of the connection, from 1
-    mutable bool noReply = false; // set by a handler for a request the server does not answer
 };
 
 // A scripted fault for the next reply that goes out (any field may be combined).

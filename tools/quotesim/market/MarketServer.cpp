@@ -564,8 +564,9 @@ std::string MarketServer::OnRLine(const Request& r)
     {
         std::lock_guard<std::mutex> l(m_lock);
         if (r.body[2] == 0) {
+            // The client's link waits for every request's own reply before it sends the next one:
+            // a cancel is answered too, with an empty body.
             m_rline.erase(key);
-            r.noReply = true;
             return std::string();
         }
         m_rline.insert(key);

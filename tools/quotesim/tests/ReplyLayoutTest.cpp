@@ -582,9 +582,6 @@ TEST_F(ReplyLayout, TheMarketAddsUp)
     ASSERT_EQ(351u, panel.size());
     EXPECT_NEAR(volume * 100, (double)I32(panel, 127) + I32(panel, 131), 1.0);
     EXPECT_GT(I32(panel, 131), 0);
-    // Its cancel (status 0) gets no reply at all.
-    link->Send(0x2302, Le({{2, 0x2302}, {1, 0}, {4, 78}}) + id + std::string(8, '\0'));
-    EXPECT_TRUE(link->NextOf(0x2302).empty());
 }
 
 TEST_F(ReplyLayout, AnIndexPanelCarriesTheMarketSummaries)
