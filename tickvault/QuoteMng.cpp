@@ -155,6 +155,9 @@ bool CQuoteMng::GetRecord(unsigned short market, const WCHAR* code, QUOTEREC& ou
                 cleared.index = out.index;
                 PutCode(cleared.code, sizeof(cleared.code), code);
                 memcpy(cleared.name, out.name, sizeof(cleared.name));
+                // That day's last price is today's previous close: short batches do not carry
+                // one, so a record cleared without it would show its whole price as the change.
+                cleared.prevClose = out.latest > 0 ? out.latest : out.prevClose;
                 cache->Update(cleared);
                 out = cleared;
             }

@@ -83,6 +83,8 @@ public:
     int GetRowCount() const { return m_nRows; }
     const CString& GetName() const { return m_strName; }
     double Value(int slot) const { return m_values[slot]; }
+    const CString& GetVolumeUnit() const { return m_strVolumeUnit; }
+    const CString& GetAmountUnit() const { return m_strAmountUnit; }
     void Paint(CDC* dc);
 
 protected:

@@ -139,33 +139,74 @@ void FeedDetail(CATTLineView* pane, int bar)
     if (!popup || !popup->GetSafeHwnd() || !pane || !pane->m_pBars || bar < 0 || bar >= pane->m_nBarCount)
         return;
     const UNIKDATA& b = pane->m_pBars[bar];
+    CQuoteMng* q = Quotes();
+    QUOTEREC rec{};
+    if (!q || !q->GetRecord(WORD(pane->m_nMarket), pane->m_strCode, rec, false))
+        return;
     DETAIL_DATA d;
     memset(&d, 0, sizeof d);
-    QUOTEREC rec{};
     const CStringA code(pane->m_strCode);
     CopyDetailField(d.szCode, 6, code, size_t(code.GetLength()));
-    if (CQuoteMng* q = Quotes(); q && q->GetRecord(WORD(pane->m_nMarket), pane->m_strCode, rec, false))
-        CopyDetailField(d.szName, 8, rec.name, sizeof rec.name);
-    else
-        CopyDetailField(d.szName, 8, code, size_t(code.GetLength()));
+    CopyDetailField(d.szName, 8, rec.name, sizeof rec.name);
+    const char type = CCommonFun::GetStockType(WORD(pane->m_nMarket), pane->m_strCode);
+    const bool index = type == STOCKTYPE_SH_INDEX || type == STOCKTYPE_SZ_INDEX;
+    const bool minute = pane->m_nDataKind == 8;
     d.nMarket = pane->m_nMarket;
     d.nYear = b.date / 10000;
     d.nMonth = b.date / 100 % 100;
     d.nDay = b.date % 100;
     d.nHour = b.time / 10000;
     d.nMinute = b.time / 100 % 100;
-    d.bMinuteBar = pane->m_nDataKind == 8 ? 1 : 0;
-    const bool index = CCommonFun::IsZhiShu(WORD(pane->m_nMarket), pane->m_strCode);
+    d.bMinuteBar = minute ? 1 : 0;
     d.nDecimals = index ? 2 : CCommonFun::GetDecimal(WORD(pane->m_nMarket), pane->m_strCode);
     d.dOpen = b.open / 10000.0;
     d.dHigh = b.high / 10000.0;
     d.dLow = b.low / 10000.0;
     d.dClose = b.close / 10000.0;
-    const double prev = bar > 0 ? pane->m_pBars[bar - 1].close / 10000.0 : d.dOpen;
-    d.dPrevClose = prev;
-    d.dChangeRatio = prev > 0 ? (d.dClose - prev) * 100 / prev : 0;
+    // Bars keep their volume in lots and their amount in the period's unit: yuan in minute bars,
+    // 10,000 yuan in day bars (an index's bars one step further: 10,000 and 100 million).
     d.dVolume = unsigned(b.volume);
-    d.dAmount = b.amount * 10000.0;  // bars keep the amount in units of 10000
+    d.dAmount = unsigned(b.amount);
+    if (!index) {
+        const KEYFINANCEDATA* fin = q->GetFinRecord(pane->m_strCode, pane->m_nMarket);
+        d.dTurnover = fin && fin->floatShares > 0.01f ? d.dVolume * 100 * 100 / (fin->floatShares * 1000.0) : 0;
+    }
+    if (bar > 0) {
+        const double prev = pane->m_pBars[bar - 1].close / 10000.0;
+        d.dPrevClose = prev;
+        d.dChangeRatio = prev > 0 ? (d.dClose - prev) * 100 / prev : 0;
+    }
+    auto unit = [](char* field, const char16_t* text) {
+        const CStringA a(text);
+        CopyDetailField(field, 6, a, size_t(a.GetLength()));
+    };
+    if (!index) {
+        // A minute bar's amount is in yuan: shown in 10,000s once it is that large (a smaller one
+        // stays in yuan rather than carry a unit it is not in).
+        if (!minute)
+            unit(d.szAmountUnit, u"万");
+        else if (d.dAmount > 100000) {
+            d.dAmount /= 10000;
+            unit(d.szAmountUnit, u"万");
+        }
+    } else if (!minute) {
+        unit(d.szAmountUnit, u"亿");
+        if (d.dVolume > 100000) {
+            d.dVolume /= 10000;
+            unit(d.szVolumeUnit, u"亿");
+        } else
+            unit(d.szVolumeUnit, u"万");
+    } else {
+        if (d.dAmount > 100000) {
+            d.dAmount /= 10000;
+            unit(d.szAmountUnit, u"亿");
+        } else
+            unit(d.szAmountUnit, u"万");
+        if (d.dVolume > 100000) {
+            d.dVolume /= 10000;
+            unit(d.szVolumeUnit, u"万");
+        }
+    }
     popup->SetDetailData(index ? DETAIL_MODE_BAR_INDEX : DETAIL_MODE_BAR, &d, false);
 }
 

@@ -103,7 +103,8 @@ void CRtLineWnd::RecalcLayout()
     if (indicator)
     {
         m_rcInd.SetRect(L, m_rcVolume.bottom, R, std::max(m_rcVolume.bottom, B - 15));
-        const int valueLine = (int)(0.035 * H);
+        // At least one line of the small font, so the values are not cut in half.
+        const int valueLine = std::max((int)(0.035 * H), 18);
         m_rcIndValue.SetRect(left, m_rcInd.top, right, std::min(m_rcInd.bottom, m_rcInd.top + valueLine));
         m_rcIndPlot.SetRect(left, m_rcIndValue.bottom, right, m_rcInd.bottom);
         m_rcClose.SetRect(R - 10, m_rcIndValue.top, R, m_rcIndValue.top + 10);
@@ -123,8 +124,40 @@ void CRtLineWnd::RecalcLayout()
     int f = (int)(0.037 * below);
     if (f <= 25)
         f = std::clamp(f, 16, 20);
-    CRect box(0, 0, 66 * f, f);
-    CCommonFun::CreateMatchFont(&dc, &m_pNumberFont, box, u"Arial", u"8888", false, false);
+    // The height rule alone cuts wide prices at the margin and makes neighbouring labels overlap
+    // on tall windows: the font is capped so that the widest label fits the left margin and two
+    // labels (the outer ones moved half a line inwards) keep apart.
+    const int rows = std::max(1, m_nPriceRows);
+    const int rowSpace = m_rcPricePlot.Height() / rows;
+    const int margin = m_rcPricePlot.left - 2 - L;
+    // Four digits and two decimals: an index or the dearest share.
+    const CString widest(u"8888.88");
+    for (int pass = 0; pass < 4; ++pass)
+    {
+        if (m_pNumberFont != nullptr)
+        {
+            delete m_pNumberFont;
+            m_pNumberFont = nullptr;
+        }
+        CRect box(0, 0, 66 * f, f);
+        CCommonFun::CreateMatchFont(&dc, &m_pNumberFont, box, u"Arial", u"8888", false, false);
+        if (m_pNumberFont == nullptr)
+            break;
+        CFont* was = dc.SelectObject(m_pNumberFont);
+        TEXTMETRICW fit{};
+        dc.GetTextMetrics(&fit);
+        const int width = dc.GetTextExtent(widest).cx;
+        dc.SelectObject(was);
+        int next = f;
+        if (width > margin && width > 0)
+            next = std::min(next, f * margin / width);
+        if (fit.tmHeight * 3 > rowSpace * 2 && fit.tmHeight > 0)
+            next = std::min(next, f * rowSpace * 2 / (3 * (int)fit.tmHeight));
+        next = std::max(6, next);
+        if (next >= f)
+            break;
+        f = next;
+    }
     CRect small(0, 0, 200, 16);
     CCommonFun::CreateMatchFont(&dc, &m_pSmallFont, small, u"宋体", u"8888", false, false);
     TEXTMETRICW tm{};
@@ -333,7 +366,7 @@ void CRtLineWnd::DrawPriceArea(CDC* dc, const RTLINE_RANGE& range)
     for (int k = 0; k <= rows; ++k)
     {
         const int y = plot.top + k * plot.Height() / rows;
-        const int th = std::max(16, (int)tm.tmHeight);
+        const int th = std::max(1, (int)tm.tmHeight);
         CRect band(0, y - th / 2, 0, y + th / 2);
         if (k == 0)
             band.OffsetRect(0, th / 2);
@@ -584,9 +617,17 @@ void CRtLineWnd::DrawValueLine(CDC* dc)
             sell.Format(u"SELL=%.2f", m_series[i].bidVolume / 100.0);
             diff.Format(u"DIFF=%.2f", ((double)m_series[i].askVolume - m_series[i].bidVolume) / 100.0);
         }
-        Text(dc, buy, CRect(r.left, r.top, r.left + w / 4, r.bottom), DT_LEFT | DT_VCENTER, kWhite);
-        Text(dc, sell, CRect(r.left + w / 4, r.top, r.left + w / 2, r.bottom), DT_LEFT | DT_VCENTER, kYellow);
-        Text(dc, diff, CRect(r.left + w / 2, r.top, r.right, r.bottom), DT_LEFT | DT_VCENTER, kMagenta);
+        // Each value follows the one before it at its own width, so none covers the next.
+        int x = r.left;
+        const int gap = dc->GetTextExtent(CString(u"  ")).cx;
+        const std::pair<const CString*, COLORREF> parts[] = {{&buy, kWhite}, {&sell, kYellow}, {&diff, kMagenta}};
+        for (const auto& [part, colour] : parts)
+        {
+            const int width = dc->GetTextExtent(*part).cx;
+            Text(dc, *part, CRect(x, r.top, std::min<int>(r.right, x + width + 1), r.bottom), DT_LEFT | DT_VCENTER,
+                 colour);
+            x += std::max(width + gap, w / 4);
+        }
     }
     else if (m_nMode == RTLINE_MODE_RATIO)
     {

@@ -552,8 +552,9 @@ LRESULT CRtLineWnd::ApplyQuoteChange()
         bid += m_quote.bid[k].volume;
         ask += m_quote.ask[k].volume;
     }
-    slot.bidVolume = qvchart::ToInt32((double)bid);
-    slot.askVolume = qvchart::ToInt32((double)ask);
+    // The record's order book counts shares; the server's minutes count lots.
+    slot.bidVolume = qvchart::ToInt32((double)(bid / 100));
+    slot.askVolume = qvchart::ToInt32((double)(ask / 100));
     m_cumVolume[i] = lots;
     // An older push never shrinks the day.
     m_nCount = std::max(m_nCount, i + 1);

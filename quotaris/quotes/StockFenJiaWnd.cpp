@@ -251,10 +251,12 @@ LRESULT CStockFenJiaWnd::OnTrades(const BYTE* body, long long length)
 {
     if (body == nullptr || length < 3 || body[2] == REQSTATUS_TIMEOUT)
         return 0;
+    // The day's share of each level is taken against the record's volume: both the day's block and
+    // a single trade bring the record up to date first.
+    if (CQuoteMng* quotes = CTickvaultContext::GetQuoteMng())
+        quotes->GetRecord((unsigned short)m_nMarket, m_strStockCode, m_quote, false);
     if (body[2] == REQSTATUS_CACHED)
     {
-        if (CQuoteMng* quotes = CTickvaultContext::GetQuoteMng())
-            quotes->GetRecord((unsigned short)m_nMarket, m_strStockCode, m_quote, false);
         if (m_quote.curVolume == 0 || m_quote.direction == 0)
             return -1;
         FJTRADE t{};
@@ -524,7 +526,6 @@ void CStockFenJiaWnd::CustomDraw(CPaintDC* paint)
     long long largest = 0;
     for (const FJLEVEL& l : m_levels)
         largest = std::max<long long>(largest, l.total);
-    const double dayVolume = (double)m_quote.volume * 100.0;  // the record counts lots
     const int digits = m_bBShare ? 3 : 2;
     const int visibleRows = std::max(0, m_nRows - 1);  // the first row of a panel is its header
     for (int p = 0; p < m_nPanels; ++p)
@@ -584,7 +585,7 @@ void CStockFenJiaWnd::CustomDraw(CPaintDC* paint)
                 const int length = (int)((long long)bar.Width() * l.total / largest);
                 mem.FillSolidRect(bar.left, bar.top, std::max(1, length), bar.Height(), RGB(0, 255, 255));
             }
-            text.Format(u"%.02f%%", dayVolume > 0 ? l.total * 100.0 / dayVolume : 0.0);
+            text.Format(u"%.02f%%", LevelShare(l));
             mem.SetTextColor(RGB(255, 0, 255));
             CRect pct = cell(5);
             mem.DrawText(text, &pct, DT_RIGHT | DT_VCENTER | DT_SINGLELINE);

@@ -57,6 +57,11 @@ public:
     int GetTradeCount() const { return (int)m_trades.size(); }
     const std::vector<FJTRADE>& GetTrades() const { return m_trades; }
     const std::vector<FJLEVEL>& GetLevels() const { return m_levels; }
+    // The percentage of the day's volume (the quote record's, in shares) that a level holds.
+    double LevelShare(const FJLEVEL& level) const
+    {
+        return m_quote.volume > 0 ? level.total * 100.0 / (double)m_quote.volume : 0.0;
+    }
     int GetTop() const { return m_nTop; }
     int GetRowsPerPanel() const { return m_nRows; }
     bool AcceptsCodes() const { return m_bAcceptCode; }

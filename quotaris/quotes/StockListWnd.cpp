@@ -395,7 +395,8 @@ void CStockListWnd::WriteQuoteCells(const QUOTEREC& r, CStockListBodyItem* row, 
         put((double)r.mainForceState, SignColour(r.mainForceState));
     else
         put((double)(r.curVolume / 100), kPale);
-    put(F(r.amplitude), kPale);
+    // The record keeps a fraction; shown as a percentage, as 涨幅 is.
+    put(F(r.amplitude) * 100, kPale);
     put(F(r.peRatio), kPale);
     put(F(r.pbRatio), kPale);
     put((double)(r.outerVolume / 100), SignColour(1));

@@ -8,23 +8,22 @@
 #include "quotaris/shell/QuotarisApp.h"
 #include "tickvault/BodyBytes.h"
 #include "tickvault/CommonFun.h"
+#include "tickvault/QuoteReplies.h"
 #include "tickvault/RecvDataEngine.h"
 #include "tickvault/TraceStore.h"
 
-using tv::GetF32;
-using tv::GetI32;
 using tv::GetU16;
 
 namespace {
 
 enum
 {
-    STANDARD_SIZE = 56,
-    SHORT_SIZE = 32,
-    FULL_SIZE = 120,
-    MINUTE_SIZE = 28,
-    BATCH_HEAD = 9,
-    MINUTES_HEAD = 27,
+    STANDARD_SIZE = tv::QUOTE_STANDARD_SIZE,
+    SHORT_SIZE = tv::QUOTE_SHORT_SIZE,
+    FULL_SIZE = tv::QUOTE_FULL_SIZE,
+    MINUTE_SIZE = tv::SNAPSHOT_SIZE,
+    BATCH_HEAD = tv::QUOTE_BATCH_HEAD,
+    MINUTES_HEAD = tv::SNAPSHOT_HEAD,
 };
 
 // Reply block of the server's ranking reply that fills each table (1 to 9); block 5 is not kept.
@@ -219,7 +218,7 @@ void CMainFrameQuotes::UpdateLatestTradeTime(int32_t newest)
 void CMainFrameQuotes::ApplyBatch(WPARAM type, const BYTE* body, long long length)
 {
     const int size = type == 101 ? FULL_SIZE : type == 102 ? STANDARD_SIZE : SHORT_SIZE;
-    const long long count = length >= BATCH_HEAD ? (int16_t)GetU16(body + 7) : -1;
+    const long long count = length >= BATCH_HEAD ? tv::QuoteBatchCount(body) : -1;
     if (count < 0 || BATCH_HEAD + count * size > length)
     {
         if (count != 0)
@@ -233,7 +232,7 @@ void CMainFrameQuotes::ApplyBatch(WPARAM type, const BYTE* body, long long lengt
         engine->Lock();
 
     const BYTE* records = body + BATCH_HEAD;
-    const uint16_t batchMarket = GetU16(records);
+    const uint16_t batchMarket = tv::QuoteRecordHead{records}.Market();
     BYTE* counters = batchMarket == MARKET_SH ? m_UpDownSH : batchMarket == MARKET_SZ ? m_UpDownSZ : nullptr;
     uint16_t up = 0, flat = 0, down = 0;
     const bool counting = counters != nullptr && type != 101;
@@ -246,10 +245,14 @@ void CMainFrameQuotes::ApplyBatch(WPARAM type, const BYTE* body, long long lengt
     for (long long n = 0; n < count; ++n)
     {
         const BYTE* in = records + n * size;
-        const int32_t time = GetI32(in + 4);
+        const tv::QuoteRecordHead head{in};
+        const tv::StandardQuote standard{in};
+        const tv::ShortQuote brief{in};
+        const tv::FullQuote full{in};
+        const int32_t time = head.Time();
         if (time < 0)
             continue;
-        QUOTEREC* r = FindRecord(GetU16(in), (int16_t)GetU16(in + 2));
+        QUOTEREC* r = FindRecord(head.Market(), head.Index());
         if (r == nullptr)
             continue;
         if (time > newest)
@@ -262,7 +265,7 @@ void CMainFrameQuotes::ApplyBatch(WPARAM type, const BYTE* body, long long lengt
 
         if (type == 102)
         {
-            if (GetF32(in + 12) == 0.0f)
+            if (standard.Open() == 0.0f)
             {
                 r->curVolume = 0;
                 r->outerVolume = 0;
@@ -270,19 +273,19 @@ void CMainFrameQuotes::ApplyBatch(WPARAM type, const BYTE* body, long long lengt
             }
             r->direction = 0;
             r->time = time;
-            r->high = GetF32(in + 16);
-            r->low = GetF32(in + 20);
-            r->open = GetF32(in + 12);
-            r->avgMinVolume5 = GetI32(in + 44);
-            r->bid[0].price = GetF32(in + 48);
-            r->ask[0].price = GetF32(in + 52);
-            receivedVolume = GetF32(in + 28);
+            r->high = standard.High();
+            r->low = standard.Low();
+            r->open = standard.Open();
+            r->avgMinVolume5 = standard.AvgMinuteVolume();
+            r->bid[0].price = standard.Bid1();
+            r->ask[0].price = standard.Ask1();
+            receivedVolume = standard.VolumeLots();
         }
         else if (type == 103)
         {
-            const float latest = GetF32(in + 8);
-            r->mainForceState = (int8_t)in[23];
-            r->direction = in[22];
+            const float latest = brief.Latest();
+            r->mainForceState = (int8_t)brief.Flag();
+            r->direction = brief.Direction();
             if (r->open == 0.0f)
             {
                 r->low = 0;
@@ -291,21 +294,21 @@ void CMainFrameQuotes::ApplyBatch(WPARAM type, const BYTE* body, long long lengt
                 r->outerVolume = 0;
                 r->innerVolume = 0;
             }
-            r->bid[0].price = GetF32(in + 24);
-            r->ask[0].price = GetF32(in + 28);
+            r->bid[0].price = brief.Bid1();
+            r->ask[0].price = brief.Ask1();
             r->time = time;
             if (latest > r->high)
                 r->high = latest;
             r->low = r->low == 0.0f ? latest : (latest < r->low ? latest : r->low);
             if (r->open == 0.0f)
                 r->open = latest;
-            receivedVolume = GetF32(in + 12);
+            receivedVolume = brief.VolumeLots();
         }
         else
         {
-            const float latest = GetF32(in + 24);
-            const float askIn = GetF32(in + 80);
-            const float bidIn = GetF32(in + 40);
+            const float latest = full.Latest();
+            const float askIn = full.AskPrice(0);
+            const float bidIn = full.BidPrice(0);
             if (r->bid[0].price == 0.0f && r->ask[0].price == 0.0f)
                 direction = 3;
             else if (askIn < 0.0001f || (r->ask[0].price > 0.0001f && r->ask[0].price <= latest))
@@ -314,23 +317,24 @@ void CMainFrameQuotes::ApplyBatch(WPARAM type, const BYTE* body, long long lengt
                 direction = 1;
             else
                 direction = 3;
-            if (GetF32(in + 12) == 0.0f)
+            if (full.Open() == 0.0f)
             {
                 r->outerVolume = 0;
                 r->innerVolume = 0;
             }
+            // Order-book levels arrive in lots and are kept in shares.
             for (int i = 0; i < 5; ++i)
             {
-                r->bid[i].price = GetF32(in + 40 + 4 * i);
-                r->bid[i].volume = SaturateI32((double)GetF32(in + 60 + 4 * i) * 100);
-                r->ask[i].price = GetF32(in + 80 + 4 * i);
-                r->ask[i].volume = SaturateI32((double)GetF32(in + 100 + 4 * i) * 100);
+                r->bid[i].price = full.BidPrice(i);
+                r->bid[i].volume = SaturateI32((double)full.BidLots(i) * 100);
+                r->ask[i].price = full.AskPrice(i);
+                r->ask[i].volume = SaturateI32((double)full.AskLots(i) * 100);
             }
             r->time = time;
-            r->high = GetF32(in + 16);
-            r->low = GetF32(in + 20);
-            r->open = GetF32(in + 12);
-            receivedVolume = GetF32(in + 28);
+            r->high = full.High();
+            r->low = full.Low();
+            r->open = full.Open();
+            receivedVolume = full.VolumeLots();
         }
 
         // Volume in shares (an index counts in tens); the current hand is what this update added.
@@ -338,20 +342,23 @@ void CMainFrameQuotes::ApplyBatch(WPARAM type, const BYTE* body, long long lengt
         r->curVolume = SaturateI32((double)receivedVolume * factor - (double)r->volume);
         r->volume = SaturateU32((double)receivedVolume * factor);
 
-        if (type != 103)
-            r->prevClose = GetF32(in + 8);
-        if (type == 103)
-            r->dealCount = (int16_t)GetU16(in + 20);
+        if (type == 102)
+            r->prevClose = standard.PrevClose();
         else if (type == 101)
-            std::memcpy(&r->dealCount, in + 36, 4);
+            r->prevClose = full.PrevClose();
+        if (type == 103)
+            r->dealCount = brief.DealCount();
+        else if (type == 101)
+            std::memcpy(&r->dealCount, full.DealBytes(), 4);
         r->amplitude = OverClose((double)r->high - r->low, r->prevClose);
 
         if (type == 103)
         {
+            // The current hand is in the record's unit, as the standard batches' outer and inner.
             const int32_t hand = r->curVolume;
-            if (in[22] == 1)
+            if (brief.Direction() == 1)
                 r->outerVolume += hand;
-            else if (in[22] == 2)
+            else if (brief.Direction() == 2)
                 r->innerVolume += hand;
             else
             {
@@ -361,14 +368,12 @@ void CMainFrameQuotes::ApplyBatch(WPARAM type, const BYTE* body, long long lengt
         }
         else if (type == 102)
         {
-            r->outerVolume = GetI32(in + 36);
-            r->innerVolume = GetI32(in + 40);
+            r->outerVolume = standard.OuterVolume();
+            r->innerVolume = standard.InnerVolume();
         }
 
-        const int latestAt = type == 103 ? 8 : 24;
-        const int amountAt = type == 103 ? 16 : 32;
-        r->latest = GetF32(in + latestAt);
-        r->amount = GetF32(in + amountAt);
+        r->latest = type == 103 ? brief.Latest() : type == 102 ? standard.Latest() : full.Latest();
+        r->amount = type == 103 ? brief.Amount() : type == 102 ? standard.Amount() : full.Amount();
         if (r->open == 0.0f)
         {
             r->change = 0;
@@ -418,13 +423,15 @@ void CMainFrameQuotes::ApplyBatch(WPARAM type, const BYTE* body, long long lengt
                 snap.time = time;
                 for (int i = 0; i < 5; ++i)
                 {
-                    snap.bidVolume += GetF32(in + 60 + 4 * i);
-                    snap.askVolume += GetF32(in + 100 + 4 * i);
+                    snap.bidVolume += full.BidLots(i);
+                    snap.askVolume += full.AskLots(i);
                 }
                 snap.price = r->latest;
-                snap.volume = (float)r->volume;
+                // The trace store holds the server's snapshots, whose volumes are lots: so does
+                // this one (the record's shares would read as a 100-fold jump).
+                snap.volume = receivedVolume;
                 snap.amount = (float)r->amount;
-                std::memcpy(&snap.dealCount, in + 36, 4);
+                std::memcpy(&snap.dealCount, full.DealBytes(), 4);
                 snap.direction = direction;
                 engine->SavePkData(id, snap);
             }
@@ -453,24 +460,25 @@ void CMainFrameQuotes::ApplyBatch(WPARAM type, const BYTE* body, long long lengt
 
 void CMainFrameQuotes::ApplyMinutes(const BYTE* body, long long length)
 {
-    const long long count = length >= MINUTES_HEAD ? GetI32(body + 23) : -1;
+    const tv::SnapshotReply reply{body};
+    const long long count = length >= MINUTES_HEAD ? reply.Count() : -1;
     if (count < 0 || MINUTES_HEAD + count * MINUTE_SIZE > length)
     {
         QvLog("main frame: a minute push does not fit its body; dropped");
         return;
     }
-    QUOTEREC* r = FindRecord(GetU16(body + 7), (int16_t)GetU16(body + 9));
+    QUOTEREC* r = FindRecord(reply.Market(), reply.Index());
     if (r == nullptr)
         return;
-    r->prevClose = GetF32(body + 15);
-    r->open = GetF32(body + 19);
+    r->prevClose = reply.PrevClose();
+    r->open = reply.Open();
     if (count == 0)
         return;
     const BYTE* records = body + MINUTES_HEAD;
     const BYTE* last = records + (count - 1) * MINUTE_SIZE;
-    r->latest = GetF32(last + 12);
+    r->latest = tv::Snapshot{last}.Price();
     if (theApp.m_nQuoteDate == 0)
-        UpdateLatestTradeTime(GetI32(last));
+        UpdateLatestTradeTime(tv::Snapshot{last}.Time());
 
     float* window = PriceWindow(*r);
     if (window[0] != 0.0f)
@@ -481,16 +489,17 @@ void CMainFrameQuotes::ApplyMinutes(const BYTE* body, long long length)
     for (long long n = count - 1; n >= 0 && filled < 5; --n)
     {
         const BYTE* m = records + n * MINUTE_SIZE;
-        const int minute = MinuteIndex(*r, GetI32(m));
+        const tv::Snapshot snap{m};
+        const int minute = MinuteIndex(*r, snap.Time());
         if (minute < 0 || minute == lastIndex)
             continue;
         if (lastIndex < 0)
             WindowIndex(*r) = minute;
         lastIndex = minute;
         if (minute <= 4)
-            window[minute] = GetF32(m + 12);
+            window[minute] = snap.Price();
         else if (freeSlot >= 0)
-            window[freeSlot--] = GetF32(m + 12);
+            window[freeSlot--] = snap.Price();
         ++filled;
     }
     UpdateSpeed(*r);

@@ -375,8 +375,8 @@ void CStatusWnd::SubscribeIndexQuotes()
             bars.stock.index = g.stock.index;
             bars.nTimeOut = 60;
             bars.SetWord(24, 0);
-            bars.SetInt(26, CCommonFun::GetAppointDate(today, -30, now));
-            bars.SetInt(30, today);
+            bars.SetInt(28, CCommonFun::GetAppointDate(today, -30, now));
+            bars.SetInt(32, today);
             if (engine->Request(&bars, nullptr, true) >= 0)
                 g.bBarsRequested = true;
         }

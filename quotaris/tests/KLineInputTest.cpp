@@ -267,6 +267,22 @@ TEST_F(KLineTest, TheCursorBarFeedsTheProgramsValuePopup)
     CDetailWnd popup;
     ASSERT_TRUE(popup.Create(host.get()));
     CDetailWnd::SetProgramPopup(&popup);
+    // The quote records the popup needs, and the share's finance record: 50,000 thousand shares
+    // in circulation.
+    QUOTEREC records[2] = {};
+    for (int i = 0; i < 2; ++i) {
+        records[i].market = MARKET_SH;
+        records[i].index = int16_t(i);
+        strcpy(records[i].code, i == 0 ? "000001" : "600000");
+        strcpy(records[i].name, i == 0 ? "SZZS" : "PFYH");
+    }
+    quotes->m_cacheSH.Assign(2, records);
+    auto* fin = static_cast<KEYFINANCEDATA*>(calloc(1, sizeof(KEYFINANCEDATA)));
+    fin->market = MARKET_SH;
+    strcpy(fin->code, "600000");
+    fin->floatShares = 50000;
+    quotes->m_pFinData = fin;
+    quotes->m_nFinCount = 1;
     const struct
     {
         const char16_t* code;
@@ -288,8 +304,23 @@ TEST_F(KLineTest, TheCursorBarFeedsTheProgramsValuePopup)
         for (int slot = 0; slot < 15; ++slot)
             closeShown = closeShown || std::abs(popup.Value(slot) - b.close / 10000.0) < 1e-9;
         EXPECT_TRUE(closeShown);
+        // The day's amount in yuan (its shares at the close): a share's in 万, an index's in 亿.
+        if (c.mode == DETAIL_MODE_BAR) {
+            const double shares = double(b.volume) * 100;
+            const double yuan = shares * (b.close / 10000.0);
+            EXPECT_EQ(CString(u"万"), popup.GetAmountUnit());
+            EXPECT_NEAR(yuan / 1e4, popup.Value(DV_AMOUNT), yuan / 1e4 * 0.01 + 1);
+            EXPECT_NEAR(shares * 100 / (50000 * 1000.0), popup.Value(DV_TURNOVER), 1e-9);
+            EXPECT_GT(popup.Value(DV_TURNOVER), 0.0);
+        } else {
+            EXPECT_EQ(CString(u"亿"), popup.GetAmountUnit());
+            EXPECT_FALSE(popup.GetVolumeUnit().IsEmpty());
+        }
         qvtest::SaveWindowPng(popup.GetSafeHwnd(), c.picture);
     }
+    quotes->m_pFinData = nullptr;
+    quotes->m_nFinCount = 0;
+    free(fin);
     kline::ShowDetail(false);
     EXPECT_FALSE(popup.IsWindowVisible());
     CDetailWnd::SetProgramPopup(nullptr);

@@ -347,11 +347,15 @@ TEST_F(ProgramTest, RankingsAskedOfTheServerFillTablesOneToNineByTheirMap)
             const float a = frame->m_RankTables[table][row - 1].value, b = frame->m_RankTables[table][row].value;
             EXPECT_TRUE(highest[table] ? a >= b : a <= b) << table << "/" << row;
         }
-    // Table 5 is the volume ratio (block 6: volume over 100 per minute), not the turnover before it.
+    // Table 5 is the volume ratio (block 6), not the turnover before it: the day's lots x 100 over
+    // the 61 minutes so far times the stock's average minute of the days before (shares).
     for (int row = 0; row < 10; ++row)
     {
         const RANKITEM& r = frame->m_RankTables[5][row];
-        EXPECT_NEAR(r.volume / (100.0f * 61), r.value, 0.01f + r.value * 1e-4f) << row;
+        const quotesim::SimStock* st = server->Market().FindCode(r.market, std::string(r.code, strnlen(r.code, 10)));
+        ASSERT_NE(nullptr, st) << row;
+        const float average = (float)server->Market().AvgMinuteVolume(*st);
+        EXPECT_NEAR(r.volume * 100.0f / (61 * average), r.value, 0.01f + r.value * 1e-4f) << row;
     }
     EXPECT_EQ(0, frame->m_RankTables[9][0].code[0]);
 }

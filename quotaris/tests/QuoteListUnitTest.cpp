@@ -69,6 +69,7 @@ QUOTEREC Record(const Sec& s, int16_t index)
     r.low = std::min(s.prev, s.latest);
     r.changeRatio = s.ratio;
     r.change = s.latest - s.prev;
+    r.amplitude = (r.high - r.low) / s.prev;  // a fraction, as the frame keeps it
     r.volume = 123400;
     return r;
 }
@@ -199,6 +200,10 @@ TEST_F(QuoteListUnitTest, CategoryAndPoolColumns)
     EXPECT_EQ(CString(u"内盘"), unit->GetList().GetColumns()->GetAt(20)->m_strTitle);
     EXPECT_EQ(5, unit->GetList().GetItemCount());
     EXPECT_EQ(std::vector<std::string>{"600000 18515"}, stocks);  // the first member becomes current
+    // 振幅 is a percentage, as 涨幅: 600000 ranged from 10.00 to 10.50 over a close of 10.00.
+    EXPECT_EQ(CString(u"振幅"), unit->GetList().GetColumns()->GetAt(16)->m_strTitle);
+    EXPECT_EQ(CString(u"600000"), Cell(0, 1)->GetText());
+    EXPECT_NEAR(5.0, Cell(0, 16)->GetValue(), 1e-4);
 
     ShowList(7, 210, 7, false);
     ASSERT_EQ(23, unit->GetList().GetColumnCount());

@@ -78,6 +78,12 @@ public:
         m_bTracking = on;
     }
     LRESULT Feed(const Bytes& b) { return OnEngineData(7, b.data()); }
+    CFont* NumberFont() const { return m_pNumberFont; }
+    CFont* SmallFont() const { return m_pSmallFont; }
+    const CRect& PricePlot() const { return m_rcPricePlot; }
+    const CRect& PriceArea() const { return m_rcPrice; }
+    const CRect& ValueLine() const { return m_rcIndValue; }
+    int PriceRows() const { return m_nPriceRows; }
 };
 
 }  // namespace
@@ -216,9 +222,11 @@ TEST_F(RtLineTest, PushedQuotesFillTheirMinuteAndNeverShrinkTheDay)
     r.volume = 12300;
     r.curVolume = 5;
     r.latest = 10.02f;
-    r.bid[0].volume = 7;
-    r.bid[1].volume = 8;
-    r.ask[0].volume = 9;
+    // The record's order book counts shares (the frame takes the full batches' lots x 100); the
+    // minute counts lots, as the server's minutes do.
+    r.bid[0].volume = 700;
+    r.bid[1].volume = 800;
+    r.ask[0].volume = 900;
     EXPECT_EQ(0, u->Feed(StatusBlock(3, 9)));
     ASSERT_EQ(1, u->GetCount());
     EXPECT_EQ(123, u->Minute(0).volume);
@@ -472,6 +480,46 @@ TEST_F(RtLineTest, Pictures)
     hk->RedrawWindow(nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
     EXPECT_FALSE(qvtest::SaveWindowPng(hk->GetSafeHwnd(), "RtLine_HK").empty());
     theApp.m_bConnected = 0;
+}
+
+// The price labels at every size: the widest four-digit price fits the left margin and two
+// neighbouring labels (the outer ones moved half a line inwards) keep apart; the value line of
+// the indicator modes holds a whole line of its font.
+TEST_F(RtLineTest, PriceLabelsFitTheirMarginAndKeepApartAtEverySize)
+{
+    const struct
+    {
+        int cx, cy, mode;
+        const char16_t* param;
+    } sizes[] = {{1920, 1000, 1, u"CODE=18515.CURCODE;"}, {1920, 1000, 2, u"CODE=18515.CURCODE;"},
+                 {1000, 640, 1, u"CODE=18515.CURCODE;"}, {600, 260, 2, u"CODE=18515.CURCODE;"},
+                 {330, 240, 1, u"CODE=18515.CURCODE;TITLE=1;"}};
+    for (const auto& s : sizes)
+    {
+        SCOPED_TRACE(std::to_string(s.cx) + "x" + std::to_string(s.cy) + " mode " + std::to_string(s.mode));
+        TestRtLine* u = Unit(s.cx, s.cy, s.param);
+        u->SetStock(u"000001", SH, s.mode, false);
+        if (s.mode == 2)
+            u->OnShowBuySellForce();
+        ASSERT_NE(nullptr, u->NumberFont());
+        CClientDC dc(u);
+        CFont* old = dc.SelectObject(u->NumberFont());
+        TEXTMETRICW tm{};
+        dc.GetTextMetrics(&tm);
+        const int width = dc.GetTextExtent(CString(u"2521.88")).cx;
+        dc.SelectObject(old);
+        EXPECT_LE(width, u->PricePlot().left - 2 - u->PriceArea().left);
+        const int rowSpace = u->PricePlot().Height() / u->PriceRows();
+        EXPECT_LE(tm.tmHeight * 3, rowSpace * 2) << tm.tmHeight << " px labels, rows " << rowSpace << " px apart";
+        if (s.mode == 2)
+        {
+            old = dc.SelectObject(u->SmallFont());
+            dc.GetTextMetrics(&tm);
+            dc.SelectObject(old);
+            EXPECT_GE(u->ValueLine().Height(), tm.tmHeight);
+        }
+        u->DestroyWindow();
+    }
 }
 
 TEST_F(RtLineTest, TheCrossHairDrawnTwiceRestoresEveryPixel)

@@ -86,7 +86,7 @@ protected:
         m_rec->prevClose = 10.5f;
         m_rec->open = 10.5f;
         m_rec->latest = 10.6f;
-        m_rec->volume = 200;  // lots
+        m_rec->volume = 20000;  // shares
         ASSERT_TRUE(m_host.CreateEx(0, AfxRegisterWndClass(0), u"host", WS_POPUP | WS_VISIBLE, 0, 0, 900, 400, 0, 0));
     }
     void TearDown() override
@@ -175,6 +175,41 @@ TEST_F(FlowUnitsTest, ADayOfTradesSkipsLeadingZeroPricesAndAFallingTotalCountsNo
     BYTE state = 9;
     EXPECT_EQ(unit.ProcessCommand(UCMD_QUERYSTATE, (LPARAM)&state), 1);
     EXPECT_EQ(state, 0);
+    unit.DestroyWindow();
+}
+
+// A standard quote record (56 bytes) of the frame's batches, written from the wire table: the
+// volume in lots at +28.
+std::string StandardBatch(int32_t time, float prevClose, float latest, float lots)
+{
+    std::string b(9 + 56, '\0');
+    tv::PutU16(&b[0], 0x2203);
+    b[2] = 1;
+    tv::PutU16(&b[7], 1);
+    char* r = &b[9];
+    tv::PutU16(r, SH);
+    tv::PutI32(r + 4, time);
+    const float figures[] = {prevClose, latest, latest, latest, latest, lots, lots * 100 * latest};
+    std::memcpy(r + 8, figures, sizeof(figures));
+    return b;
+}
+
+TEST_F(FlowUnitsTest, ALevelsShareIsOfTheDaysVolumeAsTheFrameKeepsIt)
+{
+    ShownFenJia unit;
+    ASSERT_TRUE(unit.CWnd::Create(AfxRegisterWndClass(0), u"", WS_CHILD | WS_VISIBLE, CRect(0, 0, 900, 400), &m_host, 1));
+    m_rec->volume = 0;
+    unit.SetStock(SH, u"600000");
+    // The frame learns of the day's 93 lots after the unit took its copy of the record.
+    const std::string batch = StandardBatch((int32_t)tv::LocalSeconds(20260105, 100000), 10.5f, 10.6f, 93);
+    m_quotes.OnEngineData(102, reinterpret_cast<const BYTE*>(batch.data()), (long long)batch.size());
+    ASSERT_EQ(m_rec->volume, 9300u);
+    // All 93 lots traded at one price: that level holds the whole day.
+    const std::string day = DayBlock({{93100, 10.6f, 40, 1}, {95900, 10.6f, 93, 2}});
+    ASSERT_EQ(unit.OnTrades(reinterpret_cast<const BYTE*>(day.data()), (long long)day.size()), 0);
+    ASSERT_EQ(unit.GetLevels().size(), 1u);
+    EXPECT_EQ(unit.GetLevels()[0].total, 9300);
+    EXPECT_DOUBLE_EQ(unit.LevelShare(unit.GetLevels()[0]), 100.0);
     unit.DestroyWindow();
 }
 

@@ -50,6 +50,9 @@ TEST_F(QuoteManager, GetRecordClearsAnEarlierDaysQuote)
     EXPECT_STREQ(out.code, "600000");
     EXPECT_EQ(out.index, 0);
     EXPECT_EQ(mng->Find(u"600000", MARKET_SH)->latest, 0.0f);  // the cache holds the cleared record
+    // The earlier day's last price stays as today's previous close (short batches bring none).
+    EXPECT_EQ(out.prevClose, 9.5f);
+    EXPECT_EQ(mng->Find(u"600000", MARKET_SH)->prevClose, 9.5f);
     EXPECT_FALSE(mng->GetRecord(MARKET_SH, u"600000", out, true));
     EXPECT_FALSE(mng->GetRecord(MARKET_SH, u"600002", out, false));
     EXPECT_FALSE(mng->GetRecord(7, u"600000", out, false));

@@ -49,7 +49,9 @@ std::string TitleRecords(int subKind, const SimStock* stock, int date, int& coun
         Put32(out, at, i + 1);
         Put32(out, at + 4, subKind);
         Put32(out, at + 8, SimMarket::AddTradingDays(date, -(i / 3)));
-        Put32(out, at + 12, 150000 - i * 100);
+        // Three titles a day, ten minutes apart back from 15:00 (HHMMSS).
+        const int minutes = 15 * 60 - (i % 3) * 10;
+        Put32(out, at + 12, minutes / 60 * 10000 + minutes % 60 * 100);
         if (forStock)
         {
             PutText(out, at + 33, stock->code, 17);
@@ -76,36 +78,75 @@ std::string MessageText(uint32_t item, uint32_t subKind, std::string& heading)
     return body;
 }
 
+namespace {
+
+struct F10Section
+{
+    const char16_t* marker; // a numeral, or a starred mark
+    const char16_t* title;
+};
+
+// The category tables the client cuts a text by, one per kind of security.
+const F10Section kStockSections[] = {{u"一", u"最新提示"}, {u"二", u"公司概况"}, {u"三", u"财务分析"}, {u"四", u"股东研究"},
+                                     {u"五", u"股本股改"}, {u"六", u"风险因素"}, {u"七", u"公司报道"}, {u"八", u"行业分析"},
+                                     {u"九", u"公司大事"}, {u"十", u"港澳分析"}, {u"十一", u"经营分析"}, {u"十二", u"主力追踪"},
+                                     {u"十三", u"分红扩股"}, {u"十四", u"高层治理"}, {u"十五", u"业内点评"}, {u"十六", u"关联个股"}};
+const F10Section kGrowthSections[] = {{u"一", u"最新提示"}, {u"二", u"公司概况"}, {u"三", u"财务分析"}, {u"四", u"股东研究"},
+                                      {u"五", u"股权结构"}, {u"六", u"资本运作"}, {u"八", u"经营分析"}, {u"九", u"风险因素"},
+                                      {u"十", u"发展规划"}, {u"十一", u"分红扩股"}, {u"十二", u"行业题材"}, {u"十三", u"港澳统计"},
+                                      {u"十四", u"主力追踪"}, {u"十五", u"公告快讯"}, {u"十六", u"业内财经"}};
+const F10Section kFundSections[] = {{u"一", u"最新简况"}, {u"二", u"单位净值"}, {u"三", u"投资组合"}, {u"四", u"持股分析"},
+                                    {u"五", u"行业分析"}, {u"六", u"分红扩股"}, {u"七", u"基金系"}, {u"八", u"基金概况"},
+                                    {u"九", u"高管介绍"}, {u"十", u"财务指标"}, {u"十一", u"经营投资"}, {u"十二", u"股东情况"},
+                                    {u"十三", u"基金动态"}, {u"十四", u"基金大事"}, {u"十五", u"交易席位"}, {u"十六", u"持股明细"}};
+const F10Section kTreasurySections[] = {{u"一", u"国债概况"}, {u"二", u"付息情况"}, {u"三", u"国债回购"}, {u"四", u"公告信息"},
+                                        {u"五", u"动态评论"}, {u"六", u"债券数据"}, {u"七", u"债券估值"}};
+const F10Section kCompositeSections[] = {
+    {u"☆今日提示☆", u"今日提示"}, {u"☆证券要闻☆", u"证券要闻"}, {u"☆市场分析☆", u"市场分析"}, {u"☆周边股市☆", u"周边股市"},
+    {u"☆风云榜☆", u"风云榜"},     {u"☆机构统计☆", u"机构统计"}, {u"☆基金债券☆", u"基金债券"}, {u"☆行业三板☆", u"行业三板"},
+    {u"☆新股提示☆", u"新股提示"}, {u"☆宏观研究☆", u"宏观研究"}, {u"☆投资教育☆", u"投资教育"}, {u"☆股指期货☆", u"股指期货"},
+    {u"☆财务比较☆", u"财务比较"}, {u"☆分红比较☆", u"分红比较"}, {u"☆B股H股☆", u"B股H股"},   {u"☆外汇牌价☆", u"外汇牌价"}};
+const F10Section kIndexSections[] = {{u"☆指数概况☆", u"指数概况"}, {u"☆指数样本☆", u"指数样本"}, {u"☆指数公告☆", u"指数公告"},
+                                     {u"☆业绩排行☆", u"业绩排行"}, {u"☆股本排行☆", u"股本排行"}, {u"☆指数报道☆", u"指数报道"}};
+
+template <size_t N>
+std::string Sections(const SimStock& s, const F10Section (&table)[N])
+{
+    std::string text;
+    for (const F10Section& row : table)
+    {
+        const bool numeral = row.marker[0] != u'☆';
+        if (numeral)
+            text += Gbk(row.marker) + Gbk(u"、========`") + Gbk(row.title) + Gbk(u"`========\r\n");
+        else
+            text += Gbk(row.marker) + Gbk(u"\r\n");
+        text += s.name + "(" + s.code + ")" + Gbk(u"的") + Gbk(row.title) + Gbk(u"：本栏目内容由资讯中心整理，仅供参考。\r\n");
+        for (int line = 0; line < 3; ++line)
+            text += "\t" + Gbk(u"第") + std::to_string(line + 1) + Gbk(u"项：") + Gbk(row.title) +
+                    Gbk(u"的要点，情况稳定，请投资者注意投资风险。\r\n");
+        text += "\r\n";
+    }
+    return text;
+}
+
+} // namespace
+
 std::string F10Text(const SimStock& s, int32_t& stamp)
 {
+    // Every section of the security's table, in the table's order, so each tab has its text.
     stamp = 20260000 + (int32_t)(s.hash % 1000);
-    std::string text;
-    if (s.code == "000001" || s.code == "399001")
+    switch (s.kind)
     {
-        const char16_t* const marks[] = {u"今日提示", u"证券要闻", u"市场分析", u"周边股市"};
-        for (const char16_t* m : marks)
-            text += Gbk(u"☆") + Gbk(m) + Gbk(u"☆\r\n") + s.name + Gbk(u"：") + Gbk(m) + Gbk(u"的内容，市场运行平稳，成交量较上一交易日有所放大。\r\n\r\n");
-        return text;
+    case 0:
+        return s.code == "000001" || s.code == "399001" ? Sections(s, kCompositeSections) : Sections(s, kIndexSections);
+    case 3:
+        return Sections(s, kFundSections);
+    case 4:
+        return Sections(s, kTreasurySections);
+    default:
+        return s.market == SIM_SZ && s.code.compare(0, 2, "30") == 0 ? Sections(s, kGrowthSections)
+                                                                      : Sections(s, kStockSections);
     }
-    const char last = s.code.empty() ? '0' : s.code.back();
-    if (last >= '0' && last <= '5')
-    {
-        const char16_t* const numerals[] = {u"一", u"二", u"三", u"四", u"五", u"六", u"七", u"八",
-                                            u"九", u"十", u"十一", u"十二", u"十三", u"十四", u"十五", u"十六"};
-        const char16_t* const titles[] = {u"最新提示", u"公司概况", u"财务分析", u"股东研究", u"股本股改", u"风险因素",
-                                          u"公司报道", u"行业分析", u"公司大事", u"港澳分析", u"经营分析", u"主力追踪",
-                                          u"分红扩股", u"高层治理", u"业内点评", u"关联个股"};
-        for (int i = 0; i < 16; ++i)
-        {
-            text += Gbk(numerals[i]) + Gbk(u"、========`") + Gbk(titles[i]) + Gbk(u"`========\r\n");
-            text += s.name + "(" + s.code + ")" + Gbk(u"的") + Gbk(titles[i]) + Gbk(u"：本栏目内容由资讯中心整理，仅供参考。\r\n");
-            for (int line = 0; line < 3; ++line)
-                text += "\t" + Gbk(u"第") + std::to_string(line + 1) + Gbk(u"项：公司经营稳健，主营业务收入保持增长。\r\n");
-        }
-        return text;
-    }
-    return Gbk(u"资讯路由发送☆☆☆") + s.name + Gbk(u"最新提示：公司近期无重大事项，经营情况正常，请投资者注意投资风险。\r\n") +
-           Gbk(u"本资料仅供参考，不构成投资建议。\r\n");
 }
 
 } // namespace quotesim

@@ -376,6 +376,13 @@ std::string MarketServer::OnMarket(const Request& r)
     const bool shCurrent = I32(r.body, 7) == m_market.Date();
     const bool szCurrent = I32(r.body, 15) == m_market.Date();
     m_sim.PushTo(r.connection, CMD_MARKET, MarketTableBody(CMD_MARKET, SIM_SZ, window, szCurrent));
+    {
+        // The indexes' standard records go out again once the client holds the tables: sent
+        // before, they name stocks the client cannot find yet, and only they carry the indexes'
+        // previous close.
+        std::lock_guard<std::mutex> l(m_lock);
+        m_sentInit = false;
+    }
     return MarketTableBody(r.type, SIM_SH, window, shCurrent);
 }
 
@@ -429,15 +436,10 @@ std::string MarketServer::StandardBatch(uint16_t code, const std::vector<const S
     for (const SimStock* s : stocks) {
         const std::vector<SimTrade> trades = m_market.Trades(*s, minute);
         const Aggregate a = Summarise(trades);
-        int outer = 0, inner = 0;
-        float last = 0;
-        for (const SimTrade& t : trades) {
-            const int lots = static_cast<int>(t.volume - last);
-            last = t.volume;
-            (t.direction == 1 ? outer : inner) += lots;
-        }
+        int32_t outer = 0, inner = 0;
+        SimMarket::OuterInner(trades, *s, outer, inner);
         b.stock(*s).i32(a.time).f32(m_market.PrevClose(*s)).f32(m_market.Open(*s)).f32(a.high).f32(a.low);
-        b.f32(a.latest).f32(a.volume).f32(a.amount).i32(outer).i32(inner).i32(30);
+        b.f32(a.latest).f32(a.volume).f32(a.amount).i32(outer).i32(inner).i32(m_market.AvgMinuteVolume(*s));
         b.f32(a.latest - Tick(*s)).f32(a.latest + Tick(*s));
     }
     return b.s;
@@ -514,7 +516,9 @@ std::string MarketServer::OnRankData(const Request& r)
             row.figure[SPEED] = before > 0 ? (latest - before) / before * 100 : 0;
             row.figure[AMPLITUDE] = prev > 0 ? (a.high - a.low) / prev * 100 : 0;
             row.figure[TURNOVER] = a.volume / 1000.0f;
-            row.figure[VOLRATIO] = a.volume / (100.0f * static_cast<float>(minute + 1));
+            // As the client works it out: lots x 100 over the minutes so far times the average minute.
+            const int32_t average = m_market.AvgMinuteVolume(s);
+            row.figure[VOLRATIO] = average > 0 ? a.volume * 100.0f / (static_cast<float>(minute + 1) * average) : 0;
             row.figure[IMBALANCE] = static_cast<float>(static_cast<int>(s.hash % 2001) - 1000) / 10.0f;
             row.figure[AMOUNT] = a.amount / 10000.0f;
             rows.push_back(row);
@@ -560,6 +564,8 @@ std::string MarketServer::OnRLine(const Request& r)
     {
         std::lock_guard<std::mutex> l(m_lock);
         if (r.body[2] == 0) {
+            // The client's link waits for every request's own reply before it sends the next one:
+            // a cancel is answered too, with an empty body.
             m_rline.erase(key);
             return std::string();
         }
@@ -581,16 +587,62 @@ std::string MarketServer::RLineBody(uint16_t market, int index, int32_t ask)
     Out tail;
     tail.f32(m_market.PrevClose(*s)).f32(m_market.Open(*s)).f32(a.high).f32(a.low).f32(a.latest).f32(a.volume);
     std::memcpy(&b.s[11], tail.s.data(), tail.s.size());
-    Out flows;
-    flows.i32(static_cast<int32_t>(a.volume * 40)).i32(static_cast<int32_t>(a.volume * 60));
-    for (int i = 0; i < 12; ++i)
-        flows.i32(static_cast<int32_t>(a.amount / (i + 2)));
-    std::memcpy(&b.s[127], flows.s.data(), flows.s.size());
+    Out block;
+    if (s->kind == 0) {
+        // An index carries the six market summaries the client's index panel reads.
+        block.s = IndexSummaries(*s);
+    } else {
+        int32_t outer = 0, inner = 0;
+        SimMarket::OuterInner(trades, *s, outer, inner);
+        block.i32(inner).i32(outer);
+        for (int i = 0; i < 12; ++i)
+            block.i32(static_cast<int32_t>(a.amount / (i + 2)));
+    }
+    std::memcpy(&b.s[127], block.s.data(), block.s.size());
     const int32_t now = a.time != 0 ? a.time : SimMarket::MinuteTime(m_market.Date(), 0);
     Out times;
     times.i32(now);
     std::memcpy(&b.s[227], times.s.data(), 4);
     std::memcpy(&b.s[347], times.s.data(), 4);
+    return b.s;
+}
+
+std::string MarketServer::IndexSummaries(const SimStock& index) const
+{
+    // Six slots of 16 bytes {i16 list type, i16 rising, i16 flat, i16 falling, f64 amount in
+    // yuan}: the whole Shanghai and Shenzhen markets, then the index's own market's A shares, B
+    // shares, bonds and funds.
+    struct Slot {
+        int type;
+        uint16_t market;
+        int kind; // -1: every security but the indexes
+        int rising = 0, flat = 0, falling = 0;
+        double amount = 0;
+    };
+    Slot slots[6] = {{36, SIM_SH, -1}, {35, SIM_SZ, -1}, {25, index.market, 1},
+                     {26, index.market, 2}, {29, index.market, 4}, {27, index.market, 3}};
+    const int minute = Minute();
+    for (uint16_t market : {SIM_SH, SIM_SZ})
+        for (const SimStock& s : m_market.Stocks(market)) {
+            if (s.kind == 0)
+                continue;
+            const Aggregate a = Summarise(m_market.Trades(s, minute));
+            const float prev = m_market.PrevClose(s);
+            const float latest = a.latest != 0 ? a.latest : prev;
+            for (Slot& slot : slots) {
+                if (slot.market != s.market || (slot.kind >= 0 && slot.kind != s.kind))
+                    continue;
+                (latest > prev ? slot.rising : latest < prev ? slot.falling : slot.flat) += 1;
+                slot.amount += a.amount;
+            }
+        }
+    Out b;
+    for (const Slot& slot : slots) {
+        b.u16(slot.type).u16(slot.rising).u16(slot.flat).u16(slot.falling);
+        uint64_t bits;
+        std::memcpy(&bits, &slot.amount, 8);
+        b.i32(static_cast<int64_t>(bits & 0xFFFFFFFFu)).i32(static_cast<int64_t>(bits >> 32));
+    }
     return b.s;
 }
 

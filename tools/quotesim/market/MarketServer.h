@@ -95,6 +95,10 @@ private:
     std::string OnPankou(const Request& r);
     std::string OnRLine(const Request& r);
     std::string RLineBody(uint16_t market, int index, int32_t ask);
+public:
+    // The 96-byte block of market summaries a quote-panel reply about an index carries.
+    std::string IndexSummaries(const SimStock& index) const;
+private:
     std::string OnListPush(const Request& r);
     std::string OnRankData(const Request& r);
     std::string OnDataReply(const Request& r);

@@ -159,6 +159,10 @@ SimMarket::SimMarket(uint64_t seed, int date, bool large) : m_seed(seed), m_date
         AddRange(m_sh, SIM_SH, 601500, 602039, 1, seed);
         AddRange(m_sz, SIM_SZ, 300101, 300640, 1, seed);
     }
+    // A market table lists its codes in ascending order (the client's look-ups search it), so the
+    // large market's extra shares take their places among the others.
+    for (auto* list : {&m_sh, &m_sz})
+        std::stable_sort(list->begin(), list->end(), [](const SimStock& a, const SimStock& b) { return a.code < b.code; });
     for (auto* list : {&m_sh, &m_sz})
         for (size_t i = 0; i < list->size(); ++i)
         {
@@ -227,7 +231,7 @@ const std::vector<SimBar>& SimMarket::DayBars(const SimStock& s) const
     if (it != m_days.end())
         return it->second;
     // Walked backwards from yesterday's close, drifting back towards the stock's level.
-    const int count = 2500;
+    const int count = kDayBars;
     std::vector<SimBar> bars((size_t)count);
     double close = RefClose(s);
     int date = AddTradingDays(m_date, -1);
@@ -247,7 +251,7 @@ const std::vector<SimBar>& SimMarket::DayBars(const SimStock& s) const
         b.close = Round(close, s.kind);
         b.high = std::max({Round(high, s.kind), b.open, b.close});
         b.low = std::min({Round(low, s.kind), b.open, b.close});
-        b.volume = (float)std::floor(10000 + 5000 * (1 + Noise(s.hash, -i - 1)));
+        b.volume = DayVolume(s, i);
         b.amount = (float)(b.volume * 100 * (b.open + b.close) / 2);
         close = before;
     }
@@ -269,6 +273,39 @@ float SimMarket::Open(const SimStock& s) const
     if (s.special == SIM_SPECIAL_SUSPENDED)
         return 0.0f;
     return Round(RefClose(s) * (1 + 0.01 * Noise(s.hash ^ (uint64_t)m_date, -1)), s.kind);
+}
+
+float SimMarket::VolumeFactor(const SimStock& s)
+{
+    return s.kind == 0 ? 10.0f : 100.0f;
+}
+
+float SimMarket::DayVolume(const SimStock& s, int bar) const
+{
+    return (float)std::floor(10000 + 5000 * (1 + Noise(s.hash, -bar - 1)));
+}
+
+int32_t SimMarket::AvgMinuteVolume(const SimStock& s) const
+{
+    // The last five of the day bars, without building the whole history.
+    double lots = 0;
+    for (int i = kDayBars - 5; i < kDayBars; ++i)
+        lots += DayVolume(s, i);
+    return (int32_t)std::lround(lots / 5.0 / 240.0 * 100.0);
+}
+
+void SimMarket::OuterInner(const std::vector<SimTrade>& trades, const SimStock& s, int32_t& outer, int32_t& inner)
+{
+    double buy = 0, sell = 0;
+    float last = 0;
+    for (const SimTrade& t : trades)
+    {
+        const double lots = t.volume - last;
+        last = t.volume;
+        (t.direction == 1 ? buy : sell) += lots;
+    }
+    outer = (int32_t)std::lround(buy * VolumeFactor(s));
+    inner = (int32_t)std::lround(sell * VolumeFactor(s));
 }
 
 float SimMarket::PriceAt(const SimStock& s, int minute) const

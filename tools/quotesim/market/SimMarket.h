@@ -77,6 +77,14 @@ public:
     float PrevClose(const SimStock& s) const;
     float Open(const SimStock& s) const;
     float PriceAt(const SimStock& s, int minute) const;
+    // The client's volume unit of the security's quote record per lot of the wire: shares (100
+    // a lot), for an index tens.
+    static float VolumeFactor(const SimStock& s);
+    // Average volume per trading minute of the five days before the session, in the record's
+    // unit (shares; 240 minutes a day).
+    int32_t AvgMinuteVolume(const SimStock& s) const;
+    // Active-buy (outer) and active-sell (inner) volume of the trades, in the record's unit.
+    static void OuterInner(const std::vector<SimTrade>& trades, const SimStock& s, int32_t& outer, int32_t& inner);
     // Trades up to and including the minute (one per minute), oldest first.
     std::vector<SimTrade> Trades(const SimStock& s, int minute) const;
     // The order book's snapshots up to and including the minute: every three seconds of
@@ -103,6 +111,9 @@ public:
     static int AddTradingDays(int date, int days);
 
 private:
+    static constexpr int kDayBars = 2500;
+    // The volume in lots of day bar i of the history (0 the oldest).
+    float DayVolume(const SimStock& s, int bar) const;
     // The close the day's prices move about (the previous close, also for a first listing).
     float RefClose(const SimStock& s) const;
     double Noise(uint64_t hash, int64_t step) const;

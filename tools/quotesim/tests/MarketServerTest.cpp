@@ -210,7 +210,18 @@ TEST(MarketServer, TheUserTableAnswersEachLogon)
 TEST(MarketServer, ALargeMarketHoldsFiveThousandSecurities)
 {
     EXPECT_EQ(3920, SimMarket(1, kDate).Count());
-    EXPECT_EQ(5000, SimMarket(1, kDate, true).Count());
+    const SimMarket large(1, kDate, true);
+    EXPECT_EQ(5000, large.Count());
+    // The client's look-ups search the tables by code: the extra shares take their places.
+    for (uint16_t m : {SIM_SH, SIM_SZ})
+    {
+        const auto& stocks = large.Stocks(m);
+        for (size_t i = 1; i < stocks.size(); ++i)
+        {
+            ASSERT_LT(stocks[i - 1].code, stocks[i].code) << m;
+            ASSERT_EQ((int)i, stocks[i].index);
+        }
+    }
 }
 
 TEST(MarketServer, RepliesComeFromTheSameMarket)

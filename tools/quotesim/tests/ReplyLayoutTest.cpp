@@ -16,7 +16,9 @@
 #include <functional>
 #include <set>
 #include <string>
+#include <vector>
 
+#include "platform/Conversions.h"
 #include "tools/quotesim/market/MarketServer.h"
 
 using namespace quotesim;
@@ -238,7 +240,7 @@ TEST_F(ReplyLayout, MarketTablesAndQuoteBatches)
     ASSERT_EQ(1, CheckCounted(standard, 0x2203, {7, 2, 9, 56}));
     EXPECT_EQ(prev, F32(standard, 9 + 8));
     EXPECT_EQ(latest, F32(standard, 9 + 24));
-    EXPECT_EQ(30, I32(standard, 9 + 44));  // average volume per minute
+    EXPECT_GT(I32(standard, 9 + 44), 0);  // average volume per minute (its figure: TheMarketAddsUp)
     EXPECT_GT(F32(standard, 9 + 52), latest);
 
     // A quote-list subscription of listed stocks answers with a standard batch.
@@ -322,6 +324,9 @@ TEST_F(ReplyLayout, InformationTitlesAndTexts)
     for (int i = 0; i < n; ++i) {
         const size_t r = 15 + 128 * static_cast<size_t>(i);
         EXPECT_EQ(SimMarket::AddTradingDays(kDate, -(i / 3)), I32(titles, r + 8));
+        // A clock time HHMMSS of the session day.
+        const int hhmmss = I32(titles, r + 12);
+        EXPECT_TRUE(hhmmss / 10000 < 24 && hhmmss / 100 % 100 < 60 && hhmmss % 100 < 60) << hhmmss;
         EXPECT_EQ(stock->code, Text(titles, r + 33, 17));
         EXPECT_EQ(0u, Text(titles, r + 50, 78).find(stock->name));
     }
@@ -346,6 +351,42 @@ TEST_F(ReplyLayout, InformationTitlesAndTexts)
     const std::string again = link->Ask(
         0x2403, Le({{1, 3}, {2, stock->market}, {2, stock->index}, {2, 1}, {4, stamp}, {4, 0}, {4, 0}}));
     EXPECT_EQ(0, (int16_t)U16(again, 17));
+}
+
+// Every section of the client's category table for the security's kind is in its text: the
+// numbered headings "N、========`title`========" or the starred marks.
+TEST_F(ReplyLayout, InformationTextsHoldEverySectionOfTheirTable)
+{
+    auto gbk = [](const char16_t* text) {
+        char buffer[128] = {};
+        const int n = WideCharToMultiByte(936, 0, text, -1, buffer, sizeof(buffer) - 1, nullptr, nullptr);
+        return n > 0 ? std::string(buffer) : std::string();
+    };
+    auto numbered = [&](const char16_t* numeral, const char16_t* title) {
+        return gbk(numeral) + gbk(u"、========`") + gbk(title) + gbk(u"`========");
+    };
+    const struct {
+        uint16_t market;
+        const char* code;
+        std::vector<std::string> headings;  // first, a middle one and the last row of the table
+    } cases[] = {
+        {SIM_SH, "600007", {numbered(u"一", u"最新提示"), numbered(u"八", u"行业分析"), numbered(u"十六", u"关联个股")}},
+        {SIM_SZ, "300001", {numbered(u"一", u"最新提示"), numbered(u"八", u"经营分析"), numbered(u"十六", u"业内财经")}},
+        {SIM_SH, "510010", {numbered(u"一", u"最新简况"), numbered(u"七", u"基金系"), numbered(u"十六", u"持股明细")}},
+        {SIM_SH, "010001", {numbered(u"一", u"国债概况"), numbered(u"七", u"债券估值")}},
+        {SIM_SH, "000001", {gbk(u"☆今日提示☆"), gbk(u"☆风云榜☆"), gbk(u"☆外汇牌价☆")}},
+        {SIM_SH, "000002", {gbk(u"☆指数概况☆"), gbk(u"☆指数报道☆")}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.code);
+        const SimStock* s = server->Market().FindCode(c.market, c.code);
+        ASSERT_NE(nullptr, s);
+        const std::string body = link->Ask(
+            0x2403, Le({{1, 3}, {2, s->market}, {2, s->index}, {2, 1}, {4, 0}, {4, 0}, {4, 0}}));
+        ASSERT_GE(body.size(), 151u);
+        for (const std::string& heading : c.headings)
+            EXPECT_NE(std::string::npos, body.find(heading, 151));
+    }
 }
 
 TEST_F(ReplyLayout, BarsExRightsPoolsAndBoards)
@@ -481,4 +522,103 @@ TEST_F(ReplyLayout, Pushes)
     EXPECT_EQ(7u, link->NextOf(0x2003).size());
     server->ServerDisconnect();
     EXPECT_EQ(7u, link->NextOf(0x2004).size());
+}
+
+// The market adds up: every figure a reply carries is read at the protocol's offsets and held to
+// the identities a real market keeps, in the units the client's quote record keeps (shares; an
+// index in tens).
+TEST_F(ReplyLayout, TheMarketAddsUp)
+{
+    const SimMarket& market = server->Market();
+    for (int minute : {0, 60, 241}) {
+        for (uint16_t m : {SIM_SH, SIM_SZ}) {
+            std::vector<const SimStock*> all;
+            for (const SimStock& s : market.Stocks(m))
+                all.push_back(&s);
+            const std::string standard = server->StandardBatch(0x2203, all, minute);
+            ASSERT_EQ((int)all.size(), CheckCounted(standard, 0x2203, {7, 2, 9, 56}));
+            for (size_t i = 0; i < all.size(); ++i) {
+                const SimStock& s = *all[i];
+                SCOPED_TRACE(s.code + " at minute " + std::to_string(minute));
+                const size_t at = 9 + 56 * i;
+                const double lots = F32(standard, at + 28);
+                const double amount = F32(standard, at + 32);
+                const double high = F32(standard, at + 16), low = F32(standard, at + 20);
+                const int unit = s.kind == 0 ? 10 : 100;
+                // Outer + inner = volume, in the record's unit.
+                EXPECT_NEAR(lots * unit, (double)I32(standard, at + 36) + I32(standard, at + 40), 1.0);
+                // The amount lies between the low and the high times the shares.
+                EXPECT_GE(amount, low * lots * 100 * 0.999);
+                EXPECT_LE(amount, high * lots * 100 * 1.001);
+                // The day's trades sum to the day's volume.
+                double sum = 0, last = 0;
+                for (const SimTrade& t : market.Trades(s, minute)) {
+                    sum += t.volume - last;
+                    last = t.volume;
+                }
+                EXPECT_DOUBLE_EQ(lots, sum);
+                // The average volume per minute of the five days before, in shares (a sample: the
+                // whole history of every security is slow to build).
+                if (i % 97 != 0)
+                    continue;
+                const auto& days = market.DayBars(s);
+                double five = 0;
+                for (size_t d = days.size() - 5; d < days.size(); ++d)
+                    five += days[d].volume;
+                EXPECT_NEAR(five / 5 / 240 * 100, I32(standard, at + 44), 1.0);
+            }
+        }
+    }
+
+    // The order book's snapshots end on the day's volume; the quote panel of a share carries its
+    // inner and outer volume in shares at 127 and 131, which add up to the volume.
+    server->FixMinute(60);
+    const std::string book = link->Ask(0x2301, id + std::string(8, '\0'));
+    const int n = CheckCounted(book, 0x2301, {23, 4, 27, 28});
+    ASSERT_GT(n, 0);
+    const double volume = market.Trades(*stock, 60).back().volume;
+    EXPECT_EQ(volume, F32(book, 27 + (n - 1) * 28 + 16));
+    const std::string panel = link->Ask(0x2302, id + std::string(8, '\0'));
+    ASSERT_EQ(351u, panel.size());
+    EXPECT_NEAR(volume * 100, (double)I32(panel, 127) + I32(panel, 131), 1.0);
+    EXPECT_GT(I32(panel, 131), 0);
+}
+
+TEST_F(ReplyLayout, AnIndexPanelCarriesTheMarketSummaries)
+{
+    const SimMarket& market = server->Market();
+    const SimStock* index = market.FindCode(SIM_SH, "000001");
+    ASSERT_NE(nullptr, index);
+    const std::string panel = link->Ask(0x2302, Le({{2, index->market}, {2, index->index}}) + std::string(8, '\0'));
+    ASSERT_EQ(351u, panel.size());
+    // Six 16-byte slots from 127: i16 list type, rising, flat, falling; f64 amount in yuan. The
+    // list types and what each covers, worked out here from the market.
+    const struct {
+        int type;
+        uint16_t market;
+        int kind;  // -1: every security but the indexes
+    } slots[6] = {{36, SIM_SH, -1}, {35, SIM_SZ, -1}, {25, SIM_SH, 1}, {26, SIM_SH, 2}, {29, SIM_SH, 4}, {27, SIM_SH, 3}};
+    for (int k = 0; k < 6; ++k) {
+        SCOPED_TRACE(slots[k].type);
+        int rising = 0, flat = 0, falling = 0;
+        double amount = 0;
+        for (const SimStock& s : market.Stocks(slots[k].market)) {
+            if (s.kind == 0 || (slots[k].kind >= 0 && s.kind != slots[k].kind))
+                continue;
+            const std::vector<SimTrade> trades = market.Trades(s, 60);
+            const float prev = market.PrevClose(s);
+            const float latest = trades.empty() ? prev : trades.back().price;
+            (latest > prev ? rising : latest < prev ? falling : flat) += 1;
+            amount += trades.empty() ? 0 : trades.back().amount;
+        }
+        const size_t at = 127 + 16 * (size_t)k;
+        EXPECT_EQ(slots[k].type, (int16_t)U16(panel, at));
+        EXPECT_EQ(rising, (int16_t)U16(panel, at + 2));
+        EXPECT_EQ(flat, (int16_t)U16(panel, at + 4));
+        EXPECT_EQ(falling, (int16_t)U16(panel, at + 6));
+        EXPECT_GT(rising + falling, 0);
+        double got = 0;
+        std::memcpy(&got, panel.data() + at + 8, 8);
+        EXPECT_NEAR(amount, got, amount * 1e-9 + 1);
+    }
 }

@@ -1,0 +1,318 @@
+// Every figure on screen against quotesim's seeded market: for a known share and for the Shanghai
+// index, the list row, the quote panel, the volume-by-price unit, the tick details and the status
+// bar show what the test works out from quotesim's generated trades and finance table by the
+// formulas of the frame's records (a lot is 100 shares; ratios are shown as percentages).
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <thread>
+
+#include "panehost/PanehostDoc.h"
+#include "platform/Conversions.h"
+#include "platform/FileSystem.h"
+#include "platform/Handles.h"
+#include "platform/Sync.h"
+#include "quotaris/quotes/StockFenJiaWnd.h"
+#include "quotaris/quotes/StockListWnd.h"
+#include "quotaris/quotes/StockMingXiWnd.h"
+#include "quotaris/quotes/StockQuoteWnd.h"
+#include "quotaris/shell/MainFrame.h"
+#include "quotaris/tests/ProgramFixture.h"
+#include "testing/UiInput.h"
+#include "testing/WindowSnapshot.h"
+#include "tickvault/BoardRecords.h"
+#include "tickvault/BodyBytes.h"
+#include "tools/quotesim/market/SimDownloads.h"
+
+namespace {
+
+bool PumpUntil(const std::function<bool()>& done, int timeoutMs)
+{
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (!done())
+    {
+        if (std::chrono::steady_clock::now() > end)
+            return false;
+        MSG msg;
+        while (PeekMessageW(&msg, 0, 0, 0, PM_REMOVE))
+            DispatchMessageW(&msg);
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return true;
+}
+
+template <class U>
+U* UnitOf(CMainFrame* frame, const char16_t* name)
+{
+    CFrameWnd* child = frame->GetActiveFrame();
+    auto* doc = child != nullptr ? DYNAMIC_DOWNCAST(CPanehostDoc, child->GetActiveDocument()) : nullptr;
+    return doc != nullptr ? dynamic_cast<U*>(doc->GetBaseUnitWnd(name)) : nullptr;
+}
+
+CStockListWnd* FindList(CWnd* root)
+{
+    for (CWnd* w = root != nullptr ? root->GetWindow(GW_CHILD) : nullptr; w != nullptr; w = w->GetWindow(GW_HWNDNEXT))
+    {
+        if (auto* list = DYNAMIC_DOWNCAST(CStockListWnd, CWnd::FromHandlePermanent(w->GetSafeHwnd())))
+            if (list->IsWindowVisible())
+                return list;
+        if (CStockListWnd* inner = FindList(w))
+            return inner;
+    }
+    return nullptr;
+}
+
+// The number the panel paints beside a label (the first number cell of the label's row that
+// starts where the label does), or NaN.
+double PanelValue(CStockQuoteWnd* panel, int band, const char16_t* label)
+{
+    std::vector<CStockQuoteWnd::Cell> cells;
+    panel->CollectCells(band, cells);
+    for (size_t i = 0; i < cells.size(); ++i)
+        if (!cells[i].number && cells[i].align == DT_LEFT && cells[i].text == CString(label))
+            for (size_t j = i + 1; j < cells.size(); ++j)
+                if (cells[j].number && cells[j].rect.top == cells[i].rect.top &&
+                    std::abs(cells[j].rect.left - cells[i].rect.left) <= 2)
+                    return cells[j].value;
+    return std::nan("");
+}
+
+// What quotesim's market says of one security at a minute, by the records' formulas.
+struct Expected
+{
+    double prev = 0, latest = 0, high = 0, low = 0, lots = 0, amount = 0, outerLots = 0, innerLots = 0;
+    double avgShares = 0;  // per trading minute of the five days before
+};
+
+Expected Work(const quotesim::SimMarket& market, const quotesim::SimStock& s, int minute)
+{
+    Expected e;
+    const auto trades = market.Trades(s, minute);
+    e.prev = market.PrevClose(s);
+    e.latest = trades.back().price;
+    e.high = e.low = trades.front().price;
+    double last = 0;
+    for (const quotesim::SimTrade& t : trades)
+    {
+        e.high = std::max<double>(e.high, t.price);
+        e.low = std::min<double>(e.low, t.price);
+        (t.direction == 1 ? e.outerLots : e.innerLots) += t.volume - last;
+        last = t.volume;
+    }
+    e.lots = trades.back().volume;
+    e.amount = trades.back().amount;
+    const auto& days = market.DayBars(s);
+    double five = 0;
+    for (size_t d = days.size() - 5; d < days.size(); ++d)
+        five += days[d].volume;
+    e.avgShares = std::round(five / 5 / 240 * 100);
+    return e;
+}
+
+int UnpackDate(int32_t v)
+{
+    const uint32_t u = static_cast<uint32_t>(v);
+    if (u <= 99991231u)
+        return v;
+    return static_cast<int>((u >> 20) * 10000 + ((u >> 16) & 0xF) * 100 + ((u >> 11) & 0x1F));
+}
+
+}  // namespace
+
+class FiguresProgramTest : public ProgramFixture
+{
+};
+
+TEST_F(FiguresProgramTest, EveryShownFigureOfAShareAndTheShanghaiIndexComesFromTheMarket)
+{
+    // quotesim's finance table where the after-hours download leaves it.
+    std::filesystem::create_directories(PathOf("Data/FinData"));
+    {
+        const std::string fin = quotesim::FinListFile(server->Market());
+        std::ofstream(PathOf("Data/FinData/finlist.dat"), std::ios::binary).write(fin.data(), (std::streamsize)fin.size());
+    }
+    const char* argv[] = {"Quotaris", "--guest"};
+    theApp.SetCommandLine(2, const_cast<char**>(argv));
+    ASSERT_TRUE(theApp.InitInstance());
+    auto* frame = DYNAMIC_DOWNCAST(CMainFrame, theApp.m_pMainWnd);
+    ASSERT_NE(nullptr, frame);
+    frame->SetWindowPos(nullptr, 0, 0, 1920, 1080, SWP_NOZORDER);
+    frame->RecalcLayout();
+
+    const quotesim::SimMarket& market = server->Market();
+    const quotesim::SimStock* share = market.FindCode(quotesim::SIM_SH, "600010");
+    const quotesim::SimStock* index = market.FindCode(quotesim::SIM_SH, "000001");
+    ASSERT_TRUE(share != nullptr && index != nullptr);
+    const Expected e = Work(market, *share, 60);
+    // The minute of 10:30:30 is the 61st of the session: the volume ratio's divisor.
+    const double volumeRatio = e.lots * 100 / (61 * e.avgShares);
+    float floatShares = 0;  // thousands
+    {
+        const std::string fin = quotesim::FinListFile(market);
+        for (size_t at = 4; at + sizeof(KEYFINANCEDATA) <= fin.size(); at += sizeof(KEYFINANCEDATA))
+        {
+            KEYFINANCEDATA r;
+            std::memcpy(&r, fin.data() + at, sizeof r);
+            if (r.market == share->market && std::string(r.code, strnlen(r.code, sizeof r.code)) == share->code)
+                floatShares = r.floatShares;
+        }
+    }
+    ASSERT_GT(floatShares, 0.0f);
+    const double turnover = e.lots * 100 * 100 / (floatShares * 1000.0);
+    EXPECT_GT(turnover, 0.01);
+    EXPECT_LT(turnover, 20.0);
+
+    // The list row of 上证A股 after a round of pushes.
+    frame->SendMessage(WM_COMMAND, 33127, 0);
+    qvtest::PumpMessages();
+    CStockListWnd* list = FindList(frame->MDIGetActive());
+    ASSERT_NE(nullptr, list);
+    ASSERT_TRUE(PumpUntil([&] { return server->ListSubscriptionCount() > 0; }, 5000));
+    server->PushRound();
+    CStockListBodyItem* row = list->GetList().GetRows()->GetHashItem(u"18515.600010");
+    ASSERT_NE(nullptr, row);
+    auto cell = [&](int c) { return row->m_pSubItems->m_cells[c]->GetValue(); };
+    ASSERT_TRUE(PumpUntil([&] { return cell(13) == e.lots && cell(19) + cell(20) == e.lots; }, 10000))
+        << cell(13) << " lots, " << cell(19) << " outer, " << cell(20) << " inner";
+    EXPECT_NEAR(e.latest, cell(3), 1e-4);                                   // 现价
+    EXPECT_NEAR((e.latest - e.prev) / e.prev * 100, cell(4), 1e-3);         // 涨幅
+    EXPECT_NEAR(e.latest - e.prev, cell(5), 1e-4);                          // 涨跌
+    EXPECT_NEAR(turnover, cell(6), 1e-3);                                   // 换手
+    EXPECT_NEAR(e.amount / 10000, cell(14), e.amount * 1e-6);               // 金额 (万)
+    EXPECT_NEAR((e.high - e.low) / e.prev * 100, cell(16), 1e-3);           // 振幅
+    EXPECT_EQ(e.outerLots, cell(19));                                       // 外盘
+    EXPECT_EQ(e.innerLots, cell(20));                                       // 内盘
+
+    // The quote panel of the share.
+    frame->ExecuteKeyboardCommand(2, MARKET_SH, u"600010", nullptr);
+    auto* panel = UnitOf<CStockQuoteWnd>(frame, u"报价");
+    ASSERT_NE(nullptr, panel);
+    server->PushRound();
+    ASSERT_TRUE(PumpUntil(
+        [&] {
+            panel->Invalidate();
+            return panel->IsRecordValid() && PanelValue(panel, 4, u"总手") == e.lots &&
+                   PanelValue(panel, 4, u"外盘") == e.outerLots;
+        },
+        10000))
+        << PanelValue(panel, 4, u"总手") << " " << PanelValue(panel, 4, u"外盘");
+    EXPECT_NEAR(e.latest, PanelValue(panel, 4, u"现价"), 1e-4);
+    EXPECT_NEAR(e.latest - e.prev, PanelValue(panel, 4, u"涨跌"), 1e-4);
+    EXPECT_NEAR((e.latest - e.prev) / e.prev * 100, PanelValue(panel, 4, u"涨幅"), 1e-3);
+    EXPECT_NEAR(e.high, PanelValue(panel, 4, u"最高"), 1e-4);
+    EXPECT_NEAR(e.low, PanelValue(panel, 4, u"最低"), 1e-4);
+    EXPECT_EQ(e.innerLots, PanelValue(panel, 4, u"内盘"));
+    EXPECT_NEAR(volumeRatio, PanelValue(panel, 4, u"量比"), 1e-3);
+    EXPECT_GT(volumeRatio, 0.2);
+    EXPECT_LT(volumeRatio, 5.0);
+    EXPECT_NEAR(turnover, PanelValue(panel, 5, u"换手率"), 1e-3);
+
+    // The volume-by-price unit: the levels hold the day's lots, their shares add up to the day.
+    frame->OpenPageTab(u"个股分析", u"分价成交");
+    auto* fenjia = UnitOf<CStockFenJiaWnd>(frame, u"FenJia");
+    ASSERT_NE(nullptr, fenjia);
+    ASSERT_TRUE(PumpUntil([&] { return fenjia->GetTradeCount() > 0; }, 10000));
+    double shares = 0, percent = 0;
+    for (const FJLEVEL& level : fenjia->GetLevels())
+    {
+        shares += level.total;
+        percent += fenjia->LevelShare(level);
+    }
+    EXPECT_EQ(e.lots * 100, shares);
+    EXPECT_NEAR(100.0, percent, 1e-6);
+    qvtest::SaveWindowPng(frame->GetSafeHwnd(), "FiguresProgram_FenJia");
+
+    // The tick details of the intraday style: the day's trades at quotesim's prices.
+    frame->OnPanehostOpen(u"FENSHI");
+    auto* ticks = UnitOf<CStockMingXiWnd>(frame, u"明细");
+    ASSERT_NE(nullptr, ticks);
+    const auto trades = market.Trades(*share, 60);
+    ASSERT_TRUE(PumpUntil([&] { return ticks->GetCount() >= (int)trades.size(); }, 10000));
+    EXPECT_NEAR(trades.back().price * 1000.0, (double)ticks->GetTick(ticks->GetCount() - 1).price, 1.0);
+
+    // The Shanghai index: its panel's summaries of the market, and the status bar.
+    const Expected x = Work(market, *index, 60);
+    frame->ExecuteKeyboardCommand(2, MARKET_SH, u"000001", nullptr);
+    panel = UnitOf<CStockQuoteWnd>(frame, u"报价");
+    if (panel == nullptr)
+    {
+        frame->OnPanehostOpen(u"FENSHI");
+        panel = UnitOf<CStockQuoteWnd>(frame, u"报价");
+    }
+    ASSERT_NE(nullptr, panel);
+    ASSERT_EQ(CStockQuoteWnd::LAYOUT_INDEX, panel->GetLayoutClass());
+    int rising = 0, flat = 0, falling = 0, aRising = 0;
+    double aAmount = 0;
+    for (const quotesim::SimStock& s : market.Stocks(quotesim::SIM_SH))
+    {
+        if (s.kind == 0)
+            continue;
+        const auto t = market.Trades(s, 60);
+        const float prev = market.PrevClose(s);
+        const float latest = t.empty() ? prev : t.back().price;
+        (latest > prev ? rising : latest < prev ? falling : flat) += 1;
+        if (s.kind == 1)
+        {
+            aRising += latest > prev;
+            aAmount += t.empty() ? 0 : t.back().amount;
+        }
+    }
+    server->PushRound();
+    auto summary = [&](int column) {
+        std::vector<CStockQuoteWnd::Cell> cells;
+        panel->CollectCells(1, cells);
+        int k = 0;
+        for (const CStockQuoteWnd::Cell& c : cells)
+            if (c.align == DT_RIGHT && ++k == column)
+                return QvToUtf8(c.text);
+        return std::string();
+    };
+    ASSERT_TRUE(PumpUntil(
+        [&] {
+            panel->Invalidate();
+            return panel->IsRecordValid() && summary(1) == std::to_string(rising);
+        },
+        10000))
+        << summary(1) << " rising shown, " << rising << " in the market";
+    EXPECT_EQ(std::to_string(flat), summary(2));
+    EXPECT_EQ(std::to_string(falling), summary(3));
+    {
+        // The A股 row: its label, then rising, flat, falling and 总额(亿).
+        std::vector<CStockQuoteWnd::Cell> cells;
+        panel->CollectCells(4, cells);
+        size_t at = cells.size();
+        for (size_t i = 0; i < cells.size(); ++i)
+            if (!cells[i].number && cells[i].text == CString(u"A股"))
+                at = i;
+        ASSERT_LT(at + 4, cells.size());
+        EXPECT_EQ(aRising, cells[at + 1].value);
+        EXPECT_NEAR(aAmount / 1e8, cells[at + 4].value, 1e-6);
+    }
+    qvtest::SaveWindowPng(frame->GetSafeHwnd(), "FiguresProgram_Index");
+
+    const CStatusWnd::IndexGroup& group = frame->GetStatusBar().m_groups[0];
+    ASSERT_NE(nullptr, group.pRecord);
+    EXPECT_NEAR(x.latest, group.pRecord->latest, 1e-2);
+    EXPECT_NEAR(x.prev, group.pRecord->prevClose, 1e-2);
+    EXPECT_NEAR((x.latest - x.prev) / x.prev, group.pRecord->changeRatio, 1e-6);
+    EXPECT_NEAR(x.amount / 1e8, group.pRecord->amount / 1e8, 1e-3);
+
+    // The status bar's day bars of the index: from a month back to the session day.
+    bool asked = false;
+    for (const quotesim::Request& r : sim.Requests())
+        if (r.type == 0x2501 && r.body.size() >= 21 && tv::GetU16(r.body.data() + 7) == index->market &&
+            (int16_t)tv::GetU16(r.body.data() + 9) == index->index)
+        {
+            asked = true;
+            const int from = UnpackDate(tv::GetI32(r.body.data() + 13));
+            const int to = UnpackDate(tv::GetI32(r.body.data() + 17));
+            EXPECT_EQ(market.Date(), to);
+            EXPECT_LT(from, to);
+            EXPECT_GT(from, quotesim::SimMarket::AddTradingDays(to, -40));  // about a month back
+        }
+    EXPECT_TRUE(asked);
+}
