@@ -145,7 +145,7 @@ BOOL CPatchwellDlg::OnInitDialog()
     m_hLocalLog = std::fopen(CPatchwellHelper::Native(g_UpdateHelper.LocalLogPath()).c_str(), "ab");
     if (!m_hLocalLog) {
         CString text, reason;
-        SetLastErrorFromErrno(errno);
+        qv::SetLastErrorFromErrno(errno);
         CPatchwellHelper::GetLastErrorString(reason);
         text.Format(u"非常抱歉，打开本地升级日志文件失败。\n%s", reason.GetString());
         MessageBox(text);

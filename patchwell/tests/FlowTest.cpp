@@ -21,6 +21,7 @@
 #include "platform/Handles.h"
 #include "platform/Process.h"
 #include "platform/Sync.h"
+#include "testing/MessageBoxAnswers.h"
 #include "testing/UiInput.h"
 #include "testing/WindowSnapshot.h"
 
@@ -150,6 +151,21 @@ TEST_F(FlowTest, UpToDateClosesSilentlyAfterTheCheck)
     EXPECT_NE(log.find("正在执行升级检查，请稍候……", first + 1), std::string::npos);
     EXPECT_EQ(log.find("最新版本"), std::string::npos);
     EXPECT_FALSE(Exists(PathOf("Update/Patchwell.ini")));
+}
+
+TEST_F(FlowTest, ALocalLogThatCannotBeOpenedIsReportedWithItsOwnCause)
+{
+    // local.log leads into a folder that does not exist: not a refused access.
+    std::filesystem::remove(PathOf("local.log"));
+    std::filesystem::create_symlink(PathOf("missing/local.log"), PathOf("local.log"));
+    ServerManifest(kOld);
+    qvtest::MessageBoxAnswers boxes({IDOK});
+    ScriptedDlg dlg;
+    dlg.m_bAutoUpdate = true;
+    dlg.m_bShowNoUpdate = false;
+    dlg.DoModal();
+    ASSERT_FALSE(boxes.Texts().empty());
+    EXPECT_EQ(u"非常抱歉，打开本地升级日志文件失败。\n系统找不到指定的文件。", boxes.Texts()[0]);
 }
 
 TEST_F(FlowTest, ByHandUpToDateOffersTheReleaseNotes)

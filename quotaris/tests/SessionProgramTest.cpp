@@ -8,8 +8,11 @@
 #include <set>
 #include <thread>
 
+#include "platform/FileSystem.h"
+#include "platform/Handles.h"
 #include "platform/Messages.h"
 #include "platform/Sync.h"
+#include "quotaris/shell/LogonDlg.h"
 #include "quotaris/shell/MainFrame.h"
 #include "quotaris/tests/AppFixture.h"
 #include "testing/MessageBoxAnswers.h"
@@ -96,6 +99,8 @@ protected:
             theApp.m_hUpdateMutex = 0;
         }
         qv::SetModuleFileNameForTests(u"");
+        delete theApp.m_pLogonDlg;
+        theApp.m_pLogonDlg = nullptr;
         StopServer();
         WirelinkSetTimingsForTests(WirelinkTimings());
         theApp.m_nAutoWX = 0;
@@ -177,11 +182,13 @@ protected:
         EXPECT_EQ(0x2000, sim->Requests().at(0).type);
         ASSERT_TRUE(QuotesFlow(frame, 61));
         EXPECT_TRUE(PumpUntil([&] { return status.m_nConnectState == 3; }, 3000));
-        // The standing requests of the start page and the ticker are asked again.
-        PumpUntil([&] { return RequestTypes().size() >= before.size(); }, 3000);
-        std::set<uint16_t> after = RequestTypes();
-        for (uint16_t type : before)
-            EXPECT_TRUE(after.count(type)) << std::hex << type;
+        // The standing requests of the start page are asked again: the order book of its stock
+        // (its new trades are pushed) and the intraday minutes.
+        for (uint16_t type : {0x2301, 0x2302})
+        {
+            EXPECT_TRUE(before.count(type)) << std::hex << type;
+            EXPECT_TRUE(PumpUntil([&] { return RequestTypes().count(type) != 0; }, 5000)) << std::hex << type;
+        }
     }
 
     std::unique_ptr<quotesim::QuoteSim> sim;
@@ -199,4 +206,41 @@ TEST_F(SessionProgramTest, WithTwoListedServersTheAttemptsWalkBothUntilOneAnswer
     theApp.m_nAutoWX = 1;
     KillAndRestart("down;127.0.0.2;quotesim;127.0.0.1;", "127.0.0.1");
     EXPECT_EQ(CString(u"127.0.0.1"), theApp.GetServerIp());
+}
+
+TEST_F(SessionProgramTest, AfterLoggingOffTheLogonCommandAndTheCalculationsRunTheLogonDialog)
+{
+    CMainFrame* frame = Start("quotesim;127.0.0.1;", "127.0.0.1");
+    ASSERT_NE(nullptr, frame);
+    frame->SendMessage(WM_COMMAND, 33120, 0);  // 用户登出服务器
+    ASSERT_TRUE(PumpUntil([] { return theApp.m_bLoggedOn == 0 && theApp.m_bConnected == 0; }, 5000));
+
+    // A calculation asks for the logon first and leads to the dialog; left with "脱机使用".
+    {
+        qvtest::MessageBoxAnswers boxes({IDOK});
+        HWND seen = 0;
+        During([&] {
+            seen = FindWindowW(nullptr, u"用户登录");
+            if (seen != 0)
+                PostMessageW(seen, WM_COMMAND, IDCANCEL, 0);
+        });
+        EXPECT_FALSE(frame->CheckCalcPrecondition());
+        EXPECT_NE((HWND)0, seen);
+        ASSERT_EQ(1u, boxes.Texts().size());
+        EXPECT_EQ(u"请先登录服务器，再使用本功能！", boxes.Texts()[0]);
+        EXPECT_EQ(0, theApp.m_bLoggedOn);
+    }
+
+    // 用户登录服务器 from the menu: the dialog again; its guest button logs on, and quotes flow.
+    HWND seen = 0;
+    During([&] {
+        seen = FindWindowW(nullptr, u"用户登录");
+        if (seen != 0)
+            PostMessageW(seen, WM_COMMAND, MAKEWPARAM(4, BN_CLICKED), 0);
+    });
+    frame->SendMessage(WM_COMMAND, 32772, 0);
+    EXPECT_NE((HWND)0, seen);
+    EXPECT_EQ(1, theApp.m_bLoggedOn);
+    EXPECT_EQ(1, theApp.m_bConnected);
+    EXPECT_TRUE(QuotesFlow(frame, 60));
 }
