@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <filesystem>
 
@@ -16,6 +17,7 @@
 #include "platform/Conversions.h"
 #include "platform/FileSystem.h"
 #include "platform/Handles.h"
+#include "platform/LastError.h"
 #include "platform/Log.h"
 #include "platform/Process.h"
 #include "platform/Sync.h"
@@ -143,7 +145,7 @@ BOOL CPatchwellDlg::OnInitDialog()
     m_hLocalLog = std::fopen(CPatchwellHelper::Native(g_UpdateHelper.LocalLogPath()).c_str(), "ab");
     if (!m_hLocalLog) {
         CString text, reason;
-        SetLastError(ERROR_ACCESS_DENIED);
+        qv::SetLastErrorFromErrno(errno);
         CPatchwellHelper::GetLastErrorString(reason);
         text.Format(u"非常抱歉，打开本地升级日志文件失败。\n%s", reason.GetString());
         MessageBox(text);

@@ -6,6 +6,7 @@
 #include "panehost/Markup.h"
 #include "platform/Conversions.h"
 #include "platform/FileSystem.h"
+#include "platform/ErrorText.h"
 #include "platform/LastError.h"
 #include "platform/Log.h"
 #include "platform/Threads.h"
@@ -163,6 +164,14 @@ void CPatchwellHelper::GetLastErrorString(CString& text)
             text = k.text;
             return;
         }
+    // Any other code: the system's own text, without its line break.
+    WCHAR buffer[512] = {};
+    if (FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, code, 0, buffer, 512,
+                       nullptr) != 0) {
+        text = buffer;
+        text.TrimRight();
+        return;
+    }
     text = u"Cannot get last error string.";
 }
 

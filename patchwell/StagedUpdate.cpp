@@ -70,7 +70,8 @@ bool FinishStagedUpdate(const CString& programFolder)
     InstallResult result =
         InstallUpdate(CPatchwellHelper::Native(programFolder), CPatchwellHelper::Native(update), items,
                       CPatchwellHelper::MaxBytes(), failed, [&](size_t i) {
-                          say(CString(u"升级本地程序文件[") + items[i].name + u"]……");
+                          say(i < items.size() ? CString(u"升级本地程序文件[") + items[i].name + u"]……"
+                                               : CString(u"修改升级配置文件……"));
                       });
     if (result != INSTALL_OK) {
         say(result == INSTALL_MANIFEST_FAILED ? CString(u"非常抱歉，修改升级配置文件失败。")

@@ -3,7 +3,10 @@
 #include <sys/stat.h>
 
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
+#include <map>
+#include <set>
 #include <system_error>
 
 #include "patchwell/PatchwellHelper.h"
@@ -77,7 +80,104 @@ void Undo(std::vector<Step>& steps)
     }
 }
 
+std::string Lower(std::string s)
+{
+    for (char& c : s)
+        if (c >= 'A' && c <= 'Z')
+            c = char(c - 'A' + 'a');
+    return s;
+}
+
+std::string Trim(const std::string& s)
+{
+    size_t a = s.find_first_not_of(" \t\r");
+    size_t b = s.find_last_not_of(" \t\r");
+    return a == std::string::npos ? std::string() : s.substr(a, b - a + 1);
+}
+
+long long LeadingNumber(const std::string& s)
+{
+    long long v = 0;
+    for (size_t i = 0; i < s.size() && s[i] >= '0' && s[i] <= '9' && v < (1LL << 40); ++i)
+        v = v * 10 + (s[i] - '0');
+    return v;
+}
+
+// Lines of an INI text with the section each belongs to (lower case; "" before the first) and,
+// for a "key=value" line, its key (lower case) and value.
+struct IniLine {
+    std::string text; // as read, with its line end
+    std::string section;
+    std::string key;
+    std::string value;
+};
+
+std::vector<IniLine> ReadIni(const std::string& text)
+{
+    std::vector<IniLine> lines;
+    std::string section;
+    size_t pos = 0;
+    while (pos < text.size()) {
+        size_t lf = text.find('\n', pos);
+        size_t end = lf == std::string::npos ? text.size() : lf + 1;
+        IniLine line{text.substr(pos, end - pos), "", "", ""};
+        pos = end;
+        const std::string body = Trim(line.text.substr(0, line.text.find('\n')));
+        if (body.size() >= 2 && body.front() == '[' && body.back() == ']') {
+            section = Lower(Trim(body.substr(1, body.size() - 2)));
+        } else if (size_t eq = body.find('='); eq != std::string::npos && body[0] != ';') {
+            line.key = Lower(Trim(body.substr(0, eq)));
+            line.value = Trim(body.substr(eq + 1));
+        }
+        line.section = section;
+        lines.push_back(std::move(line));
+    }
+    return lines;
+}
+
+std::string ReadWhole(const std::string& path)
+{
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f)
+        return std::string();
+    std::string out;
+    char buf[4096];
+    size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0)
+        out.append(buf, n);
+    std::fclose(f);
+    return out;
+}
+
 } // namespace
+
+std::string InstalledManifestText(const std::string& serverText, const std::string& installedText,
+                                  const std::vector<InstallItem>& items)
+{
+    std::map<std::string, std::string> installed; // section -> its sequence
+    for (const IniLine& l : ReadIni(installedText))
+        if (l.key == "sequence" && !installed.count(l.section))
+            installed[l.section] = l.value;
+    std::set<std::string> put;
+    for (const InstallItem& item : items)
+        put.insert(Lower(QvToUtf8(item.name)));
+    std::string out;
+    for (const IniLine& l : ReadIni(serverText)) {
+        const bool due = l.key == "sequence" && !l.section.empty() && l.section != "update.exe" &&
+                         !put.count(l.section) &&
+                         LeadingNumber(l.value) > LeadingNumber(installed.count(l.section) ? installed[l.section] : "");
+        if (!due) {
+            out += l.text;
+            continue;
+        }
+        // Refused this time: it stays as installed, and is due again at the next check.
+        if (installed.count(l.section)) {
+            const bool crlf = l.text.size() >= 2 && l.text.compare(l.text.size() - 2, 2, "\r\n") == 0;
+            out += "sequence=" + installed[l.section] + (crlf ? "\r\n" : "\n");
+        }
+    }
+    return out;
+}
 
 InstallResult InstallUpdate(const std::string& programFolder, const std::string& updateFolder,
                             const std::vector<InstallItem>& items, uint64_t maxBytes, int& failedIndex,
@@ -113,10 +213,23 @@ InstallResult InstallUpdate(const std::string& programFolder, const std::string&
         steps.push_back(s);
     }
     const size_t fileSteps = steps.size();
+    if (onFile)
+        onFile(items.size());
     for (const char* name : {"Patchwell.ini.sig", "Patchwell.ini"}) {
         Step s{updateFolder + "/" + name, programFolder + "/" + name};
         std::error_code ec;
-        fs::copy_file(s.source, s.target + kNew, fs::copy_options::overwrite_existing, ec);
+        if (std::strcmp(name, "Patchwell.ini") == 0) {
+            // Only what was put in place advances: a section refused (unsafe, no sha256) keeps
+            // its installed sequence.
+            const std::string text = InstalledManifestText(ReadWhole(s.source), ReadWhole(s.target), items);
+            std::FILE* f = std::fopen((s.target + kNew).c_str(), "wb");
+            bool written = f != nullptr && std::fwrite(text.data(), 1, text.size(), f) == text.size();
+            written = f != nullptr && std::fclose(f) == 0 && written;
+            if (!written)
+                ec = std::make_error_code(std::errc::io_error);
+        } else {
+            fs::copy_file(s.source, s.target + kNew, fs::copy_options::overwrite_existing, ec);
+        }
         if (ec || ::chmod((s.target + kNew).c_str(), 0644) != 0) {
             Undo(steps);
             std::remove((s.target + kNew).c_str());

@@ -107,6 +107,103 @@ void ParseBoardText(const std::string& text, bool pools, std::vector<ParsedBoard
     }
 }
 
+BoardScrambleKey CurrentBoardScrambleKey();
+
+namespace {
+
+bool IsNumber(const std::string& s, size_t from, size_t to)
+{
+    if (from < to && s[from] == '-')
+        ++from;
+    if (from >= to || to - from > 10)
+        return false;
+    for (size_t i = from; i < to; ++i)
+        if (s[i] < '0' || s[i] > '9')
+            return false;
+    return true;
+}
+
+bool IsCode(const std::string& s, size_t from, size_t to)
+{
+    if (from >= to || to - from > 10)
+        return false;
+    for (size_t i = from; i < to; ++i)
+        if (!((s[i] >= '0' && s[i] <= '9') || (s[i] >= 'A' && s[i] <= 'Z') || (s[i] >= 'a' && s[i] <= 'z')))
+            return false;
+    return true;
+}
+
+bool IsBoardLine(const std::string& line, bool pools)
+{
+    size_t semi[5];
+    size_t at = 0;
+    for (int i = 0; i < 5; ++i) {
+        semi[i] = line.find(';', at);
+        if (semi[i] == std::string::npos)
+            return false;
+        at = semi[i] + 1;
+    }
+    if (at != line.size() || !IsNumber(line, 0, semi[0]) || !IsNumber(line, semi[0] + 1, semi[1]) ||
+        !IsNumber(line, semi[1] + 1, semi[2]))
+        return false;
+    // The members: each ended by ':', its parts joined by '.'.
+    size_t m = semi[3] + 1;
+    while (m < semi[4]) {
+        const size_t end = line.find(':', m);
+        if (end == std::string::npos || end > semi[4])
+            return false;
+        size_t dots[3];
+        int n = 0;
+        for (size_t i = m; i < end; ++i)
+            if (line[i] == '.') {
+                if (n == 3)
+                    return false;
+                dots[n++] = i;
+            }
+        if (n != (pools ? 3 : 1) || !IsNumber(line, m, dots[0]) ||
+            !IsCode(line, dots[0] + 1, pools ? dots[1] : end))
+            return false;
+        if (pools && (!IsNumber(line, dots[1] + 1, dots[2]) || !IsNumber(line, dots[2] + 1, end)))
+            return false;
+        m = end + 1;
+    }
+    return true;
+}
+
+}  // namespace
+
+bool IsWholeBoardFile(const BYTE* data, size_t size, bool pools)
+{
+    std::vector<BYTE> bytes(data, data + size);
+    ScrambleBoardBytes(bytes.data(), bytes.size(), CurrentBoardScrambleKey());
+    std::string text;
+    if (bytes.size() >= 2 && bytes[0] == 0xFF && bytes[1] == 0xFE) {
+        if (bytes.size() % 2 != 0)
+            return false;
+        std::u16string wide((bytes.size() - 2) / 2, u'\0');
+        memcpy(wide.data(), bytes.data() + 2, wide.size() * 2);
+        if (wide.find(u'\0') != std::u16string::npos)
+            return false;
+        const CStringA ansi(CString(wide.c_str(), (int)wide.size()));
+        text.assign((const char*)ansi, (size_t)ansi.GetLength());
+    } else {
+        text.assign((const char*)bytes.data(), bytes.size());
+    }
+    if (text.empty() || text.back() != '\n' || text.find('\0') != std::string::npos)
+        return false;
+    size_t pos = 0;
+    while (pos < text.size()) {
+        const size_t lf = text.find('\n', pos);
+        std::string line = text.substr(pos, lf - pos);
+        pos = lf + 1;
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        if (!IsBoardLine(line, pools))
+            return false;
+    }
+    return true;
+}
+
 BoardScrambleKey CurrentBoardScrambleKey()
 {
     BoardScrambleKey key = kDefaultBoardScrambleKey;

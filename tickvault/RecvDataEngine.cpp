@@ -200,6 +200,30 @@ void CRecvDataEngine::Disconnect()
 void CRecvDataEngine::SetLogonSucc()
 {
     m_LoadDll.SetLogonSucc();
+    // A session the communication library restored knows none of the order books that windows
+    // still stand on: each is asked again from its cached tail, and its pushes follow.
+    std::lock_guard<std::recursive_mutex> guard(m_lock);
+    for (const auto& entry : m_pankou)
+    {
+        bool standing = false;
+        for (int i = 0; i < REQUEST_SLOTS && !standing; ++i)
+        {
+            const Slot& s = m_slots[i];
+            const int type = s.msg.nType;
+            standing = s.inUse && s.msg.nKind == REQKIND_STANDING && (type == 1 || (type >= 4 && type <= 7)) &&
+                       s.msg.stock.market == entry->Market() && s.msg.stock.index == entry->Index();
+        }
+        if (!standing)
+            continue;
+        BYTE body[19] = {};
+        tv::PutU16(body, WX_PANKOU);
+        body[2] = 1;
+        tv::PutU16(body + 7, entry->Market());
+        tv::PutU16(body + 9, (uint16_t)entry->Index());
+        const int n = entry->Count();
+        tv::PutI32(body + 11, n > 4 ? entry->TimeAt(n - 5) : 0);
+        m_LoadDll.WXAskData(body, sizeof(body), 0);
+    }
 }
 
 void CRecvDataEngine::SetQuoteMng(CQuoteMng* mng)

@@ -28,5 +28,9 @@ struct ParsedBoard
 };
 // The text of a board or pool file after unscrambling, as ANSI.
 TICKVAULT_API void ParseBoardText(const std::string& text, bool pools, std::vector<ParsedBoard>& out);
+// Whether the stored (scrambled) bytes are a whole board or pool file: at least one board, every
+// line CR LF or LF ended with its five fields as written (numbers where numbers go, the members
+// "market.code:" or, for pools, "market.code.value.value:"), no NUL byte.
+TICKVAULT_API bool IsWholeBoardFile(const BYTE* data, size_t size, bool pools);
 
 }  // namespace tv

@@ -274,6 +274,7 @@ bool CComHandler::QueueRequest(WORD type, const char* name, const BYTE* body, in
 
 void CComHandler::SaveLogonText(const BYTE* body, int length)
 {
+    m_restorable = false;
     std::lock_guard<std::mutex> l(m_logonLock);
     std::memset(m_savedLogon, 0, sizeof(m_savedLogon));
     if (body && length > 0) {
@@ -306,6 +307,7 @@ void CComHandler::SweepFinished()
 
 void CComHandler::RequestDisconnect()
 {
+    m_restorable = false;
     {
         std::lock_guard<std::mutex> l(m_logonLock);
         std::memset(m_savedLogon, 0, sizeof(m_savedLogon));
@@ -481,9 +483,14 @@ void CComHandler::Pass()
             if (m_state == LINK_DISCONNECT) {
                 CloseKept();
                 Transition(LINK_DISCONNECT, LINK_NOT_CONNECTED);
+            } else if (m_state == LINK_NOT_CONNECTED) {
+                RetryLogon(logonType);
             }
             return;
         }
+    } else {
+        m_relogonPause = 0;
+        m_relogonWaiting = false;
     }
     switch (m_state.load()) {
     case LINK_NOT_CONNECTED: {
@@ -559,6 +566,37 @@ void CComHandler::Pass()
         break;
     }
     }
+}
+
+void CComHandler::RetryLogon(WORD logonType)
+{
+    // A logon that never succeeded (a wrong password, a server that never answered) is the
+    // caller's to repeat; a lost session is tried again with growing pauses until a server answers
+    // (each attempt walks the listed servers when switching is on: a new logon request may switch
+    // as often as servers are listed).
+    if (!m_restorable)
+        return;
+    char text[1024];
+    {
+        std::lock_guard<std::mutex> l(m_logonLock);
+        std::memcpy(text, m_savedLogon, sizeof(text));
+    }
+    if (!text[0])
+        return;
+    if (!m_relogonWaiting) {
+        m_relogonPause = m_relogonPause == 0 ? m_timings.relogonFirstMs
+                                             : std::min(m_relogonPause * 2, m_timings.relogonLongestMs);
+        m_relogonFrom = GetTickCount();
+        m_relogonWaiting = true;
+        QvLog("wirelink: not logged on; the saved logon goes again in %u ms", m_relogonPause);
+        return;
+    }
+    if (Since(m_relogonFrom) < m_relogonPause)
+        return;
+    m_relogonWaiting = false;
+    QueueRequest(logonType, "", reinterpret_cast<const BYTE*>(text), static_cast<int>(std::strlen(text)) + 1, 0,
+                 false, false, false);
+    m_again = true;
 }
 
 bool CComHandler::Process(RequestRecord* r)

@@ -64,7 +64,11 @@ public:
     bool QueueRequest(WORD type, const char* name, const BYTE* body, int length, HWND window, bool keepFailed,
                       bool cancelActive, bool dropPending);
     void SaveLogonText(const BYTE* body, int length);
-    void SetLoggedOn() { m_loggedOn = 1; }
+    void SetLoggedOn()
+    {
+        m_loggedOn = 1;
+        m_restorable = true;
+    }
     void SweepFinished();
     void RequestDisconnect();
     void SetStatusWindow(HWND w) { m_statusWindow = w; }
@@ -100,6 +104,9 @@ private:
     bool WaitReadable(SOCKET s, DWORD ms);
     void RefreshSettings();
     void Free(RequestRecord* r);
+    // Not logged on and nothing to do: after a lost session, the saved logon again once its pause
+    // is over.
+    void RetryLogon(WORD logonType);
 
     HANDLE m_thread = 0;
     std::atomic<LONG> m_state{LINK_NOT_CONNECTED};
@@ -137,6 +144,12 @@ private:
 
     std::mutex m_logonLock;
     char m_savedLogon[1024] = {};
+    // The saved logon once succeeded: a lost session is restored with it until the program logs
+    // on anew or disconnects.
+    std::atomic<bool> m_restorable{false};
+    DWORD m_relogonPause = 0; // 0 until the first retry after a success
+    DWORD m_relogonFrom = 0;
+    bool m_relogonWaiting = false;
 
     int m_wakeFd = -1;
     // What the next wait between passes watches: a socket and poll events, or nothing.

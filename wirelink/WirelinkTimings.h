@@ -12,6 +12,8 @@ struct WirelinkTimings {
     DWORD blockingWaitUs = 8000888;  // each wait of SendBuffer and ReceiveBuffer (8 s and 888 us)
     DWORD httpHeaderWaitUs = 15000000; // each byte of a plain HTTP fetch's response header
     DWORD httpBodyWaitUs = 15000888;   // each byte of its body
+    DWORD relogonFirstMs = 1000;     // first pause before the saved logon is sent again
+    DWORD relogonLongestMs = 30000;  // the pause doubles after each failed attempt up to this
 };
 
 // For tests only.

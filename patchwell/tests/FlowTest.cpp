@@ -16,10 +16,12 @@
 #include "patchwell/UpdateVerify.h"
 #include "patchwell/tests/UpdateFixture.h"
 #include "platform/Conversions.h"
+#include "platform/FileSystem.h"
 #include "platform/Gdi.h"
 #include "platform/Handles.h"
 #include "platform/Process.h"
 #include "platform/Sync.h"
+#include "testing/MessageBoxAnswers.h"
 #include "testing/UiInput.h"
 #include "testing/WindowSnapshot.h"
 
@@ -151,6 +153,21 @@ TEST_F(FlowTest, UpToDateClosesSilentlyAfterTheCheck)
     EXPECT_FALSE(Exists(PathOf("Update/Patchwell.ini")));
 }
 
+TEST_F(FlowTest, ALocalLogThatCannotBeOpenedIsReportedWithItsOwnCause)
+{
+    // local.log leads into a folder that does not exist: not a refused access.
+    std::filesystem::remove(PathOf("local.log"));
+    std::filesystem::create_symlink(PathOf("missing/local.log"), PathOf("local.log"));
+    ServerManifest(kOld);
+    qvtest::MessageBoxAnswers boxes({IDOK});
+    ScriptedDlg dlg;
+    dlg.m_bAutoUpdate = true;
+    dlg.m_bShowNoUpdate = false;
+    dlg.DoModal();
+    ASSERT_FALSE(boxes.Texts().empty());
+    EXPECT_EQ(u"非常抱歉，打开本地升级日志文件失败。\n系统找不到指定的文件。", boxes.Texts()[0]);
+}
+
 TEST_F(FlowTest, ByHandUpToDateOffersTheReleaseNotes)
 {
     ServerManifest(kOld);
@@ -198,6 +215,43 @@ TEST_F(FlowTest, APlainAndAZippedFileInASubFolderAreInstalled)
     EXPECT_FALSE(Exists(PathOf("Update/plug/b.dll")));
     EXPECT_FALSE(Exists(PathOf("plug/notes.txt")));
     EXPECT_NE(LocalLogUtf8().find("升级本地程序文件[b.dll]……"), std::string::npos);
+    EXPECT_NE(LocalLogUtf8().find("修改升级配置文件……"), std::string::npos);
+}
+
+TEST_F(FlowTest, SectionsRefusedThisTimeStayDueAndAreFetchedOnceTheServerMendsThem)
+{
+    // a.dll goes in; b.dll names a folder outside the program's, c.dll has no sha256.
+    std::vector<Section> server = {{"a.dll", 2, "", "", "new a"},
+                                   {"b.dll", 2, "../up", "", "new b"},
+                                   {"c.dll", 2, "", "", "new c", "-"},
+                                   {"Update.exe", 1}};
+    ServerFile("a.dll", "new a");
+    ServerFile("c.dll", "new c");
+    ServerManifest(server);
+    {
+        ScriptedDlg dlg;
+        dlg.m_bAutoUpdate = true;
+        dlg.m_bShowNoUpdate = false;
+        EXPECT_EQ(dlg.DoModal(), IDOK);
+    }
+    EXPECT_EQ(ReadBytes(PathOf("a.dll")), "new a");
+    EXPECT_EQ(ReadBytes(PathOf("c.dll")), "old c");
+    const std::string installed = ReadBytes(PathOf("Patchwell.ini"));
+    EXPECT_NE(installed.find("[a.dll]\r\nsequence=2\r\n"), std::string::npos) << installed;
+    EXPECT_NE(installed.find("[b.dll]\r\nsequence=1\r\n"), std::string::npos) << installed;
+    EXPECT_NE(installed.find("[c.dll]\r\nsequence=1\r\n"), std::string::npos) << installed;
+
+    // The server gives c.dll its sha256: the next check fetches it.
+    server[2].sha256.clear();
+    ServerManifest(server);
+    {
+        ScriptedDlg dlg;
+        dlg.m_bAutoUpdate = true;
+        dlg.m_bShowNoUpdate = false;
+        EXPECT_EQ(dlg.DoModal(), IDOK);
+    }
+    EXPECT_EQ(ReadBytes(PathOf("c.dll")), "new c");
+    EXPECT_NE(ReadBytes(PathOf("Patchwell.ini")).find("[c.dll]\r\nsequence=2\r\n"), std::string::npos);
 }
 
 struct SignatureCase {
@@ -338,6 +392,22 @@ TEST_F(FlowTest, AFailedInstallIsFinishedByTheUpdateProgramWhichRestartsTheProgr
     EXPECT_FALSE(Exists(PathOf("Update/a.dll")));
     EXPECT_EQ(StubArgs(), "Quotaris restart\n");
     EXPECT_NE(LocalLogUtf8().find("本次升级已经完成。"), std::string::npos);
+}
+
+TEST_F(FlowTest, TheUpdateProgramStartsAgainTheProgramItWasNamedWhereverItLives)
+{
+    // Nothing staged: the update program only starts the program again.
+    // The program is not in the program folder (as when it runs from its build tree).
+    std::filesystem::create_directories(PathOf("bin"));
+    WriteBytes(PathOf("bin/Quotaris"), "#!/bin/sh\necho \"bin/Quotaris $*\" >> \"" + PathOf("stub-args.txt") + "\"\n");
+    ::chmod(PathOf("bin/Quotaris").c_str(), 0755);
+    CStringArray args;
+    args.Add(u"-copy");
+    args.Add(CString(qv::SystemPath(PathOf("bin/Quotaris")).c_str()));
+    DWORD code = 99;
+    QvRunProcess(QvFromUtf8(PATCHWELL_UPDATE_EXE), args, nullptr, 60000, &code);
+    EXPECT_EQ("bin/Quotaris restart\n", StubArgs());
+    EXPECT_EQ(LocalLogUtf8().find("无法重新启动程序。"), std::string::npos);
 }
 
 TEST_F(FlowTest, TheUpdateProgramRefusesAStagedSetTheSignatureDoesNotCover)

@@ -1,8 +1,9 @@
 // "Update.exe": the outside update program, with no window.
 //   -replace, -replaceHide  renames itself (verified by the dialog before it ran this) over the
 //                           program folder's copy;
-//   -copy                   waits for the program to end, finishes the staged update all or
-//                           nothing, and starts the program again with "restart".
+//   -copy [PROGRAM]         waits for the program to end, finishes the staged update all or
+//                           nothing, and starts the program again with "restart" (PROGRAM, the
+//                           program's own path, else "Quotaris" in the program folder).
 // It takes no secret on its command line and never asks for elevation.
 #include <unistd.h>
 
@@ -55,7 +56,7 @@ int Replace()
     return 0;
 }
 
-int Copy()
+int Copy(const char* programPath)
 {
     const CString work = ProgramFolder();
     const std::string log = CPatchwellHelper::Native(work + u"\\local.log");
@@ -79,7 +80,7 @@ int Copy()
     CStringArray args;
     args.Add(u"restart");
     PROCESS_INFORMATION pi{};
-    CString program = work + u"\\Quotaris";
+    CString program = programPath != nullptr && *programPath ? QvFromUtf8(programPath) : work + u"\\Quotaris";
     if (QvCreateProcess(program, args, work, 0, &pi)) {
         CloseHandle(pi.hProcess);
     } else {
@@ -96,7 +97,7 @@ int main(int argc, char** argv)
     if (argc >= 2 && (std::strcmp(argv[1], "-replace") == 0 || std::strcmp(argv[1], "-replaceHide") == 0))
         return Replace();
     if (argc >= 2 && std::strcmp(argv[1], "-copy") == 0)
-        return Copy();
+        return Copy(argc >= 3 ? argv[2] : nullptr);
     std::fprintf(stderr, "usage: Update.exe -copy | -replace | -replaceHide\n");
     return 2;
 }

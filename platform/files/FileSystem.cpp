@@ -1,4 +1,5 @@
 #include "platform/FileSystem.h"
+#include "platform/ExecutablePath.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -587,6 +588,15 @@ DWORD GetModuleFileNameW(HMODULE, LPWSTR buffer, DWORD size)
     SetLastError(ERROR_SUCCESS);
     return DWORD(name.size());
 }
+
+namespace qv {
+std::u16string ExecutablePath()
+{
+    char buf[4096];
+    const ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
+    return n > 0 ? UnmapPath(std::string(buf, size_t(n))) : std::u16string();
+}
+} // namespace qv
 
 DWORD GetCurrentDirectoryW(DWORD size, LPWSTR buffer)
 {

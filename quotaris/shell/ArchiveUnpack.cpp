@@ -85,7 +85,7 @@ bool ExtractCurrent(unzFile zip, const fs::path& target)
 
 }  // namespace
 
-bool UnpackArchive(const CString& folder, const CString& archiveName)
+bool UnpackArchive(const CString& folder, const CString& archiveName, const std::function<void(const CString&)>& onEntry)
 {
     CString systemPath;
     systemPath.Format(u"%s\\%s", (LPCWSTR)folder, (LPCWSTR)archiveName);
@@ -137,6 +137,13 @@ bool UnpackArchive(const CString& folder, const CString& archiveName)
             ok = fs::create_directories(out, ec) || fs::is_directory(out);
         else
         {
+            if (onEntry)
+            {
+                std::string shown;
+                for (const std::string& part : entries[i].parts)
+                    shown += (shown.empty() ? "" : "\\") + part;
+                onEntry(QvFromUtf8(shown));
+            }
             fs::create_directories(out.parent_path(), ec);
             ok = ExtractCurrent(zip, out);
         }

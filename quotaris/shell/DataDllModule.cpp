@@ -11,6 +11,8 @@
 #include "quotaris/analysis/BSGenThread.h"
 #include "quotaris/shell/Broadcast.h"
 #include "quotaris/shell/LogonReply.h"
+#include "quotaris/shell/MainFrame.h"
+#include "quotaris/shell/StockInfoNode.h"
 #include "quotaris/shell/QuotarisApp.h"
 #include "tickvault/BodyBytes.h"
 #include "tickvault/QuoteMng.h"
@@ -78,6 +80,10 @@ void CDataDllModule::OnLogonReply(const char* data, int length)
     theApp.m_bConnected = 1;
     theApp.m_bLoggedOn = 1;
     BroadcastUnitCommand(UCMD_REACTIVATE_ID, 0);
+    // The ticker's favourites are no unit: their pushes are renewed here, not at the next minute.
+    if (auto* frame = DYNAMIC_DOWNCAST(CMainFrame, theApp.m_pMainWnd))
+        if (CStockInfoNodeWnd* ticker = frame->GetStatusBar().GetTicker(); ticker != nullptr && ticker->GetSafeHwnd() != 0)
+            ticker->RegisterFavorites();
 }
 
 void CDataDllModule::OnLogoffReply(const char* data, int length)

@@ -1,4 +1,5 @@
 #include "quotaris/shell/MainFrame.h"
+#include "platform/ExecutablePath.h"
 #include "quotaris/shell/PHDownloadDlg.h"
 #include "quotaris/shell/StockInfoDlg.h"
 
@@ -630,6 +631,8 @@ bool CMainFrame::CheckForUpdate()
         PostMessage(WM_CLOSE);
         CStringArray args;
         args.Add(u"-copy");
+        // Where this program really is, to be started again: not always the program folder.
+        args.Add(CString(qv::ExecutablePath().c_str()));
         CStringArray env;
         env.Add(u"QUOTARIS_LOGON_TOKEN=" + theApp.m_strSessionParams);
         PROCESS_INFORMATION pi{};

@@ -14,6 +14,7 @@
 #include "quotaris/shell/StockInfoDlg.h"
 #include "quotaris/shell/BuiltInSettings.h"
 #include "quotaris/shell/DataDllModule.h"
+#include "quotaris/shell/LogonDlg.h"
 #include "quotaris/shell/MainFrame.h"
 
 #include "quotaris/shell/SigPromptDlg.h"
@@ -87,7 +88,11 @@ void CMainFrame::OnLogonCommand()
 
 void CMainFrame::RunLogonDialog()
 {
-    QvLog("main frame: the logon dialog runs from the start-up only in this build");
+    // The application's one logon dialog, as at start-up: a logon from here ends on the market
+    // table like the first one, which renews the units' requests.
+    if (theApp.m_pLogonDlg == nullptr)
+        theApp.m_pLogonDlg = new CLogonDlg(nullptr);
+    theApp.m_pLogonDlg->DoModal();
 }
 
 void CMainFrame::OnConnect()

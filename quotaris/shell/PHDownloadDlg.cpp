@@ -310,7 +310,7 @@ void CPHDownloadDlg::RunNextTask()
         if (!t.bSelected)
             continue;
         const CString name = t.szName;
-        if (name == u"日K数据" || name == u"历史分钟数据" || name == u"盘口数据")
+        if (name == u"日K数据" || name == u"历史分钟数据" || name == u"盘口数据" || name == u"除权除息")
         {
             m_bEngineTask = true;
             m_nDone = 0;
@@ -339,9 +339,12 @@ void CPHDownloadDlg::RunNextTask()
                 RequestNextBars(true);
             else if (name == u"历史分钟数据")
                 RequestNextBars(false);
-            else
+            else if (name == u"盘口数据")
                 RequestNextPankou();
-            return;
+            if (name != u"除权除息")
+                return;
+            // The ex-rights table itself comes over HTTP.
+            m_bEngineTask = false;
         }
         // An HTTP task: the token goes in the query, as the peer asks.
         ResetEvent(m_hStop);
@@ -500,7 +503,10 @@ LRESULT CPHDownloadDlg::OnDone(WPARAM result, LPARAM)
     }
     if (result == PHXZ_DONE_FAILED)
     {
-        line.Format(u"[%s]下载失败：%s", t.szName, m_pDownloader != nullptr ? (LPCWSTR)m_pDownloader->GetError() : u"");
+        // The system's error texts end with a line break of their own.
+        CString why = m_pDownloader != nullptr ? m_pDownloader->GetError() : CString();
+        why.TrimRight();
+        line.Format(u"[%s]下载失败：%s", t.szName, (LPCWSTR)why);
         AddLog(line);
     }
     else
@@ -587,7 +593,7 @@ bool CPHDownloadDlg::AfterCqcx(CPHDownloadDlg*)
 bool CPHDownloadDlg::AfterBKData(CPHDownloadDlg*)
 {
     const bool ok = Install(theApp.m_strAppDir + u"\\BKData.dat.gz", theApp.m_strAppDir + u"\\BKData.dat",
-                            [](const std::vector<BYTE>& b) { return !b.empty(); });
+                            [](const std::vector<BYTE>& b) { return tv::IsWholeBoardFile(b.data(), b.size(), false); });
     if (ok)
         if (CQuoteMng* mng = WebQuoteMng())
             mng->LoadBanKuaiList(theApp.m_bLoggedOn != 0);
@@ -604,7 +610,14 @@ bool CPHDownloadDlg::AfterPankou(CPHDownloadDlg* dlg)
     const CString folder = theApp.m_strAppDir + u"\\Data\\Min";
     bool ok = false;
     if (MoveFileExW(theApp.m_strAppDir + u"\\fenshi.dat", folder + u"\\fenshi.dat", MOVEFILE_REPLACE_EXISTING))
-        ok = UnpackArchive(folder, u"fenshi.dat");
+        ok = UnpackArchive(folder, u"fenshi.dat", [dlg](const CString& entry) {
+            if (dlg != nullptr && dlg->m_hWnd)
+            {
+                CString text;
+                text.Format(u"正在更新本地文件%s，请稍候...", (LPCWSTR)entry);
+                dlg->SetDlgItemText(1037, text);
+            }
+        });
     if (dlg != nullptr && dlg->m_hWnd)
         dlg->SetDlgItemText(1037, u"更新本地文件结束");
     return ok;

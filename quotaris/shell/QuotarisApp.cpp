@@ -592,16 +592,36 @@ BOOL CQuotarisApp::InitInstance()
     const CString snapshot = OptionValue(u"--snapshot");
     if (!snapshot.IsEmpty())
     {
-        frame->SetWindowPos(nullptr, 0, 0, 1920, 1080, SWP_NOZORDER);
-        frame->RecalcLayout();
+        // An update's hand-over closes the frame by itself, maybe while the queue is served here:
+        // its end (the loop's quit) stays for the loop, and there is no picture to take.
+        const HWND main = frame->GetSafeHwnd();
+        bool quit = !::IsWindow(main);
+        if (!quit)
+        {
+            frame->SetWindowPos(nullptr, 0, 0, 1920, 1080, SWP_NOZORDER);
+            frame->RecalcLayout();
+        }
         MSG msg;
-        while (PeekMessageW(&msg, 0, 0, 0, PM_REMOVE))
-            DispatchMessageW(&msg);
-        frame->UpdateWindow();
-        if (!QvSaveWindowPng(frame->GetSafeHwnd(), QvToUtf8(snapshot).c_str()))
-            QvLog("start-up: the snapshot could not be written");
-        m_bQuitRequested = 1;
-        frame->PostMessage(WM_CLOSE);
+        while (!quit && PeekMessageW(&msg, 0, 0, 0, PM_REMOVE))
+        {
+            if (msg.message == WM_QUIT)
+            {
+                PostQuitMessage((int)msg.wParam);
+                quit = true;
+            }
+            else
+                DispatchMessageW(&msg);
+        }
+        if (quit || !::IsWindow(main))
+            QvLog("start-up: the main window closed before its snapshot was taken");
+        else
+        {
+            frame->UpdateWindow();
+            if (!QvSaveWindowPng(main, QvToUtf8(snapshot).c_str()))
+                QvLog("start-up: the snapshot could not be written");
+            m_bQuitRequested = 1;
+            frame->PostMessage(WM_CLOSE);
+        }
     }
     return TRUE;
 }

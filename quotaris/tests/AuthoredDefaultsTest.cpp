@@ -61,3 +61,17 @@ TEST(AuthoredDefaults, TheAdvertFileHoldsTheGuestGreeting)
     EXPECT_NE(std::string::npos, ad.find("CHANNEL=\"0\""));
     EXPECT_NE(std::string::npos, ad.find("欢迎使用Velmar证券分析决策系统"));
 }
+
+TEST(AuthoredDefaults, TheTickersAdvertsAreOfAKindTheTickerDraws)
+{
+    // Text nodes of kinds 1 to 6 are drawn; any other kind stays in the ring unseen.
+    const std::string ad = ReadDefault("ad.dat");
+    const std::regex item("<ITEM[^>]*CHANNEL=\"1\"[^>]*TYPE=\"(-?[0-9]+)\"");
+    int adverts = 0;
+    for (auto it = std::sregex_iterator(ad.begin(), ad.end(), item); it != std::sregex_iterator(); ++it, ++adverts)
+    {
+        const int type = std::stoi((*it)[1].str());
+        EXPECT_TRUE(type >= 1 && type <= 6) << (*it)[0].str();
+    }
+    EXPECT_GE(adverts, 2);
+}

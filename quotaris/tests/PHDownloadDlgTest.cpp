@@ -19,6 +19,7 @@
 #include "testing/MessageBoxAnswers.h"
 #include "testing/UiInput.h"
 #include "tickvault/BoardRecords.h"
+#include "tickvault/BoardScrambler.h"
 #include "tools/quotesim/HttpSide.h"
 
 namespace {
@@ -51,6 +52,26 @@ std::string FinList(int n)
     return s;
 }
 
+// A board file as stored: the text scrambled with the default key.
+std::string Scrambled(std::string text)
+{
+    ScrambleBoardBytes(reinterpret_cast<uint8_t*>(text.data()), text.size(), kDefaultBoardScrambleKey);
+    return text;
+}
+
+const char kGoodBoards[] = "12;2;0;name;18515.600000:23123.000001:;\r\n13;1;20261231;other;;\r\n";
+
+// The texts a control was given, in order.
+std::vector<CString> g_texts;
+WNDPROC g_oldProc = nullptr;
+
+LRESULT CALLBACK RecordText(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (message == WM_SETTEXT && lParam != 0)
+        g_texts.push_back(CString(reinterpret_cast<LPCWSTR>(lParam)));
+    return CallWindowProcW(g_oldProc, hwnd, message, wParam, lParam);
+}
+
 class PHDownloadTest : public AppTest
 {
 protected:
@@ -63,7 +84,7 @@ protected:
         std::filesystem::create_directories(PathOf("Data/FinData"));
         // The served files, packed as the server packs them.
         Pack("www/stockd/App/Quotaris/Data/FinData/finlist.dat.gz", FinList(3));
-        Pack("www/stockd/App/Quotaris/BKData.dat.gz", "[BOARDS]\r\n");
+        Pack("www/stockd/App/Quotaris/BKData.dat.gz", Scrambled(kGoodBoards));
         WriteBytes(PathOf("www/stockd/App/Quotaris/Data/FinData/cqcx.dat.gz"), "not a gzip file");
         WriteBytes(PathOf("Data/FinData/finlist.dat"), "OLD FIN");
         WriteBytes(PathOf("Data/FinData/cqcx.dat"), "OLD CQCX");
@@ -119,7 +140,8 @@ TEST_F(PHDownloadTest, TablesDownloadAndGoInPlaceFailuresKeepTheOldOnes)
     // A corrupt archive is downloaded but not put in place.
     EXPECT_GE(log.Find(u"[除权除息]更新失败"), 0);
     EXPECT_EQ(ReadBytes(PathOf("Data/FinData/cqcx.dat")), "OLD CQCX");
-    EXPECT_EQ(ReadBytes(PathOf("BKData.dat")), "[BOARDS]\r\n");
+    EXPECT_GE(log.Find(u"[板块列表]更新完成。"), 0);
+    EXPECT_EQ(ReadBytes(PathOf("BKData.dat")), Scrambled(kGoodBoards));
     // The token goes in the query.
     bool withToken = false;
     for (const std::string& r : http->Requests())
@@ -140,10 +162,79 @@ TEST_F(PHDownloadTest, TablesDownloadAndGoInPlaceFailuresKeepTheOldOnes)
         Press(IDOK);
         ASSERT_TRUE(PumpUntil([&] { return dlg->GetState() == 2; }));
         EXPECT_GE(dlg->GetLog().Find(u"[财务指标]下载失败："), 0) << QvToUtf8(dlg->GetLog());
+        EXPECT_LT(dlg->GetLog().Find(u"\r\n\r\n"), 0) << QvToUtf8(dlg->GetLog());  // no blank line after it
         EXPECT_LT(dlg->GetLog().Find(u"[财务指标]更新完成。"), 0);
         EXPECT_EQ(ReadBytes(PathOf("Data/FinData/finlist.dat")), "OLD FIN");
         dlg.reset();
     }
+}
+
+TEST_F(PHDownloadTest, ABoardFileThatIsNotWholeLeavesTheOldOneInPlace)
+{
+    const struct
+    {
+        const char* what;
+        std::string bytes;
+    } cases[] = {
+        {"plain text, not scrambled", "[BOARDS]\r\n"},
+        {"nothing", ""},
+        {"the last line cut", Scrambled("12;2;0;name;18515.600000:;\r\n13;2;0;x;18515.6")},
+        {"a letter in the id", Scrambled("1x;2;0;name;;\r\n")},
+        {"four fields", Scrambled("12;2;0;name;\r\n")},
+        {"a member without its market", Scrambled("12;2;0;name;600000:;\r\n")},
+        {"a member not ended", Scrambled("12;2;0;name;18515.600000;\r\n")},
+        {"a NUL byte", Scrambled(std::string("12;2;0;na\0me;;\r\n", 16))},
+    };
+    for (const auto& c : cases)
+    {
+        WriteBytes(PathOf("BKData.dat"), Scrambled(kGoodBoards));
+        Pack("www/stockd/App/Quotaris/BKData.dat.gz", c.bytes);
+        Open();
+        Tick({1035});
+        Press(IDOK);
+        ASSERT_TRUE(PumpUntil([&] { return dlg->GetState() == 2; })) << c.what;
+        EXPECT_GE(dlg->GetLog().Find(u"[板块列表]更新失败，原有数据保留。"), 0) << c.what;
+        EXPECT_LT(dlg->GetLog().Find(u"[板块列表]更新完成。"), 0) << c.what;
+        EXPECT_EQ(ReadBytes(PathOf("BKData.dat")), Scrambled(kGoodBoards)) << c.what;
+        dlg.reset();
+    }
+}
+
+TEST_F(PHDownloadTest, TheExRightsRowStartsWithItsLineAndItsStockCount)
+{
+    Open();
+    Tick({1033});
+    Press(IDOK);
+    // Said and counted before its file is fetched (no quote manager here: no stocks).
+    EXPECT_GE(dlg->GetLog().Find(u"<除权除息>开始下载。"), 0) << QvToUtf8(dlg->GetLog());
+    CString progress;
+    dlg->GetDlgItemText(1037, progress);
+    EXPECT_EQ(CString(u"0 %"), progress);
+    ASSERT_TRUE(PumpUntil([&] { return dlg->GetState() == 2; }));
+    EXPECT_GE(dlg->GetLog().Find(u"[除权除息]下载完成。"), 0);
+}
+
+TEST_F(PHDownloadTest, EachUnpackedMinuteFileIsNamedWhileItGoesInPlace)
+{
+    zipFile zip = zipOpen64(PathOf("fenshi.dat").c_str(), APPEND_STATUS_CREATE);
+    ASSERT_NE(nullptr, zip);
+    for (const char* entry : {"600000.min", "600001.min"})
+    {
+        zip_fileinfo info = {};
+        ASSERT_EQ(ZIP_OK, zipOpenNewFileInZip(zip, entry, &info, nullptr, 0, nullptr, 0, nullptr, Z_DEFLATED, 6));
+        zipWriteInFileInZip(zip, "m", 1);
+        zipCloseFileInZip(zip);
+    }
+    zipClose(zip, nullptr);
+    Open();
+    HWND text = dlg->GetDlgItem(1037)->m_hWnd;
+    g_texts.clear();
+    g_oldProc = reinterpret_cast<WNDPROC>(SetWindowLongPtrW(text, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&RecordText)));
+    EXPECT_TRUE(CPHDownloadDlg::AfterPankou(dlg.get()));
+    SetWindowLongPtrW(text, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(g_oldProc));
+    const std::vector<CString> expected = {u"正在更新本地文件600000.min，请稍候...", u"正在更新本地文件600001.min，请稍候...",
+                                           u"更新本地文件结束"};
+    EXPECT_EQ(expected, g_texts);
 }
 
 TEST_F(PHDownloadTest, AnAbortWhileTheServerStallsEndsTheRun)

@@ -108,3 +108,28 @@ TEST_F(PHDownloadProgramTest, DayBarsAreStoredAfterTheCloseAndASecondRunAddsNoth
     EXPECT_EQ(count, (LONG)expected.size());
     delete[] bars;
 }
+
+TEST_F(PHDownloadProgramTest, TheExRightsRowCountsTheSharesOfBothMarketsBeforeItsFile)
+{
+    const char* argv[] = {"Quotaris", "--guest"};
+    theApp.SetCommandLine(2, const_cast<char**>(argv));
+    ASSERT_TRUE(theApp.InitInstance());
+    auto* frame = DYNAMIC_DOWNCAST(CMainFrame, theApp.m_pMainWnd);
+    ASSERT_NE(nullptr, frame);
+    ASSERT_TRUE(PumpUntil([&] { return frame->GetSysStockList(25)->GetSize() > 2; }, 10000));
+    frame->GetSysStockList(25)->SetSize(2);
+    frame->GetSysStockList(26)->SetSize(1);
+    frame->SendMessage(WM_COMMAND, ID_AFTERHOURS_DOWNLOAD, 0);
+    auto* dlg = dynamic_cast<CPHDownloadDlg*>(CWnd::FromHandlePermanent(::FindWindowW(nullptr, u"盘后数据下载")));
+    ASSERT_NE(nullptr, dlg);
+    dlg->SendDlgItemMessage(1033, BM_SETCHECK, BST_CHECKED, 0);
+    dlg->SendMessage(WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+    EXPECT_GE(dlg->GetLog().Find(u"<除权除息>开始下载。"), 0) << QvToUtf8(dlg->GetLog());
+    EXPECT_EQ(3, (int)::SendMessageW(dlg->GetDlgItem(1036)->m_hWnd, PBM_GETRANGE, FALSE, 0));
+    ASSERT_TRUE(PumpUntil([&] { return dlg->GetState() == 2; }, 20000));
+    // No server side here: the file fails, said on one line with nothing blank after it.
+    const CString log = dlg->GetLog();
+    EXPECT_GE(log.Find(u"[除权除息]下载失败："), 0) << QvToUtf8(log);
+    EXPECT_LT(log.Find(u"\r\n\r\n"), 0) << QvToUtf8(log);
+    dlg->SendMessage(WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
+}

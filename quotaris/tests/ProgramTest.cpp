@@ -13,6 +13,7 @@
 
 #include "panehost/PanehostChildWnd.h"
 #include "platform/Conversions.h"
+#include "platform/ExecutablePath.h"
 #include "platform/FileSystem.h"
 #include "platform/Handles.h"
 #include "platform/Messages.h"
@@ -142,6 +143,22 @@ protected:
         CFileScrambler scrambled;
         scrambled.Apply(reinterpret_cast<uint8_t*>(bytes.data()), bytes.size());
         WriteBytes(PathOf("StockBase.dat"), bytes);
+    }
+    // An update the dialog cannot put in place, and a stub for the outside update program.
+    void PrepareHandOver()
+    {
+        // The server has a newer a.dll; the installed one cannot be replaced (a folder stands there).
+        const std::string manifest = pwtest::ManifestText({{"a.dll", 2, "", "", "new a"}});
+        WriteBytes(PathOf("server/Patchwell/Patchwell.ini"), manifest);
+        WriteBytes(PathOf("server/Patchwell/Patchwell.ini.sig"), pwtest::Sign(manifest, pwtest::KeyFile("update.key")));
+        WriteBytes(PathOf("server/Patchwell/a.dll"), "new a");
+        WriteBytes(PathOf("server/Patchwell/Patchwell.log"), "升级说明\r\n");
+        std::filesystem::remove(PathOf("a.dll"));
+        std::filesystem::create_directories(PathOf("a.dll/busy"));
+        // The outside update program: a stub that records how it was started.
+        WriteBytes(PathOf("Update.exe"), "#!/bin/sh\necho \"$QUOTARIS_LOGON_TOKEN\" > \"" + PathOf("update-env.txt") +
+                                              "\"\nprintf '%s\\n' \"Update.exe $*\" >> \"" + PathOf("update-args.txt") + "\"\n");
+        std::filesystem::permissions(PathOf("Update.exe"), std::filesystem::perms::owner_all);
     }
     CMainFrame* Start()
     {
@@ -362,25 +379,15 @@ TEST_F(ProgramTest, RankingsAskedOfTheServerFillTablesOneToNineByTheirMap)
 
 TEST_F(ProgramTest, AnUpdateThatCannotBePutInPlaceHandsOverToTheUpdateProgramAndCloses)
 {
-    // The server has a newer a.dll; the installed one cannot be replaced (a folder stands there).
-    const std::string manifest = pwtest::ManifestText({{"a.dll", 2, "", "", "new a"}});
-    WriteBytes(PathOf("server/Patchwell/Patchwell.ini"), manifest);
-    WriteBytes(PathOf("server/Patchwell/Patchwell.ini.sig"), pwtest::Sign(manifest, pwtest::KeyFile("update.key")));
-    WriteBytes(PathOf("server/Patchwell/a.dll"), "new a");
-    WriteBytes(PathOf("server/Patchwell/Patchwell.log"), "升级说明\r\n");
-    std::filesystem::remove(PathOf("a.dll"));
-    std::filesystem::create_directories(PathOf("a.dll/busy"));
-    // The outside update program: a stub that records how it was started.
-    WriteBytes(PathOf("Update.exe"), "#!/bin/sh\necho \"$QUOTARIS_LOGON_TOKEN\" > \"" + PathOf("update-env.txt") +
-                                          "\"\necho \"Update.exe $*\" >> \"" + PathOf("update-args.txt") + "\"\n");
-    std::filesystem::permissions(PathOf("Update.exe"), std::filesystem::perms::owner_all);
-
+    PrepareHandOver();
     CMainFrame* frame = Start();
     ASSERT_NE(nullptr, frame);
     EXPECT_EQ(1, theApp.m_bQuitRequested);
-    // The token stays off the command line: "-copy" alone.
+    // The token stays off the command line: "-copy" and the program's own path, to start it again
+    // wherever it lives.
     ASSERT_TRUE(PumpUntil([&] { return ReadBytes(PathOf("update-args.txt")).find('\n') != std::string::npos; }, 10000));
-    EXPECT_EQ("Update.exe -copy\n", ReadBytes(PathOf("update-args.txt")));
+    EXPECT_EQ("Update.exe -copy " + QvToUtf8(CString(qv::ExecutablePath().c_str())) + "\n",
+              ReadBytes(PathOf("update-args.txt")));
     // The logon token reaches it in its environment only.
     ASSERT_FALSE(theApp.m_strSessionParams.IsEmpty());
     EXPECT_EQ(QvToUtf8(theApp.m_strSessionParams) + "\n", ReadBytes(PathOf("update-env.txt")));
@@ -389,6 +396,33 @@ TEST_F(ProgramTest, AnUpdateThatCannotBePutInPlaceHandsOverToTheUpdateProgramAnd
     ASSERT_TRUE(PumpUntil([] { return WaitForSingleObject(theApp.m_hExitEvent, 0) == WAIT_OBJECT_0; }, 10000));
     EXPECT_EQ(0, theApp.m_bLoggedOn);
     theApp.m_pMainWnd = nullptr;
+}
+
+TEST_F(ProgramTest, ASnapshotRunThatHandsOverToTheUpdateProgramStillEnds)
+{
+    PrepareHandOver();
+    const std::string shot = PathOf("shot.png");
+    const char* argv[] = {"Quotaris", "--guest", "--snapshot", shot.c_str()};
+    theApp.SetCommandLine(4, const_cast<char**>(argv));
+    ASSERT_TRUE(theApp.InitInstance());
+    EXPECT_EQ(1, theApp.m_bQuitRequested);
+    // The program's loop gets its end: the frame closes and the quit stays in the queue for it.
+    bool quit = false;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!quit && std::chrono::steady_clock::now() < end)
+    {
+        MSG msg;
+        while (!quit && PeekMessageW(&msg, 0, 0, 0, PM_REMOVE))
+        {
+            if (msg.message == WM_QUIT)
+                quit = true;
+            else
+                DispatchMessageW(&msg);
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    EXPECT_TRUE(quit);
+    EXPECT_EQ(nullptr, theApp.m_pMainWnd);
 }
 
 TEST_F(ProgramTest, ACheckRunningElsewhereSkipsTodaysCheckWithItsMessage)

@@ -2,7 +2,14 @@
 // scripted in the server, server switching, idle limit, proxies, disconnect and shut-down.
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <chrono>
+#include <memory>
 #include <thread>
 
 #include "testing/TempFolder.h"
@@ -25,6 +32,56 @@ std::string DataBody(WORD code, const std::string& rest)
     b[1] = static_cast<char>(code >> 8);
     return b + rest;
 }
+
+// A listener on a loopback port that takes each connection and closes it at once, noting when:
+// the server's port while the server is down and a logon cannot go through.
+class ClosingListener {
+public:
+    explicit ClosingListener(uint16_t port)
+    {
+        m_fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        int one = 1;
+        setsockopt(m_fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof(one));
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        a.sin_port = htons(port);
+        m_ok = bind(m_fd, reinterpret_cast<sockaddr*>(&a), sizeof(a)) == 0 && listen(m_fd, 8) == 0;
+        m_thread = std::thread([this] {
+            while (!m_stop) {
+                pollfd p{m_fd, POLLIN, 0};
+                if (poll(&p, 1, 5) <= 0)
+                    continue;
+                int c = accept(m_fd, nullptr, nullptr);
+                if (c >= 0) {
+                    close(c);
+                    std::lock_guard<std::mutex> l(m_lock);
+                    m_times.push_back(std::chrono::steady_clock::now());
+                }
+            }
+        });
+    }
+    ~ClosingListener()
+    {
+        m_stop = true;
+        m_thread.join();
+        close(m_fd);
+    }
+    bool Ok() const { return m_ok; }
+    std::vector<std::chrono::steady_clock::time_point> Times()
+    {
+        std::lock_guard<std::mutex> l(m_lock);
+        return m_times;
+    }
+
+private:
+    int m_fd = -1;
+    bool m_ok = false;
+    std::atomic<bool> m_stop{false};
+    std::thread m_thread;
+    std::mutex m_lock;
+    std::vector<std::chrono::steady_clock::time_point> m_times;
+};
 
 class WirelinkTest : public TempWorkFolder {
 protected:
@@ -173,6 +230,68 @@ TEST_F(WirelinkTest, ServerClosingInTheBodyFailsAndLogsOnAgainFromTheSavedText)
     EXPECT_EQ(2, reqs.back().connection);
     EXPECT_GT(m_module.m_offlines.load(), 0);
     EXPECT_GT(m_module.m_logoffs.load(), 0);
+}
+
+TEST_F(WirelinkTest, ALostSessionIsLoggedOnAgainWithGrowingPausesUntilTheServerIsBack)
+{
+    WirelinkTimings t = WirelinkGetTimings();
+    t.relogonFirstMs = 100;
+    t.relogonLongestMs = 400;
+    WirelinkSetTimingsForTests(t);
+    ASSERT_TRUE(Start());
+    ASSERT_TRUE(Logon(LogonText("kept")));
+    const uint16_t port = m_sim.Port();
+    const int offlines = m_module.m_offlines;
+    m_sim.Stop();
+    ASSERT_TRUE(PumpUntil([&] { return m_module.m_offlines > offlines; }, 2000));
+    std::vector<std::chrono::steady_clock::time_point> times;
+    {
+        // The server's port answers and hangs up: each logon attempt fails.
+        ClosingListener down(port);
+        ASSERT_TRUE(down.Ok());
+        ASSERT_TRUE(PumpUntil([&] { return down.Times().size() >= 5; }, 5000));
+        times = down.Times();
+    }
+    auto gap = [&](size_t i) {
+        return std::chrono::duration_cast<std::chrono::milliseconds>(times[i + 1] - times[i]).count();
+    };
+    // 100, 200, 400, 400 ms: doubling up to the longest pause.
+    EXPECT_GE(gap(0), 90);
+    EXPECT_GE(gap(1), gap(0) + 50);
+    EXPECT_GE(gap(2), 350);
+    EXPECT_LT(gap(3), 800);
+
+    // The server is back on its port: the saved logon goes through, and data requests flow.
+    quotesim::Options o;
+    o.port = port;
+    quotesim::QuoteSim back(o);
+    ASSERT_TRUE(back.Start());
+    ASSERT_TRUE(PumpUntil([&] { return back.Requests().size() >= 1; }, 3000));
+    EXPECT_EQ(WX_LOGON, back.Requests()[0].type);
+    EXPECT_EQ(LogonText("kept"), back.Requests()[0].body);
+    ASSERT_TRUE(PumpUntil([&] { return RepliesOfType(WX_LOGON) == 2; }, 3000));
+    ASSERT_TRUE(Request(WX_NOWDATA, DataBody(WX_NOWDATA, "again")));
+    EXPECT_TRUE(PumpUntil([&] { return RepliesOfType(WX_NOWDATA) == 1; }, 3000));
+    m_module.Stop();
+    m_module.UninitCom();
+    back.Stop();
+}
+
+TEST_F(WirelinkTest, ALogonThatNeverSucceededIsNotRepeatedByTheLibrary)
+{
+    WirelinkTimings t = WirelinkGetTimings();
+    t.relogonFirstMs = 20;
+    t.relogonLongestMs = 40;
+    WirelinkSetTimingsForTests(t);
+    const uint16_t port = m_sim.Port();
+    m_sim.Stop();
+    ClosingListener down(port);
+    ASSERT_TRUE(down.Ok());
+    ASSERT_TRUE(Start());
+    ASSERT_TRUE(Request(WX_LOGON, LogonText(), m_sink.Window()));
+    ASSERT_TRUE(PumpUntil([&] { return m_sink.HasStatusText(2, u"接收数据失败"); }, 3000));
+    PumpUntil([] { return false; }, 300);
+    EXPECT_EQ(1u, down.Times().size());
 }
 
 TEST_F(WirelinkTest, MalformedHeadersFailTheRequest)
