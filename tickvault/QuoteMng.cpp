@@ -365,6 +365,7 @@ void Step(std::vector<NavEntry>& entries, const WCHAR* code, int market, int ste
 void CQuoteMng::GetNextCode(int boardType, const WCHAR* code, int market, CString& outCode, int& outMarket,
                             int kind, int id)
 {
+    std::lock_guard<std::recursive_mutex> hold(m_listLock);
     bool boards;
     CArray<stockDefine>* list = PickList(kind, id, boards, boardType);
     std::vector<NavEntry> entries;
@@ -374,6 +375,7 @@ void CQuoteMng::GetNextCode(int boardType, const WCHAR* code, int market, CStrin
 
 void CQuoteMng::GetPrevCode(const WCHAR* code, int market, CString& outCode, int& outMarket, int kind, int id)
 {
+    std::lock_guard<std::recursive_mutex> hold(m_listLock);
     bool boards;
     CArray<stockDefine>* list = PickList(kind, id, boards, id);
     std::vector<NavEntry> entries;
@@ -383,6 +385,7 @@ void CQuoteMng::GetPrevCode(const WCHAR* code, int market, CString& outCode, int
 
 int CQuoteMng::GetStockListByType(int kind, int id, int start, int count, CArray<stockDefine>& out)
 {
+    std::lock_guard<std::recursive_mutex> hold(m_listLock);
     out.RemoveAll();
     if (count == 0)
         return -1;
