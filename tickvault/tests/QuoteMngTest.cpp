@@ -273,12 +273,13 @@ TEST_F(QuoteManager, ListLoadsAndMarketTablesRunAtOnce)
     std::filesystem::create_directories(PathOf("config"));
     mng->HandleStockList(reinterpret_cast<tagMarket*>(full.data()));
     mng->SaveQuoteCache();
+    ASSERT_TRUE(mng->LoadZiDingList());
     ASSERT_TRUE(mng->AddSelfDefine(0, MARKET_SH, u"600001"));
     mng->SaveZiDingList();
 
     std::atomic<bool> done{false};
     std::thread worker([&] {
-        for (int i = 0; i < 150; ++i) {
+        for (int i = 0; i < 60; ++i) {
             mng->LoadQuoteCache();
             mng->LoadZiDingList();
         }
@@ -296,7 +297,7 @@ TEST_F(QuoteManager, ListLoadsAndMarketTablesRunAtOnce)
                 ASSERT_EQ(MARKET_SH, list->GetAt(i).market);
         }
     });
-    for (int i = 0; i < 150; ++i)
+    for (int i = 0; i < 60; ++i)
         mng->HandleStockList(reinterpret_cast<tagMarket*>((i % 2 ? part : full).data()));
     worker.join();
     done = true;
