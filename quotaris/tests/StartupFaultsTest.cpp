@@ -5,6 +5,9 @@
 #include <filesystem>
 
 #include "platform/Conversions.h"
+#include "platform/FileSystem.h"
+#include "platform/Handles.h"
+#include "platform/Sync.h"
 #include "platform/Log.h"
 #include "platform/LogFile.h"
 #include "quotaris/shell/MainFrame.h"

@@ -9,8 +9,10 @@
 #include <thread>
 
 #include "platform/Conversions.h"
+#include "platform/FileSystem.h"
 #include "platform/Handles.h"
 #include "platform/Messages.h"
+#include "platform/Sync.h"
 #include "quotaris/analysis/ATTLineView.h"
 #include "quotaris/analysis/KLineWnd.h"
 #include "quotaris/quotes/StockQuoteWnd.h"
@@ -56,6 +58,12 @@ T* FindUnit(CWnd* frame)
         LPARAM(&search));
     return search.found;
 }
+
+// The frame's own page-open slot, which its menus and keys reach.
+struct PageOpener : CMainFrame
+{
+    static void Open(CMainFrame* frame, LPCWSTR name) { (frame->*(&PageOpener::OpenNamedPage))(name); }
+};
 
 std::string ActivePage(CMainFrame* frame)
 {
@@ -153,7 +161,7 @@ TEST_F(UnitCommandsProgramTest, EveryRecordReachesEveryUnitOfTheAuthoredPages)
         {UCMD_NEWSCHANNEL, &channel},     {UCMD_SHOWINFOTEXT, text.data()},
     };
     for (const char16_t* page : {u"个股分析", u"个股资料", u"大盘分析", u"分类报价", u"综合排名", u"新闻资讯"}) {
-        frame->OpenNamedPage(page);
+        PageOpener::Open(frame, page);
         Pump([] { return false; }, 50);
         ASSERT_EQ(QvToUtf8(CString(page)), ActivePage(frame));
         for (const auto& c : commands) {
@@ -165,7 +173,7 @@ TEST_F(UnitCommandsProgramTest, EveryRecordReachesEveryUnitOfTheAuthoredPages)
         if (CBaseUnitWnd* any = FindUnit<CBaseUnitWnd>(frame))
             BroadcastUnitCommand(UCMD_CLEARSELECT, LPARAM(any));
     }
-    frame->OpenNamedPage(u"个股分析");
+    PageOpener::Open(frame, u"个股分析");
     Pump([] { return false; }, 50);
     BroadcastUnitCommand(UCMD_RESETSTOCK, LPARAM(&reset));
     CStockQuoteWnd* panel = FindUnit<CStockQuoteWnd>(frame);
