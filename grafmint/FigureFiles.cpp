@@ -6,6 +6,7 @@
 #include "grafmint/ATTFigure.h"
 #include "grafmint/CodeTable.h"
 #include "platform/Archive.h"
+#include "platform/Conversions.h"
 #include "platform/File.h"
 #include "platform/Log.h"
 #include "tickvault/QuoteMng.h"
@@ -103,6 +104,9 @@ void CATTFigure::LoadSettings(bool force)
     } catch (CException* e) {
         // Only the first byte (saved with defaults, never with values) or a damaged file.
         e->Delete();
+        if (!m_bDefaultColor)
+            QvLog("grafmint: colour file %s is cut or damaged; dropped, the default colours are used",
+                  QvToUtf8(AttFilePath(m_dwATT, u"cr")).c_str());
         m_bDefaultColor = true;
         GetDefaultColor();
     }
@@ -128,7 +132,8 @@ void CATTFigure::LoadParam(bool force)
         LINE_PARAM p;
         SerializeLineParam(ar, p);
         if (!PeriodsOk(m_dwATT, p)) {
-            QvLog("grafmint: parameter file of code %u holds a period out of range; defaults used", unsigned(m_dwATT));
+            QvLog("grafmint: parameter file %s holds a period out of range; dropped, the default parameters are used",
+                  QvToUtf8(AttFilePath(m_dwATT, u"pr")).c_str());
             m_bDefaultParam = true;
             GetDefaultParam();
             return;
@@ -136,6 +141,9 @@ void CATTFigure::LoadParam(bool force)
         m_param = p;
     } catch (CException* e) {
         e->Delete();
+        if (!m_bDefaultParam)
+            QvLog("grafmint: parameter file %s is cut or damaged; dropped, the default parameters are used",
+                  QvToUtf8(AttFilePath(m_dwATT, u"pr")).c_str());
         m_bDefaultParam = true;
         GetDefaultParam();
     }

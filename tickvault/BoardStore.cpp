@@ -481,6 +481,7 @@ void CQuoteMng::FreeBanKuaiList()
 
 void CQuoteMng::RefreshBanKuai()
 {
+    std::lock_guard<std::recursive_mutex> hold(m_listLock);
     for (int i = 0; i < m_arBanKuai.GetSize(); ++i) {
         BANKUAIDATA* rec = m_arBanKuai[i];
         for (int k = 0; k < rec->members.GetSize(); ++k) {
@@ -660,6 +661,7 @@ _ZIDING_STOCK_LIST_* NewFolder(int id, const CString& name)
 
 bool CQuoteMng::LoadZiDingList()
 {
+    std::lock_guard<std::recursive_mutex> hold(m_listLock);
     CProfile profile;
     CStringArray names;
     profile.GetEnumValues(0, kSelfSelect, names);
@@ -684,7 +686,7 @@ bool CQuoteMng::LoadZiDingList()
         const int id = (int)strtol(CStringA(valueName.Left(dot)), nullptr, 10);
         _ZIDING_STOCK_LIST_* folder = NewFolder(id, valueName.Mid(dot + 1));
         const CString value = i < values.GetSize() ? values[i] : CString();
-        int pos = 0;
+        int pos = 0, dropped = 0;
         while (pos < value.GetLength()) {
             int comma = value.Find(u',', pos);
             if (comma < 0)
@@ -692,12 +694,16 @@ bool CQuoteMng::LoadZiDingList()
             const CString piece = value.Mid(pos, comma - pos);
             pos = comma + 1;
             const int pdot = piece.Find(u'.');
-            if (pdot < 0)
+            if (pdot < 0) {
+                dropped += piece.IsEmpty() ? 0 : 1;
                 continue;
+            }
             const CString code = piece.Mid(pdot + 1);
             // A code that does not fit the 9 characters of the field is dropped, not cut.
-            if (code.IsEmpty() || code.GetLength() > 9)
+            if (code.IsEmpty() || code.GetLength() > 9) {
+                ++dropped;
                 continue;
+            }
             stockDefine s{};
             s.index = -1;
             s.market = (uint16_t)strtol(CStringA(piece.Left(pdot)), nullptr, 10);
@@ -706,6 +712,10 @@ bool CQuoteMng::LoadZiDingList()
             CCommonFun::SetIndex(s);
             folder->members.Add(s);
         }
+        if (dropped > 0)
+            QvLog("folders: folder \"%s\" of config\\QuotarisSelf.ini holds %d malformed entries; dropped, its %d "
+                  "securities kept",
+                  QvToUtf8(folder->name).c_str(), dropped, (int)folder->members.GetSize());
         hasZero = hasZero || id == 0;
         m_arZiDing.Add(folder);
     }
@@ -740,6 +750,7 @@ void CQuoteMng::SaveZiDingList()
 
 void CQuoteMng::FreeZiDingList()
 {
+    std::lock_guard<std::recursive_mutex> hold(m_listLock);
     for (int i = 0; i < m_arZiDing.GetSize(); ++i)
         delete m_arZiDing[i];
     m_arZiDing.RemoveAll();

@@ -368,6 +368,7 @@ void Step(std::vector<NavEntry>& entries, const WCHAR* code, int market, int ste
 void CQuoteMng::GetNextCode(int boardType, const WCHAR* code, int market, CString& outCode, int& outMarket,
                             int kind, int id)
 {
+    std::lock_guard<std::recursive_mutex> hold(m_listLock);
     bool boards;
     CArray<stockDefine>* list = PickList(kind, id, boards, boardType);
     std::vector<NavEntry> entries;
@@ -377,6 +378,7 @@ void CQuoteMng::GetNextCode(int boardType, const WCHAR* code, int market, CStrin
 
 void CQuoteMng::GetPrevCode(const WCHAR* code, int market, CString& outCode, int& outMarket, int kind, int id)
 {
+    std::lock_guard<std::recursive_mutex> hold(m_listLock);
     bool boards;
     CArray<stockDefine>* list = PickList(kind, id, boards, id);
     std::vector<NavEntry> entries;
@@ -386,6 +388,7 @@ void CQuoteMng::GetPrevCode(const WCHAR* code, int market, CString& outCode, int
 
 int CQuoteMng::GetStockListByType(int kind, int id, int start, int count, CArray<stockDefine>& out)
 {
+    std::lock_guard<std::recursive_mutex> hold(m_listLock);
     out.RemoveAll();
     if (count == 0)
         return -1;

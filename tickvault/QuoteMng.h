@@ -50,7 +50,10 @@ public:
     void HandleStockList(tagMarket* market);
     void ComputeWeiBi(CQuoteCache* cache);
     bool GetStockList(unsigned short market, STOCKREC*& out, int& count);
+    // A system list, valid while the caller holds LockLists() when another thread may rebuild
+    // the lists (the loading worker and the market-table reply both do).
     CArray<stockDefine>* GetSysStockList(int category);
+    std::unique_lock<std::recursive_mutex> LockLists() { return std::unique_lock<std::recursive_mutex>(m_listLock); }
     CArray<stockDefine>* GetDefineList();
     void GetNextCode(int boardType, const WCHAR* code, int market, CString& outCode, int& outMarket,
                      int kind, int id);
@@ -130,4 +133,7 @@ private:
     // The finance and ex-rights tables are read by the daily signal thread (through the
     // history store's ex-rights adjustment) while the GUI thread may reload them.
     std::recursive_mutex m_tableLock;
+    // The system lists and the favourite folders: the loading window's worker rebuilds and loads
+    // them while the engine's market-table reply may rebuild and re-index them on the GUI thread.
+    std::recursive_mutex m_listLock;
 };

@@ -83,13 +83,14 @@ bool Meets(Criterion c, const QUOTEREC& r, const WCHAR* code)
 
 void CQuoteMng::RebuildSysLists()
 {
-    for (auto& list : m_sysLists)
-        list.RemoveAll();
+    // Built aside under the caches' locks, then swapped in under the lists' lock, so a reader
+    // or a second rebuilder never meets a half-filled list.
+    CArray<stockDefine> built[SYS_LIST_COUNT];
     CQuoteCache* caches[3] = {&m_cacheSH, &m_cacheSZ, &m_cacheHK};
     for (CQuoteCache* cache : caches)
         cache->Lock();
     for (const Category& cat : kCategories) {
-        CArray<stockDefine>& list = m_sysLists[cat.id - 1];
+        CArray<stockDefine>& list = built[cat.id - 1];
         CQuoteCache* from[2] = {nullptr, nullptr};
         switch (cat.source) {
         case SH: from[0] = &m_cacheSH; break;
@@ -119,4 +120,7 @@ void CQuoteMng::RebuildSysLists()
     }
     for (CQuoteCache* cache : caches)
         cache->Unlock();
+    std::lock_guard<std::recursive_mutex> hold(m_listLock);
+    for (int i = 0; i < SYS_LIST_COUNT; ++i)
+        m_sysLists[i].Copy(built[i]);
 }

@@ -5,6 +5,8 @@
 #include <cstring>
 
 #include "ChartFixtures.h"
+#include "platform/Log.h"
+#include "platform/LogFile.h"
 
 namespace {
 
@@ -126,6 +128,34 @@ TEST_F(ParameterFilesTest, DamagedParameterFilesFallBackToTheDefaults)
     CATTFigure cci(78, nullptr);
     EXPECT_FALSE(cci.m_bDefaultParam);
     EXPECT_EQ(cci.m_param.lParam[1], -150);
+}
+
+// A file dropped for damage is named in the log, once, with what is used instead.
+TEST_F(ParameterFilesTest, DroppedFilesAreNamedInTheLog)
+{
+    const std::string log = PathOf("test.log");
+    ASSERT_TRUE(QvSetRotatingLogFile(log.c_str(), 1 << 20));
+    const struct
+    {
+        const char* file;
+        std::string bytes;
+        const char* said;
+    } cases[] = {
+        {"12.pr", std::string(1, '\0') + Bytes(int32_t(12)) + Bytes(int32_t(5)), "12.pr is cut or damaged"},
+        {"12.cr", std::string(1, '\0') + std::string(10, '\x7f'), "12.cr is cut or damaged"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        WriteBytes(PathOf(std::string("profile/att/") + c.file), c.bytes);
+        CATTFigure f(12, nullptr);
+        const std::string text = ReadBytes(log);
+        const size_t at = text.find(c.said);
+        ASSERT_NE(std::string::npos, at) << text;
+        EXPECT_EQ(std::string::npos, text.find(c.said, at + 1)) << "one line";
+        EXPECT_NE(std::string::npos, text.find("default", at));
+        std::filesystem::remove(PathOf(std::string("profile/att/") + c.file));
+    }
+    QvSetLogFile(nullptr);
 }
 
 TEST_F(ParameterFilesTest, WithoutTheFolderNothingIsReadOrWritten)

@@ -111,10 +111,12 @@ bool WriteWhole(const std::string& host, const std::string& bytes, Stamp& stamp)
     std::string folder = cut == std::string::npos ? std::string() : host.substr(0, cut + 1);
     std::string leaf = cut == std::string::npos ? host : host.substr(cut + 1);
     std::string tmp = folder + "." + leaf + ".qvtmp" + std::to_string(getpid()) + "_" + std::to_string(++g_tempCounter);
-    mode_t mode = 0666;
+    // Settings hold the user's servers and protected password: readable and writable by the
+    // user alone, also when an older file was left open to others.
+    mode_t mode = 0600;
     struct stat st;
     if (stat(host.c_str(), &st) == 0)
-        mode = st.st_mode & 07777;
+        mode = st.st_mode & 07777 & ~mode_t(022);
     int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     if (fd < 0) {
         if (errno == ENOENT)

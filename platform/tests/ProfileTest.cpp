@@ -3,8 +3,11 @@
 #include <atomic>
 #include <thread>
 
+#include <sys/stat.h>
+
 #include "platform/FileSystem.h"
 #include "platform/Profile.h"
+#include "platform/Registry.h"
 #include "testing/TempFolder.h"
 
 namespace {
@@ -236,4 +239,32 @@ TEST_F(ProfileTest, AReaderNeverSeesATornFile)
     }
     writer.join();
     EXPECT_GT(checked, 0);
+}
+
+// Settings files hold the servers and the protected password: only their user may write them,
+// whatever the umask.
+TEST_F(ProfileTest, SettingsFilesAreTheUsersAlone)
+{
+    const mode_t oldMask = umask(0);
+    auto modeOf = [this](const char* name) {
+        struct stat st{};
+        EXPECT_EQ(0, stat(PathOf(name).c_str(), &st)) << name;
+        return st.st_mode & 07777;
+    };
+    EXPECT_TRUE(WritePrivateProfileStringW(u"\\SysParam", u"k", u"v", u"config\\QuotarisSys.ini"));
+    EXPECT_EQ(0600u, modeOf("config/QuotarisSys.ini"));
+
+    HKEY key = 0;
+    ASSERT_EQ(ERROR_SUCCESS, RegCreateKeyExW(HKEY_CURRENT_USER, u"Software\\Quotaris", 0, nullptr, 0, KEY_ALL_ACCESS,
+                                             nullptr, &key, nullptr));
+    DWORD one = 1;
+    EXPECT_EQ(ERROR_SUCCESS, RegSetValueExW(key, u"One", 0, REG_DWORD, reinterpret_cast<BYTE*>(&one), 4));
+    RegCloseKey(key);
+    EXPECT_EQ(0600u, modeOf("config/Registry.ini"));
+
+    // A file left open to others by an older build keeps its reading bits, not their writing ones.
+    chmod(PathOf("config/Sys.ini").c_str(), 0666);
+    EXPECT_TRUE(WritePrivateProfileStringW(u"\\SysParam", u"Port", u"80", kFile));
+    EXPECT_EQ(0644u, modeOf("config/Sys.ini"));
+    umask(oldMask);
 }

@@ -37,7 +37,7 @@ bool AttParamsOk(DWORD att, const LONG* params)
     return true;
 }
 
-bool CheckATTLineViewInfo(const ATTLineViewInfo& info, CString* why)
+bool CheckATTLineViewHeader(const ATTLineViewInfo& info, CString* why)
 {
     auto fail = [&](const char16_t* text) {
         if (why)
@@ -64,24 +64,44 @@ bool CheckATTLineViewInfo(const ATTLineViewInfo& info, CString* why)
         if (!AttParamsOk(att, params))
             return fail(u"indicator parameters");
     }
-    if (info.nTools < 0 || info.nTools > ATTINFO_MAX_TOOLS)
-        return fail(u"tool count");
-    for (int i = 0; i < info.nTools; ++i) {
-        const BaseFigure_Info& t = info.tools[i];
-        LONG kind, host;
-        int points;
-        memcpy(&kind, &t.lFirst, 4);
-        memcpy(&host, &t.lSecond, 4);
-        memcpy(&points, &t.nPoints, 4);
-        if (kind < 0 || kind > DRAWTOOL_KIND_MAX)
-            return fail(u"tool kind");
-        if (kind == 0 || kind >= 11)
-            continue;
-        if (host < 0 || host >= info.nFigures)
-            return fail(u"tool host");
-        if (points < 0 || points > BaseFigure_Info::MAX_POINTS)
-            return fail(u"tool points");
+    return true;
+}
+
+bool CheckATTLineViewTool(const BaseFigure_Info& t, int figures, CString* why)
+{
+    auto fail = [&](const char16_t* text) {
+        if (why)
+            *why = text;
+        return false;
+    };
+    LONG kind, host;
+    int points;
+    memcpy(&kind, &t.lFirst, 4);
+    memcpy(&host, &t.lSecond, 4);
+    memcpy(&points, &t.nPoints, 4);
+    if (kind < 0 || kind > DRAWTOOL_KIND_MAX)
+        return fail(u"tool kind");
+    if (kind == 0 || kind >= 11)
+        return true;
+    if (host < 0 || host >= figures)
+        return fail(u"tool host");
+    if (points < 0 || points > BaseFigure_Info::MAX_POINTS)
+        return fail(u"tool points");
+    return true;
+}
+
+bool CheckATTLineViewInfo(const ATTLineViewInfo& info, CString* why)
+{
+    if (!CheckATTLineViewHeader(info, why))
+        return false;
+    if (info.nTools < 0 || info.nTools > ATTINFO_MAX_TOOLS) {
+        if (why)
+            *why = u"tool count";
+        return false;
     }
+    for (int i = 0; i < info.nTools; ++i)
+        if (!CheckATTLineViewTool(info.tools[i], info.nFigures, why))
+            return false;
     return true;
 }
 

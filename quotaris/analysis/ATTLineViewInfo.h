@@ -58,6 +58,10 @@ static_assert(offsetof(ATTLineViewInfo, wMarket) == 12 && offsetof(ATTLineViewIn
 // The whole record checked before a pane changes: counts, kinds, hosts, codes, periods and
 // parameters. False with the reason in `why`.
 bool CheckATTLineViewInfo(const ATTLineViewInfo& info, CString* why);
+// The parts of that check: the header with the indicator figures, and one tool snapshot of a
+// record holding `figures` figures.
+bool CheckATTLineViewHeader(const ATTLineViewInfo& info, CString* why);
+bool CheckATTLineViewTool(const BaseFigure_Info& tool, int figures, CString* why);
 // Periods as they may enter from settings, records and messages.
 bool IsValidPeriod(int type, int length);
 bool IsValidRange(int mode, int unit, int maxBars, int span);

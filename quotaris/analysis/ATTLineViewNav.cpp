@@ -352,8 +352,8 @@ void CATTLineView::OnUnitKeyDown(UINT key, UINT, UINT)
             Invalidate(FALSE);
         }
         if (IsMainPane() && r >= 0) {
-            int32_t rec[4] = {m_nCursorX, r, a.nFirstVisible, a.nLastVisible};
-            BroadcastUnitCommand(22, LPARAM(rec));
+            UNIT_CURSORBAR rec{m_nCursorX, r, a.nFirstVisible, a.nLastVisible};
+            BroadcastUnitCommand(UCMD_CURSORBAR, LPARAM(&rec));
         }
         break;
     }

@@ -1,6 +1,7 @@
-// The chart pane's saved state: the fixed record of TechData.dat and the archive form. Both are
-// checked whole before the pane changes; a malformed one throws CQVException and leaves the pane
-// as it was.
+// The chart pane's saved state: the fixed record of TechData.dat and the archive form. A record
+// whose header or indicators are malformed throws CQVException and leaves the pane as it was; a
+// malformed tool snapshot throws with the indicators and the tools before it placed. The archive
+// is checked whole before the pane changes.
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -84,7 +85,7 @@ void CATTLineView::PutATTLineViewInfo(ATTLineViewInfo* info)
     if (!info)
         return;
     CString why;
-    if (!CheckATTLineViewInfo(*info, &why)) {
+    if (!CheckATTLineViewHeader(*info, &why)) {
         QvLog("kline: saved pane state refused (%s)", CStringA(why).GetString());
         ThrowQVException(u"saved pane state: " + why);
     }
@@ -125,9 +126,19 @@ void CATTLineView::PutATTLineViewInfo(ATTLineViewInfo* info)
     const int hosts = int(m_arrFigures.GetSize());
     if (!price && IsMainPane())
         AddAnalysisTechnique(10);
+    // The record holds 32 snapshots: a larger count is malformed, past what is there to read.
+    if (info->nTools < 0 || info->nTools > ATTINFO_MAX_TOOLS) {
+        QvLog("kline: saved pane state: tool count %d refused; the indicators stay", info->nTools);
+        ThrowQVException(u"saved pane state: tool count");
+    }
     for (int i = 0; i < info->nTools; ++i) {
         BaseFigure_Info t;
         memcpy(&t, &info->tools[i], sizeof t);
+        if (!CheckATTLineViewTool(t, info->nFigures, &why)) {
+            QvLog("kline: saved pane state: tool %d refused (%s); the %d before it stay", i,
+                  CStringA(why).GetString(), i);
+            ThrowQVException(u"saved pane state: " + why);
+        }
         const LONG kind = t.lFirst, host = t.lSecond;
         if (!IsSavedKind(kind) || host < 0 || host >= hosts)
             continue;

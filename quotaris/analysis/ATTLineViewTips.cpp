@@ -21,9 +21,8 @@ struct LastSelectedDate
     int date = -1, type = -1, length = -1;
 } g_lastBroadcast;
 
-void PutDateParts(BYTE* at, const UNIKDATA* bar)
+void PutDateParts(int32_t (&f)[5], const UNIKDATA* bar)
 {
-    int32_t f[5] = {};
     if (bar) {
         f[0] = bar->date / 10000;
         f[1] = bar->date / 100 % 100;
@@ -31,7 +30,6 @@ void PutDateParts(BYTE* at, const UNIKDATA* bar)
         f[3] = bar->time / 10000;
         f[4] = bar->time / 100 % 100;
     }
-    memcpy(at, f, sizeof f);
 }
 
 } // namespace
@@ -79,28 +77,28 @@ void CATTLineView::BroadcastSelectedDate()
 {
     if (CCommonFun::GetStockType(WORD(m_nMarket), m_strCode) == 1)
         return;
-    BYTE rec[72] = {};
-    rec[0] = 1;
+    UNIT_SELECTDATE rec;
     const CStringA code(m_strCode.Left(8));
-    memcpy(rec + 11, code.GetString(), size_t(std::min(code.GetLength(), 8)));
-    const int32_t market = m_nMarket;
-    memcpy(rec + 20, &market, 4);
+    rec.SetCode(code.GetString(), code.GetLength());
+    rec.nMarket = m_nMarket;
     int date = 0;
     if (m_nSelectedBar >= 0 && m_nSelectedBar < m_nBarCount && m_pBars) {
         if (MapAxisToBar(m_nSelectedBar) < 0)
             return;
         const UNIKDATA& later = m_pBars[m_nSelectedBar];
-        PutDateParts(rec + 24, &later);
-        PutDateParts(rec + 44, m_nSelectedBar > 0 ? &m_pBars[m_nSelectedBar - 1] : nullptr);
+        int32_t l[5] = {}, e[5] = {};
+        PutDateParts(l, &later);
+        PutDateParts(e, m_nSelectedBar > 0 ? &m_pBars[m_nSelectedBar - 1] : nullptr);
+        rec.SetEnds(l, e);
         date = later.date;
     }
     const int32_t type = m_nDataKind, length = m_nPeriod;
-    memcpy(rec + 64, &type, 4);
-    memcpy(rec + 68, &length, 4);
+    rec.nPeriodType = type;
+    rec.nPeriod = length;
     if (date == g_lastBroadcast.date && type == g_lastBroadcast.type && length == g_lastBroadcast.length)
         return;
     g_lastBroadcast = {date, type, length};
-    BroadcastUnitCommand(35, LPARAM(rec));
+    BroadcastUnitCommand(UCMD_SELECTDATE, LPARAM(&rec));
 }
 
 void CATTLineView::PlaceExchangeMark(int date, const CString& caption, const CString& buy, const CString& sell,

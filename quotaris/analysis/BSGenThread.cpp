@@ -655,11 +655,14 @@ bool CBSGenThread::BuildFundFlowTable(CArray<_SIG_TABLE_REPT_>& report)
     CArray<SIGNAL_FOLDER*> folders;
     if (CZJLSettingDlg::m_bAllAShares)
     {
-        // The A-share list is copied on the GUI thread like the folders.
+        // The A-share list is copied under the lists' lock: the GUI thread may rebuild it.
         auto* all = new SIGNAL_FOLDER;
-        CQuoteMng* mng = CTickvaultContext::GetQuoteMng();
-        if (CArray<stockDefine>* list = mng != nullptr ? mng->GetSysStockList(25) : nullptr)
-            all->stocks.Copy(*list);
+        if (CQuoteMng* mng = CTickvaultContext::GetQuoteMng())
+        {
+            auto hold = mng->LockLists();
+            if (CArray<stockDefine>* list = mng->GetSysStockList(25))
+                all->stocks.Copy(*list);
+        }
         folders.Add(all);
     }
     else if (m_hLink != 0)

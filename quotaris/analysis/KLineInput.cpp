@@ -98,8 +98,8 @@ void CKLineWnd::OnMouseMove(UINT flags, CPoint point)
         }
         if (cur && cur->m_nSelectedBar >= 0) {
             const AXISPARAM& a = cur->AxisParam();
-            int32_t rec[4] = {cur->m_nCursorX, cur->m_nSelectedBar, a.nFirstVisible, a.nLastVisible};
-            BroadcastUnitCommand(22, LPARAM(rec));
+            UNIT_CURSORBAR rec{cur->m_nCursorX, cur->m_nSelectedBar, a.nFirstVisible, a.nLastVisible};
+            BroadcastUnitCommand(UCMD_CURSORBAR, LPARAM(&rec));
         }
     }
     if (!m_bSelectMode || !m_bButtonDown)
@@ -138,28 +138,24 @@ void CKLineWnd::OnMouseMove(UINT flags, CPoint point)
             continue;
         if (CCommonFun::GetStockType(WORD(p->m_nMarket), p->m_strCode) == 1)
             continue;
-        BYTE rec[72] = {};
-        rec[0] = 1;
-        rec[1] = c.x < s.x ? 1 : 0;
+        UNIT_SELECTDATE rec;
+        rec.bRightToLeft = c.x < s.x ? 1 : 0;
         const CStringA code(p->m_strCode.Left(8));
-        memcpy(rec + 11, code.GetString(), size_t(std::min(code.GetLength(), 8)));
-        const int32_t market = p->m_nMarket;
-        memcpy(rec + 20, &market, 4);
+        rec.SetCode(code.GetString(), code.GetLength());
+        rec.nMarket = p->m_nMarket;
         const UNIKDATA& later = p->m_pBars[b];
         const UNIKDATA& earlier = p->m_pBars[a];
         const int32_t l[5] = {later.date / 10000, later.date / 100 % 100, later.date % 100, later.time / 10000,
                               later.time / 100 % 100};
         const int32_t e[5] = {earlier.date / 10000, earlier.date / 100 % 100, earlier.date % 100,
                               earlier.time / 10000, earlier.time / 100 % 100};
-        memcpy(rec + 24, l, sizeof l);
-        memcpy(rec + 44, e, sizeof e);
-        const int32_t type = p->m_nDataKind, length = p->m_nPeriod;
-        memcpy(rec + 64, &type, 4);
-        memcpy(rec + 68, &length, 4);
+        rec.SetEnds(l, e);
+        rec.nPeriodType = p->m_nDataKind;
+        rec.nPeriod = p->m_nPeriod;
         if (later.date != g_nLastLater || earlier.date != g_nLastEarlier) {
             g_nLastLater = later.date;
             g_nLastEarlier = earlier.date;
-            BroadcastUnitCommand(35, LPARAM(rec));
+            BroadcastUnitCommand(UCMD_SELECTDATE, LPARAM(&rec));
         }
     }
 }
@@ -369,18 +365,10 @@ void CKLineWnd::NavigateList(bool next)
         quotes->GetPrevCode(m_strNavCode, m_nNavMarket, code, market, kind, param);
     if (code.IsEmpty())
         return;
-    // {market word; 2 bytes; the code in a zero-filled field of 8 characters, at most 6 used}
-    BYTE rec[4 + 8 * sizeof(WCHAR)] = {};
-    const WORD w = WORD(market);
-    memcpy(rec, &w, 2);
-    const int n = std::min(code.GetLength(), 6);
-    for (int i = 0; i < n; ++i) {
-        const WCHAR c = code[i];
-        memcpy(rec + 4 + i * sizeof(WCHAR), &c, sizeof c);
-    }
+    UNIT_RESETSTOCK rec = UNIT_RESETSTOCK::Make(market, code);
     if (CRecvDataEngine* engine = CRecvDataEngine::Instance(nullptr, nullptr))
         engine->ClearRequest();
-    BroadcastUnitCommand(UCMD_RESETSTOCK, LPARAM(rec));
+    BroadcastUnitCommand(UCMD_RESETSTOCK, LPARAM(&rec));
     // The unit shows the reached security at once; the others hear of it on release.
     SetStock(code.Left(6), market);
     m_strNavCode = code.Left(6);

@@ -114,28 +114,24 @@ void CKLineWnd::MoveRangeEnd(CRangeSum* record, int end, int direction, int step
     const int b = sel->IndexFromPoint(CPoint(std::max(m_rcSelect[0], m_rcSelect[2]), 0));
     if (a < 0 || b < 0 || a >= sel->m_nBarCount || b >= sel->m_nBarCount)
         return;
-    BYTE rec[72] = {};
-    rec[0] = 1;
-    rec[1] = end == 0 ? 1 : 0;
+    UNIT_SELECTDATE rec;
+    rec.bRightToLeft = end == 0 ? 1 : 0;
     const CStringA code(sel->m_strCode.Left(8));
-    memcpy(rec + 11, code.GetString(), size_t(std::min(code.GetLength(), 8)));
-    const int32_t market = sel->m_nMarket;
-    memcpy(rec + 20, &market, 4);
+    rec.SetCode(code.GetString(), code.GetLength());
+    rec.nMarket = sel->m_nMarket;
     const UNIKDATA& later = sel->m_pBars[b];
     const UNIKDATA& earlier = sel->m_pBars[a];
     const int32_t l[5] = {later.date / 10000, later.date / 100 % 100, later.date % 100, later.time / 10000,
                           later.time / 100 % 100};
     const int32_t f[5] = {earlier.date / 10000, earlier.date / 100 % 100, earlier.date % 100, earlier.time / 10000,
                           earlier.time / 100 % 100};
-    memcpy(rec + 24, l, sizeof l);
-    memcpy(rec + 44, f, sizeof f);
-    const int32_t type = sel->m_nDataKind, length = sel->m_nPeriod;
-    memcpy(rec + 64, &type, 4);
-    memcpy(rec + 68, &length, 4);
+    rec.SetEnds(l, f);
+    rec.nPeriodType = sel->m_nDataKind;
+    rec.nPeriod = sel->m_nPeriod;
     if (later.date != g_nMovedLater || earlier.date != g_nMovedEarlier) {
         g_nMovedLater = later.date;
         g_nMovedEarlier = earlier.date;
-        BroadcastUnitCommand(35, LPARAM(rec));
+        BroadcastUnitCommand(UCMD_SELECTDATE, LPARAM(&rec));
     }
 }
 

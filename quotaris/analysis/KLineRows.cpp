@@ -386,8 +386,9 @@ bool CKLineWnd::DeleteSelectedIndicator()
     return false;
 }
 
-// TechData.dat: the five header ints, one record per row, the seven row-hidden flags. Read only
-// when whole and every record checks; otherwise the rows stay as created.
+// TechData.dat: the five header ints, one record per row, the seven row-hidden flags. A short
+// file leaves zeros; a malformed record stops the restore with the rows before it kept. A file
+// not read whole is kept beside as TechData.dat.bad before the next save can replace it.
 int CKLineWnd::LoadTechData(const CString& path)
 {
     CFile file;
@@ -396,51 +397,56 @@ int CKLineWnd::LoadTechData(const CString& path)
     std::vector<BYTE> bytes;
     try {
         const ULONGLONG size = file.GetLength();
-        if (size != TECHDATA_SIZE) {
-            QvLog("kline: TechData.dat of %llu bytes ignored", (unsigned long long)size);
+        if (size == 0)
+            return 0;
+        // Never more than the file's own size is read.
+        bytes.assign(size_t(std::min<ULONGLONG>(size, TECHDATA_SIZE)), 0);
+        if (file.Read(bytes.data(), UINT(bytes.size())) != UINT(bytes.size())) {
+            KeepDamagedTechData(path, "could not be read; nothing restored");
             return 0;
         }
-        bytes.resize(size_t(size));
-        if (file.Read(bytes.data(), UINT(size)) != UINT(size))
-            return 0;
+        if (size > TECHDATA_SIZE)
+            KeepDamagedTechData(path, "is longer than a layout; its layout part is restored");
         file.Close();
     } catch (CException* e) {
         e->Delete();
-        QvLog("kline: TechData.dat not read");
+        KeepDamagedTechData(path, "could not be read; nothing restored");
         return 0;
     }
-    if (memcmp(bytes.data(), kTechDataHeader, sizeof kTechDataHeader) != 0) {
-        QvLog("kline: TechData.dat with another header ignored");
+    if (bytes.size() < sizeof kTechDataHeader || memcmp(bytes.data(), kTechDataHeader, sizeof kTechDataHeader) != 0) {
+        KeepDamagedTechData(path, "has another header; nothing restored");
         return 0;
     }
-    std::vector<std::unique_ptr<ATTLineViewInfo>> records;
-    for (int i = 0; i < KLINE_ROWS; ++i) {
-        auto r = std::make_unique<ATTLineViewInfo>();
-        memcpy(r.get(), bytes.data() + 20 + size_t(i) * sizeof(ATTLineViewInfo), sizeof(ATTLineViewInfo));
-        CString why;
-        if (!CheckATTLineViewInfo(*r, &why)) {
-            QvLog("kline: TechData.dat row %d refused (%s)", i, CStringA(why).GetString());
-            return 0;
-        }
-        records.push_back(std::move(r));
+    const size_t whole = bytes.size();
+    if (whole < size_t(TECHDATA_SIZE)) {
+        CStringA what;
+        what.Format("is cut at %zu of %d bytes; the missing part restores as zeros", whole, int(TECHDATA_SIZE));
+        KeepDamagedTechData(path, what.GetString());
+        bytes.resize(TECHDATA_SIZE, 0);
     }
-    const BYTE* flags = bytes.data() + 20 + KLINE_ROWS * sizeof(ATTLineViewInfo);
-    for (int i = 0; i < KLINE_ROWS; ++i)
-        if (flags[i] > 1 || (i == 0 && flags[i] != 0)) {
-            QvLog("kline: TechData.dat row flags refused");
-            return 0;
-        }
+    int restored = 0;
     try {
-        for (int i = 0; i < KLINE_ROWS && i < m_arrPanes.GetSize(); ++i)
-            m_arrPanes[i]->PutATTLineViewInfo(records[size_t(i)].get());
+        for (int i = 0; i < KLINE_ROWS && i < m_arrPanes.GetSize(); ++i) {
+            auto r = std::make_unique<ATTLineViewInfo>();
+            memcpy(r.get(), bytes.data() + 20 + size_t(i) * sizeof(ATTLineViewInfo), sizeof(ATTLineViewInfo));
+            m_arrPanes[i]->PutATTLineViewInfo(r.get());
+            ++restored;
+        }
     } catch (CException* e) {
         WCHAR why[160] = {};
         e->GetErrorMessage(why, 160);
         e->Delete();
-        QvLog("kline: TechData.dat restore stopped: %s", QvToUtf8(CString(why)).c_str());
+        CStringA what;
+        what.Format("stopped at row %d (%s); the %d rows before it are kept", restored,
+                    QvToUtf8(CString(why)).c_str(), restored);
+        KeepDamagedTechData(path, what.GetString());
     }
+    // Rows take their flags (1 hidden, anything else shown) as far as the restore reached: the
+    // row it stopped in shows when its indicators were placed before the fault.
+    const BYTE* flags = bytes.data() + 20 + KLINE_ROWS * sizeof(ATTLineViewInfo);
     for (int i = 1; i < KLINE_ROWS; ++i) {
-        if (flags[i] == 0) {
+        const bool reached = i < restored || (i == restored && Pane(i)->m_arrFigures.GetSize() > 0);
+        if (reached && flags[i] != 1) {
             ShowRow(i);
             Pane(i)->CopyAxis(Pane(0));
         } else {
@@ -449,6 +455,15 @@ int CKLineWnd::LoadTechData(const CString& path)
     }
     RecalcPaneHeights();
     return 1;
+}
+
+// One log line naming the file and what was kept; the damaged file is copied beside (the newest
+// only), so the save at the close never takes the user's drawings with it.
+void CKLineWnd::KeepDamagedTechData(const CString& path, const char* what)
+{
+    const bool kept = CopyFileW(path, path + u".bad", FALSE) != 0;
+    QvLog("kline: %s %s%s", QvToUtf8(path).c_str(), what,
+          kept ? "; the file is kept as TechData.dat.bad" : "; it could not be copied aside");
 }
 
 bool CKLineWnd::SaveTechData(const CString& path)

@@ -286,14 +286,8 @@ LRESULT CKLineWnd::ProcessCommand(UINT id, LPARAM param)
         return 1;
     }
     case UCMD_QUOTEUPDATE: {
-        struct QuoteUpdate
-        {
-            HWND window;
-            CString code;
-            int market;
-        };
-        auto* p = reinterpret_cast<const QuoteUpdate*>(param);
-        if (p && cur && p->window != GetSafeHwnd() && p->code == cur->m_strCode && p->market == cur->m_nMarket) {
+        auto* p = reinterpret_cast<const UNIT_QUOTEUPDATE*>(param);
+        if (p && cur && p->hWnd != GetSafeHwnd() && p->strCode == cur->m_strCode && p->nMarket == cur->m_nMarket) {
             cur->UpdateLiveBar();
             OnQuoteForSignals();
             Invalidate(FALSE);
@@ -320,7 +314,7 @@ LRESULT CKLineWnd::ProcessCommand(UINT id, LPARAM param)
         return 1;
     case UCMD_QUERYSTATE:
         if (param)
-            *reinterpret_cast<bool*>(param) = m_bAcptCode;
+            reinterpret_cast<UNIT_QUERYSTATE*>(param)->bShowsStock = m_bAcptCode ? 1 : 0;
         return 1;
     case 10:
         for (CKLineTipWnd* t : m_pTips)
@@ -336,35 +330,28 @@ LRESULT CKLineWnd::ProcessCommand(UINT id, LPARAM param)
     case UCMD_RESETSTOCK: {
         if (!param || !cur)
             return 1;
-        const BYTE* rec = reinterpret_cast<const BYTE*>(param);
-        WORD market;
-        memcpy(&market, rec, 2);
-        // The code field is 8 characters: copied bounded.
-        WCHAR code[9] = {};
-        memcpy(code, rec + 4, 8 * sizeof(WCHAR));
-        code[8] = 0;
-        cur->m_strCode = code;
-        cur->m_nMarket = short(market);
+        const auto* rec = reinterpret_cast<const UNIT_RESETSTOCK*>(param);
+        cur->m_strCode = rec->Code();
+        cur->m_nMarket = short(WORD(rec->nMarket));
         // The bars follow with the security's set-up; the old signals go now.
         ClearSignalMarks();
         SyncPanes();
         Invalidate(FALSE);
         return 1;
     }
-    case 24:
+    case UCMD_INDICATORLAYOUT:
         if (param)
             ApplyIndicatorLayout(*reinterpret_cast<const KLINE_INDICATOR_LAYOUT*>(param));
         return 0;
-    case 25: {
+    case UCMD_HISTORYUPDATED: {
         if (!cur)
             return 0;
         if (param) {
-            const BYTE* rec = reinterpret_cast<const BYTE*>(param);
-            int32_t market, kind;
-            memcpy(&market, rec, 4);
-            memcpy(&kind, rec + 20, 4);
-            const CString code = kline::NarrowField(reinterpret_cast<const char*>(rec + 4), 16);
-            if (code != cur->m_strCode || market != cur->m_nMarket || kind != cur->m_nDataKind)
+            const auto* rec = reinterpret_cast<const HISTORYUPDATED*>(param);
+            WCHAR code[9] = {};
+            for (int i = 0; i < 8 && rec->szCode[i] != 0; ++i)
+                code[i] = rec->szCode[i];
+            if (CString(code) != cur->m_strCode || rec->nMarket != cur->m_nMarket || rec->nKind != cur->m_nDataKind)
                 return 0;
         }
         cur->SetFocus();

@@ -6,6 +6,7 @@
 #include "platform/Collections.h"
 #include "quotaris/analysis/RangeStatDlg.h"
 #include "quotaris/analysis/TechGroupDlg.h"
+#include "quotaris/shell/UnitCommands.h"
 
 class CATTLineView;
 class CATTFigure;
@@ -29,15 +30,6 @@ struct KLINE_TEXTNOTE
     CString strText;
     CATTLineView* pPane = nullptr;
     CBaseFigure* pFigure = nullptr;  // the note figure when the tools are linked
-};
-
-// The parameter of broadcast 24.
-struct KLINE_INDICATOR_LAYOUT
-{
-    bool bListOnly = false;
-    bool bUseGroup = false;
-    const int* pCodes = nullptr;
-    int nCount = 0;
 };
 
 class CKLineWnd : public CDayLineBase, public CRangeSumHost, public CTechGroupPanes
@@ -101,6 +93,7 @@ public:
     static bool IsMainChartCode(DWORD code);
     int LoadTechData(const CString& path);
     bool SaveTechData(const CString& path);
+    void KeepDamagedTechData(const CString& path, const char* what);
 
     // Moving indicators between rows and the pane menu's row commands (KLineRowMoves.cpp).
     void DropFigure(int row, int figure, CPoint screen);

@@ -264,7 +264,7 @@ void CRtLineWnd::OnMouseMove(UINT, CPoint point)
     }
     if (m_bTracking)
         return;
-    BroadcastUnitCommand(UCMD_CLEARSELECT, (LPARAM)this);
+    BroadcastUnitCommand(UCMD_CLEARSELECT, (LPARAM) static_cast<CBaseUnitWnd*>(this));
     if (!m_bLocked)
         SetFocus();
     m_bTracking = true;
@@ -445,9 +445,7 @@ void CRtLineWnd::BrowseTo(bool next)
         return;
     if (CRecvDataEngine* engine = CRecvDataEngine::Instance(nullptr, nullptr))
         engine->ClearRequest();
-    UNIT_RESETSTOCK record;
-    record.nMarket = market;
-    record.strCode = code.Left(6);
+    UNIT_RESETSTOCK record = UNIT_RESETSTOCK::Make(market, code);
     BroadcastUnitCommand(UCMD_RESETSTOCK, (LPARAM)&record);
     m_strBrowseCode = code;
     m_nBrowseMarket = market;

@@ -780,7 +780,7 @@ LRESULT CRtLineWnd::ProcessCommand(UINT id, LPARAM param)
         return 1;
     }
     case UCMD_CLEARSELECT:
-        if ((CWnd*)param != this && m_bTracking)
+        if (reinterpret_cast<const CBaseUnitWnd*>(param) != static_cast<const CBaseUnitWnd*>(this) && m_bTracking)
         {
             m_bTracking = false;
             if (m_hWnd != 0)

@@ -108,7 +108,7 @@ LRESULT CStockF10Wnd::ProcessCommand(UINT id, LPARAM param)
         return 1;
     case UCMD_QUERYSTATE:
         if (param != 0)
-            *reinterpret_cast<BYTE*>(param) = m_bState;
+            reinterpret_cast<UNIT_QUERYSTATE*>(param)->bShowsStock = m_bState ? 1 : 0;
         return 1;
     case UCMD_SETFOCUS:
         if (m_hWnd)

@@ -204,7 +204,7 @@ LRESULT CStockFenJiaWnd::ProcessCommand(UINT id, LPARAM param)
         return 0;
     case UCMD_QUERYSTATE:
         if (param != 0)
-            *reinterpret_cast<BYTE*>(param) = m_bAcceptCode ? 1 : 0;
+            reinterpret_cast<UNIT_QUERYSTATE*>(param)->bShowsStock = m_bAcceptCode ? 1 : 0;
         return 1;
     default:
         return 0;

@@ -120,7 +120,7 @@ LRESULT CStockMingXiWnd::ProcessCommand(UINT id, LPARAM param)
     }
     case UCMD_QUERYSTATE:
         if (param != 0)
-            *reinterpret_cast<BYTE*>(param) = m_bAcceptCode;
+            reinterpret_cast<UNIT_QUERYSTATE*>(param)->bShowsStock = m_bAcceptCode ? 1 : 0;
         return 1;
     default:
         return 0;

@@ -198,7 +198,7 @@ LRESULT CStockQuoteWnd::ProcessCommand(UINT id, LPARAM param)
     {
         const auto* r = reinterpret_cast<const UNIT_RESETSTOCK*>(param);
         if (r != nullptr)
-            SetStock(r->strCode, r->nMarket);
+            SetStock(r->Code(), WORD(r->nMarket));
         if (m_hWnd)
             Invalidate(FALSE);
         return 1;

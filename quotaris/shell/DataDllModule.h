@@ -1,5 +1,6 @@
 #pragma once
 // CDataDllModule: the data engine's way back into the program. Its slots run on the GUI thread.
+#include "quotaris/shell/UnitCommands.h"
 #include "tickvault/TickvaultHelper.h"
 
 // The window value of NotifyWindow that stands for the daily signal thread.
@@ -33,13 +34,3 @@ public:
     static DWORD s_nSignalWaitMs;
 };
 
-// Record of UCMD_HISTORYUPDATED.
-#pragma pack(push, 1)
-struct HISTORYUPDATED
-{
-    int32_t nMarket;
-    WCHAR szCode[8];
-    int32_t nKind;  // 8 minute bars, 9 day bars
-};
-#pragma pack(pop)
-#define UCMD_HISTORYUPDATED 25

@@ -9,14 +9,8 @@
 #include "panehost/BaseUnitWnd.h"
 #include "quotaris/shell/TextLines.h"
 #include "quotaris/shell/TextPager.h"
+#include "quotaris/shell/UnitCommands.h"
 
-#define UCMD_SHOWINFOTEXT 47
-
-enum
-{
-    INFOTEXT_HEADER = 128,
-    INFOTEXT_TEXT = 132,
-};
 
 class CInfoDataWnd : public CBaseUnitWnd
 {

@@ -8,12 +8,15 @@
 #include "platform/Handles.h"
 #include "platform/Registry.h"
 #include "platform/Log.h"
+#include "platform/LogFile.h"
 #include "platform/MessageBox.h"
 #include "platform/Sync.h"
+#include "panehost/Markup.h"
 #include "panehost/PanehostHelper.h"
 #include "platform/Conversions.h"
 #include "platform/Wnd.h"
 #include "quotaris/analysis/BSGenThread.h"
+#include "quotaris/res/AuthoredLayout.h"
 #include "quotaris/res/QuotarisResources.h"
 #include "quotaris/shell/ArchiveUnpack.h"
 #include "quotaris/shell/Broadcast.h"
@@ -329,6 +332,13 @@ bool FileThere(const CString& path)
     return GetFileAttributesW(path) != INVALID_FILE_ATTRIBUTES;
 }
 
+// A layout description the frame can start from: well-formed, naming at least one page.
+bool IsUsableLayout(const CString& text)
+{
+    CMarkup xml;
+    return !text.IsEmpty() && xml.SetDoc(text) && xml.FindChildElem(u"Panehost");
+}
+
 }  // namespace
 
 CString ResourceUrl()
@@ -410,6 +420,11 @@ BOOL CQuotarisApp::InitInstance()
         return FALSE;
     }
 
+    // The log goes to the program folder too, where a user finds what was dropped and why.
+    CreateDirectoryW(m_strAppDir + u"\\Log", nullptr);
+    if (!QvSetRotatingLogFile(qv::HostPath(m_strAppDir + u"\\Log\\quotaris.log").c_str(), 1ul << 20))
+        QvLog("start-up: Log\\quotaris.log cannot be opened; the log goes to standard error only");
+
     // 4. The built-in pages.
     if (FileThere(m_strAppDir + u"\\html.zip"))
         MoveFileExW(m_strAppDir + u"\\html.zip", m_strAppDir + u"\\Data\\html.zip", MOVEFILE_REPLACE_EXISTING);
@@ -417,8 +432,14 @@ BOOL CQuotarisApp::InitInstance()
 
     // 5. The layout description.
     m_strLayout.Empty();
-    if (!ReadScrambledText(m_strAppDir + u"\\StockBase.dat", m_strLayout))
-        QvLog("start-up: StockBase.dat could not be read whole; the layout may be empty");
+    if (!ReadScrambledText(m_strAppDir + u"\\StockBase.dat", m_strLayout) || !IsUsableLayout(m_strLayout))
+    {
+        // A damaged description would start an empty window: the user is told once, and the
+        // program starts with the layout it ships with (the file itself is left as it is).
+        QvLog("start-up: StockBase.dat is damaged; dropped whole, the built-in authored layout is used");
+        AfxMessageBox(u"布局描述文件 StockBase.dat 已损坏，程序将使用自带的默认布局启动。", MB_ICONWARNING);
+        m_strLayout = QvFromUtf8(AuthoredLayoutText());
+    }
     m_strAppSite = CPanehostWnd::GetAppSite(m_strLayout);
     m_strHttpHost = m_strAppSite;
     m_strHttpHost = CHTTPDataMng::Instance()->GetHost();
@@ -533,7 +554,9 @@ BOOL CQuotarisApp::InitInstance()
     auto* frame = new CMainFrame;
     if (!frame->LoadFrame(IDR_MAINFRAME, WS_OVERLAPPEDWINDOW | FWS_ADDTOTITLE))
     {
-        delete frame;
+        // A frame whose creation failed has already deleted itself (PostNcDestroy), and with
+        // itself the application's pointer to it.
+        m_pMainWnd = nullptr;
         return FALSE;
     }
     m_pMainWnd = frame;

@@ -95,7 +95,7 @@ public:
             if (id == 1)
                 line += " " + QvToUtf8(reinterpret_cast<const UNIT_SETSTOCK*>(p)->strCode);
             if (id == 21)
-                line += " " + QvToUtf8(reinterpret_cast<const UNIT_RESETSTOCK*>(p)->strCode);
+                line += " " + QvToUtf8(reinterpret_cast<const UNIT_RESETSTOCK*>(p)->Code());
             log.push_back(line);
         });
     }

@@ -75,10 +75,8 @@ protected:
         });
         SetBroadcastSink([this](UINT id, LPARAM param) {
             broadcasts.push_back(id);
-            if (id == UCMD_RESETSTOCK && param) {
-                const BYTE* rec = reinterpret_cast<const BYTE*>(param);
-                resetCodes.push_back(CString(reinterpret_cast<const WCHAR*>(rec + 4), 6));
-            }
+            if (id == UCMD_RESETSTOCK && param)
+                resetCodes.push_back(reinterpret_cast<const UNIT_RESETSTOCK*>(param)->Code());
         });
     }
     void TearDown() override

@@ -97,9 +97,6 @@ TEST_F(KLineTest, AMalformedRecordThrowsAndLeavesThePaneAsItWas)
         void (*damage)(ATTLineViewInfo&);
     } cases[] = {
         {"11 figures", [](ATTLineViewInfo& r) { r.nFigures = 11; }},
-        {"33 tools", [](ATTLineViewInfo& r) { r.nTools = 33; }},
-        {"kind 15", [](ATTLineViewInfo& r) { r.tools[0].lFirst = 15; }},
-        {"host outside the list", [](ATTLineViewInfo& r) { r.tools[0].lSecond = 3; }},
         {"period 0", [](ATTLineViewInfo& r) { r.nPeriod = 0; }},
         {"minute length 7", [](ATTLineViewInfo& r) { r.nPeriod = 7; }},
         {"code 89", [](ATTLineViewInfo& r) { r.figures[1].dwATT = 89; }},
@@ -122,6 +119,36 @@ TEST_F(KLineTest, AMalformedRecordThrowsAndLeavesThePaneAsItWas)
         EXPECT_TRUE(thrown);
         EXPECT_EQ(2, p->m_arrFigures.GetSize());
         EXPECT_EQ(15, p->m_nPeriod);
+    }
+    // A bad tool snapshot throws with the indicators and the tools before it placed, the
+    // colours not taken.
+    const struct
+    {
+        const char* what;
+        void (*damage)(ATTLineViewInfo&);
+        int toolsKept;
+    } tools[] = {
+        {"33 tools", [](ATTLineViewInfo& r) { r.nTools = 33; }, 0},
+        {"kind 15 third", [](ATTLineViewInfo& r) { r.tools[2].lFirst = 15; }, 2},
+        {"host outside the list second", [](ATTLineViewInfo& r) { r.tools[1].lSecond = 3; }, 1},
+    };
+    for (const auto& c : tools) {
+        SCOPED_TRACE(c.what);
+        auto bad = std::make_unique<ATTLineViewInfo>(*good);
+        c.damage(*bad);
+        Fill(p, 2, 1);
+        p->m_crBack = 0;
+        bool thrown = false;
+        try {
+            p->PutATTLineViewInfo(bad.get());
+        } catch (CQVException* e) {
+            thrown = true;
+            e->Delete();
+        }
+        EXPECT_TRUE(thrown);
+        EXPECT_EQ(3, p->m_arrFigures.GetSize());
+        EXPECT_EQ(c.toolsKept, p->m_arrDrawFigures.GetSize());
+        EXPECT_EQ(COLORREF(0), p->m_crBack);
     }
     // Kinds 0 and 11 to 13 are passed over without error.
     auto marks = std::make_unique<ATTLineViewInfo>(*good);
@@ -192,43 +219,59 @@ TEST_F(KLineTechDataTest, TheLayoutRoundTripsThroughTheFile)
     EXPECT_EQ(DWORD(13), unit->Pane(3)->m_arrFigures[0]->GetATT());
 }
 
-TEST_F(KLineTechDataTest, ADamagedFileLeavesTheRowsAsCreated)
+// A damaged file restores what it can: a wrong header nothing, a short file its missing part as
+// zeros, a malformed record the rows before it (and the indicators and tools before a bad tool).
+// What was not read whole is kept as TechData.dat.bad, which the save at the close leaves alone.
+TEST_F(KLineTechDataTest, ADamagedFileRestoresTheRowsBeforeTheFaultAndIsKeptAside)
 {
     MakeUnit();
     Layout();
     ASSERT_TRUE(unit->SaveTechData(WinFile()));
     const std::string whole = ReadBytes(File());
+    const size_t record = 25747;
+    auto changed = [&](size_t at, char value) {
+        std::string b = whole;
+        b[at] = value;
+        return b;
+    };
     const struct
     {
         const char* what;
         std::string bytes;
+        int result;
+        int shown;         // rows shown after the restore
+        int row2Tools;     // tools restored in row 2 (-1: row 2 not restored)
+        bool keptAside;
     } cases[] = {
-        {"short", whole.substr(0, whole.size() - 1)},
-        {"empty", std::string()},
-        {"bad header", std::string("\x04") + whole.substr(1)},
-        {"one bad record (row 3's period)",
-         [&] {
-             std::string b = whole;
-             const size_t at = 20 + 3 * 25747 + 34;
-             b[at] = 7;
-             return b;
-         }()},
-        {"row 0 hidden",
-         [&] {
-             std::string b = whole;
-             b[20 + 7 * 25747] = 1;
-             return b;
-         }()},
+        {"empty", std::string(), 0, 1, -1, false},
+        {"bad header", std::string("\x04") + whole.substr(1), 0, 1, -1, true},
+        {"cut after row 3", whole.substr(0, 20 + 4 * record), 1, 4, 3, true},
+        {"one bad record (row 3's period)", changed(20 + 3 * record + 34, 7), 1, 3, 3, true},
+        {"row 2's second tool of kind 15", changed(20 + 2 * record + 1367 + 761, 15), 1, 3, 1, true},
+        {"row 0 flagged hidden (ignored)", changed(20 + 7 * record, 1), 1, 4, 3, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
+        std::filesystem::remove(File() + ".bad");
         WriteBytes(File(), c.bytes);
         unit.reset();
         MakeUnit();
-        EXPECT_EQ(0, unit->LoadTechData(WinFile()));
-        EXPECT_EQ(1, unit->GetShownRowCount());
-        EXPECT_EQ(1, Main()->m_arrFigures.GetSize());
-        EXPECT_EQ(c.bytes, ReadBytes(File())) << "the file is only read";
+        EXPECT_EQ(c.result, unit->LoadTechData(WinFile()));
+        EXPECT_EQ(c.shown, unit->GetShownRowCount());
+        if (c.row2Tools >= 0) {
+            EXPECT_EQ(DWORD(11), unit->Pane(1)->m_arrFigures[0]->GetATT());
+            EXPECT_EQ(2, unit->Pane(2)->m_arrFigures.GetSize());
+            EXPECT_EQ(c.row2Tools, unit->Pane(2)->m_arrDrawFigures.GetSize());
+        } else {
+            EXPECT_EQ(1, Main()->m_arrFigures.GetSize());
+        }
+        EXPECT_EQ(c.bytes, ReadBytes(File())) << "the load only reads";
+        ASSERT_EQ(c.keptAside, std::filesystem::exists(File() + ".bad"));
+        if (c.keptAside) {
+            EXPECT_EQ(c.bytes, ReadBytes(File() + ".bad"));
+            ASSERT_TRUE(unit->SaveTechData(WinFile()));
+            EXPECT_EQ(c.bytes, ReadBytes(File() + ".bad")) << "the save leaves the kept copy";
+        }
     }
 }
 

@@ -278,9 +278,7 @@ TEST_F(QuotePanelTest, ALockedPanelKeepsItsSecurity)
 
     UNIT_SETSTOCK other{u"600036", SH};
     EXPECT_EQ(1, panel.ProcessCommand(UCMD_SETSTOCK, (LPARAM)&other));
-    UNIT_RESETSTOCK reset;
-    reset.nMarket = SZ;
-    reset.strCode = u"000002";
+    UNIT_RESETSTOCK reset = UNIT_RESETSTOCK::Make(SZ, u"000002");
     EXPECT_EQ(1, panel.ProcessCommand(UCMD_RESETSTOCK, (LPARAM)&reset));
     EXPECT_EQ(CString(u"600000"), panel.GetCode());
 

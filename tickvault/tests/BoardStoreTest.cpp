@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/Log.h"
+#include "platform/LogFile.h"
 #include "platform/Profile.h"
 #include "tickvault/BoardScrambler.h"
 #include "tickvault/CalendarMath.h"
@@ -215,7 +217,13 @@ TEST_F(BoardStore, FavouriteFolders)
     names.Add(u"2.Empty");
     values.Add(u"");
     ASSERT_EQ(profile.ReplaceValues(0, u"\\SelfSelect", names, values), 0);
+    // What was dropped is said once, naming the folder and what was kept.
+    ASSERT_TRUE(QvSetRotatingLogFile(PathOf("test.log").c_str(), 1 << 20));
     ASSERT_TRUE(mng->LoadZiDingList());
+    QvSetLogFile(nullptr);
+    EXPECT_NE(ReadBytes(PathOf("test.log")).find("folder \"Tech\" of config\\QuotarisSelf.ini holds 2 malformed "
+                                                 "entries; dropped, its 2 securities kept"),
+              std::string::npos);
     ASSERT_EQ(mng->m_arZiDing.GetSize(), 3);
     EXPECT_EQ(mng->m_arZiDing[0]->id, 1);
     EXPECT_EQ(mng->m_arZiDing[2]->id, 0);

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstring>
+#include <filesystem>
+#include <thread>
 #include <vector>
 
 #include "tickvault/CalendarMath.h"
@@ -250,4 +253,62 @@ TEST_F(QuoteManager, SystemLists)
     const CArray<stockDefine>* all = mng->GetSysStockList(37);
     EXPECT_EQ(all->GetAt(0).market, MARKET_SH);
     EXPECT_EQ(all->GetAt(all->GetSize() - 1).market, MARKET_SZ);
+}
+
+// The loading window's worker loads the list files and the folders while the engine's market
+// table arrives on the GUI thread and a third thread reads the lists: the rebuilds never meet
+// each other or a reader, and the lists end as one quiet rebuild makes them.
+TEST_F(QuoteManager, ListLoadsAndMarketTablesRunAtOnce)
+{
+    std::vector<std::string> codes, names;
+    for (int i = 0; i < 300; ++i) {
+        codes.push_back(std::to_string(600000 + i));
+        names.push_back("N" + std::to_string(i));
+    }
+    std::vector<std::pair<const char*, const char*>> rows, fewer;
+    for (size_t i = 0; i < codes.size(); ++i) {
+        rows.emplace_back(codes[i].c_str(), names[i].c_str());
+        if (i % 3 != 0)
+            fewer.emplace_back(codes[i].c_str(), names[i].c_str());
+    }
+    auto full = MarketTable(MARKET_SH, rows), part = MarketTable(MARKET_SH, fewer);
+    std::filesystem::create_directories(PathOf("Data/List"));
+    std::filesystem::create_directories(PathOf("config"));
+    mng->HandleStockList(reinterpret_cast<tagMarket*>(full.data()));
+    mng->SaveQuoteCache();
+    ASSERT_TRUE(mng->LoadZiDingList());
+    ASSERT_TRUE(mng->AddSelfDefine(0, MARKET_SH, u"600001"));
+    mng->SaveZiDingList();
+
+    std::atomic<bool> done{false};
+    std::thread worker([&] {
+        for (int i = 0; i < 60; ++i) {
+            mng->LoadQuoteCache();
+            mng->LoadZiDingList();
+        }
+    });
+    std::thread reader([&] {
+        CArray<stockDefine> out;
+        CString code;
+        int market = 0;
+        while (!done) {
+            mng->GetStockListByType(LISTKIND_SYSTEM, 25, 0, 50, out);
+            mng->GetNextCode(0, u"600001", MARKET_SH, code, market, LISTKIND_SYSTEM, 25);
+            auto hold = mng->LockLists();
+            const CArray<stockDefine>* list = mng->GetSysStockList(25);
+            for (INT_PTR i = 0; i < list->GetSize(); ++i)
+                ASSERT_EQ(MARKET_SH, list->GetAt(i).market);
+        }
+    });
+    for (int i = 0; i < 60; ++i)
+        mng->HandleStockList(reinterpret_cast<tagMarket*>((i % 2 ? part : full).data()));
+    worker.join();
+    done = true;
+    reader.join();
+
+    mng->HandleStockList(reinterpret_cast<tagMarket*>(full.data()));
+    ASSERT_NE(nullptr, mng->GetSysStockList(25));
+    EXPECT_EQ(300, mng->GetSysStockList(25)->GetSize());
+    ASSERT_NE(nullptr, mng->GetFavoriteList(0));
+    EXPECT_EQ(1, mng->GetFavoriteList(0)->GetSize());
 }
