@@ -11,6 +11,8 @@
 #include "quotaris/shell/MainFrame.h"
 #include "quotaris/shell/QuotarisApp.h"
 #include "quotaris/shell/TabUnits.h"
+
+#include "panehost/PanehostView.h"
 #include "quotaris/shell/UnitCommands.h"
 #include "tickvault/QuoteMng.h"
 
@@ -205,7 +207,11 @@ void CKLineFunctionTab::BindScreeningList()
 {
     if (m_nType != 8)
         return;
+    // Through the view the unit lives in: while the page is made its frame has no active
+    // document yet.
     CBaseUnitWnd* list = FindBaseUnitWnd(u"StockList");
+    if (auto* view = DYNAMIC_DOWNCAST(CPanehostView, GetParent()); !list && view && view->GetDocument())
+        list = view->GetDocument()->GetBaseUnitWnd(u"StockList");
     if (!list)
         return;
     TabFrameActions().MarkScreeningList(list);

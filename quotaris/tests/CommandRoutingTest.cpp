@@ -254,12 +254,17 @@ TEST_F(CommandRoutingTest, TheDrawingToolsBarsButtonsDrawEveryKindByMouse)
     ASSERT_EQ(size_t(n), drawn().size());
     EXPECT_EQ(FIGURE_HORIZLINE, drawn().front()->m_nKind);
 
-    // "删除所有图形" takes the rest.
+    // "删除所有图形" takes the selected figure, and with none selected all the rest.
     const int index = bar.CommandToIndex(ID_TOOL_DELETEALL);
     ASSERT_GE(index, 0);
     const CRect r = bar.GetButton(index)->m_rect;
-    qvtest::Click(bar.GetSafeHwnd(), r.CenterPoint().x, r.CenterPoint().y);
-    EXPECT_TRUE(Pump([&] { return drawn().empty(); }, 3000));
+    for (int i = 0; i <= n && !drawn().empty(); ++i)
+    {
+        const size_t had = drawn().size();
+        qvtest::Click(bar.GetSafeHwnd(), r.CenterPoint().x, r.CenterPoint().y);
+        ASSERT_TRUE(Pump([&] { return drawn().size() < had; }, 3000));
+    }
+    EXPECT_TRUE(drawn().empty());
 }
 
 TEST_F(CommandRoutingTest, TheFramesChartCommandsReachTheUnitOnScreenAndTickTheirItems)
