@@ -417,6 +417,13 @@ TEST_F(CommandRoutingTest, TabBarsPromptsTrayAndTheFramesSmallCommands)
     EXPECT_EQ(2, quotes->GetListId());
     Run(33016);
     EXPECT_EQ(35, quotes->GetListId());
+    // With the favourites tab shown, the menu's "上证A股" still shows its list.
+    During([] { ::EndMenu(); });
+    click(stockBar, u"ZXG");
+    EXPECT_EQ(9, quotes->GetListKind());
+    Run(33127);
+    EXPECT_EQ(0, quotes->GetListKind());
+    EXPECT_EQ(2, quotes->GetListId());
 
     // Two alert texts: one prompt, showing the second.
     frame->SendMessage(WM_ALERTPROMPT, (WPARAM) new CString(u"第一条"), 0);
