@@ -67,6 +67,7 @@ public:
     const CString& GetSelectedKey() const { return m_strSelectedKey; }
     int GetMenuId() const;
     void SetScreeningResult(bool on) { m_bScreening = on; }
+    bool IsScreeningResult() const { return m_bScreening; }
     void SetShown(bool shown, bool tabActive)
     {
         m_bShown = shown;

@@ -35,6 +35,7 @@ const QvMenuItem kMainMenu[] = {
     {MF_SEPARATOR, 0, nullptr},
     {MF_STRING | MF_END, 33119, u"退出"},
     {MF_POPUP, 0, u"基本分析"},
+    {MF_STRING, 33470, u"首页"},
     {MF_POPUP | MF_END, 0, u"大盘分析"},
     {MF_STRING, 33174, u"上证180指数"},
     {MF_STRING, 33175, u"上证走势"},
@@ -58,13 +59,41 @@ const QvMenuItem kMainMenu[] = {
     {MF_STRING, 33133, u"上证权证"},
     {MF_STRING, 33152, u"深证权证"},
     {MF_STRING, 33134, u"上证债券"},
-    {MF_STRING | MF_END, 33135, u"深证债券"},
+    {MF_STRING, 33135, u"深证债券"},
+    {MF_SEPARATOR, 0, nullptr},
+    {MF_STRING, 33249, u"设置自选股"},
+    {MF_STRING | MF_END, 33505, u"查看更多板块..."},
     {MF_POPUP, 0, u"个股分析"},
     {MF_STRING, 33185, u"分时走势图"},
     {MF_STRING, 33186, u"技术分析图"},
     {MF_STRING, 33187, u"成交明细"},
     {MF_STRING, 33188, u"分价成交表"},
-    {MF_STRING | MF_END, 33189, u"F10基本资料"},
+    {MF_STRING, 33189, u"F10基本资料"},
+    {MF_SEPARATOR, 0, nullptr},
+    {MF_POPUP, 0, u"分析周期"},
+    {MF_STRING, 32827, u"5分钟"},
+    {MF_STRING, 32828, u"15分钟"},
+    {MF_STRING, 32829, u"30分钟"},
+    {MF_STRING, 32830, u"60分钟"},
+    {MF_STRING, 32851, u"120分钟"},
+    {MF_STRING, 32831, u"日线"},
+    {MF_STRING, 32832, u"周线"},
+    {MF_STRING, 32833, u"月线"},
+    {MF_STRING, 32834, u"季线"},
+    {MF_STRING | MF_END, 32835, u"年线"},
+    {MF_POPUP, 0, u"除权处理"},
+    {MF_STRING, 32843, u"不复权"},
+    {MF_STRING, 32927, u"上复权"},
+    {MF_STRING | MF_END, 32844, u"下复权"},
+    {MF_SEPARATOR, 0, nullptr},
+    {MF_POPUP, 0, u"Kavor密码"},
+    {MF_STRING, 33121, u"波段密码"},
+    {MF_STRING | MF_END, 33122, u"短线密码"},
+    {MF_STRING, 33123, u"Kavor生命线"},
+    {MF_STRING, 33311, u"筹码雷达"},
+    {MF_STRING, 33419, u"即时资金流分析"},
+    {MF_STRING, 33584, u"能量分析"},
+    {MF_STRING | MF_END, 33614, u"向上突破信号"},
     {MF_POPUP, 0, u"多股同列"},
     {MF_STRING, 33478, u"2 x 1"},
     {MF_STRING, 33479, u"1 x 2"},
@@ -141,6 +170,7 @@ const QvMenuItem kMainMenu[] = {
     {MF_STRING, 33524, u"今日出现B点"},
     {MF_STRING, 33525, u"今日出现S点"},
     {MF_STRING, 33297, u"自选股B/S监测预警"},
+    {MF_STRING, 33582, u"查看机构资金预警"},
     {MF_SEPARATOR, 0, nullptr},
     {MF_STRING, 33516, u"主力股票池"},
     {MF_STRING, 33517, u"短线股票池"},
@@ -187,7 +217,35 @@ const QvMenuItem kBoardMenu[] = {
     {MF_STRING, 33133, u"上证权证"},
     {MF_STRING, 33152, u"深证权证"},
     {MF_STRING, 33134, u"上证债券"},
-    {MF_STRING | MF_END, 33135, u"深证债券"},
+    {MF_STRING, 33135, u"深证债券"},
+    {MF_SEPARATOR, 0, nullptr},
+    {MF_STRING, 33249, u"设置自选股"},
+    {MF_STRING | MF_END, 33505, u"查看更多板块..."},
+};
+
+// The stock bar's drop-downs of its Shanghai and Shenzhen tabs: the quote list's fixed lists.
+const QvMenuItem kShanghaiMenu[] = {
+    {MF_POPUP | MF_END, 0, u"沪证指数"},
+    {MF_STRING, 33017, u"上证指数"},
+    {MF_STRING, 33018, u"上证A股"},
+    {MF_STRING, 33019, u"上证B股"},
+    {MF_STRING, 33020, u"上证基金"},
+    {MF_STRING, 33044, u"上证权证"},
+    {MF_STRING, 33021, u"上证债券"},
+    {MF_STRING, 33022, u"上证ST股"},
+    {MF_STRING | MF_END, 33024, u"上证全部股票"},
+};
+const QvMenuItem kShenzhenMenu[] = {
+    {MF_POPUP | MF_END, 0, u"深证指数"},
+    {MF_STRING, 33010, u"深证指数"},
+    {MF_STRING, 33011, u"深证A股"},
+    {MF_STRING, 33012, u"深证B股"},
+    {MF_STRING, 33013, u"深证基金"},
+    {MF_STRING, 33045, u"深证权证"},
+    {MF_STRING, 33014, u"深证债券"},
+    {MF_STRING, 33015, u"深证ST股"},
+    {MF_STRING, 33016, u"深证全部股票"},
+    {MF_STRING | MF_END, 33030, u"深证中小企业板"},
 };
 
 }  // namespace
@@ -201,6 +259,8 @@ void QuotarisRegisterResources()
     const HINSTANCE module = QvRegisterResourceModule("quotaris", true);
     QvAddMenuResource(module, IDR_MAINFRAME, kMainMenu, std::size(kMainMenu));
     QvAddMenuResource(module, IDR_BOARDMENU, kBoardMenu, std::size(kBoardMenu));
+    QvAddMenuResource(module, 188, kShanghaiMenu, std::size(kShanghaiMenu));
+    QvAddMenuResource(module, 189, kShenzhenMenu, std::size(kShenzhenMenu));
     QvAddStringResource(module, IDR_MAINFRAME, u"Velmar证券分析决策系统");
     QvAddStringResource(module, IDS_OLE_INIT_FAILED, u"OLE 初始化失败。请确认 OLE 库的版本是否正确。");
     QvAddStringResource(module, IDS_APP_INIT_FAILED, u"应用程序初始化失败");

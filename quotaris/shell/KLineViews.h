@@ -38,3 +38,6 @@ public:
     // unit sets its pane heights again.
     virtual void RelayoutPane(CBaseUnitWnd* unit, CChartViewBase* pane) = 0;
 };
+
+// The K-line unit's implementation (quotaris/analysis/KLineViews.cpp).
+CKLineViews* KLineUnitViews();

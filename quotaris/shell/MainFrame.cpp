@@ -87,6 +87,12 @@ BEGIN_MESSAGE_MAP(CMainFrame, CPanehostWnd)
     ON_COMMAND_RANGE(33134, 33135, &CMainFrame::OnBondList)
     ON_COMMAND(33505, &CMainFrame::OnMoreBoards)
     ON_COMMAND(33530, &CMainFrame::OnMinToTray)
+    // Check marks, the notification area and the note dialog (MainFrameCommands.cpp).
+    ON_WM_INITMENUPOPUP()
+    ON_MESSAGE(WM_SYSCOMMAND, &CMainFrame::OnSysCommandMsg)
+    ON_MESSAGE(WM_TRAYNOTIFY, &CMainFrame::OnTrayNotify)
+    ON_WM_WINDOWPOSCHANGED()
+    ON_COMMAND(33538, &CMainFrame::OnAutoExchangeNote)
 END_MESSAGE_MAP()
 
 namespace {
@@ -160,7 +166,7 @@ int CMainFrame::OnCreate(LPCREATESTRUCT cs)
     m_wndToolsBar.ShowControlBar(FALSE);
 
     if (!m_bmpTools.LoadBitmap(285))
-        QvLog("main frame: bitmap 285 is not part of this build yet");
+        QvLog("main frame: bitmap 285 could not be loaded");
     EnableDocking(CBRS_ALIGN_ANY);
     if (!m_wndMenuBar.Create(this))
         return -1;
@@ -579,6 +585,7 @@ void CMainFrame::RunExitSteps()
 
 void CMainFrame::OnDestroy()
 {
+    RemoveTrayIcon();
     if (CRecvDataEngine* engine = Engine())
         engine->Disconnect();
     if (m_pInfoDlg != nullptr)

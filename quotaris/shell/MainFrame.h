@@ -17,6 +17,7 @@ class CKeyBoardWnd;
 #define WM_SIGNALALERT (WM_USER + 141)
 #endif
 #define WM_ALERTPROMPT (WM_USER + 153)
+#define WM_TRAYNOTIFY (WM_USER + 140)
 
 class CMainFrame : public CPanehostWnd, public CMainFrameQuotes, public CMenuCommands
 {
@@ -83,7 +84,7 @@ public:
     virtual bool RunFavoritesEditor();
     // The system-parameter dialog; true on OK with both after-hours settings taken back.
     virtual bool RunSysParamDialog(int& afterHours, int& minutes);
-    // The K-line unit's views; null while that unit is not part of the program.
+    // The K-line unit's views (the unit's own implementation; tests put doubles in its place).
     virtual class CKLineViews* KLineViews();
     // The information dialog (web pages of the maker's site); made with the frame.
     class CStockInfoDlg* m_pInfoDlg = nullptr;
@@ -103,6 +104,16 @@ public:
     // Set by the chart code while the value popup is shown.
     int m_bDetailShown = 0;
     void OnMarketTableApplied() override;
+
+    // The drawing-tools bar, the menus' check marks, the notification area and the note dialog
+    // (MainFrameCommands.cpp).
+    bool ToggleDrawingTools() override;
+    bool DrawingToolsShown() const override;
+    // Minimises into the notification area: the icon, then the window hidden. False (and nothing
+    // hidden) where the desktop has no notification area.
+    bool HideToTray();
+    void RemoveTrayIcon();
+    bool InTray() const { return m_bInTray; }
 
 protected:
     // CKeyboardDispatch's frame operations.
@@ -167,6 +178,11 @@ protected:
     afx_msg void OnBondList(UINT id);
     afx_msg void OnMoreBoards();
     afx_msg void OnMinToTray();
+    afx_msg void OnInitMenuPopup(CMenu* menu, UINT index, BOOL sysMenu);
+    afx_msg LRESULT OnSysCommandMsg(WPARAM wParam, LPARAM lParam);
+    afx_msg LRESULT OnTrayNotify(WPARAM wParam, LPARAM lParam);
+    afx_msg void OnWindowPosChanged(WINDOWPOS* pos);
+    afx_msg void OnAutoExchangeNote();
     DECLARE_MESSAGE_MAP()
 
     CBCGPMenuBar m_wndMenuBar;
@@ -184,6 +200,8 @@ protected:
     } m_alertPrompt;
     // The program flag the overlays use (32930).
     bool m_bOverlayFlag = false;
+    // The notification-area icon is there (from HideToTray until a click on it).
+    bool m_bInTray = false;
 };
 
 enum

@@ -336,12 +336,17 @@ LRESULT CMainFrame::OnAlertPrompt(WPARAM wParam, LPARAM)
     MessageBeep(MB_ICONEXCLAMATION);
     if (text == nullptr)
         return 0;
-    if (m_alertPrompt.p != nullptr && ::IsWindow(m_alertPrompt.p->GetSafeHwnd()))
-        SetAlertPromptText(m_alertPrompt.p, *text);
-    else
+    // One prompt for every text: made (without a text, so the frame keeps it) on first use, then
+    // handed each new text.
+    if (m_alertPrompt.p == nullptr || !::IsWindow(m_alertPrompt.p->GetSafeHwnd()))
     {
         delete m_alertPrompt.p;  // its window is gone
-        m_alertPrompt.p = CreateAlertPrompt(*text, kAlertNotice);
+        m_alertPrompt.p = CreateAlertPrompt(CString(), kAlertNotice);
+    }
+    if (m_alertPrompt.p != nullptr)
+    {
+        SetAlertPromptText(m_alertPrompt.p, *text);
+        m_alertPrompt.p->ShowWindow(SW_SHOW);
     }
     return 0;
 }

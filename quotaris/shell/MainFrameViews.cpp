@@ -84,7 +84,7 @@ void ListOrder(int kind, int& field, bool& order)
 
 CKLineViews* CMainFrame::KLineViews()
 {
-    return nullptr;
+    return KLineUnitViews();
 }
 
 bool CMainFrame::RunBoardPicker(int& kind, int& id)
@@ -279,6 +279,8 @@ void CMainFrame::OnFundAlert()
     }
     delete m_alertPrompt.p;  // its window is gone
     m_alertPrompt.p = CreateAlertPrompt(CString(), u"以上信息仅供参考，市场有风险，入市需谨慎!");
+    if (m_alertPrompt.p != nullptr)
+        m_alertPrompt.p->ShowWindow(SW_SHOW);
 }
 
 void CMainFrame::OnHomePage()

@@ -274,14 +274,15 @@ void CMenuCommands::OnChangePassword()
 {
     // The address carries the session token: it is handed over, never logged.
     CString address;
-    address.Format(u"http://%s/stock/profile/password.jsp?params=%s",
-                   (LPCWSTR)CQuotarisApp::GetSetting(u"WebHost", u"127.0.0.1"), (LPCWSTR)theApp.m_strSessionParams);
+    address.Format(u"http://%s/stock/profile/password.jsp?params=%s", (LPCWSTR)theApp.m_strHttpHost,
+                   (LPCWSTR)theApp.m_strSessionParams);
     ShowLocalPage(address, u"修改用户密码", 0, 800, 700);
 }
 
 void CMenuCommands::ShowLocalPage(const CString&, const CString& title, int, int, int)
 {
-    QvLog("menu: the information dialog for \"%s\" is not part of this build", QvToUtf8(title).c_str());
+    // The main frame shows the page in its information dialog; without a frame there is none.
+    QvLog("menu: no information dialog for \"%s\"", QvToUtf8(title).c_str());
 }
 
 void CMenuCommands::BrowseHome(const CString& address)
@@ -291,17 +292,19 @@ void CMenuCommands::BrowseHome(const CString& address)
 
 void CMenuCommands::StartSystemTool(int tool)
 {
-    QvLog("menu: system tool %d is not part of this build", tool);
+    // The main frame starts the tool; without a frame nothing can.
+    QvLog("menu: no frame to start system tool %d", tool);
 }
 
 void CMenuCommands::RunTradeProgram()
 {
-    QvLog("menu: the trading program is not part of this build");
+    QvLog("menu: no frame to run the trading program");
 }
 
 bool CMenuCommands::ToggleDrawingTools()
 {
-    QvLog("menu: the drawing-tools bar is not part of this build");
+    // The main frame owns the bar.
+    QvLog("menu: no frame holds a drawing-tools bar");
     return false;
 }
 
@@ -459,6 +462,9 @@ bool CMenuCommands::RunMenuCommand(UINT id)
         return true;
     case 33144:
         RunCommand(57664);
+        return true;
+    case 33545:
+        ReturnToPrevPage();
         return true;
     default:
         return false;

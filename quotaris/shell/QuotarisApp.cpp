@@ -151,7 +151,8 @@ bool CQuotarisApp::LoadSysParam()
         }
         const CString first = m_arrServerHosts.GetSize() > 0 ? m_arrServerHosts[0] : CString();
         profile.Read(u"ServerIp", text = first);
-        m_strServerIp = text;
+        // An empty stored host counts as none: the list's first, not the built-in host.
+        m_strServerIp = text.IsEmpty() ? first : text;
     }
 
     profile.Read(u"Port", value = builtin::kDefaultPort);
@@ -602,6 +603,9 @@ BOOL CQuotarisApp::InitInstance()
     std::char_traits<WCHAR>::copy(tab.szName, u"主力", 2);
     tab.bSelect = true;
     BroadcastUnitCommand(UCMD_SELECTTAB, (LPARAM)&tab);
+    // The charts start with the short-term signal set and the life line.
+    frame->SendMessage(WM_COMMAND, 33122, 0);
+    frame->ShowLifeLine();
     frame->RefreshMenuBar();
 
     // 23. Offline without automatic connection: the engine's connection window.

@@ -1,6 +1,11 @@
 #include "quotaris/shell/QuotarisDoc.h"
 
+#include "panehost/BaseUnitWnd.h"
 #include "panehost/PanehostHelper.h"
+#include "platform/Print.h"
+#include "quotaris/analysis/ATTLineView.h"
+#include "quotaris/analysis/KLineWnd.h"
+#include "quotaris/quotes/StockListWnd.h"
 #include "quotaris/shell/MainFrame.h"
 #include "quotaris/shell/QuotarisApp.h"
 #include "quotaris/shell/UnitCommands.h"
@@ -17,6 +22,11 @@ BOOL CQuotarisDoc::OnNewDocument()
 BEGIN_MESSAGE_MAP(CQuotarisView, CPanehostView)
     ON_WM_ERASEBKGND()
     ON_MESSAGE(WM_CHANGESTYLE, &CQuotarisView::OnChangeStyle)
+    ON_COMMAND_RANGE(ID_FIRST_DRAWTOOL, ID_LAST_DRAWTOOL, &CQuotarisView::OnDrawTool)
+    ON_UPDATE_COMMAND_UI_RANGE(ID_FIRST_DRAWTOOL, ID_LAST_DRAWTOOL, &CQuotarisView::OnUpdateDrawTool)
+    ON_COMMAND(ID_FILE_PRINT, &CView::OnFilePrint)
+    ON_COMMAND(ID_FILE_PRINT_DIRECT, &CView::OnFilePrint)
+    ON_COMMAND(ID_FILE_PRINT_PREVIEW, &CView::OnFilePrintPreview)
 END_MESSAGE_MAP()
 
 BOOL CQuotarisView::OnEraseBkgnd(CDC*)
@@ -31,6 +41,54 @@ LRESULT CQuotarisView::OnChangeStyle(WPARAM wParam, LPARAM lParam)
     if (doc != nullptr && doc->GetHelper() != nullptr)
         doc->GetHelper()->ProcessMessage(WM_CHANGESTYLE, wParam, lParam);
     return 1;
+}
+
+BOOL CQuotarisView::OnCmdMsg(UINT id, int code, void* extra, void* handlerInfo)
+{
+    const bool chartCommand = (id >= ID_PERIOD_MIN5 && id <= ID_PERIOD_YEAR) || id == ID_PERIOD_MIN120 ||
+                              (id >= ID_EXRIGHTS_NONE && id <= ID_EXRIGHTS_DOWN) || id == ID_EXRIGHTS_UP;
+    if (chartCommand)
+        if (CPanehostDoc* doc = GetDocument())
+            for (int i = 0; i < doc->GetBaseUnitWndCount(); ++i)
+                if (auto* kline = dynamic_cast<CKLineWnd*>(doc->GetBaseUnitWnd(i)); kline != nullptr && kline->GetSafeHwnd() != 0)
+                {
+                    CATTLineView* pane = kline->GetCurView();
+                    return pane != nullptr && pane->OnCmdMsg(id, code, extra, handlerInfo);
+                }
+    // The stock bar's drop-downs send the quote list's fixed lists to the main window: the list of
+    // the page takes them.
+    const bool fixedList = (id >= 33010 && id <= 33030) || id == 33044 || id == 33045;
+    if (fixedList && code == CN_COMMAND)
+        if (CPanehostDoc* doc = GetDocument())
+            for (int i = 0; i < doc->GetBaseUnitWndCount(); ++i)
+                if (auto* list = dynamic_cast<CStockListWnd*>(doc->GetBaseUnitWnd(i)); list != nullptr && list->GetSafeHwnd() != 0)
+                {
+                    if (handlerInfo == nullptr)
+                        list->SendMessage(WM_COMMAND, id, 0);
+                    return TRUE;
+                }
+    return CPanehostView::OnCmdMsg(id, code, extra, handlerInfo);
+}
+
+void CQuotarisView::OnDrawTool(UINT id)
+{
+    CPanehostDoc* doc = GetDocument();
+    if (doc == nullptr)
+        return;
+    for (int i = 0; i < doc->GetBaseUnitWndCount(); ++i)
+        if (CBaseUnitWnd* unit = doc->GetBaseUnitWnd(i); unit != nullptr && ::IsWindow(unit->GetSafeHwnd()))
+            unit->SendMessage(WM_COMMAND, id, 0);
+}
+
+void CQuotarisView::OnUpdateDrawTool(CCmdUI* ui)
+{
+    CPanehostDoc* doc = GetDocument();
+    for (int i = 0; doc != nullptr && i < doc->GetBaseUnitWndCount(); ++i)
+        if (CBaseUnitWnd* unit = doc->GetBaseUnitWnd(i); unit != nullptr && ::IsWindow(unit->GetSafeHwnd()))
+            if (unit->OnCmdMsg(ui->m_nID, (int)CN_UPDATE_COMMAND_UI, ui, nullptr))
+                return;
+    // No unit of the page draws: the routing goes on to the frame.
+    ui->ContinueRouting();
 }
 
 BEGIN_MESSAGE_MAP(CChildFrame, CPanehostChildWnd)

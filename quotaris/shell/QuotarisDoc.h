@@ -16,9 +16,17 @@ public:
 class CQuotarisView : public CPanehostView
 {
     DECLARE_DYNCREATE(CQuotarisView)
+public:
+    // The K-line unit's period and ex-rights commands (the frame's menus carry them too) go to
+    // the page's K-line chart, before the view's own map.
+    BOOL OnCmdMsg(UINT id, int code, void* extra, void* handlerInfo) override;
+
 protected:
     afx_msg BOOL OnEraseBkgnd(CDC* dc);
     afx_msg LRESULT OnChangeStyle(WPARAM wParam, LPARAM lParam);
+    // The drawing tools (32774-32785) go to the page's units, which act on them.
+    afx_msg void OnDrawTool(UINT id);
+    afx_msg void OnUpdateDrawTool(CCmdUI* ui);
     DECLARE_MESSAGE_MAP()
 };
 

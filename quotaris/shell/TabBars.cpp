@@ -11,6 +11,8 @@
 #include "quotaris/shell/MainFrame.h"
 #include "quotaris/shell/QuotarisApp.h"
 #include "quotaris/shell/TabUnits.h"
+
+#include "panehost/PanehostView.h"
 #include "quotaris/shell/UnitCommands.h"
 #include "tickvault/QuoteMng.h"
 
@@ -190,18 +192,39 @@ int CKLineFunctionTab::BuildTabs()
             AddTab(row[0], row[1], nullptr, 0, 7011, 7014);
         break;
     }
-    case 8: {
-        CBaseUnitWnd* list = FindBaseUnitWnd(u"StockList");
-        if (list)
-            TabFrameActions().MarkScreeningList(list);
+    case 8:
         AddTab(u"开始选股", u"开始选股", nullptr, 0, 7012, 7010);
-        AddTab(u"结果保存", u"结果保存", list, 1, 7012, 7010);
+        AddTab(u"结果保存", u"结果保存", nullptr, 1, 7012, 7010);
         AddTab(u"设置自选股", u"设置自选股", nullptr, 0, 7012, 7010);
+        BindScreeningList();
         break;
-    }
     default: break;
     }
     return TRUE;
+}
+
+void CKLineFunctionTab::BindScreeningList()
+{
+    if (m_nType != 8)
+        return;
+    // Through the view the unit lives in: while the page is made its frame has no active
+    // document yet.
+    CBaseUnitWnd* list = FindBaseUnitWnd(u"StockList");
+    if (auto* view = DYNAMIC_DOWNCAST(CPanehostView, GetParent()); !list && view && view->GetDocument())
+        list = view->GetDocument()->GetBaseUnitWnd(u"StockList");
+    if (!list)
+        return;
+    TabFrameActions().MarkScreeningList(list);
+    for (int i = 0; i < m_wndTab.GetItemCount(); ++i)
+        if (m_wndTab.GetItem(i)->m_strCaption == u"结果保存")
+            m_wndTab.GetItem(i)->m_pWnd = list;
+}
+
+void CKLineFunctionTab::OnStyleChange(bool shown)
+{
+    CTotalTabWndUnit::OnStyleChange(shown);
+    if (shown)
+        BindScreeningList();
 }
 
 void CKLineFunctionTab::RefreshPool(int id, int type)
@@ -335,6 +358,7 @@ int CKLineFunctionTab::OnTabClick(CStockListTabItem* tab)
     } else if (key == u"设置自选股") {
         actions.RunCommand(33249);
     } else if (key == u"结果保存") {
+        BindScreeningList();
         if (tab->m_nMenuID == 1) {
             CMenu popup;
             popup.CreatePopupMenu();
@@ -379,7 +403,8 @@ int CStockBarTab::BuildTabs()
     AddTab(u"基金", u"JJ", list, 0, 7011, 7014);
     AddTab(u"债券", u"ZQ", list, 0, 7011, 7014);
     AddTab(u"多股同列", u"多股同列", multi, 176, 7011, 7014);
-    AddTab(u"综合排名", u"ZHPM", nullptr, 283, 7011, 7014);
+    // Menu 283 has no items: the ranking tab has no arrow.
+    AddTab(u"综合排名", u"ZHPM", nullptr, 0, 7011, 7014);
     return TRUE;
 }
 

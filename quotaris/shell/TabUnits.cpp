@@ -7,6 +7,9 @@
 #include "platform/Menu.h"
 #include "quotaris/analysis/ATTLineView.h"
 #include "quotaris/analysis/KLineWnd.h"
+#include "quotaris/analysis/ScreeningDialogs.h"
+#include "quotaris/quotes/BanKuaiSelDlg.h"
+#include "quotaris/quotes/StockListWnd.h"
 #include "quotaris/quotes/RtLineWnd.h"
 #include "quotaris/shell/Broadcast.h"
 #include "quotaris/shell/MainFrame.h"
@@ -103,17 +106,13 @@ void CTabFrameActions::ShowChipRadar(int)
 
 bool CTabFrameActions::CheckCalcPrecondition()
 {
-    // The frame's full check (trade close, day data) comes with its screening commands; without
-    // a logon or a connection nothing can be computed.
-    if (!theApp.m_bLoggedOn) {
-        AfxMessageBox(u"请先登录服务器，再使用本功能！");
+    // The frame's check: logon dialog, engine window, the close of trading, the day's data.
+    CMainFrame* frame = MainFrame();
+    if (!frame) {
+        QvLog("tab bar: no main window to check the calculation's precondition");
         return false;
     }
-    if (!theApp.m_bConnected) {
-        AfxMessageBox(u"请先连接行情服务器，再使用本功能！");
-        return false;
-    }
-    return true;
+    return frame->CheckCalcPrecondition();
 }
 
 void CTabFrameActions::DeactivateMain()
@@ -144,16 +143,54 @@ void CTabFrameActions::RequestPool(int type, int boardId, int date, HWND request
     engine->Request(&msg, nullptr, true);
 }
 
-bool CTabFrameActions::PickBoard(int, int, LPCWSTR, int&, int&)
+namespace {
+
+// The board picker under the caller's title (the dialog names itself when it opens).
+class CTitledBoardPicker : public CBanKuaiSelDlg
 {
-    QvLog("tab bar: the board picker is not part of this program yet");
-    return false;
+public:
+    CTitledBoardPicker(int id, int kind, LPCWSTR title) : CBanKuaiSelDlg(id, kind, AfxGetMainWnd()), m_title(title) {}
+    BOOL OnInitDialog() override
+    {
+        const BOOL result = CBanKuaiSelDlg::OnInitDialog();
+        if (m_title)
+            SetWindowText(m_title);
+        return result;
+    }
+
+private:
+    LPCWSTR m_title;
+};
+
+} // namespace
+
+bool CTabFrameActions::PickBoard(int preKind, int preId, LPCWSTR title, int& kind, int& id)
+{
+    CTitledBoardPicker dlg(preId, preKind, title);
+    if (dlg.DoModal() != IDOK)
+        return false;
+    kind = dlg.m_nListKind;
+    id = dlg.m_nListId;
+    return true;
 }
 
-bool CTabFrameActions::RunScreening(int mode, const CArray<stockDefine>*)
+bool CTabFrameActions::RunScreening(int mode, const CArray<stockDefine>* stocks)
 {
-    QvLog("tab bar: screening mode %d is not part of this program yet", mode);
-    return false;
+    BS_CONDITION condition{};
+    if (mode == 6) {
+        // The conditions dialog keeps the user's choices for the program's run.
+        // Made once, without a parent (the main window may be made again), and never freed.
+        static CBSXGDlg* conditions = new CBSXGDlg(nullptr);
+        if (conditions->DoModal() != IDOK)
+            return false;
+        conditions->BuildCondition(condition);
+    }
+    CQVxgDlg dlg(AfxGetMainWnd());
+    dlg.m_nKind = mode;
+    dlg.m_pCondition = mode == 6 ? &condition : nullptr;
+    dlg.m_pStockList = stocks;
+    dlg.DoModal();
+    return true;
 }
 
 void CTabFrameActions::ChartFunction(CBaseUnitWnd* unit, const CString& key)
@@ -191,7 +228,10 @@ CWnd* CTabFrameActions::DayPane(CBaseUnitWnd* unit)
 
 void CTabFrameActions::MarkScreeningList(CBaseUnitWnd* list)
 {
-    QvLog("tab bar: the list %s is not told it shows screening results", UnitName(list).c_str());
+    if (auto* stocks = dynamic_cast<CStockListWnd*>(list))
+        stocks->SetScreeningResult(true);
+    else
+        QvLog("tab bar: the unit %s is no stock list; no screening results are marked", UnitName(list).c_str());
 }
 
 CQuoteMng* CTabFrameActions::QuoteMng()
@@ -204,7 +244,7 @@ CQuoteMng* CTabFrameActions::QuoteMng()
 void CStockListTabVLM::BtnStateCommand(CStockListTabItem* tab)
 {
     if (tab && tab->m_strCaption == u"BTN" && m_pUnit)
-        tab->m_nToggled = m_pUnit->GetHideShowState(DV_RIGHT) ? 1 : 0;
+        tab->m_nToggled = m_pUnit->GetHideShowState(DV_RIGHT) ? 0 : 1;  // pressed while the neighbour shows
 }
 
 // ---- CTotalTabWndUnit ----

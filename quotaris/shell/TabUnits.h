@@ -14,8 +14,9 @@ class CQuoteMng;
 class CTotalTabWndUnit;
 
 // What the tab units ask of the main window and of units and dialogs that live elsewhere. The
-// default sends commands to the main window, opens pages through it and runs the data engine;
-// a test, or a part that lands later, puts its own in place (SetTabFrameActions).
+// default is the program's own: it sends commands to the main window, opens pages and runs the
+// calculation check through it, runs the board picker and the screening dialogs and the data
+// engine; a test puts its own in place (SetTabFrameActions).
 class CTabFrameActions
 {
 public:
@@ -34,7 +35,8 @@ public:
     virtual void PopupMenu(CMenu* popup, CPoint at, CWnd* owner);
     // The pool request (type 19 or 20, kind 1) for a board and the pool's date.
     virtual void RequestPool(int type, int boardId, int date, HWND requester);
-    // The board picker: false on Cancel, else the list kind and id chosen.
+    // The board picker (preselected kind and id, -1 for none; the caption when not null): false on
+    // Cancel, else the list kind and id chosen.
     virtual bool PickBoard(int preKind, int preId, LPCWSTR title, int& kind, int& id);
     // The screening dialogs: mode 4 or 5 (yesterday's points), 6 (the stock set with the
     // conditions the conditions dialog asks for). False when nothing ran.
@@ -54,7 +56,7 @@ public:
 void SetTabFrameActions(CTabFrameActions* actions);
 CTabFrameActions& TabFrameActions();
 
-// The program's strip: its button item shows whether the unit's neighbour is hidden.
+// The program's strip: its button item shows pressed while the unit's neighbour is shown.
 class CStockListTabVLM : public CStockListTab
 {
 public:
@@ -137,8 +139,13 @@ public:
     GUID GetGUID() override;
     int BuildTabs() override;
     int OnTabClick(CStockListTabItem* tab) override;
+    void OnStyleChange(bool shown) override;
 
 protected:
+    // The screening page's list (type 8): marked as holding results and made the window of the
+    // "结果保存" tab, so that the folder popup's commands save into a folder. The page's units
+    // are found once the page is shown, not while they are made.
+    void BindScreeningList();
     void RefreshPool(int id, int type);
     void StartScreening();
     void PanoramaMonitor();

@@ -29,6 +29,14 @@ TEST_F(AppTest, MissingValuesTakeTheTablesDefaults)
     EXPECT_EQ(CString(u"127.0.0.1"), theApp.m_strServerIp);
 }
 
+TEST_F(AppTest, AnEmptyStoredServerIpTakesTheListsFirstHost)
+{
+    WriteSys("ServerList=甲;10.0.0.7;乙;10.0.0.8;\r\nServerIp=\r\n");
+    EXPECT_TRUE(theApp.LoadSysParam());
+    EXPECT_EQ(CString(u"10.0.0.7"), theApp.m_strServerIp);
+    EXPECT_EQ(CString(u"10.0.0.7"), theApp.m_comModule.GetServerHost());
+}
+
 TEST_F(AppTest, BuiltInHostsAndKeysAreSettings)
 {
     WriteSys("DefaultServerHost=10.1.2.3\r\nAlternateHost=10.9.9.9\r\n");

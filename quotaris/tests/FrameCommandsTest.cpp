@@ -486,7 +486,9 @@ TEST_F(FrameCommandsTest, TwoSignalAlertsOpenTwoPromptsAndTwoAlertPromptsOne)
     frame->SendMessage(WM_ALERTPROMPT, (WPARAM) new CString(u"丙"), 0);
     frame->SendMessage(WM_ALERTPROMPT, (WPARAM) new CString(u"丁"), 0);
     const std::string notice = " | 以上信息仅供参考，市场有风险，入市需谨慎!";
-    EXPECT_EQ((Log{"prompt 甲" + notice, "prompt 乙" + notice, "prompt 丙" + notice, "prompt text 丁"}), Events());
+    // The kept prompt is made without a text (a one-shot would delete itself), then given each.
+    EXPECT_EQ((Log{"prompt 甲" + notice, "prompt 乙" + notice, "prompt " + notice, "prompt text 丙", "prompt text 丁"}),
+              Events());
     EXPECT_EQ(3u, frame->prompts.size());
     EXPECT_EQ(frame->prompts[2], frame->GetAlertPrompt());
     // The fund alert shows the kept prompt again; a null text is only freed.

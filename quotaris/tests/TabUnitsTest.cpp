@@ -513,17 +513,19 @@ TEST_F(TabUnitsTest, PushButtonsRerunAndMissingChartsDoNothing)
     ClickTab(rt, u"REFRESH_RT");
     EXPECT_EQ((Lines{"chart RTLINE DJDP", "chart RTLINE DJDP", "chart RTLINE REFRESH_RT"}), Take());
     // The arrow button hides and shows the neighbour at the right (the detail column), and its
-    // pressed state says so when the strip draws it.
+    // pressed state means "shown" when the strip draws it.
     ASSERT_NE(nullptr, rt->GetSplitLine(DV_RIGHT));
-    ClickTab(rt, u"BTN");
-    EXPECT_TRUE(rt->GetHideShowState(DV_RIGHT));
     CStockListTabItem* btn = rt->GetTab().GetItem(5);
     rt->GetTab().BtnStateCommand(btn);
     EXPECT_EQ(1, btn->m_nToggled);
     ClickTab(rt, u"BTN");
-    EXPECT_FALSE(rt->GetHideShowState(DV_RIGHT));
+    EXPECT_TRUE(rt->GetHideShowState(DV_RIGHT));
     rt->GetTab().BtnStateCommand(btn);
     EXPECT_EQ(0, btn->m_nToggled);
+    ClickTab(rt, u"BTN");
+    EXPECT_FALSE(rt->GetHideShowState(DV_RIGHT));
+    rt->GetTab().BtnStateCommand(btn);
+    EXPECT_EQ(1, btn->m_nToggled);
 
     // "监测": type 12 counts as 1, and the page has no RTLINE: its buttons do nothing.
     Open(u"监测");
