@@ -202,6 +202,8 @@ TEST_F(QuoteListUnitTest, CategoryAndPoolColumns)
 
     ShowList(7, 210, 7, false);
     ASSERT_EQ(23, unit->GetList().GetColumnCount());
+    LVCOLUMN column{};
+    EXPECT_FALSE(unit->GetList().GetColumn(23, &column)) << "the category set's columns are gone";
     EXPECT_EQ(CString(u"进入时间"), unit->GetList().GetColumns()->GetAt(3)->m_strTitle);
     EXPECT_EQ(CString(u"目前收益"), unit->GetList().GetColumns()->GetAt(4)->m_strTitle);
     EXPECT_EQ(CString(u"现价"), unit->GetList().GetColumns()->GetAt(5)->m_strTitle);
@@ -220,6 +222,12 @@ TEST_F(QuoteListUnitTest, CategoryAndPoolColumns)
     EXPECT_EQ(5, unit->GetList().GetItemCount());
     EXPECT_EQ("18515.600004", Keys().front());
     EXPECT_EQ(4, unit->GetList().GetSortColumn());
+    // Back on the category set: 21 columns laid out, scrolling right stops at its last place.
+    EXPECT_FALSE(unit->GetList().GetColumn(21, &column));
+    int steps = 0;
+    while (unit->GetList().ScrollRight())
+        ++steps;
+    EXPECT_EQ(21 - unit->GetList().m_nFixedColumns - 1, steps);
 }
 
 TEST_F(QuoteListUnitTest, OrderOneIsHighestFirstAndTiesKeepTheirPlacesThroughPushes)
@@ -305,6 +313,13 @@ TEST_F(QuoteListUnitTest, ClicksBesideTheRowsAndTheBoardTypeMenu)
     EXPECT_EQ(std::vector<std::string>{" -1"}, stocks);
     qvtest::DoubleClick(list.GetSafeHwnd(), 100, 380);
     RECT rc{};
+    // Just below the last row: no row either, the selection stays.
+    list.SetSelectedItem(1);
+    ASSERT_TRUE(list.GetItemRect(list.GetItemCount(), &rc, 0));
+    stocks.clear();
+    qvtest::Click(list.GetSafeHwnd(), 100, (rc.top + rc.bottom) / 2);
+    EXPECT_EQ(std::vector<std::string>{" -1"}, stocks);
+    EXPECT_EQ(1, list.GetSelectedItem());
     ASSERT_TRUE(list.GetItemRect(0, &rc, 0));
     qvtest::Click(list.GetSafeHwnd(), 100, (rc.top + rc.bottom) / 2);
     EXPECT_EQ(QvToUtf8(list.GetRows()->GetVItem(0)->m_pSubItems->m_cells[1]->GetText()) + " 18515", stocks.back());
