@@ -431,6 +431,8 @@ void CStockListBody::DeleteAllItem()
         m_savedBitmap.GetBitmap(&bm);
         m_savedDC.FillSolidRect(0, 0, bm.bmWidth, bm.bmHeight, RGB(0, 0, 0));
     }
+    if (m_header.m_hWnd)
+        m_header.Invalidate(FALSE); // no sort mark over rows in their own order
     if (m_hWnd) {
         Invalidate(FALSE);
         UpdateWindow();
@@ -800,6 +802,8 @@ BOOL CStockListBody::SortItems(int column, bool descending, int extra)
     m_bSorted = true;
     m_nSortColumn = column;
     m_bSortDescending = descending;
+    if (m_header.m_hWnd)
+        m_header.Invalidate(FALSE); // the sort mark follows the order the rows have
     return 1;
 }
 
