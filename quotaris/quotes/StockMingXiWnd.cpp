@@ -22,6 +22,7 @@ BEGIN_MESSAGE_MAP(CStockMingXiWnd, CBaseUnitWnd)
     ON_WM_CREATE()
     ON_WM_SIZE()
     ON_WM_KEYDOWN()
+    ON_WM_SYSKEYDOWN()
     ON_WM_VSCROLL()
     ON_MESSAGE(WM_VSCROLLBAR2, &CStockMingXiWnd::OnScrollBar2)
 END_MESSAGE_MAP()
@@ -385,6 +386,17 @@ void CStockMingXiWnd::OnKeyDown(UINT key, UINT repeat, UINT flags)
         break;
     }
     CBaseUnitWnd::OnKeyDown(key, repeat, flags);
+}
+
+// F10 comes as a system key: it goes the way of the other keys, on to the main window.
+void CStockMingXiWnd::OnSysKeyDown(UINT key, UINT repeat, UINT flags)
+{
+    if (key == VK_F10)
+    {
+        OnKeyDown(key, repeat, flags);
+        return;
+    }
+    Default();
 }
 
 LRESULT CStockMingXiWnd::OnScrollBar2(WPARAM wParam, LPARAM lParam)

@@ -373,3 +373,63 @@ TEST_F(QuoteListUnitTest, BoardRowsReadTheQuoteBlockAtItsPositions)
         EXPECT_EQ(CString(CStringA(block.data() + 140 + 14 * k)), cells->m_cells[(size_t)(10 + k)]->GetText()) << k;
     EXPECT_EQ(6, CString(cells->m_cells[10]->GetText()).GetLength());
 }
+
+// A stock added to a folder from the list carries its quote-cache index at once, so the folder's
+// list and the ticker subscribe it by its real place, not as -1.
+TEST_F(QuoteListUnitTest, AStockAddedToAFolderHasItsIndex)
+{
+    Open(u"SEQTYPE=0;SEQIDX=2;ACTWND=1;ACTTAB=1;");
+    CStockListBody& list = unit->GetList();
+    int row = -1;
+    for (int i = 0; i < list.GetItemCount(); ++i)
+        if (Keys()[(size_t)i] == "18515.600004")
+            row = i;
+    ASSERT_GE(row, 0);
+    RECT rc{};
+    ASSERT_TRUE(list.GetItemRect(row, &rc, 0));
+    // The right-button menu's "加入自选股" > the first folder.
+    During([&] {
+        HWND menu = FindWindowW(u"#32768", nullptr);
+        ASSERT_NE((HWND)0, menu);
+        qvtest::Key(menu, VK_DOWN);
+        qvtest::Key(menu, VK_RIGHT);
+        qvtest::Key(menu, VK_RETURN);
+    });
+    qvtest::Click(list.GetSafeHwnd(), 100, (rc.top + rc.bottom) / 2, 2);
+    qvtest::PumpMessages();
+    CArray<stockDefine>* folder = mng.GetFavoriteList(0);
+    ASSERT_EQ(6, folder->GetSize());
+    const stockDefine& added = folder->GetAt(5);
+    EXPECT_STREQ("600004", added.code);
+    EXPECT_EQ(MARKET_SH, added.market);
+    EXPECT_EQ(5, added.index) << "600004 is the sixth record of Shanghai's cache";
+}
+
+// The header's sort mark (a red title) follows the order the rows have: sorted by 涨幅
+// descending, then reopened in code order as the tab bars ask (field 7), the mark is on 代码.
+TEST_F(QuoteListUnitTest, TheSortMarkFollowsTheRowsOrder)
+{
+    Open(u"SEQTYPE=0;SEQIDX=2;ACTWND=1;ACTTAB=1;");
+    CStockListHead* head = unit->GetList().GetHeaderCtrl();
+    auto redIn = [&](int visible) {
+        qvtest::PumpMessages();
+        head->UpdateWindow();
+        CRect client, rc;
+        head->GetClientRect(&client);
+        head->GetItemRect(visible, &rc);
+        const std::vector<uint32_t> px = qvtest::ClientPixels(head->GetSafeHwnd());
+        int n = 0;
+        for (int y = client.top; y < client.bottom; ++y)
+            for (int x = std::max(rc.left, 0); x < std::min(rc.right, client.right); ++x)
+                n += px[(size_t)(y * client.Width() + x)] == 0xFF0000u;
+        return n;
+    };
+    ShowList(0, 2, 0, true);
+    ASSERT_EQ(4, unit->GetList().GetSortColumn());
+    EXPECT_GT(redIn(4), 0) << "涨幅 carries the mark";
+    EXPECT_EQ(0, redIn(1));
+    ShowList(0, 2, 7, false);
+    EXPECT_EQ("18515.600000", Keys().front());
+    EXPECT_EQ(0, redIn(4)) << "no mark left on 涨幅";
+    EXPECT_GT(redIn(1), 0) << "代码 carries it";
+}
