@@ -213,10 +213,12 @@ TEST_F(TickDetailsTest, EscAndF5GoToTheMainFrame)
     // information tab), as from the chart.
     frame->ExecuteKeyboardCommand(32, 0, u"1", nullptr);
     ASSERT_EQ("分类报价", ActivePage(frame));
-    unit.SetFocus();
-    qvtest::PumpMessages();
+    // A click on the list gives it the keyboard, as on the page.
+    frame->SetFocus();
+    unit.SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(200, 200));
+    unit.SendMessage(WM_LBUTTONUP, 0, MAKELPARAM(200, 200));
     ASSERT_EQ(unit.GetSafeHwnd(), ::GetFocus());
-    qvtest::Key(unit.GetSafeHwnd(), VK_F10);
+    qvtest::Key(::GetFocus(), VK_F10);
     qvtest::PumpMessages();
     EXPECT_EQ("个股分析", ActivePage(frame));
     EXPECT_EQ(CString(u"600036"), frame->m_strCurCode);
