@@ -225,8 +225,16 @@ void CStockListBody::UpdateVThumb()
         m_vbar.UpdateThumbPosition(m_nTopRow);
 }
 
+// The sideways places the list can take: 0 to count - fixed - 1, the last non-fixed column never
+// scrolling out. The bar is told these, not the column count, so its track ends where the list does.
+int CStockListBody::ScrollPlaces() const
+{
+    return std::max((int)m_titles.size() - m_nFixedColumns, 0);
+}
+
 void CStockListBody::UpdateHThumb()
 {
+    m_hbar.SetColumnNumber(ScrollPlaces()); // the owner may change the fixed columns directly
     if (m_hbar.m_hWnd)
         m_hbar.UpdateThumbPosition(m_nLeftColumn);
 }
@@ -242,7 +250,7 @@ int CStockListBody::InsertColumn(int index, const CString& title, int, int width
     m_titles.insert(m_titles.begin() + index, title);
     m_widths.insert(m_widths.begin() + index, width);
     m_nTotalWidth += width;
-    m_hbar.SetColumnNumber((int)m_titles.size());
+    m_hbar.SetColumnNumber(ScrollPlaces());
     if (m_header.m_hWnd)
         m_header.Invalidate(FALSE);
     return index;
@@ -262,7 +270,7 @@ BOOL CStockListBody::DeleteColumn(int visibleIndex)
             m_textColours[r].erase(m_textColours[r].begin() + visibleIndex);
         }
     }
-    m_hbar.SetColumnNumber((int)m_titles.size());
+    m_hbar.SetColumnNumber(ScrollPlaces());
     if (m_header.m_hWnd)
         m_header.Invalidate(FALSE);
     return 1;
@@ -306,10 +314,28 @@ int CStockListBody::GetFixColumnWidth() const
     return w;
 }
 
+// A new column set replaces the old one whole: titles, widths and the sideways position go with
+// the column objects, or the next set would be laid out after the old columns.
 void CStockListBody::DeleteHeader()
 {
     delete m_pColumns;
     m_pColumns = new CStockListBodyColumnHeaderCollection(this);
+    m_titles.clear();
+    m_widths.clear();
+    m_nTotalWidth = 0;
+    for (size_t r = 0; r < m_rowTexts.size(); ++r) {
+        m_rowTexts[r].clear();
+        m_backColours[r].clear();
+        m_textColours[r].clear();
+    }
+    m_nLeftColumn = 0;
+    m_nOffset = m_nPrevOffset = 0;
+    m_nPrevLeftColumn = -1;
+    m_bColumnsScrolled = false;
+    m_header.m_nLeftColumn = 0;
+    if (m_header.m_hWnd)
+        m_header.Invalidate(FALSE);
+    UpdateHThumb();
 }
 
 // ---- rows ----
@@ -392,7 +418,7 @@ void CStockListBody::DeleteAllItem()
     m_bSorted = false;
     m_nSortColumn = -1;
     m_bSortDescending = false;
-    m_nSelected = m_nFocusRow = -1;
+    m_nSelected = m_nFocusRow = m_nPrevSelected = -1;
     m_nPrevTopRow = 0;
     delete m_pRows;
     m_pRows = new CStockListBodyItemCollection(this);
@@ -405,6 +431,8 @@ void CStockListBody::DeleteAllItem()
         m_savedBitmap.GetBitmap(&bm);
         m_savedDC.FillSolidRect(0, 0, bm.bmWidth, bm.bmHeight, RGB(0, 0, 0));
     }
+    if (m_header.m_hWnd)
+        m_header.Invalidate(FALSE); // no sort mark over rows in their own order
     if (m_hWnd) {
         Invalidate(FALSE);
         UpdateWindow();
@@ -628,7 +656,9 @@ int CStockListBody::HitTest(CPoint pt, UINT*) const
                client.bottom - m_hbar.GetHeight());
     if (!rows.PtInRect(pt) || GetItemCount() == 0)
         return -1;
-    return std::min(m_nTopRow + (pt.y - rows.top) / std::max(m_nRowHeight, 1), GetItemCount() - 1);
+    // Empty space below the last row is no row: a click there changes nothing.
+    int row = m_nTopRow + (pt.y - rows.top) / std::max(m_nRowHeight, 1);
+    return row < GetItemCount() ? row : -1;
 }
 
 LRESULT CStockListBody::OnVScrollBar2(WPARAM code, LPARAM value)
@@ -772,6 +802,8 @@ BOOL CStockListBody::SortItems(int column, bool descending, int extra)
     m_bSorted = true;
     m_nSortColumn = column;
     m_bSortDescending = descending;
+    if (m_header.m_hWnd)
+        m_header.Invalidate(FALSE); // the sort mark follows the order the rows have
     return 1;
 }
 

@@ -157,6 +157,7 @@ private:
     void Layout();
     void UpdateVThumb();
     void UpdateHThumb();
+    int ScrollPlaces() const;
     // Width of the non-fixed columns scrolled out when `left` columns are scrolled.
     int ScrolledWidth(int left) const;
     void SwapRows(int a, int b);
@@ -202,6 +203,7 @@ private:
     bool m_bColumnsScrolled = false;
     int m_nPageRows = 27;
     int m_nSelected = -1;
+    int m_nPrevSelected = -1; // selected row of the last full paint, as the saved image shows it
     int m_nFocusRow = -1;
     CDC m_savedDC;
     CBitmap m_savedBitmap;

@@ -147,14 +147,15 @@ void CStockListBody::OnPaint()
     CMemDC mem(&paint, client);
     HDC dc = mem.GetSafeHdc();
     mem.FillSolidRect(&client, RGB(0, 0, 0));
-    if (m_bWaterMark) {
-        int ox = client.left;
-        for (int c = 1; c <= m_nLeftColumn && c < (int)m_widths.size(); ++c)
-            ox -= m_widths[(size_t)c];
-        DrawWaterMark(&mem, ox, client.top - t * m_nRowHeight, client);
-    }
+    int waterX = client.left;
+    for (int c = 1; c <= m_nLeftColumn && c < (int)m_widths.size(); ++c)
+        waterX -= m_widths[(size_t)c];
+    if (m_bWaterMark)
+        DrawWaterMark(&mem, waterX, client.top - t * m_nRowHeight, client);
     int p = m_nPrevTopRow;
     bool savedValid = m_nPrevLeftColumn >= 0;
+    bool copied = savedValid && ((m_bRowsScrolled && std::abs(p - t) < m_nPageRows && m_nPrevLeftColumn == m_nLeftColumn) ||
+                                 (m_bColumnsScrolled && !m_bRowsScrolled && p == t));
     if (m_bRowsScrolled && savedValid && std::abs(p - t) < m_nPageRows && m_nPrevLeftColumn == m_nLeftColumn) {
         m_bRowsScrolled = false;
         if (p < t) {
@@ -198,7 +199,26 @@ void CStockListBody::OnPaint()
         for (int r = t; r < end; ++r)
             DrawItem(dc, r);
     }
+    // Rows copied from the saved image carry the highlight of the last paint: the rows whose
+    // highlight changed since are drawn again, or two rows would show as selected.
+    if (copied && m_nPrevSelected != m_nSelected) {
+        for (int r : {m_nPrevSelected, m_nSelected}) {
+            if (r < t || r >= end)
+                continue;
+            RECT rc;
+            GetItemRect(r, &rc, 0);
+            CRect band(client.left, rc.top, client.right, rc.bottom);
+            int state = mem.SaveDC();
+            mem.IntersectClipRect(&band);
+            mem.FillSolidRect(&band, RGB(0, 0, 0));
+            if (m_bWaterMark)
+                DrawWaterMark(&mem, waterX, client.top - t * m_nRowHeight, client);
+            DrawItem(dc, r);
+            mem.RestoreDC(state);
+        }
+    }
     m_savedDC.BitBlt(0, 0, client.Width(), client.Height(), &mem, 0, 0, SRCCOPY);
+    m_nPrevSelected = m_nSelected;
     if (m_nSelected >= 0 && m_nSelected >= t && m_nSelected < end)
         DrawSelRect(dc, m_nSelected, false);
     CPen border(PS_SOLID, 1, kBorder);
@@ -542,7 +562,10 @@ void CStockListBody::DrawWaterMark(CDC* dc, int ox, int oy, const CRect& client)
     CString T2 = T.Mid(k) + T.Left(k);
     int q = std::max<int>(8 * tm.tmHeight, 1);
     int l = client.Width() + q;
-    for (int i = 0; i <= (client.Height() + l) / q; ++i) {
+    // Counted from the origin, which lies above the client area once the rows are scrolled: the
+    // lines run down to the client's bottom edge, those wholly above it are skipped.
+    int first = std::max(0, (client.top - oy) / q - 1);
+    for (int i = first; i <= (client.bottom - oy + l) / q; ++i) {
         int bottom = oy + (i + 1) * q;
         CRect box(ox, std::max(bottom - l, oy), client.right, bottom);
         if (box.bottom < client.top)

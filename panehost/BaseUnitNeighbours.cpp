@@ -59,9 +59,12 @@ bool CBaseUnitWnd::ProcessModifyWindow(DIRECT_VALUE side, bool show)
     CSplitLine* n = GetSplitLine(side);
     if (!n)
         return !show;
+    // The tree's rectangle is taken while the neighbour still counts: a neighbour on the tree's
+    // outer edge, once hidden (or still hidden when shown), would leave it out of the rectangle.
+    CRect area = m_pRoot ? m_pRoot->GetViewRect() : CRect();
     n->SetShown(show);
     if (m_pRoot)
-        m_pRoot->ModifyWindow(m_pRoot->GetViewRect());
+        m_pRoot->ModifyWindow(area);
     if (m_hWnd)
         Invalidate(TRUE);
     return show;

@@ -477,8 +477,10 @@ void CSplitLine::Swap(CSplitLine*& slot, CBaseUnitWnd* unit, bool hideFirst)
     auto hideOld = [&] {
         if (old->m_hWnd)
             old->ShowWindow(SW_HIDE);
-        old->ProcessActivate(false);
+        // Told before its active flag is cleared: a unit that acts only while active still
+        // drops its standing requests.
         old->ProcessActivate2(false);
+        old->ProcessActivate(false);
     };
     if (hideFirst)
         hideOld();

@@ -201,7 +201,9 @@ long CCommonFun::DrawNumber(CDC* dc, CFont* font, CFont*, CRect& rect, int, int,
     value = Nudge(value);
     long used = 0;
     if (!showZero && value > -0.001 && value < 0.001) {
-        used = DrawPart(dc, rect, u"----", kFormat);
+        // Only the width is told: the caller's rectangle stays as it was.
+        CRect whole = rect;
+        used = DrawPart(dc, whole, u"----", kFormat);
     } else {
         if (percent)
             used += DrawPart(dc, rect, u"%", kFormat);
@@ -245,7 +247,8 @@ long CCommonFun::DrawNumber2(CDC* dc, CFont* font, CFont* decimalFont, CRect& re
     value = Nudge(value);
     long used = 0;
     if (!showZero && value > -0.001 && value < 0.001) {
-        used = DrawPart(dc, rect, u"----", DT_RIGHT | DT_VCENTER | DT_BOTTOM | DT_SINGLELINE);
+        CRect whole = rect; // as DrawNumber: the caller's rectangle stays as it was
+        used = DrawPart(dc, whole, u"----", DT_RIGHT | DT_VCENTER | DT_BOTTOM | DT_SINGLELINE);
     } else {
         rect.bottom -= (rect.Height() - height) / 2;
         if (percent)

@@ -105,7 +105,7 @@ TEST_F(StockList, ClicksAndKeysReachTheParent)
     Click(list, 100, RowY(list, 3) + 0);
     DoubleClick(list, 100, RowY(list, 4));
     Click(list, 100, RowY(list, 3), 2);
-    Click(list, 100, RowY(list, 12)); // below the last row: the last row, as the hit test answers
+    Click(list, 100, RowY(list, 12)); // below the last row: no row, the selection stays
     std::vector<UINT> codes;
     for (auto& c : clicks)
         codes.push_back(c.code);
@@ -119,6 +119,11 @@ TEST_F(StockList, ClicksAndKeysReachTheParent)
     }
     EXPECT_TRUE(dbl);
     EXPECT_TRUE(right);
+    EXPECT_EQ(clicks.back().code, (UINT)NM_CLICK);
+    EXPECT_EQ(clicks.back().row, -1) << "empty space below the rows is no row";
+    EXPECT_EQ(list.GetSelectedItem(), 3);
+    EXPECT_EQ(list.HitTest(CPoint(100, RowY(list, 5))), -1);
+    EXPECT_EQ(list.HitTest(CPoint(100, RowY(list, 4))), 4);
     // Below the rows area (the bottom strip the horizontal bar's height keeps) nothing is hit.
     CRect client;
     list.GetClientRect(&client);
@@ -326,4 +331,128 @@ TEST_F(StockList, RowsWrittenFarApartRepaintOnlyThemselves)
         list.GetRows()->GetHashItem(Code(i))->m_pSubItems->GetItem(3)->SetValue(5.0 + i, RGB(0, 255, 0));
     PumpMessages();
     EXPECT_EQ(list.rows, (std::vector<int>{2, 12}));
+}
+
+TEST_F(StockList, ANewColumnSetReplacesTheOldOneWhole)
+{
+    CStockListBody list;
+    Build(list, 0, 300);
+    while (list.ScrollRight()) {
+    }
+    ASSERT_EQ(list.GetLeftColumn(), 3);
+    list.DeleteHeader();
+    auto* cols = list.GetColumns();
+    cols->Add(u"序号", 40, HorizontalAlignment::Center, CStockListBodyColumnType::RowNumber);
+    cols->Add(u"代码", 70, HorizontalAlignment::Left, CStockListBodyColumnType::Text);
+    cols->Add(u"名称", 80, HorizontalAlignment::Left, CStockListBodyColumnType::Text);
+    cols->Add(u"最新", 90, HorizontalAlignment::Right, CStockListBodyColumnType::Numeric);
+    EXPECT_EQ(list.GetColumnCount(), 4);
+    EXPECT_EQ(list.GetLeftColumn(), 0);
+    EXPECT_EQ(list.GetHorizontalOffset(), 0);
+    EXPECT_EQ(list.GetHeaderCtrl()->m_nLeftColumn, 0);
+    LVCOLUMN c{};
+    ASSERT_TRUE(list.GetColumn(3, &c));
+    EXPECT_EQ(c.cx, 90);
+    EXPECT_EQ(CString(c.pszText), CString(u"最新"));
+    EXPECT_FALSE(list.GetColumn(4, &c)) << "no title of the old set is left";
+    // Rows get the new set's cells; scrolling right stops at the new set's last place.
+    for (int i = 0; i < 3; ++i)
+        AddRow(list, i);
+    EXPECT_NO_THROW(list.GetItemText(2, 3));
+    EXPECT_THROW(list.GetItemText(2, 4), CInvalidArgException*);
+    int steps = 0;
+    while (list.ScrollRight())
+        ++steps;
+    EXPECT_EQ(steps, 4 - 2 - 1);
+    EXPECT_EQ(list.GetHScrollBar().m_nColumns, 4 - 2);
+}
+
+// After a keyboard scroll that copies rows from the last picture, exactly the selected row is
+// highlighted: the pixels equal those of a full repaint.
+TEST_F(StockList, KeyboardScrollsLeaveOneHighlightedRow)
+{
+    CStockListBody list;
+    Build(list, 200);
+    int page = list.GetPageRows();
+    ASSERT_GT(page, 5);
+    struct Case {
+        const char* what;
+        int top, selected;
+        UINT key;
+    } cases[] = {
+        {"page down with the last visible row selected", 0, page - 1, VK_NEXT},
+        {"page up with the top row selected", 50, 50, VK_PRIOR},
+        {"down on the last visible row", 10, 10 + page - 1, VK_DOWN},
+    };
+    CRect client;
+    list.GetClientRect(&client);
+    auto greyRows = [&](const std::vector<uint32_t>& px) {
+        int n = 0;
+        for (int r = 0; r < page; ++r)
+            n += px[(size_t)((list.GetHeaderHeight() + r * list.getRowHeight() + 3) * client.Width() + 30)] == 0x3D3D3Du;
+        return n;
+    };
+    for (const Case& c : cases) {
+        list.SetTopIndex(c.top);
+        list.SetSelectedItem(c.selected);
+        list.Invalidate(FALSE);
+        PumpMessages();
+        list.SetFocus();
+        Key(list, c.key);
+        PumpMessages();
+        auto scrolled = ClientPixels(list);
+        EXPECT_EQ(greyRows(scrolled), 1) << c.what;
+        list.Invalidate(FALSE);
+        PumpMessages();
+        EXPECT_EQ(ClientPixels(list), scrolled) << c.what;
+    }
+}
+
+// The diagonal watermark lines are counted from the scrolled origin: far down the list they still
+// show (they are drawn in RGB(39,39,39), beside the columns).
+TEST_F(StockList, WatermarkLinesFollowTheRowsDownTheList)
+{
+    CStockListBody list;
+    Build(list, 400, 900, 420);
+    list.SendMessage(WM_LISTWATERMARK, 1, (LPARAM)u"Quotaris");
+    CRect client;
+    list.GetClientRect(&client);
+    int cellsRight = 40 + 70 + 80 + 90 + 90 + 100;
+    auto linePixels = [&] {
+        list.Invalidate(FALSE);
+        PumpMessages();
+        auto px = ClientPixels(list);
+        int n = 0;
+        for (int y = list.GetHeaderHeight(); y < client.bottom; ++y)
+            for (int x = cellsRight; x < client.right; ++x)
+                n += px[(size_t)(y * client.Width() + x)] == 0x272727u;
+        return n;
+    };
+    int top = linePixels();
+    ASSERT_GT(top, 0);
+    for (int row : {100, 300}) {
+        list.SetTopIndex(row);
+        EXPECT_GT(linePixels(), top / 4) << "top row " << row;
+    }
+}
+
+// The bar's track ends at the list's last sideways place (count - fixed - 1): a click near its
+// right end gets there, and there the thumb sits at the end of the track.
+TEST_F(StockList, HorizontalBarEndsAtTheLastPlace)
+{
+    CStockListBody list;
+    Build(list, 10, 300);
+    CHorizontalScrollbar2& bar = list.GetHScrollBar();
+    CRect rc;
+    bar.GetClientRect(&rc);
+    ASSERT_GT(rc.Width(), 60);
+    Click(bar, rc.right - bar.m_nArrowWidth - 2, 6);
+    PumpMessages();
+    EXPECT_EQ(list.GetLeftColumn(), 6 - 2 - 1);
+    EXPECT_EQ(bar.m_nThumbLeft + bar.m_nThumbLength, rc.right - bar.m_nArrowWidth);
+    // Stepping back and forth by the arrows ends at the same place.
+    list.ScrollColTo(0);
+    while (list.ScrollRight()) {
+    }
+    EXPECT_EQ(bar.m_nThumbLeft + bar.m_nThumbLength, rc.right - bar.m_nArrowWidth);
 }

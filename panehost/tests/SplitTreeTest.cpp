@@ -199,6 +199,22 @@ TEST(SplitTree, NeighboursHideShowAndShare)
     EXPECT_EQ(b->ProcessModifyWindow(DV_RIGHT, 0.4), 2.0); // no line there: 1 - (-1)
 }
 
+// A neighbour on the tree's outer edge: the tree's rectangle is read before the neighbour's flag
+// changes, so hiding it gives the unit its space and showing it again restores the halves.
+TEST(SplitTree, AnEdgeNeighbourHidesAndShowsInTheWholeRectangle)
+{
+    Forest f;
+    f.Build("V.5(A,B)");
+    f.root->ModifyWindow2(CRect(0, 0, 801, 300), NODE_VLINE);
+    TestUnit* a = f.Unit('A').unit;
+    ASSERT_EQ(f.Unit('A').Rect(), CRect(0, 0, 400, 300));
+    EXPECT_FALSE(a->Hide(DV_RIGHT));
+    EXPECT_EQ(f.Unit('A').Rect(), CRect(0, 0, 801, 300));
+    EXPECT_TRUE(a->Show(DV_RIGHT));
+    EXPECT_EQ(f.Unit('A').Rect(), CRect(0, 0, 400, 300));
+    EXPECT_EQ(f.Unit('B').Rect(), CRect(400, 0, 801, 300));
+}
+
 TEST(SplitTree, RatesAfterADragAndWhereNothingCanMove)
 {
     Forest f;
@@ -241,6 +257,10 @@ TEST(SplitTree, SwapsUnitsInAndOut)
     Journal().clear();
     EXPECT_TRUE(f.root->Replace(CString(u"B"), spare.unit));
     EXPECT_EQ(Journal(), (std::vector<std::string>{"C:act1", "B:act0"}));
+    // The unit swapped out is told while its active flag is still set: units that act only while
+    // active drop their standing requests then.
+    EXPECT_TRUE(f.Unit('B').unit->activeWhenTold);
+    EXPECT_TRUE(spare.unit->activeWhenTold);
     EXPECT_EQ(spare.Rect(), CRect(400, 0, 800, 600));
     EXPECT_TRUE(spare.unit->IsWindowVisible());
     EXPECT_FALSE(f.Unit('B').unit->IsWindowVisible());

@@ -22,6 +22,7 @@ IMPLEMENT_DYNCREATE(TestUnit, CBaseUnitWnd)
 void TestUnit::ProcessActivate2(bool a)
 {
     Journal().push_back(Name(this) + (a ? ":act1" : ":act0"));
+    activeWhenTold = m_bActive;
 }
 
 LRESULT TestUnit::ProcessCommand(UINT id, LPARAM)

@@ -37,6 +37,7 @@ public:
     LRESULT dblClkResult = 0;
     CPoint lastPoint;
     int inits = 0;
+    bool activeWhenTold = false; // the active flag as the last ProcessActivate2 found it
     using CBaseUnitWnd::m_bNeighbourShown;
     using CBaseUnitWnd::m_bShowInFrame;
     using CBaseUnitWnd::Notify;

@@ -2,6 +2,8 @@
 
 #include "platform/Gdi.h"
 #include "platform/Log.h"
+#include "quotaris/quotes/PanelCommon.h"
+#include "quotaris/shell/KeyboardDispatch.h"
 #include "quotaris/shell/UnitCommands.h"
 #include "quotaris/shell/UnitParams.h"
 #include "tickvault/CommonFun.h"
@@ -39,17 +41,25 @@ BOOL CStockFenshiWnd::Init(LPCWSTR param)
     CBaseUnitWnd::Init(param);
     CString value;
     if (ReadClosedKey(m_strParam, u"TYPE=", value))
-    {
         m_strType = value;
-        if (value.CompareNoCase(u"level2") == 0)
-            QvLog("trade list: the level-2 layout is not part of this program; the normal one is shown");
-    }
+    // Level 2 shows the number of deals of each trade in a column of its own.
+    m_detail.SetCountColumn(m_strType.CompareNoCase(u"level2") == 0);
     if (ReadClosedKey(m_strParam, u"CODE=", value) && value.GetLength() >= 1)
     {
-        // The market as one digit, passed on unchanged; the code from the third character on.
-        const WCHAR digit = value[0];
-        if (digit >= u'0' && digit <= u'9')
-            ApplyStock(value.Mid(2), digit - u'0');
+        if (value.CompareNoCase(u"CURCODE") == 0 || value.Mid(2).CompareNoCase(u"CURCODE") == 0)
+        {
+            // The main frame's current security, as the other units follow it.
+            if (CKeyboardDispatch* frame = PanelDispatch())
+                if (!frame->m_strCurCode.IsEmpty())
+                    ApplyStock(frame->m_strCurCode, frame->m_nCurMarket);
+        }
+        else
+        {
+            // The market as one digit, passed on unchanged; the code from the third character on.
+            const WCHAR digit = value[0];
+            if (digit >= u'0' && digit <= u'9')
+                ApplyStock(value.Mid(2), digit - u'0');
+        }
     }
     if (ReadClosedKey(m_strParam, u"LOCKCODE=", value))
         m_bLock = value.IsEmpty() || value[0] != u'0';

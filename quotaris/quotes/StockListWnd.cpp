@@ -8,6 +8,9 @@
 #include <string>
 
 #include "listora/ListoraMessages.h"
+#include "panehost/PanehostChildWnd.h"
+#include "panehost/PanehostDoc.h"
+#include "panehost/PanehostHelper.h"
 #include "platform/Conversions.h"
 #include "platform/Log.h"
 #include "platform/Menu.h"
@@ -15,6 +18,7 @@
 #include "quotaris/quotes/BanKuaiSelDlg.h"
 #include "quotaris/shell/Broadcast.h"
 #include "quotaris/shell/KeyboardDispatch.h"
+#include "quotaris/shell/MultiHelper.h"
 #include "quotaris/shell/QuotarisApp.h"
 #include "quotaris/shell/UnitCommands.h"
 #include "tickvault/CommonFun.h"
@@ -1066,7 +1070,17 @@ void CStockListWnd::OnMultiStock()
         frame->m_nListKind = m_nListKind;
         frame->m_nListParam = m_nListId;
     }
+    const int row = m_list.GetFirstSelectedItem();
+    CMultiHelper::SetStartPosition(row >= 0 && row < m_list.GetItemCount() ? row : 0);
     OpenPanehost(u"多股同列");
+    // A page already open is only brought forward: its helper takes the new list and row again.
+    CMDIFrameWnd* main = dynamic_cast<CMDIFrameWnd*>(AfxGetMainWnd());
+    CPanehostChildWnd* child = main != nullptr ? dynamic_cast<CPanehostChildWnd*>(main->MDIGetActive()) : nullptr;
+    CPanehostDoc* doc = child != nullptr ? child->GetPanehostDoc() : nullptr;
+    if (doc != nullptr && doc->GetHelper() != nullptr)
+        doc->GetHelper()->OnStyleInitial();
+    // The row counts for this opening only; other ways to the page start at the list's top.
+    CMultiHelper::SetStartPosition(0);
 }
 
 void CStockListWnd::OnSelectBoard()

@@ -22,6 +22,8 @@ BEGIN_MESSAGE_MAP(CStockMingXiWnd, CBaseUnitWnd)
     ON_WM_CREATE()
     ON_WM_SIZE()
     ON_WM_KEYDOWN()
+    ON_WM_SYSKEYDOWN()
+    ON_WM_LBUTTONDOWN()
     ON_WM_VSCROLL()
     ON_MESSAGE(WM_VSCROLLBAR2, &CStockMingXiWnd::OnScrollBar2)
 END_MESSAGE_MAP()
@@ -385,6 +387,25 @@ void CStockMingXiWnd::OnKeyDown(UINT key, UINT repeat, UINT flags)
         break;
     }
     CBaseUnitWnd::OnKeyDown(key, repeat, flags);
+}
+
+// A click gives the list the keyboard, as the charts take it: its keys (paging, Esc, F5, F10)
+// otherwise go to whichever window held the focus before.
+void CStockMingXiWnd::OnLButtonDown(UINT flags, CPoint point)
+{
+    SetFocus();
+    CBaseUnitWnd::OnLButtonDown(flags, point);
+}
+
+// F10 comes as a system key: it goes the way of the other keys, on to the main window.
+void CStockMingXiWnd::OnSysKeyDown(UINT key, UINT repeat, UINT flags)
+{
+    if (key == VK_F10)
+    {
+        OnKeyDown(key, repeat, flags);
+        return;
+    }
+    Default();
 }
 
 LRESULT CStockMingXiWnd::OnScrollBar2(WPARAM wParam, LPARAM lParam)

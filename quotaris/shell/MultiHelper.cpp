@@ -22,6 +22,7 @@ const char16_t kIntradayGuid[] = u"{E6E7F97F-7979-4265-ACDD-4DAFE67190A8}";
 
 CMultiUnitAccess g_defaultAccess;
 CMultiUnitAccess* g_access = nullptr;
+int g_startPosition = 0;
 
 CRecvDataEngine* Engine()
 {
@@ -74,6 +75,16 @@ CMultiHelper::~CMultiHelper()
 void CMultiHelper::SetUnitAccessForTests(CMultiUnitAccess* access)
 {
     g_access = access;
+}
+
+void CMultiHelper::SetStartPosition(int position)
+{
+    g_startPosition = position > 0 ? position : 0;
+}
+
+int CMultiHelper::StartPosition()
+{
+    return g_startPosition;
 }
 
 CMultiUnitAccess& CMultiHelper::Units()
@@ -208,7 +219,7 @@ LRESULT CMultiHelper::ProcessMessage(DWORD id, WPARAM wParam, LPARAM lParam)
 void CMultiHelper::OnStyleInitial()
 {
     CPanehostHelper::OnStyleInitial();
-    m_nPosition = 0;
+    m_nPosition = g_startPosition;
     if (m_pDoc == nullptr)
         return;
     const int n = m_pDoc->GetBaseUnitWndCount();
@@ -216,5 +227,5 @@ void CMultiHelper::OnStyleInitial()
         if (CBaseUnitWnd* unit = m_pDoc->GetBaseUnitWnd(i); unit != nullptr && Units().IsIntraday(unit))
             Units().SetCompact(unit);
     m_bFresh = true;
-    ShowPage(0);
+    ShowPage(m_nPosition);
 }

@@ -49,6 +49,10 @@ public:
     static void BuildRequest(const stockDefine* stocks, int count, _ReqDataMsg& msg);
     // Replaces the unit access (null restores the default); the helper does not own it.
     static void SetUnitAccessForTests(CMultiUnitAccess* access);
+    // Where the next set-up's first page starts in the frame's list (0 unless a list gives the
+    // row its "多股同列" was asked on).
+    static void SetStartPosition(int position);
+    static int StartPosition();
 
 protected:
     // Shows a page of the frame's list from `start` (wrapping); false when the list call

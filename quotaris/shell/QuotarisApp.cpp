@@ -266,6 +266,10 @@ int CQuotarisApp::AddFavorite(int market, CString code, int folder, bool checkLi
     added.index = -1;
     added.market = (uint16_t)market;
     strncpy(added.code, narrow, sizeof(added.code) - 1);
+    // Requests name a member by its place in the quote cache: resolved now, not at the next start.
+    QUOTEREC rec;
+    if (mng->GetRecord((unsigned short)market, code, rec, false))
+        added.index = rec.index;
     list->Add(added);
     mng->SaveZiDingList();
     return 0;

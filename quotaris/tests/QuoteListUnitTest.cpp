@@ -207,6 +207,8 @@ TEST_F(QuoteListUnitTest, CategoryAndPoolColumns)
 
     ShowList(7, 210, 7, false);
     ASSERT_EQ(23, unit->GetList().GetColumnCount());
+    LVCOLUMN column{};
+    EXPECT_FALSE(unit->GetList().GetColumn(23, &column)) << "the category set's columns are gone";
     EXPECT_EQ(CString(u"进入时间"), unit->GetList().GetColumns()->GetAt(3)->m_strTitle);
     EXPECT_EQ(CString(u"目前收益"), unit->GetList().GetColumns()->GetAt(4)->m_strTitle);
     EXPECT_EQ(CString(u"现价"), unit->GetList().GetColumns()->GetAt(5)->m_strTitle);
@@ -225,6 +227,12 @@ TEST_F(QuoteListUnitTest, CategoryAndPoolColumns)
     EXPECT_EQ(5, unit->GetList().GetItemCount());
     EXPECT_EQ("18515.600004", Keys().front());
     EXPECT_EQ(4, unit->GetList().GetSortColumn());
+    // Back on the category set: 21 columns laid out, scrolling right stops at its last place.
+    EXPECT_FALSE(unit->GetList().GetColumn(21, &column));
+    int steps = 0;
+    while (unit->GetList().ScrollRight())
+        ++steps;
+    EXPECT_EQ(21 - unit->GetList().m_nFixedColumns - 1, steps);
 }
 
 TEST_F(QuoteListUnitTest, OrderOneIsHighestFirstAndTiesKeepTheirPlacesThroughPushes)
@@ -310,6 +318,13 @@ TEST_F(QuoteListUnitTest, ClicksBesideTheRowsAndTheBoardTypeMenu)
     EXPECT_EQ(std::vector<std::string>{" -1"}, stocks);
     qvtest::DoubleClick(list.GetSafeHwnd(), 100, 380);
     RECT rc{};
+    // Just below the last row: no row either, the selection stays.
+    list.SetSelectedItem(1);
+    ASSERT_TRUE(list.GetItemRect(list.GetItemCount(), &rc, 0));
+    stocks.clear();
+    qvtest::Click(list.GetSafeHwnd(), 100, (rc.top + rc.bottom) / 2);
+    EXPECT_EQ(std::vector<std::string>{" -1"}, stocks);
+    EXPECT_EQ(1, list.GetSelectedItem());
     ASSERT_TRUE(list.GetItemRect(0, &rc, 0));
     qvtest::Click(list.GetSafeHwnd(), 100, (rc.top + rc.bottom) / 2);
     EXPECT_EQ(QvToUtf8(list.GetRows()->GetVItem(0)->m_pSubItems->m_cells[1]->GetText()) + " 18515", stocks.back());
@@ -362,4 +377,64 @@ TEST_F(QuoteListUnitTest, BoardRowsReadTheQuoteBlockAtItsPositions)
     for (int k = 0; k < 4; ++k)
         EXPECT_EQ(CString(CStringA(block.data() + 140 + 14 * k)), cells->m_cells[(size_t)(10 + k)]->GetText()) << k;
     EXPECT_EQ(6, CString(cells->m_cells[10]->GetText()).GetLength());
+}
+
+// A stock added to a folder from the list carries its quote-cache index at once, so the folder's
+// list and the ticker subscribe it by its real place, not as -1.
+TEST_F(QuoteListUnitTest, AStockAddedToAFolderHasItsIndex)
+{
+    Open(u"SEQTYPE=0;SEQIDX=2;ACTWND=1;ACTTAB=1;");
+    CStockListBody& list = unit->GetList();
+    int row = -1;
+    for (int i = 0; i < list.GetItemCount(); ++i)
+        if (Keys()[(size_t)i] == "18515.600004")
+            row = i;
+    ASSERT_GE(row, 0);
+    RECT rc{};
+    ASSERT_TRUE(list.GetItemRect(row, &rc, 0));
+    // The right-button menu's "加入自选股" > the first folder.
+    During([&] {
+        HWND menu = FindWindowW(u"#32768", nullptr);
+        ASSERT_NE((HWND)0, menu);
+        qvtest::Key(menu, VK_DOWN);
+        qvtest::Key(menu, VK_RIGHT);
+        qvtest::Key(menu, VK_RETURN);
+    });
+    qvtest::Click(list.GetSafeHwnd(), 100, (rc.top + rc.bottom) / 2, 2);
+    qvtest::PumpMessages();
+    CArray<stockDefine>* folder = mng.GetFavoriteList(0);
+    ASSERT_EQ(6, folder->GetSize());
+    const stockDefine& added = folder->GetAt(5);
+    EXPECT_STREQ("600004", added.code);
+    EXPECT_EQ(MARKET_SH, added.market);
+    EXPECT_EQ(5, added.index) << "600004 is the sixth record of Shanghai's cache";
+}
+
+// The header's sort mark (a red title) follows the order the rows have: sorted by 涨幅
+// descending, then reopened in code order as the tab bars ask (field 7), the mark is on 代码.
+TEST_F(QuoteListUnitTest, TheSortMarkFollowsTheRowsOrder)
+{
+    Open(u"SEQTYPE=0;SEQIDX=2;ACTWND=1;ACTTAB=1;");
+    CStockListHead* head = unit->GetList().GetHeaderCtrl();
+    auto redIn = [&](int visible) {
+        qvtest::PumpMessages();
+        head->UpdateWindow();
+        CRect client, rc;
+        head->GetClientRect(&client);
+        head->GetItemRect(visible, &rc);
+        const std::vector<uint32_t> px = qvtest::ClientPixels(head->GetSafeHwnd());
+        int n = 0;
+        for (int y = client.top; y < client.bottom; ++y)
+            for (int x = std::max(rc.left, 0); x < std::min(rc.right, client.right); ++x)
+                n += px[(size_t)(y * client.Width() + x)] == 0xFF0000u;
+        return n;
+    };
+    ShowList(0, 2, 0, true);
+    ASSERT_EQ(4, unit->GetList().GetSortColumn());
+    EXPECT_GT(redIn(4), 0) << "涨幅 carries the mark";
+    EXPECT_EQ(0, redIn(1));
+    ShowList(0, 2, 7, false);
+    EXPECT_EQ("18515.600000", Keys().front());
+    EXPECT_EQ(0, redIn(4)) << "no mark left on 涨幅";
+    EXPECT_GT(redIn(1), 0) << "代码 carries it";
 }

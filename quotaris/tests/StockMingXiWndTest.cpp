@@ -209,6 +209,19 @@ TEST_F(TickDetailsTest, EscAndF5GoToTheMainFrame)
     unit.SendMessage(WM_KEYDOWN, VK_F5, 1);
     EXPECT_EQ(CString(u"600036"), frame->m_strCurCode);
     EXPECT_EQ(CString(u"分时走势"), frame->m_strCurTab);
+    // F10, a system key as the keyboard sends it: the current security's analysis page (its
+    // information tab), as from the chart.
+    frame->ExecuteKeyboardCommand(32, 0, u"1", nullptr);
+    ASSERT_EQ("分类报价", ActivePage(frame));
+    // A click on the list gives it the keyboard, as on the page.
+    frame->SetFocus();
+    unit.SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(200, 200));
+    unit.SendMessage(WM_LBUTTONUP, 0, MAKELPARAM(200, 200));
+    ASSERT_EQ(unit.GetSafeHwnd(), ::GetFocus());
+    qvtest::Key(::GetFocus(), VK_F10);
+    qvtest::PumpMessages();
+    EXPECT_EQ("个股分析", ActivePage(frame));
+    EXPECT_EQ(CString(u"600036"), frame->m_strCurCode);
     // F6 runs the short code "06" (the favourites tab, whose drop-down menu would hold the test).
 }
 

@@ -76,6 +76,14 @@ TEST(CommonDrawing, DrawNumberNarrowsTheRectAndCountsTheArrow)
                                           nullptr);
     EXPECT_EQ(arrowed, plain + 20 + 6); // side 20, margin 3 * 20 / 10
     EXPECT_EQ(rc2.right, 300 - plain - 20);
+    // "----" tells its width and leaves the caller's rectangle alone, in both routines.
+    CRect dashes(0, 0, 300, 20);
+    EXPECT_GT(CCommonFun::DrawNumber(&dc, nullptr, nullptr, dashes, 14, 0, false, 0.0, 2, false, true, true, false,
+                                     nullptr),
+              0);
+    EXPECT_EQ(dashes, CRect(0, 0, 300, 20));
+    EXPECT_GT(CCommonFun::DrawNumber2(&dc, nullptr, nullptr, dashes, 14, 0, false, 0.0, 2, false, true, true, false), 0);
+    EXPECT_EQ(dashes, CRect(0, 0, 300, 20));
 }
 
 TEST(CommonDrawing, DrawNumber2HasNoPointAndTwoOrThreeDigits)
