@@ -12,7 +12,8 @@
 //     focus and capture); WindowExtension::WindowDestroyed after WM_NCDESTROY, just before the
 //     handle leaves the table (delete the widget there). Never delete the C++ window object.
 //   - WindowHooks::defProc gets every message DefWindowProcW does not handle itself.
-//   - WindowExtension::LongChanged after SetWindowLongPtrW changed GWL_STYLE/GWL_EXSTYLE etc.
+//   - WindowExtension::LongChanged after SetWindowLongPtrW changed GWL_STYLE/GWL_EXSTYLE etc.,
+//     WindowExtension::TextChanged after DefWindowProcW's WM_SETTEXT.
 // Fields marked (lock) are read and written under SyncMutex(); the others are fixed at creation.
 #include <map>
 #include <memory>
@@ -45,6 +46,8 @@ public:
     virtual void WindowDestroyed(WindowRecord& window);
     // After SetWindowLongPtrW changed a field (GWL_STYLE, GWL_EXSTYLE, GWLP_ID...).
     virtual void LongChanged(WindowRecord& window, int index, LONG_PTR oldValue);
+    // After DefWindowProcW stored a new text (WM_SETTEXT): a top-level window's caption.
+    virtual void TextChanged(WindowRecord& window);
 };
 
 class PLATFORM_API WindowRecord : public HandleObject {

@@ -16,6 +16,7 @@ namespace qv {
 WindowExtension::~WindowExtension() = default;
 void WindowExtension::WindowDestroyed(WindowRecord&) {}
 void WindowExtension::LongChanged(WindowRecord&, int, LONG_PTR) {}
+void WindowExtension::TextChanged(WindowRecord&) {}
 
 WindowHooks& GetWindowHooks()
 {
@@ -596,9 +597,13 @@ LRESULT DefWindowProcW(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
         return it != w->props.end() ? (LRESULT)it->second : 0;
     }
     case WM_SETTEXT: {
-        std::lock_guard<std::mutex> lock(SyncMutex());
-        auto* s = reinterpret_cast<LPCWSTR>(lParam);
-        w->text = s ? std::u16string(s) : std::u16string();
+        {
+            std::lock_guard<std::mutex> lock(SyncMutex());
+            auto* s = reinterpret_cast<LPCWSTR>(lParam);
+            w->text = s ? std::u16string(s) : std::u16string();
+        }
+        if (w->extension)
+            w->extension->TextChanged(*w);
         return TRUE;
     }
     case WM_GETTEXTLENGTH: {

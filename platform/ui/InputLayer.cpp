@@ -306,6 +306,22 @@ bool NonClientMouse(HWND target, QPoint client, QEvent::Type type, UINT button, 
     return true;
 }
 
+// A window whose top-level window is disabled (the owner of a modal dialog) takes no mouse input;
+// a press brings the dialog that disabled it forward instead, as the system does. True when the
+// input is dropped.
+bool DisabledTopLevel(HWND target, bool press)
+{
+    HWND top = TopLevelOf(target);
+    if (!top || !(StyleOf(top) & WS_DISABLED))
+        return false;
+    if (press)
+        if (HWND popup = EnabledPopupOf(top)) {
+            SetWindowPos(popup, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+            SetActiveWindow(popup);
+        }
+    return true;
+}
+
 bool ResultQueued(HWND target)
 {
     auto w = GetWindowRecord(target);
@@ -362,6 +378,8 @@ void InputSink::Mouse(WndWidget* w, QEvent* e)
     // A held scroll bar takes every mouse event until the button comes up.
     if (ScrollTrackMouse(e->type(), g_cursorPos, buttons & Qt::LeftButton))
         return;
+    if (!g_capture && DisabledTopLevel(target, down))
+        return;
     WPARAM keys = MouseKeys(buttons, me->modifiers());
     LPARAM pt = PointParam(client);
     if (!g_capture && NonClientMouse(target, client, e->type(), button, down))
@@ -395,7 +413,7 @@ void InputSink::Wheel(WndWidget* w, QEvent* e)
     QPoint client;
     HWND under = MouseTarget(w, we->position().toPoint(), client);
     int delta = we->angleDelta().y();
-    if (delta == 0)
+    if (delta == 0 || (!g_capture && DisabledTopLevel(under, false)))
         return;
     HWND target = g_capture ? g_capture : GetFocus();
     if (!target)

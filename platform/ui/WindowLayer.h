@@ -9,6 +9,8 @@
 #include <QWidget>
 
 #include <memory>
+#include <mutex>
+#include <vector>
 
 #include "platform/Wnd.h"
 #include "platform/messages/WindowRecord.h"
@@ -41,6 +43,7 @@ struct VisibleWindow : WindowExtension {
     QRect ClientRect() const { return QRect(0, 0, std::max(0, rect.width() - nc.left() - nc.right()), std::max(0, rect.height() - nc.top() - nc.bottom())); }
     void WindowDestroyed(WindowRecord& window) override;
     void LongChanged(WindowRecord& window, int index, LONG_PTR oldValue) override;
+    void TextChanged(WindowRecord& window) override;
 };
 
 // The visible part of a live window (owner thread), or null.
@@ -56,6 +59,9 @@ HWND TopLevelOf(HWND hwnd);
 void ShowChanged(VisibleWindow& v, const QRect& rect);
 // Posts WM_PAINT when the window has something to paint and none is queued.
 void SchedulePaint(VisibleWindow& v);
+// The same for the window and every visible window inside it: children made visible while an
+// ancestor was hidden could not paint then, and would stay blank once it shows.
+void SchedulePaintTree(HWND hwnd);
 // The frame's borders (scroll bars not included); the whole non-client margin.
 QMargins BorderOf(DWORD style, DWORD exStyle);
 QMargins NonClientOf(DWORD style, DWORD exStyle);
@@ -102,5 +108,51 @@ protected:
     void moveEvent(QMoveEvent* e) override;
     QVariant inputMethodQuery(Qt::InputMethodQuery query) const override;
 };
+
+// ---- shared by the window layer's files ----
+
+// Internal WINDOWPOS flags: what did not change for the client area.
+constexpr UINT kNoClientSize = 0x0800;
+constexpr UINT kNoClientMove = 0x1000;
+
+// The offscreen platform of the tests has no stacking or grabs to ask for.
+bool Offscreen();
+QRect DesktopRect(bool workArea);
+RECT ToRECT(const QRect& r);
+QRect FromRECT(const RECT& r);
+bool Contains(HWND ancestor, HWND hwnd);
+Qt::WindowFlags TopFlags(DWORD style, DWORD exStyle);
+// Sets the widget to the window's rectangle.
+void PlaceWidget(VisibleWindow& v, HWND parent);
+void SendPosChanged(HWND hwnd, WINDOWPOS& wp);
+
+// The retained image and its way to the screen (WindowImage.cpp).
+uint32_t BackgroundPixel(HWND hwnd);
+// Draws the border of a window that has one (the frame of captioned top-level windows is the
+// window manager's).
+void DrawBorder(VisibleWindow& v, DWORD style, DWORD exStyle);
+// The surface of the client area, or of the whole window, that device contexts draw on.
+std::shared_ptr<gdi::Surface> MakeWindowSurface(HWND hwnd, bool whole);
+std::shared_ptr<gdi::Surface> MakeScreenSurface();
+// Keeps a top-level widget's screen overlay over the whole of it.
+void FitOverlay(QWidget* w);
+// Removes a queued WM_PAINT of the window (UpdateWindow painted it already).
+void DropQueuedPaint(HWND hwnd);
+
+// Z-order, activation and focus (WindowStacking.cpp).
+extern thread_local HWND t_focus;
+extern thread_local HWND t_active;
+// Top-level windows of the process, top of the z-order first. Under g_zMutex.
+extern std::mutex g_zMutex;
+std::vector<HWND>& TopLevels();
+void ActivateWindow(HWND hwnd, UINT how);
+// Owned windows stay above their owner, as the system keeps them: X without a window manager
+// knows no owners, so whatever raises a window raises the windows it owns after it.
+void RaiseOwnedWindows(HWND owner);
+// The topmost visible and enabled window owned (directly or further down) by `owner`: the modal
+// dialog that disabled it.
+HWND EnabledPopupOf(HWND owner);
+// SetWindowPos's share: the window's place among its siblings after insertAfter (or HWND_TOP...).
+void ApplyZOrder(WindowRecord& w, VisibleWindow& v, HWND insertAfter, HWND parent);
 
 } // namespace qv::ui

@@ -1,0 +1,576 @@
+// The retained image of each window and its way to the screen: the surfaces device contexts draw
+// on, the update region and WM_PAINT, the widget's paint event that copies the image, and the
+// screen overlay of XOR drawing.
+#include <QGuiApplication>
+#include <QPainter>
+#include <QPaintEvent>
+#include <QScreen>
+
+#include <algorithm>
+#include <cstring>
+#include <mutex>
+#include <vector>
+
+#include "platform/Threads.h"
+#include "platform/threads/ThreadQueue.h"
+#include "platform/ui/WindowLayer.h"
+
+namespace qv::ui {
+
+uint32_t BackgroundPixel(HWND hwnd)
+{
+    auto w = GetWindowRecord(hwnd);
+    if (!w)
+        return 0xFFFFFFFFu;
+    HBRUSH br = w->cls->info.hbrBackground;
+    if (!br)
+        return 0xFFFFFFFFu;
+    if (br <= 31)
+        return gdi::SysColorPixel(int(br) - 1);
+    if (auto b = gdi::Get<gdi::Brush>(br); b && b->style == BS_SOLID)
+        return gdi::ToPixel(b->color);
+    return 0xFFFFFFFFu;
+}
+
+void DrawBorder(VisibleWindow& v, DWORD style, DWORD exStyle)
+{
+    if (v.nc.isNull() || v.image.isNull())
+        return;
+    QPainter p(&v.image);
+    QRect r = v.image.rect();
+    auto frame = [&](QColor tl, QColor br) {
+        p.setPen(tl);
+        p.drawLine(r.left(), r.top(), r.right() - 1, r.top());
+        p.drawLine(r.left(), r.top(), r.left(), r.bottom() - 1);
+        p.setPen(br);
+        p.drawLine(r.left(), r.bottom(), r.right(), r.bottom());
+        p.drawLine(r.right(), r.top(), r.right(), r.bottom());
+        r.adjust(1, 1, -1, -1);
+    };
+    QColor face = QColor::fromRgb(gdi::SysColorPixel(COLOR_BTNFACE));
+    QColor shadow = QColor::fromRgb(gdi::SysColorPixel(COLOR_BTNSHADOW));
+    QColor light = QColor::fromRgb(gdi::SysColorPixel(COLOR_BTNHIGHLIGHT));
+    QColor dark = QColor::fromRgb(gdi::SysColorPixel(COLOR_3DDKSHADOW));
+    if (style & WS_BORDER)
+        frame(Qt::black, Qt::black);
+    else if (style & WS_DLGFRAME)
+        for (int i = 0; i < 3; ++i)
+            frame(i == 1 ? light : face, i == 1 ? dark : face);
+    if (style & WS_THICKFRAME)
+        for (int i = 0; i < 3; ++i)
+            frame(face, face);
+    if (exStyle & WS_EX_CLIENTEDGE) {
+        frame(shadow, light);
+        frame(dark, face);
+    }
+    if (exStyle & WS_EX_STATICEDGE)
+        frame(shadow, light);
+    p.end();
+    DrawScrollBars(v, style);
+}
+
+void DropQueuedPaint(HWND hwnd)
+{
+    auto w = GetWindowRecord(hwnd);
+    if (!w)
+        return;
+    std::lock_guard<std::mutex> lock(SyncMutex());
+    auto& q = w->queue->posted;
+    q.erase(std::remove_if(q.begin(), q.end(), [&](const MSG& m) { return m.hwnd == hwnd && m.message == WM_PAINT; }),
+            q.end());
+}
+
+namespace {
+
+struct WindowSurface : gdi::Surface {
+    HWND hwnd;
+    bool whole;
+    WindowSurface(HWND h, bool w) : hwnd(h), whole(w) {}
+    QImage* Image() override
+    {
+        VisibleWindow* v = GetVisible(hwnd);
+        return v ? &v->image : nullptr;
+    }
+    QRect Area()
+    {
+        VisibleWindow* v = GetVisible(hwnd);
+        if (!v)
+            return {};
+        return whole ? QRect(QPoint(0, 0), v->rect.size()) : v->ClientRect();
+    }
+    QRegion DeviceClip() override { return QRegion(Area()); }
+    bool DeviceClipRect(QRect& r) override
+    {
+        r = Area();
+        return true;
+    }
+    QPoint ImageOffset() override
+    {
+        VisibleWindow* v = GetVisible(hwnd);
+        return v && !whole ? QPoint(v->nc.left(), v->nc.top()) : QPoint();
+    }
+    void Changed(const QRect& r) override
+    {
+        if (VisibleWindow* v = GetVisible(hwnd))
+            ShowChanged(*v, r.translated(ImageOffset()));
+    }
+    HWND Window() const override { return hwnd; }
+};
+
+// The screen overlay: an XOR mask over the top-level windows, in screen coordinates.
+class OverlayWidget : public QWidget {
+public:
+    explicit OverlayWidget(QWidget* parent) : QWidget(parent)
+    {
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        setAttribute(Qt::WA_NoSystemBackground);
+        setAttribute(Qt::WA_TranslucentBackground);
+    }
+
+protected:
+    void paintEvent(QPaintEvent* e) override;
+};
+
+// OverlayWidget has no meta-object of its own, so findChild<OverlayWidget*> would take any child
+// widget (a child window's) for it.
+OverlayWidget* OverlayOf(QWidget* w)
+{
+    for (QObject* c : w->children())
+        if (auto* ov = dynamic_cast<OverlayWidget*>(c))
+            return ov;
+    return nullptr;
+}
+
+struct ScreenOverlay : gdi::Surface {
+    QImage mask;
+    QPoint origin; // screen position of mask (0, 0)
+    ScreenOverlay()
+    {
+        QRect s(0, 0, 1024, 768);
+        if (auto* scr = QGuiApplication::primaryScreen())
+            s = scr->virtualGeometry();
+        origin = s.topLeft();
+        mask = QImage(s.size(), QImage::Format_RGB32);
+        mask.fill(0xFF000000u);
+    }
+    QImage* Image() override { return &mask; }
+    QRegion DeviceClip() override { return QRegion(QRect(QPoint(0, 0), mask.size())); }
+    bool DeviceClipRect(QRect& r) override
+    {
+        r = QRect(QPoint(0, 0), mask.size());
+        return true;
+    }
+    bool XorOverlay() const override { return true; }
+    void Changed(const QRect& r) override;
+};
+
+ScreenOverlay* g_overlay = nullptr;
+
+} // namespace
+
+std::shared_ptr<gdi::Surface> MakeScreenSurface()
+{
+    static std::shared_ptr<ScreenOverlay> s;
+    if (!IsGuiThread())
+        return nullptr;
+    if (!s) {
+        s = std::make_shared<ScreenOverlay>();
+        g_overlay = s.get();
+    }
+    return s;
+}
+
+void OverlayWidget::paintEvent(QPaintEvent* e)
+{
+    if (!g_overlay)
+        return;
+    QPainter p(this);
+    p.setCompositionMode(QPainter::RasterOp_SourceXorDestination);
+    QPoint screenPos = mapToGlobal(QPoint(0, 0)) - g_overlay->origin;
+    QRect src = e->rect().translated(screenPos);
+    p.drawImage(e->rect().topLeft(), g_overlay->mask.copy(src).convertToFormat(QImage::Format_RGB32));
+}
+
+void ScreenOverlay::Changed(const QRect& r)
+{
+    QRect screen = r.translated(origin);
+    std::vector<HWND> tops;
+    {
+        std::lock_guard<std::mutex> lock(g_zMutex);
+        tops = TopLevels();
+    }
+    for (HWND h : tops) {
+        VisibleWindow* v = GetVisible(h);
+        if (!v || !v->widget)
+            continue;
+        QRect wr = v->rect;
+        if (!wr.intersects(screen))
+            continue;
+        OverlayWidget* ov = OverlayOf(v->widget);
+        if (!ov) {
+            ov = new OverlayWidget(v->widget);
+            ov->setGeometry(v->widget->rect());
+            ov->show();
+        }
+        ov->raise();
+        ov->update((screen & wr).translated(-wr.topLeft()));
+    }
+}
+
+std::shared_ptr<gdi::Surface> MakeWindowSurface(HWND hwnd, bool whole)
+{
+    return std::make_shared<WindowSurface>(hwnd, whole);
+}
+
+void FitOverlay(QWidget* w)
+{
+    if (OverlayWidget* ov = OverlayOf(w))
+        ov->setGeometry(w->rect());
+}
+
+void ShowChanged(VisibleWindow& v, const QRect& rect)
+{
+    if (v.widget && v.redraw)
+        v.widget->update(rect);
+}
+
+void SchedulePaint(VisibleWindow& v)
+{
+    if (v.paintPosted || (v.update.isEmpty() && !v.internalPaint) || !IsWindowVisible(v.hwnd))
+        return;
+    v.paintPosted = true;
+    PostMessageW(v.hwnd, WM_PAINT, 0, 0);
+}
+
+void SchedulePaintTree(HWND hwnd)
+{
+    if (VisibleWindow* v = GetVisible(hwnd))
+        SchedulePaint(*v);
+    std::vector<HWND> children;
+    if (auto w = GetWindowRecord(hwnd)) {
+        std::lock_guard<std::mutex> lock(SyncMutex());
+        children = w->children;
+    }
+    for (HWND c : children)
+        if (StyleOf(c) & WS_VISIBLE)
+            SchedulePaintTree(c);
+}
+
+void WndWidget::paintEvent(QPaintEvent* e)
+{
+    VisibleWindow* v = GetVisible(hwnd);
+    if (!v)
+        return;
+    QPainter p(this);
+    p.setCompositionMode(QPainter::CompositionMode_Source);
+    for (const QRect& r : e->region())
+        p.drawImage(r.topLeft(), v->image, r);
+}
+
+} // namespace qv::ui
+
+using namespace qv;
+using namespace qv::ui;
+
+// ---- painting ----
+
+BOOL InvalidateRect(HWND hwnd, const RECT* rc, BOOL erase)
+{
+    VisibleWindow* v = GetVisible(hwnd);
+    if (!v)
+        return hwnd == 0; // the desktop: nothing of ours to paint
+    QRect client = v->ClientRect();
+    QRect r = rc ? FromRECT(*rc) & client : client;
+    if (!r.isEmpty()) {
+        v->update |= r;
+        if (erase)
+            v->erase = true;
+    }
+    SchedulePaint(*v);
+    return TRUE;
+}
+
+BOOL InvalidateRgn(HWND hwnd, HRGN rgn, BOOL erase)
+{
+    VisibleWindow* v = GetVisible(hwnd);
+    if (!v)
+        return FALSE;
+    QRegion r(v->ClientRect());
+    if (rgn)
+        if (auto g = gdi::Get<gdi::Region>(rgn))
+            r &= g->rgn;
+    if (!r.isEmpty()) {
+        v->update |= r;
+        if (erase)
+            v->erase = true;
+    }
+    SchedulePaint(*v);
+    return TRUE;
+}
+
+BOOL ValidateRect(HWND hwnd, const RECT* rc)
+{
+    VisibleWindow* v = GetVisible(hwnd);
+    if (!v)
+        return FALSE;
+    if (rc)
+        v->update -= FromRECT(*rc);
+    else
+        v->update = QRegion();
+    if (v->update.isEmpty()) {
+        v->erase = false;
+        v->internalPaint = false;
+        if (v->paintPosted) {
+            DropQueuedPaint(hwnd);
+            v->paintPosted = false;
+        }
+    }
+    return TRUE;
+}
+
+BOOL ValidateRgn(HWND hwnd, HRGN rgn)
+{
+    VisibleWindow* v = GetVisible(hwnd);
+    if (!v)
+        return FALSE;
+    if (!rgn)
+        return ValidateRect(hwnd, nullptr);
+    if (auto g = gdi::Get<gdi::Region>(rgn))
+        v->update -= g->rgn;
+    return TRUE;
+}
+
+BOOL UpdateWindow(HWND hwnd)
+{
+    VisibleWindow* v = GetVisible(hwnd);
+    if (!v)
+        return FALSE;
+    if ((v->update.isEmpty() && !v->internalPaint) || !IsWindowVisible(hwnd) || v->inPaint)
+        return TRUE;
+    if (v->paintPosted) {
+        DropQueuedPaint(hwnd);
+        v->paintPosted = false;
+    }
+    SendMessageW(hwnd, WM_PAINT, 0, 0);
+    return TRUE;
+}
+
+BOOL RedrawWindow(HWND hwnd, const RECT* rc, HRGN rgn, UINT flags)
+{
+    VisibleWindow* v = GetVisible(hwnd);
+    if (!v)
+        return hwnd == 0;
+    if (flags & RDW_INVALIDATE) {
+        if (rgn)
+            InvalidateRgn(hwnd, rgn, (flags & RDW_ERASE) != 0);
+        else
+            InvalidateRect(hwnd, rc, (flags & RDW_ERASE) != 0);
+    }
+    if (flags & RDW_INTERNALPAINT) {
+        v->internalPaint = true;
+        SchedulePaint(*v);
+    }
+    if (flags & RDW_VALIDATE) {
+        if (rgn)
+            ValidateRgn(hwnd, rgn);
+        else
+            ValidateRect(hwnd, rc);
+        if (flags & RDW_NOERASE)
+            v->erase = false;
+    }
+    if (flags & RDW_FRAME) {
+        auto w = GetWindowRecord(hwnd);
+        DrawBorder(*v, w->style, w->exStyle);
+        ShowChanged(*v, v->image.rect());
+    }
+    if (flags & RDW_ALLCHILDREN) {
+        std::vector<HWND> children;
+        if (auto w = GetWindowRecord(hwnd)) {
+            std::lock_guard<std::mutex> lock(SyncMutex());
+            children = w->children;
+        }
+        for (HWND c : children)
+            RedrawWindow(c, nullptr, 0, flags & ~(UINT)RDW_UPDATENOW & ~(UINT)RDW_ERASENOW);
+    }
+    if (flags & RDW_UPDATENOW) {
+        UpdateWindow(hwnd);
+        if (flags & RDW_ALLCHILDREN) {
+            std::vector<HWND> children;
+            if (auto w = GetWindowRecord(hwnd)) {
+                std::lock_guard<std::mutex> lock(SyncMutex());
+                children = w->children;
+            }
+            for (HWND c : children)
+                RedrawWindow(c, nullptr, 0, RDW_UPDATENOW | RDW_ALLCHILDREN);
+        }
+    } else if ((flags & RDW_ERASENOW) && (v = GetVisible(hwnd)) && v->erase) {
+        HDC dc = GetDC(hwnd);
+        if (auto d = gdi::GetDc(dc))
+            d->paintClip = v->update;
+        if (SendMessageW(hwnd, WM_ERASEBKGND, (WPARAM)dc, 0))
+            if ((v = GetVisible(hwnd)))
+                v->erase = false;
+        ReleaseDC(hwnd, dc);
+    }
+    return TRUE;
+}
+
+BOOL GetUpdateRect(HWND hwnd, LPRECT rc, BOOL)
+{
+    VisibleWindow* v = GetVisible(hwnd);
+    if (!v)
+        return FALSE;
+    if (rc)
+        *rc = v->update.isEmpty() ? RECT{0, 0, 0, 0} : ToRECT(v->update.boundingRect());
+    return !v->update.isEmpty();
+}
+
+int GetUpdateRgn(HWND hwnd, HRGN rgn, BOOL)
+{
+    VisibleWindow* v = GetVisible(hwnd);
+    auto g = gdi::Get<gdi::Region>(rgn);
+    if (!v || !g)
+        return ERROR;
+    g->rgn = v->update;
+    return v->update.isEmpty() ? NULLREGION : v->update.rectCount() == 1 ? SIMPLEREGION : COMPLEXREGION;
+}
+
+HDC BeginPaint(HWND hwnd, LPPAINTSTRUCT ps)
+{
+    VisibleWindow* v = GetVisible(hwnd);
+    if (!v || !ps)
+        return 0;
+    std::memset(ps, 0, sizeof *ps);
+    QRegion update = v->update;
+    bool erase = v->erase;
+    v->update = QRegion();
+    v->erase = false;
+    v->internalPaint = false;
+    if (v->paintPosted) {
+        DropQueuedPaint(hwnd);
+        v->paintPosted = false;
+    }
+    HDC hdc;
+    if (ClassStyleOf(hwnd) & CS_OWNDC) {
+        if (!v->ownDc)
+            v->ownDc = gdi::CreateSurfaceDc(gdi::Dc::Window, v->clientSurface, hwnd);
+        hdc = v->ownDc;
+    } else {
+        hdc = gdi::CreateSurfaceDc(gdi::Dc::Window, v->clientSurface, hwnd);
+    }
+    if (auto d = gdi::GetDc(hdc))
+        d->paintClip = update;
+    v->inPaint = true;
+    ps->hdc = hdc;
+    ps->rcPaint = update.isEmpty() ? RECT{0, 0, 0, 0} : ToRECT(update.boundingRect());
+    ps->fErase = TRUE;
+    if (erase && !update.isEmpty())
+        ps->fErase = SendMessageW(hwnd, WM_ERASEBKGND, (WPARAM)hdc, 0) ? FALSE : TRUE;
+    return hdc;
+}
+
+BOOL EndPaint(HWND hwnd, const PAINTSTRUCT* ps)
+{
+    if (!ps)
+        return FALSE;
+    VisibleWindow* v = GetVisible(hwnd);
+    if (v)
+        v->inPaint = false;
+    if (v && ps->hdc == v->ownDc) {
+        if (auto d = gdi::GetDc(ps->hdc))
+            d->paintClip.reset();
+        return TRUE;
+    }
+    gdi::ReleaseSurfaceDc(ps->hdc);
+    return TRUE;
+}
+
+HDC GetDC(HWND hwnd)
+{
+    if (!hwnd)
+        return gdi::CreateSurfaceDc(gdi::Dc::Screen, gdi::ScreenSurface(), 0);
+    VisibleWindow* v = GetVisible(hwnd);
+    if (!v)
+        return 0;
+    if (ClassStyleOf(hwnd) & CS_OWNDC) {
+        if (!v->ownDc)
+            v->ownDc = gdi::CreateSurfaceDc(gdi::Dc::Window, v->clientSurface, hwnd);
+        return v->ownDc;
+    }
+    return gdi::CreateSurfaceDc(gdi::Dc::Window, v->clientSurface, hwnd);
+}
+
+HDC GetWindowDC(HWND hwnd)
+{
+    if (!hwnd)
+        return GetDC(0);
+    VisibleWindow* v = GetVisible(hwnd);
+    if (!v)
+        return 0;
+    return gdi::CreateSurfaceDc(gdi::Dc::Window, v->windowSurface, hwnd);
+}
+
+HDC GetDCEx(HWND hwnd, HRGN clip, DWORD flags)
+{
+    HDC dc = (flags & 0x1) ? GetWindowDC(hwnd) : GetDC(hwnd); // DCX_WINDOW
+    if (dc && clip && (flags & 0x80)) // DCX_INTERSECTRGN
+        if (auto g = gdi::Get<gdi::Region>(clip))
+            if (auto d = gdi::GetDc(dc))
+                d->paintClip = g->rgn;
+    return dc;
+}
+
+int ReleaseDC(HWND hwnd, HDC hdc)
+{
+    if (VisibleWindow* v = GetVisible(hwnd); v && hdc == v->ownDc && hdc)
+        return 1;
+    return gdi::ReleaseSurfaceDc(hdc) ? 1 : 0;
+}
+
+HWND WindowFromDC(HDC hdc)
+{
+    auto d = gdi::GetDc(hdc);
+    return d ? d->hwnd : 0;
+}
+
+BOOL ScrollWindow(HWND hwnd, int dx, int dy, const RECT* rc, const RECT* clip)
+{
+    VisibleWindow* v = GetVisible(hwnd);
+    if (!v)
+        return FALSE;
+    QRect client = v->ClientRect();
+    QRect area = rc ? FromRECT(*rc) & client : client;
+    if (clip)
+        area &= FromRECT(*clip);
+    QPoint off(v->nc.left(), v->nc.top());
+    QImage copy = v->image.copy(area.translated(off));
+    {
+        QPainter p(&v->image);
+        p.setCompositionMode(QPainter::CompositionMode_Source);
+        p.setClipRect(area.translated(off));
+        p.drawImage(area.topLeft() + off + QPoint(dx, dy), copy);
+    }
+    QRegion exposed = QRegion(area) - QRegion(area.translated(dx, dy));
+    v->update.translate(dx, dy);
+    v->update |= exposed;
+    v->erase = true;
+    ShowChanged(*v, area.translated(off));
+    SchedulePaint(*v);
+    return TRUE;
+}
+
+BOOL QvSaveWindowPng(HWND hwnd, const char* path)
+{
+    VisibleWindow* v = GetVisible(hwnd);
+    if (!v || !path)
+        return FALSE;
+    QImage img;
+    if (v->widget) {
+        // Children are composed over the window as on screen; hidden ones are left out.
+        img = v->widget->grab().toImage();
+    } else {
+        img = v->image;
+    }
+    return img.save(QString::fromUtf8(path), "PNG") ? TRUE : FALSE;
+}
+
