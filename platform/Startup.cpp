@@ -20,8 +20,12 @@ bool AfxPlatformStartup(int& argc, char** argv)
     // Exchange dates and times are China Standard Time wherever the user lives.
     setenv("TZ", "Asia/Shanghai", 1);
     tzset();
-    if (!QApplication::instance())
+    if (!QApplication::instance()) {
+        // Pages are shown by the web engine, a module loaded on first use, once the application
+        // exists: it shares the toolkit's GL contexts only when they are asked for before.
+        QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
         g_app = std::make_unique<QApplication>(argc, argv);
+    }
     // The toolkit takes the user's locale; numbers in files, INI values and wire texts are
     // always written and parsed with a decimal point, whatever the user's language.
     setlocale(LC_NUMERIC, "C");

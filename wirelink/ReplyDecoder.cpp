@@ -158,6 +158,32 @@ bool CReplyDecoder::ReadBody(SOCKET s, CWireBuffer& b, int& bytes, bool& failed)
     return !failed && b.m_count >= b.m_length;
 }
 
+std::unique_ptr<CWireBuffer> CReplyBufferPool::Take(DWORD capacity)
+{
+    // The smallest kept buffer that is large enough.
+    std::unique_ptr<CWireBuffer>* best = nullptr;
+    for (auto& k : m_kept)
+        if (k && k->m_capacity >= capacity && (!best || k->m_capacity < (*best)->m_capacity))
+            best = &k;
+    std::unique_ptr<CWireBuffer> b = best ? std::move(*best) : CWireBuffer::CreateForOverwrite(capacity);
+    if (b)
+        b->m_length = b->m_count = 0;
+    return b;
+}
+
+void CReplyBufferPool::Give(std::unique_ptr<CWireBuffer> b)
+{
+    if (!b)
+        return;
+    // An empty place, else the smallest buffer kept.
+    std::unique_ptr<CWireBuffer>* place = &m_kept[0];
+    for (auto& k : m_kept)
+        if (*place && (!k || k->m_capacity < (*place)->m_capacity))
+            place = &k;
+    if (!*place || (*place)->m_capacity < b->m_capacity)
+        *place = std::move(b);
+}
+
 namespace {
 // The wire length the delivery will pass, to size the decoded buffer at least as large.
 DWORD WireLength(const CWireBuffer& b)
@@ -165,9 +191,27 @@ DWORD WireLength(const CWireBuffer& b)
     LONG l = b.Reply()->length;
     return l > 0 ? static_cast<DWORD>(l) : 0;
 }
+
+std::unique_ptr<CWireBuffer> DecodedBuffer(DWORD capacity, CReplyBufferPool* pool)
+{
+    return pool ? pool->Take(capacity) : CWireBuffer::CreateForOverwrite(capacity);
 }
 
-bool CReplyDecoder::Decompress(std::unique_ptr<CWireBuffer>& b, DWORD largestPacket)
+// The decoded bytes replace the buffer; what lies behind them up to the room asked is zeroed
+// (the receiver may read up to the wire length), nothing else is cleared.
+void Replace(std::unique_ptr<CWireBuffer>& b, std::unique_ptr<CWireBuffer> out, DWORD written, DWORD room,
+             CReplyBufferPool* pool)
+{
+    if (room > written)
+        std::memset(out->m_data.get() + REPLY_HEADER_SIZE + written, 0, room - written);
+    std::memcpy(out->m_data.get(), b->m_data.get(), REPLY_HEADER_SIZE);
+    if (pool)
+        pool->Give(std::move(b));
+    b = std::move(out);
+}
+}
+
+bool CReplyDecoder::Decompress(std::unique_ptr<CWireBuffer>& b, DWORD largestPacket, CReplyBufferPool* pool)
 {
     if (b->Reply()->compressed != 1)
         return true;
@@ -184,24 +228,26 @@ bool CReplyDecoder::Decompress(std::unique_ptr<CWireBuffer>& b, DWORD largestPac
         return false;
     }
     DWORD room = std::max(static_cast<DWORD>(plain), WireLength(*b));
-    auto out = CWireBuffer::Create(room + REPLY_HEADER_SIZE);
+    auto out = DecodedBuffer(room + REPLY_HEADER_SIZE, pool);
     if (!out)
         return false;
     uLongf produced = static_cast<uLongf>(plain);
     int rc = uncompress(out->m_data.get() + REPLY_HEADER_SIZE, &produced, body + 8, static_cast<uLong>(packed));
     if (rc != Z_OK) {
         QvLog("wirelink: reply decompression failed (%d)", rc);
+        if (pool)
+            pool->Give(std::move(out));
         return false;
     }
-    std::memcpy(out->m_data.get(), b->m_data.get(), REPLY_HEADER_SIZE);
     out->m_length = REPLY_HEADER_SIZE + static_cast<DWORD>(produced);
     out->m_count = out->m_length;
-    out->Reply()->compressed = 0;
-    b = std::move(out);
+    Replace(b, std::move(out), static_cast<DWORD>(produced), room, pool);
+    b->Reply()->compressed = 0;
     return true;
 }
 
-bool CReplyDecoder::Decrypt(std::unique_ptr<CWireBuffer>& b, DWORD largestPacket, const CReplyCipher& cipher)
+bool CReplyDecoder::Decrypt(std::unique_ptr<CWireBuffer>& b, DWORD largestPacket, const CReplyCipher& cipher,
+                            CReplyBufferPool* pool)
 {
     if (b->Reply()->encrypted != 1)
         return true;
@@ -228,14 +274,13 @@ bool CReplyDecoder::Decrypt(std::unique_ptr<CWireBuffer>& b, DWORD largestPacket
         return false;
     }
     DWORD room = std::max(blocks * 8, WireLength(*b));
-    auto out = CWireBuffer::Create(room + REPLY_HEADER_SIZE);
+    auto out = DecodedBuffer(room + REPLY_HEADER_SIZE, pool);
     if (!out)
         return false;
     cipher.DecryptBlocks(body + 8, out->m_data.get() + REPLY_HEADER_SIZE, blocks);
-    std::memcpy(out->m_data.get(), b->m_data.get(), REPLY_HEADER_SIZE);
     out->m_length = REPLY_HEADER_SIZE + static_cast<DWORD>(plain);
     out->m_count = out->m_length;
-    b = std::move(out);
+    Replace(b, std::move(out), blocks * 8, room, pool);
     return true;
 }
 

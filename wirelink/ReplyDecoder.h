@@ -12,6 +12,21 @@
 #include "wirelink/ReplyCipher.h"
 #include "wirelink/WireFraming.h"
 
+// Decoded buffers kept for the next replies: quotes pushed every few seconds decode into the same
+// memory instead of fresh pages that are zero-filled and faulted in for every reply. Used by one
+// thread.
+class WIRELINK_API CReplyBufferPool {
+public:
+    // A buffer of at least the capacity, length and count 0, its bytes undefined; null when
+    // memory runs out.
+    std::unique_ptr<CWireBuffer> Take(DWORD capacity);
+    // Keeps the buffer when a place is free or it is larger than the smallest one kept.
+    void Give(std::unique_ptr<CWireBuffer> b);
+
+private:
+    std::unique_ptr<CWireBuffer> m_kept[2];
+};
+
 class WIRELINK_API CReplyDecoder {
 public:
     // The reading steps return true when their step is complete; bytes tells what this pass read;
@@ -23,9 +38,11 @@ public:
     static bool CheckHeader(const CWireBuffer& b, DWORD largestPacket);
     static bool ReadBody(SOCKET s, CWireBuffer& b, int& bytes, bool& failed);
 
-    // Decoding replaces the buffer; each is a no-op with result true when its flag is clear.
-    static bool Decompress(std::unique_ptr<CWireBuffer>& b, DWORD largestPacket);
-    static bool Decrypt(std::unique_ptr<CWireBuffer>& b, DWORD largestPacket, const CReplyCipher& cipher);
+    // Decoding replaces the buffer; each is a no-op with result true when its flag is clear. With
+    // a pool the new buffer comes from it and the replaced one goes back to it.
+    static bool Decompress(std::unique_ptr<CWireBuffer>& b, DWORD largestPacket, CReplyBufferPool* pool = nullptr);
+    static bool Decrypt(std::unique_ptr<CWireBuffer>& b, DWORD largestPacket, const CReplyCipher& cipher,
+                        CReplyBufferPool* pool = nullptr);
     static void PatchToken(CWireBuffer& b);
 
     // The decoded body behind the header, and its length.

@@ -15,6 +15,18 @@ std::unique_ptr<CWireBuffer> CWireBuffer::Create(DWORD capacity)
     return b;
 }
 
+std::unique_ptr<CWireBuffer> CWireBuffer::CreateForOverwrite(DWORD capacity)
+{
+    std::unique_ptr<CWireBuffer> b(new (std::nothrow) CWireBuffer);
+    if (!b)
+        return nullptr;
+    b->m_data.reset(new (std::nothrow) BYTE[capacity ? capacity : 1]);
+    if (!b->m_data)
+        return nullptr;
+    b->m_capacity = capacity;
+    return b;
+}
+
 bool CWireBuffer::Grow(DWORD capacity)
 {
     if (capacity <= m_capacity)

@@ -42,6 +42,8 @@ public:
 
     // A buffer of the given capacity; null when memory runs out.
     static std::unique_ptr<CWireBuffer> Create(DWORD capacity);
+    // The same, its storage left as it is: for a buffer written whole before it is read.
+    static std::unique_ptr<CWireBuffer> CreateForOverwrite(DWORD capacity);
     // Grows to the capacity given, keeping what is held; false when memory runs out.
     bool Grow(DWORD capacity);
 

@@ -174,31 +174,21 @@ void CComHandler::Wake()
 
 void CComHandler::WaitBetweenPasses()
 {
-    // At most the pass wait; sooner when the socket the worker works on is ready, a caller
-    // queued something, or the stop event is set (looked at every few milliseconds).
-    const DWORD total = m_timings.passWaitMs;
-    DWORD start = GetTickCount();
-    for (;;) {
-        DWORD spent = Since(start);
-        if (spent >= total)
-            return;
-        int slice = static_cast<int>(std::min<DWORD>(total - spent, 5));
-        pollfd p[2];
-        nfds_t n = 0;
-        p[n++] = pollfd{m_wakeFd, POLLIN, 0};
-        if (m_waitSocket != INVALID_SOCKET && m_waitEvents)
-            p[n++] = pollfd{static_cast<int>(m_waitSocket), m_waitEvents, 0};
-        int rc = poll(p, n, slice);
-        if (rc > 0) {
-            if (p[0].revents & POLLIN) {
-                uint64_t v;
-                ssize_t r = read(m_wakeFd, &v, sizeof(v));
-                (void)r;
-            }
-            return;
-        }
-        if (WaitForSingleObject(m_stop, 0) == WAIT_OBJECT_0)
-            return;
+    // One wait of at most the pass wait, ended sooner by the socket the worker works on, a
+    // caller's queued request or the stop (both wake the queue's event): an idle worker wakes
+    // once a pass, not every few milliseconds.
+    if (WaitForSingleObject(m_stop, 0) == WAIT_OBJECT_0)
+        return;
+    pollfd p[2];
+    nfds_t n = 0;
+    p[n++] = pollfd{m_wakeFd, POLLIN, 0};
+    if (m_waitSocket != INVALID_SOCKET && m_waitEvents)
+        p[n++] = pollfd{static_cast<int>(m_waitSocket), m_waitEvents, 0};
+    int rc = poll(p, n, static_cast<int>(m_timings.passWaitMs));
+    if (rc > 0 && (p[0].revents & POLLIN)) {
+        uint64_t v;
+        ssize_t r = read(m_wakeFd, &v, sizeof(v));
+        (void)r;
     }
 }
 
@@ -805,10 +795,10 @@ bool CComHandler::Process(RequestRecord* r)
             }
             return incomplete(failed, bytes);
         }
-        if (!CReplyDecoder::Decompress(r->m_reply, cfg.m_nLargestPacket))
+        if (!CReplyDecoder::Decompress(r->m_reply, cfg.m_nLargestPacket, &m_replyBuffers))
             return Fail(r, kDecompressFailed, true);
         CReplyCipher cipher(WirelinkGetReplyCipher());
-        if (!CReplyDecoder::Decrypt(r->m_reply, cfg.m_nLargestPacket, cipher))
+        if (!CReplyDecoder::Decrypt(r->m_reply, cfg.m_nLargestPacket, cipher, &m_replyBuffers))
             return Fail(r, kBadFormat, true);
         m_sequence.OnReply(r->m_reply->Reply()->sequence);
         Post(m_statusWindow, 1, reinterpret_cast<LPARAM>(kQuotesReady));
@@ -864,6 +854,8 @@ bool CComHandler::DeliverRecord(RequestRecord* r)
                  reinterpret_cast<LPARAM>(CReplyDecoder::Body(*r->m_reply)));
     m_delivered = -1;
     r->m_state = REQ_DELIVERED;
+    // The receiver has taken what it needs: the buffer serves the next reply.
+    m_replyBuffers.Give(std::move(r->m_reply));
     // A full finished queue only means nobody swept lately; the reply is handed over, so the
     // record is freed at once instead of failing the connection.
     if (!m_finished.PushBack(r))
@@ -910,7 +902,8 @@ bool CComHandler::ReadIdle()
             return giveUp();
     }
     CReplyCipher cipher(WirelinkGetReplyCipher());
-    if (!CReplyDecoder::Decompress(r->m_reply, largest) || !CReplyDecoder::Decrypt(r->m_reply, largest, cipher))
+    if (!CReplyDecoder::Decompress(r->m_reply, largest, &m_replyBuffers) ||
+        !CReplyDecoder::Decrypt(r->m_reply, largest, cipher, &m_replyBuffers))
         return giveUp();
     m_sequence.OnIdleReply(r->m_reply->Reply()->sequence);
     m_lastActivity = GetTickCount();

@@ -134,6 +134,7 @@ private:
     std::atomic<BYTE> m_loggedOn{0};
     std::atomic<int> m_switchCount{0};
     CSpeedMeter m_speed;
+    CReplyBufferPool m_replyBuffers;
 
     mutable std::mutex m_settingsLock;
     CComHandlerSetting m_settings;

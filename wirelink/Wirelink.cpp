@@ -135,6 +135,8 @@ bool CWirelink::InitCom(HWND replyWindow, int replyMessage)
 bool CWirelink::UninitCom()
 {
     if (m_pHandler) {
+        // The stop event is set by now; the worker sees it at once rather than after its wait.
+        m_pHandler->Wake();
         m_pHandler->WaitForEnd();
         delete m_pHandler;
         m_pHandler = nullptr;

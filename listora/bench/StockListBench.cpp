@@ -1,7 +1,7 @@
 // Speed of the stock list: one full page of a 5,000-row list painted at 1920x1080 beside the
 // drawing floor (the same texts put out by TextOut into a memory DC of the same size), a numeric
-// sort of 5,000 rows beside std::sort of the same keys, and a quote batch of 500 changed rows
-// written into the cells and repainted.
+// sort of 5,000 rows beside std::sort of the same keys, a quote batch of 500 changed codes written
+// into the cells and repainted, and the repaint of 1 to 500 changed rows.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -167,11 +167,38 @@ void BM_StdSortKeys(benchmark::State& state)
 }
 BENCHMARK(BM_StdSortKeys)->Unit(benchmark::kMillisecond);
 
-// A pushed batch: 500 rows found by code, three cells each with value and colour, then the paint
-// of what changed.
+// The rows a batch changes, by code, with a fixed page on show: ordered by code from the top, so
+// what is visible does not depend on the benchmarks run before (the sort leaves the list in its
+// last order).
+void ShowFirstPageByCode(Fixture& f)
+{
+    if (f.list.GetSortColumn() != 1 || f.list.IsSortDescending())
+        f.list.SortItems(1, false, 0);
+    f.list.SetTopIndex(0);
+    f.list.UpdateWindow();
+}
+
+// Three cells of each row, value and colour; the list invalidates the rows that show.
+void ChangeRows(Fixture& f, const std::vector<CString>& codes, double tick)
+{
+    for (const CString& code : codes) {
+        CStockListBodyItem* row = f.list.GetRows()->GetHashItem(code);
+        if (!row)
+            continue;
+        for (int k : {2, 3, 4}) {
+            CStockListBodySubItem* cell = row->m_pSubItems->GetItem(k);
+            double v = cell->GetValue() + tick;
+            cell->SetValue(v, v > 0 ? RGB(255, 63, 64) : RGB(0, 255, 0));
+        }
+    }
+}
+
+// A pushed batch: 500 codes drawn from the 5,000, written into the cells, then the paint of what
+// changed (about one row in ten of the page on show).
 void BM_QuoteBatch500(benchmark::State& state)
 {
     Fixture& f = Shared();
+    ShowFirstPageByCode(f);
     std::vector<CString> codes;
     std::mt19937 rng(11);
     for (int i = 0; i < 500; ++i) {
@@ -179,23 +206,43 @@ void BM_QuoteBatch500(benchmark::State& state)
         c.Format(u"%06d", 600000 + (int)(rng() % 5000));
         codes.push_back(c);
     }
+    int visible = 0;
+    for (const CString& code : codes) {
+        int at = f.list.GetRows()->GetHashItem(code)->m_nDisplayIndex;
+        visible += at >= 0 && at < f.list.GetPageRows();
+    }
     double tick = 0;
     for (auto _ : state) {
         tick += 0.01;
-        for (const CString& code : codes) {
-            CStockListBodyItem* row = f.list.GetRows()->GetHashItem(code);
-            if (!row)
-                continue;
-            for (int k : {2, 3, 4}) {
-                CStockListBodySubItem* cell = row->m_pSubItems->GetItem(k);
-                double v = cell->GetValue() + tick;
-                cell->SetValue(v, v > 0 ? RGB(255, 63, 64) : RGB(0, 255, 0));
-            }
-        }
-        // Only the rows the batch touched were invalidated.
+        ChangeRows(f, codes, tick);
         f.list.UpdateWindow();
     }
+    state.counters["visible"] = visible;
 }
 BENCHMARK(BM_QuoteBatch500)->Unit(benchmark::kMillisecond);
+
+// N changed rows: every other row from the top of the page, so each visible one is a rectangle of
+// its own in the update region; past the page the changed rows are off screen. Beside a full page.
+void BM_ChangedRows(benchmark::State& state)
+{
+    Fixture& f = Shared();
+    ShowFirstPageByCode(f);
+    const int n = (int)state.range(0);
+    std::vector<CString> codes;
+    int visible = 0;
+    for (int i = 0; i < n; ++i) {
+        int at = 2 * i;
+        codes.push_back(f.list.GetRows()->GetVItem(at)->GetHashCode());
+        visible += at < f.list.GetPageRows();
+    }
+    double tick = 0;
+    for (auto _ : state) {
+        tick += 0.01;
+        ChangeRows(f, codes, tick);
+        f.list.UpdateWindow();
+    }
+    state.counters["visible"] = visible;
+}
+BENCHMARK(BM_ChangedRows)->Arg(1)->Arg(10)->Arg(25)->Arg(100)->Arg(500)->ArgName("rows")->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -295,6 +295,66 @@ TEST_F(GdiDraw, BlitsWithRasterOperations)
     DeleteDC(src);
 }
 
+TEST_F(GdiDraw, BlitsThroughAClipOfManyRectanglesTouchOnlyThem)
+{
+    // The update region of changed list rows: a band of separate rows, one with a hole. Every
+    // transfer (a plain copy, a source ROP, a pattern ROP) lands exactly on the region.
+    Background();
+    HDC src = CreateCompatibleDC(dc);
+    HBITMAP sb = CreateCompatibleBitmap(dc, W, H);
+    HGDIOBJ oldSrc = SelectObject(src, sb);
+    for (int y = 0; y < H; ++y)
+        for (int x = 0; x < W; x += 7)
+            SetPixel(src, x, y, RGB(x, 255 - y, 77));
+    HRGN clip = CreateRectRgn(0, 0, 0, 0);
+    for (int row = 0; row < 12; ++row) {
+        HRGN r = CreateRectRgn(5, 4 + row * 12, 190, 10 + row * 12);
+        CombineRgn(clip, clip, r, RGN_OR);
+        DeleteObject(r);
+    }
+    HRGN hole = CreateRectRgn(50, 0, 60, H);
+    CombineRgn(clip, clip, hole, RGN_DIFF);
+    DeleteObject(hole);
+    HBRUSH blue = CreateSolidBrush(RGB(0, 0, 255));
+    SelectObject(dc, blue);
+    struct Case {
+        const char* name;
+        DWORD rop;
+    } cases[] = {{"copy", SRCCOPY}, {"invert source", SRCINVERT}, {"pattern", PATINVERT}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto before = Bits();
+        SelectClipRgn(dc, clip);
+        BitBlt(dc, 2, 3, 180, 140, src, 7, 1, c.rop);
+        SelectClipRgn(dc, 0);
+        const auto after = Bits();
+        std::vector<uint32_t> srcBits(size_t(W) * H);
+        GetBitmapBits(sb, LONG(srcBits.size() * 4), srcBits.data());
+        int changed = 0;
+        for (int y = 0; y < H; ++y)
+            for (int x = 0; x < W; ++x) {
+                size_t i = size_t(y) * W + x;
+                bool inside = PtInRegion(clip, x, y) && x >= 2 && x < 182 && y >= 3 && y < 143;
+                if (!inside) {
+                    ASSERT_EQ(before[i], after[i]) << x << "," << y;
+                    continue;
+                }
+                uint32_t s = srcBits[size_t(y - 3 + 1) * W + (x - 2 + 7)] & 0xFFFFFF;
+                uint32_t d = before[i] & 0xFFFFFF, out = after[i] & 0xFFFFFF;
+                uint32_t want = c.rop == SRCCOPY ? s : c.rop == SRCINVERT ? (s ^ d) : (d ^ 0xFF);
+                ASSERT_EQ(want, out) << x << "," << y;
+                ++changed;
+            }
+        EXPECT_GT(changed, 12 * 6 * 100);
+    }
+    DeleteObject(clip);
+    SelectObject(dc, GetStockObject(WHITE_BRUSH));
+    DeleteObject(blue);
+    SelectObject(src, oldSrc);
+    DeleteObject(sb);
+    DeleteDC(src);
+}
+
 TEST_F(GdiDraw, FloodFillStopsAtTheBorderColour)
 {
     HPEN pen = CreatePen(PS_SOLID, 1, RGB(0, 0, 0));

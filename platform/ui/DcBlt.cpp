@@ -29,18 +29,14 @@ struct Source {
     uint32_t srcBk = 0;       // colour to mono: the source's background colour becomes white
 };
 
-// Transfers into the destination rectangle dst (image coordinates) of canvas c.
-void Blit(Canvas& c, const QRect& dst, const Source* src, uint8_t code, bool destMono)
+// One rectangle of the destination, every pixel of it inside the clip.
+void BlitRect(Canvas& c, const QRect& area, const QRect& dst, const Source* src, uint8_t code, bool destMono,
+              const BrushPaint& bp)
 {
-    QRect area = dst & c.ClipBounds();
-    if (area.isEmpty())
-        return;
     const Dc& dc = c.dc;
-    BrushPaint bp(dc, dc.st.brushObj.get(), c.Offset());
     bool pattern = UsesPattern(code);
     uint32_t patMonoBk = ToPixel(dc.st.bk);
     QImage& img = *c.Image();
-    bool simple = c.Simple();
     bool plainCopy = code == 0xCC && src && !src->monoToColor && !src->colorToMono && !c.Overlay();
     for (int y = area.top(); y <= area.bottom(); ++y) {
         uint32_t* row = reinterpret_cast<uint32_t*>(img.scanLine(y));
@@ -64,13 +60,11 @@ void Blit(Canvas& c, const QRect& dst, const Source* src, uint8_t code, bool des
         }
         if (x0 > x1)
             continue;
-        if (plainCopy && simple) {
+        if (plainCopy) {
             std::memcpy(row + x0, srow + src->rect.left() + (x0 - dst.left()), size_t(x1 - x0 + 1) * 4);
             continue;
         }
         for (int x = x0; x <= x1; ++x) {
-            if (!simple && !c.InClip(x, y))
-                continue;
             uint32_t s = 0, p = 0;
             if (src) {
                 s = srow[src->rect.left() + (x - dst.left())] | 0xFF000000u;
@@ -97,6 +91,27 @@ void Blit(Canvas& c, const QRect& dst, const Source* src, uint8_t code, bool des
             if (destMono)
                 out = (out & 0xFFFFFF) ? 0xFFFFFFFFu : 0xFF000000u;
             row[x] = out;
+        }
+    }
+}
+
+// Transfers into the destination rectangle dst (image coordinates) of canvas c.
+void Blit(Canvas& c, const QRect& dst, const Source* src, uint8_t code, bool destMono)
+{
+    QRect area = dst & c.ClipBounds();
+    if (area.isEmpty())
+        return;
+    BrushPaint bp(c.dc, c.dc.st.brushObj.get(), c.Offset());
+    if (c.Simple()) {
+        BlitRect(c, area, dst, src, code, destMono, bp);
+    } else {
+        // The clip's rectangles do not overlap: each covered pixel is transferred once, and a
+        // pixel is never tested against the region (the update region of a few changed rows
+        // is a region of many rectangles).
+        for (const QRect& r : c.Clip()) {
+            QRect part = r & area;
+            if (!part.isEmpty())
+                BlitRect(c, part, dst, src, code, destMono, bp);
         }
     }
     c.Touch(area);

@@ -135,12 +135,16 @@ void Canvas::Span(int x0, int x1, int y, uint32_t color, int rop)
                 row[x] = Apply(rop, color, row[x]);
         }
     } else {
+        bool copy = rop == R2_COPYPEN && !m_overlay;
         for (const QRect& r : m_clip) {
             if (y < r.top() || y > r.bottom())
                 continue;
             int a = std::max(x0, r.left()), b = std::min(x1, r.right() + 1);
-            for (int x = a; x < b; ++x)
-                row[x] = Apply(rop, color, row[x]);
+            if (copy && a < b)
+                std::fill(row + a, row + b, color);
+            else
+                for (int x = a; x < b; ++x)
+                    row[x] = Apply(rop, color, row[x]);
         }
     }
     Touch(QRect(x0, y, x1 - x0, 1));

@@ -8,6 +8,7 @@
 // may run page commands and close their window.
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <thread>
@@ -392,8 +393,21 @@ TEST(HtmlUnitPolicy, TrustedPagesAndPageNumbers)
     EXPECT_EQ(keys.Invoke(DISPID_VALUE, IID_IDispatch, 0, DISPATCH_METHOD, nullptr, nullptr, nullptr, nullptr), S_OK);
 }
 
+// The toolkit's web engine is in the process (mapped from its library).
+bool WebEngineMapped()
+{
+    std::ifstream maps("/proc/self/maps");
+    std::string line;
+    while (std::getline(maps, line))
+        if (line.find("libQt6WebEngineCore") != std::string::npos)
+            return true;
+    return false;
+}
+
 TEST_F(HtmlUnitTest, NewWindowsGoToTheDesktopAndTheFirstPageHoldsTheKeyHandler)
 {
+    // The program does not load the web engine at start: the first browser control does.
+    EXPECT_FALSE(WebEngineMapped());
     WriteBytes(PathOf("Data/html/popup.html"),
                "<html><body style='background:#102040'><script>window.open('https://example.cn/desk.html');"
                "window.open('file:///etc/passwd');</script></body></html>");
@@ -405,6 +419,7 @@ TEST_F(HtmlUnitTest, NewWindowsGoToTheDesktopAndTheFirstPageHoldsTheKeyHandler)
     info.m_nCY = 300;
     RecordingHtmlUnit unit;
     ASSERT_TRUE(unit.Create(&host, &info));
+    EXPECT_TRUE(WebEngineMapped());
     unit.ShowWindow(SW_SHOW);
     // The unit's first page (about:blank) holds its key-down handler.
     ASSERT_TRUE(PumpUntil([&] { return unit.GetDocumentCount() == 1; }, 15000));

@@ -26,7 +26,7 @@ void Usage()
                  "                [--triple] [--http-reply-header] [--delay-ms N] [--any-address]\n"
                  "                [--date YYYYMMDD] [--minute-ms N] [--push-ms N] [--server-list TEXT]\n"
                  "                [--no-market] [--guest-full] [--large] [--guest USER PASSWORD]\n"
-                 "                [--http FOLDER] [--start-time HHMM]\n");
+                 "                [--http FOLDER] [--start-time HHMM] [--log-pushes]\n");
 }
 }
 
@@ -79,6 +79,8 @@ int main(int argc, char** argv)
             market.startTime = std::atoi(value());
         else if (a == "--large")
             market.large = true;
+        else if (a == "--log-pushes")
+            market.logPushes = true;
         else if (a == "--http")
             httpFolder = value();
         else if (a == "--guest") {

@@ -55,14 +55,22 @@ void BM_DecodeCompressedEncrypted(benchmark::State& state)
     CReplyCipher cipher(SettingOf(keys));
     std::string body = QuoteLikeBody(512 * 1024);
     std::string wire = quotesim::QuoteSim::EncodeReply(0x2201, 0, 1, body, quotesim::ENCODE_BOTH, keys);
+    // As the worker decodes: the received buffer is its own, the decoded ones come from its pool
+    // and go back to it once delivered.
+    CReplyBufferPool pool;
+    auto received = CWireBuffer::Create(static_cast<DWORD>(wire.size()));
     for (auto _ : state) {
-        auto b = CWireBuffer::Create(static_cast<DWORD>(wire.size()));
+        std::unique_ptr<CWireBuffer> b = std::move(received);
+        if (!b)
+            b = pool.Take(static_cast<DWORD>(wire.size()));
         std::memcpy(b->m_data.get(), wire.data(), wire.size());
         b->m_length = b->m_count = static_cast<DWORD>(wire.size());
-        bool ok = CReplyDecoder::Decompress(b, WIRE_LARGEST_PACKET) && CReplyDecoder::Decrypt(b, WIRE_LARGEST_PACKET, cipher);
+        bool ok = CReplyDecoder::Decompress(b, WIRE_LARGEST_PACKET, &pool) &&
+                  CReplyDecoder::Decrypt(b, WIRE_LARGEST_PACKET, cipher, &pool);
         if (!ok)
             state.SkipWithError("decode failed");
         benchmark::DoNotOptimize(b->m_data.get());
+        pool.Give(std::move(b));
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(body.size()));
 }

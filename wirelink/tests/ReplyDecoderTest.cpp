@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <set>
 
 #include "tools/quotesim/QuoteSim.h"
 #include "wirelink/tests/ReplyDriver.h"
@@ -86,6 +87,51 @@ TEST(ReplyDecoder, DeliversEveryEncodingWithTheWireLengthInTheHeader)
         // Whatever the wire length says can be read behind the body pointer.
         EXPECT_GE(r.buffer->m_capacity, static_cast<DWORD>(17 + h->length));
     }
+}
+
+TEST(ReplyDecoder, PooledBuffersAreReusedAndZeroedBehindTheDecodedBytesUpToTheWireLength)
+{
+    // Replies decoded one after another through one pool: the later ones land in the memory of
+    // the earlier ones, and whatever an earlier reply left there never shows behind the body.
+    auto received = [](const std::string& wire) {
+        auto b = CWireBuffer::Create(static_cast<DWORD>(wire.size()));
+        std::memcpy(b->m_data.get(), wire.data(), wire.size());
+        b->m_length = b->m_count = static_cast<DWORD>(wire.size());
+        return b;
+    };
+    CReplyBufferPool pool;
+    std::set<const BYTE*> seen;
+    struct Case {
+        const char* name;
+        int encoding;
+        size_t size;
+    } cases[] = {
+        {"both, large", quotesim::ENCODE_BOTH, 60000},
+        {"both, large again", quotesim::ENCODE_BOTH, 60000},
+        {"cipher, shorter than its wire length", quotesim::ENCODE_CIPHER, 77},
+        {"zlib", quotesim::ENCODE_ZLIB, 5000},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string body(c.size, '\xEE');
+        std::string wire = Encode(body, c.encoding);
+        auto b = received(wire);
+        ASSERT_TRUE(CReplyDecoder::Decompress(b, WIRE_LARGEST_PACKET, &pool));
+        ASSERT_TRUE(CReplyDecoder::Decrypt(b, WIRE_LARGEST_PACKET, Cipher(), &pool));
+        ASSERT_EQ(body, std::string(reinterpret_cast<const char*>(CReplyDecoder::Body(*b)),
+                                    static_cast<size_t>(CReplyDecoder::BodyLength(*b))));
+        DWORD wireLength = static_cast<DWORD>(b->Reply()->length);
+        ASSERT_GE(b->m_capacity, 17 + wireLength);
+        // Behind the body (and a cipher's last block) up to the wire length: zeros.
+        size_t decoded = (c.encoding & quotesim::ENCODE_CIPHER) ? (c.size + 7) / 8 * 8 : c.size;
+        for (size_t i = decoded; i < wireLength; ++i)
+            ASSERT_EQ(0, CReplyDecoder::Body(*b)[i]) << "byte " << i;
+        seen.insert(b->m_data.get());
+        // Dirty the memory, as a receiver may, before it goes back to the pool.
+        std::memset(b->m_data.get(), 0xEE, b->m_capacity);
+        pool.Give(std::move(b));
+    }
+    EXPECT_LE(seen.size(), 2u); // the first reply's two buffers serve all
 }
 
 TEST(ReplyDecoder, HeaderFlagsAndLengthsAreChecked)

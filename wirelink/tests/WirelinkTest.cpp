@@ -9,7 +9,10 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <filesystem>
+#include <fstream>
 #include <memory>
+#include <set>
 #include <thread>
 
 #include "testing/TempFolder.h"
@@ -428,6 +431,50 @@ TEST_F(WirelinkTest, PushedRepliesAreReadWhileIdle)
     m_sim.Push(0x2303, DataBody(0x2303, "pushed while idle"));
     ASSERT_TRUE(PumpUntil([&] { return RepliesOfType(0x2303) == 1; }, 2000));
     EXPECT_EQ(DataBody(0x2303, "pushed while idle"), m_sink.Replies().back().body);
+}
+
+// The threads of this process, and how often the given ones gave up the processor to wait.
+std::set<std::string> ProcessThreads()
+{
+    std::set<std::string> tids;
+    for (auto& e : std::filesystem::directory_iterator("/proc/self/task"))
+        tids.insert(e.path().filename().string());
+    return tids;
+}
+long WaitsOf(const std::set<std::string>& tids)
+{
+    long total = 0;
+    for (auto& tid : tids) {
+        std::ifstream in("/proc/self/task/" + tid + "/status");
+        std::string line;
+        while (std::getline(in, line))
+            if (line.rfind("voluntary_ctxt_switches:", 0) == 0)
+                total += std::stol(line.substr(line.find(':') + 1));
+    }
+    return total;
+}
+
+TEST_F(WirelinkTest, IdleWorkerWakesOncePerPassWait)
+{
+    // Between passes the worker waits up to the pass wait (20 ms) in one wait on its socket and
+    // its queue, so an idle link costs about 50 wake-ups a second.
+    std::set<std::string> before = ProcessThreads();
+    ASSERT_TRUE(Start());
+    ASSERT_TRUE(Logon());
+    std::set<std::string> worker;
+    for (auto& tid : ProcessThreads())
+        if (!before.count(tid))
+            worker.insert(tid);
+    ASSERT_FALSE(worker.empty());
+    PumpUntil([] { return false; }, 60);
+    long start = WaitsOf(worker);
+    std::this_thread::sleep_for(std::chrono::milliseconds(600));
+    long waits = WaitsOf(worker) - start;
+    EXPECT_LE(waits, 45) << "600 ms idle at one wait per 20 ms pass is about 30";
+    // A queued request still ends the wait at once.
+    size_t replies = m_sink.Replies().size();
+    ASSERT_TRUE(Request(WX_NOWDATA, DataBody(WX_NOWDATA, "x"), m_sink.Window()));
+    EXPECT_TRUE(PumpUntil([&] { return m_sink.Replies().size() > replies; }, 2000));
 }
 
 TEST_F(WirelinkTest, DisconnectForgetsTheLogonAndANewLogonIsSaved)

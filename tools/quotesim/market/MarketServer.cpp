@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <ctime>
 
@@ -977,6 +978,12 @@ void MarketServer::SessionLoop()
         if (m_sessionStop)
             break;
         l.unlock();
+        if (m_opt.logPushes) {
+            timespec now{};
+            clock_gettime(CLOCK_MONOTONIC, &now);
+            std::printf("quotesim push %.3f\n", now.tv_sec * 1000.0 + now.tv_nsec / 1e6);
+            std::fflush(stdout);
+        }
         PushRound();
         l.lock();
     }

@@ -34,6 +34,8 @@ struct MarketOptions {
     bool large = false;          // a market of 5,000 securities
     int startTime = 0;           // HHMM of the session clock at start (0: 09:30); the logon's
                                  // server time follows the same clock
+    bool logPushes = false;      // a line on standard output at each batch (the monotonic clock
+                                 // in ms), for timing the client from outside
 };
 
 // The logon results of the user table: user "demo" (password "demo") logs on, "first" logs on
