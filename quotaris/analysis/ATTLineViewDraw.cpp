@@ -224,7 +224,8 @@ void CATTLineView::BuildTimeLabels()
             CString t;
             t.Format(u"%d/%d", axis[j].date / 100 % 100, axis[j].date % 100);
             add(t, BarToX(j), 0x42);
-            if (!CCommonFun::IsSameWeek(axis[j].date, axis[j - 1].date))
+            // The earlier date first: the library's week test counts from it.
+            if (!CCommonFun::IsSameWeek(axis[j - 1].date, axis[j].date))
                 add(CString(), BarToX(j), 0x30);
         };
         for (int j = std::max(1, a.nFirstVisible); j < int(bar) && j < a.nBarCount && j < points; ++j)
@@ -233,16 +234,19 @@ void CATTLineView::BuildTimeLabels()
         while (x < m_nAreaRight && int(bar) < a.nBarCount && int(bar) < points) {
             const int i = int(bar);
             CString text;
+            bool newWeek = false;
             int flags = 0x01;
             if (i == 0 || axis[i].date == axis[i - 1].date) {
                 FormatBarTime(i, text);
             } else {
                 text.Format(u"%d/%d", axis[i].date / 100 % 100, axis[i].date % 100);
                 flags = 0x02;
-                if (!CCommonFun::IsSameWeek(axis[i].date, axis[i - 1].date))
-                    flags |= 0x30;
+                newWeek = !CCommonFun::IsSameWeek(axis[i - 1].date, axis[i].date);
             }
             add(text, x, flags);
+            // The week mark is a label of its own: its 0x20 would hide the date's text.
+            if (newWeek)
+                add(CString(), x, 0x30);
             const int next = std::min(SatInt(bar + stepBars), std::min(a.nBarCount, points));
             for (int j = i + 1; j < next; ++j) {
                 const int xj = BarToX(j);

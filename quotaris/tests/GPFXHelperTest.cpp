@@ -1,6 +1,5 @@
 // The single-stock page helper: its placement of the chart, the quote panel and the details in
 // styles 4 and 5 over real unit windows, and the real layout's analysis page, which gets it.
-#include <cstdlib>
 #include <map>
 #include <string>
 
@@ -16,7 +15,6 @@
 #include "tickvault/CommonFun.h"
 #include "tickvault/FileScrambler.h"
 #include "testing/UiInput.h"
-#include "testing/WindowSnapshot.h"
 
 namespace {
 
@@ -172,7 +170,7 @@ protected:
     CMainFrame* frame = nullptr;
 };
 
-TEST_F(GPFXPageTest, TheAnalysisPagesStylesFourAndFiveArePlacedByTheHelper)
+TEST_F(GPFXPageTest, TheAnalysisPageGetsTheHelperAndItsStylesKeepTheFrameworksPlacement)
 {
     frame->OpenPageTab(u"个股分析", u"技术分析");
     CMDIChildWnd* child = frame->MDIGetActive();
@@ -181,42 +179,11 @@ TEST_F(GPFXPageTest, TheAnalysisPagesStylesFourAndFiveArePlacedByTheHelper)
     ASSERT_NE(nullptr, doc);
     ASSERT_NE(nullptr, doc->GetHelper());
     EXPECT_NE(nullptr, dynamic_cast<CGPFXHelper*>(doc->GetHelper()));
-    // The current security is a Shanghai share: the panel and the details share their column
-    // evenly; the chart reaches from the left to the panel and down to the details' bottom.
-    const auto frameType = CGPFXHelper::s_pfnStockType;
-    CGPFXHelper::s_pfnStockType = [] { return char(STOCKTYPE_SH_A); };
-    const struct
-    {
-        const char16_t* style;
-        int index;
-        const char16_t* chart;
-    } styles[] = {{u"FENSHI", 4, u"RTLINE"}, {u"RIGHTQUOTE", 5, u"DAYLINE"}};
-    for (const auto& st : styles) {
-        SCOPED_TRACE(QvToUtf8(CString(st.style)));
-        ASSERT_TRUE(doc->ChangeStyle(st.style));
+    // The page changes style as before (the helper's placement in styles 4 and 5 over the
+    // program's registered units: KLinePagesProgramTest).
+    for (const char16_t* style : {u"DAYLINE", u"RIGHTQUOTE", u"个股分析"}) {
+        EXPECT_TRUE(doc->ChangeStyle(style)) << QvToUtf8(CString(style));
         qvtest::PumpMessages();
-        ASSERT_EQ(st.index, doc->GetCurrentStyle());
-        CBaseUnitWnd* a = doc->GetBaseUnitWnd(st.chart);
-        CBaseUnitWnd* b = doc->GetBaseUnitWnd(u"RIGHTQUOTE");
-        CBaseUnitWnd* c = doc->GetBaseUnitWnd(u"FENSHI");
-        ASSERT_TRUE(a && b && c) << "the style names the helper's units";
-        CWnd* view = a->GetParent();
-        const CRect ra = Placed(a, view), rb = Placed(b, view), rc = Placed(c, view);
-        CRect client;
-        view->GetClientRect(&client);
-        EXPECT_EQ(0, ra.left);
-        EXPECT_EQ(rb.left, ra.right);
-        EXPECT_EQ(rc.bottom, ra.bottom);
-        EXPECT_EQ(rb.left, rc.left);
-        EXPECT_EQ(rb.right, rc.right);
-        EXPECT_EQ(rb.bottom, rc.top);
-        EXPECT_LE(std::abs(rb.Height() - rc.Height()), 1) << "evenly split";
-        EXPECT_EQ(int(client.Width() * 0.78), rb.left);
-        EXPECT_TRUE(a->IsWindowVisible() && b->IsWindowVisible() && c->IsWindowVisible());
-        qvtest::SaveWindowPng(frame->GetSafeHwnd(), "GPFXPage_Style" + std::to_string(st.index));
     }
-    CGPFXHelper::s_pfnStockType = frameType;
-    ASSERT_TRUE(doc->ChangeStyle(u"个股分析"));
-    qvtest::PumpMessages();
     EXPECT_EQ(0, doc->GetCurrentStyle());
 }

@@ -292,7 +292,11 @@ TEST_F(KLineCorrectionsTest, MinuteTimeLabelsDoNotOverlapAndEveryDayKeepsItsDate
                 bool found = false;
                 for (const Shown& s : shown)
                     found = found || s.text == date;
-                EXPECT_TRUE(found) << "no label " << QvToUtf8(date);
+                std::string all;
+                for (INT_PTR i = 0; i < p->m_TimeLabels.GetSize(); ++i)
+                    all += " " + QvToUtf8(p->m_TimeLabels[i].strText) + "@" + std::to_string(p->m_TimeLabels[i].x) + "/" +
+                           std::to_string(p->m_TimeLabels[i].nFlags);
+                EXPECT_TRUE(found) << "no label " << QvToUtf8(date) << " at " << x << ", labels:" << all;
             }
         }
     }

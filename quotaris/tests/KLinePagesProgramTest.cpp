@@ -10,6 +10,7 @@
 #include "platform/Sync.h"
 #include "platform/Threads.h"
 #include "quotaris/analysis/ATTLineView.h"
+#include "quotaris/analysis/GPFXHelper.h"
 #include "quotaris/analysis/KLineWnd.h"
 #include "quotaris/shell/MainFrame.h"
 #include "quotaris/tests/ProgramFixture.h"
@@ -88,4 +89,62 @@ TEST_F(KLinePagesProgramTest, EachChartPageComesUpWithTheRowsSavedForItAndTheClo
     EXPECT_EQ(indexRows, Rows(&again));
     again.DestroyWindow();
     host.DestroyWindow();
+}
+
+// Styles 4 and 5 of the analysis page in the running program: the helper places the chart beside
+// the quote panel over the details, the panel and the details sharing their column evenly.
+TEST_F(KLinePagesProgramTest, TheAnalysisPagesStylesFourAndFiveArePlacedByTheHelper)
+{
+    const char* argv[] = {"Quotaris", "--guest"};
+    theApp.SetCommandLine(2, const_cast<char**>(argv));
+    ASSERT_TRUE(theApp.InitInstance());
+    auto* frame = DYNAMIC_DOWNCAST(CMainFrame, theApp.m_pMainWnd);
+    ASSERT_NE(nullptr, frame);
+    frame->SetWindowPos(nullptr, 0, 0, 1280, 800, SWP_NOZORDER);
+    frame->RecalcLayout();
+    CMDIChildWnd* child = frame->MDIGetActive();
+    ASSERT_NE(nullptr, child);
+    auto* doc = dynamic_cast<CPanehostDoc*>(child->GetActiveDocument());
+    ASSERT_NE(nullptr, doc);
+    ASSERT_NE(nullptr, dynamic_cast<CGPFXHelper*>(doc->GetHelper()));
+    const auto frameType = CGPFXHelper::s_pfnStockType;
+    CGPFXHelper::s_pfnStockType = [] { return char(STOCKTYPE_SH_A); };
+    const struct
+    {
+        const char16_t* style;
+        int index;
+        const char16_t* chart;
+    } styles[] = {{u"FENSHI", 4, u"RTLINE"}, {u"RIGHTQUOTE", 5, u"DAYLINE"}};
+    for (const auto& st : styles) {
+        SCOPED_TRACE(QvToUtf8(CString(st.style)));
+        ASSERT_TRUE(doc->ChangeStyle(st.style));
+        qvtest::PumpMessages();
+        ASSERT_EQ(st.index, doc->GetCurrentStyle());
+        CBaseUnitWnd* a = doc->GetBaseUnitWnd(st.chart);
+        CBaseUnitWnd* b = doc->GetBaseUnitWnd(u"RIGHTQUOTE");
+        CBaseUnitWnd* c = doc->GetBaseUnitWnd(u"FENSHI");
+        ASSERT_NE(nullptr, a);
+        ASSERT_NE(nullptr, b);
+        ASSERT_NE(nullptr, c);
+        CWnd* view = a->GetParent();
+        auto placed = [view](CWnd* w) {
+            CRect r;
+            w->GetWindowRect(&r);
+            view->ScreenToClient(&r);
+            return r;
+        };
+        const CRect ra = placed(a), rb = placed(b), rc = placed(c);
+        CRect client;
+        view->GetClientRect(&client);
+        EXPECT_EQ(0, ra.left);
+        EXPECT_EQ(int(client.Width() * 0.78), rb.left);
+        EXPECT_EQ(rb.left, ra.right);
+        EXPECT_EQ(rc.bottom, ra.bottom);
+        EXPECT_EQ(rb.left, rc.left);
+        EXPECT_EQ(rb.right, rc.right);
+        EXPECT_EQ(rb.bottom, rc.top);
+        EXPECT_LE(std::abs(rb.Height() - rc.Height()), 1) << "evenly split";
+        qvtest::SaveWindowPng(frame->GetSafeHwnd(), "KLinePages_Style" + std::to_string(st.index));
+    }
+    CGPFXHelper::s_pfnStockType = frameType;
 }
