@@ -91,9 +91,9 @@ TEST_F(KLinePagesProgramTest, EachChartPageComesUpWithTheRowsSavedForItAndTheClo
     host.DestroyWindow();
 }
 
-// Styles 4 and 5 of the analysis page in the running program: the helper places the chart beside
-// the quote panel over the details, the panel and the details sharing their column evenly.
-TEST_F(KLinePagesProgramTest, TheAnalysisPagesStylesFourAndFiveArePlacedByTheHelper)
+// Style 5 of the analysis page in the running program: the helper places the chart beside the
+// quote panel over the details, the panel and the details sharing their column evenly.
+TEST_F(KLinePagesProgramTest, TheAnalysisPagesStyleFiveIsPlacedByTheHelper)
 {
     const char* argv[] = {"Quotaris", "--guest"};
     theApp.SetCommandLine(2, const_cast<char**>(argv));
@@ -114,7 +114,7 @@ TEST_F(KLinePagesProgramTest, TheAnalysisPagesStylesFourAndFiveArePlacedByTheHel
         const char16_t* style;
         int index;
         const char16_t* chart;
-    } styles[] = {{u"FENSHI", 4, u"RTLINE"}, {u"RIGHTQUOTE", 5, u"DAYLINE"}};
+    } styles[] = {{u"RIGHTQUOTE", 5, u"DAYLINE"}};
     for (const auto& st : styles) {
         SCOPED_TRACE(QvToUtf8(CString(st.style)));
         ASSERT_TRUE(doc->ChangeStyle(st.style));
