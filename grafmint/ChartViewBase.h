@@ -78,7 +78,8 @@ public:
     COLORREF m_crTitleBack, m_crAxisLabelBack, m_crAxisLabel, m_crAxis, m_crScale;
     COLORREF m_crDraw[5];
     COLORREF m_crCandleBack;
-    int m_nSelectedBar;        // -1 none
+    // The selected bar is the cursor bar: one member, so the titles show what the panes select.
+    int& m_nSelectedBar = m_nCursorIndex;  // -1 none
     int m_nSkipDrawFigure;     // a drawing tool left out of the next repaint, -1 none
     int m_nPlotTop;
     int m_nCursorX, m_nCursorMode, m_nCursorExtra[2];

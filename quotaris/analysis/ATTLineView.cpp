@@ -256,6 +256,30 @@ void CATTLineView::ReadColours()
     profile.Close();
 }
 
+void CATTLineView::WriteColours()
+{
+    CProfile profile;
+    if (profile.Open(0, u"\\SysParam\\Color") != 0)
+        return;
+    const COLORREF values[8] = {m_crBack, m_crTitleBack, m_crTitle, m_crAxisLabelBack,
+                                m_crAxisLabel, m_crAxis, m_crScale, m_crCandleBack};
+    for (int i = 0; i < 8; ++i)
+        profile.Write(kColourNames[i], DWORD(values[i]));
+    profile.Close();
+}
+
+void CATTLineView::WriteAxisSides()
+{
+    CProfile profile;
+    if (profile.Open(0, u"\\SysParam\\General") != 0)
+        return;
+    profile.Write(u"LeftAxis", DWORD(m_bLeftAxis != 0));
+    profile.Write(u"RightAxis", DWORD(m_bRightAxis != 0));
+    profile.Close();
+}
+
+void CATTLineView::EnablePaint(bool enable) { m_bPaintEnabled = enable; }
+
 void CATTLineView::ReadAxisSides()
 {
     CProfile profile;
@@ -418,15 +442,10 @@ void CATTLineView::OnPeriodCommand(UINT id)
     int type = 0, length = 0;
     if (!PeriodOfCommand(id, type, length))
         return;
-    CKLineWnd* unit = Unit();
-    CATTLineView* main = unit ? unit->GetCurView() : this;
-    if (!main)
-        return;
-    main->SendMessage(WM_PANE_SETPERIODSPAN, WPARAM(type), LPARAM(length));
-    if (unit) {
-        unit->OnBarsChanged();
-        unit->RecalcPaneHeights();
-    }
+    if (CKLineWnd* unit = Unit())
+        unit->ChangePeriod(type, length, true);
+    else
+        SendMessage(WM_PANE_SETPERIODSPAN, WPARAM(type), LPARAM(length));
 }
 
 void CATTLineView::OnUpdatePeriod(CCmdUI* ui)

@@ -60,11 +60,23 @@ public:
     void AddTitleItem(CAV_TITLE_ITEM item) override;
     void ClearTitleItems() override;
     void Serialize(CArchive& ar) override;
+    // Offered without a caller: when logged on, the unit's rows saved, with "技术指标组保存成功！".
+    bool SaveUnitLayout();
     void CalcWindowRect(LPRECT clientRect, UINT adjustType = adjustBorder) override;
 
     // Navigation and scale.
     bool SetFirstVisibleBar(int first);
     void Zoom(bool out);
+    // Offered to the program without a caller: a page of bars at a time, a given value range,
+    // the period length alone, the cursor mode, painting on or off, and the settings writers.
+    void PageLeft();
+    void PageRight();
+    void SetValueRange(int maximum, int minimum);
+    void SetPeriodLength(int length);
+    void SetPaneCursorMode(int mode);
+    void EnablePaint(bool enable);
+    void WriteColours();
+    void WriteAxisSides();
     void CopyViewSettings(CATTLineView* from);
     void CopyAxis(CATTLineView* from);
     void OnUnitKeyDown(UINT key, UINT repeat, UINT flags);
@@ -81,6 +93,7 @@ public:
     void SetSecurity(const WCHAR* code, WORD market);
     void SetPeriod(int type, int length);
     void SetPeriodAndSpan(int type, int length);
+    void SignalsFollowPeriod();
     void SetMinuteWindow();
     void RemoveCachedFile();
     void SetBars(UNIKDATA* bars, int count);
@@ -126,6 +139,9 @@ public:
     // The 35 record of the selected bar.
     void BroadcastSelectedDate();
     void FeedDetailWnd();
+    // After new values of the newest bar: the popup again when the cursor is on it (or was, on
+    // `lastBefore`, the newest bar before bars were appended).
+    void RefeedDetailAtNewest(int lastBefore);
 
     // Fixed value range and panning.
     void LockValueRange();
@@ -246,7 +262,12 @@ public:
     // State of figure editing and the tips.
     int m_nEditFigure = -1;
     // At most one set: a new figure follows the mouse, one node moves, the whole figure moves.
-    bool m_bPlacing = false, m_bNodeMove = false, m_bFigureMove = false;
+    // The editing states are the chart library's three mouse modes: while one is on, a rebind of
+    // the figures (a live quote) leaves the edited figure's bars alone instead of snapping it back
+    // to the dates it had before the edit.
+    BYTE& m_bPlacing = m_byMouseMode[0];
+    BYTE& m_bNodeMove = m_byMouseMode[1];
+    BYTE& m_bFigureMove = m_byMouseMode[2];
     CPoint m_ptAnchor;
     bool m_bTimeBand = false;
     // A left-button drag pans the scale in axis mode 2.

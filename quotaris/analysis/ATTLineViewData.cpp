@@ -279,8 +279,9 @@ void CATTLineView::SetSecurity(const WCHAR* code, WORD market)
     m_nMarket = short(market);
     if (GetSafeHwnd())
         SetFocus();
-    FeedDetailWnd();
     Reload(false, true);
+    // After the reload: fed before it, the popup showed the previous security's bar.
+    FeedDetailWnd();
     if (CKLineWnd* unit = Unit())
         for (INT_PTR i = 0; i < unit->m_arrPanes.GetSize(); ++i)
             if (CATTLineView* p = unit->m_arrPanes[i]; p != this) {
@@ -306,6 +307,7 @@ void CATTLineView::SetPeriod(int type, int length)
     m_nDataKind = type;
     m_nPeriod = length;
     Reload(false, true);
+    SignalsFollowPeriod();
 }
 
 void CATTLineView::SetPeriodAndSpan(int type, int length)
@@ -336,7 +338,16 @@ void CATTLineView::SetPeriodAndSpan(int type, int length)
     if (type == 8)
         SetMinuteWindow();
     Reload(false, true);
+    SignalsFollowPeriod();
     BroadcastSelectedDate();
+}
+
+// The signal table, its marks and the next-day hint belong to the old period's bars: cleared,
+// and run again while shown.
+void CATTLineView::SignalsFollowPeriod()
+{
+    if (CKLineWnd* unit = Unit(); unit && IsMainPane())
+        unit->OnBarsChanged();
 }
 
 void CATTLineView::SetMinuteWindow()
@@ -719,6 +730,7 @@ void CATTLineView::AppendTodayMinutes(const BYTE* body, long long length)
     } else {
         SetFiguresData();
     }
+    RefeedDetailAtNewest(m_nBarCount - last - 2);
     kline::Shared().bHisminMerged = true;
 }
 
@@ -892,12 +904,27 @@ void CATTLineView::UpdateLiveBar()
     } else {
         SetFiguresData();
     }
+    RefeedDetailAtNewest(m_nBarCount - 1);
 }
 
 void CATTLineView::FeedDetailWnd()
 {
-    if (m_nSelectedBar >= 0 && m_nSelectedBar < m_nBarCount)
-        kline::FeedDetail(this, m_nSelectedBar);
+    if (CKLineWnd* unit = Unit(); unit && !unit->IsCurView(this))
+        return;
+    // A bar past the end (a security with fewer bars) shows the newest one.
+    const int bar = std::min(m_nSelectedBar, m_nBarCount - 1);
+    if (bar >= 0 && m_pBars)
+        kline::FeedDetail(this, bar);
+}
+
+void CATTLineView::RefeedDetailAtNewest(int lastBefore)
+{
+    // The cursor on the newest bar while the unit tracks it: the popup follows the new values.
+    CKLineWnd* unit = Unit();
+    if (!unit || unit->m_nCursorMode != 1 || m_nSelectedBar < 0 || m_nBarCount <= 0)
+        return;
+    if (m_nSelectedBar == m_nBarCount - 1 || m_nSelectedBar == lastBefore)
+        FeedDetailWnd();
 }
 
 void CATTLineView::BuildTitle()

@@ -1,6 +1,7 @@
 // The chart pane's drawing: layout, vertical scale, the labels of the time and value axes and
 // the paint of background, title, grid, frame, labels, buttons, figures, selection and cross-hair.
 #include <algorithm>
+#include <vector>
 #include <cmath>
 #include <cstdlib>
 
@@ -218,31 +219,41 @@ void CATTLineView::BuildTimeLabels()
             x += s;
             bar += stepBars;
         }
+        // The days that start left of the first label still get their dates.
+        auto dayStart = [&](int j) {
+            CString t;
+            t.Format(u"%d/%d", axis[j].date / 100 % 100, axis[j].date % 100);
+            add(t, BarToX(j), 0x42);
+            // The earlier date first: the library's week test counts from it.
+            if (!CCommonFun::IsSameWeek(axis[j - 1].date, axis[j].date))
+                add(CString(), BarToX(j), 0x30);
+        };
+        for (int j = std::max(1, a.nFirstVisible); j < int(bar) && j < a.nBarCount && j < points; ++j)
+            if (BarToX(j) >= m_nAreaLeft && BarToX(j) < m_nAreaRight && axis[j].date > axis[j - 1].date)
+                dayStart(j);
         while (x < m_nAreaRight && int(bar) < a.nBarCount && int(bar) < points) {
             const int i = int(bar);
             CString text;
+            bool newWeek = false;
             int flags = 0x01;
             if (i == 0 || axis[i].date == axis[i - 1].date) {
                 FormatBarTime(i, text);
             } else {
                 text.Format(u"%d/%d", axis[i].date / 100 % 100, axis[i].date % 100);
                 flags = 0x02;
-                if (!CCommonFun::IsSameWeek(axis[i].date, axis[i - 1].date))
-                    flags |= 0x30;
+                newWeek = !CCommonFun::IsSameWeek(axis[i - 1].date, axis[i].date);
             }
             add(text, x, flags);
+            // The week mark is a label of its own: its 0x20 would hide the date's text.
+            if (newWeek)
+                add(CString(), x, 0x30);
             const int next = std::min(SatInt(bar + stepBars), std::min(a.nBarCount, points));
             for (int j = i + 1; j < next; ++j) {
                 const int xj = BarToX(j);
                 if (xj >= m_nAreaRight)
                     break;
-                if (axis[j].date > axis[j - 1].date) {
-                    CString t;
-                    t.Format(u"%d/%d", axis[j].date / 100 % 100, axis[j].date % 100);
-                    add(t, xj, 0x42);
-                    if (!CCommonFun::IsSameWeek(axis[j].date, axis[j - 1].date))
-                        add(CString(), xj, 0x30);
-                }
+                if (axis[j].date > axis[j - 1].date)
+                    dayStart(j);
             }
             x += s;
             bar += stepBars;
@@ -350,20 +361,42 @@ void CATTLineView::HideOverlappedTimeLabels()
     CClientDC dc(this);
     CFont* old = dc.SelectObject(&m_fontLabel);
     const INT_PTR n = m_TimeLabels.GetSize();
-    for (INT_PTR i = 1; i < n; ++i) {
-        CAV_AXIS_LABEL_ITEM& l = m_TimeLabels[i];
-        if (!(l.nFlags & 0x02))
-            continue;
-        CAV_AXIS_LABEL_ITEM& before = m_TimeLabels[i - 1];
-        if (std::abs(l.x - before.x) < dc.GetTextExtent(before.strText).cx)
-            before.nFlags |= 0x20;
-        INT_PTR j = i + 1;
-        if (j < n && (m_TimeLabels[j].nFlags & 0x20))
-            ++j;
-        if (j < n && std::abs(m_TimeLabels[j].x - l.x) < dc.GetTextExtent(l.strText).cx)
-            m_TimeLabels[j].nFlags |= 0x20;
-    }
+    std::vector<int> width(size_t(n), 0);
+    for (INT_PTR i = 0; i < n; ++i)
+        width[size_t(i)] = dc.GetTextExtent(m_TimeLabels[i].strText).cx;
     dc.SelectObject(old);
+    // A label needs its text and a small gap: texts that touch read as one ("11/2613:15").
+    constexpr int kGap = 4;
+    for (int& w : width)
+        w += kGap;
+    // Empty labels (week marks) and hidden ones take no room on the axis.
+    auto shown = [&](INT_PTR k) { return !(m_TimeLabels[k].nFlags & 0x20) && !m_TimeLabels[k].strText.IsEmpty(); };
+    auto date = [&](INT_PTR k) { return (m_TimeLabels[k].nFlags & 0x02) != 0; };
+    for (INT_PTR i = 0; i < n; ++i) {
+        if (!date(i) || !shown(i))
+            continue;
+        CAV_AXIS_LABEL_ITEM& l = m_TimeLabels[i];
+        // The shown label before it gives way, unless it is a date too: the earlier day keeps
+        // its label.
+        INT_PTR k = i - 1;
+        while (k >= 0 && !shown(k))
+            --k;
+        if (k >= 0 && l.x - m_TimeLabels[k].x < width[size_t(k)]) {
+            if (date(k)) {
+                l.nFlags |= 0x20;
+                continue;
+            }
+            m_TimeLabels[k].nFlags |= 0x20;
+        }
+        // Every shown label it would run into gives way.
+        for (k = i + 1; k < n; ++k) {
+            if (!shown(k))
+                continue;
+            if (m_TimeLabels[k].x - l.x >= width[size_t(i)])
+                break;
+            m_TimeLabels[k].nFlags |= 0x20;
+        }
+    }
 }
 
 static void BuildValueLabels(CATTLineView* pane, CArray<CAV_AXIS_LABEL_ITEM, CAV_AXIS_LABEL_ITEM>& out, int axis,
@@ -820,10 +853,18 @@ void CATTLineView::MoveCrossHair(CWnd* unit, CPoint unitPt)
     if (m_bPaintEnabled)
         EraseCrossHair(&dc);
     const int bar = IndexFromPoint(pt);
+    bool crossed = false;
     if (bar >= 0) {
+        crossed = bar != m_nSelectedBar;
         m_nSelectedBar = bar;
         m_nCursorX = BarToX(bar);
         m_bCrossShown = true;
+    }
+    if (crossed) {
+        // The title shows the values at the selected bar: a new bar, a new title.
+        BuildTitle();
+        CRect band(m_nAreaLeft, 0, m_nAreaRight, m_nAreaTop);
+        InvalidateRect(&band, FALSE);
     }
     const bool inside = UpdateCursorTags();
     if (m_bPaintEnabled)

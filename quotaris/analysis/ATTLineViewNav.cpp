@@ -11,6 +11,7 @@
 #include "quotaris/analysis/KLineEnv.h"
 #include "quotaris/analysis/KLineWnd.h"
 #include "quotaris/shell/Broadcast.h"
+#include "quotaris/shell/MainFrame.h"
 #include "tickvault/QuoteMng.h"
 #include "tickvault/RecvDataEngine.h"
 #include <ctime>
@@ -113,6 +114,8 @@ bool CATTLineView::SetFirstVisibleBar(int first)
         a.nBlankBars = std::clamp(a.nBlankBars + first - a.nFirstVisible, 0, 3);
     a.nFirstVisible = first;
     a.nLastVisible = first - a.nBlankBars + K - 1;
+    if (CKLineWnd* unit = Unit(); unit && unit->GetSafeHwnd())
+        unit->SetScrollPos(SB_HORZ, first, TRUE);
     AfterScroll(this);
     bool result = false;
     if (g_bAskedMore) {
@@ -368,12 +371,18 @@ void CATTLineView::OnUnitKeyDown(UINT key, UINT, UINT)
     case VK_F8: {
         int type = 0, length = 0;
         if ((!unit || IsMainPane()) && NextPeriod(type, length)) {
-            SendMessage(WM_PANE_SETPERIODSPAN, WPARAM(type), LPARAM(length));
             if (unit)
-                unit->RecalcPaneHeights();
+                unit->ChangePeriod(type, length, true);
+            else
+                SendMessage(WM_PANE_SETPERIODSPAN, WPARAM(type), LPARAM(length));
         }
         break;
     }
+    case VK_F6:
+        // Every row hears the key: the main pane alone runs it.
+        if (CMainFrame* frame = kline::MainFrame(); frame && (!unit || IsMainPane()))
+            frame->ExecuteKeyboardCommand(32, 0, u"06", nullptr);
+        break;
     case VK_F11:
         RemoveCachedFile();
         Reload(true, true);
@@ -388,3 +397,19 @@ void CATTLineView::OnUnitKeyUp(UINT, UINT, UINT)
     m_nKeyStep = 1;
     m_nKeyRepeat = 0;
 }
+
+void CATTLineView::PageLeft() { MoveLeft(AxisParam().nScrollSpan); }
+
+void CATTLineView::PageRight() { MoveRight(AxisParam().nScrollSpan); }
+
+// The margin factor of the value range is 0 in this program: the range is taken as given.
+void CATTLineView::SetValueRange(int maximum, int minimum)
+{
+    AXISPARAM& a = AxisParam();
+    a.nMaxY = maximum;
+    a.nMinY = minimum;
+}
+
+void CATTLineView::SetPeriodLength(int length) { m_nPeriod = length; }
+
+void CATTLineView::SetPaneCursorMode(int mode) { m_nCursorMode = mode; }

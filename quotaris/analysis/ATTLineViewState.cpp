@@ -10,6 +10,8 @@
 #include "grafmint/CodeTable.h"
 #include "platform/Archive.h"
 #include "platform/Log.h"
+#include "platform/MessageBox.h"
+#include "quotaris/analysis/KLineEnv.h"
 #include "quotaris/analysis/ATTLineView.h"
 #include "quotaris/analysis/ATTLineViewInfo.h"
 #include "quotaris/analysis/DrawToolFactory.h"
@@ -276,4 +278,13 @@ void CATTLineView::Serialize(CArchive& ar)
                             &m_crScale};
     for (int i = 0; i < 7; ++i)
         *targets[i] = COLORREF(colours[i]);
+}
+
+bool CATTLineView::SaveUnitLayout()
+{
+    CKLineWnd* unit = Unit();
+    if (!unit || !kline::LoggedOn() || !unit->SaveTechData(unit->TechDataPath()))
+        return false;
+    AfxMessageBox(u"技术指标组保存成功！", MB_OK);
+    return true;
 }

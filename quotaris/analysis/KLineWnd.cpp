@@ -7,6 +7,7 @@
 
 #include "grafmint/BaseFigure.h"
 #include "indicalc/TechAnalysis.h"
+#include "platform/Conversions.h"
 #include "platform/Crt.h"
 #include "platform/Log.h"
 #include "platform/Messages.h"
@@ -92,6 +93,8 @@ CKLineWnd::~CKLineWnd()
 
 GUID CKLineWnd::GetGUID() { return KLineUnitGuid(); }
 
+CString CKLineWnd::TechDataPath() const { return CQuoteMng::GetWorkPath() + u"\\" + m_strTechFile; }
+
 CATTLineView* CKLineWnd::GetCurView() const { return static_cast<CATTLineView*>(m_pCurView); }
 
 void CKLineWnd::SetCurView(CATTLineView* pane)
@@ -160,7 +163,8 @@ LRESULT CKLineWnd::OnEngineData(UINT, LPARAM) { return 0; }
 
 LRESULT CKLineWnd::OnEngineDataMsg(WPARAM, LPARAM) { return 0; }
 
-bool CKLineWnd::IsKeyFilted(UINT key) { return key == VK_F5 || CDayLineBase::IsKeyFilted(key); }
+// F6 is the main pane's own key (the frame's "06"): not sent on a second time.
+bool CKLineWnd::IsKeyFilted(UINT key) { return key == VK_F5 || key == VK_F6 || CDayLineBase::IsKeyFilted(key); }
 
 void CKLineWnd::ProcessActivate2(bool activate)
 {
@@ -191,13 +195,26 @@ BOOL CKLineWnd::Init(LPCWSTR param)
 {
     CDayLineBase::Init(param);
     const CString text = m_strParam;
+    CString value;
+    // A page's own record: TECHDATA=<letters and digits> names TechData<tag>.dat.
+    m_strTechFile = u"TechData.dat";
+    if (kline::ReadKey(text, u"TECHDATA=", value)) {
+        bool plain = value.GetLength() > 0 && value.GetLength() <= 16;
+        for (int i = 0; plain && i < value.GetLength(); ++i)
+            plain = (value[i] >= u'A' && value[i] <= u'Z') || (value[i] >= u'0' && value[i] <= u'9');
+        if (plain)
+            m_strTechFile = u"TechData" + value + u".dat";
+        else
+            QvLog("kline: TECHDATA name %s ignored", QvToUtf8(value).c_str());
+    }
+    bool restored = false;
     if (m_bBkChart) {
         if (CATTLineView* cur = GetCurView()) {
             cur->AddAnalysisTechnique(45);
             cur->SetFiguresData();
         }
     } else if (kline::LoggedOn()) {
-        LoadTechData(CQuoteMng::GetWorkPath() + u"\\TechData.dat");
+        restored = LoadTechData(TechDataPath()) == 1;
     }
     CString code;
     int market = 0;
@@ -212,7 +229,6 @@ BOOL CKLineWnd::Init(LPCWSTR param)
     default:
         break;
     }
-    CString value;
     if (kline::ReadKey(text, u"ACPTCODE=", value))
         m_bAcptCode = _wtoi(value) > 0;
     if (kline::ReadKey(text, u"ZSONLY=", value))
@@ -221,7 +237,8 @@ BOOL CKLineWnd::Init(LPCWSTR param)
         m_bStockOnly = _wtoi(value) > 0;
     if (kline::ReadKey(text, u"BKCHART=", value))
         m_bBkChart = _wtoi(value) > 0;
-    if (kline::ReadKey(text, u"TECHLIST=", value)) {
+    // The layout's rows are the first start's: rows the user saved win over them.
+    if (kline::ReadKey(text, u"TECHLIST=", value) && !restored) {
         m_strTechList = value;
         CArray<DWORD, DWORD> codes;
         int at = 0;
@@ -296,11 +313,8 @@ LRESULT CKLineWnd::ProcessCommand(UINT id, LPARAM param)
     }
     case UCMD_SETPERIOD: {
         auto* p = reinterpret_cast<const UNIT_SETPERIOD*>(param);
-        if (p && cur) {
-            cur->SendMessage(WM_PANE_SETPERIOD, WPARAM(p->nFamily), LPARAM(p->nLength));
-            OnBarsChanged();
-            SyncPanes();
-        }
+        if (p && cur)
+            ChangePeriod(p->nFamily, p->nLength, false);
         return 1;
     }
     case UCMD_SHOWINDICATOR: {
@@ -368,6 +382,49 @@ LRESULT CKLineWnd::ProcessCommand(UINT id, LPARAM param)
     default:
         return 0;
     }
+}
+
+void CKLineWnd::ChangePeriod(int type, int length, bool withSpan)
+{
+    CATTLineView* cur = GetCurView();
+    if (!cur)
+        return;
+    // The main pane reloads, and its signals follow the new bars (SetPeriod, SetPeriodAndSpan).
+    cur->SendMessage(withSpan ? WM_PANE_SETPERIODSPAN : WM_PANE_SETPERIOD, WPARAM(type), LPARAM(length));
+    RecalcPaneHeights();
+}
+
+void CKLineWnd::SetRelativeDisplay(bool on)
+{
+    for (INT_PTR i = 0; i < m_arrPanes.GetSize(); ++i) {
+        CATTLineView* p = m_arrPanes[i];
+        p->m_bRelative = on;
+        p->m_nRelativeBar = p->m_nSelectedBar;
+    }
+    RefreshAllPanes();
+}
+
+void CKLineWnd::SetRelativeBase(int base)
+{
+    for (INT_PTR i = 0; i < m_arrPanes.GetSize(); ++i) {
+        CATTLineView* p = m_arrPanes[i];
+        p->m_bRelative = 1;
+        p->m_nRelativeBase = base;
+        p->m_nRelativeBar = p->m_nSelectedBar;
+    }
+    RefreshAllPanes();
+}
+
+void CKLineWnd::OnUpdateRelativeDisplay(CCmdUI* ui)
+{
+    CATTLineView* cur = GetCurView();
+    ui->SetCheck(cur && cur->m_bRelative ? 1 : 0);
+}
+
+void CKLineWnd::OnUpdateRelativeBase(CCmdUI* ui)
+{
+    CATTLineView* cur = GetCurView();
+    ui->Enable(cur && cur->m_bRelative);
 }
 
 void CKLineWnd::SyncPanes()
@@ -608,5 +665,5 @@ bool SaveKLineLayout(CWnd* frame, bool loggedOn)
     CKLineWnd* unit = FindKLineUnit(frame);
     if (!unit || !loggedOn || unit->m_bSpecial[0] || unit->m_bSpecial[1] || unit->m_bSpecial[2])
         return false;
-    return unit->SaveTechData(CQuoteMng::GetWorkPath() + u"\\TechData.dat");
+    return unit->SaveTechData(unit->TechDataPath());
 }

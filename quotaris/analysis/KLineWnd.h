@@ -74,6 +74,16 @@ public:
     void RedrawCursorAll();
     int AddTimePoint(int date, int time);
     void SetExRightsMode(int mode);
+    // Every road to another period (menus, F8, broadcast 3): the main pane reloads through
+    // 0x472 (with the period's span) or 0x470, and the rows follow.
+    void ChangePeriod(int type, int length, bool withSpan);
+    // The relative display of every row (offered without a caller): on or off, or on with base 0
+    // (first bar), 1 (last bar) or 2 (the cursor bar); the update rules check the switch while
+    // it is on and enable the bases only then.
+    void SetRelativeDisplay(bool on);
+    void SetRelativeBase(int base);
+    void OnUpdateRelativeDisplay(CCmdUI* ui);
+    void OnUpdateRelativeBase(CCmdUI* ui);
 
     // Rows and indicators.
     void RecalcPaneHeights();
@@ -92,6 +102,9 @@ public:
     int FirstHiddenRow() const;
     static bool IsMainChartCode(DWORD code);
     int LoadTechData(const CString& path);
+    // The unit's own saved rows in the program folder: TechData.dat, or the page's file.
+    CString TechDataPath() const;
+    CString m_strTechFile = u"TechData.dat";
     bool SaveTechData(const CString& path);
     void KeepDamagedTechData(const CString& path, const char* what);
 

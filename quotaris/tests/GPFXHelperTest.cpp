@@ -179,8 +179,8 @@ TEST_F(GPFXPageTest, TheAnalysisPageGetsTheHelperAndItsStylesKeepTheFrameworksPl
     ASSERT_NE(nullptr, doc);
     ASSERT_NE(nullptr, doc->GetHelper());
     EXPECT_NE(nullptr, dynamic_cast<CGPFXHelper*>(doc->GetHelper()));
-    // The description's styles 4 and 5 name none of the helper's units: the framework places
-    // them (a log line each), and the page changes style as before.
+    // The page changes style as before (the helper's placement in styles 4 and 5 over the
+    // program's registered units: KLinePagesProgramTest).
     for (const char16_t* style : {u"DAYLINE", u"RIGHTQUOTE", u"个股分析"}) {
         EXPECT_TRUE(doc->ChangeStyle(style)) << QvToUtf8(CString(style));
         qvtest::PumpMessages();

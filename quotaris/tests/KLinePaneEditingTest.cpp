@@ -512,6 +512,56 @@ TEST_F(PaneEditingTest, AFigureDraggedPastTheLeftEdgeScrollsTheChartUntilTheMous
     EXPECT_FALSE(Main()->m_bFigureMove);
 }
 
+// A diagonal drag in small steps with a live quote on the way: the figure ends where the pointer
+// took it, and a later rebind of the bars keeps it there.
+TEST_F(PaneEditingTest, ADraggedFigureStaysUnderThePointerThroughALiveQuoteAndKeepsWhereItWasReleased)
+{
+    QUOTEREC q{};
+    q.market = MARKET_SH;
+    strcpy(q.code, "600000");
+    const UNIKDATA& newest = Main()->m_pBars[Main()->m_nBarCount - 1];
+    const int d = newest.date;
+    q.time = int32_t(CTime(d / 10000, d / 100 % 100, d % 100, 10, 30, 0).GetTime());
+    q.open = newest.open / 10000.0f;
+    q.latest = newest.close / 10000.0f;
+    q.high = newest.high / 10000.0f;
+    q.low = newest.low / 10000.0f;
+    quotes->m_cacheSH.Append(q);
+    struct
+    {
+        HWND window;
+        CString code;
+        int market;
+    } update{0, u"600000", MARKET_SH};
+
+    CBaseFigure* f = DrawTrendLine(10, 40);
+    ASSERT_NE(nullptr, f);
+    qvtest::PumpMessages();
+    const CPoint a = NodePixel(f, 0), b = NodePixel(f, 1);
+    const CPoint mid((a.x + b.x) / 2, (a.y + b.y) / 2);
+    const double pitch = Main()->AxisParam().dPitch;
+    const int bars = 15, dy = -40;
+    const int dx = int(bars * pitch);
+    qvtest::MouseDown(MainHwnd(), mid.x, mid.y);
+    ASSERT_TRUE(Main()->m_bFigureMove);
+    for (int step = 1; step <= 10; ++step) {
+        qvtest::MouseMove(MainHwnd(), mid.x + dx * step / 10, mid.y + dy * step / 10, true);
+        if (step == 5)
+            unit->ProcessCommand(UCMD_QUOTEUPDATE, LPARAM(&update));
+    }
+    qvtest::MouseUp(MainHwnd(), mid.x + dx, mid.y + dy);
+    ASSERT_FALSE(Main()->m_bFigureMove);
+    const CPoint a2 = NodePixel(f, 0), b2 = NodePixel(f, 1);
+    EXPECT_NEAR(a.x + dx, a2.x, pitch);
+    EXPECT_NEAR(b.x + dx, b2.x, pitch);
+    EXPECT_NEAR(a.y + dy, a2.y, 2);
+    EXPECT_NEAR(b.y + dy, b2.y, 2);
+    // The dates were taken at the release: a rebind puts the line where it was released.
+    unit->ProcessCommand(UCMD_QUOTEUPDATE, LPARAM(&update));
+    EXPECT_EQ(a2, NodePixel(f, 0));
+    EXPECT_EQ(b2, NodePixel(f, 1));
+}
+
 TEST_F(PaneEditingTest, ATextNoteIsPlacedTypedAndFinishedByTheNextClick)
 {
     unit->SendMessage(WM_COMMAND, ID_TOOL_TEXT, 0);

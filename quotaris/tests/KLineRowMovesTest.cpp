@@ -393,7 +393,8 @@ TEST_F(KLineRowsTest, TheCrossHairIsAnXorOverlayThatLeavesTheChartUntouched)
     EXPECT_EQ(base[size_t(y + 5) * w + x1], px[size_t(y + 5) * w + x1]) << "the old line is gone";
     EXPECT_EQ(0x010203u, px[size_t(dot.y) * w + dot.x] & 0xFFFFFF);
 
-    // Erased: every pixel of the chart area is as before the first line (the dot aside).
+    // Erased: every pixel of the chart area is as before the first line (the dot aside); the
+    // title band above it shows the selected bar's values now.
     {
         CClientDC dc(p);
         p->EraseCrossHair(&dc);
@@ -401,7 +402,7 @@ TEST_F(KLineRowsTest, TheCrossHairIsAnXorOverlayThatLeavesTheChartUntouched)
     }
     px = qvtest::ClientPixels(h);
     int differ = 0;
-    for (int yy = 0; yy < client.Height(); ++yy)
+    for (int yy = p->m_nAreaTop; yy < client.Height(); ++yy)
         for (int xx = p->m_nAreaLeft; xx < p->m_nAreaRight; ++xx)
             differ += (px[size_t(yy) * w + xx] & 0xFFFFFF) != (base[size_t(yy) * w + xx] & 0xFFFFFF);
     EXPECT_EQ(0, differ);

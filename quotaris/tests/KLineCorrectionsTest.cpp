@@ -1,0 +1,377 @@
+// The K-line chart where the user sees or keeps something: the titles follow the bar under the
+// cross-hair, every road to another period drops the old period's signals, the value popup is
+// fed again when the bars under it change, F6 and the scroll position of the unit.
+#include <cmath>
+#include <filesystem>
+#include <functional>
+
+#include "platform/Conversions.h"
+#include "platform/Messages.h"
+#include "quotaris/analysis/DetailWnd.h"
+#include "quotaris/tests/KLineFixture.h"
+#include "testing/MessageBoxAnswers.h"
+
+using namespace klinetest;
+
+namespace {
+
+// The close shown in the price chart's title: the piece after "收:".
+CString TitleClose(CATTLineView* p)
+{
+    for (INT_PTR i = 0; i + 1 < p->m_TitleItems.GetSize(); ++i)
+        if (p->m_TitleItems[i].strText == u"收:")
+            return p->m_TitleItems[i + 1].strText;
+    return CString();
+}
+
+CString Price(int value)
+{
+    CString s;
+    s.Format(u"%.02f ", value / 10000.0);
+    return s;
+}
+
+class KLineCorrectionsTest : public KLineTest
+{
+protected:
+    void Security(const char* code, int bars)
+    {
+        WriteDays(CString(code), bars);
+        QUOTEREC q{};
+        q.market = MARKET_SH;
+        strcpy(q.code, code);
+        strcpy(q.name, code);
+        quotes->m_cacheSH.Append(q);
+        stockDefine d{};
+        d.index = -1;
+        d.market = MARKET_SH;
+        strcpy(d.code, code);
+        quotes->m_defineList.Add(d);
+    }
+    const UNIKDATA& Bar(int i) { return Main()->m_pBars[i]; }
+};
+
+} // namespace
+
+TEST_F(KLineCorrectionsTest, TheTitlesShowTheBarUnderTheCrossHairAndChangeWhenItCrossesIntoTheNext)
+{
+    Security("600000", 200);
+    MakeUnit();
+    unit->SetStock(u"600000", MARKET_SH);
+    unit->SetSubRowCount(2);
+    CATTLineView* p = Main();
+    ASSERT_EQ(Price(Bar(p->m_nBarCount - 1).close), TitleClose(p)) << "no cursor: the newest bar";
+    unit->SetCursorMode(1);
+    const AXISPARAM& a = p->AxisParam();
+    const int bar = a.nFirstVisible + 20;
+    ASSERT_NE(Bar(bar).close, Bar(p->m_nBarCount - 1).close);
+    ASSERT_NE(Bar(bar).close, Bar(bar + 1).close);
+    const int x = p->BarToX(bar);
+    qvtest::MouseMove(p->GetSafeHwnd(), x, 100);
+    EXPECT_EQ(bar, p->m_nSelectedBar);
+    EXPECT_EQ(Price(Bar(bar).close), TitleClose(p));
+    // The volume row's title is of the same bar.
+    CATTLineView* volume = unit->Pane(1);
+    EXPECT_EQ(bar, volume->m_nCursorIndex);
+    CString volumeTitle;
+    for (INT_PTR i = 0; i < volume->m_TitleItems.GetSize(); ++i)
+        volumeTitle += volume->m_TitleItems[i].strText;
+    // Into the next bar: a new title.
+    qvtest::MouseMove(p->GetSafeHwnd(), p->BarToX(bar + 1), 100);
+    EXPECT_EQ(Price(Bar(bar + 1).close), TitleClose(p));
+    CString volumeNext;
+    for (INT_PTR i = 0; i < volume->m_TitleItems.GetSize(); ++i)
+        volumeNext += volume->m_TitleItems[i].strText;
+    EXPECT_NE(volumeTitle, volumeNext);
+    unit->SetCursorMode(0);
+}
+
+// Every road to the week chart: the day chart's table and marks go; while the marks are shown
+// the table is the week bars' own.
+TEST_F(KLineCorrectionsTest, EveryRoadToAnotherPeriodReplacesTheOldPeriodsSignals)
+{
+    Security("600000", 400);
+    MakeUnit();
+    unit->SetStock(u"600000", MARKET_SH);
+    const struct
+    {
+        const char* name;
+        std::function<void(CKLineWnd&)> toWeek;
+    } roads[] = {
+        {"menu command", [](CKLineWnd& u) { u.GetCurView()->SendMessage(WM_COMMAND, ID_PERIOD_WEEK); }},
+        {"F8", [](CKLineWnd& u) { qvtest::KeyDown(u.GetCurView()->GetSafeHwnd(), VK_F8); qvtest::KeyUp(u.GetCurView()->GetSafeHwnd(), VK_F8); }},
+        {"broadcast 3", [](CKLineWnd& u) {
+             UNIT_SETPERIOD week;
+             week.nFamily = 9;
+             week.nLength = 2;
+             u.ProcessCommand(UCMD_SETPERIOD, LPARAM(&week));
+         }},
+    };
+    auto dates = [&] {
+        std::vector<int> out;
+        for (INT_PTR i = 0; i < unit->m_arrSignals.GetSize(); ++i)
+            out.push_back(unit->m_arrSignals[i].nDate * 10 + unit->m_arrSignals[i].nKind);
+        return out;
+    };
+    auto marks = [&] {
+        int n = 0;
+        for (INT_PTR i = 0; i < Main()->m_arrDrawFigures.GetSize(); ++i)
+            n += Main()->m_arrDrawFigures[i]->m_nKind == 11;
+        return n;
+    };
+    for (bool shown : {true, false}) {
+        for (const auto& r : roads) {
+            SCOPED_TRACE(testing::Message() << r.name << (shown ? ", marks shown" : ", marks hidden"));
+            unit->ChangePeriod(9, 1, true);
+            ASSERT_EQ(1, Main()->m_nPeriod);
+            unit->m_bSignalMarks = shown;
+            unit->ClearSignalMarks();
+            unit->RunSignals(shown);
+            const std::vector<int> day = dates();
+            ASSERT_FALSE(day.empty());
+            r.toWeek(*unit);
+            ASSERT_EQ(2, Main()->m_nPeriod);
+            if (!shown) {
+                EXPECT_EQ(0, unit->m_arrSignals.GetSize()) << "the next-day hint would read the day chart's table";
+                EXPECT_EQ(0, marks());
+                continue;
+            }
+            const std::vector<int> after = dates();
+            const int afterMarks = marks();
+            unit->ClearSignalMarks();
+            unit->RunSignals(true);
+            EXPECT_EQ(dates(), after) << "the table of the week bars";
+            EXPECT_NE(day, after);
+            EXPECT_EQ(marks(), afterMarks);
+        }
+    }
+}
+
+TEST_F(KLineCorrectionsTest, ThePopupFollowsTheNewestBarsValuesAndTheSecurityReachedByPgDn)
+{
+    Security("600000", 60);
+    Security("600001", 30);
+    MakeUnit();
+    CDetailWnd popup;
+    ASSERT_TRUE(popup.Create(host.get()));
+    CDetailWnd::SetProgramPopup(&popup);
+    unit->SetExRightsMode(0);
+    unit->SetStock(u"600000", MARKET_SH);
+    CATTLineView* p = Main();
+    const int last = p->m_nBarCount - 1;
+    ASSERT_EQ(59, last);
+    unit->SetCursorMode(1);
+    p->m_nSelectedBar = last;
+    p->FeedDetailWnd();
+    ASSERT_NEAR(Bar(last).close / 10000.0, popup.Value(DV_CLOSE), 1e-9);
+
+    // A quote of the newest bar's day: the bar takes its price, and so does the popup.
+    QUOTEREC* q = quotes->m_cacheSH.Find(u"600000", MARKET_SH);
+    ASSERT_NE(nullptr, q);
+    const int d = Bar(last).date;
+    q->time = int32_t(CTime(d / 10000, d / 100 % 100, d % 100, 10, 30, 0).GetTime());
+    q->open = Bar(last).open / 10000.0f;
+    q->latest = Bar(last).close / 10000.0f + 0.37f;
+    q->high = q->latest + 0.1f;
+    q->low = q->open - 0.1f;
+    q->volume = 123400;
+    q->amount = 1.5e6;
+    struct
+    {
+        HWND window;
+        CString code;
+        int market;
+    } update{0, u"600000", MARKET_SH};
+    unit->ProcessCommand(UCMD_QUOTEUPDATE, LPARAM(&update));
+    ASSERT_EQ(last, p->m_nBarCount - 1) << "updated in place";
+    ASSERT_EQ(int(q->latest * 10000 + 0.5f), Bar(last).close);
+    EXPECT_NEAR(Bar(last).close / 10000.0, popup.Value(DV_CLOSE), 1e-9);
+
+    // PgDn to a security with fewer bars: its newest bar, not the previous security's.
+    const double before = popup.Value(DV_CLOSE);
+    qvtest::KeyDown(p->GetSafeHwnd(), VK_NEXT);
+    qvtest::KeyUp(p->GetSafeHwnd(), VK_NEXT);
+    ASSERT_EQ(CString(u"600001"), Main()->m_strCode);
+    ASSERT_EQ(30, Main()->m_nBarCount);
+    ASSERT_NE(Bar(29).close / 10000.0, before);
+    EXPECT_EQ(CString(u"600001"), popup.GetName());
+    EXPECT_NEAR(Bar(29).close / 10000.0, popup.Value(DV_CLOSE), 1e-9);
+
+    unit->SetCursorMode(0);
+    CDetailWnd::SetProgramPopup(nullptr);
+    popup.DestroyWindow();
+}
+
+TEST_F(KLineCorrectionsTest, DraggingTheTimeAxisSetsTheUnitsScrollPosition)
+{
+    Security("600000", 600);
+    MakeUnit();
+    unit->SetStock(u"600000", MARKET_SH);
+    unit->SetScrollRange(SB_HORZ, 0, 1000, FALSE);
+    CATTLineView* p = Main();
+    const AXISPARAM& a = p->AxisParam();
+    const int first = a.nFirstVisible;
+    CRect rc;
+    p->GetClientRect(&rc);
+    const int y = (p->m_nAreaBottom + rc.bottom) / 2;
+    qvtest::Drag(p->GetSafeHwnd(), 600, y, 400, y);
+    ASSERT_NE(first, a.nFirstVisible) << "the drag scrolled";
+    EXPECT_EQ(a.nFirstVisible, unit->GetScrollPos(SB_HORZ));
+}
+
+// Minute charts: the shown time labels never run into each other, and every day that starts in
+// the chart has its date label.
+TEST_F(KLineCorrectionsTest, MinuteTimeLabelsDoNotOverlapAndEveryDayKeepsItsDate)
+{
+    Security("600000", 30);
+    MakeUnit(1000, 300);
+    unit->SetStock(u"600000", MARKET_SH);
+    CATTLineView* p = Main();
+    CClientDC dc(p);
+    CFont* old = dc.SelectObject(&p->m_fontLabel);
+    const int days[] = {20261124, 20261125, 20261126, 20261127, 20261130, 20261201};
+    for (int length : {5, 15, 30}) {
+        std::vector<UNIKDATA> bars;
+        int close = 100000;
+        for (int d : days)
+            for (int i = 0; i < 48 / (length / 5); ++i) {
+                UNIKDATA b{};
+                b.date = d;
+                b.time = CCommonFun::IndexToHismin(MARKET_SH, i, length);
+                b.open = close;
+                close += (i * 37 % 11) * 50 - 250;
+                b.close = close;
+                b.high = std::max(b.open, b.close) + 100;
+                b.low = std::min(b.open, b.close) - 100;
+                b.volume = 1000 + i * 10;
+                bars.push_back(b);
+            }
+        p->m_nDataKind = 8;
+        p->m_nPeriod = length;
+        UNIKDATA* copy = new UNIKDATA[bars.size()];
+        std::copy(bars.begin(), bars.end(), copy);
+        p->SetBars(copy, int(bars.size()));
+        unit->RebuildTimeAxis();
+        unit->ShareBars();
+        unit->RefreshAllPanes();
+        for (double pitch : {1.0, 2.0, 3.0, 4.0, 5.0, 6.0, 6.5, 7.0, 9.0, 12.0, 20.0}) {
+            SCOPED_TRACE(testing::Message() << length << "-minute bars, pitch " << pitch);
+            p->AxisParam().dPitch = pitch;
+            p->MoveRight(100000);
+            p->Relayout();
+            struct Shown
+            {
+                int x;
+                CString text;
+            };
+            std::vector<Shown> shown;
+            for (INT_PTR i = 0; i < p->m_TimeLabels.GetSize(); ++i) {
+                const CAV_AXIS_LABEL_ITEM& l = p->m_TimeLabels[i];
+                if (!(l.nFlags & 0x20) && !l.strText.IsEmpty())
+                    shown.push_back({l.x, l.strText});
+            }
+            ASSERT_FALSE(shown.empty());
+            // Texts drawn from their x: each ends, with a gap, before the next begins.
+            for (size_t i = 1; i < shown.size(); ++i)
+                EXPECT_GE(shown[i].x - shown[i - 1].x, dc.GetTextExtent(shown[i - 1].text).cx + 3)
+                    << QvToUtf8(shown[i - 1].text) << " runs into " << QvToUtf8(shown[i].text);
+            // A day whose start is a label's width and gap after the previous day's has its date.
+            const AXISPARAM& a = p->AxisParam();
+            const int room = dc.GetTextExtent(u"12/31").cx + 4;
+            int previousStart = -100000;
+            for (int b = 1; b < int(bars.size()); ++b) {
+                if (bars[b].date == bars[b - 1].date)
+                    continue;
+                const int x = p->BarToX(b);
+                const int before = previousStart;
+                previousStart = x;
+                if (b < a.nFirstVisible || b > a.nLastVisible || x - before < room || x >= p->m_nAreaRight - room)
+                    continue;
+                CString date;
+                date.Format(u"%d/%d", bars[b].date / 100 % 100, bars[b].date % 100);
+                bool found = false;
+                for (const Shown& s : shown)
+                    found = found || s.text == date;
+                std::string all;
+                for (INT_PTR i = 0; i < p->m_TimeLabels.GetSize(); ++i)
+                    all += " " + QvToUtf8(p->m_TimeLabels[i].strText) + "@" + std::to_string(p->m_TimeLabels[i].x) + "/" +
+                           std::to_string(p->m_TimeLabels[i].nFlags);
+                EXPECT_TRUE(found) << "no label " << QvToUtf8(date) << " at " << x << ", labels:" << all;
+            }
+        }
+    }
+    dc.SelectObject(old);
+}
+
+// The operations the chart offers without a caller of its own.
+TEST_F(KLineCorrectionsTest, TheOfferedOperationsScrollByPagesSetTheRangeWriteTheSettingsAndSave)
+{
+    Security("600000", 600);
+    MakeUnit();
+    unit->SetStock(u"600000", MARKET_SH);
+    CATTLineView* p = Main();
+    AXISPARAM& a = p->AxisParam();
+    const int first = a.nFirstVisible, span = a.nScrollSpan;
+    ASSERT_GT(span, 10);
+    ASSERT_GT(first, span);
+    p->PageLeft();
+    EXPECT_EQ(first - span, a.nFirstVisible);
+    p->PageRight();
+    EXPECT_EQ(first, a.nFirstVisible);
+    EXPECT_EQ(p->m_nBarCount - 1, a.nLastVisible);
+    p->SetValueRange(150000, 90000);
+    EXPECT_EQ(150000, a.nMaxY);
+    EXPECT_EQ(90000, a.nMinY);
+    p->SetPeriodLength(2);
+    EXPECT_EQ(2, p->m_nPeriod);
+    p->SetPaneCursorMode(1);
+    EXPECT_EQ(1, p->m_nCursorMode);
+    p->EnablePaint(false);
+    EXPECT_FALSE(p->m_bPaintEnabled);
+    p->EnablePaint(true);
+
+    // The colours and the axis sides written come back in the next chart (the writers only
+    // write into sections that exist).
+    WriteBytes(PathOf("config/QuotarisSys.ini"),
+               "[\\SysParam\\Color]\r\nclrTitle=16777215\r\n[\\SysParam\\General]\r\nRightAxis=1\r\n");
+    p->m_crBack = 0x102030;
+    p->m_crScale = 0x405060;
+    p->m_bLeftAxis = 1;
+    p->m_bRightAxis = 0;
+    p->WriteColours();
+    p->WriteAxisSides();
+    unit.reset();
+    MakeUnit();
+    EXPECT_EQ(COLORREF(0x102030), Main()->m_crBack);
+    EXPECT_EQ(COLORREF(0x405060), Main()->m_crScale);
+    EXPECT_EQ(1, Main()->m_bLeftAxis);
+    EXPECT_EQ(0, Main()->m_bRightAxis);
+
+    // Relative display with the last bar as base: its close reads 0 (the title shows the newest
+    // bar), the bars stay as they were.
+    unit->SetStock(u"600000", MARKET_SH);
+    p = Main();
+    const int close = Bar(p->m_nBarCount - 1).close;
+    unit->SetRelativeBase(1);
+    for (int r = 0; r < unit->GetRowCount(); ++r)
+        EXPECT_TRUE(unit->Pane(r)->m_bRelative);
+    EXPECT_EQ(close, Bar(p->m_nBarCount - 1).close);
+    EXPECT_EQ(Price(0), TitleClose(p)) << "the base bar's close, relative to itself";
+    unit->SetRelativeDisplay(false);
+    EXPECT_FALSE(p->m_bRelative);
+
+    // The save of the rows: only when logged on, with its message.
+    const std::string file = PathOf("TechData.dat");
+    theApp.m_bLoggedOn = 0;
+    EXPECT_FALSE(p->SaveUnitLayout());
+    EXPECT_FALSE(std::filesystem::exists(file));
+    theApp.m_bLoggedOn = 1;
+    {
+        qvtest::MessageBoxAnswers boxes({IDOK});
+        EXPECT_TRUE(p->SaveUnitLayout());
+        ASSERT_EQ(1u, boxes.Texts().size());
+        EXPECT_EQ(u"技术指标组保存成功！", boxes.Texts()[0]);
+    }
+    theApp.m_bLoggedOn = 0;
+    EXPECT_EQ(180256u, std::filesystem::file_size(file));
+}
