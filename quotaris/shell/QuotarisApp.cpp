@@ -13,6 +13,7 @@
 #include "panehost/PanehostHelper.h"
 #include "platform/Conversions.h"
 #include "platform/Wnd.h"
+#include "quotaris/analysis/ATTLineView.h"
 #include "quotaris/analysis/BSGenThread.h"
 #include "quotaris/res/QuotarisResources.h"
 #include "quotaris/shell/ArchiveUnpack.h"
@@ -39,6 +40,31 @@ CQuotarisApp theApp;
 CRITICAL_SECTION g_csMessageList;
 
 namespace {
+
+// Whether every chart pane shown in the frame has had its first answer (data, or none).
+bool StartPageHasData(HWND frame)
+{
+    struct Walk
+    {
+        int panes = 0, waiting = 0;
+    } walk;
+    EnumChildWindows(
+        frame,
+        [](HWND h, LPARAM p) -> BOOL {
+            auto* view = dynamic_cast<CATTLineView*>(CWnd::FromHandlePermanent(h));
+            if (view != nullptr && ::IsWindowVisible(h))
+            {
+                auto* w = reinterpret_cast<Walk*>(p);
+                ++w->panes;
+                if (view->m_nDataState == 0)
+                    ++w->waiting;
+            }
+            return TRUE;
+        },
+        (LPARAM)&walk);
+    return walk.panes > 0 && walk.waiting == 0;
+}
+
 
 // Ports are 16-bit fields: the low 16 bits, unsigned.
 int Low16(DWORD value)
@@ -594,9 +620,21 @@ BOOL CQuotarisApp::InitInstance()
     {
         frame->SetWindowPos(nullptr, 0, 0, 1920, 1080, SWP_NOZORDER);
         frame->RecalcLayout();
-        MSG msg;
-        while (PeekMessageW(&msg, 0, 0, 0, PM_REMOVE))
-            DispatchMessageW(&msg);
+        // The picture is taken once the start page's charts have their first data (or have
+        // heard there is none), at most ten seconds on.
+        const DWORD start = GetTickCount();
+        for (;;)
+        {
+            MSG msg;
+            while (PeekMessageW(&msg, 0, 0, 0, PM_REMOVE))
+            {
+                TranslateMessage(&msg);
+                DispatchMessageW(&msg);
+            }
+            if (StartPageHasData(frame->GetSafeHwnd()) || GetTickCount() - start >= 10000)
+                break;
+            MsgWaitForMultipleObjects(0, nullptr, FALSE, 50, QS_ALLINPUT);
+        }
         frame->UpdateWindow();
         if (!QvSaveWindowPng(frame->GetSafeHwnd(), QvToUtf8(snapshot).c_str()))
             QvLog("start-up: the snapshot could not be written");
