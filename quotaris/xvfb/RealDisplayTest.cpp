@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/Controls.h"
 #include "platform/Conversions.h"
 #include "quotaris/analysis/RangeStatDlg.h"
 #include "quotaris/res/QuotarisResources.h"
@@ -223,8 +224,9 @@ TEST_F(RealDisplayTest, AMessageBoxOpenedByAButtonsClickTakesTheClickOnItsOwnBut
     qvtest::MessageRecorder rec;
     HWND owner = rec.Create(0, WS_POPUP | WS_VISIBLE | WS_CAPTION);
     ::SetWindowPos(owner, 0, 200, 200, 400, 200, SWP_NOZORDER);
-    HWND button = CreateWindowExW(0, u"Button", u"打开", WS_CHILD | WS_VISIBLE | BS_PUSHBUTTON, 20, 20, 100, 30,
-                                  owner, (HMENU)(UINT_PTR)1001, 0, nullptr);
+    CButton open;
+    ASSERT_TRUE(open.Create(u"打开", WS_CHILD | WS_VISIBLE | BS_PUSHBUTTON, CRect(20, 20, 120, 50), CWnd::FromHandle(owner), 1001));
+    HWND button = open.m_hWnd;
     rec.SetHandler([&](HWND h, UINT msg, WPARAM wp, LPARAM, LRESULT& r) {
         if (h != owner || msg != WM_COMMAND || LOWORD(wp) != 1001)
             return false;
@@ -240,6 +242,7 @@ TEST_F(RealDisplayTest, AMessageBoxOpenedByAButtonsClickTakesTheClickOnItsOwnBut
         Settle();
     EXPECT_FALSE(run.buttonOk.IsRectEmpty()) << "the box showed its button";
     EXPECT_EQ(IDOK, run.answer) << "the click on 确定 closed the box";
+    open.DestroyWindow();
     ::DestroyWindow(owner);
     g_box = nullptr;
 }
