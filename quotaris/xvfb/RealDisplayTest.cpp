@@ -199,8 +199,20 @@ struct BoxRun
 {
     CRect buttonOk;
     int answer = 0;
+    bool gaveUp = false;
 };
 BoxRun* g_box = nullptr;
+
+// A box the click did not reach is closed from inside, so that the test ends and says so.
+void CALLBACK GiveUp(HWND, UINT, UINT_PTR id, DWORD)
+{
+    KillTimer(0, id);
+    if (HWND box = ::FindWindowW(nullptr, u"提示"))
+    {
+        g_box->gaveUp = true;
+        ::PostMessageW(box, WM_CLOSE, 0, 0);
+    }
+}
 
 // Inside the box's modal loop: its button is clicked through the server.
 void CALLBACK ClickTheBox(HWND, UINT, UINT_PTR id, DWORD)
@@ -213,6 +225,7 @@ void CALLBACK ClickTheBox(HWND, UINT, UINT_PTR id, DWORD)
     const CRect r = ScreenRect(ok);
     g_box->buttonOk = r;
     qvtest::XClick(g_xDisplay, r.CenterPoint().x, r.CenterPoint().y);
+    SetTimer(0, 0, 3000, &GiveUp);
 }
 
 }  // namespace
@@ -231,7 +244,8 @@ TEST_F(RealDisplayTest, AMessageBoxOpenedByAButtonsClickTakesTheClickOnItsOwnBut
         if (h != owner || msg != WM_COMMAND || LOWORD(wp) != 1001)
             return false;
         SetTimer(0, 0, 300, &ClickTheBox);
-        run.answer = MessageBoxW(owner, u"欢迎使用", u"提示", MB_OK);
+        // Without an owner, as the program's welcome box after a guest logon: nothing is disabled.
+        run.answer = MessageBoxW(0, u"欢迎使用", u"提示", MB_OK);
         r = 0;
         return true;
     });
@@ -241,7 +255,8 @@ TEST_F(RealDisplayTest, AMessageBoxOpenedByAButtonsClickTakesTheClickOnItsOwnBut
     for (int i = 0; i < 100 && run.answer == 0; ++i)
         Settle();
     EXPECT_FALSE(run.buttonOk.IsRectEmpty()) << "the box showed its button";
-    EXPECT_EQ(IDOK, run.answer) << "the click on 确定 closed the box";
+    EXPECT_FALSE(run.gaveUp) << "the click on 确定 did not reach the box";
+    EXPECT_EQ(IDOK, run.answer);
     open.DestroyWindow();
     ::DestroyWindow(owner);
     g_box = nullptr;
