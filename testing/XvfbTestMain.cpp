@@ -14,6 +14,8 @@
 int main(int argc, char** argv)
 {
     ::testing::InitGoogleTest(&argc, argv);
+    if (::testing::GTEST_FLAG(list_tests))
+        return RUN_ALL_TESTS(); // listing needs no display
     qvtest::XvfbServer server;
     if (!server.Start()) {
         std::fprintf(stderr, "no X server for the tests: %s\n", server.Error().c_str());

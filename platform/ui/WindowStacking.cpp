@@ -153,6 +153,11 @@ void ActivateWindow(HWND hwnd, UINT how)
     if (old == hwnd)
         return;
     t_active = hwnd;
+    // Activation leaving the capture's window ends the capture, as WM_CANCELMODE does on the
+    // system: a modal loop started from a click must get the mouse (on X the capture is a pointer
+    // grab that would keep every click away from the new window).
+    if (HWND capture = GetCapture(); capture && hwnd && TopLevelOf(capture) != hwnd)
+        ReleaseCapture();
     if (old && IsWindow(old)) {
         SendMessageW(old, WM_NCACTIVATE, FALSE, 0);
         SendMessageW(old, WM_ACTIVATE, WA_INACTIVE, (LPARAM)hwnd);

@@ -15,6 +15,7 @@
 #include "panehost/PanehostHelper.h"
 #include "platform/Conversions.h"
 #include "platform/Wnd.h"
+#include "quotaris/analysis/ATTLineView.h"
 #include "quotaris/analysis/BSGenThread.h"
 #include "quotaris/res/AuthoredLayout.h"
 #include "quotaris/res/QuotarisResources.h"
@@ -42,6 +43,31 @@ CQuotarisApp theApp;
 CRITICAL_SECTION g_csMessageList;
 
 namespace {
+
+// Whether every chart pane shown in the frame has had its first answer (data, or none).
+bool StartPageHasData(HWND frame)
+{
+    struct Walk
+    {
+        int panes = 0, waiting = 0;
+    } walk;
+    EnumChildWindows(
+        frame,
+        [](HWND h, LPARAM p) -> BOOL {
+            auto* view = dynamic_cast<CATTLineView*>(CWnd::FromHandlePermanent(h));
+            if (view != nullptr && ::IsWindowVisible(h))
+            {
+                auto* w = reinterpret_cast<Walk*>(p);
+                ++w->panes;
+                if (view->m_nDataState == 0)
+                    ++w->waiting;
+            }
+            return TRUE;
+        },
+        (LPARAM)&walk);
+    return walk.panes > 0 && walk.waiting == 0;
+}
+
 
 // Ports are 16-bit fields: the low 16 bits, unsigned.
 int Low16(DWORD value)
@@ -632,16 +658,28 @@ BOOL CQuotarisApp::InitInstance()
             frame->SetWindowPos(nullptr, 0, 0, 1920, 1080, SWP_NOZORDER);
             frame->RecalcLayout();
         }
-        MSG msg;
-        while (!quit && PeekMessageW(&msg, 0, 0, 0, PM_REMOVE))
+        // The picture is taken once the start page's charts have their first data (or have
+        // heard there is none), at most ten seconds on.
+        const DWORD start = GetTickCount();
+        while (!quit)
         {
-            if (msg.message == WM_QUIT)
+            MSG msg;
+            while (!quit && PeekMessageW(&msg, 0, 0, 0, PM_REMOVE))
             {
-                PostQuitMessage((int)msg.wParam);
-                quit = true;
+                if (msg.message == WM_QUIT)
+                {
+                    PostQuitMessage((int)msg.wParam);
+                    quit = true;
+                }
+                else
+                {
+                    TranslateMessage(&msg);
+                    DispatchMessageW(&msg);
+                }
             }
-            else
-                DispatchMessageW(&msg);
+            if (quit || !::IsWindow(main) || StartPageHasData(main) || GetTickCount() - start >= 10000)
+                break;
+            MsgWaitForMultipleObjects(0, nullptr, FALSE, 50, QS_ALLINPUT);
         }
         if (quit || !::IsWindow(main))
             QvLog("start-up: the main window closed before its snapshot was taken");

@@ -15,6 +15,8 @@ public:
     QAbstractButton* button = nullptr;
     QGroupBox* group = nullptr;
     int check = BST_UNCHECKED;
+    bool feeding = false;     // an input message is being handed to the widget
+    bool clickPending = false; // the widget clicked meanwhile
     HBITMAP bitmap = 0;
 
     UINT Type() const { return Style() & BS_TYPEMASK; }
@@ -58,8 +60,25 @@ public:
             break;
         }
         }
-        QObject::connect(button, &QAbstractButton::clicked, this, [this] { Clicked(); });
+        // The parent hears of a user's click once the widget is done with the input that made it:
+        // a modal loop the click starts must not run inside the toolkit's delivery of that input.
+        QObject::connect(button, &QAbstractButton::clicked, this, [this] {
+            if (feeding)
+                clickPending = true;
+            else
+                Clicked();
+        });
         return button;
+    }
+
+    void BeginInput() override { feeding = true; }
+    void EndInput() override
+    {
+        feeding = false;
+        if (clickPending) {
+            clickPending = false;
+            Clicked();
+        }
     }
 
     void Show()

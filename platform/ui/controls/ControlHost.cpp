@@ -371,16 +371,19 @@ LRESULT ControlProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, Contr
             return result;
         if (!IsWindow(hwnd) || ControlOf(hwnd) != c)
             return 0;
-        // The control keeps the mouse while a button is held, as the system's controls do.
+        // The control keeps the mouse while a button is held, as the system's controls do, and
+        // lets it go with the last button before the widget acts on the release: a click may open
+        // a modal dialog or a message box, whose loop runs inside this call and needs the mouse
+        // (on X the capture is a pointer grab that would keep every click away from it).
         if (down && GetCapture() != hwnd)
             SetCapture(hwnd);
+        bool anyDown = (GetKeyState(VK_LBUTTON) | GetKeyState(VK_RBUTTON) | GetKeyState(VK_MBUTTON)) & 0x8000;
+        if (!down && message != WM_MOUSEMOVE && !anyDown && GetCapture() == hwnd)
+            ReleaseCapture();
         c->BeginInput();
         c->DeliverMouse(message, wParam, lParam);
         if (ControlOf(hwnd) == c)
             c->EndInput();
-        bool anyDown = (GetKeyState(VK_LBUTTON) | GetKeyState(VK_RBUTTON) | GetKeyState(VK_MBUTTON)) & 0x8000;
-        if (!down && message != WM_MOUSEMOVE && !anyDown && GetCapture() == hwnd)
-            ReleaseCapture();
         if (message == WM_RBUTTONUP)
             return DefWindowProcW(hwnd, message, wParam, lParam); // WM_CONTEXTMENU
         return 0;

@@ -1,0 +1,264 @@
+// The program's windows on a real X server (an Xvfb of this test program's own, without a window
+// manager), seen as the server shows them and driven by input through the server: what the
+// offscreen tests cannot see. The range statistics dialog, made of static texts, shows every one
+// of them once it is shown, and its caption is the X window's title; a modal dialog stays above
+// its disabled owner when the owner is clicked, and the keys stay with it; a message box opened by
+// a click on a dialog's button takes the click on its own button.
+#include <gtest/gtest.h>
+
+#include <QWidget>
+
+#include <cmath>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "platform/Controls.h"
+#include "platform/Conversions.h"
+#include "quotaris/analysis/RangeStatDlg.h"
+#include "quotaris/res/QuotarisResources.h"
+#include "quotaris/tests/AppFixture.h"
+#include "testing/MessageRecorder.h"
+#include "testing/UiInput.h"
+#include "testing/XDisplay.h"
+
+using qvtest::g_xDisplay;
+
+namespace {
+
+unsigned long XIdOf(HWND hwnd)
+{
+    auto* w = static_cast<QWidget*>(QvWindowWidget(hwnd));
+    return w != nullptr ? (unsigned long)w->winId() : 0;
+}
+
+// Lets the server and the program settle: pending requests are answered, paints are flushed.
+void Settle()
+{
+    for (int i = 0; i < 5; ++i)
+    {
+        qvtest::PumpMessages();
+        qvtest::RunX(g_xDisplay, {"xdpyinfo"});  // a round trip: the server has done what came before
+    }
+    qvtest::PumpMessages();
+}
+
+CRect ScreenRect(HWND hwnd)
+{
+    CRect r;
+    ::GetWindowRect(hwnd, &r);
+    return r;
+}
+
+_SIG_TABLE Sig(int bar, int kind, int price)
+{
+    _SIG_TABLE r = {};
+    r.nIndex = r.nBar = bar;
+    r.nKind = kind;
+    r.nPrice = price;
+    r.nDate = 20100104 + bar;
+    return r;
+}
+
+struct NoUnit : CRangeSumHost
+{
+    void MoveRangeEnd(CRangeSum*, int, int, int) override {}
+};
+
+class RealDisplayTest : public AppTest
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_FALSE(g_xDisplay.empty()) << "the test main starts the X server";
+        AppTest::SetUp();
+        QuotarisRegisterResources();
+    }
+};
+
+}  // namespace
+
+TEST_F(RealDisplayTest, EveryStaticOfTheRangeStatisticsShowsOnTheScreenUnderItsCaption)
+{
+    std::vector<UNIKDATA> bars;
+    for (int i = 0; i < 30; ++i)
+    {
+        const int c = 100000 + (int)(20000 * std::sin(i / 4.0));
+        bars.push_back(UNIKDATA{20100104 + i, 0, c, c + 1000, c - 1000, c, 12000 + 37 * i, 1000 + i});
+    }
+    CArray<_SIG_TABLE> sig;
+    sig.Add(Sig(3, 0, 100040));
+    sig.Add(Sig(9, 1, 109960));
+    NoUnit unit;
+    CTechRangeSum dlg;
+    dlg.m_pUnit = &unit;
+    ASSERT_TRUE(ComputeRangeSum(dlg, bars.data(), 30, 2, 29, sig, 0x4853, u"600000"));
+    ASSERT_TRUE(dlg.Create(IDD_RANGESUM));
+    dlg.ShowWindow(SW_SHOW);
+    Settle();
+
+    qvtest::ShownImage screen = qvtest::ScreenShot(g_xDisplay);
+    ASSERT_GT(screen.width, 0) << "xwd gives the screen";
+    qvtest::SaveShot(screen, "xvfb_range_statistics");
+    int statics = 0;
+    for (HWND h = ::GetWindow(dlg.m_hWnd, GW_CHILD); h != 0; h = ::GetWindow(h, GW_HWNDNEXT))
+    {
+        WCHAR cls[32] = {};
+        ::GetClassNameW(h, cls, 32);
+        CString text;
+        CWnd::FromHandle(h)->GetWindowText(text);
+        if (CString(cls).CompareNoCase(u"Static") != 0 || text.Trim().IsEmpty() || !::IsWindowVisible(h))
+            continue;
+        ++statics;
+        const CRect r = ScreenRect(h);
+        EXPECT_GT(qvtest::InkPixels(screen, r.left, r.top, r.Width(), r.Height()), 0)
+            << "static " << ::GetDlgCtrlID(h) << " shows its text";
+    }
+    EXPECT_GE(statics, 5);
+
+    CString caption;
+    dlg.GetWindowText(caption);
+    ASSERT_FALSE(caption.IsEmpty());
+    const std::string title =
+        qvtest::RunX(g_xDisplay, {"xprop", "-id", std::to_string(XIdOf(dlg.m_hWnd)), "_NET_WM_NAME"});
+    EXPECT_NE(std::string::npos, title.find(QvToUtf8(caption))) << title;
+    dlg.DestroyWindow();
+}
+
+namespace {
+
+// A frame and a dialog it owns, each a solid colour of its own, as a modal dialog opened from the
+// frame leaves them: the frame disabled, the dialog active.
+struct OwnedPair
+{
+    qvtest::MessageRecorder rec;
+    HWND frame = 0, dialog = 0;
+    HBRUSH blue = CreateSolidBrush(RGB(0, 0, 200)), red = CreateSolidBrush(RGB(200, 0, 0));
+    OwnedPair()
+    {
+        rec.SetHandler([this](HWND h, UINT msg, WPARAM wp, LPARAM, LRESULT& r) {
+            if (msg != WM_ERASEBKGND)
+                return false;
+            RECT rc;
+            ::GetClientRect(h, &rc);
+            FillRect((HDC)wp, &rc, h == frame ? blue : red);
+            r = 1;
+            return true;
+        });
+        frame = rec.Create(0, WS_POPUP | WS_VISIBLE | WS_MINIMIZEBOX);
+        ::SetWindowPos(frame, 0, 100, 100, 800, 600, SWP_NOZORDER);
+        dialog = rec.Create(frame, WS_POPUP | WS_VISIBLE | WS_CAPTION);
+        ::SetWindowPos(dialog, 0, 300, 250, 300, 200, SWP_NOZORDER);
+        ::EnableWindow(frame, FALSE);
+        ::SetActiveWindow(dialog);
+    }
+    ~OwnedPair()
+    {
+        ::DestroyWindow(dialog);
+        ::DestroyWindow(frame);
+        DeleteObject(blue);
+        DeleteObject(red);
+    }
+};
+
+}  // namespace
+
+TEST_F(RealDisplayTest, AModalDialogStaysAboveItsDisabledOwnerWhenTheOwnerIsClicked)
+{
+    OwnedPair p;
+    Settle();
+    p.rec.Clear();
+    qvtest::XClick(g_xDisplay, 150, 150);  // on the frame, outside the dialog
+    Settle();
+    qvtest::XKey(g_xDisplay, "F8");
+    Settle();
+
+    qvtest::ShownImage screen = qvtest::ScreenShot(g_xDisplay);
+    qvtest::SaveShot(screen, "xvfb_modal_over_owner");
+    EXPECT_EQ(0x0000C8u, screen.At(150, 150)) << "the frame is where it was";
+    // The server's stacking: xwininfo lists the screen's windows from the top down.
+    const std::string tree = qvtest::RunX(g_xDisplay, {"xwininfo", "-root", "-children"});
+    char frameId[32], dialogId[32];
+    std::snprintf(frameId, sizeof frameId, "0x%lx ", XIdOf(p.frame));
+    std::snprintf(dialogId, sizeof dialogId, "0x%lx ", XIdOf(p.dialog));
+    ASSERT_NE(std::string::npos, tree.find(frameId)) << tree;
+    ASSERT_NE(std::string::npos, tree.find(dialogId)) << tree;
+    EXPECT_LT(tree.find(dialogId), tree.find(frameId)) << "the dialog stays above its owner\n" << tree;
+    EXPECT_FALSE(::IsWindowEnabled(p.frame));
+    EXPECT_EQ(p.dialog, ::GetActiveWindow());
+    for (const auto& m : p.rec.MessagesOf(p.frame))
+    {
+        EXPECT_NE((UINT)WM_LBUTTONDOWN, m.message) << "a disabled window takes no click";
+        EXPECT_NE((UINT)WM_KEYDOWN, m.message) << "nor keys";
+    }
+}
+
+namespace {
+
+struct BoxRun
+{
+    CRect buttonOk;
+    int answer = 0;
+    bool gaveUp = false;
+};
+BoxRun* g_box = nullptr;
+
+// A box the click did not reach is closed from inside, so that the test ends and says so.
+void CALLBACK GiveUp(HWND, UINT, UINT_PTR id, DWORD)
+{
+    KillTimer(0, id);
+    if (HWND box = ::FindWindowW(nullptr, u"提示"))
+    {
+        g_box->gaveUp = true;
+        ::PostMessageW(box, WM_CLOSE, 0, 0);
+    }
+}
+
+// Inside the box's modal loop: its button is clicked through the server.
+void CALLBACK ClickTheBox(HWND, UINT, UINT_PTR id, DWORD)
+{
+    KillTimer(0, id);
+    HWND box = ::FindWindowW(nullptr, u"提示");
+    HWND ok = ::GetDlgItem(box, IDOK);
+    if (ok == 0)
+        return;
+    const CRect r = ScreenRect(ok);
+    g_box->buttonOk = r;
+    qvtest::XClick(g_xDisplay, r.CenterPoint().x, r.CenterPoint().y);
+    SetTimer(0, 0, 3000, &GiveUp);
+}
+
+}  // namespace
+
+TEST_F(RealDisplayTest, AMessageBoxOpenedByAButtonsClickTakesTheClickOnItsOwnButton)
+{
+    BoxRun run;
+    g_box = &run;
+    qvtest::MessageRecorder rec;
+    HWND owner = rec.Create(0, WS_POPUP | WS_VISIBLE | WS_CAPTION);
+    ::SetWindowPos(owner, 0, 200, 200, 400, 200, SWP_NOZORDER);
+    CButton open;
+    ASSERT_TRUE(open.Create(u"打开", WS_CHILD | WS_VISIBLE | BS_PUSHBUTTON, CRect(20, 20, 120, 50), CWnd::FromHandle(owner), 1001));
+    HWND button = open.m_hWnd;
+    rec.SetHandler([&](HWND h, UINT msg, WPARAM wp, LPARAM, LRESULT& r) {
+        if (h != owner || msg != WM_COMMAND || LOWORD(wp) != 1001)
+            return false;
+        SetTimer(0, 0, 300, &ClickTheBox);
+        // Without an owner, as the program's welcome box after a guest logon: nothing is disabled.
+        run.answer = MessageBoxW(0, u"欢迎使用", u"提示", MB_OK);
+        r = 0;
+        return true;
+    });
+    Settle();
+    const CRect b = ScreenRect(button);
+    qvtest::XClick(g_xDisplay, b.CenterPoint().x, b.CenterPoint().y);
+    for (int i = 0; i < 100 && run.answer == 0; ++i)
+        Settle();
+    EXPECT_FALSE(run.buttonOk.IsRectEmpty()) << "the box showed its button";
+    EXPECT_FALSE(run.gaveUp) << "the click on 确定 did not reach the box";
+    EXPECT_EQ(IDOK, run.answer);
+    open.DestroyWindow();
+    ::DestroyWindow(owner);
+    g_box = nullptr;
+}
+
