@@ -407,6 +407,14 @@ void CRecvDataEngine::OnTraceData(const BYTE* body, size_t)
     if (count > 0)
         std::memcpy(book.data() + PANKOU_HEAD_SIZE, records, sizeof(tagWXPankou) * (size_t)count);
     SendBlock(0, NOTIFY_PANKOU, book.data(), (int)book.size());
+    // The pushes below hand the cache entry itself: a held day takes the new trades, or its
+    // standing requests would be sent the same records again and again.
+    PankouEntry* entry = FindPankou(stock);
+    if (count > 0 && entry != nullptr && entry->holdsDay)
+    {
+        _AddPankou2Link(book.data());
+        entry->holdsDay = true;
+    }
     SendPushMsg(stock, true);
 }
 

@@ -251,3 +251,24 @@ TEST_F(EngineTest, AnEntryWithoutTheDayAsksTheServerForTheWholeDay)
     engine->SavePkData({MARKET_SH, 1}, snap);
     EXPECT_EQ(62, GetTraceCount("600000", MARKET_SH));
 }
+
+TEST_F(EngineTest, TracePushesReachTheStandingRequestsThroughTheHeldDay)
+{
+    LoadMarkets();
+    const int32_t open = (int32_t)time(nullptr) - 3600;
+    _ReqDataMsg volume = Req(5, 2, kWindow, MARKET_SH, 1);
+    const int ask = engine->Request(&volume, nullptr, true);
+    Reply(PankouBody(1, ask, 0, 10, open, 60));
+    data.notices.clear();
+
+    Bytes push;
+    push.head(WX_TRACEDATA, 1, 0).u16(MARKET_SH).u16(1).i32(2);
+    for (int i = 0; i < 2; ++i)
+        push.i32(open + 600 + i).f32(1).f32(2).f32(10.5f).f32(200 + i).f32(1000).u16(1).u8(1).u8(0);
+    Reply(push.s);
+    const auto pushed = data.To(kWindow);
+    ASSERT_EQ(1u, pushed.size());
+    ASSERT_EQ(12, tv::GetI32(pushed[0].bytes.data() + 23));
+    EXPECT_EQ(open, tv::GetI32(pushed[0].bytes.data() + 27));
+    EXPECT_EQ(open + 601, tv::GetI32(pushed[0].bytes.data() + 27 + 28 * 11));
+}
