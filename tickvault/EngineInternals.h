@@ -10,6 +10,9 @@
 struct CRecvDataEngine::PankouEntry
 {
     int32_t refCount = 0;
+    // The records run from the day's open: the server's whole day (asked since 0) or a stored
+    // trace. An entry without it holds no more than live snapshots, and the day must still be asked.
+    bool holdsDay = false;
     BYTE body[PANKOU_BODY_SIZE] = {};
 
     uint16_t Market() const { return tv::GetU16(body + 7); }

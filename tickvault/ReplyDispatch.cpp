@@ -407,6 +407,14 @@ void CRecvDataEngine::OnTraceData(const BYTE* body, size_t)
     if (count > 0)
         std::memcpy(book.data() + PANKOU_HEAD_SIZE, records, sizeof(tagWXPankou) * (size_t)count);
     SendBlock(0, NOTIFY_PANKOU, book.data(), (int)book.size());
+    // The pushes below hand the cache entry itself: a held day takes the new trades, or its
+    // standing requests would be sent the same records again and again.
+    PankouEntry* entry = FindPankou(stock);
+    if (count > 0 && entry != nullptr && entry->holdsDay)
+    {
+        _AddPankou2Link(book.data());
+        entry->holdsDay = true;
+    }
     SendPushMsg(stock, true);
 }
 
@@ -471,6 +479,7 @@ CRecvDataEngine::PankouEntry* CRecvDataEngine::BuildFromTrace(tagStockID id)
     if (first >= 0 && last >= first && !SameDayOfYear(rec->time, first))
         return nullptr;
     PankouEntry* entry = NewPankou(id);
+    entry->holdsDay = true;
     std::memcpy(entry->body + 15, &rec->prevClose, 4);
     std::memcpy(entry->body + 19, &rec->open, 4);
     entry->SetCount(n);
@@ -506,6 +515,7 @@ void CRecvDataEngine::_AddPankou2Link(const BYTE* body)
     }
     // A reply longer than the entry can hold keeps its newest records.
     const int keep = std::min(c, (int)PANKOU_MAX_RECORDS);
+    entry->holdsDay = tv::GetI32(body + 11) == 0 && keep == c;
     std::memcpy(entry->body, body, PANKOU_HEAD_SIZE);
     std::memcpy(entry->body + PANKOU_HEAD_SIZE, records + 28 * (size_t)(c - keep), 28 * (size_t)keep);
     entry->SetCount(keep);
@@ -576,7 +586,8 @@ bool CRecvDataEngine::SendPushMsg()
 void CRecvDataEngine::SavePkData(tagStockID id, tagWXPankou record)
 {
     std::lock_guard<std::recursive_mutex> guard(m_lock);
-    if (PankouEntry* entry = FindPankou(id))
+    PankouEntry* entry = FindPankou(id);
+    if (entry != nullptr)
     {
         const int n = entry->Count();
         if (n < PANKOU_MAX_RECORDS)
@@ -585,8 +596,10 @@ void CRecvDataEngine::SavePkData(tagStockID id, tagWXPankou record)
             entry->SetCount(n + 1);
         }
     }
-    if (!SendPushMsg(id, false))
+    if (!SendPushMsg(id, false) || entry == nullptr || !entry->holdsDay)
         return;
+    // Only a stock whose day came from the server keeps its snapshots: a stored trace is taken for
+    // the day from its open, so one begun by a live snapshot would stand for the whole day.
     const CString code = CodeOf(id);
     if (!code.IsEmpty())
         SaveTraceData(id.market, CStringA(code), &record, 1);

@@ -310,11 +310,13 @@ int CRecvDataEngine::SendPankou(_ReqDataMsg* msg, int askIndex)
             ++entry->refCount;
         }
         const int n = entry->Count();
-        if (n > 0)
+        if (n > 0 || !entry->holdsDay)
         {
             // Ask only for what came after the cached tail; the last few are asked again because
-            // the server may still amend them.
-            tv::PutI32(body + 11, n > 4 ? entry->TimeAt(n - 5) : 0);
+            // the server may still amend them. An entry that never got the day (an intraday
+            // chart's reply goes to the chart alone; live snapshots start where the program did)
+            // asks for the whole day.
+            tv::PutI32(body + 11, n > 4 && entry->holdsDay ? entry->TimeAt(n - 5) : 0);
             m_LoadDll.WXAskData(body, sizeof(body), 0);
         }
         if (msg->nType == 7)

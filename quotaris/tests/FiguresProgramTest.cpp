@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <thread>
 
 #include "panehost/PanehostDoc.h"
@@ -315,4 +316,69 @@ TEST_F(FiguresProgramTest, EveryShownFigureOfAShareAndTheShanghaiIndexComesFromT
             EXPECT_GT(from, quotesim::SimMarket::AddTradingDays(to, -40));  // about a month back
         }
     EXPECT_TRUE(asked);
+}
+
+// The quote panel's standing request keeps the share's live snapshots in the trace store from the
+// moment the program runs; the volume-by-price unit opened afterwards still shows every price of
+// the day, as the server's snapshots since the open make them.
+TEST_F(FiguresProgramTest, VolumeByPriceShowsTheWholeDayAfterLiveSnapshotsWereStored)
+{
+    const char* argv[] = {"Quotaris", "--guest"};
+    theApp.SetCommandLine(2, const_cast<char**>(argv));
+    ASSERT_TRUE(theApp.InitInstance());
+    auto* frame = DYNAMIC_DOWNCAST(CMainFrame, theApp.m_pMainWnd);
+    ASSERT_NE(nullptr, frame);
+    frame->SetWindowPos(nullptr, 0, 0, 1920, 1080, SWP_NOZORDER);
+    frame->RecalcLayout();
+    const quotesim::SimMarket& market = server->Market();
+    const quotesim::SimStock* share = market.FindCode(quotesim::SIM_SH, "600010");
+    ASSERT_NE(nullptr, share);
+    int position = 0;
+    while (market.Stocks(share->market)[(size_t)position].code != share->code)
+        ++position;
+
+    // The levels the day's snapshots make: each snapshot's lots since the one before, at its price.
+    std::map<int, double> expected;  // price x 1000 -> shares
+    double dayShares = 0, last = 0;
+    for (const quotesim::SimTrade& t : market.Snapshots(*share, 60))
+    {
+        if (t.price == 0.0f)
+            continue;
+        expected[(int)std::lround(t.price * 1000.0)] += (t.volume - last) * 100;
+        dayShares += (t.volume - last) * 100;
+        last = t.volume;
+    }
+    ASSERT_GT(expected.size(), 3u);
+    EXPECT_EQ(market.Trades(*share, 60).back().volume * 100.0, dayShares);
+
+    frame->ExecuteKeyboardCommand(2, MARKET_SH, u"600010", nullptr);
+    auto* panel = UnitOf<CStockQuoteWnd>(frame, u"报价");
+    ASSERT_NE(nullptr, panel);
+    ASSERT_TRUE(PumpUntil([&] { return panel->IsRecordValid(); }, 10000));
+    // Full batches carrying the share, one a minute: live snapshots of the minutes before 10:31.
+    for (int minute = 54; minute <= 60; ++minute)
+        sim.Push(0x2201, server->FullBatch(share->market, minute, position, 1));
+    PumpUntil([] { return false; }, 1500);
+
+    // The share's intraday page opened again: its chart asks for the order book anew.
+    frame->ExecuteKeyboardCommand(2, MARKET_SH, u"600000", nullptr);
+    qvtest::PumpMessages();
+    frame->ExecuteKeyboardCommand(2, MARKET_SH, u"600010", nullptr);
+    qvtest::PumpMessages();
+
+    frame->OpenPageTab(u"个股分析", u"分价成交");
+    auto* fenjia = UnitOf<CStockFenJiaWnd>(frame, u"FenJia");
+    ASSERT_NE(nullptr, fenjia);
+    auto shown = [&] {
+        std::map<int, double> levels;
+        for (const FJLEVEL& level : fenjia->GetLevels())
+            levels[(int)std::lround(level.price)] += level.total;
+        return levels;
+    };
+    EXPECT_TRUE(PumpUntil([&] { return shown() == expected; }, 10000))
+        << shown().size() << " levels shown, " << expected.size() << " prices traded in the day";
+    double percent = 0;
+    for (const FJLEVEL& level : fenjia->GetLevels())
+        percent += fenjia->LevelShare(level);
+    EXPECT_NEAR(100.0, percent, 1e-6);
 }

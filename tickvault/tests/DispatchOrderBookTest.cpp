@@ -207,3 +207,68 @@ TEST_F(EngineTest, EveryNoticeTellsTheLengthOfTheBodyItCarries)
     EXPECT_EQ(BODY_HEAD_SIZE, statuses.back().notifyLength);
     EXPECT_EQ(-1, engine->GetNotifyLength());
 }
+
+// An intraday chart with a title takes its whole-day reply for itself: the cache entry its request
+// opened gets no more than the live snapshots that follow. A later order-book request still asks
+// the server for the whole day, and only a stock whose day came keeps snapshots in the trace store.
+TEST_F(EngineTest, AnEntryWithoutTheDayAsksTheServerForTheWholeDay)
+{
+    LoadMarkets();
+    const int32_t open = (int32_t)time(nullptr) - 3600;
+    _ReqDataMsg chart = Req(7, 2, kWindow, MARKET_SH, 1);
+    chart.SetByte(25, 1);
+    const int chartAsk = engine->Request(&chart, nullptr, true);
+    Reply(PankouBody(1, chartAsk, 0, 60, open, 60));
+    ASSERT_NE(nullptr, engine->GetPankouBody({MARKET_SH, 1}));
+    EXPECT_EQ(0, tv::GetI32(engine->GetPankouBody({MARKET_SH, 1}) + 23));
+
+    for (int i = 0; i < 6; ++i)
+    {
+        tagWXPankou snap{};
+        snap.time = open + 3600 + i;
+        snap.price = 11.0f;
+        snap.volume = 500.0f + i;
+        engine->SavePkData({MARKET_SH, 1}, snap);
+    }
+    EXPECT_EQ(6, tv::GetI32(engine->GetPankouBody({MARKET_SH, 1}) + 23));
+    EXPECT_EQ(0, GetTraceCount("600000", MARKET_SH));
+
+    sent.clear();
+    _ReqDataMsg volume = Req(5, 2, kWindow + 1, MARKET_SH, 1);
+    const int ask = engine->Request(&volume, nullptr, true);
+    const auto asked = Sent(WX_PANKOU);
+    ASSERT_EQ(1u, asked.size());
+    EXPECT_EQ(0, tv::GetI32(asked[0].body.data() + 11)) << "since";
+
+    data.notices.clear();
+    Reply(PankouBody(1, ask, 0, 61, open, 60));
+    const auto pushed = data.To(kWindow + 1);
+    ASSERT_FALSE(pushed.empty());
+    EXPECT_EQ(61, tv::GetI32(pushed.back().bytes.data() + 23));
+    EXPECT_EQ(open, tv::GetI32(pushed.back().bytes.data() + 27));
+    tagWXPankou snap{};
+    snap.time = open + 3700;
+    engine->SavePkData({MARKET_SH, 1}, snap);
+    EXPECT_EQ(62, GetTraceCount("600000", MARKET_SH));
+}
+
+TEST_F(EngineTest, TracePushesReachTheStandingRequestsThroughTheHeldDay)
+{
+    LoadMarkets();
+    const int32_t open = (int32_t)time(nullptr) - 3600;
+    _ReqDataMsg volume = Req(5, 2, kWindow, MARKET_SH, 1);
+    const int ask = engine->Request(&volume, nullptr, true);
+    Reply(PankouBody(1, ask, 0, 10, open, 60));
+    data.notices.clear();
+
+    Bytes push;
+    push.head(WX_TRACEDATA, 1, 0).u16(MARKET_SH).u16(1).i32(2);
+    for (int i = 0; i < 2; ++i)
+        push.i32(open + 600 + i).f32(1).f32(2).f32(10.5f).f32(200 + i).f32(1000).u16(1).u8(1).u8(0);
+    Reply(push.s);
+    const auto pushed = data.To(kWindow);
+    ASSERT_EQ(1u, pushed.size());
+    ASSERT_EQ(12, tv::GetI32(pushed[0].bytes.data() + 23));
+    EXPECT_EQ(open, tv::GetI32(pushed[0].bytes.data() + 27));
+    EXPECT_EQ(open + 601, tv::GetI32(pushed[0].bytes.data() + 27 + 28 * 11));
+}

@@ -74,6 +74,7 @@ std::string Le(std::initializer_list<std::pair<int, int64_t>> fields)
 struct Link {
     int fd = -1;
     std::string in;
+    uint16_t lastType = 0; // the frame type of the last body Next() returned
 
     explicit Link(uint16_t port)
     {
@@ -104,18 +105,23 @@ struct Link {
             if (in.size() >= 17) {
                 const uint32_t n = static_cast<uint32_t>(I32(in, 0));
                 if (in.size() >= 17 + n) {
+                    lastType = U16(in, 4);
                     std::string body = in.substr(17, n);
                     in.erase(0, 17 + n);
                     return body;
                 }
             }
             pollfd p{fd, POLLIN, 0};
-            if (poll(&p, 1, 2000) <= 0)
+            if (poll(&p, 1, 2000) <= 0) {
+                lastType = 0;
                 return std::string();
+            }
             char buffer[65536];
             const ssize_t got = recv(fd, buffer, sizeof(buffer), 0);
-            if (got <= 0)
+            if (got <= 0) {
+                lastType = 0;
                 return std::string();
+            }
             in.append(buffer, static_cast<size_t>(got));
         }
     }
@@ -582,6 +588,11 @@ TEST_F(ReplyLayout, TheMarketAddsUp)
     ASSERT_EQ(351u, panel.size());
     EXPECT_NEAR(volume * 100, (double)I32(panel, 127) + I32(panel, 131), 1.0);
     EXPECT_GT(I32(panel, 131), 0);
+    // Its cancel (status 0, ask index 0, sent with no window) is answered by an empty frame of its
+    // own type: the client's link waits for each request's reply before it sends the next one.
+    link->Send(0x2302, Le({{2, 0x2302}, {1, 0}, {4, 0}}) + id + std::string(8, '\0'));
+    EXPECT_TRUE(link->NextOf(0x2302).empty());
+    EXPECT_EQ(0x2302, link->lastType);
 }
 
 TEST_F(ReplyLayout, AnIndexPanelCarriesTheMarketSummaries)
