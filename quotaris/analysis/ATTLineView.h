@@ -110,6 +110,12 @@ public:
     bool AddToRefreshList();
     void RemoveFromRefreshList();
     void DayChartAtPitch8();
+    // Comparison figures (code 43), offered without a caller: the first one, the one of a
+    // security, and their refresh: offline every figure is bound again, online a minute chart
+    // may ask for older bars again.
+    CATTFigure* FindComparison();
+    CATTFigure* FindComparison(const CString& code, int market);
+    void RefreshComparison();
     static int MonthsBetween(int a, int b) { return (a / 10000 - b / 10000) * 12 + (a / 100 % 100 - b / 100 % 100); }
     void SetFiguresData();
     void SetMainStyle(int style);

@@ -969,3 +969,29 @@ void CATTLineView::DayChartAtPitch8()
     AxisParam().dPitch = 8.0;
     SetPeriodAndSpan(9, 1);
 }
+
+CATTFigure* CATTLineView::FindComparison()
+{
+    for (INT_PTR i = 0; i < m_arrFigures.GetSize(); ++i)
+        if (m_arrFigures[i]->GetATT() == 43)
+            return m_arrFigures[i];
+    return nullptr;
+}
+
+CATTFigure* CATTLineView::FindComparison(const CString& code, int market)
+{
+    for (INT_PTR i = 0; i < m_arrFigures.GetSize(); ++i)
+        if (CATTFigure* f = m_arrFigures[i]; f->GetATT() == 43 && f->m_strCode == code && f->m_nMarket == market)
+            return f;
+    return nullptr;
+}
+
+void CATTLineView::RefreshComparison()
+{
+    if (!FindComparison())
+        return;
+    if (!kline::Connected())
+        SetFiguresData();
+    else if (m_nDataKind == 8)
+        m_bNeedMore = 0;
+}

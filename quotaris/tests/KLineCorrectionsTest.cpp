@@ -485,6 +485,29 @@ TEST_F(KLineCorrectionsTest, TheRowOperationsOfferedWithoutACaller)
              EXPECT_EQ(14, CATTLineView::MonthsBetween(20260315, 20250105));
              EXPECT_EQ(-1, CATTLineView::MonthsBetween(20251231, 20260101));
          }},
+        {"comparison figures: the first, the one of a security, and the refresh of a minute chart",
+         [](CKLineWnd& u) {
+             CATTLineView* p = u.GetCurView();
+             EXPECT_EQ(nullptr, p->FindComparison());
+             p->AddAnalysisTechnique(43);
+             p->AddAnalysisTechnique(43);
+             ASSERT_EQ(3, p->m_arrFigures.GetSize());
+             CATTFigure* first = p->m_arrFigures[1];
+             CATTFigure* second = p->m_arrFigures[2];
+             first->m_strCode = u"600010";
+             first->m_nMarket = MARKET_SH;
+             second->m_strCode = u"000001";
+             second->m_nMarket = MARKET_SZ;
+             EXPECT_EQ(first, p->FindComparison());
+             EXPECT_EQ(second, p->FindComparison(u"000001", MARKET_SZ));
+             EXPECT_EQ(nullptr, p->FindComparison(u"000001", MARKET_SH));
+             theApp.m_bConnected = 1;
+             p->m_nDataKind = 8;
+             p->m_bNeedMore = 1;
+             p->RefreshComparison();
+             EXPECT_EQ(0, p->m_bNeedMore);
+             theApp.m_bConnected = 0;
+         }},
         {"back to one row: the price chart alone",
          [](CKLineWnd& u) {
              u.GetCurView()->AddAnalysisTechnique(3);
