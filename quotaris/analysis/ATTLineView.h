@@ -77,6 +77,14 @@ public:
     void EnablePaint(bool enable);
     void WriteColours();
     void WriteAxisSides();
+    // Offered without a caller (current pane only): every row scrolled so that the bar of `date`
+    // (the first on or after it) shows 12 bars from the left; false when no bar is that late.
+    bool ScrollToDate(int date);
+    // The unit's selection mode switched, with the arrow pointer; turning it on out of cursor
+    // mode 1 ends the cross-hair and hides the value popup. The update rule checks the mode.
+    void ToggleSelectMode();
+    void OnUpdateSelectMode(CCmdUI* ui);
+    static bool IsDrawToolKind(int kind) { return kind < 14; }
     void CopyViewSettings(CATTLineView* from);
     void CopyAxis(CATTLineView* from);
     void OnUnitKeyDown(UINT key, UINT repeat, UINT flags);
@@ -97,6 +105,18 @@ public:
     void SetMinuteWindow();
     void RemoveCachedFile();
     void SetBars(UNIKDATA* bars, int count);
+    // Offered without a caller: the current pane in and out of the data library's refresh list,
+    // the day chart at a pitch of 8, and the months between two YYYYMMDD dates (a later than b).
+    bool AddToRefreshList();
+    void RemoveFromRefreshList();
+    void DayChartAtPitch8();
+    // Comparison figures (code 43), offered without a caller: the first one, the one of a
+    // security, and their refresh: offline every figure is bound again, online a minute chart
+    // may ask for older bars again.
+    CATTFigure* FindComparison();
+    CATTFigure* FindComparison(const CString& code, int market);
+    void RefreshComparison();
+    static int MonthsBetween(int a, int b) { return (a / 10000 - b / 10000) * 12 + (a / 100 % 100 - b / 100 % 100); }
     void SetFiguresData();
     void SetMainStyle(int style);
     bool GetSecurityName(WCHAR* dst, const CString& code, WORD market);

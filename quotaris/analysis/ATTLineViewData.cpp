@@ -940,3 +940,58 @@ void CATTLineView::BuildTitle()
     for (INT_PTR i = 0; i < m_arrFigures.GetSize(); ++i)
         m_arrFigures[i]->AddCAVTitle(this);
 }
+
+bool CATTLineView::AddToRefreshList()
+{
+    CKLineWnd* unit = Unit();
+    CDataMng* store = kline::Store();
+    if (!store || (unit && !unit->IsCurView(this)))
+        return false;
+    _DM_REFRESH_PARAM param{};
+    param.kind = m_nDataKind;
+    param.market = uint16_t(m_nMarket);
+    const CStringA code(m_strCode);
+    std::strncpy(param.code, code.GetString(), sizeof(param.code) - 1);
+    param.text = m_strCode;
+    store->AddRefreshItem(param, GetSafeHwnd());
+    return true;
+}
+
+void CATTLineView::RemoveFromRefreshList()
+{
+    CKLineWnd* unit = Unit();
+    if (CDataMng* store = kline::Store(); store && (!unit || unit->IsCurView(this)))
+        store->RemoveRefreshItem(GetSafeHwnd());
+}
+
+void CATTLineView::DayChartAtPitch8()
+{
+    AxisParam().dPitch = 8.0;
+    SetPeriodAndSpan(9, 1);
+}
+
+CATTFigure* CATTLineView::FindComparison()
+{
+    for (INT_PTR i = 0; i < m_arrFigures.GetSize(); ++i)
+        if (m_arrFigures[i]->GetATT() == 43)
+            return m_arrFigures[i];
+    return nullptr;
+}
+
+CATTFigure* CATTLineView::FindComparison(const CString& code, int market)
+{
+    for (INT_PTR i = 0; i < m_arrFigures.GetSize(); ++i)
+        if (CATTFigure* f = m_arrFigures[i]; f->GetATT() == 43 && f->m_strCode == code && f->m_nMarket == market)
+            return f;
+    return nullptr;
+}
+
+void CATTLineView::RefreshComparison()
+{
+    if (!FindComparison())
+        return;
+    if (!kline::Connected())
+        SetFiguresData();
+    else if (m_nDataKind == 8)
+        m_bNeedMore = 0;
+}

@@ -413,3 +413,38 @@ void CATTLineView::SetValueRange(int maximum, int minimum)
 void CATTLineView::SetPeriodLength(int length) { m_nPeriod = length; }
 
 void CATTLineView::SetPaneCursorMode(int mode) { m_nCursorMode = mode; }
+
+bool CATTLineView::ScrollToDate(int date)
+{
+    CKLineWnd* unit = Unit();
+    if (!unit || !unit->IsCurView(this) || !m_pBars)
+        return false;
+    for (int i = 0; i < m_nBarCount; ++i)
+        if (m_pBars[i].date >= date) {
+            unit->ScrollAllTo(std::max(0, i - 12));
+            return true;
+        }
+    return false;
+}
+
+void CATTLineView::ToggleSelectMode()
+{
+    CKLineWnd* unit = Unit();
+    if (!unit)
+        return;
+    unit->m_bSelectMode = !unit->m_bSelectMode;
+    ::SetCursor(::LoadCursorW(0, IDC_ARROW));
+    if (unit->m_bSelectMode && unit->m_nCursorMode == 1) {
+        unit->RedrawCursorAll();
+        BroadcastSelectedDate();
+        unit->SetCursorMode(0);
+        kline::Shared().nDetailShown = 0;
+        kline::ShowDetail(false);
+    }
+}
+
+void CATTLineView::OnUpdateSelectMode(CCmdUI* ui)
+{
+    CKLineWnd* unit = Unit();
+    ui->SetCheck(unit && unit->m_bSelectMode ? 1 : 0);
+}

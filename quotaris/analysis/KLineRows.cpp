@@ -499,3 +499,62 @@ bool CKLineWnd::SaveTechData(const CString& path)
     }
     return true;
 }
+
+void CKLineWnd::RelayoutRows(bool cursorX)
+{
+    for (int row = 0; row < KLINE_ROWS; ++row) {
+        CATTLineView* p = Pane(row);
+        if (!p || !p->GetSafeHwnd())
+            continue;
+        p->Relayout();
+        if (cursorX && p->m_nSelectedBar >= 0)
+            p->m_nCursorX = p->BarToX(p->m_nSelectedBar);
+        p->UpdateWindow();
+    }
+}
+
+bool CKLineWnd::DeleteFirstSelectedTool()
+{
+    for (int row = 0; row < KLINE_ROWS; ++row)
+        if (CATTLineView* p = Pane(row); p && p->DeleteSelectedFigure()) {
+            p->Invalidate(FALSE);
+            return true;
+        }
+    return false;
+}
+
+int CKLineWnd::ReplaceTimePoint(int oldDate, int oldTime, int newDate, int newTime)
+{
+    for (INT_PTR i = 0; i < m_arrTimeAxis.GetSize(); ++i)
+        if (m_arrTimeAxis[i].date == oldDate && m_arrTimeAxis[i].time == oldTime) {
+            m_arrTimeAxis[i] = _TIME_AXIS_PNT_{newDate, newTime};
+            return int(i);
+        }
+    return -1;
+}
+
+bool CKLineWnd::GetRowsHoverText(CPoint point, CString& text)
+{
+    for (int row = 0; row < KLINE_ROWS; ++row) {
+        CATTLineView* p = Pane(row);
+        if (!p || !p->GetSafeHwnd() || m_byHidden[row])
+            continue;
+        CPoint at = point;
+        MapWindowPoints(p, &at, 1);
+        if (p->GetHoverText(at.x, at.y, text))
+            return true;
+    }
+    return false;
+}
+
+void CKLineWnd::ResetToSingleRow()
+{
+    CATTLineView* cur = GetCurView();
+    if (!cur)
+        return;
+    // From the last row up, so no row moves over the current pane.
+    for (int row = KLINE_ROWS - 1; row >= 1; --row)
+        if (!m_byHidden[row] && Pane(row) != cur)
+            RemoveRow(row);
+    StripToPriceChart();
+}

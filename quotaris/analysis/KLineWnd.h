@@ -98,6 +98,15 @@ public:
     void ToggleVolumeRow();
     void SetSubRowCount(int n);
     bool DeleteSelectedIndicator();
+    // Offered without a caller: every row laid out again (with the selected bar's x position
+    // recomputed or not) and redrawn; the first selected drawing tool of the rows deleted; one
+    // time-axis point replaced by another (its index, or -1 when the old one is not there); the
+    // hover text of the row under a point of the unit; back to the current pane's price chart alone.
+    void RelayoutRows(bool cursorX);
+    bool DeleteFirstSelectedTool();
+    int ReplaceTimePoint(int oldDate, int oldTime, int newDate, int newTime);
+    bool GetRowsHoverText(CPoint point, CString& text);
+    void ResetToSingleRow();
     bool IsVolumeShown();
     int FirstHiddenRow() const;
     static bool IsMainChartCode(DWORD code);

@@ -227,9 +227,9 @@ TEST_F(FiguresProgramTest, EveryShownFigureOfAShareAndTheShanghaiIndexComesFromT
     EXPECT_NEAR(100.0, percent, 1e-6);
     qvtest::SaveWindowPng(frame->GetSafeHwnd(), "FiguresProgram_FenJia");
 
-    // The tick details of the intraday style: the day's trades at quotesim's prices.
-    frame->OnPanehostOpen(u"FENSHI");
-    auto* ticks = UnitOf<CStockMingXiWnd>(frame, u"明细");
+    // The tick details of the analysis page's "逐笔明细" tab: the day's trades at quotesim's prices.
+    frame->ExecuteKeyboardCommand(32, 0, u"01", nullptr);
+    auto* ticks = UnitOf<CStockMingXiWnd>(frame, u"MingXi");
     ASSERT_NE(nullptr, ticks);
     const auto trades = market.Trades(*share, 60);
     ASSERT_TRUE(PumpUntil([&] { return ticks->GetCount() >= (int)trades.size(); }, 10000));
@@ -242,7 +242,7 @@ TEST_F(FiguresProgramTest, EveryShownFigureOfAShareAndTheShanghaiIndexComesFromT
     if (panel == nullptr)
     {
         frame->OnPanehostOpen(u"FENSHI");
-        panel = UnitOf<CStockQuoteWnd>(frame, u"报价");
+        panel = UnitOf<CStockQuoteWnd>(frame, u"RIGHTQUOTE");
     }
     ASSERT_NE(nullptr, panel);
     ASSERT_EQ(CStockQuoteWnd::LAYOUT_INDEX, panel->GetLayoutClass());

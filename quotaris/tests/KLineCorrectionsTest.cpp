@@ -375,3 +375,155 @@ TEST_F(KLineCorrectionsTest, TheOfferedOperationsScrollByPagesSetTheRangeWriteTh
     theApp.m_bLoggedOn = 0;
     EXPECT_EQ(180256u, std::filesystem::file_size(file));
 }
+
+// The row and pane operations offered without a caller, on a chart of three rows.
+TEST_F(KLineCorrectionsTest, TheRowOperationsOfferedWithoutACaller)
+{
+    Security("600000", 600);
+    const struct
+    {
+        const char* what;
+        std::function<void(CKLineWnd&)> run;
+    } cases[] = {
+        {"a relayout puts the cursor back over the selected bar only when asked",
+         [](CKLineWnd& u) {
+             CATTLineView* p = u.GetCurView();
+             const int bar = p->AxisParam().nFirstVisible + 7;
+             p->m_nSelectedBar = bar;
+             p->m_nCursorX = 0;
+             u.RelayoutRows(false);
+             EXPECT_EQ(0, p->m_nCursorX);
+             u.RelayoutRows(true);
+             EXPECT_EQ(p->BarToX(bar), p->m_nCursorX);
+         }},
+        {"the first selected tool of the rows goes, the others stay",
+         [](CKLineWnd& u) {
+             TestTool* kept = new TestTool;
+             TestTool* chosen = new TestTool;
+             kept->m_pView = u.Pane(1);
+             chosen->m_pView = u.Pane(2);
+             u.Pane(1)->m_arrDrawFigures.Add(kept);
+             u.Pane(2)->m_arrDrawFigures.Add(chosen);
+             chosen->SelectFigure();
+             ASSERT_TRUE(chosen->m_bSelected);
+             EXPECT_TRUE(u.DeleteFirstSelectedTool());
+             EXPECT_EQ(1, u.Pane(1)->m_arrDrawFigures.GetSize());
+             EXPECT_EQ(0, u.Pane(2)->m_arrDrawFigures.GetSize());
+             EXPECT_FALSE(u.DeleteFirstSelectedTool()) << "none selected";
+         }},
+        {"one time point replaced in place; an absent one changes nothing",
+         [](CKLineWnd& u) {
+             ASSERT_GT(u.m_arrTimeAxis.GetSize(), 10);
+             const _TIME_AXIS_PNT_ old = u.m_arrTimeAxis[5];
+             const INT_PTR n = u.m_arrTimeAxis.GetSize();
+             EXPECT_EQ(5, u.ReplaceTimePoint(old.date, old.time, old.date, 150000));
+             EXPECT_EQ(old.date, u.m_arrTimeAxis[5].date);
+             EXPECT_EQ(150000, u.m_arrTimeAxis[5].time);
+             EXPECT_EQ(-1, u.ReplaceTimePoint(old.date, old.time, 1, 1));
+             EXPECT_EQ(n, u.m_arrTimeAxis.GetSize());
+         }},
+        {"the hover text is the row's under the point",
+         [](CKLineWnd& u) {
+             CATTLineView* volume = u.Pane(1);
+             CRect r;
+             volume->GetWindowRect(&r);
+             CPoint at = r.CenterPoint();
+             u.ScreenToClient(&at);
+             CString rowText, unitText;
+             ASSERT_TRUE(volume->GetHoverText(r.Width() / 2, r.Height() / 2, rowText));
+             EXPECT_TRUE(u.GetRowsHoverText(at, unitText));
+             EXPECT_EQ(rowText, unitText);
+             EXPECT_FALSE(u.GetRowsHoverText(CPoint(10, 100000), unitText)) << "under no row";
+         }},
+        {"a date's bar shows 12 bars from the left in every row, from the current pane only",
+         [](CKLineWnd& u) {
+             CATTLineView* p = u.GetCurView();
+             const int date = p->m_pBars[100].date;
+             EXPECT_FALSE(u.Pane(1)->ScrollToDate(date));
+             EXPECT_TRUE(p->ScrollToDate(date));
+             for (int r = 0; r < 3; ++r)
+                 EXPECT_EQ(88, u.Pane(r)->AxisParam().nFirstVisible) << r;
+             EXPECT_FALSE(p->ScrollToDate(30000101));
+         }},
+        {"selection mode on out of the cross-hair ends it",
+         [](CKLineWnd& u) {
+             u.m_bSelectMode = false;
+             u.SetCursorMode(1);
+             u.GetCurView()->ToggleSelectMode();
+             EXPECT_TRUE(u.m_bSelectMode);
+             EXPECT_EQ(0, u.m_nCursorMode);
+             EXPECT_EQ(0, u.Pane(1)->m_nCursorMode);
+             u.GetCurView()->ToggleSelectMode();
+             EXPECT_FALSE(u.m_bSelectMode);
+             EXPECT_TRUE(CATTLineView::IsDrawToolKind(13));
+             EXPECT_FALSE(CATTLineView::IsDrawToolKind(14));
+         }},
+        {"the refresh list holds the current pane alone, under its period, market and code",
+         [this](CKLineWnd& u) {
+             EXPECT_FALSE(u.Pane(1)->AddToRefreshList());
+             const int before = store->GetRefreshItemCount();
+             ASSERT_TRUE(u.GetCurView()->AddToRefreshList());
+             ASSERT_EQ(before + 1, store->GetRefreshItemCount());
+             const DM_REFRESH_ITEM* item = store->GetRefreshItem(before);
+             EXPECT_EQ(9, item->param.kind);
+             EXPECT_EQ(MARKET_SH, item->param.market);
+             EXPECT_STREQ("600000", item->param.code);
+             u.Pane(1)->RemoveFromRefreshList();
+             EXPECT_EQ(before + 1, store->GetRefreshItemCount());
+             u.GetCurView()->RemoveFromRefreshList();
+             EXPECT_EQ(before, store->GetRefreshItemCount());
+         }},
+        {"the day chart at pitch 8; months between two dates",
+         [](CKLineWnd& u) {
+             CATTLineView* p = u.GetCurView();
+             p->SendMessage(WM_COMMAND, ID_PERIOD_WEEK, 0);
+             ASSERT_FALSE(p->m_nDataKind == 9 && p->m_nPeriod == 1) << "a week chart first";
+             p->DayChartAtPitch8();
+             EXPECT_EQ(9, p->m_nDataKind);
+             EXPECT_EQ(1, p->m_nPeriod);
+             EXPECT_DOUBLE_EQ(8.0, p->AxisParam().dPitch);
+             EXPECT_EQ(14, CATTLineView::MonthsBetween(20260315, 20250105));
+             EXPECT_EQ(-1, CATTLineView::MonthsBetween(20251231, 20260101));
+         }},
+        {"comparison figures: the first, the one of a security, and the refresh of a minute chart",
+         [](CKLineWnd& u) {
+             CATTLineView* p = u.GetCurView();
+             EXPECT_EQ(nullptr, p->FindComparison());
+             p->AddAnalysisTechnique(43);
+             p->AddAnalysisTechnique(43);
+             ASSERT_EQ(3, p->m_arrFigures.GetSize());
+             CATTFigure* first = p->m_arrFigures[1];
+             CATTFigure* second = p->m_arrFigures[2];
+             first->m_strCode = u"600010";
+             first->m_nMarket = MARKET_SH;
+             second->m_strCode = u"000001";
+             second->m_nMarket = MARKET_SZ;
+             EXPECT_EQ(first, p->FindComparison());
+             EXPECT_EQ(second, p->FindComparison(u"000001", MARKET_SZ));
+             EXPECT_EQ(nullptr, p->FindComparison(u"000001", MARKET_SH));
+             theApp.m_bConnected = 1;
+             p->m_nDataKind = 8;
+             p->m_bNeedMore = 1;
+             p->RefreshComparison();
+             EXPECT_EQ(0, p->m_bNeedMore);
+             theApp.m_bConnected = 0;
+         }},
+        {"back to one row: the price chart alone",
+         [](CKLineWnd& u) {
+             u.GetCurView()->AddAnalysisTechnique(3);
+             u.ResetToSingleRow();
+             EXPECT_EQ(1, u.GetShownRowCount());
+             ASSERT_EQ(1, u.GetCurView()->m_arrFigures.GetSize());
+             EXPECT_EQ(10u, u.GetCurView()->m_arrFigures[0]->GetATT());
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        MakeUnit();
+        unit->SetStock(u"600000", MARKET_SH);
+        unit->SetSubRowCount(3);
+        ASSERT_EQ(3, unit->GetShownRowCount());
+        c.run(*unit);
+        unit.reset();
+    }
+}

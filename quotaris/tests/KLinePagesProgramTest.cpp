@@ -7,6 +7,7 @@
 #include "platform/Conversions.h"
 #include "platform/FileSystem.h"
 #include "platform/Handles.h"
+#include "platform/Menu.h"
 #include "platform/Sync.h"
 #include "platform/Threads.h"
 #include "quotaris/analysis/ATTLineView.h"
@@ -91,9 +92,9 @@ TEST_F(KLinePagesProgramTest, EachChartPageComesUpWithTheRowsSavedForItAndTheClo
     host.DestroyWindow();
 }
 
-// Style 5 of the analysis page in the running program: the helper places the chart beside the
-// quote panel over the details, the panel and the details sharing their column evenly.
-TEST_F(KLinePagesProgramTest, TheAnalysisPagesStyleFiveIsPlacedByTheHelper)
+// Styles 4 and 5 of the analysis page in the running program: the helper places the chart beside
+// the quote panel over the trade list, the panel and the list sharing their column evenly.
+TEST_F(KLinePagesProgramTest, TheAnalysisPagesStylesFourAndFiveArePlacedByTheHelper)
 {
     const char* argv[] = {"Quotaris", "--guest"};
     theApp.SetCommandLine(2, const_cast<char**>(argv));
@@ -114,7 +115,7 @@ TEST_F(KLinePagesProgramTest, TheAnalysisPagesStyleFiveIsPlacedByTheHelper)
         const char16_t* style;
         int index;
         const char16_t* chart;
-    } styles[] = {{u"RIGHTQUOTE", 5, u"DAYLINE"}};
+    } styles[] = {{u"FENSHI", 4, u"RTLINE"}, {u"RIGHTQUOTE", 5, u"DAYLINE"}};
     for (const auto& st : styles) {
         SCOPED_TRACE(QvToUtf8(CString(st.style)));
         ASSERT_TRUE(doc->ChangeStyle(st.style));
@@ -147,4 +148,38 @@ TEST_F(KLinePagesProgramTest, TheAnalysisPagesStyleFiveIsPlacedByTheHelper)
         qvtest::SaveWindowPng(frame->GetSafeHwnd(), "KLinePages_Style" + std::to_string(st.index));
     }
     CGPFXHelper::s_pfnStockType = frameType;
+}
+
+// F6 on the chart is the frame's "06": the favourites on the quote-list page. The favourites tab,
+// selected with its notification, opens its folder drop-down in a modal menu loop; a timer ends
+// that menu as a user's Escape would, so the key's road runs to its end.
+TEST_F(KLinePagesProgramTest, F6OnTheChartOpensTheFavouritesOfTheQuoteListPage)
+{
+    const char* argv[] = {"Quotaris", "--guest"};
+    theApp.SetCommandLine(2, const_cast<char**>(argv));
+    ASSERT_TRUE(theApp.InitInstance());
+    auto* frame = DYNAMIC_DOWNCAST(CMainFrame, theApp.m_pMainWnd);
+    ASSERT_NE(nullptr, frame);
+    CKLineWnd* unit = FindKLineUnit(frame);
+    ASSERT_NE(nullptr, unit);
+    WCHAR page[260] = {};
+    frame->GetCurrentPanehostName(page, 260);
+    ASSERT_EQ(CString(u"个股分析"), CString(page));
+
+    static int menus = 0;
+    menus = 0;
+    const UINT_PTR guard = SetTimer(0, 0, 200, [](HWND, UINT, UINT_PTR, DWORD) {
+        if (FindWindowW(u"#32768", nullptr)) {
+            ++menus;
+            EndMenu();
+        }
+    });
+    // Every row hears the key through the unit; the main pane alone runs it, so the road is
+    // taken once (one favourites menu), whichever row has the keyboard.
+    qvtest::Key(unit->Pane(1)->GetSafeHwnd(), VK_F6);
+    qvtest::PumpMessages();
+    KillTimer(0, guard);
+    frame->GetCurrentPanehostName(page, 260);
+    EXPECT_EQ(CString(u"分类报价"), CString(page));
+    EXPECT_EQ(1, menus);
 }

@@ -1,6 +1,6 @@
 // The quote panel, tick details and rankings in the real program against quotesim: the start
 // page's panel subscribes to the current security and follows a new one to quotesim's figures, the
-// tick details of the intraday style load the day's trades, and the ranking page's main-role unit
+// tick details of the "逐笔明细" tab load the day's trades, and the ranking page's main-role unit
 // (alone) asks for the rankings, whose reply reaches all nine units and the cache file.
 #include <chrono>
 #include <filesystem>
@@ -99,9 +99,9 @@ TEST_F(PanelProgramTest, ThePanelTickDetailsAndRankingsFollowQuotesim)
     EXPECT_FLOAT_EQ(server->Market().PrevClose(*s), (float)panel->GetQuote().prevClose);
     EXPECT_EQ(1, Requests(18, panel->GetSafeHwnd())) << "one standing subscription";
 
-    // The intraday style's tick details load the day of the current security.
-    frame->OnPanehostOpen(u"FENSHI");
-    auto* ticks = UnitOf<CStockMingXiWnd>(frame, u"明细");
+    // The tick details of the analysis page's "逐笔明细" tab load the day of the current security.
+    frame->ExecuteKeyboardCommand(32, 0, u"01", nullptr);
+    auto* ticks = UnitOf<CStockMingXiWnd>(frame, u"MingXi");
     ASSERT_NE(nullptr, ticks);
     EXPECT_EQ(CString(u"600010"), ticks->GetCode());
     ASSERT_TRUE(PumpUntil([&] { return ticks->GetCount() >= (int)trades.size(); }, 10000))
