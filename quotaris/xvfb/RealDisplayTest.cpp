@@ -317,10 +317,16 @@ void CALLBACK LookAtTheBox(HWND, UINT, UINT_PTR id, DWORD)
     g_shown->ok = ScreenRect(ok);
     // The text stands between the caption and the button.
     g_shown->text = CRect(g_shown->box.left + 4, g_shown->box.top + 22, g_shown->box.right - 4, g_shown->ok.top - 2);
-    qvtest::ShownImage screen = qvtest::ScreenShot(g_xDisplay);
-    qvtest::SaveShot(screen, "xvfb_box_over_frame");
+    // The first box of a run waits for its fonts: it is given a moment to show, not longer.
     const CRect& t = g_shown->text;
-    g_shown->textInk = qvtest::InkPixels(screen, t.left, t.top, t.Width(), t.Height());
+    qvtest::ShownImage screen;
+    for (int i = 0; i < 20 && g_shown->textInk == 0; ++i) {
+        if (i > 0)
+            Settle();
+        screen = qvtest::ScreenShot(g_xDisplay);
+        g_shown->textInk = qvtest::InkPixels(screen, t.left, t.top, t.Width(), t.Height());
+    }
+    qvtest::SaveShot(screen, "xvfb_box_over_frame");
     g_shown->okInk = qvtest::InkPixels(screen, g_shown->ok.left, g_shown->ok.top, g_shown->ok.Width(), g_shown->ok.Height());
     qvtest::XClick(g_xDisplay, g_shown->ok.CenterPoint().x, g_shown->ok.CenterPoint().y);
     SetTimer(0, 0, 3000, [](HWND, UINT, UINT_PTR t, DWORD) {
@@ -374,9 +380,10 @@ TEST_F(RealDisplayTest, AComboBoxsOpenListShowsOnTheScreenAndTakesAClickOnAnItem
     qvtest::MessageRecorder rec;
     HWND dialog = rec.Create(frame.hwnd, WS_POPUP | WS_VISIBLE | WS_CAPTION);
     ::SetWindowPos(dialog, 0, 600, 300, 400, 300, SWP_NOZORDER);
-    HWND combo = ::CreateWindowExW(0, u"ComboBox", u"", WS_CHILD | WS_VISIBLE | WS_TABSTOP | CBS_DROPDOWNLIST | WS_VSCROLL,
-                                   20, 20, 200, 150, dialog, (HMENU)1001, 0, nullptr);
-    ASSERT_NE(HWND(0), combo);
+    CComboBox box;
+    ASSERT_TRUE(box.Create(WS_CHILD | WS_VISIBLE | WS_TABSTOP | CBS_DROPDOWNLIST | WS_VSCROLL, CRect(20, 20, 220, 170),
+                           CWnd::FromHandle(dialog), 1001));
+    HWND combo = box.m_hWnd;
     for (const char16_t* t : {u"不使用代理", u"SOCKS4", u"SOCKS5", u"HTTP"})
         ::SendMessageW(combo, CB_ADDSTRING, 0, (LPARAM)t);
     ::SendMessageW(combo, CB_SETCURSEL, 0, 0);
@@ -406,5 +413,6 @@ TEST_F(RealDisplayTest, AComboBoxsOpenListShowsOnTheScreenAndTakesAClickOnAnItem
     Settle();
     EXPECT_FALSE(::SendMessageW(combo, CB_GETDROPPEDSTATE, 0, 0)) << "the click closes the list";
     EXPECT_EQ(2, (int)::SendMessageW(combo, CB_GETCURSEL, 0, 0)) << "the click picks the item under it";
+    box.DestroyWindow();
     ::DestroyWindow(dialog);
 }
