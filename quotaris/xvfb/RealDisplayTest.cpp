@@ -100,7 +100,7 @@ TEST_F(RealDisplayTest, EveryStaticOfTheRangeStatisticsShowsOnTheScreenUnderItsC
     Settle();
 
     qvtest::ShownImage screen = qvtest::ScreenShot(g_xDisplay);
-    ASSERT_GT(screen.width, 0) << "xwd gives the screen";
+    ASSERT_GT(screen.width, 0) << "the server gives the screen";
     qvtest::SaveShot(screen, "xvfb_range_statistics");
     int statics = 0;
     for (HWND h = ::GetWindow(dlg.m_hWnd, GW_CHILD); h != 0; h = ::GetWindow(h, GW_HWNDNEXT))
