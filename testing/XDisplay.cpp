@@ -1,7 +1,10 @@
 // Xvfb, pictures and input through the X server for the tests on a real display.
 #include "testing/XDisplay.h"
 
+#include <QGuiApplication>
 #include <QImage>
+#include <QPixmap>
+#include <QScreen>
 
 #include <fcntl.h>
 #include <signal.h>
@@ -12,6 +15,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <thread>
@@ -192,6 +196,26 @@ std::string RunX(const std::string& display, const std::vector<std::string>& arg
 
 ShownImage ScreenShot(const std::string& display, unsigned long windowId)
 {
+    // The screen is read as the server holds it (GetImage on the root, as the toolkit grabs it).
+    // xwd -root builds its picture window by window when the windows do not share the root's
+    // colormap, and the toolkit's windows have one of their own: where two of them overlap, its
+    // picture is black although the server shows the upper window's pixels there.
+    const char* ownDisplay = std::getenv("DISPLAY");
+    if (windowId == 0 && ownDisplay && display == ownDisplay && QGuiApplication::platformName() == "xcb")
+        if (QScreen* screen = QGuiApplication::primaryScreen()) {
+            const QImage img = screen->grabWindow(0).toImage().convertToFormat(QImage::Format_RGB32);
+            ShownImage out;
+            out.width = img.width();
+            out.height = img.height();
+            out.pixels.resize(size_t(out.width) * size_t(out.height));
+            for (int y = 0; y < out.height; ++y) {
+                const auto* line = reinterpret_cast<const uint32_t*>(img.constScanLine(y));
+                for (int x = 0; x < out.width; ++x)
+                    out.pixels[size_t(y) * size_t(out.width) + size_t(x)] = line[x] & 0xFFFFFFu;
+            }
+            if (out.width > 0)
+                return out;
+        }
     std::vector<std::string> args = {"xwd", "-silent", "-display", display};
     if (windowId) {
         args.push_back("-id");

@@ -3,11 +3,13 @@
 // offscreen tests cannot see. The range statistics dialog, made of static texts, shows every one
 // of them once it is shown, and its caption is the X window's title; a modal dialog stays above
 // its disabled owner when the owner is clicked, and the keys stay with it; a message box opened by
-// a click on a dialog's button takes the click on its own button.
+// a click on a dialog's button takes the click on its own button; a message box over the frame and
+// a combo box's open list over a dialog show their texts on the screen and take clicks.
 #include <gtest/gtest.h>
 
 #include <QWidget>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <string>
@@ -98,7 +100,7 @@ TEST_F(RealDisplayTest, EveryStaticOfTheRangeStatisticsShowsOnTheScreenUnderItsC
     Settle();
 
     qvtest::ShownImage screen = qvtest::ScreenShot(g_xDisplay);
-    ASSERT_GT(screen.width, 0) << "xwd gives the screen";
+    ASSERT_GT(screen.width, 0) << "the server gives the screen";
     qvtest::SaveShot(screen, "xvfb_range_statistics");
     int statics = 0;
     for (HWND h = ::GetWindow(dlg.m_hWnd, GW_CHILD); h != 0; h = ::GetWindow(h, GW_HWNDNEXT))
@@ -262,3 +264,155 @@ TEST_F(RealDisplayTest, AMessageBoxOpenedByAButtonsClickTakesTheClickOnItsOwnBut
     g_box = nullptr;
 }
 
+
+namespace {
+
+// A frame over most of the screen, as the main window under the boxes and lists the program opens
+// over it: whatever of them the screen shows is shown over the frame.
+struct Frame
+{
+    qvtest::MessageRecorder rec;
+    HWND hwnd = 0;
+    HBRUSH blue = CreateSolidBrush(RGB(0, 0, 200));
+    Frame()
+    {
+        rec.SetHandler([this](HWND h, UINT msg, WPARAM wp, LPARAM, LRESULT& r) {
+            if (msg != WM_ERASEBKGND || h != hwnd)
+                return false;
+            RECT rc;
+            ::GetClientRect(h, &rc);
+            FillRect((HDC)wp, &rc, blue);
+            r = 1;
+            return true;
+        });
+        hwnd = rec.Create(0, WS_POPUP | WS_VISIBLE | WS_MINIMIZEBOX);
+        ::SetWindowPos(hwnd, 0, 0, 0, 1920, 1040, SWP_NOZORDER);
+    }
+    ~Frame()
+    {
+        ::DestroyWindow(hwnd);
+        DeleteObject(blue);
+    }
+};
+
+// What the screen shows of a message box inside its modal loop, then its 确定 clicked through the
+// server.
+struct ShownBox
+{
+    CRect box, text, ok;
+    int textInk = 0, okInk = 0;
+    bool gaveUp = false;
+};
+ShownBox* g_shown = nullptr;
+
+void CALLBACK LookAtTheBox(HWND, UINT, UINT_PTR id, DWORD)
+{
+    KillTimer(0, id);
+    HWND box = ::FindWindowW(nullptr, u"提示");
+    HWND ok = ::GetDlgItem(box, IDOK);
+    if (ok == 0)
+        return;
+    Settle();
+    g_shown->box = ScreenRect(box);
+    g_shown->ok = ScreenRect(ok);
+    // The text stands between the caption and the button.
+    g_shown->text = CRect(g_shown->box.left + 4, g_shown->box.top + 22, g_shown->box.right - 4, g_shown->ok.top - 2);
+    // The first box of a run waits for its fonts: it is given a moment to show, not longer.
+    const CRect& t = g_shown->text;
+    qvtest::ShownImage screen;
+    for (int i = 0; i < 20 && g_shown->textInk == 0; ++i) {
+        if (i > 0)
+            Settle();
+        screen = qvtest::ScreenShot(g_xDisplay);
+        g_shown->textInk = qvtest::InkPixels(screen, t.left, t.top, t.Width(), t.Height());
+    }
+    qvtest::SaveShot(screen, "xvfb_box_over_frame");
+    g_shown->okInk = qvtest::InkPixels(screen, g_shown->ok.left, g_shown->ok.top, g_shown->ok.Width(), g_shown->ok.Height());
+    qvtest::XClick(g_xDisplay, g_shown->ok.CenterPoint().x, g_shown->ok.CenterPoint().y);
+    SetTimer(0, 0, 3000, [](HWND, UINT, UINT_PTR t, DWORD) {
+        KillTimer(0, t);
+        if (HWND b = ::FindWindowW(nullptr, u"提示")) {
+            g_shown->gaveUp = true;
+            ::PostMessageW(b, WM_CLOSE, 0, 0);
+        }
+    });
+}
+
+// The screen rectangle of the server's topmost window.
+CRect TopmostWindowRect()
+{
+    const std::string tree = qvtest::RunX(g_xDisplay, {"xwininfo", "-root", "-children"});
+    const size_t at = tree.find("0x", tree.find("children:"));
+    int w = 0, h = 0, x = 0, y = 0;
+    if (at != std::string::npos) {
+        const size_t geo = tree.find(")  ", at);
+        if (geo != std::string::npos)
+            std::sscanf(tree.c_str() + geo + 3, "%dx%d+%d+%d", &w, &h, &x, &y);
+    }
+    return CRect(x, y, x + w, y + h);
+}
+
+}  // namespace
+
+// The guest welcome box: without an owner, over the main window.
+TEST_F(RealDisplayTest, AMessageBoxOverTheFrameShowsOnTheScreenAndClosesByAClickOnItsButton)
+{
+    Frame frame;
+    Settle();
+    ShownBox shown;
+    g_shown = &shown;
+    SetTimer(0, 0, 300, &LookAtTheBox);
+    const int answer = MessageBoxW(0, u"欢迎使用本系统，您现在以游客身份登录。", u"提示", MB_OK);
+    g_shown = nullptr;
+    ASSERT_FALSE(shown.box.IsRectEmpty()) << "the box was shown";
+    CRect frameRect = ScreenRect(frame.hwnd);
+    EXPECT_EQ(shown.box, shown.box & frameRect) << "the box stands over the frame";
+    EXPECT_GT(shown.textInk, 100) << "the box's text is on the screen, not a blank rectangle";
+    EXPECT_GT(shown.okInk, 20) << "its button is on the screen";
+    EXPECT_FALSE(shown.gaveUp) << "the click on 确定 did not reach the box";
+    EXPECT_EQ(IDOK, answer);
+}
+
+// The proxy type of the communication settings: a drop-down list over the dialog and the frame.
+TEST_F(RealDisplayTest, AComboBoxsOpenListShowsOnTheScreenAndTakesAClickOnAnItem)
+{
+    Frame frame;
+    qvtest::MessageRecorder rec;
+    HWND dialog = rec.Create(frame.hwnd, WS_POPUP | WS_VISIBLE | WS_CAPTION);
+    ::SetWindowPos(dialog, 0, 600, 300, 400, 300, SWP_NOZORDER);
+    CComboBox box;
+    ASSERT_TRUE(box.Create(WS_CHILD | WS_VISIBLE | WS_TABSTOP | CBS_DROPDOWNLIST | WS_VSCROLL, CRect(20, 20, 220, 170),
+                           CWnd::FromHandle(dialog), 1001));
+    HWND combo = box.m_hWnd;
+    for (const char16_t* t : {u"不使用代理", u"SOCKS4", u"SOCKS5", u"HTTP"})
+        ::SendMessageW(combo, CB_ADDSTRING, 0, (LPARAM)t);
+    ::SendMessageW(combo, CB_SETCURSEL, 0, 0);
+    Settle();
+
+    const CRect field = ScreenRect(combo);
+    qvtest::XClick(g_xDisplay, field.CenterPoint().x, field.CenterPoint().y);
+    Settle();
+    ASSERT_TRUE(::SendMessageW(combo, CB_GETDROPPEDSTATE, 0, 0)) << "a click on the field opens the list";
+    qvtest::ShownImage screen = qvtest::ScreenShot(g_xDisplay);
+    qvtest::SaveShot(screen, "xvfb_combo_list");
+    // The open list is the server's topmost window (xwininfo lists the screen's windows from the
+    // top down), one row for each item.
+    const CRect list = TopmostWindowRect();
+    ASSERT_GE(list.Width(), field.Width() - 2) << "the list is as wide as the field";
+    EXPECT_GT(qvtest::InkPixels(screen, list.left, list.top, list.Width(), list.Height()), 100)
+        << "the open list shows its items, not a blank rectangle";
+    int black = 0;
+    for (int y = list.top; y < list.bottom; ++y)
+        for (int x = list.left; x < list.right; ++x)
+            black += screen.At(x, y) == 0;
+    EXPECT_LT(black, list.Width() * list.Height() / 2) << "the list is not a black rectangle";
+
+    // The third item (SOCKS5), clicked where the screen shows it.
+    const int rowHeight = list.Height() / 4;
+    qvtest::XClick(g_xDisplay, list.left + 30, list.top + rowHeight * 2 + rowHeight / 2);
+    Settle();
+    EXPECT_FALSE(::SendMessageW(combo, CB_GETDROPPEDSTATE, 0, 0)) << "the click closes the list";
+    EXPECT_EQ(2, (int)::SendMessageW(combo, CB_GETCURSEL, 0, 0)) << "the click picks the item under it";
+    box.DestroyWindow();
+    ::DestroyWindow(dialog);
+}
