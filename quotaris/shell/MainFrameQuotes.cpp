@@ -86,6 +86,43 @@ void UpdateSpeed(QUOTEREC& r)
 
 }  // namespace
 
+void KeepRecordConsistent(QUOTEREC& r, int direction, bool sidesGiven)
+{
+    // Batches that carry no outer/inner (full and short records, ticker quotes) still move the
+    // volume: what they added goes to the side of the latest trade, half each when it has none.
+    const int64_t volume = r.volume;
+    const int64_t outer = r.outerVolume, inner = r.innerVolume;
+    if (sidesGiven)
+        ;  // a standard record's own outer and inner stand as the server gave them
+    else if (outer < 0 || inner < 0)
+    {
+        r.outerVolume = SaturateI32((double)(volume / 2));
+        r.innerVolume = SaturateI32((double)(volume - volume / 2));
+    }
+    else if (outer + inner < volume)
+    {
+        const int64_t hand = volume - outer - inner;
+        const int64_t toOuter = direction == 1 ? hand : direction == 2 ? 0 : hand / 2;
+        r.outerVolume = SaturateI32((double)(outer + toOuter));
+        r.innerVolume = SaturateI32((double)(inner + hand - toOuter));
+    }
+    else if (outer + inner > volume)
+    {
+        // An older figure of the volume came last: both sides shrink in proportion.
+        const int64_t kept = (int64_t)((double)outer * (double)volume / (double)(outer + inner));
+        r.outerVolume = SaturateI32((double)kept);
+        r.innerVolume = SaturateI32((double)(volume - kept));
+    }
+    // The day's range holds the latest price even when the range came from an older record.
+    if (r.latest > 0.0f)
+    {
+        if (r.high < r.latest)
+            r.high = r.latest;
+        if (r.low <= 0.0f || r.low > r.latest)
+            r.low = r.latest;
+    }
+}
+
 uint32_t SaturateU32(double value)
 {
     if (!(value > 0.0))
@@ -350,7 +387,6 @@ void CMainFrameQuotes::ApplyBatch(WPARAM type, const BYTE* body, long long lengt
             r->dealCount = brief.DealCount();
         else if (type == 101)
             std::memcpy(&r->dealCount, full.DealBytes(), 4);
-        r->amplitude = OverClose((double)r->high - r->low, r->prevClose);
 
         if (type == 103)
         {
@@ -382,9 +418,13 @@ void CMainFrameQuotes::ApplyBatch(WPARAM type, const BYTE* body, long long lengt
         }
         else
         {
-            r->change = r->latest - r->prevClose;
+            // No previous close yet (a short record before any full or standard one): no change,
+            // rather than the whole price.
+            r->change = r->prevClose != 0.0f ? r->latest - r->prevClose : 0.0f;
             r->changeRatio = OverClose(r->change, r->prevClose);
         }
+        KeepRecordConsistent(*r, type == 103 ? brief.Direction() : type == 101 ? full.DealBytes()[2] : 0, type == 102);
+        r->amplitude = OverClose((double)r->high - r->low, r->prevClose);
 
         if (time != minuteOfTime || r->market != minuteOfMarket)
         {
@@ -477,6 +517,7 @@ void CMainFrameQuotes::ApplyMinutes(const BYTE* body, long long length)
     const BYTE* records = body + MINUTES_HEAD;
     const BYTE* last = records + (count - 1) * MINUTE_SIZE;
     r->latest = tv::Snapshot{last}.Price();
+    KeepRecordConsistent(*r, 0, false);
     if (theApp.m_nQuoteDate == 0)
         UpdateLatestTradeTime(tv::Snapshot{last}.Time());
 
@@ -592,5 +633,8 @@ void CMainFrameQuotes::UpdateTickerQuotes(int count, const TICKERQUOTE* quotes)
         r->time = q.time;
         const bool index = CCommonFun::IsZhiShu(r->market, CString(CStringA(r->code, (int)strnlen(r->code, 10))));
         r->volume = SaturateU32((double)q.volume * (index ? 10 : 100));
+        KeepRecordConsistent(*r, 0, false);
+        if (r->prevClose != 0.0f)
+            r->change = r->latest - r->prevClose;
     }
 }

@@ -385,6 +385,18 @@ void CStatusWnd::SubscribeIndexQuotes()
     Invalidate();
 }
 
+bool CStatusWnd::IndexChange(const QUOTEREC& q, double& change, double& percent)
+{
+    // Until a previous close came (short records and ticker quotes carry none) the change is
+    // unknown and left blank: against a zero close it would read as the whole price.
+    change = percent = 0;
+    if (!(q.prevClose > 0.0f) || !(q.latest > 0.0f))
+        return false;
+    change = (double)q.latest - (double)q.prevClose;
+    percent = change / q.prevClose * 100.0;
+    return true;
+}
+
 void CStatusWnd::PaintBuffer()
 {
     CDC* dc = &m_dcBuffer;
@@ -411,7 +423,8 @@ void CStatusWnd::PaintBuffer()
             const QUOTEREC* q = m_groups[i].pRecord;
             if (q == nullptr)
                 continue;
-            const double change = (double)q->latest - (double)q->prevClose;
+            double change = 0, percent = 0;
+            const bool known = IndexChange(*q, change, percent);
             const COLORREF colour = CCommonFun::GetColor(change);
             CFont* old = dc->SelectObject(m_pNameFont);
             dc->SetTextColor(kYellow);
@@ -422,12 +435,15 @@ void CStatusWnd::PaintBuffer()
             cell = m_rcCells[i][1];
             CCommonFun::DrawNumber(dc, m_pNumberFont, m_pSmallFont, cell, tm.tmHeight, tm.tmDescent, false,
                                    q->latest, 2, false, false, false, false, nullptr);
-            cell = m_rcCells[i][2];
-            CCommonFun::DrawNumber(dc, m_pNumberFont, m_pSmallFont, cell, tm.tmHeight, tm.tmDescent, true, change, 2,
-                                   false, false, true, false, nullptr);
-            cell = m_rcCells[i][3];
-            CCommonFun::DrawNumber(dc, m_pNumberFont, m_pSmallFont, cell, tm.tmHeight, tm.tmDescent, true,
-                                   q->changeRatio * 100.0, 2, true, true, false, true, nullptr);
+            if (known)
+            {
+                cell = m_rcCells[i][2];
+                CCommonFun::DrawNumber(dc, m_pNumberFont, m_pSmallFont, cell, tm.tmHeight, tm.tmDescent, true, change,
+                                       2, false, false, true, false, nullptr);
+                cell = m_rcCells[i][3];
+                CCommonFun::DrawNumber(dc, m_pNumberFont, m_pSmallFont, cell, tm.tmHeight, tm.tmDescent, true, percent,
+                                       2, true, true, false, true, nullptr);
+            }
             cell = m_rcCells[i][4];
             old = dc->SelectObject(m_pNameFont);
             dc->SetTextColor(kYellow);

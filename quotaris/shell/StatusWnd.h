@@ -49,6 +49,9 @@ public:
 
     CStockInfoNodeWnd* GetTicker() const { return m_pTicker; }
     CString GetConnectTip() const { return m_strTip; }
+    // The change and its percentage an index group shows; false while the previous close is
+    // not known (the cells stay blank).
+    static bool IndexChange(const QUOTEREC& q, double& change, double& percent);
     // Connection state from the application's flags.
     static int ComputeConnectState();
 

@@ -382,3 +382,78 @@ TEST_F(FiguresProgramTest, VolumeByPriceShowsTheWholeDayAfterLiveSnapshotsWereSt
         percent += fenjia->LevelShare(level);
     EXPECT_NEAR(100.0, percent, 1e-6);
 }
+
+// The market's batches arrive in turns (full records every fifth round, short ones between) while
+// the session's minutes pass: after each, every record of the frame's tables adds up (outer +
+// inner = volume, low <= latest <= high), and an index whose previous close is not known yet (a
+// short record ahead of any full or standard one) shows no change rather than its whole price.
+TEST_F(FiguresProgramTest, EveryBatchLeavesTheRecordsAddingUpAndAnUnknownCloseShowsNoChange)
+{
+    const char* argv[] = {"Quotaris", "--guest"};
+    theApp.SetCommandLine(2, const_cast<char**>(argv));
+    ASSERT_TRUE(theApp.InitInstance());
+    auto* frame = DYNAMIC_DOWNCAST(CMainFrame, theApp.m_pMainWnd);
+    ASSERT_NE(nullptr, frame);
+    const quotesim::SimMarket& market = server->Market();
+    const quotesim::SimStock* share = market.FindCode(quotesim::SIM_SH, "600010");
+    const quotesim::SimStock* index = market.FindCode(quotesim::SIM_SH, "000001");
+    ASSERT_TRUE(share != nullptr && index != nullptr);
+    ASSERT_TRUE(PumpUntil([&] { return frame->FindRecord(share->market, share->index) != nullptr; }, 10000));
+    QUOTEREC* shareRec = frame->FindRecord(share->market, share->index);
+    QUOTEREC* indexRec = frame->FindRecord(index->market, index->index);
+    ASSERT_NE(nullptr, indexRec);
+    ASSERT_EQ(indexRec, frame->GetStatusBar().m_groups[0].pRecord);
+
+    auto addsUp = [&](int minute, const char* batch) {
+        int checked = 0;
+        for (uint16_t m : {quotesim::SIM_SH, quotesim::SIM_SZ})
+            for (const quotesim::SimStock& s : market.Stocks(m))
+            {
+                const QUOTEREC* r = frame->FindRecord(s.market, s.index);
+                if (r == nullptr)
+                    continue;
+                ++checked;
+                EXPECT_EQ((int64_t)r->volume, (int64_t)r->outerVolume + r->innerVolume)
+                    << s.code << " at minute " << minute << " after a " << batch << " batch";
+                if (r->latest > 0)
+                    EXPECT_TRUE(r->low <= r->latest && r->latest <= r->high)
+                        << s.code << " " << r->low << " <= " << r->latest << " <= " << r->high << " at minute "
+                        << minute << " after a " << batch << " batch";
+            }
+        EXPECT_GT(checked, 100);
+    };
+    // Waits until the share's record holds the pushed minute's volume, then a little more for the
+    // second market's batch.
+    auto apply = [&](uint16_t type, int minute, bool full) {
+        for (uint16_t m : {quotesim::SIM_SH, quotesim::SIM_SZ})
+            sim.Push(type, full ? server->FullBatch(m, minute, 0, -1) : server->ShortBatch(m, minute, 0, -1));
+        const double lots = market.Trades(*share, minute).back().volume;
+        ASSERT_TRUE(PumpUntil([&] { return shareRec->volume == (uint32_t)(lots * 100); }, 10000))
+            << shareRec->volume << " shares held, " << lots << " lots pushed at minute " << minute;
+        PumpUntil([] { return false; }, 200);
+    };
+
+    // An index record before its previous close is known, then a short batch: no change shown.
+    indexRec->prevClose = 0;
+    apply(0x2202, 50, false);
+    const double indexLatest = market.Trades(*index, 50).back().price;
+    EXPECT_NEAR(indexLatest, indexRec->latest, 1e-2);
+    double change = -1, percent = -1;
+    EXPECT_FALSE(CStatusWnd::IndexChange(*indexRec, change, percent));
+    EXPECT_EQ(0.0, change);
+    EXPECT_EQ(0.0f, indexRec->change);
+    addsUp(50, "short");
+
+    // Minutes pass with short and full batches in turn.
+    for (int minute = 51; minute <= 58; ++minute)
+    {
+        const bool full = minute % 3 == 0;
+        apply(full ? 0x2201 : 0x2202, minute, full);
+        addsUp(minute, full ? "full" : "short");
+    }
+    // The full batches carried the close: the bar shows the change by quotesim's figures.
+    const double prev = market.PrevClose(*index), latest = market.Trades(*index, 58).back().price;
+    ASSERT_TRUE(CStatusWnd::IndexChange(*indexRec, change, percent));
+    EXPECT_NEAR(latest - prev, change, 1e-2);
+    EXPECT_NEAR((latest - prev) / prev * 100, percent, 1e-3);
+}
