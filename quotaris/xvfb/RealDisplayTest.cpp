@@ -305,6 +305,8 @@ CString ItemText(HWND dialog, int id)
 
 TEST_F(RealDisplayTest, TheLogonDialogShowsItsTextsAndBannerAndItsCommunicationSettingsAreFilledInByMouseAndKeys)
 {
+    WriteSys("LastLogonName=\r\n");
+    theApp.m_nPort = 1818;  // the quote server's port, as the program reads it at start
     CLogonDlg logon;
     ASSERT_TRUE(logon.Create(IDD_LOGON));
     logon.ShowWindow(SW_SHOW);
@@ -335,6 +337,7 @@ TEST_F(RealDisplayTest, TheLogonDialogShowsItsTextsAndBannerAndItsCommunicationS
     int typeShown = -1;
     auto focusId = [] { return ::GetDlgCtrlID(::GetFocus()); };
     int focusAfterClick = 0, focusAfterTab = 0, focusAfterBackTab = 0;
+    bool dropped = true;
     script.steps = {
         [&] { settings = ::FindWindowW(nullptr, u"通讯设置"); },
         [&] { ClickCentre(::GetDlgItem(settings, 1168)); },  // the proxy host
@@ -352,8 +355,9 @@ TEST_F(RealDisplayTest, TheLogonDialogShowsItsTextsAndBannerAndItsCommunicationS
             focusAfterBackTab = focusId();
             ClickCentre(::GetDlgItem(settings, 1142));  // the proxy type's drop-down opens
         },
-        [&] { qvtest::XKey(g_xDisplay, "Down"); },  // "HTTP 1.0/1.1"
-        [&] { qvtest::XKey(g_xDisplay, "Return"); },
+        [&] { qvtest::XKey(g_xDisplay, "Down"); },  // "HTTP 1.0/1.1", in the open list
+        [&] { qvtest::XKey(g_xDisplay, "Return"); },  // takes the item; the dialog stays open
+        [&] { dropped = ::SendDlgItemMessageW(settings, 1142, CB_GETDROPPEDSTATE, 0, 0) != 0; },
         [&] {
             hostShown = ItemText(settings, 1168);
             portShown = ItemText(settings, 1169);
@@ -384,6 +388,7 @@ TEST_F(RealDisplayTest, TheLogonDialogShowsItsTextsAndBannerAndItsCommunicationS
     EXPECT_EQ(CString(u"10.1.2.3"), hostShown);
     EXPECT_EQ(CString(u"8080"), portShown);
     EXPECT_EQ(1, typeShown) << "the drop-down's choice";
+    EXPECT_FALSE(dropped) << "Return closed the list";
     EXPECT_FALSE(gaveUp) << "the settings were not saved by their own 确定";
     EXPECT_EQ(1, theApp.m_nProxyType);
     EXPECT_EQ(CString(u"10.1.2.3"), theApp.m_strProxyServer);

@@ -219,7 +219,7 @@ void Control::DeliverMouse(UINT message, WPARAM wParam, LPARAM lParam)
 
 void Control::DeliverKey(UINT message, WPARAM wParam, LPARAM)
 {
-    QWidget* target = KeyWidget();
+    QWidget* target = KeyTarget();
     if (!target)
         return;
     if (message == WM_CHAR) {
