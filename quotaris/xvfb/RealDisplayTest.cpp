@@ -297,7 +297,8 @@ void ClickCentre(HWND h)
 CString ItemText(HWND dialog, int id)
 {
     CString t;
-    CWnd::FromHandle(::GetDlgItem(dialog, id))->GetWindowText(t);
+    if (HWND h = ::GetDlgItem(dialog, id))
+        CWnd::FromHandle(h)->GetWindowText(t);
     return t;
 }
 
@@ -337,7 +338,7 @@ TEST_F(RealDisplayTest, TheLogonDialogShowsItsTextsAndBannerAndItsCommunicationS
     int typeShown = -1;
     auto focusId = [] { return ::GetDlgCtrlID(::GetFocus()); };
     int focusAfterClick = 0, focusAfterTab = 0, focusAfterBackTab = 0;
-    bool dropped = true;
+    bool dropped = true, openAfterReturn = false;
     script.steps = {
         [&] { settings = ::FindWindowW(nullptr, u"通讯设置"); },
         [&] { ClickCentre(::GetDlgItem(settings, 1168)); },  // the proxy host
@@ -357,7 +358,10 @@ TEST_F(RealDisplayTest, TheLogonDialogShowsItsTextsAndBannerAndItsCommunicationS
         },
         [&] { qvtest::XKey(g_xDisplay, "Down"); },  // "HTTP 1.0/1.1", in the open list
         [&] { qvtest::XKey(g_xDisplay, "Return"); },  // takes the item; the dialog stays open
-        [&] { dropped = ::SendDlgItemMessageW(settings, 1142, CB_GETDROPPEDSTATE, 0, 0) != 0; },
+        [&] {
+            dropped = ::SendDlgItemMessageW(settings, 1142, CB_GETDROPPEDSTATE, 0, 0) != 0;
+            openAfterReturn = ::IsWindowVisible(settings) != FALSE;
+        },
         [&] {
             hostShown = ItemText(settings, 1168);
             portShown = ItemText(settings, 1169);
@@ -389,6 +393,7 @@ TEST_F(RealDisplayTest, TheLogonDialogShowsItsTextsAndBannerAndItsCommunicationS
     EXPECT_EQ(CString(u"8080"), portShown);
     EXPECT_EQ(1, typeShown) << "the drop-down's choice";
     EXPECT_FALSE(dropped) << "Return closed the list";
+    ASSERT_TRUE(openAfterReturn) << "Return in the open list is the list's, not the dialog's";
     EXPECT_FALSE(gaveUp) << "the settings were not saved by their own 确定";
     EXPECT_EQ(1, theApp.m_nProxyType);
     EXPECT_EQ(CString(u"10.1.2.3"), theApp.m_strProxyServer);
