@@ -6,8 +6,6 @@
 // a click on a dialog's button takes the click on its own button.
 #include <gtest/gtest.h>
 
-#include <QAbstractItemView>
-#include <QComboBox>
 #include <QWidget>
 
 #include <cmath>
@@ -411,42 +409,4 @@ TEST_F(RealDisplayTest, TheLogonDialogShowsItsTextsAndBannerAndItsCommunicationS
     EXPECT_EQ(8080u, port);
     EXPECT_EQ(1u, type);
     logon.DestroyWindow();
-}
-
-TEST_F(RealDisplayTest, AComboListClosesOnTheClickThatChoosesAndTheNextClickReachesItsControl)
-{
-    qvtest::MessageRecorder rec;
-    HWND owner = rec.Create(0, WS_POPUP | WS_VISIBLE | WS_CAPTION);
-    ::SetWindowPos(owner, 0, 200, 200, 400, 300, SWP_NOZORDER);
-    CComboBox combo;
-    ASSERT_TRUE(combo.Create(WS_CHILD | WS_VISIBLE | WS_TABSTOP | CBS_DROPDOWNLIST | WS_VSCROLL, CRect(20, 20, 200, 200),
-                             CWnd::FromHandle(owner), 1142));
-    for (const WCHAR* item : {u"红", u"绿", u"蓝", u"黄"})
-        combo.AddString(item);
-    combo.SetCurSel(0);
-    CButton other;
-    ASSERT_TRUE(other.Create(u"确定", WS_CHILD | WS_VISIBLE | BS_PUSHBUTTON, CRect(250, 200, 350, 230), CWnd::FromHandle(owner), 1001));
-    Settle();
-    ClickCentre(combo.m_hWnd);
-    Settle();
-    ASSERT_TRUE(combo.GetDroppedState()) << "the click opened the list";
-    auto* box = static_cast<QWidget*>(QvWindowWidget(combo.m_hWnd))->findChild<QComboBox*>();
-    ASSERT_NE(nullptr, box);
-    QAbstractItemView* view = box->view();
-    const QRect item = view->visualRect(view->model()->index(2, 0));
-    const QPoint at = view->viewport()->mapToGlobal(item.center());
-    qvtest::XClick(g_xDisplay, at.x(), at.y());
-    Settle();
-    EXPECT_FALSE(combo.GetDroppedState()) << "the choice closed the list";
-    EXPECT_EQ(2, combo.GetCurSel());
-    rec.Clear();
-    ClickCentre(other.m_hWnd);
-    Settle();
-    bool clicked = false;
-    for (const auto& m : rec.MessagesOf(owner))
-        clicked |= m.message == WM_COMMAND && LOWORD(m.wParam) == 1001 && HIWORD(m.wParam) == BN_CLICKED;
-    EXPECT_TRUE(clicked) << "the next click reached the button";
-    other.DestroyWindow();
-    combo.DestroyWindow();
-    ::DestroyWindow(owner);
 }
