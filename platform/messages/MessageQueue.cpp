@@ -43,8 +43,12 @@ bool FetchLocked(ThreadQueue& q, HWND filter, UINT filterMin, UINT filterMax, bo
     for (auto it = q.posted.begin(); it != q.posted.end(); ++it) {
         if (InRange(it->message, filterMin, filterMax) && MatchesWindow(it->hwnd, filter)) {
             out = *it;
-            if (remove)
+            if (remove) {
                 q.posted.erase(it);
+                if (out.message >= WM_KEYFIRST && out.message <= WM_KEYLAST)
+                    if (auto hook = GetWindowHooks().keyRetrieved)
+                        hook(out);
+            }
             q.lastMessageTime = out.time;
             return true;
         }

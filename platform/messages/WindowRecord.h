@@ -89,6 +89,9 @@ struct WindowHooks {
     BOOL (*translate)(const MSG* msg) = nullptr;
     // CWinThread::PreTranslateMessage: the class library's walk from the message's window up.
     BOOL (*preTranslate)(MSG* msg) = nullptr;
+    // A keyboard message leaves the queue (lock held: the hook only updates the input layer's
+    // key state to the one the message was made with).
+    void (*keyRetrieved)(const MSG& msg) = nullptr;
 };
 // Filled in once at start-up by the visible-window layer.
 PLATFORM_API WindowHooks& GetWindowHooks();

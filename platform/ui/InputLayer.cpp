@@ -34,6 +34,18 @@ QPoint g_cursorPos;
 BYTE g_keys[256] = {};      // as of the message being handled: the queue's view
 BYTE g_asyncKeys[256] = {}; // now
 
+// The key state each posted keyboard message was made with, until it leaves the queue: input
+// comes in faster than it is handled (Shift goes up before its Shift+Tab is handled), and a
+// handler asks GetKeyState about the keys as they were at its message.
+struct KeyStateAt {
+    HWND hwnd;
+    UINT message;
+    WPARAM wParam;
+    LPARAM lParam;
+    BYTE shift, control, menu, key;
+};
+std::deque<KeyStateAt> g_keyStates;
+
 // Characters waiting for TranslateMessage of their WM_KEYDOWN.
 struct PendingChar {
     HWND hwnd;
@@ -491,7 +503,24 @@ void InputSink::Key(WndWidget* w, QEvent* e)
             g_chars.push_back({target, vk, text, sys});
         }
     }
+    if (g_keyStates.size() > 64)
+        g_keyStates.pop_front(); // a queue that is never read keeps no history
+    g_keyStates.push_back({target, msg, vk, lp, g_keys[VK_SHIFT], g_keys[VK_CONTROL], g_keys[VK_MENU], g_keys[vk]});
     Post(target, msg, vk, lp);
+}
+
+void KeyRetrieved(const MSG& msg)
+{
+    for (auto it = g_keyStates.begin(); it != g_keyStates.end(); ++it) {
+        if (it->hwnd != msg.hwnd || it->message != msg.message || it->wParam != msg.wParam || it->lParam != msg.lParam)
+            continue;
+        g_keys[VK_SHIFT] = it->shift;
+        g_keys[VK_CONTROL] = it->control;
+        g_keys[VK_MENU] = it->menu;
+        g_keys[msg.wParam & 0xFF] = it->key;
+        g_keyStates.erase(g_keyStates.begin(), it + 1);
+        return;
+    }
 }
 
 void InputSink::Ime(WndWidget* w, QEvent* e)

@@ -435,6 +435,7 @@ struct Installer {
         h.destroying = &Hook_destroying;
         h.defProc = &Hook_defProc;
         h.translate = &Hook_translate;
+        h.keyRetrieved = &KeyRetrieved;
         gdi::SetScreenSurfaceFactory(&MakeScreenSurface);
     }
 } g_installer;

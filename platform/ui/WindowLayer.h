@@ -90,6 +90,8 @@ public:
 bool InputDefProc(WindowRecord& window, UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result);
 // TranslateMessage: WM_CHAR for keys that made text.
 BOOL TranslateKey(const MSG* msg);
+// A keyboard message leaves the queue: the key state becomes the one it was made with.
+void KeyRetrieved(const MSG& msg);
 // Forget a window in the input state (capture, tracking).
 void InputWindowGone(HWND hwnd);
 

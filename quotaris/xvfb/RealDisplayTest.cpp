@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,8 @@
 #include "platform/Conversions.h"
 #include "quotaris/analysis/RangeStatDlg.h"
 #include "quotaris/res/QuotarisResources.h"
+#include "quotaris/shell/LogonDlg.h"
+#include "tickvault/Profile.h"
 #include "quotaris/tests/AppFixture.h"
 #include "testing/MessageRecorder.h"
 #include "testing/UiInput.h"
@@ -352,6 +355,40 @@ CRect TopmostWindowRect()
     return CRect(x, y, x + w, y + h);
 }
 
+// Steps run one by one from a timer, inside whatever modal loop is running by then (a dialog
+// opened by a click runs its own): each step is input through the server or a look at the state.
+struct Script
+{
+    std::vector<std::function<void()>> steps;
+    size_t next = 0;
+    bool done() const { return next >= steps.size(); }
+};
+Script* g_script = nullptr;
+
+void CALLBACK RunStep(HWND, UINT, UINT_PTR id, DWORD)
+{
+    KillTimer(0, id);
+    if (g_script == nullptr || g_script->done())
+        return;
+    g_script->steps[g_script->next++]();
+    if (!g_script->done())
+        SetTimer(0, 0, 150, &RunStep);
+}
+
+void ClickCentre(HWND h)
+{
+    const CRect r = ScreenRect(h);
+    qvtest::XClick(g_xDisplay, r.CenterPoint().x, r.CenterPoint().y);
+}
+
+CString ItemText(HWND dialog, int id)
+{
+    CString t;
+    if (HWND h = ::GetDlgItem(dialog, id))
+        CWnd::FromHandle(h)->GetWindowText(t);
+    return t;
+}
+
 }  // namespace
 
 // The guest welcome box: without an owner, over the main window.
@@ -415,4 +452,111 @@ TEST_F(RealDisplayTest, AComboBoxsOpenListShowsOnTheScreenAndTakesAClickOnAnItem
     EXPECT_EQ(2, (int)::SendMessageW(combo, CB_GETCURSEL, 0, 0)) << "the click picks the item under it";
     box.DestroyWindow();
     ::DestroyWindow(dialog);
+}
+
+TEST_F(RealDisplayTest, TheLogonDialogShowsItsTextsAndBannerAndItsCommunicationSettingsAreFilledInByMouseAndKeys)
+{
+    WriteSys("LastLogonName=\r\n");
+    theApp.m_nPort = 1818;  // the quote server's port, as the program reads it at start
+    CLogonDlg logon;
+    ASSERT_TRUE(logon.Create(IDD_LOGON));
+    logon.ShowWindow(SW_SHOW);
+    Settle();
+
+    const qvtest::ShownImage screen = qvtest::ScreenShot(g_xDisplay);
+    qvtest::SaveShot(screen, "xvfb_logon");
+    int statics = 0;
+    for (HWND h = ::GetWindow(logon.m_hWnd, GW_CHILD); h != 0; h = ::GetWindow(h, GW_HWNDNEXT))
+    {
+        WCHAR cls[32] = {};
+        ::GetClassNameW(h, cls, 32);
+        if (CString(cls).CompareNoCase(u"Static") != 0 || !::IsWindowVisible(h))
+            continue;
+        ++statics;
+        const CRect r = ScreenRect(h);
+        // The banner (a picture) and every label show ink inside their own rectangles.
+        EXPECT_GT(qvtest::InkPixels(screen, r.left, r.top, r.Width(), r.Height()), 20)
+            << "static " << ::GetDlgCtrlID(h) << " shows on the screen";
+    }
+    EXPECT_EQ(4, statics) << "banner, two labels, the status line";
+
+    // "通讯设置" opens the settings as a modal dialog of the logon dialog; the user fills it in.
+    HWND settings = 0;
+    Script script;
+    bool gaveUp = false;
+    CString hostShown, portShown;
+    int typeShown = -1;
+    auto focusId = [] { return ::GetDlgCtrlID(::GetFocus()); };
+    int focusAfterClick = 0, focusAfterTab = 0, focusAfterBackTab = 0;
+    bool dropped = true, openAfterReturn = false;
+    script.steps = {
+        [&] { settings = ::FindWindowW(nullptr, u"通讯设置"); },
+        [&] { ClickCentre(::GetDlgItem(settings, 1168)); },  // the proxy host
+        [&] {
+            focusAfterClick = focusId();
+            qvtest::XType(g_xDisplay, "10.1.2.3");
+        },
+        [&] { qvtest::XKey(g_xDisplay, "Tab"); },  // on to the port
+        [&] {
+            focusAfterTab = focusId();
+            qvtest::XType(g_xDisplay, "8080");
+        },
+        [&] { qvtest::XKey(g_xDisplay, "shift+Tab"); },
+        [&] {
+            focusAfterBackTab = focusId();
+            ClickCentre(::GetDlgItem(settings, 1142));  // the proxy type's drop-down opens
+        },
+        [&] { qvtest::XKey(g_xDisplay, "Down"); },  // "HTTP 1.0/1.1", in the open list
+        [&] { qvtest::XKey(g_xDisplay, "Return"); },  // takes the item; the dialog stays open
+        [&] {
+            dropped = ::SendDlgItemMessageW(settings, 1142, CB_GETDROPPEDSTATE, 0, 0) != 0;
+            openAfterReturn = ::IsWindowVisible(settings) != FALSE;
+        },
+        [&] {
+            hostShown = ItemText(settings, 1168);
+            portShown = ItemText(settings, 1169);
+            typeShown = (int)::SendDlgItemMessageW(settings, 1142, CB_GETCURSEL, 0, 0);
+            ClickCentre(::GetDlgItem(settings, IDOK));
+        },
+        [&] {
+            // Whatever is still open is closed from inside, so that the test ends and says so.
+            for (const WCHAR* title : {u"参数错误", u"通讯设置"})
+                if (HWND w = ::FindWindowW(nullptr, title))
+                {
+                    gaveUp = true;
+                    ::PostMessageW(w, WM_CLOSE, 0, 0);
+                }
+        },
+    };
+    g_script = &script;
+    SetTimer(0, 0, 500, &RunStep);
+    ClickCentre(::GetDlgItem(logon.m_hWnd, 3));  // "通讯设置"
+    for (int i = 0; i < 200 && !script.done(); ++i)
+        Settle();
+    g_script = nullptr;
+
+    ASSERT_NE(HWND(0), settings) << "the button opened the settings";
+    EXPECT_EQ(1168, focusAfterClick) << "a click gives the host box the keyboard";
+    EXPECT_EQ(1169, focusAfterTab) << "Tab goes on from the host box to the port";
+    EXPECT_EQ(1168, focusAfterBackTab) << "Shift+Tab goes back";
+    EXPECT_EQ(CString(u"10.1.2.3"), hostShown);
+    EXPECT_EQ(CString(u"8080"), portShown);
+    EXPECT_EQ(1, typeShown) << "the drop-down's choice";
+    EXPECT_FALSE(dropped) << "Return closed the list";
+    ASSERT_TRUE(openAfterReturn) << "Return in the open list is the list's, not the dialog's";
+    EXPECT_FALSE(gaveUp) << "the settings were not saved by their own 确定";
+    EXPECT_EQ(1, theApp.m_nProxyType);
+    EXPECT_EQ(CString(u"10.1.2.3"), theApp.m_strProxyServer);
+    EXPECT_EQ(8080, theApp.m_nProxyPort);
+    CProfile profile;
+    ASSERT_EQ(0, profile.OpenReadOnly(0, u"\\SysParam"));
+    CString host;
+    DWORD port = 0, type = 0;
+    profile.Read(u"ProxyServer", host);
+    profile.Read(u"ProxyPort", port);
+    profile.Read(u"UseProxyType", type);
+    EXPECT_EQ(CString(u"10.1.2.3"), host) << "the settings were written";
+    EXPECT_EQ(8080u, port);
+    EXPECT_EQ(1u, type);
+    logon.DestroyWindow();
 }

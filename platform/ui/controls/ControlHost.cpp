@@ -118,8 +118,10 @@ bool Control::eventFilter(QObject* watched, QEvent* e)
             Watch(cw);
         return false;
     }
-    if (t_passing > 0 || !host || w->isWindow() || !IsInput(e->type()))
-        return false; // popups of the widget (a combo box's list) are the toolkit's own
+    // Popups of the widget (a combo box's list, and what lies inside it) are the toolkit's own: a
+    // key taken from the list into the platform would reach the dialog after the list closed.
+    if (t_passing > 0 || !host || w->window() != host->window() || !IsInput(e->type()))
+        return false;
     switch (e->type()) {
     case QEvent::MouseButtonPress:
     case QEvent::MouseButtonRelease:
@@ -219,7 +221,7 @@ void Control::DeliverMouse(UINT message, WPARAM wParam, LPARAM lParam)
 
 void Control::DeliverKey(UINT message, WPARAM wParam, LPARAM)
 {
-    QWidget* target = KeyWidget();
+    QWidget* target = KeyTarget();
     if (!target)
         return;
     if (message == WM_CHAR) {

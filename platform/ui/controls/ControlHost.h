@@ -33,6 +33,8 @@ public:
     virtual bool TakesFocus() const { return true; }
     // The widget that takes keys (the view inside a scroll area is the widget itself).
     virtual QWidget* KeyWidget() const { return widget; }
+    // The widget a key message goes to now (a popup the control has open takes them while it is).
+    virtual QWidget* KeyTarget() const { return KeyWidget(); }
     // Around the handing of one input message to the widget: changes it makes come out as one
     // set of notifications, as the system's control sends them.
     virtual void BeginInput() {}

@@ -78,6 +78,18 @@ public:
             SetWindowPos(hwnd, 0, 0, 0, rc.right - rc.left, FieldHeight(), SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
     }
     QWidget* KeyWidget() const override { return box && box->lineEdit() ? static_cast<QWidget*>(box->lineEdit()) : box; }
+    bool Dropped() const { return box && box->view() && box->view()->isVisible(); }
+    // The keys reach the control window (it has the focus); while its list is open they are the
+    // list's: arrows move in it, Return takes the item and Esc closes it, as the system's list does.
+    QWidget* KeyTarget() const override { return Dropped() ? box->view() : KeyWidget(); }
+    UINT DlgCode(LPARAM lParam) const override
+    {
+        UINT code = Control::DlgCode(lParam);
+        auto* msg = reinterpret_cast<const MSG*>(lParam);
+        if (Dropped() && msg && msg->message == WM_KEYDOWN && (msg->wParam == VK_RETURN || msg->wParam == VK_ESCAPE))
+            code |= DLGC_WANTMESSAGE; // not the dialog's default button nor its Cancel
+        return code;
+    }
 
     int Insert(int index, const QString& text)
     {
@@ -209,7 +221,12 @@ public:
             return true;
         case WM_GETTEXTLENGTH: result = box->currentText().size(); return true;
         case WM_SETFOCUS: Command(CBN_SETFOCUS); return false;
-        case WM_KILLFOCUS: Command(CBN_KILLFOCUS); return false;
+        case WM_KILLFOCUS:
+            // The list does not stay open under a control that lost the keyboard.
+            if (Dropped())
+                box->hidePopup();
+            Command(CBN_KILLFOCUS);
+            return false;
         default: return false;
         }
     }
