@@ -13,27 +13,6 @@ if(QUOTARIS_FUZZ AND CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
 endif()
 file(REMOVE_RECURSE ${CMAKE_BINARY_DIR}/fuzz-targets)
 
-# Precompiled headers: parsing the standard library and GoogleTest is most of the front end's time
-# in a unit, and each target would parse them again in every unit. Only system headers go in, so
-# an edit to our own headers rebuilds no more than before.
-set(HOUSE_PCH_STD <algorithm> <array> <atomic> <chrono> <cmath> <condition_variable> <cstdint>
-    <cstdio> <cstdlib> <cstring> <deque> <filesystem> <fstream> <functional> <map> <memory>
-    <mutex> <optional> <set> <sstream> <string> <string_view> <thread> <unordered_map>
-    <utility> <vector>)
-
-# house_pch(<target> [TESTS|BENCH]): the standard headers, with GoogleTest/GoogleMock for a test
-# program or the benchmark library for a benchmark program.
-function(house_pch target)
-  cmake_parse_arguments(H "TESTS;BENCH" "" "" ${ARGN})
-  set(headers ${HOUSE_PCH_STD})
-  if(H_TESTS)
-    list(APPEND headers <gtest/gtest.h> <gmock/gmock.h>)
-  elseif(H_BENCH)
-    list(APPEND headers <benchmark/benchmark.h>)
-  endif()
-  target_precompile_headers(${target} PRIVATE ${headers})
-endfunction()
-
 # house_library(<name> MACRO_DEFINE <X_BUILD> LIBS <deps...> [PRIVATE_LIBS ...] [SUBDIRS ...])
 # A shared library from the .cpp files at the top of its folder (and the listed sub-folders),
 # built with hidden visibility: only what carries the library's export macro is seen outside.
@@ -51,7 +30,6 @@ function(house_library name)
   set_target_properties(${name} PROPERTIES CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
   target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR})
   target_link_libraries(${name} PUBLIC ${H_LIBS} PRIVATE ${H_PRIVATE_LIBS})
-  house_pch(${name})
 endfunction()
 
 # house_tests(<name> LIBS <deps...>): one test program from tests/*.cpp, each test a ctest entry.
@@ -63,7 +41,6 @@ function(house_tests name)
   endif()
   add_executable(${name}_tests ${srcs})
   target_link_libraries(${name}_tests PRIVATE ${H_LIBS} testing GTest::gmock)
-  house_pch(${name}_tests TESTS)
   gtest_discover_tests(${name}_tests DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
                        PROPERTIES TIMEOUT 300)
 endfunction()
@@ -80,7 +57,6 @@ function(house_bench name)
   endif()
   add_executable(${name}_bench ${srcs})
   target_link_libraries(${name}_bench PRIVATE ${H_LIBS} benchmark::benchmark benchmark::benchmark_main)
-  house_pch(${name}_bench BENCH)
 endfunction()
 
 # house_fuzz(<target> SOURCES <file> LIBS <deps...> CORPUS <dir>): a libFuzzer target when built
