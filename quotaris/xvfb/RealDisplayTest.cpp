@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -19,6 +20,7 @@
 #include "platform/Controls.h"
 #include "platform/Conversions.h"
 #include "quotaris/analysis/RangeStatDlg.h"
+#include "quotaris/analysis/SetATTDlg.h"
 #include "quotaris/res/QuotarisResources.h"
 #include "quotaris/shell/LogonDlg.h"
 #include "tickvault/Profile.h"
@@ -559,4 +561,91 @@ TEST_F(RealDisplayTest, TheLogonDialogShowsItsTextsAndBannerAndItsCommunicationS
     EXPECT_EQ(8080u, port);
     EXPECT_EQ(1u, type);
     logon.DestroyWindow();
+}
+
+// The indicator settings sheet runs modal over the frame: a click on the frame beside it leaves it
+// on top and active, the frame disabled and deaf to clicks and keys; its labels show; OK closes it.
+TEST_F(RealDisplayTest, TheIndicatorSettingsSheetStaysOnTopOfItsDisabledFrameAndClosesByOk)
+{
+    std::filesystem::create_directories(PathOf("profile/info"));
+    Frame frame;
+    Settle();
+    CATTFigure figure(12, nullptr);  // MACD
+    CSetATTDlg sheet(u"设置技术分析曲线", CWnd::FromHandle(frame.hwnd));
+    sheet.SetFigure(&figure);
+
+    HWND shown = 0;
+    bool frameEnabled = true, sheetActive = false, gaveUp = false;
+    std::string tree;
+    int statics = 0, inkless = 0;
+    Script script;
+    script.steps = {
+        [&] {
+            shown = ::FindWindowW(nullptr, u"设置技术分析曲线");
+            frame.rec.Clear();
+            qvtest::XClick(g_xDisplay, 40, 40);  // on the frame, beside the sheet
+        },
+        [&] { qvtest::XKey(g_xDisplay, "F8"); },
+        [&] {
+            frameEnabled = ::IsWindowEnabled(frame.hwnd) != FALSE;
+            sheetActive = ::GetActiveWindow() == shown;
+            tree = qvtest::RunX(g_xDisplay, {"xwininfo", "-root", "-children"});
+            const qvtest::ShownImage screen = qvtest::ScreenShot(g_xDisplay);
+            qvtest::SaveShot(screen, "xvfb_indicator_settings");
+            // The labels of the page on show, wherever the sheet keeps them.
+            std::function<void(HWND)> visit = [&](HWND parent) {
+                for (HWND h = ::GetWindow(parent, GW_CHILD); h != 0; h = ::GetWindow(h, GW_HWNDNEXT))
+                {
+                    if (!::IsWindowVisible(h))
+                        continue;
+                    WCHAR cls[32] = {};
+                    ::GetClassNameW(h, cls, 32);
+                    CString text;
+                    CWnd::FromHandle(h)->GetWindowText(text);
+                    if (CString(cls).CompareNoCase(u"Static") == 0 && !text.Trim().IsEmpty())
+                    {
+                        ++statics;
+                        const CRect r = ScreenRect(h);
+                        if (qvtest::InkPixels(screen, r.left, r.top, r.Width(), r.Height()) == 0)
+                            ++inkless;
+                    }
+                    visit(h);
+                }
+            };
+            visit(shown);
+        },
+        [&] { ClickCentre(::GetDlgItem(shown, IDOK)); },
+        [&] {
+            if (HWND w = ::FindWindowW(nullptr, u"设置技术分析曲线"))
+            {
+                gaveUp = true;
+                ::PostMessageW(w, WM_CLOSE, 0, 0);
+            }
+        },
+    };
+    g_script = &script;
+    SetTimer(0, 0, 500, &RunStep);
+    const INT_PTR answer = sheet.DoModal();
+    for (int i = 0; i < 50 && !script.done(); ++i)
+        Settle();
+    g_script = nullptr;
+
+    ASSERT_NE(HWND(0), shown) << "the sheet showed";
+    EXPECT_FALSE(frameEnabled) << "a modal sheet keeps its frame disabled";
+    EXPECT_TRUE(sheetActive) << "a click on the frame leaves the sheet active";
+    char frameId[32], sheetId[32];
+    std::snprintf(frameId, sizeof frameId, "0x%lx ", XIdOf(frame.hwnd));
+    std::snprintf(sheetId, sizeof sheetId, "0x%lx ", XIdOf(shown));
+    ASSERT_NE(std::string::npos, tree.find(frameId)) << tree;
+    ASSERT_NE(std::string::npos, tree.find(sheetId)) << tree;
+    EXPECT_LT(tree.find(sheetId), tree.find(frameId)) << "the sheet stays above the frame\n" << tree;
+    for (const auto& m : frame.rec.MessagesOf(frame.hwnd))
+    {
+        EXPECT_NE((UINT)WM_LBUTTONDOWN, m.message) << "a disabled frame takes no click";
+        EXPECT_NE((UINT)WM_KEYDOWN, m.message) << "nor keys";
+    }
+    EXPECT_GE(statics, 1) << "the parameter page's label";
+    EXPECT_EQ(0, inkless) << "every label of the page shows its text";
+    EXPECT_FALSE(gaveUp) << "OK did not close the sheet";
+    EXPECT_EQ(IDOK, answer);
 }
