@@ -121,6 +121,8 @@ public:
     // pane's range, unadjusted, today merged. The library's kind follows the figure's period type.
     void FillComparisonRequest(const CATTFigure* figure, _DM_REQ_DATA& req) const;
     static DWORD ComparisonDataKind(const CATTFigure* figure);
+    // The compared security is the figure's own record's (code and market word), as it is stored.
+    static CString ComparisonCode(const CATTFigure* figure);
     // Offered without a caller: the figure's bars loaded (none when the store has none), the
     // main-chart style applied, the unit's time axis rebuilt and the main axis as long as it.
     // True when bars came.

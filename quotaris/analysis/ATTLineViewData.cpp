@@ -968,7 +968,8 @@ CATTFigure* CATTLineView::FindComparison()
 CATTFigure* CATTLineView::FindComparison(const CString& code, int market)
 {
     for (INT_PTR i = 0; i < m_arrFigures.GetSize(); ++i)
-        if (CATTFigure* f = m_arrFigures[i]; f->GetATT() == 43 && f->m_strCode == code && f->m_nMarket == market)
+        if (CATTFigure* f = m_arrFigures[i];
+            f->GetATT() == 43 && ComparisonCode(f) == code && WORD(f->m_cmp.wMarket) == WORD(market))
             return f;
     return nullptr;
 }
@@ -987,9 +988,7 @@ void CATTLineView::FillComparisonRequest(const CATTFigure* f, _DM_REQ_DATA& req)
 {
     req = _DM_REQ_DATA{};
     req.market = uint16_t(f->m_cmp.wMarket);
-    char code[sizeof f->m_cmp.szCode + 1] = {};
-    memcpy(code, f->m_cmp.szCode, sizeof f->m_cmp.szCode);
-    FillCode(req.code, 21, CString(code));
+    FillCode(req.code, 21, ComparisonCode(f));
     req.date = m_nRangeBegin;
     req.beginTime = 200000;
     req.endDate = m_nRangeEnd;
@@ -1000,6 +999,13 @@ void CATTLineView::FillComparisonRequest(const CATTFigure* f, _DM_REQ_DATA& req)
     req.period = f->m_cmp.nPeriod;
     req.exRights = 0;
     req.includeToday = 1;
+}
+
+CString CATTLineView::ComparisonCode(const CATTFigure* f)
+{
+    char code[sizeof f->m_cmp.szCode + 1] = {};
+    memcpy(code, f->m_cmp.szCode, sizeof f->m_cmp.szCode);
+    return CString(code);
 }
 
 DWORD CATTLineView::ComparisonDataKind(const CATTFigure* f)

@@ -496,10 +496,11 @@ TEST_F(KLineCorrectionsTest, TheRowOperationsOfferedWithoutACaller)
              ASSERT_EQ(3, p->m_arrFigures.GetSize());
              CATTFigure* first = p->m_arrFigures[1];
              CATTFigure* second = p->m_arrFigures[2];
-             first->m_strCode = u"600010";
-             first->m_nMarket = MARKET_SH;
-             second->m_strCode = u"000001";
-             second->m_nMarket = MARKET_SZ;
+             // The compared security as a restored figure holds it: in its own record.
+             strcpy(first->m_cmp.szCode, "600010");
+             first->m_cmp.wMarket = short(MARKET_SH);
+             strcpy(second->m_cmp.szCode, "000001");
+             second->m_cmp.wMarket = short(MARKET_SZ);
              EXPECT_EQ(first, p->FindComparison());
              EXPECT_EQ(second, p->FindComparison(u"000001", MARKET_SZ));
              EXPECT_EQ(nullptr, p->FindComparison(u"000001", MARKET_SH));
@@ -700,6 +701,15 @@ TEST_F(KLineCorrectionsTest, AComparisonFigureLoadsItsOwnSecuritysBarsOverThePan
     EXPECT_EQ(340, unit->m_arrTimeAxis.GetSize()) << "the chart's 300 days and 40 later ones";
     EXPECT_EQ(340, p->AxisParam().nBarCount);
     EXPECT_EQ(8, f->m_property.byStyle[0]) << "the chart's style (美国线): the candle line drawn as bars";
+    // The hover text names the compared security by its quote record.
+    QUOTEREC q{};
+    q.market = MARKET_SH;
+    strcpy(q.code, "600001");
+    strcpy(q.name, "CMP001");
+    quotes->m_cacheSH.Append(q);
+    CString hover;
+    ASSERT_TRUE(p->GetHoverText(p->BarToX(290), 50, hover));
+    EXPECT_NE(-1, hover.Find(u" CMP001  [对比]\n")) << QvToUtf8(hover);
 
     // A security the store does not hold: no bars, the axis back to the chart's own.
     strcpy(f->m_cmp.szCode, "600009");
