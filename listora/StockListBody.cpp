@@ -705,6 +705,9 @@ void CStockListBody::ApplyOrder(const std::vector<int>& order)
     std::vector<CStockListBodyItem*> rows(n);
     for (size_t j = 0; j < n; ++j) {
         size_t from = (size_t)order[j];
+        // A row that another took the place of is drawn again; the others keep their pixels.
+        if (from != j)
+            InvalidateRow((int)j);
         texts[j] = std::move(m_rowTexts[from]);
         backs[j] = std::move(m_backColours[from]);
         fores[j] = std::move(m_textColours[from]);
