@@ -802,11 +802,14 @@ BOOL CStockListBody::SortItems(int column, bool descending, int extra)
     for (int j = 0; j < n; ++j)
         order[(size_t)j] = keys[(size_t)j].pos;
     ApplyOrder(order);
+    // The sort mark follows the order the rows have; a re-sort by the same column (each quote
+    // push) leaves it where it is.
+    bool markMoves = !m_bSorted || m_nSortColumn != column || m_bSortDescending != descending;
     m_bSorted = true;
     m_nSortColumn = column;
     m_bSortDescending = descending;
-    if (m_header.m_hWnd)
-        m_header.Invalidate(FALSE); // the sort mark follows the order the rows have
+    if (markMoves && m_header.m_hWnd)
+        m_header.Invalidate(FALSE);
     return 1;
 }
 

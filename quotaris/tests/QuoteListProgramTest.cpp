@@ -522,3 +522,46 @@ TEST_F(QuoteListProgramTest, AListOnAPageNotShownTakesNoPushAndCatchesUpWhenShow
     EXPECT_TRUE(caughtUp == qvtest::ClientPixels(list.GetSafeHwnd()));
     EndProgram(frame);
 }
+
+TEST_F(QuoteListProgramTest, APushThatChangesNoShownCellPaintsNothing)
+{
+    CMainFrame* frame = StartProgram();
+    ASSERT_NE(nullptr, frame);
+    const size_t subscriptions = server->ListSubscriptionCount();
+    frame->SendMessage(WM_COMMAND, 33127, 0);
+    qvtest::PumpMessages();
+    CStockListWnd* unit = FindList(frame->MDIGetActive());
+    ASSERT_NE(nullptr, unit);
+    CStockListBody& list = unit->GetList();
+    ASSERT_TRUE(PumpUntil([&] { return server->ListSubscriptionCount() > subscriptions; }, 5000));
+    // Sorted by 涨幅, as a user leaves it: every push re-sorts the rows.
+    ASSERT_TRUE(list.SortItems(4, true, 0));
+    qvtest::PumpMessages();
+    list.UpdateWindow();
+    const int top = list.GetTopIndex();
+
+    // A round of the same minute takes the current hand of the listed securities to 0 (their
+    // volume did not move); a second one carries what the rows show already.
+    const quotesim::SimStock* s = server->Market().FindCode(quotesim::SIM_SH, "600010");
+    ASSERT_NE(nullptr, s);
+    server->PushRound();
+    ASSERT_TRUE(PumpUntil([&] {
+        const QUOTEREC* r = frame->FindRecord(MARKET_SH, s->index);
+        return r != nullptr && r->curVolume == 0;
+    }, 10000));
+    PumpUntil([] { return false; }, 300);
+    list.UpdateWindow();
+    std::vector<std::vector<double>> before;
+    for (int r = top; r < top + list.GetPageRows() && r < list.GetItemCount(); ++r)
+        before.push_back(RowValues(list, r));
+    server->PushRound();
+    ServeSendsUntil([] { return false; }, 1000);
+    for (int r = top; r < top + (int)before.size(); ++r)
+        ASSERT_EQ(before[(size_t)(r - top)], RowValues(list, r)) << "row " << r;
+    RECT rc{};
+    EXPECT_FALSE(list.GetUpdateRect(&rc)) << "the rows";
+    EXPECT_FALSE(list.GetHeaderCtrl()->GetUpdateRect(&rc)) << "the header";
+    EXPECT_FALSE(list.GetVScrollBar().GetUpdateRect(&rc)) << "the vertical bar";
+    EXPECT_FALSE(list.GetHScrollBar().GetUpdateRect(&rc)) << "the horizontal bar";
+    EndProgram(frame);
+}
