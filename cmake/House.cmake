@@ -32,6 +32,13 @@ function(house_library name)
   target_link_libraries(${name} PUBLIC ${H_LIBS} PRIVATE ${H_PRIVATE_LIBS})
 endfunction()
 
+# Test units of the sanitizer build at -Og: the test bodies are mostly GoogleTest's expanded
+# macros, which -O1 spends most of a test unit's compile time on; the sanitizers instrument them
+# the same, and the code under test keeps the build type's -O1. About half a test unit's time.
+function(house_test_options target)
+  target_compile_options(${target} PRIVATE $<$<CONFIG:Asan>:-Og>)
+endfunction()
+
 # house_tests(<name> LIBS <deps...>): one test program from tests/*.cpp, each test a ctest entry.
 function(house_tests name)
   cmake_parse_arguments(H "" "" "LIBS" ${ARGN})
@@ -41,6 +48,7 @@ function(house_tests name)
   endif()
   add_executable(${name}_tests ${srcs})
   target_link_libraries(${name}_tests PRIVATE ${H_LIBS} testing GTest::gmock)
+  house_test_options(${name}_tests)
   gtest_discover_tests(${name}_tests DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
                        PROPERTIES TIMEOUT 300)
 endfunction()

@@ -689,8 +689,9 @@ TEST_F(KLineCorrectionsTest, AComparisonFigureLoadsItsOwnSecuritysBarsOverThePan
     for (int i = 0; i < 60; ++i) {
         SCOPED_TRACE(i);
         const UNIKDATA& b = f->m_pBars[i];
-        if (i < 20)
+        if (i < 20) {
             EXPECT_EQ(Bar(280 + i).date, b.date);
+        }
         EXPECT_EQ(Bar(i).open, b.open);
         EXPECT_EQ(Bar(i).high, b.high);
         EXPECT_EQ(Bar(i).low, b.low);

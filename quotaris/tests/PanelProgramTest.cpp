@@ -127,8 +127,9 @@ TEST_F(PanelProgramTest, ThePanelTickDetailsAndRankingsFollowQuotesim)
     ASSERT_EQ(2, units[0]->GetStockType());
     for (int i = 0; i < 9; ++i)
         for (int row = 0; row < RANK_ROWS; ++row)
-            if (const RANKITEM& item = units[i]->GetItem(row); item.code[0] != 0)
+            if (const RANKITEM& item = units[i]->GetItem(row); item.code[0] != 0) {
                 EXPECT_TRUE((int)item.market == MARKET_SH && item.code[0] == '6') << item.code;
+            }
     // Data\DpInfo is one folder whatever its spelling on disk.
     bool cached = false;
     const std::string wanted = "rk" + std::to_string(units[0]->GetStockType()) + ".dat";
