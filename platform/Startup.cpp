@@ -21,6 +21,10 @@ bool AfxPlatformStartup(int& argc, char** argv)
     setenv("TZ", "Asia/Shanghai", 1);
     tzset();
     if (!QApplication::instance()) {
+        // Window pixels go to the X server as plain image requests: the shared-memory way makes
+        // each repaint of a place still being shown (the ticker's strip, 50 a second) wait for a
+        // round trip to the server.
+        setenv("QT_XCB_NO_MITSHM", "1", 0);
         // Pages are shown by the web engine, a module loaded on first use, once the application
         // exists: it shares the toolkit's GL contexts only when they are asked for before.
         QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
