@@ -283,8 +283,16 @@ TEST(WndImage, MemoryOnlyForPixelsShown)
     DeleteObject(br);
     ReleaseDC(inner, dc);
     PumpMessages();
-    EXPECT_LT(ResidentMb() - before, 19.0);
-    EXPECT_EQ(At(inner, 1599, 999), 0x0AC81Eu);
+    double shown = ResidentMb();
+    EXPECT_LT(shown - before, 19.0);
+
+    // Hidden, the pixels go; shown again, every window inside is painted whole.
+    ShowWindow(top, SW_HIDE);
+    EXPECT_GT(shown - ResidentMb(), 5.0);
+    rec.Clear();
+    ShowWindow(top, SW_SHOW);
+    PumpMessages();
+    EXPECT_TRUE(rec.Matches(inner, {{WM_PAINT, posted}, {WM_ERASEBKGND, sent}}));
     DestroyWindow(top);
 }
 

@@ -68,7 +68,7 @@ Canvas::Canvas(Dc& d)
     if (!dc.surface)
         return;
     // A window that has drawn nothing yet gets its image only for something that shows.
-    if (!dc.surface->ImageMade() && dc.Clip().isEmpty())
+    if (!dc.surface->ImageMade() && (!dc.surface->Shown() || dc.Clip().isEmpty()))
         return;
     QImage* img = dc.surface->Image();
     if (!img || img->isNull())

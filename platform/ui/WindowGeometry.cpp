@@ -191,6 +191,7 @@ BOOL SetWindowPos(HWND hwnd, HWND insertAfter, int x, int y, int cx, int cy, UIN
         }
         if (v->widget)
             v->widget->hide();
+        DropImages(hwnd);
         if (Contains(hwnd, t_focus))
             SetFocus(parent);
         if (hwnd == t_active) {

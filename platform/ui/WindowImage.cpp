@@ -199,6 +199,30 @@ void FitImage(VisibleWindow& v, const QRect& keep, QPoint keepAt)
     DrawFrame(v);
 }
 
+void DropImages(HWND hwnd)
+{
+    std::vector<HWND> todo{hwnd};
+    while (!todo.empty()) {
+        HWND h = todo.back();
+        todo.pop_back();
+        VisibleWindow* v = GetVisible(h);
+        if (!v)
+            continue;
+        if (!v->image.isNull()) {
+            v->image = QImage();
+            UnmapPixels(v->pixels);
+        }
+        if (h != hwnd && (StyleOf(h) & WS_VISIBLE)) {
+            v->update = QRegion(v->ClientRect());
+            v->erase = true;
+        }
+        if (auto w = GetWindowRecord(h)) {
+            std::lock_guard<std::mutex> lock(SyncMutex());
+            todo.insert(todo.end(), w->children.begin(), w->children.end());
+        }
+    }
+}
+
 void ExposeParent(HWND parent, const QRegion& uncovered)
 {
     VisibleWindow* p = GetVisible(parent);
@@ -278,6 +302,7 @@ struct WindowSurface : gdi::Surface {
         VisibleWindow* v = GetVisible(hwnd);
         return !v || !v->image.isNull();
     }
+    bool Shown() override { return IsWindowVisible(hwnd); }
     // The window's visible children are left out: their pixels are theirs.
     QRegion DeviceClip() override
     {

@@ -519,8 +519,11 @@ void VisibleWindow::LongChanged(WindowRecord& w, int index, LONG_PTR oldValue)
             if (widget)
                 widget->setVisible(w.style & WS_VISIBLE);
             LayoutChanged();
-            if (!(w.style & WS_VISIBLE) && w.parent && widget)
-                ExposeParent(w.parent, QRegion(rect));
+            if (!(w.style & WS_VISIBLE)) {
+                DropImages(w.hwnd);
+                if (w.parent && widget)
+                    ExposeParent(w.parent, QRegion(rect));
+            }
             if (w.style & WS_VISIBLE) {
                 InvalidateRect(w.hwnd, nullptr, TRUE);
                 SchedulePaintTree(w.hwnd);

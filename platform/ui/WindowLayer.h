@@ -151,6 +151,9 @@ QImage* WindowImage(VisibleWindow& v);
 void FitImage(VisibleWindow& v, const QRect& keep, QPoint keepAt);
 // The part of the client area that the window's visible children cover: drawing leaves it out.
 const QRegion& ChildCover(VisibleWindow& v);
+// The window was hidden: its image and those of the windows inside it are let go; each is
+// painted whole when it shows again, as it would be anyway.
+void DropImages(HWND hwnd);
 // A child was shown, hidden, moved or sized, or changed parent: the covers are out of date.
 void LayoutChanged();
 // The parent's pixels in `uncovered` (its client coordinates) were under a child until now: they
