@@ -77,6 +77,19 @@ void CHorizontalScrollbar2::UpdateThumbPosition(int column)
     if (m_bPageRightHeld && !CRect(m_nThumbLeft + L, 0, W - a, m_nArrowHeight).PtInRect(m_ptPageRight))
         m_bOffPageRight = true;
     LimitThumbPosition();
+    InvalidateIfMoved();
+}
+
+// Told its place at every load of the list (each quote push): painted again only when the thumb
+// moved or changed length.
+void CHorizontalScrollbar2::InvalidateIfMoved()
+{
+    int width = ClientWidth();
+    if (m_nThumbLeft == m_nShownLeft && m_nThumbLength == m_nShownLength && width == m_nShownWidth)
+        return;
+    m_nShownLeft = m_nThumbLeft;
+    m_nShownLength = m_nThumbLength;
+    m_nShownWidth = width;
     Invalidate(TRUE);
 }
 

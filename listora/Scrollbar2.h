@@ -54,7 +54,10 @@ private:
     int ClientHeight() const;
     void Send(WPARAM code, LPARAM value);
     void UpdateLeftFlags(CPoint pt);
+    void InvalidateIfMoved();
     CBitmap m_bmUp, m_bmDown, m_bmAltDown, m_bmTrack, m_bmThumbTop, m_bmThumbBody;
+    // The thumb the bar was last invalidated for: an unchanged thumb is not painted again.
+    int m_nShownTop = -1, m_nShownLength = -1, m_nShownHeight = -1;
 };
 
 class LISTORA_API CHorizontalScrollbar2 : public CStatic {
@@ -97,6 +100,8 @@ protected:
     DECLARE_MESSAGE_MAP()
 
 private:
+    void InvalidateIfMoved();
+    int m_nShownLeft = -1, m_nShownLength = -1, m_nShownWidth = -1;
     int ClientWidth() const;
     int ColumnAtThumb() const;
     void Send(WPARAM code, LPARAM value);

@@ -705,6 +705,9 @@ void CStockListBody::ApplyOrder(const std::vector<int>& order)
     std::vector<CStockListBodyItem*> rows(n);
     for (size_t j = 0; j < n; ++j) {
         size_t from = (size_t)order[j];
+        // A row that another took the place of is drawn again; the others keep their pixels.
+        if (from != j)
+            InvalidateRow((int)j);
         texts[j] = std::move(m_rowTexts[from]);
         backs[j] = std::move(m_backColours[from]);
         fores[j] = std::move(m_textColours[from]);
@@ -799,11 +802,14 @@ BOOL CStockListBody::SortItems(int column, bool descending, int extra)
     for (int j = 0; j < n; ++j)
         order[(size_t)j] = keys[(size_t)j].pos;
     ApplyOrder(order);
+    // The sort mark follows the order the rows have; a re-sort by the same column (each quote
+    // push) leaves it where it is.
+    bool markMoves = !m_bSorted || m_nSortColumn != column || m_bSortDescending != descending;
     m_bSorted = true;
     m_nSortColumn = column;
     m_bSortDescending = descending;
-    if (m_header.m_hWnd)
-        m_header.Invalidate(FALSE); // the sort mark follows the order the rows have
+    if (markMoves && m_header.m_hWnd)
+        m_header.Invalidate(FALSE);
     return 1;
 }
 

@@ -53,7 +53,20 @@ void CVerticalScrollbar2::SetThumbLength(int pixels)
 {
     m_nThumbLength = pixels;
     if (m_hWnd)
-        Invalidate(TRUE);
+        InvalidateIfMoved();
+}
+
+// The list tells the bar its rows and position at every load (each quote push): the bar is
+// painted again only when its thumb moved or changed length.
+void CVerticalScrollbar2::InvalidateIfMoved()
+{
+    int height = ClientHeight();
+    if (m_nThumbTop == m_nShownTop && m_nThumbLength == m_nShownLength && height == m_nShownHeight)
+        return;
+    m_nShownTop = m_nThumbTop;
+    m_nShownLength = m_nThumbLength;
+    m_nShownHeight = height;
+    Invalidate(TRUE);
 }
 
 void CVerticalScrollbar2::LimitThumbPosition()
@@ -81,7 +94,7 @@ void CVerticalScrollbar2::UpdateThumbPosition(int row)
     if (m_bPageDownHeld && !pageDown.PtInRect(m_ptPageDown))
         m_bLeftPageDown = true;
     LimitThumbPosition();
-    Invalidate(TRUE);
+    InvalidateIfMoved();
 }
 
 void CVerticalScrollbar2::OnSize(UINT type, int cx, int cy)

@@ -20,14 +20,14 @@ bool AfxPlatformStartup(int& argc, char** argv)
     // Exchange dates and times are China Standard Time wherever the user lives.
     setenv("TZ", "Asia/Shanghai", 1);
     tzset();
+    // No shared GL context here: the windows are raster, and asking for one now would map the GL
+    // driver (and its renderer threads) at every start. The browser library makes it before it
+    // loads the web engine.
     if (!QApplication::instance()) {
         // Window pixels go to the X server as plain image requests: the shared-memory way makes
         // each repaint of a place still being shown (the ticker's strip, 50 a second) wait for a
         // round trip to the server.
         setenv("QT_XCB_NO_MITSHM", "1", 0);
-        // Pages are shown by the web engine, a module loaded on first use, once the application
-        // exists: it shares the toolkit's GL contexts only when they are asked for before.
-        QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
         g_app = std::make_unique<QApplication>(argc, argv);
     }
     // The toolkit takes the user's locale; numbers in files, INI values and wire texts are

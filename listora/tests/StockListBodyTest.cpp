@@ -333,6 +333,30 @@ TEST_F(StockList, RowsWrittenFarApartRepaintOnlyThemselves)
     EXPECT_EQ(list.rows, (std::vector<int>{2, 12}));
 }
 
+TEST_F(StockList, AReSortAfterAWriteRepaintsTheRowsThatMovedAndNoOthers)
+{
+    CountingList list;
+    Build(list, 60);
+    ASSERT_TRUE(list.SortItems(3, false, 0));
+    PumpMessages();
+    list.UpdateWindow();
+    auto value = [&](int row) { return list.GetRows()->GetVItem(row)->m_pSubItems->GetItem(3)->GetValue(); };
+    // The third row's price moves it between the ninth and the tenth: rows 3 to 8 move up one.
+    const double between = (value(8) + value(9)) / 2;
+    CStockListBodyItem* moving = list.GetRows()->GetVItem(2);
+    list.rows.clear();
+    moving->m_pSubItems->GetItem(3)->SetValue(between, RGB(0, 255, 0));
+    ASSERT_TRUE(list.SortItems());
+    PumpMessages();
+    list.UpdateWindow();
+    EXPECT_EQ(8, moving->m_nDisplayIndex);
+    EXPECT_EQ(list.rows, (std::vector<int>{2, 3, 4, 5, 6, 7, 8}));
+    auto partial = ClientPixels(list);
+    list.Invalidate(FALSE);
+    PumpMessages();
+    EXPECT_EQ(ClientPixels(list), partial) << "the same pixels as a full paint";
+}
+
 TEST_F(StockList, ANewColumnSetReplacesTheOldOneWhole)
 {
     CStockListBody list;

@@ -7,6 +7,7 @@
 #include <QThread>
 #include <QTimer>
 #include <atomic>
+#include <chrono>
 #include <vector>
 
 #include "platform/Log.h"
@@ -69,7 +70,9 @@ protected:
 private:
     void Arm(Clock::time_point when)
     {
-        auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(when - Clock::now()).count();
+        // Rounded up: a toolkit timer that fires before the message's due time finds nothing due
+        // and is armed again at 0 ms, polling the rest of that millisecond away.
+        auto ms = std::chrono::ceil<std::chrono::milliseconds>(when - Clock::now()).count();
         m_timer.start((int)std::clamp<long long>(ms, 0, 0x7FFFFFFF));
     }
 

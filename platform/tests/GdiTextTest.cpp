@@ -129,6 +129,15 @@ TEST_F(GdiText, ExtentsAddUpAndChineseGlyphsAreSquare)
     EXPECT_EQ(Width(u"上证指数"), 64);
     SelectObject(dc, old);
     DeleteObject(song);
+    // Widths are kept per font: the same digits twice the size measure about twice as wide, and
+    // the first font still gives its own.
+    HFONT twice = CreateFontW(28, 0, 0, 0, FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET, OUT_TT_PRECIS,
+                              CLIP_DEFAULT_PRECIS, PROOF_QUALITY, 4, u"Arial");
+    old = SelectObject(dc, twice);
+    EXPECT_GE(Width(u"12345"), digits * 9 / 5);
+    SelectObject(dc, old);
+    DeleteObject(twice);
+    EXPECT_EQ(Width(u"12345"), digits);
 }
 
 TEST_F(GdiText, DrawTextPlacesTheCellAsTheFlagsSay)

@@ -1,6 +1,7 @@
 // Sends, timers and quits against the loops a window's owner can be in.
 #include <gtest/gtest.h>
 
+#include <QAbstractEventDispatcher>
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QTimer>
@@ -370,6 +371,33 @@ TEST(GuiLoop, GetMessageOnTheGuiThreadKeepsToolkitEventsFlowing)
     ASSERT_TRUE(GetMessageW(&msg, w, 0, 0));
     EXPECT_TRUE(toolkitTimer);
     EXPECT_EQ(msg.message, (UINT)WM_USER + 3);
+    DestroyWindow(w);
+}
+
+// A window timer on the GUI thread is waited for: the thread wakes about once per tick, rather
+// than arming the toolkit's timer short of the due time and polling out the rest of it.
+TEST(GuiLoop, ATimerIsWaitedForNotPolled)
+{
+    MessageRecorder rec;
+    HWND w = rec.Create();
+    int ticks = 0;
+    rec.SetHandler([&](HWND h, UINT m, WPARAM id, LPARAM, LRESULT&) {
+        if (m == WM_TIMER && id == 3 && ++ticks == 20) {
+            KillTimer(h, 3);
+            PostQuitMessage(0);
+        }
+        return false;
+    });
+    int wakes = 0;
+    auto counter = QObject::connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::awake,
+                                    [&] { ++wakes; });
+    SetTimer(w, 3, 7, nullptr);
+    MSG msg;
+    while (GetMessageW(&msg, 0, 0, 0))
+        DispatchMessageW(&msg);
+    QObject::disconnect(counter);
+    EXPECT_EQ(ticks, 20);
+    EXPECT_LE(wakes, 3 * ticks) << "wake-ups for " << ticks << " ticks";
     DestroyWindow(w);
 }
 

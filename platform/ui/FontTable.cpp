@@ -1,5 +1,6 @@
 // The one table of the system's font faces and the GDI metrics they are given.
 #include <QFontInfo>
+#include <QHash>
 #include <QFontMetricsF>
 
 #include <cmath>
@@ -101,9 +102,32 @@ QString MappedFamily(const QString& face, int charSet, bool* cjk, bool* bold)
     return QStringLiteral("Liberation Sans");
 }
 
+struct AdvanceCache {
+    std::mutex lock;
+    QHash<QString, int> widths;
+};
+
 int FontInfo::Advance(const QString& s) const
 {
-    return fm ? fm->horizontalAdvance(s) : 0;
+    if (!fm)
+        return 0;
+    // Shaping a text to measure it costs as much as drawing it: short texts keep their width.
+    constexpr qsizetype kLongest = 24;
+    constexpr qsizetype kKept = 4096;
+    if (!advances || s.size() > kLongest)
+        return fm->horizontalAdvance(s);
+    {
+        std::lock_guard<std::mutex> l(advances->lock);
+        auto it = advances->widths.constFind(s);
+        if (it != advances->widths.constEnd())
+            return *it;
+    }
+    int w = fm->horizontalAdvance(s);
+    std::lock_guard<std::mutex> l(advances->lock);
+    if (advances->widths.size() >= kKept)
+        advances->widths.clear();
+    advances->widths.insert(s, w);
+    return w;
 }
 
 std::shared_ptr<const FontInfo> ResolveFont(const LOGFONTW& lfIn)
@@ -185,6 +209,7 @@ std::shared_ptr<const FontInfo> ResolveFont(const LOGFONTW& lfIn)
     }
     fi->glyphAscent = fi->ascent;
     fi->angle = lf.lfEscapement / 10.0;
+    fi->advances = std::make_shared<AdvanceCache>();
 
     std::lock_guard<std::mutex> lock(m);
     auto [it, inserted] = cache.emplace(key, fi);

@@ -79,6 +79,8 @@ std::shared_ptr<GdiObject> GetObj(HGDIOBJ h);
 
 // ---- fonts ----
 
+struct AdvanceCache;
+
 struct FontInfo {
     LOGFONTW lf{};
     QFont qfont;
@@ -89,6 +91,9 @@ struct FontInfo {
     int glyphAscent = 0; // where the font's own baseline sits below the cell top
     double angle = 0;    // degrees, counter-clockwise
     bool cjkFace = false;
+    // Widths of short texts already measured (the lists draw the same numbers over and over, and
+    // each is measured to be placed, then again to be drawn); none for a font made elsewhere.
+    std::shared_ptr<AdvanceCache> advances;
     int Advance(const QString& s) const;
 };
 

@@ -1,6 +1,7 @@
 #include "platform/webview/WebBrowser.h"
 
 #include <QApplication>
+#include <QOpenGLContext>
 #include <QString>
 #include <QThread>
 
@@ -15,6 +16,13 @@
 #include "platform/Process.h"
 #include "platform/webview/UrlPolicy.h"
 #include "platform/webview/WebEngineLink.h"
+
+// The toolkit's own hooks for the context every GL context of the process shares with, as the web
+// engine reads it.
+QT_BEGIN_NAMESPACE
+Q_GUI_EXPORT void qt_gl_set_global_share_context(QOpenGLContext* context);
+Q_GUI_EXPORT QOpenGLContext* qt_gl_global_share_context();
+QT_END_NAMESPACE
 
 namespace {
 
@@ -36,6 +44,25 @@ std::map<QString, HtmlResource>& Resources()
     return r;
 }
 
+// The engine hands its frames to the toolkit through a GL context shared process-wide. The
+// application made none at start (the windows are raster, and it would map the GL driver for
+// every run), so it is made here, before the engine loads and looks for it.
+void ShareGlContexts()
+{
+    if (qt_gl_global_share_context() != nullptr)
+        return;
+    auto* context = new QOpenGLContext;
+    context->setFormat(QSurfaceFormat::defaultFormat());
+    if (!context->create())
+        QvLog("browser: no shared GL context; pages are drawn without it");
+    qt_gl_set_global_share_context(context);
+    qAddPostRoutine([] {
+        QOpenGLContext* shared = qt_gl_global_share_context();
+        qt_gl_set_global_share_context(nullptr);
+        delete shared;
+    });
+}
+
 // The engine module beside this library, loaded once, on the first control.
 QvCreateWebEngineFn EngineEntry()
 {
@@ -48,6 +75,7 @@ QvCreateWebEngineFn EngineEntry()
             if (cut != std::string::npos)
                 path = lib.substr(0, cut + 1) + path;
         }
+        ShareGlContexts();
         void* module = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
         if (!module) {
             QvLog("browser: the web engine cannot be loaded (%s)", dlerror());

@@ -12,6 +12,7 @@ class CArchive;
 class CMenu;
 class CKLineWnd;
 struct ATTLineViewInfo;
+struct _DM_REQ_DATA;
 
 // Messages of the pane.
 enum
@@ -116,6 +117,16 @@ public:
     CATTFigure* FindComparison();
     CATTFigure* FindComparison(const CString& code, int market);
     void RefreshComparison();
+    // A comparison figure's bars asked of the local store: its own security and period over the
+    // pane's range, unadjusted, today merged. The library's kind follows the figure's period type.
+    void FillComparisonRequest(const CATTFigure* figure, _DM_REQ_DATA& req) const;
+    static DWORD ComparisonDataKind(const CATTFigure* figure);
+    // The compared security is the figure's own record's (code and market word), as it is stored.
+    static CString ComparisonCode(const CATTFigure* figure);
+    // Offered without a caller: the figure's bars loaded (none when the store has none), the
+    // main-chart style applied, the unit's time axis rebuilt and the main axis as long as it.
+    // True when bars came.
+    bool LoadComparison(CATTFigure* figure);
     static int MonthsBetween(int a, int b) { return (a / 10000 - b / 10000) * 12 + (a / 100 % 100 - b / 100 % 100); }
     void SetFiguresData();
     void SetMainStyle(int style);
@@ -210,6 +221,14 @@ public:
     void UpdateMenuItems(CMenu* popup);
     void EditIndicatorParams();
     void DeleteIndicator();
+    // Offered without a caller: the selected price chart (code 10, holding its parameter block)
+    // removed. Alone in its pane its row goes while the unit shows more rows; the main row, which
+    // holds the unit's bars, and a last row stay with a message. Beside other figures it leaves
+    // the list and the pane binds again.
+    void RemoveSelectedPriceChart();
+    // Offered without a caller: the previous or the next security of the main frame's current
+    // list opened as a security by the frame's keyboard dispatcher; false without a neighbour.
+    bool ShowListNeighbour(bool next);
     void SendRefreshKey();
     // The next-day hint mode of command 32930, one for the program.
     static bool& NextDayHintMode();

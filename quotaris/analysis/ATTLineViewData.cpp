@@ -476,24 +476,11 @@ void CATTLineView::SetFiguresData()
             ApplyMainStyle(f, m_nMainStyle);
         } else if (att == 43) {
             _DM_REQ_DATA req{};
-            req.market = uint16_t(f->m_cmp.wMarket);
-            const CString code(f->m_cmp.szCode);
-            FillCode(req.code, 21, code);
-            req.date = m_nRangeBegin;
-            req.beginTime = 200000;
-            req.endDate = m_nRangeEnd;
-            req.endTime = 195959;
-            req.tickMode = m_nRangeMode;
-            req.spanKind = uint32_t(m_nSpanUnit);
-            req.count = m_nRangeMode == 1 ? m_nMaxBars : m_nRangeMode == 2 ? m_nSpan : 0;
-            req.period = f->m_cmp.nPeriod;
-            req.includeToday = 1;
-            // The figure's period type names the library's kind.
-            const DWORD kind = f->m_cmp.nDataKind == 8 ? DM_HISMINDATA : DM_DAYDATA;
+            FillComparisonRequest(f, req);
             CDataMng* store = kline::Store();
-            auto* block = store && !code.IsEmpty()
-                              ? static_cast<DM_RET_UNIKDATA*>(store->GetData(kind, GetSafeHwnd(), &req))
-                              : nullptr;
+            auto* block = store && req.code[0] ? static_cast<DM_RET_UNIKDATA*>(
+                                                     store->GetData(ComparisonDataKind(f), GetSafeHwnd(), &req))
+                                               : nullptr;
             if (block && block->count > 0 && block->data) {
                 f->SetData(block->data, block->count, 43, &f->m_cmp);
                 ApplyMainStyle(f, f->m_cmp.nValue);
@@ -981,7 +968,8 @@ CATTFigure* CATTLineView::FindComparison()
 CATTFigure* CATTLineView::FindComparison(const CString& code, int market)
 {
     for (INT_PTR i = 0; i < m_arrFigures.GetSize(); ++i)
-        if (CATTFigure* f = m_arrFigures[i]; f->GetATT() == 43 && f->m_strCode == code && f->m_nMarket == market)
+        if (CATTFigure* f = m_arrFigures[i];
+            f->GetATT() == 43 && ComparisonCode(f) == code && WORD(f->m_cmp.wMarket) == WORD(market))
             return f;
     return nullptr;
 }
@@ -994,4 +982,62 @@ void CATTLineView::RefreshComparison()
         SetFiguresData();
     else if (m_nDataKind == 8)
         m_bNeedMore = 0;
+}
+
+void CATTLineView::FillComparisonRequest(const CATTFigure* f, _DM_REQ_DATA& req) const
+{
+    req = _DM_REQ_DATA{};
+    req.market = uint16_t(f->m_cmp.wMarket);
+    FillCode(req.code, 21, ComparisonCode(f));
+    req.date = m_nRangeBegin;
+    req.beginTime = 200000;
+    req.endDate = m_nRangeEnd;
+    req.endTime = 195959;
+    req.tickMode = m_nRangeMode;
+    req.spanKind = uint32_t(m_nSpanUnit);
+    req.count = m_nRangeMode == 1 ? m_nMaxBars : m_nRangeMode == 2 ? m_nSpan : 0;
+    req.period = f->m_cmp.nPeriod;
+    req.exRights = 0;
+    req.includeToday = 1;
+}
+
+CString CATTLineView::ComparisonCode(const CATTFigure* f)
+{
+    char code[sizeof f->m_cmp.szCode + 1] = {};
+    memcpy(code, f->m_cmp.szCode, sizeof f->m_cmp.szCode);
+    return CString(code);
+}
+
+DWORD CATTLineView::ComparisonDataKind(const CATTFigure* f)
+{
+    // The figure keeps a period type (8 minutes, else day-based), as the price chart's record does.
+    return f->m_cmp.nDataKind == 8 ? DM_HISMINDATA : DM_DAYDATA;
+}
+
+bool CATTLineView::LoadComparison(CATTFigure* f)
+{
+    if (!f || f->GetATT() != 43)
+        return false;
+    _DM_REQ_DATA req{};
+    FillComparisonRequest(f, req);
+    CDataMng* store = kline::Store();
+    auto* block = store && req.code[0] ? static_cast<DM_RET_UNIKDATA*>(
+                                             store->GetData(ComparisonDataKind(f), GetSafeHwnd(), &req))
+                                       : nullptr;
+    const bool loaded = block && block->count > 0 && block->data;
+    // The figure takes over the bars; the block itself is ours.
+    if (loaded) {
+        f->SetData(block->data, block->count, 43, &f->m_cmp);
+    } else {
+        f->SetData(nullptr, 0, 43, &f->m_cmp);
+        if (block)
+            delete[] block->data;
+    }
+    delete block;
+    ApplyMainStyle(f, m_nMainStyle);
+    if (CKLineWnd* unit = Unit()) {
+        unit->RebuildTimeAxis();
+        AxisParam().nBarCount = int(unit->m_arrTimeAxis.GetSize());
+    }
+    return loaded;
 }

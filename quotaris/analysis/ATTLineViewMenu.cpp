@@ -388,3 +388,45 @@ void CATTLineView::DeleteIndicator()
     }
     delete f;
 }
+
+void CATTLineView::RemoveSelectedPriceChart()
+{
+    if (m_nSelFigure < 0 || m_nSelFigure >= m_arrFigures.GetSize())
+        return;
+    CATTFigure* f = m_arrFigures[m_nSelFigure];
+    if (f->GetATT() != 10 || !f->GetParam())
+        return;
+    CKLineWnd* unit = Unit();
+    if (m_arrFigures.GetSize() == 1) {
+        if (unit && m_nRow > 0 && unit->GetShownRowCount() > 1) {
+            unit->RemoveRow(m_nRow);
+            unit->RecalcPaneHeights();
+        } else {
+            AfxMessageBox(u"Cannot remove the last view in current frame window!");
+        }
+        return;
+    }
+    m_arrFigures.RemoveAt(m_nSelFigure);
+    m_nSelFigure = -1;
+    SetFiguresData();
+    delete f;
+}
+
+bool CATTLineView::ShowListNeighbour(bool next)
+{
+    CMainFrame* frame = kline::MainFrame();
+    if (!frame)
+        return false;
+    CString code;
+    int market = 0;
+    // The frame steps its list with the list parameter as the board type, as its own browsing does.
+    if (next)
+        frame->GetNextCode(frame->m_nListParam, m_strCode, m_nMarket, code, market, frame->m_nListKind,
+                           frame->m_nListParam);
+    else
+        frame->GetPrevCode(m_strCode, m_nMarket, code, market, frame->m_nListKind, frame->m_nListParam);
+    if (code.IsEmpty())
+        return false;
+    frame->ExecuteKeyboardCommand(2, market, code, nullptr);
+    return true;
+}

@@ -56,7 +56,7 @@ bool CATTLineView::GetHoverText(int x, int y, CString& text)
         CString part;
         if (f->GetATT() == 43) {
             WCHAR other[64] = {};
-            GetSecurityName(other, f->m_strCode, WORD(f->m_nMarket));
+            GetSecurityName(other, ComparisonCode(f), WORD(f->m_cmp.wMarket));
             part.Format(u" %s  [对比]\n", other);
             text += part;
         }

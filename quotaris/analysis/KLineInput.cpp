@@ -29,13 +29,26 @@ CPoint ToPane(CWnd* from, CWnd* to, CPoint pt)
     to->ScreenToClient(&pt);
     return pt;
 }
+
+// Auto-scroll's 20 ms timer (101) runs only while there is a speed to scroll at: idle, it would
+// wake the GUI thread fifty times a second for nothing.
+void SetAutoScroll(CKLineWnd* unit, int speed)
+{
+    if (speed != 0 && unit->m_nAutoScroll == 0)
+        unit->SetTimer(101, 20, nullptr);
+    else if (speed == 0 && unit->m_nAutoScroll != 0)
+        unit->KillTimer(101);
+    unit->m_nAutoScroll = speed;
+}
 } // namespace
 
 void CKLineWnd::OnTimer(UINT_PTR id)
 {
     if (id == 101) {
-        if (m_nAutoScroll == 0)
+        if (m_nAutoScroll == 0) {
+            KillTimer(101);
             return;
+        }
         const DWORD now = GetTickCount();
         const DWORD period = DWORD(m_nAutoScroll > 0 ? m_nAutoScroll : -m_nAutoScroll);
         if (now - m_dwLastScroll > period) {
@@ -81,7 +94,7 @@ void CKLineWnd::OnMouseMove(UINT flags, CPoint point)
     CATTLineView* cur = GetCurView();
     if (m_nCursorMode == 1) {
         if (!client.PtInRect(point) && !m_bButtonDown) {
-            m_nAutoScroll = point.y >= client.top && point.y < client.bottom ? (point.x >= client.left ? 5 : -5) : 0;
+            SetAutoScroll(this, point.y >= client.top && point.y < client.bottom ? (point.x >= client.left ? 5 : -5) : 0);
         } else {
             // The cross-hair follows the bar under the mouse in every row, as an XOR overlay.
             for (int i = 0; i < rows; ++i)
@@ -91,7 +104,7 @@ void CKLineWnd::OnMouseMove(UINT flags, CPoint point)
                 kline::ShowDetail(true);
                 if (cur)
                     cur->FeedDetailWnd();
-                m_nAutoScroll = 0;
+                SetAutoScroll(this, 0);
             }
             if (cur)
                 cur->BroadcastSelectedDate();
@@ -214,7 +227,7 @@ void CKLineWnd::OnLButtonUp(UINT, CPoint)
     ReleaseCapture();
     m_bButtonDown = false;
     m_hPressPane = 0;
-    m_nAutoScroll = 0;
+    SetAutoScroll(this, 0);
     for (INT_PTR i = 0; i < m_arrPanes.GetSize(); ++i)
         m_arrPanes[i]->m_bMouseState[1] = 0;
     if (m_bSelectMode && m_bRangeSelect) {

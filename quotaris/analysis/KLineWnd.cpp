@@ -147,7 +147,7 @@ int CKLineWnd::OnCreate(LPCREATESTRUCT cs)
     RefreshAllPanes();
     if (CMainFrame* frame = kline::MainFrame(); frame && !frame->m_strCurCode.IsEmpty())
         SetStock(frame->m_strCurCode, frame->m_nCurMarket);
-    SetTimer(101, 20, nullptr);
+    // Auto-scroll's timer 101 starts with a speed to scroll at (KLineInput.cpp).
     SetTimer(102, 500, nullptr);
     SetTimer(1, 6000, nullptr);
     return 0;

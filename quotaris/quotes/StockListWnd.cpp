@@ -273,7 +273,10 @@ void CStockListWnd::ClearRows(bool deleteItems)
 {
     // Row keys live in the rows' hash codes: removing the rows frees them.
     if (deleteItems)
+    {
         m_list.DeleteAllItem();
+        m_bRowsReshaped = true;
+    }
 }
 
 CStockListBodyItem* CStockListWnd::FindQuoteRow(int market, const CString& code)
@@ -419,6 +422,7 @@ void CStockListWnd::AddQuoteRow(const CString& code, const QUOTEREC& rec)
     key.Format(u"%d.%s", (int)rec.market, (LPCWSTR)code);
     m_list.GetRows()->Add(row);
     row->SetHashCode(key);
+    m_bRowsReshaped = true;
 }
 
 void CStockListWnd::UpdateQuoteRow(const QUOTEREC& rec, CStockListBodyItem* row)
@@ -526,6 +530,7 @@ void CStockListWnd::AddBoardRow(const CString& name, const BANKUAIDATA& board)
     key.Format(u"%d.bk%04d", (int)MARKET_BK, board.quote.id);
     m_list.GetRows()->Add(row);
     row->SetHashCode(key);
+    m_bRowsReshaped = true;
 }
 
 void CStockListWnd::UpdateBoardRow(const BANKUAIDATA& board, CStockListBodyItem* row)
@@ -542,6 +547,7 @@ void CStockListWnd::ShowList(int kind, int id, int sortColumn, int order, bool r
 {
     if (!m_bShown || !m_bCreated)
         return;
+    m_bRefreshDue = false;
     CQuoteMng* mng = Mng();
     const int keptColumn = m_list.IsSorted() ? m_list.GetSortColumn() : -1;
     const bool keptDescending = m_list.IsSortDescending();
@@ -646,7 +652,11 @@ void CStockListWnd::ShowList(int kind, int id, int sortColumn, int order, bool r
             m_list.SortItems(keptColumn, keptDescending, 0);  // removing the rows forgot the order
     }
     m_list.PositionScrollBars();
-    m_list.Invalidate(FALSE);
+    // A load that only rewrote cells has invalidated the rows it changed (and a re-sort the rows
+    // it moved): the other rows keep their pixels.
+    if (m_bRowsReshaped || sortColumn >= 0)
+        m_list.Invalidate(FALSE);
+    m_bRowsReshaped = false;
 }
 
 int CStockListWnd::SortColumnOfField(int field)
@@ -710,7 +720,7 @@ LRESULT CStockListWnd::ProcessCommand(UINT id, LPARAM param)
     {
     case UCMD_QUOTEUPDATE:
         if (m_bShown && m_bTabActive)
-            ShowList(m_nListKind, m_nListId, -1, 1, false);
+            RefreshRows();
         return 1;
     case UCMD_SHOWLIST:
     {
@@ -735,8 +745,14 @@ LRESULT CStockListWnd::ProcessCommand(UINT id, LPARAM param)
         return 1;
     }
     case UCMD_LISTREPAINT:
+        // Out of sight the unit repaints when it is shown again.
         if (m_bShown && m_bTabActive)
-            Invalidate(TRUE);
+        {
+            if (m_bOutOfSight)
+                m_bRepaintDue = true;
+            else
+                Invalidate(TRUE);
+        }
         return 1;
     case UCMD_LISTRELOAD:
         if (m_nListKind == LISTKIND_FAVORITE0)
@@ -754,8 +770,40 @@ LRESULT CStockListWnd::OnEngineData(UINT type, LPARAM)
 {
     // List pushes count, like quote updates, only for a list the user sees.
     if (type == 14 && m_bShown && m_bTabActive)
-        ShowList(m_nListKind, m_nListId, -1, 1, false);
+        RefreshRows();
     return 0;
+}
+
+void CStockListWnd::RefreshRows()
+{
+    if (m_bOutOfSight)
+        m_bRefreshDue = true;
+    else
+        ShowList(m_nListKind, m_nListId, -1, 1, false);
+}
+
+void CStockListWnd::SetInSight(bool inSight)
+{
+    m_bOutOfSight = !inSight;
+    if (!inSight)
+        return;
+    if (m_bRefreshDue && m_bShown && m_bTabActive)
+        ShowList(m_nListKind, m_nListId, -1, 1, false);
+    if (m_bRepaintDue)
+    {
+        m_bRepaintDue = false;
+        Invalidate(TRUE);
+    }
+}
+
+void CStockListWnd::OnMDIActivate(BOOL activate, CWnd*, CWnd*)
+{
+    SetInSight(activate != 0);
+}
+
+void CStockListWnd::OnStyleChange(bool shown)
+{
+    SetInSight(shown);
 }
 
 LRESULT CStockListWnd::OnTabActivate(WPARAM wParam, LPARAM)

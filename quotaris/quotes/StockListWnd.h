@@ -77,6 +77,8 @@ public:
 
 protected:
     void CustomDraw(CPaintDC* dc) override;
+    void OnMDIActivate(BOOL activate, CWnd* activated, CWnd* deactivated) override;
+    void OnStyleChange(bool shown) override;
     BOOL OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* result) override;
     BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
 
@@ -116,6 +118,10 @@ private:
     CString KeyOfRow(int row);
     static bool ParseKey(const CString& key, int& market, CString& code);
     void ReloadKeepingSelection(int row);
+    // A push or a quote update: the rows are refreshed now when the unit is in sight, else when
+    // its page or style shows it again.
+    void RefreshRows();
+    void SetInSight(bool inSight);
 
     CStockListBody m_list;
     CFont m_fontSystem, m_fontArial, m_fontSong;
@@ -127,6 +133,14 @@ private:
     bool m_bShown = false;
     bool m_bScreening = false;
     bool m_bCreated = false;
+    // Out of sight: its page is not the active one or its style left it. It takes no refresh then
+    // (no cell writes, no invalidation, no paint) and refreshes once when it is shown again.
+    bool m_bOutOfSight = false;
+    bool m_bRefreshDue = false;
+    bool m_bRepaintDue = false;
+    // Rows added or removed since the last load: the load repaints the whole list, not only the
+    // rows whose cells it wrote.
+    bool m_bRowsReshaped = false;
     // The right-clicked row, kept by its key: pushes re-sort the rows while the menu is open.
     CString m_strSelectedKey;
     int m_nMenuId = IDR_LIST_MENU;

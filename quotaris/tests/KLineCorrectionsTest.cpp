@@ -1,7 +1,9 @@
 // The K-line chart where the user sees or keeps something: the titles follow the bar under the
 // cross-hair, every road to another period drops the old period's signals, the value popup is
 // fed again when the bars under it change, F6 and the scroll position of the unit.
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 
@@ -494,10 +496,11 @@ TEST_F(KLineCorrectionsTest, TheRowOperationsOfferedWithoutACaller)
              ASSERT_EQ(3, p->m_arrFigures.GetSize());
              CATTFigure* first = p->m_arrFigures[1];
              CATTFigure* second = p->m_arrFigures[2];
-             first->m_strCode = u"600010";
-             first->m_nMarket = MARKET_SH;
-             second->m_strCode = u"000001";
-             second->m_nMarket = MARKET_SZ;
+             // The compared security as a restored figure holds it: in its own record.
+             strcpy(first->m_cmp.szCode, "600010");
+             first->m_cmp.wMarket = short(MARKET_SH);
+             strcpy(second->m_cmp.szCode, "000001");
+             second->m_cmp.wMarket = short(MARKET_SZ);
              EXPECT_EQ(first, p->FindComparison());
              EXPECT_EQ(second, p->FindComparison(u"000001", MARKET_SZ));
              EXPECT_EQ(nullptr, p->FindComparison(u"000001", MARKET_SH));
@@ -526,4 +529,195 @@ TEST_F(KLineCorrectionsTest, TheRowOperationsOfferedWithoutACaller)
         c.run(*unit);
         unit.reset();
     }
+}
+
+// The selected price chart removed: alone in a lower row the row goes; alone in the main row or
+// in the last shown row it stays, with the message; beside another figure it leaves the list and
+// the pane binds its other figures again. A price chart never bound has no parameter block and
+// stays.
+TEST_F(KLineCorrectionsTest, TheSelectedPriceChartLeavesItsRowOrItsPane)
+{
+    Security("600000", 300);
+    MakeUnit();
+    unit->SetStock(u"600000", MARKET_SH);
+    const std::u16string kLastView = u"Cannot remove the last view in current frame window!";
+    auto removeFirst = [](CATTLineView* p) {
+        p->m_nSelFigure = 0;
+        p->RemoveSelectedPriceChart();
+    };
+
+    // One row: the price chart alone stays.
+    unit->ResetToSingleRow();
+    ASSERT_EQ(1, unit->GetShownRowCount());
+    ASSERT_EQ(1, Main()->m_arrFigures.GetSize());
+    ASSERT_NE(nullptr, Main()->m_arrFigures[0]->GetParam());
+    {
+        qvtest::MessageBoxAnswers boxes({IDOK});
+        removeFirst(Main());
+        ASSERT_EQ(1u, boxes.Texts().size());
+        EXPECT_EQ(kLastView, boxes.Texts()[0]);
+    }
+    EXPECT_EQ(1, Main()->m_arrFigures.GetSize());
+    EXPECT_EQ(1, unit->GetShownRowCount());
+
+    // Three rows, a price chart alone in the lowest: its row goes, the main row keeps its chart.
+    unit->SetSubRowCount(3);
+    ASSERT_EQ(3, unit->GetShownRowCount());
+    CATTLineView* low = unit->Pane(2);
+    low->DeleteAllFigures();
+    low->AddAnalysisTechnique(10);
+    removeFirst(low);
+    EXPECT_EQ(3, unit->GetShownRowCount()) << "not bound yet: no parameter block";
+    low->SetFiguresData();
+    ASSERT_NE(nullptr, low->m_arrFigures[0]->GetParam());
+    {
+        qvtest::MessageBoxAnswers boxes;
+        removeFirst(low);
+        EXPECT_TRUE(boxes.Texts().empty());
+    }
+    EXPECT_EQ(2, unit->GetShownRowCount());
+    {
+        qvtest::MessageBoxAnswers boxes({IDOK});
+        removeFirst(Main());
+        ASSERT_EQ(1u, boxes.Texts().size()) << "the main row holds the unit's bars";
+    }
+    EXPECT_EQ(2, unit->GetShownRowCount());
+    ASSERT_EQ(1, Main()->m_arrFigures.GetSize());
+
+    // Beside a moving average: the price chart leaves the list, the average is bound again.
+    CATTLineView* p = Main();
+    p->AddAnalysisTechnique(3);
+    p->SetFiguresData();
+    ASSERT_EQ(2, p->m_arrFigures.GetSize());
+    CATTFigure* average = p->m_arrFigures[1];
+    average->m_pBars = nullptr;
+    average->m_nBarCount = 0;
+    removeFirst(p);
+    ASSERT_EQ(1, p->m_arrFigures.GetSize());
+    EXPECT_EQ(average, p->m_arrFigures[0]);
+    EXPECT_EQ(-1, p->m_nSelFigure);
+    EXPECT_EQ(p->m_nBarCount, average->m_nBarCount) << "bound again";
+    EXPECT_EQ(p->m_pBars, average->m_pBars);
+    // The chart still draws and scrolls without its candles.
+    unit->RefreshAllPanes();
+    p->UpdateWindow();
+    qvtest::KeyDown(p->GetSafeHwnd(), VK_LEFT);
+    qvtest::KeyUp(p->GetSafeHwnd(), VK_LEFT);
+    qvtest::PumpMessages();
+}
+
+// A comparison figure's bars: the request laid out as the store's record (_DM_REQ_DATA) wants it,
+// the compared security's bars as the store holds them, the unit's axis over both securities;
+// a security the store lacks leaves the figure without bars and the axis to the chart's own.
+TEST_F(KLineCorrectionsTest, AComparisonFigureLoadsItsOwnSecuritysBarsOverThePanesRange)
+{
+    Security("600000", 300);
+    MakeUnit();
+    unit->SetStock(u"600000", MARKET_SH);
+    CATTLineView* p = Main();
+    ASSERT_EQ(300, p->m_nBarCount);
+    p->AddAnalysisTechnique(43);
+    CATTFigure* f = p->m_arrFigures[p->m_arrFigures.GetSize() - 1];
+    ASSERT_EQ(43u, f->GetATT());
+
+    // The request: the record's offsets, the pane's range, the figure's security and period.
+    auto i32 = [](const BYTE* r, int at) {
+        int32_t v;
+        memcpy(&v, r + at, 4);
+        return v;
+    };
+    strcpy(f->m_cmp.szCode, "000002");
+    f->m_cmp.wMarket = short(MARKET_SZ);
+    f->m_cmp.nDataKind = 9;
+    f->m_cmp.nPeriod = 2;
+    unit->m_nExRights = 1;
+    p->m_nRangeBegin = 20200105;
+    p->m_nRangeEnd = 20211231;
+    p->m_nSpanUnit = 3;
+    p->m_nMaxBars = 500;
+    p->m_nSpan = 7;
+    const struct
+    {
+        int mode, count;
+    } modes[] = {{1, 500}, {2, 7}, {3, 0}};
+    for (const auto& m : modes) {
+        SCOPED_TRACE(m.mode);
+        p->m_nRangeMode = m.mode;
+        _DM_REQ_DATA req;
+        memset(&req, 0xCC, sizeof req);
+        p->FillComparisonRequest(f, req);
+        const BYTE* r = reinterpret_cast<const BYTE*>(&req);
+        uint16_t market;
+        memcpy(&market, r, 2);
+        EXPECT_EQ(MARKET_SZ, market);
+        char16_t code[21];
+        memcpy(code, r + 2, sizeof code);
+        EXPECT_EQ(std::u16string(u"000002"), std::u16string(code));
+        EXPECT_EQ(20200105, i32(r, 44));
+        EXPECT_EQ(200000, i32(r, 48));
+        EXPECT_EQ(20211231, i32(r, 52));
+        EXPECT_EQ(195959, i32(r, 56));
+        EXPECT_EQ(m.mode, i32(r, 60));
+        EXPECT_EQ(3, i32(r, 64));
+        EXPECT_EQ(m.count, i32(r, 68));
+        EXPECT_EQ(2, i32(r, 72)) << "the figure's own period";
+        EXPECT_EQ(0, i32(r, 76)) << "not adjusted, whatever the unit's mode";
+        EXPECT_EQ(1, r[80]) << "today merged";
+    }
+    EXPECT_EQ(DWORD(DM_DAYDATA), CATTLineView::ComparisonDataKind(f));
+    f->m_cmp.nDataKind = 8;
+    EXPECT_EQ(DWORD(DM_HISMINDATA), CATTLineView::ComparisonDataKind(f));
+    unit.reset();
+
+    // The compared security: 60 days from the date of the chart's bar 280 on. Its prices follow
+    // the chart's first 60 bars (the same generator), its dates the chart's bar 280 onwards.
+    MakeUnit();
+    unit->SetStock(u"600000", MARKET_SH);
+    p = Main();
+    ASSERT_EQ(300, p->m_nBarCount);
+    WriteDays(u"600001", 60, p->m_pBars[280].date);
+    p->AddAnalysisTechnique(43);
+    f = p->m_arrFigures[p->m_arrFigures.GetSize() - 1];
+    strcpy(f->m_cmp.szCode, "600001");
+    f->m_cmp.wMarket = short(MARKET_SH);
+    f->m_cmp.nDataKind = 9;
+    f->m_cmp.nPeriod = 1;
+    f->m_property.byStyle[0] = 2;  // a candle line
+    p->m_nMainStyle = 2;
+    ASSERT_TRUE(p->LoadComparison(f));
+    ASSERT_EQ(60, f->m_nBarCount);
+    for (int i = 0; i < 60; ++i) {
+        SCOPED_TRACE(i);
+        const UNIKDATA& b = f->m_pBars[i];
+        if (i < 20)
+            EXPECT_EQ(Bar(280 + i).date, b.date);
+        EXPECT_EQ(Bar(i).open, b.open);
+        EXPECT_EQ(Bar(i).high, b.high);
+        EXPECT_EQ(Bar(i).low, b.low);
+        EXPECT_EQ(Bar(i).close, b.close);
+        EXPECT_EQ(Bar(i).volume, b.volume);
+    }
+    EXPECT_GT(f->m_pBars[59].date, Bar(299).date);
+    EXPECT_EQ(340, unit->m_arrTimeAxis.GetSize()) << "the chart's 300 days and 40 later ones";
+    EXPECT_EQ(340, p->AxisParam().nBarCount);
+    EXPECT_EQ(8, f->m_property.byStyle[0]) << "the chart's style (美国线): the candle line drawn as bars";
+    // The hover text names the compared security by its quote record.
+    QUOTEREC q{};
+    q.market = MARKET_SH;
+    strcpy(q.code, "600001");
+    strcpy(q.name, "CMP001");
+    quotes->m_cacheSH.Append(q);
+    CString hover;
+    ASSERT_TRUE(p->GetHoverText(p->BarToX(290), 50, hover));
+    EXPECT_NE(-1, hover.Find(u" CMP001  [对比]\n")) << QvToUtf8(hover);
+
+    // A security the store does not hold: no bars, the axis back to the chart's own.
+    strcpy(f->m_cmp.szCode, "600009");
+    EXPECT_FALSE(p->LoadComparison(f));
+    EXPECT_EQ(0, f->m_nBarCount);
+    EXPECT_EQ(nullptr, f->m_pBars);
+    EXPECT_EQ(300, unit->m_arrTimeAxis.GetSize());
+    EXPECT_EQ(300, p->AxisParam().nBarCount);
+    p->Invalidate();
+    p->UpdateWindow();
 }

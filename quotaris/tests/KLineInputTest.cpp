@@ -27,6 +27,20 @@ void PumpFor(int ms)
     }
 }
 
+// Whether the unit's auto-scroll timer (101) came due during a pause of 60 ms: its ticks are
+// taken from the queue and handled.
+bool AutoScrollTicked(CWnd* unit)
+{
+    std::this_thread::sleep_for(std::chrono::milliseconds(60));
+    bool ticked = false;
+    MSG msg;
+    while (PeekMessageW(&msg, unit->GetSafeHwnd(), WM_TIMER, WM_TIMER, PM_REMOVE)) {
+        ticked |= msg.wParam == 101;
+        DispatchMessageW(&msg);
+    }
+    return ticked;
+}
+
 // A y of the chart at x where no indicator line is hit.
 int FreeY(CATTLineView* p, int x)
 {
@@ -122,7 +136,9 @@ TEST_F(KLineTest, TheWheelAutoScrollAndARangeSelectionMoveEveryRow)
     EXPECT_EQ(first - 4, a.nFirstVisible);
     EXPECT_EQ(first - 4, unit->Pane(1)->AxisParam().nFirstVisible);
 
-    // Cursor mode, the pointer held just right of the unit: one bar newer per tick.
+    // Cursor mode, the pointer held just right of the unit: one bar newer per tick. The 20 ms
+    // timer runs only then, not while nothing scrolls.
+    EXPECT_FALSE(AutoScrollTicked(unit.get()));
     unit->SetCursorMode(1);
     const int before = a.nFirstVisible;
     CRect rc;
@@ -134,7 +150,9 @@ TEST_F(KLineTest, TheWheelAutoScrollAndARangeSelectionMoveEveryRow)
     EXPECT_GT(a.nFirstVisible, before + 1);
     unit->SendMessage(WM_MOUSEMOVE, 0, MAKELPARAM(rc.right / 2, rc.Height() / 2));
     unit->SetCursorMode(0);
-    unit->m_nAutoScroll = 0;
+    unit->SendMessage(WM_LBUTTONUP, 0, MAKELPARAM(rc.right / 2, rc.Height() / 2));
+    EXPECT_EQ(0, unit->m_nAutoScroll);
+    EXPECT_FALSE(AutoScrollTicked(unit.get()));
 
     // A drag over the price chart selects a range; its menu's 区域放大 shows it in every row.
     CATTLineView* p = Main();

@@ -68,6 +68,32 @@ CStockListWnd* FindList(CWnd* root)
     return nullptr;
 }
 
+// Serves what other threads send (the quote worker's replies) and leaves posted messages, the
+// paints among them, in the queue: what a push invalidated is still there to be looked at.
+bool ServeSendsUntil(const std::function<bool()>& done, int timeoutMs)
+{
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (!done())
+    {
+        if (std::chrono::steady_clock::now() > end)
+            return false;
+        MSG msg;
+        PeekMessageW(&msg, 0, WM_APP + 0x3FF0, WM_APP + 0x3FF0, PM_NOREMOVE);
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return true;
+}
+
+// The values of a shown row's cells, from 现价 on.
+std::vector<double> RowValues(CStockListBody& list, int row)
+{
+    std::vector<double> values;
+    CStockListBodySubItemCollection* cells = list.GetRows()->GetVItem(row)->m_pSubItems;
+    for (int c = 3; c < cells->GetCount(); ++c)
+        values.push_back(cells->m_cells[(size_t)c]->GetValue());
+    return values;
+}
+
 }  // namespace
 
 class QuoteListProgramTest : public ProgramFixture
@@ -366,5 +392,176 @@ TEST_F(QuoteListProgramTest, PoolFromQuotesimShowsTheEntryWithoutPriceAndLeavesO
     list.UpdateWindow();
     qvtest::PumpMessages();
     qvtest::SaveWindowPng(frame->GetSafeHwnd(), "QuoteListProgram_Pool200_1920x1080");
+    EndProgram(frame);
+}
+
+TEST_F(QuoteListProgramTest, APushInvalidatesTheRowsItChangedAndNothingElse)
+{
+    CMainFrame* frame = StartProgram();
+    ASSERT_NE(nullptr, frame);
+    const size_t subscriptions = server->ListSubscriptionCount();
+    frame->SendMessage(WM_COMMAND, 33127, 0);
+    qvtest::PumpMessages();
+    CStockListWnd* unit = FindList(frame->MDIGetActive());
+    ASSERT_NE(nullptr, unit);
+    CStockListBody& list = unit->GetList();
+    ASSERT_TRUE(PumpUntil([&] { return server->ListSubscriptionCount() > subscriptions; }, 5000));
+    qvtest::PumpMessages();
+    list.UpdateWindow();
+    const int top = list.GetTopIndex();
+    const int shown = std::min(list.GetPageRows(), list.GetItemCount() - top);
+    ASSERT_GT(shown, 10);
+    std::vector<std::vector<double>> before;
+    for (int r = top; r < top + shown; ++r)
+        before.push_back(RowValues(list, r));
+    RECT none{};
+    ASSERT_FALSE(list.GetUpdateRect(&none)) << "nothing left to paint before the push";
+
+    // The next minute of the session: the list's own push carries every member anew.
+    const quotesim::SimStock* s = server->Market().FindCode(quotesim::SIM_SH, "600010");
+    ASSERT_NE(nullptr, s);
+    const float later = server->Market().PriceAt(*s, 61);
+    CStockListBodyItem* watched = list.GetRows()->GetHashItem(u"18515.600010");
+    ASSERT_NE(nullptr, watched);
+    server->FixMinute(61);
+    server->PushRound();
+    ASSERT_TRUE(ServeSendsUntil([&] { return (float)watched->m_pSubItems->m_cells[3]->GetValue() == later; }, 10000));
+    // The rest of the round (both markets' batches and the list push) is handed over too.
+    ServeSendsUntil([] { return false; }, 300);
+
+    HRGN region = CreateRectRgn(0, 0, 0, 0);
+    ASSERT_NE(NULLREGION, GetUpdateRgn(list.GetSafeHwnd(), region, FALSE));
+    CRect client;
+    list.GetClientRect(&client);
+    int changed = 0;
+    for (int r = top; r < top + shown; ++r)
+    {
+        RECT rc{};
+        ASSERT_TRUE(list.GetItemRect(r, &rc, 0));
+        const CRect band(client.left, rc.top, client.right, rc.bottom);
+        const bool differs = RowValues(list, r) != before[(size_t)(r - top)];
+        changed += differs ? 1 : 0;
+        EXPECT_EQ(differs, RectInRegion(region, &band) != FALSE) << "row " << r;
+    }
+    EXPECT_GT(changed, 0);
+    // Neither the header strip nor what lies below the last shown row waits for a paint.
+    RECT rc{};
+    ASSERT_TRUE(list.GetItemRect(top + shown - 1, &rc, 0));
+    const CRect header(client.left, client.top, client.right, client.top + list.GetHeaderHeight());
+    const CRect below(client.left, rc.bottom, client.right, client.bottom);
+    EXPECT_FALSE(RectInRegion(region, &header));
+    EXPECT_FALSE(RectInRegion(region, &below));
+    DeleteObject(region);
+
+    // The paint then brings the same pixels as a whole repaint.
+    qvtest::PumpMessages();
+    list.UpdateWindow();
+    const std::vector<uint32_t> partial = qvtest::ClientPixels(list.GetSafeHwnd());
+    list.Invalidate(FALSE);
+    list.UpdateWindow();
+    EXPECT_TRUE(partial == qvtest::ClientPixels(list.GetSafeHwnd()));
+    EndProgram(frame);
+}
+
+TEST_F(QuoteListProgramTest, AListOnAPageNotShownTakesNoPushAndCatchesUpWhenShownAgain)
+{
+    CMainFrame* frame = StartProgram();
+    ASSERT_NE(nullptr, frame);
+    frame->OpenPageTab(u"大盘分析", u"分时走势");
+    qvtest::PumpMessages();
+    const size_t subscriptions = server->ListSubscriptionCount();
+    frame->SendMessage(WM_COMMAND, 33127, 0);
+    qvtest::PumpMessages();
+    CStockListWnd* unit = FindList(frame->MDIGetActive());
+    ASSERT_NE(nullptr, unit);
+    CStockListBody& list = unit->GetList();
+    CFrameWnd* listPage = unit->GetParentFrame();
+    ASSERT_NE(nullptr, listPage);
+    ASSERT_TRUE(PumpUntil([&] { return server->ListSubscriptionCount() > subscriptions; }, 5000));
+    qvtest::PumpMessages();
+
+    // Esc: the page before comes to the front, the list's page stays open behind it with its
+    // subscription standing.
+    frame->SendMessage(WM_KEYDOWN, VK_ESCAPE, 1);
+    qvtest::PumpMessages();
+    ASSERT_EQ("大盘分析", ActivePage(frame));
+    EXPECT_FALSE(unit->IsShownInFrame());
+    EXPECT_GE(unit->GetSubscription(), 0) << "the page behind keeps its list subscribed";
+
+    const quotesim::SimStock* s = server->Market().FindCode(quotesim::SIM_SH, "600010");
+    ASSERT_NE(nullptr, s);
+    const float earlier = server->Market().PriceAt(*s, 60);
+    const float later = server->Market().PriceAt(*s, 150);
+    ASSERT_NE(earlier, later);
+    CStockListBodyItem* watched = list.GetRows()->GetHashItem(u"18515.600010");
+    ASSERT_NE(nullptr, watched);
+    ASSERT_EQ(earlier, (float)watched->m_pSubItems->m_cells[3]->GetValue());
+    server->FixMinute(150);
+    server->PushRound();
+    // The quote cache takes the round (each batch and the list push notify the list).
+    ASSERT_TRUE(ServeSendsUntil([&] {
+        const QUOTEREC* r = frame->FindRecord(MARKET_SH, s->index);
+        return r != nullptr && r->latest == later;
+    }, 10000));
+    ServeSendsUntil([] { return false; }, 300);
+    EXPECT_EQ(earlier, (float)watched->m_pSubItems->m_cells[3]->GetValue()) << "no cell written out of sight";
+    RECT dirty{};
+    EXPECT_FALSE(list.GetUpdateRect(&dirty)) << "nothing invalidated out of sight";
+
+    // The list's page in front again: its rows are the market's now, and they are painted.
+    frame->MDIActivate(listPage);
+    ASSERT_EQ("分类报价", ActivePage(frame));
+    EXPECT_TRUE(unit->IsShownInFrame());
+    EXPECT_EQ(later, (float)watched->m_pSubItems->m_cells[3]->GetValue());
+    EXPECT_TRUE(list.GetUpdateRect(&dirty));
+    qvtest::PumpMessages();
+    list.UpdateWindow();
+    const std::vector<uint32_t> caughtUp = qvtest::ClientPixels(list.GetSafeHwnd());
+    list.Invalidate(FALSE);
+    list.UpdateWindow();
+    EXPECT_TRUE(caughtUp == qvtest::ClientPixels(list.GetSafeHwnd()));
+    EndProgram(frame);
+}
+
+TEST_F(QuoteListProgramTest, APushThatChangesNoShownCellPaintsNothing)
+{
+    CMainFrame* frame = StartProgram();
+    ASSERT_NE(nullptr, frame);
+    const size_t subscriptions = server->ListSubscriptionCount();
+    frame->SendMessage(WM_COMMAND, 33127, 0);
+    qvtest::PumpMessages();
+    CStockListWnd* unit = FindList(frame->MDIGetActive());
+    ASSERT_NE(nullptr, unit);
+    CStockListBody& list = unit->GetList();
+    ASSERT_TRUE(PumpUntil([&] { return server->ListSubscriptionCount() > subscriptions; }, 5000));
+    // Sorted by 涨幅, as a user leaves it: every push re-sorts the rows.
+    ASSERT_TRUE(list.SortItems(4, true, 0));
+    qvtest::PumpMessages();
+    list.UpdateWindow();
+    const int top = list.GetTopIndex();
+
+    // A round of the same minute takes the current hand of the listed securities to 0 (their
+    // volume did not move); a second one carries what the rows show already.
+    const quotesim::SimStock* s = server->Market().FindCode(quotesim::SIM_SH, "600010");
+    ASSERT_NE(nullptr, s);
+    server->PushRound();
+    ASSERT_TRUE(PumpUntil([&] {
+        const QUOTEREC* r = frame->FindRecord(MARKET_SH, s->index);
+        return r != nullptr && r->curVolume == 0;
+    }, 10000));
+    PumpUntil([] { return false; }, 300);
+    list.UpdateWindow();
+    std::vector<std::vector<double>> before;
+    for (int r = top; r < top + list.GetPageRows() && r < list.GetItemCount(); ++r)
+        before.push_back(RowValues(list, r));
+    server->PushRound();
+    ServeSendsUntil([] { return false; }, 1000);
+    for (int r = top; r < top + (int)before.size(); ++r)
+        ASSERT_EQ(before[(size_t)(r - top)], RowValues(list, r)) << "row " << r;
+    RECT rc{};
+    EXPECT_FALSE(list.GetUpdateRect(&rc)) << "the rows";
+    EXPECT_FALSE(list.GetHeaderCtrl()->GetUpdateRect(&rc)) << "the header";
+    EXPECT_FALSE(list.GetVScrollBar().GetUpdateRect(&rc)) << "the vertical bar";
+    EXPECT_FALSE(list.GetHScrollBar().GetUpdateRect(&rc)) << "the horizontal bar";
     EndProgram(frame);
 }

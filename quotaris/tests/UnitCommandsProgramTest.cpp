@@ -21,6 +21,7 @@
 #include "quotaris/shell/UnitCommands.h"
 #include "quotaris/tests/ProgramFixture.h"
 #include "testing/UiInput.h"
+#include "tools/quotesim/market/SimLists.h"
 
 namespace {
 
@@ -117,6 +118,38 @@ TEST_F(UnitCommandsProgramTest, PgDnInTheSingleStockChartMovesTheQuotePanelAlong
     EXPECT_EQ(nextMarket, panel->GetMarket());
     qvtest::KeyUp(pane->GetSafeHwnd(), VK_NEXT);
     EXPECT_EQ(next, panel->GetCode());
+}
+
+// The chart's neighbours in the frame's current list (Shanghai A shares at start) open as
+// securities: the next and the previous in the order quotesim lists the category, round the ends.
+TEST_F(UnitCommandsProgramTest, TheChartOpensTheNeighboursOfTheFramesListAsSecurities)
+{
+    CMainFrame* frame = Start();
+    ASSERT_NE(nullptr, frame);
+    CKLineWnd* unit = FindUnit<CKLineWnd>(frame);
+    ASSERT_NE(nullptr, unit);
+    ASSERT_EQ(0, frame->m_nListKind);
+    ASSERT_EQ(2, frame->m_nListParam);
+    const std::vector<const quotesim::SimStock*> members = quotesim::CategoryMembers(server->Market(), 2);
+    ASSERT_GT(members.size(), 3u);
+    auto code = [&](size_t i) { return CString(members[i]->code.c_str()); };
+    frame->ExecuteKeyboardCommand(2, MARKET_SH, code(1), nullptr);
+    CATTLineView* pane = unit->GetCurView();
+    ASSERT_TRUE(Pump([&] { return pane->m_strCode == code(1) && pane->m_nBarCount > 0; }, 10000));
+
+    const struct
+    {
+        bool next;
+        size_t to;
+    } steps[] = {{true, 2}, {false, 1}, {false, 0}, {false, members.size() - 1}, {true, 0}};
+    for (const auto& s : steps) {
+        SCOPED_TRACE(QvToUtf8(code(s.to)));
+        ASSERT_TRUE(unit->GetCurView()->ShowListNeighbour(s.next));
+        EXPECT_TRUE(Pump([&] { return unit->GetCurView()->m_strCode == code(s.to); }, 5000));
+        EXPECT_EQ(MARKET_SH, unit->GetCurView()->m_nMarket);
+        EXPECT_EQ(code(s.to), frame->m_strCurCode) << "the frame's current security";
+        EXPECT_EQ("个股分析", ActivePage(frame));
+    }
 }
 
 TEST_F(UnitCommandsProgramTest, EveryRecordReachesEveryUnitOfTheAuthoredPages)
