@@ -23,8 +23,13 @@ bool AfxPlatformStartup(int& argc, char** argv)
     // No shared GL context here: the windows are raster, and asking for one now would map the GL
     // driver (and its renderer threads) at every start. The browser library makes it before it
     // loads the web engine.
-    if (!QApplication::instance())
+    if (!QApplication::instance()) {
+        // Window pixels go to the X server as plain image requests: the shared-memory way makes
+        // each repaint of a place still being shown (the ticker's strip, 50 a second) wait for a
+        // round trip to the server.
+        setenv("QT_XCB_NO_MITSHM", "1", 0);
         g_app = std::make_unique<QApplication>(argc, argv);
+    }
     // The toolkit takes the user's locale; numbers in files, INI values and wire texts are
     // always written and parsed with a decimal point, whatever the user's language.
     setlocale(LC_NUMERIC, "C");

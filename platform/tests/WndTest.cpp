@@ -2,6 +2,9 @@
 // the class library's message maps, and input through the toolkit's event path.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <fstream>
 #include <vector>
 
 #include "platform/Wnd.h"
@@ -223,6 +226,157 @@ TEST(WndPaint, XorTwiceOutsidePaintRestoresPixels)
     }
     EXPECT_EQ(ClientPixels(top), before);
     SaveWindowPng(top, "WndPaint_Xor");
+    DestroyWindow(top);
+}
+
+namespace {
+
+double ResidentMb()
+{
+    long pages = 0, resident = 0;
+    std::ifstream("/proc/self/statm") >> pages >> resident;
+    return double(resident) * double(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
+}
+
+uint32_t At(HWND hwnd, int x, int y)
+{
+    RECT rc;
+    GetClientRect(hwnd, &rc);
+    return ClientPixels(hwnd)[size_t(y * rc.right + x)] & 0xFFFFFF;
+}
+
+} // namespace
+
+// A window's pixels take memory only once it shows them, and only where no child covers them:
+// hidden pages of a program and frames filled by their views cost nothing.
+TEST(WndImage, MemoryOnlyForPixelsShown)
+{
+    MessageRecorder rec;
+    PumpMessages();
+    double before = ResidentMb();
+    std::vector<HWND> hidden;
+    for (int i = 0; i < 40; ++i) { // 40 x 1600 x 1000 pixels: 256 MB if each had its image
+        HWND h = rec.Create(0, WS_POPUP);
+        MoveWindow(h, 0, 0, 1600, 1000, TRUE);
+        hidden.push_back(h);
+    }
+    PumpMessages();
+    EXPECT_LT(ResidentMb() - before, 40.0);
+    for (HWND h : hidden)
+        DestroyWindow(h);
+
+    // Three windows stacked, each filling its parent's client area: only the innermost one's
+    // pixels (and the toolkit's own copy of the screen) are kept, 2 x 6.4 MB, not 4 x 6.4 MB.
+    before = ResidentMb();
+    HWND top = rec.Create(0, WS_POPUP);
+    MoveWindow(top, 0, 0, 1600, 1000, TRUE);
+    HWND middle = rec.Create(top, WS_CHILD | WS_VISIBLE);
+    MoveWindow(middle, 0, 0, 1600, 1000, TRUE);
+    HWND inner = rec.Create(middle, WS_CHILD | WS_VISIBLE);
+    MoveWindow(inner, 0, 0, 1600, 1000, TRUE);
+    ShowWindow(top, SW_SHOW);
+    PumpMessages();
+    HDC dc = GetDC(inner);
+    RECT all{0, 0, 1600, 1000};
+    HBRUSH br = CreateSolidBrush(RGB(10, 200, 30));
+    FillRect(dc, &all, br);
+    DeleteObject(br);
+    ReleaseDC(inner, dc);
+    PumpMessages();
+    double shown = ResidentMb();
+    EXPECT_LT(shown - before, 19.0);
+
+    // Hidden, the pixels go; shown again, every window inside is painted whole.
+    ShowWindow(top, SW_HIDE);
+    EXPECT_GT(shown - ResidentMb(), 5.0);
+    rec.Clear();
+    ShowWindow(top, SW_SHOW);
+    PumpMessages();
+    EXPECT_TRUE(rec.Matches(inner, {{WM_PAINT, posted}, {WM_ERASEBKGND, sent}}));
+    DestroyWindow(top);
+}
+
+// The system's rule for uncovered parts: a child hidden or moved away leaves its parent's area
+// to be erased and painted again, not whatever was under it.
+TEST(WndImage, UncoveredParentAreaIsPaintedAgain)
+{
+    MessageRecorder rec;
+    HWND top = rec.Create(0, WS_POPUP | WS_VISIBLE);
+    HWND child = rec.Create(top, WS_CHILD | WS_VISIBLE);
+    MoveWindow(child, 10, 20, 30, 40, TRUE);
+    PumpMessages();
+    std::vector<RECT> painted;
+    rec.SetHandler([&](HWND h, UINT m, WPARAM, LPARAM, LRESULT& r) {
+        if (h != top || m != WM_PAINT)
+            return false;
+        PAINTSTRUCT ps;
+        HDC dc = BeginPaint(h, &ps);
+        painted.push_back(ps.rcPaint);
+        HBRUSH br = CreateSolidBrush(RGB(200, 0, 0));
+        FillRect(dc, &ps.rcPaint, br);
+        DeleteObject(br);
+        EndPaint(h, &ps);
+        r = 0;
+        return true;
+    });
+    ShowWindow(child, SW_HIDE);
+    PumpMessages();
+    ASSERT_EQ(painted.size(), 1u);
+    EXPECT_EQ(painted[0].left, 10);
+    EXPECT_EQ(painted[0].top, 20);
+    EXPECT_EQ(painted[0].right, 40);
+    EXPECT_EQ(painted[0].bottom, 60);
+    EXPECT_EQ(At(top, 25, 40), 0xC80000u);
+
+    // Moved: the part left behind is painted, the part now covered is not.
+    ShowWindow(child, SW_SHOW);
+    PumpMessages();
+    painted.clear();
+    MoveWindow(child, 20, 20, 30, 40, TRUE);
+    PumpMessages();
+    ASSERT_EQ(painted.size(), 1u);
+    EXPECT_EQ(painted[0].left, 10);
+    EXPECT_EQ(painted[0].right, 20);
+    DestroyWindow(top);
+}
+
+// Sizing keeps the pixels that stay, whether the window grows past what it had or comes back
+// within it, and what is new starts as the background, never as pixels shown before.
+TEST(WndImage, SizingKeepsPixelsThatStay)
+{
+    MessageRecorder rec;
+    rec.SetHandler([](HWND h, UINT m, WPARAM, LPARAM, LRESULT& r) {
+        if (m != WM_PAINT && m != WM_ERASEBKGND)
+            return false;
+        r = 0; // paints nothing: what shows is what the window layer kept
+        if (m == WM_PAINT) {
+            PAINTSTRUCT ps;
+            BeginPaint(h, &ps);
+            EndPaint(h, &ps);
+        }
+        return true;
+    });
+    HWND top = rec.Create(0, WS_POPUP | WS_VISIBLE);
+    PumpMessages();
+    HDC dc = GetDC(top);
+    RECT r{0, 0, 100, 100};
+    HBRUSH br = CreateSolidBrush(RGB(0, 0, 250));
+    FillRect(dc, &r, br);
+    DeleteObject(br);
+    ReleaseDC(top, dc);
+    int step = 0;
+    for (SIZE s : {SIZE{300, 200}, SIZE{60, 50}, SIZE{250, 150}, SIZE{2000, 1200}}) {
+        MoveWindow(top, 0, 0, s.cx, s.cy, TRUE);
+        PumpMessages();
+        EXPECT_EQ(At(top, 0, 0), 0x0000FAu) << s.cx;
+        EXPECT_EQ(At(top, 59, 49), 0x0000FAu) << s.cx;
+        if (s.cx > 100)
+            EXPECT_EQ(At(top, s.cx - 1, s.cy - 1), 0xFFFFFFu) << s.cx; // the background
+        if (step++ >= 2) // cut off by the 60 x 50 size: gone, not back from before
+            EXPECT_EQ(At(top, 80, 20), 0xFFFFFFu) << s.cx;
+        else if (step == 1)
+            EXPECT_EQ(At(top, 80, 20), 0x0000FAu) << s.cx;
+    }
     DestroyWindow(top);
 }
 

@@ -108,6 +108,10 @@ QString MappedFamily(const QString& face, int charSet, bool* cjk, bool* bold);
 struct Surface {
     virtual ~Surface() = default;
     virtual QImage* Image() = 0;
+    // False while a window's image is still to be made (Image() makes it).
+    virtual bool ImageMade() { return true; }
+    // False for a hidden window: what is drawn there is lost when it shows (painted whole then).
+    virtual bool Shown() { return true; }
     // Visible area in device coordinates.
     virtual QRegion DeviceClip() = 0;
     // The same when it is one rectangle (the common case, answered without a region).

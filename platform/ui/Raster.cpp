@@ -67,6 +67,9 @@ Canvas::Canvas(Dc& d)
     rop2 = dc.st.rop2;
     if (!dc.surface)
         return;
+    // A window that has drawn nothing yet gets its image only for something that shows.
+    if (!dc.surface->ImageMade() && (!dc.surface->Shown() || dc.Clip().isEmpty()))
+        return;
     QImage* img = dc.surface->Image();
     if (!img || img->isNull())
         return;

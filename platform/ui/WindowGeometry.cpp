@@ -1,6 +1,5 @@
 // Geometry of the visible windows: rectangles, moving and sizing (SetWindowPos), point mapping
 // and the window under a point.
-#include <QPainter>
 #include <QWidget>
 
 #include <algorithm>
@@ -139,20 +138,15 @@ BOOL SetWindowPos(HWND hwnd, HWND insertAfter, int x, int y, int cx, int cy, UIN
         frameChanged = n != v->nc || v->frameDirty;
         v->frameDirty = false;
         v->nc = n;
+        if (frameChanged)
+            LayoutChanged();
     }
     if (sized) {
-        QImage img(std::max(1, wp.cx), std::max(1, wp.cy), QImage::Format_RGB32);
-        img.fill(BackgroundPixel(hwnd));
-        {
-            QPainter p(&img);
-            p.setCompositionMode(QPainter::CompositionMode_Source);
-            // The client keeps its pixels; the old frame is no part of the new client.
-            p.drawImage(QPoint(v->nc.left(), v->nc.top()), v->image, oldClientWin);
-        }
-        v->image = std::move(img);
         QRect oldClient = v->ClientRect();
         v->rect = newRect;
-        DrawBorder(*v, w->style, w->exStyle);
+        LayoutChanged();
+        // The client keeps its pixels; the old frame is no part of the new client.
+        FitImage(*v, oldClientWin, QPoint(v->nc.left(), v->nc.top()));
         QRect client = v->ClientRect();
         UINT cs = ClassStyleOf(hwnd);
         bool all = ((cs & CS_HREDRAW) && client.width() != oldClient.width()) ||
@@ -197,6 +191,7 @@ BOOL SetWindowPos(HWND hwnd, HWND insertAfter, int x, int y, int cx, int cy, UIN
         }
         if (v->widget)
             v->widget->hide();
+        DropImages(hwnd);
         if (Contains(hwnd, t_focus))
             SetFocus(parent);
         if (hwnd == t_active) {
@@ -212,6 +207,14 @@ BOOL SetWindowPos(HWND hwnd, HWND insertAfter, int x, int y, int cx, int cy, UIN
         ActivateWindow(hwnd, WA_ACTIVE);
     if (!GetVisible(hwnd))
         return TRUE;
+    v = GetVisible(hwnd);
+    if (moved || sized || (wp.flags & (SWP_SHOWWINDOW | SWP_HIDEWINDOW))) {
+        LayoutChanged();
+        // What the child covered and covers no more is the parent's to paint again.
+        bool nowVisible = StyleOf(hwnd) & WS_VISIBLE;
+        if (parent && wasVisible && v->widget && (!nowVisible || moved || sized))
+            ExposeParent(parent, QRegion(oldRect) - (nowVisible ? QRegion(newRect) : QRegion()));
+    }
     if (!clientMoved)
         wp.flags |= kNoClientMove;
     if (!clientSized)

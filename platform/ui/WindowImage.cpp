@@ -6,11 +6,15 @@
 #include <QPaintEvent>
 #include <QScreen>
 
+#include <sys/mman.h>
+
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <mutex>
 #include <vector>
 
+#include "platform/Log.h"
 #include "platform/Threads.h"
 #include "platform/threads/ThreadQueue.h"
 #include "platform/ui/WindowLayer.h"
@@ -30,6 +34,208 @@ uint32_t BackgroundPixel(HWND hwnd)
     if (auto b = gdi::Get<gdi::Brush>(br); b && b->style == BS_SOLID)
         return gdi::ToPixel(b->color);
     return 0xFFFFFFFFu;
+}
+
+namespace {
+
+std::atomic<unsigned> g_layoutEpoch{1};
+
+void FillRegion(QImage& img, const QRegion& r, uint32_t pixel)
+{
+    QRect bounds = img.rect();
+    for (QRect rc : r) {
+        rc &= bounds;
+        for (int y = rc.top(); y <= rc.bottom(); ++y) {
+            auto* row = reinterpret_cast<uint32_t*>(img.scanLine(y));
+            std::fill(row + rc.left(), row + rc.left() + rc.width(), pixel);
+        }
+    }
+}
+
+// Pages untouched until drawn on: a window's image costs what it shows, not its size.
+bool MapPixels(PixelStore& s, int width, int height)
+{
+    size_t bytes = size_t(width) * size_t(height) * 4;
+    void* p = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (p == MAP_FAILED) {
+        QvLog("window image: %dx%d pixels cannot be had", width, height);
+        return false;
+    }
+    s.data = static_cast<unsigned char*>(p);
+    s.bytes = bytes;
+    s.width = width;
+    s.height = height;
+    return true;
+}
+
+void UnmapPixels(PixelStore& s)
+{
+    if (s.data)
+        munmap(s.data, s.bytes);
+    s = PixelStore{};
+}
+
+QImage ImageOn(const PixelStore& s, QSize size)
+{
+    return QImage(s.data, size.width(), size.height(), qsizetype(s.width) * 4, QImage::Format_RGB32);
+}
+
+// Capacity for a size: a little room to grow, so that a window sized by a few pixels at a time
+// keeps its pixels where they are.
+int Room(int needed, int had)
+{
+    if (needed <= had)
+        return had;
+    return std::max(needed, had + had / 4) + 15 & ~15;
+}
+
+QSize ImageSize(const VisibleWindow& v)
+{
+    return QSize(std::max(1, v.rect.width()), std::max(1, v.rect.height()));
+}
+
+// What of the window's image is not under its children (window coordinates).
+QRegion Uncovered(VisibleWindow& v, const QRect& area)
+{
+    QRegion r(area);
+    const QRegion& cover = ChildCover(v);
+    if (!cover.isEmpty())
+        r -= cover.translated(v.nc.left(), v.nc.top());
+    return r;
+}
+
+void DrawFrame(VisibleWindow& v)
+{
+    if (v.nc.isNull())
+        return;
+    if (auto w = GetWindowRecord(v.hwnd))
+        DrawBorder(v, w->style, w->exStyle);
+}
+
+} // namespace
+
+VisibleWindow::~VisibleWindow()
+{
+    image = QImage();
+    UnmapPixels(pixels);
+}
+
+void LayoutChanged()
+{
+    g_layoutEpoch.fetch_add(1, std::memory_order_relaxed);
+}
+
+const QRegion& ChildCover(VisibleWindow& v)
+{
+    unsigned epoch = g_layoutEpoch.load(std::memory_order_relaxed);
+    if (v.coverEpoch == epoch)
+        return v.cover;
+    v.coverEpoch = epoch;
+    v.cover = QRegion();
+    std::vector<HWND> children;
+    if (auto w = GetWindowRecord(v.hwnd)) {
+        std::lock_guard<std::mutex> lock(SyncMutex());
+        children = w->children;
+    }
+    for (HWND c : children) {
+        VisibleWindow* cv = GetVisible(c);
+        if (cv && cv->widget && !cv->rect.isEmpty() && (StyleOf(c) & WS_VISIBLE))
+            v.cover |= cv->rect;
+    }
+    v.cover &= v.ClientRect();
+    v.uncovered = QRegion(v.ClientRect()) - v.cover;
+    return v.cover;
+}
+
+QImage* WindowImage(VisibleWindow& v)
+{
+    if (!v.image.isNull())
+        return &v.image;
+    QSize size = ImageSize(v);
+    if (!MapPixels(v.pixels, Room(size.width(), 0), Room(size.height(), 0)))
+        return nullptr;
+    v.image = ImageOn(v.pixels, size);
+    FillRegion(v.image, Uncovered(v, v.image.rect()), BackgroundPixel(v.hwnd));
+    DrawFrame(v);
+    return &v.image;
+}
+
+void FitImage(VisibleWindow& v, const QRect& keep, QPoint keepAt)
+{
+    if (v.image.isNull())
+        return; // made when first needed, at the size of then
+    QSize size = ImageSize(v);
+    QRect kept = QRect(keepAt, keep.size()) & QRect(QPoint(0, 0), size);
+    bool inPlace = v.image.constBits() == v.pixels.data && size.width() <= v.pixels.width &&
+                   size.height() <= v.pixels.height;
+    // A window much smaller than its pages lets the rest go.
+    if (inPlace && size_t(size.width()) * size.height() * 4 < v.pixels.bytes / 4 && v.pixels.bytes > (1u << 20))
+        inPlace = false;
+    if (inPlace && keepAt == keep.topLeft()) {
+        v.image = ImageOn(v.pixels, size);
+    } else if (inPlace) {
+        QImage old = v.image.copy(keep);
+        v.image = ImageOn(v.pixels, size);
+        QPainter p(&v.image);
+        p.setCompositionMode(QPainter::CompositionMode_Source);
+        p.drawImage(keepAt, old);
+    } else {
+        PixelStore fresh;
+        if (!MapPixels(fresh, Room(size.width(), v.pixels.width), Room(size.height(), v.pixels.height))) {
+            v.image = QImage();
+            UnmapPixels(v.pixels);
+            return;
+        }
+        QImage next = ImageOn(fresh, size);
+        QRect src = QRect(keep.topLeft(), kept.size()) & v.image.rect();
+        for (int y = 0; y < src.height(); ++y)
+            std::memcpy(next.scanLine(kept.top() + y) + kept.left() * 4,
+                        v.image.constScanLine(src.top() + y) + src.left() * 4, size_t(src.width()) * 4);
+        v.image = std::move(next);
+        UnmapPixels(v.pixels);
+        v.pixels = fresh;
+    }
+    FillRegion(v.image, Uncovered(v, v.image.rect()) - QRegion(kept), BackgroundPixel(v.hwnd));
+    DrawFrame(v);
+}
+
+void DropImages(HWND hwnd)
+{
+    std::vector<HWND> todo{hwnd};
+    while (!todo.empty()) {
+        HWND h = todo.back();
+        todo.pop_back();
+        VisibleWindow* v = GetVisible(h);
+        if (!v)
+            continue;
+        if (!v->image.isNull()) {
+            v->image = QImage();
+            UnmapPixels(v->pixels);
+        }
+        if (h != hwnd && (StyleOf(h) & WS_VISIBLE)) {
+            v->update = QRegion(v->ClientRect());
+            v->erase = true;
+        }
+        if (auto w = GetWindowRecord(h)) {
+            std::lock_guard<std::mutex> lock(SyncMutex());
+            todo.insert(todo.end(), w->children.begin(), w->children.end());
+        }
+    }
+}
+
+void ExposeParent(HWND parent, const QRegion& uncovered)
+{
+    VisibleWindow* p = GetVisible(parent);
+    if (!p)
+        return;
+    QRegion r = (uncovered & p->ClientRect()) - ChildCover(*p);
+    if (r.isEmpty())
+        return;
+    if (!p->image.isNull())
+        FillRegion(p->image, r.translated(p->nc.left(), p->nc.top()), BackgroundPixel(parent));
+    p->update |= r;
+    p->erase = true;
+    SchedulePaint(*p);
 }
 
 void DrawBorder(VisibleWindow& v, DWORD style, DWORD exStyle)
@@ -89,19 +295,40 @@ struct WindowSurface : gdi::Surface {
     QImage* Image() override
     {
         VisibleWindow* v = GetVisible(hwnd);
-        return v ? &v->image : nullptr;
+        return v ? WindowImage(*v) : nullptr;
     }
-    QRect Area()
+    bool ImageMade() override
+    {
+        VisibleWindow* v = GetVisible(hwnd);
+        return !v || !v->image.isNull();
+    }
+    bool Shown() override { return IsWindowVisible(hwnd); }
+    // The window's visible children are left out: their pixels are theirs.
+    QRegion DeviceClip() override
     {
         VisibleWindow* v = GetVisible(hwnd);
         if (!v)
             return {};
-        return whole ? QRect(QPoint(0, 0), v->rect.size()) : v->ClientRect();
+        const QRegion& cover = ChildCover(*v);
+        if (!whole)
+            return v->uncovered;
+        QRegion area(QRect(QPoint(0, 0), v->rect.size()));
+        return cover.isEmpty() ? area : area - cover.translated(v->nc.left(), v->nc.top());
     }
-    QRegion DeviceClip() override { return QRegion(Area()); }
     bool DeviceClipRect(QRect& r) override
     {
-        r = Area();
+        VisibleWindow* v = GetVisible(hwnd);
+        if (!v) {
+            r = QRect();
+            return true;
+        }
+        r = whole ? QRect(QPoint(0, 0), v->rect.size()) : v->ClientRect();
+        const QRegion& cover = ChildCover(*v);
+        if (cover.isEmpty())
+            return true;
+        if (whole || v->uncovered.rectCount() > 1)
+            return false;
+        r = v->uncovered.boundingRect();
         return true;
     }
     QPoint ImageOffset() override
@@ -259,12 +486,13 @@ void SchedulePaintTree(HWND hwnd)
 void WndWidget::paintEvent(QPaintEvent* e)
 {
     VisibleWindow* v = GetVisible(hwnd);
-    if (!v)
+    QImage* img = v ? WindowImage(*v) : nullptr;
+    if (!img)
         return;
     QPainter p(this);
     p.setCompositionMode(QPainter::CompositionMode_Source);
     for (const QRect& r : e->region())
-        p.drawImage(r.topLeft(), v->image, r);
+        p.drawImage(r.topLeft(), *img, r);
 }
 
 } // namespace qv::ui
@@ -381,7 +609,7 @@ BOOL RedrawWindow(HWND hwnd, const RECT* rc, HRGN rgn, UINT flags)
     if (flags & RDW_FRAME) {
         auto w = GetWindowRecord(hwnd);
         DrawBorder(*v, w->style, w->exStyle);
-        ShowChanged(*v, v->image.rect());
+        ShowChanged(*v, QRect(QPoint(0, 0), v->rect.size()));
     }
     if (flags & RDW_ALLCHILDREN) {
         std::vector<HWND> children;
@@ -543,14 +771,18 @@ BOOL ScrollWindow(HWND hwnd, int dx, int dy, const RECT* rc, const RECT* clip)
     if (clip)
         area &= FromRECT(*clip);
     QPoint off(v->nc.left(), v->nc.top());
-    QImage copy = v->image.copy(area.translated(off));
-    {
+    if (!v->image.isNull()) { // else nothing is kept to move: the whole area is painted
+        QImage copy = v->image.copy(area.translated(off));
         QPainter p(&v->image);
         p.setCompositionMode(QPainter::CompositionMode_Source);
         p.setClipRect(area.translated(off));
         p.drawImage(area.topLeft() + off + QPoint(dx, dy), copy);
     }
     QRegion exposed = QRegion(area) - QRegion(area.translated(dx, dy));
+    if (v->image.isNull())
+        exposed = QRegion(area);
+    else if (const QRegion& cover = ChildCover(*v); !cover.isEmpty())
+        exposed |= (cover & area).translated(dx, dy) & area; // never drawn there: nothing to show
     v->update.translate(dx, dy);
     v->update |= exposed;
     v->erase = true;
@@ -568,8 +800,8 @@ BOOL QvSaveWindowPng(HWND hwnd, const char* path)
     if (v->widget) {
         // Children are composed over the window as on screen; hidden ones are left out.
         img = v->widget->grab().toImage();
-    } else {
-        img = v->image;
+    } else if (QImage* own = WindowImage(*v)) {
+        img = *own;
     }
     return img.save(QString::fromUtf8(path), "PNG") ? TRUE : FALSE;
 }

@@ -152,7 +152,6 @@ void Hook_attach(WindowRecord& w, CREATESTRUCTW& cs)
     }
     v->rect = QRect(x, y, std::max(0, cx), std::max(0, cy));
     v->nc = NonClient(w.style, w.exStyle);
-    v->image = QImage(std::max(1, v->rect.width()), std::max(1, v->rect.height()), QImage::Format_RGB32);
     v->clientSurface = MakeWindowSurface(w.hwnd, false);
     v->windowSurface = MakeWindowSurface(w.hwnd, true);
     for (auto& s : v->scroll) {
@@ -161,8 +160,6 @@ void Hook_attach(WindowRecord& w, CREATESTRUCTW& cs)
     }
     VisibleWindow* raw = v.get();
     w.extension = std::move(v);
-    raw->image.fill(BackgroundPixel(w.hwnd));
-    DrawBorder(*raw, w.style, w.exStyle);
     // The visible bit is set by showing, after WM_CREATE.
     {
         std::lock_guard<std::mutex> lock(SyncMutex());
@@ -475,6 +472,7 @@ QMargins NonClientOf(DWORD style, DWORD exStyle)
 
 void VisibleWindow::WindowDestroyed(WindowRecord& w)
 {
+    LayoutChanged();
     {
         std::lock_guard<std::mutex> lock(g_zMutex);
         auto& v = TopLevels();
@@ -520,6 +518,12 @@ void VisibleWindow::LongChanged(WindowRecord& w, int index, LONG_PTR oldValue)
             // Setting the bit directly shows or hides the window, without messages.
             if (widget)
                 widget->setVisible(w.style & WS_VISIBLE);
+            LayoutChanged();
+            if (!(w.style & WS_VISIBLE)) {
+                DropImages(w.hwnd);
+                if (w.parent && widget)
+                    ExposeParent(w.parent, QRegion(rect));
+            }
             if (w.style & WS_VISIBLE) {
                 InvalidateRect(w.hwnd, nullptr, TRUE);
                 SchedulePaintTree(w.hwnd);
@@ -534,6 +538,7 @@ void VisibleWindow::LongChanged(WindowRecord& w, int index, LONG_PTR oldValue)
         if (n != nc) {
             nc = n;
             frameDirty = true;
+            LayoutChanged();
             DrawBorder(*this, w.style, w.exStyle);
             if (widget)
                 widget->update();

@@ -20,10 +20,23 @@ namespace qv::ui {
 
 class WndWidget;
 
+// The pixels behind a window's retained image: mapped pages, so that rows the window never
+// draws (under its children, beyond what it has shown) take no memory.
+struct PixelStore {
+    unsigned char* data = nullptr;
+    size_t bytes = 0;
+    int width = 0, height = 0; // capacity in pixels; the image's rows are width * 4 bytes apart
+};
+
 struct VisibleWindow : WindowExtension {
+    ~VisibleWindow() override;
     HWND hwnd = 0;
     WndWidget* widget = nullptr;
-    QImage image;      // the whole window, RGB32
+    QImage image;      // the whole window, RGB32; null until something is drawn or shown
+    PixelStore pixels; // what `image` lies on
+    unsigned coverEpoch = 0; // `cover` is the visible children's area as of this layout epoch
+    QRegion cover;           // client coordinates
+    QRegion uncovered;       // the client area less `cover`
     QRect rect;        // window rectangle: parent's client coordinates (children) or screen
     QMargins nc;       // border around the client area
     QRegion update;    // client coordinates
@@ -130,6 +143,22 @@ void SendPosChanged(HWND hwnd, WINDOWPOS& wp);
 
 // The retained image and its way to the screen (WindowImage.cpp).
 uint32_t BackgroundPixel(HWND hwnd);
+// The window's image, made on first use: the background and the border, nothing under the
+// visible children (those pixels are never shown). Null only when it cannot be had.
+QImage* WindowImage(VisibleWindow& v);
+// Sizes a made image to the window's rectangle: the pixels of `keep` (old window coordinates)
+// stay, at `keepAt` (new window coordinates); what is new gets the background and the border.
+void FitImage(VisibleWindow& v, const QRect& keep, QPoint keepAt);
+// The part of the client area that the window's visible children cover: drawing leaves it out.
+const QRegion& ChildCover(VisibleWindow& v);
+// The window was hidden: its image and those of the windows inside it are let go; each is
+// painted whole when it shows again, as it would be anyway.
+void DropImages(HWND hwnd);
+// A child was shown, hidden, moved or sized, or changed parent: the covers are out of date.
+void LayoutChanged();
+// The parent's pixels in `uncovered` (its client coordinates) were under a child until now: they
+// get the background at once and are painted again.
+void ExposeParent(HWND parent, const QRegion& uncovered);
 // Draws the border of a window that has one (the frame of captioned top-level windows is the
 // window manager's).
 void DrawBorder(VisibleWindow& v, DWORD style, DWORD exStyle);
