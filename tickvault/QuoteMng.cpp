@@ -139,28 +139,49 @@ QUOTEREC* CQuoteMng::Find(const WCHAR* code, unsigned short market)
     return cache != nullptr ? cache->Find(code, market) : nullptr;
 }
 
+namespace {
+
+// Whether a record's time falls on a local day before the quote day. Lists read every member's
+// record at each quote notice: the quote day's local midnight is worked out once, not a local
+// time per record.
+bool OfEarlierDay(int32_t seconds, int quoteDate)
+{
+    if (quoteDate <= 0)
+        return false;  // no quote day yet
+    thread_local int cachedDate = 0;
+    thread_local int64_t midnight = -1;
+    if (quoteDate != cachedDate)
+    {
+        cachedDate = quoteDate;
+        midnight = quoteDate >= 19700101 ? tv::LocalSeconds(quoteDate, 0) : -1;
+    }
+    if (midnight > 0)
+        return seconds < midnight;
+    int date = 0, time = 0;
+    return tv::LocalDateTime(seconds, date, time) && date < quoteDate;
+}
+
+}  // namespace
+
 bool CQuoteMng::GetRecord(unsigned short market, const WCHAR* code, QUOTEREC& out, bool needLive)
 {
     bool found = false;
     if (market == MARKET_HK || market == MARKET_SH || market == MARKET_SZ) {
         CQuoteCache* cache = GetQuoteCache(market);
         found = cache->Get(code, market, out);
-        if (found && out.time > 0) {
-            int date = 0, time = 0;
-            if (tv::LocalDateTime(out.time, date, time) && date < CTickvaultContext::GetQuoteDate()) {
-                // A quote of an earlier trading day: only the identity stays.
-                QUOTEREC cleared;
-                memset(&cleared, 0, sizeof(cleared));
-                cleared.market = out.market;
-                cleared.index = out.index;
-                PutCode(cleared.code, sizeof(cleared.code), code);
-                memcpy(cleared.name, out.name, sizeof(cleared.name));
-                // That day's last price is today's previous close: short batches do not carry
-                // one, so a record cleared without it would show its whole price as the change.
-                cleared.prevClose = out.latest > 0 ? out.latest : out.prevClose;
-                cache->Update(cleared);
-                out = cleared;
-            }
+        if (found && out.time > 0 && OfEarlierDay(out.time, CTickvaultContext::GetQuoteDate())) {
+            // A quote of an earlier trading day: only the identity stays.
+            QUOTEREC cleared;
+            memset(&cleared, 0, sizeof(cleared));
+            cleared.market = out.market;
+            cleared.index = out.index;
+            PutCode(cleared.code, sizeof(cleared.code), code);
+            memcpy(cleared.name, out.name, sizeof(cleared.name));
+            // That day's last price is today's previous close: short batches do not carry
+            // one, so a record cleared without it would show its whole price as the change.
+            cleared.prevClose = out.latest > 0 ? out.latest : out.prevClose;
+            cache->Update(cleared);
+            out = cleared;
         }
     } else if (market == MARKET_BK) {
         found = FormBanKuaiRec(market, code, &out);

@@ -2,6 +2,7 @@
 // rotation; and a picture of everything for a person to look at.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -287,6 +288,49 @@ TEST_F(GdiText, EscapementRotatesAboutTheReferencePoint)
     EXPECT_LT(box.top, 60);
     EXPECT_GT(box.right, 80);
     EXPECT_LE(box.bottom, 125);
+}
+
+// Short texts are shaped once per font and their glyphs kept: drawn again, from the kept glyphs,
+// they are the very pixels of the text shaped anew (a text with trailing blanks is too long to be
+// kept and is shaped at each draw).
+TEST_F(GdiText, KeptShapesDrawTheSamePixelsAsTextShapedAnew)
+{
+    struct Face {
+        int height, weight;
+        BYTE charset;
+        const char16_t* name;
+    };
+    const Face faces[] = {{-14, FW_NORMAL, DEFAULT_CHARSET, u"Arial"},
+                          {-12, FW_NORMAL, GB2312_CHARSET, u"宋体"},
+                          {-16, FW_BOLD, DEFAULT_CHARSET, u"Arial"}};
+    const char16_t* texts[] = {u"12.34", u"-0.56%", u"+1,234", u"600000", u"浦发银行", u"股票12", u"ST康美A", u"0"};
+    auto picture = [&](const std::u16string& text) {
+        Clear();
+        ExtTextOutW(dc, 5, 4, 0, nullptr, text.c_str(), UINT(text.size()), nullptr);
+        std::vector<COLORREF> px;
+        for (int y = 0; y < H; ++y)
+            for (int x = 0; x < W; ++x)
+                px.push_back(GetPixel(dc, x, y));
+        return px;
+    };
+    SetBkMode(dc, TRANSPARENT);
+    SetTextColor(dc, RGB(200, 30, 40));
+    for (const Face& f : faces) {
+        HFONT made = CreateFontW(f.height, 0, 0, 0, f.weight, 0, 0, 0, f.charset, 0, 0, 0, 0, f.name);
+        HGDIOBJ old = SelectObject(dc, made);
+        for (const char16_t* text : texts) {
+            const std::u16string kept(text);
+            const std::u16string anew = kept + std::u16string(30, u' ');
+            const std::vector<COLORREF> shaped = picture(anew);
+            const std::vector<COLORREF> first = picture(kept);
+            const std::vector<COLORREF> again = picture(kept);
+            EXPECT_TRUE(shaped == first) << QStringLiteralDummy(f.name) << " " << QStringLiteralDummy(text);
+            EXPECT_TRUE(shaped == again) << QStringLiteralDummy(f.name) << " " << QStringLiteralDummy(text);
+            EXPECT_NE(std::count(again.begin(), again.end(), RGB(255, 255, 255)), W * H) << "nothing drawn";
+        }
+        SelectObject(dc, old);
+        DeleteObject(made);
+    }
 }
 
 TEST(GdiPicture, FacesRotatedTextShapesAndFills)

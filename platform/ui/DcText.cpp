@@ -98,7 +98,7 @@ int DrawRun(Canvas& c, const FontInfo& fi, int x, int y, const QString& s, const
             cx += fi.Advance(QString(ch)) + dc.st.charExtra;
         }
     } else {
-        p.drawText(QPointF(left, base), s);
+        fi.DrawShaped(p, QPointF(left, base), s);
     }
     if (rs.underlineIndex >= 0 && rs.underlineIndex < s.size()) {
         int ux = int(left) + fi.Advance(s.left(rs.underlineIndex));

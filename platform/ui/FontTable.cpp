@@ -1,5 +1,8 @@
 // The one table of the system's font faces and the GDI metrics they are given.
 #include <QFontInfo>
+#include <QGlyphRun>
+#include <QPainter>
+#include <QTextLayout>
 #include <QHash>
 #include <QFontMetricsF>
 
@@ -105,6 +108,8 @@ QString MappedFamily(const QString& face, int charSet, bool* cjk, bool* bold)
 struct AdvanceCache {
     std::mutex lock;
     QHash<QString, int> widths;
+    // Shaped short texts: their glyph runs, placed with the baseline at 0.
+    QHash<QString, QList<QGlyphRun>> runs;
 };
 
 int FontInfo::Advance(const QString& s) const
@@ -128,6 +133,54 @@ int FontInfo::Advance(const QString& s) const
         advances->widths.clear();
     advances->widths.insert(s, w);
     return w;
+}
+
+void FontInfo::DrawShaped(QPainter& p, const QPointF& at, const QString& s) const
+{
+    // Shaping is most of what drawing a short text costs, and pages draw the same numbers, codes
+    // and names at every repaint: their glyphs are shaped once per font.
+    constexpr qsizetype kLongest = 24;
+    constexpr qsizetype kKept = 4096;
+    if (!advances || s.size() > kLongest || s.isEmpty()) {
+        p.drawText(at, s);
+        return;
+    }
+    QList<QGlyphRun> runs;
+    bool found = false;
+    {
+        std::lock_guard<std::mutex> l(advances->lock);
+        auto it = advances->runs.constFind(s);
+        if (it != advances->runs.constEnd()) {
+            runs = *it;
+            found = true;
+        }
+    }
+    if (!found) {
+        QTextLayout layout(s, qfont);
+        layout.setCacheEnabled(true);
+        layout.beginLayout();
+        QTextLine line = layout.createLine();
+        layout.endLayout();
+        if (!line.isValid()) {
+            p.drawText(at, s);
+            return;
+        }
+        runs = layout.glyphRuns();
+        // The layout puts the baseline at the line's ascent: moved to 0.
+        const qreal ascent = line.ascent();
+        for (QGlyphRun& run : runs) {
+            QList<QPointF> positions = run.positions();
+            for (QPointF& pos : positions)
+                pos.ry() -= ascent;
+            run.setPositions(positions);
+        }
+        std::lock_guard<std::mutex> l(advances->lock);
+        if (advances->runs.size() >= kKept)
+            advances->runs.clear();
+        advances->runs.insert(s, runs);
+    }
+    for (const QGlyphRun& run : runs)
+        p.drawGlyphRun(at, run);
 }
 
 std::shared_ptr<const FontInfo> ResolveFont(const LOGFONTW& lfIn)

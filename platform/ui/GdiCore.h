@@ -2,6 +2,7 @@
 // Internal to the platform: GDI objects and device contexts over QImage. Every DC draws into an
 // image (a window's retained image, a memory bitmap, the screen overlay) with GDI's pixel rules.
 #include <QFont>
+#include <QPointF>
 #include <QFontMetrics>
 #include <QImage>
 #include <QRegion>
@@ -12,6 +13,8 @@
 
 #include "platform/Gdi.h"
 #include "platform/core/HandleTable.h"
+
+class QPainter;
 
 namespace qv::gdi {
 
@@ -95,6 +98,9 @@ struct FontInfo {
     // each is measured to be placed, then again to be drawn); none for a font made elsewhere.
     std::shared_ptr<AdvanceCache> advances;
     int Advance(const QString& s) const;
+    // Draws `s` with its baseline's left end at `at` in the painter's font (this font), the same
+    // pixels as QPainter::drawText; short texts are shaped once and kept (the cache above).
+    void DrawShaped(QPainter& p, const QPointF& at, const QString& s) const;
 };
 
 // One table of the system's faces; resolutions are cached by LOGFONT.

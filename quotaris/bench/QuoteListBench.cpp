@@ -2,7 +2,7 @@
 // changed in the quote cache, the list push reaching the unit (every row looked up through the
 // hash, the changed cells rewritten, the rows re-sorted) and the page repainted (goal: under
 // 10 ms); beside it the list control alone doing the same (2,000 rows' cells through the hash, the
-// re-sort, the repaint).
+// re-sort, the repaint); and a notice that changed none of the list's records.
 #include <benchmark/benchmark.h>
 
 #include <cstring>
@@ -126,6 +126,19 @@ void BM_RepaintAfterPush(benchmark::State& state)
     }
 }
 BENCHMARK(BM_RepaintAfterPush)->Unit(benchmark::kMillisecond);
+
+// A notice that changed none of the list's records (the other market's batch reaching a list of
+// one market): what the unit does before any repaint.
+void BM_ListNoticeNothingChanged(benchmark::State& state)
+{
+    ListFixture f;
+    f.Change();
+    f.unit->OnEngineData(14, 0);
+    f.unit->GetList().UpdateWindow();
+    for (auto _ : state)
+        f.unit->OnEngineData(14, 0);
+}
+BENCHMARK(BM_ListNoticeNothingChanged)->Unit(benchmark::kMillisecond);
 
 void BM_ListControlAloneSameBatch(benchmark::State& state)
 {

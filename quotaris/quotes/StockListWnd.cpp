@@ -276,6 +276,7 @@ void CStockListWnd::ClearRows(bool deleteItems)
     {
         m_list.DeleteAllItem();
         m_bRowsReshaped = true;
+        m_written.clear();
     }
 }
 
@@ -410,7 +411,7 @@ void CStockListWnd::WriteQuoteCells(const QUOTEREC& r, CStockListBodyItem* row, 
     put((double)(r.innerVolume / 100), SignColour(-1));
 }
 
-void CStockListWnd::AddQuoteRow(const CString& code, const QUOTEREC& rec)
+CStockListBodyItem* CStockListWnd::AddQuoteRow(const CString& code, const QUOTEREC& rec)
 {
     auto* row = new CStockListBodyItem(CString(), kRowNumberColour);
     row->m_bOwnColors = true;
@@ -423,17 +424,19 @@ void CStockListWnd::AddQuoteRow(const CString& code, const QUOTEREC& rec)
     m_list.GetRows()->Add(row);
     row->SetHashCode(key);
     m_bRowsReshaped = true;
+    return row;
 }
 
-void CStockListWnd::UpdateQuoteRow(const QUOTEREC& rec, CStockListBodyItem* row)
+bool CStockListWnd::UpdateQuoteRow(const QUOTEREC& rec, CStockListBodyItem* row)
 {
     if (row == nullptr || row->m_nDisplayIndex < 0 || row->m_nDisplayIndex >= m_list.GetItemCount())
-        return;
+        return false;
     // 目前收益 is rewritten too: it needs the entry price again.
     int date = 0, price = 0;
     if (m_nColumnSet == 1)
         FindPoolEntry(rec.market, CodeOf(rec.code, sizeof(rec.code)), m_nListId, date, price);
     WriteQuoteCells(rec, row, false, date, price);
+    return true;
 }
 
 void CStockListWnd::WriteBoardCells(const BANKUAIDATA& board, CStockListBodyItem* row, bool adding)
@@ -568,6 +571,8 @@ void CStockListWnd::ShowList(int kind, int id, int sortColumn, int order, bool r
         return;
 
     CArray<stockDefine>* members = nullptr;
+    // A load that wrote no row leaves the sorted order as it was.
+    bool rowsWritten = true;
     if (kind == LISTKIND_BOARDTYPE)
     {
         const bool append = m_list.GetItemCount() == 0;
@@ -608,19 +613,35 @@ void CStockListWnd::ShowList(int kind, int id, int sortColumn, int order, bool r
         if (members->GetSize() < m_list.GetItemCount())
             ClearRows(true);
         const bool append = m_list.GetItemCount() == 0;
+        // A pool's cells also hold its entry, read apart from the record: pools are rewritten.
+        const bool reuse = !append && m_nColumnSet == 0 && m_pWrittenMembers == members &&
+                           m_written.size() == (size_t)members->GetSize() && m_nWrittenShowZL == g_nShowZLInList;
+        if (!reuse)
+        {
+            m_written.assign((size_t)members->GetSize(), WrittenRow{});
+            m_pWrittenMembers = members;
+            m_nWrittenShowZL = g_nShowZLInList;
+        }
         QUOTEREC rec;
+        std::memset(&rec, 0, sizeof(rec));
+        rowsWritten = false;
         for (int i = 0; i < members->GetSize(); ++i)
         {
             const stockDefine& s = members->GetAt(i);
             const CString code = CodeOf(s.code, sizeof(s.code));
             if (!mng->GetRecord(s.market, code, rec, false))
                 continue;
-            if (append)
-                AddQuoteRow(code, rec);
-            else if (CStockListBodyItem* row = FindQuoteRow(s.market, code))
-                UpdateQuoteRow(rec, row);
-            else
-                AddQuoteRow(code, rec);
+            WrittenRow& written = m_written[(size_t)i];
+            if (reuse && written.row != nullptr && std::memcmp(&written.rec, &rec, sizeof(rec)) == 0)
+                continue;
+            rowsWritten = true;
+            CStockListBodyItem* row = append ? nullptr : FindQuoteRow(s.market, code);
+            if (row == nullptr)
+                row = AddQuoteRow(code, rec);
+            else if (!UpdateQuoteRow(rec, row))
+                row = nullptr;
+            written.row = row;
+            std::memcpy(&written.rec, &rec, sizeof(rec));
         }
     }
 
@@ -646,7 +667,7 @@ void CStockListWnd::ShowList(int kind, int id, int sortColumn, int order, bool r
     {
         if (sortColumn >= 0)
             m_list.SortItems(sortColumn, order != 0, 0);
-        else if (m_list.IsSorted())
+        else if (m_list.IsSorted() && (rowsWritten || m_bRowsReshaped))
             m_list.SortItems();
         else if (keptColumn >= 0 && keptSet == m_nColumnSet)
             m_list.SortItems(keptColumn, keptDescending, 0);  // removing the rows forgot the order

@@ -3,6 +3,8 @@
 // category, a favourite folder, a board or pool, or the boards of one board type) as a sortable
 // quote table, kept current by a standing list subscription and the pushes that follow it. Its
 // clicks, keys, right-button menu and folder commands are here too.
+#include <vector>
+
 #include "listora/StockListBody.h"
 #include "panehost/BaseUnitWnd.h"
 #include "platform/Gdi.h"
@@ -96,8 +98,8 @@ private:
     void SetupColumns();
     void SetColumnSet(int set);
     void ClearRows(bool deleteItems);
-    void AddQuoteRow(const CString& code, const QUOTEREC& rec);
-    void UpdateQuoteRow(const QUOTEREC& rec, CStockListBodyItem* row);
+    CStockListBodyItem* AddQuoteRow(const CString& code, const QUOTEREC& rec);
+    bool UpdateQuoteRow(const QUOTEREC& rec, CStockListBodyItem* row);
     void AddBoardRow(const CString& name, const BANKUAIDATA& board);
     void UpdateBoardRow(const BANKUAIDATA& board, CStockListBodyItem* row);
     CStockListBodyItem* FindQuoteRow(int market, const CString& code);
@@ -141,6 +143,18 @@ private:
     // Rows added or removed since the last load: the load repaints the whole list, not only the
     // rows whose cells it wrote.
     bool m_bRowsReshaped = false;
+    // The record each member's row was last written from, in the members' order. Each quote
+    // batch and the list's own push reach the list (three notices a round, most of them about
+    // another market or nothing the list holds): a member whose record is the same needs neither
+    // its row looked up nor its cells compared. Forgotten when the rows are removed.
+    struct WrittenRow
+    {
+        CStockListBodyItem* row = nullptr;
+        QUOTEREC rec;
+    };
+    std::vector<WrittenRow> m_written;
+    const void* m_pWrittenMembers = nullptr;
+    int m_nWrittenShowZL = 0;
     // The right-clicked row, kept by its key: pushes re-sort the rows while the menu is open.
     CString m_strSelectedKey;
     int m_nMenuId = IDR_LIST_MENU;

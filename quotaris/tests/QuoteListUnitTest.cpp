@@ -438,3 +438,42 @@ TEST_F(QuoteListUnitTest, TheSortMarkFollowsTheRowsOrder)
     EXPECT_EQ(0, redIn(4)) << "no mark left on 涨幅";
     EXPECT_GT(redIn(1), 0) << "代码 carries it";
 }
+
+// A notice rewrites only the rows whose record changed since the last load; whoever changed the
+// record, and whatever else decides a row's cells, the rows still follow.
+TEST_F(QuoteListUnitTest, NoticesFollowEveryChangedRecordAndTheMainForceSwitch)
+{
+    Open(u"SEQTYPE=0;SEQIDX=2;ACTWND=1;ACTTAB=1;");
+    ShowList(0, 2, 0, true);
+    const std::vector<std::string> sorted = Keys();
+    ASSERT_EQ("18515.600004", sorted.front());
+    unit->GetList().UpdateWindow();
+
+    // Nothing of the list changed (another market's batch): order and pixels stay.
+    QUOTEREC* other = mng.Find(u"000001", MARKET_SZ);
+    ASSERT_NE(nullptr, other);
+    other->latest = 21.0f;
+    unit->OnEngineData(14, 0);
+    EXPECT_EQ(sorted, Keys());
+    RECT none{};
+    EXPECT_FALSE(unit->GetList().GetUpdateRect(&none));
+
+    // A record written outside the batches (the ticker, the minute pushes) is taken at the next
+    // notice, as one a batch wrote.
+    SetRatio(MARKET_SH, u"600001", 0.5f);
+    mng.Find(u"600001", MARKET_SH)->mainForceState = -1;
+    mng.Find(u"600001", MARKET_SH)->curVolume = 4200;
+    unit->OnEngineData(14, 0);
+    ASSERT_EQ("18515.600001", Keys().front());
+    EXPECT_NEAR(50.0, Cell(0, 4)->GetValue(), 1e-4);
+    EXPECT_EQ(42.0, Cell(0, 15)->GetValue());
+
+    // The 现手 column switched to the main force's state: unchanged records show it too.
+    g_nShowZLInList = 1;
+    unit->OnEngineData(14, 0);
+    g_nShowZLInList = 0;
+    EXPECT_EQ(-1.0, Cell(0, 15)->GetValue());
+    EXPECT_EQ(0.0, Cell(1, 15)->GetValue());
+    unit->OnEngineData(14, 0);
+    EXPECT_EQ(42.0, Cell(0, 15)->GetValue());
+}

@@ -67,6 +67,34 @@ TEST_F(QuoteManager, GetRecordClearsAnEarlierDaysQuote)
     EXPECT_EQ(out.latest, 9.5f);
 }
 
+TEST_F(QuoteManager, AnEarlierDayEndsAtTheQuoteDaysLocalMidnightAndFollowsTheQuoteDay)
+{
+    QUOTEREC late = Quote(MARKET_SH, "600000", "A", 9.5f);
+    late.time = At(20240304, 235959);
+    QUOTEREC midnight = Quote(MARKET_SH, "600001", "B", 8.0f);
+    midnight.time = At(20240305, 0);
+    QUOTEREC day = Quote(MARKET_SH, "600002", "C", 7.0f);
+    day.time = At(20240305, 145959);
+    FillCache(MARKET_SH, {late, midnight, day});
+    helper.quoteDate = 20240305;
+
+    QUOTEREC out;
+    ASSERT_TRUE(mng->GetRecord(MARKET_SH, u"600000", out, false));
+    EXPECT_EQ(out.time, 0) << "the last second of the day before";
+    ASSERT_TRUE(mng->GetRecord(MARKET_SH, u"600001", out, false));
+    EXPECT_EQ(out.time, midnight.time) << "the quote day's first second";
+    ASSERT_TRUE(mng->GetRecord(MARKET_SH, u"600002", out, false));
+    EXPECT_EQ(out.latest, 7.0f);
+
+    // The next trading day: yesterday's quotes are cleared as they are read.
+    helper.quoteDate = 20240306;
+    ASSERT_TRUE(mng->GetRecord(MARKET_SH, u"600002", out, false));
+    EXPECT_EQ(out.time, 0);
+    EXPECT_EQ(out.prevClose, 7.0f);
+    ASSERT_TRUE(mng->GetRecord(MARKET_SH, u"600001", out, false));
+    EXPECT_EQ(out.time, 0);
+}
+
 TEST_F(QuoteManager, UpdateRecordMovesTheQuoteClockAndFillsRatios)
 {
     FillCache(MARKET_SZ, {Quote(MARKET_SZ, "000001", "PAYH")});
