@@ -106,6 +106,9 @@ QString MappedFamily(const QString& face, int charSet, bool* cjk, bool* bold)
 }
 
 struct AdvanceCache {
+    // Texts up to this length are kept, and at most this many per font before the table starts over.
+    static constexpr qsizetype kLongest = 24;
+    static constexpr qsizetype kKept = 4096;
     std::mutex lock;
     QHash<QString, int> widths;
     // Shaped short texts: their glyph runs, placed with the baseline at 0.
@@ -117,9 +120,7 @@ int FontInfo::Advance(const QString& s) const
     if (!fm)
         return 0;
     // Shaping a text to measure it costs as much as drawing it: short texts keep their width.
-    constexpr qsizetype kLongest = 24;
-    constexpr qsizetype kKept = 4096;
-    if (!advances || s.size() > kLongest)
+    if (!advances || s.size() > AdvanceCache::kLongest)
         return fm->horizontalAdvance(s);
     {
         std::lock_guard<std::mutex> l(advances->lock);
@@ -129,7 +130,7 @@ int FontInfo::Advance(const QString& s) const
     }
     int w = fm->horizontalAdvance(s);
     std::lock_guard<std::mutex> l(advances->lock);
-    if (advances->widths.size() >= kKept)
+    if (advances->widths.size() >= AdvanceCache::kKept)
         advances->widths.clear();
     advances->widths.insert(s, w);
     return w;
@@ -139,9 +140,7 @@ void FontInfo::DrawShaped(QPainter& p, const QPointF& at, const QString& s) cons
 {
     // Shaping is most of what drawing a short text costs, and pages draw the same numbers, codes
     // and names at every repaint: their glyphs are shaped once per font.
-    constexpr qsizetype kLongest = 24;
-    constexpr qsizetype kKept = 4096;
-    if (!advances || s.size() > kLongest || s.isEmpty()) {
+    if (!advances || s.size() > AdvanceCache::kLongest || s.isEmpty()) {
         p.drawText(at, s);
         return;
     }
@@ -175,7 +174,7 @@ void FontInfo::DrawShaped(QPainter& p, const QPointF& at, const QString& s) cons
             run.setPositions(positions);
         }
         std::lock_guard<std::mutex> l(advances->lock);
-        if (advances->runs.size() >= kKept)
+        if (advances->runs.size() >= AdvanceCache::kKept)
             advances->runs.clear();
         advances->runs.insert(s, runs);
     }

@@ -120,6 +120,9 @@ public:
     // A comparison figure's bars asked of the local store: its own security and period over the
     // pane's range, unadjusted, today merged. The library's kind follows the figure's period type.
     void FillComparisonRequest(const CATTFigure* figure, _DM_REQ_DATA& req) const;
+    // The store's query over the pane's range (begin 20:00:00, end 19:59:59, the count by range mode).
+    void FillRangeRequest(_DM_REQ_DATA& req, int market, const CString& code, int period, uint32_t exRights,
+                          uint8_t today) const;
     static DWORD ComparisonDataKind(const CATTFigure* figure);
     // The compared security is the figure's own record's (code and market word), as it is stored.
     static CString ComparisonCode(const CATTFigure* figure);

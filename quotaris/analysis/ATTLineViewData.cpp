@@ -116,19 +116,9 @@ void CATTLineView::RequestData(int setState, int withToday)
 {
     if (Unit() && !IsMainPane())
         return;
-    _DM_REQ_DATA req{};
-    req.market = uint16_t(m_nMarket);
-    FillCode(req.code, 21, m_strCode);
-    req.date = m_nRangeBegin;
-    req.beginTime = 200000;
-    req.endDate = m_nRangeEnd;
-    req.endTime = 195959;
-    req.tickMode = m_nRangeMode;
-    req.spanKind = uint32_t(m_nSpanUnit);
-    req.count = m_nRangeMode == 1 ? m_nMaxBars : m_nRangeMode == 2 ? m_nSpan : 0;
-    req.period = m_nPeriod;
-    req.exRights = Unit() ? uint32_t(Unit()->m_nExRights) : 0;
-    req.includeToday = withToday ? 1 : 0;
+    _DM_REQ_DATA req;
+    FillRangeRequest(req, m_nMarket, m_strCode, m_nPeriod, Unit() ? uint32_t(Unit()->m_nExRights) : 0,
+                     withToday ? 1 : 0);
     CDataMng* store = kline::Store();
     DM_RET_UNIKDATA* block = nullptr;
     if (store && !m_strCode.IsEmpty())
@@ -984,11 +974,12 @@ void CATTLineView::RefreshComparison()
         m_bNeedMore = 0;
 }
 
-void CATTLineView::FillComparisonRequest(const CATTFigure* f, _DM_REQ_DATA& req) const
+void CATTLineView::FillRangeRequest(_DM_REQ_DATA& req, int market, const CString& code, int period,
+                                    uint32_t exRights, uint8_t today) const
 {
     req = _DM_REQ_DATA{};
-    req.market = uint16_t(f->m_cmp.wMarket);
-    FillCode(req.code, 21, ComparisonCode(f));
+    req.market = uint16_t(market);
+    FillCode(req.code, 21, code);
     req.date = m_nRangeBegin;
     req.beginTime = 200000;
     req.endDate = m_nRangeEnd;
@@ -996,9 +987,14 @@ void CATTLineView::FillComparisonRequest(const CATTFigure* f, _DM_REQ_DATA& req)
     req.tickMode = m_nRangeMode;
     req.spanKind = uint32_t(m_nSpanUnit);
     req.count = m_nRangeMode == 1 ? m_nMaxBars : m_nRangeMode == 2 ? m_nSpan : 0;
-    req.period = f->m_cmp.nPeriod;
-    req.exRights = 0;
-    req.includeToday = 1;
+    req.period = period;
+    req.exRights = exRights;
+    req.includeToday = today;
+}
+
+void CATTLineView::FillComparisonRequest(const CATTFigure* f, _DM_REQ_DATA& req) const
+{
+    FillRangeRequest(req, f->m_cmp.wMarket, ComparisonCode(f), f->m_cmp.nPeriod, 0, 1);
 }
 
 CString CATTLineView::ComparisonCode(const CATTFigure* f)

@@ -411,7 +411,7 @@ void CStockListWnd::WriteQuoteCells(const QUOTEREC& r, CStockListBodyItem* row, 
     put((double)(r.innerVolume / 100), SignColour(-1));
 }
 
-CStockListBodyItem* CStockListWnd::AddQuoteRow(const CString& code, const QUOTEREC& rec)
+void CStockListWnd::AddQuoteRow(const CString& code, const QUOTEREC& rec)
 {
     auto* row = new CStockListBodyItem(CString(), kRowNumberColour);
     row->m_bOwnColors = true;
@@ -424,7 +424,6 @@ CStockListBodyItem* CStockListWnd::AddQuoteRow(const CString& code, const QUOTER
     m_list.GetRows()->Add(row);
     row->SetHashCode(key);
     m_bRowsReshaped = true;
-    return row;
 }
 
 bool CStockListWnd::UpdateQuoteRow(const QUOTEREC& rec, CStockListBodyItem* row)
@@ -632,15 +631,17 @@ void CStockListWnd::ShowList(int kind, int id, int sortColumn, int order, bool r
             if (!mng->GetRecord(s.market, code, rec, false))
                 continue;
             WrittenRow& written = m_written[(size_t)i];
-            if (reuse && written.row != nullptr && std::memcmp(&written.rec, &rec, sizeof(rec)) == 0)
+            if (reuse && written.shown && std::memcmp(&written.rec, &rec, sizeof(rec)) == 0)
                 continue;
             rowsWritten = true;
             CStockListBodyItem* row = append ? nullptr : FindQuoteRow(s.market, code);
             if (row == nullptr)
-                row = AddQuoteRow(code, rec);
-            else if (!UpdateQuoteRow(rec, row))
-                row = nullptr;
-            written.row = row;
+            {
+                AddQuoteRow(code, rec);
+                written.shown = true;
+            }
+            else
+                written.shown = UpdateQuoteRow(rec, row);
             std::memcpy(&written.rec, &rec, sizeof(rec));
         }
     }

@@ -98,7 +98,7 @@ private:
     void SetupColumns();
     void SetColumnSet(int set);
     void ClearRows(bool deleteItems);
-    CStockListBodyItem* AddQuoteRow(const CString& code, const QUOTEREC& rec);
+    void AddQuoteRow(const CString& code, const QUOTEREC& rec);
     bool UpdateQuoteRow(const QUOTEREC& rec, CStockListBodyItem* row);
     void AddBoardRow(const CString& name, const BANKUAIDATA& board);
     void UpdateBoardRow(const BANKUAIDATA& board, CStockListBodyItem* row);
@@ -149,7 +149,7 @@ private:
     // its row looked up nor its cells compared. Forgotten when the rows are removed.
     struct WrittenRow
     {
-        CStockListBodyItem* row = nullptr;
+        bool shown = false;  // the member has a row holding this record
         QUOTEREC rec;
     };
     std::vector<WrittenRow> m_written;
