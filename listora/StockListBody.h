@@ -180,9 +180,12 @@ private:
     HBRUSH BrushOf(COLORREF colour);
     SIZE MeasureText(HDC dc, const CString& text);
     int DrawPart(HDC dc, RECT* rc, const CString& text);
-    void PaintChangedRows(CDC& paint, const CRect& client, int t, int end);
-    // Invalidates a visible row across the client width (a cell of it changed).
+    void PaintChangedCells(CDC& paint, const CRect& client, int t, int end);
+    // Invalidates a visible row across the client width (a row moved into its place).
     void InvalidateRow(int row);
+    // Invalidates the part of a visible cell that shows (by visible column index): a written
+    // value repaints its cell, not its row.
+    void InvalidateCell(int row, int column);
 
     std::vector<CString> m_titles;
     std::vector<int> m_widths;

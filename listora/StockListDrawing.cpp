@@ -118,8 +118,33 @@ void CStockListBody::InvalidateRow(int row)
     InvalidateRect(&rc, FALSE);
 }
 
+void CStockListBody::InvalidateCell(int row, int column)
+{
+    if (!m_hWnd || row < m_nTopRow || row >= m_nTopRow + m_nPageRows || column < 0 || column >= (int)m_widths.size())
+        return;
+    RECT item;
+    GetItemRect(row, &item, 0);
+    CRect client;
+    GetClientRect(&client);
+    // Where DrawItemSpan puts the cell: fixed columns from the left edge, the others at the
+    // scroll offset and under the fixed ones.
+    int x = column < m_nFixedColumns ? client.left : item.left;
+    for (int v = 0; v < column; ++v)
+        x += m_widths[(size_t)v];
+    CRect cell(x, item.top, x + m_widths[(size_t)column], item.bottom);
+    if (column >= m_nFixedColumns)
+        cell.left = std::max(cell.left, (int)client.left + GetFixColumnWidth());
+    cell.right = std::min(cell.right, client.right);
+    if (cell.left < cell.right)
+        InvalidateRect(&cell, FALSE);
+}
+
 void CStockListBody::OnPaint()
 {
+    // Whether the update covers every row: written cells alone are drawn where they are.
+    CRgn update;
+    update.CreateRectRgn(0, 0, 0, 0);
+    const bool anyUpdate = ::GetUpdateRgn(m_hWnd, (HRGN)update.GetSafeHandle(), FALSE) > NULLREGION;
     CPaintDC paint(this);
     CRect client;
     GetClientRect(&client);
@@ -140,9 +165,14 @@ void CStockListBody::OnPaint()
     int end = std::min(t + m_nPageRows, rows);
     int rowsTop = client.top + m_nHeaderHeight;
     if (!m_bRowsScrolled && !m_bColumnsScrolled && !m_bWaterMark && m_nPrevLeftColumn == m_nLeftColumn && m_nPrevTopRow == t &&
-        (paint.m_ps.rcPaint.top > rowsTop || paint.m_ps.rcPaint.bottom < client.bottom)) {
-        PaintChangedRows(paint, client, t, end);
-        return;
+        anyUpdate) {
+        CRgn rowsArea, left;
+        rowsArea.CreateRectRgn(client.left, rowsTop, client.right, client.bottom);
+        left.CreateRectRgn(0, 0, 0, 0);
+        if (left.CombineRgn(&rowsArea, &update, RGN_DIFF) != NULLREGION) {
+            PaintChangedCells(paint, client, t, end);
+            return;
+        }
     }
     CMemDC mem(&paint, client);
     HDC dc = mem.GetSafeHdc();
@@ -232,21 +262,65 @@ void CStockListBody::OnPaint()
     DefWindowProc(WM_PAINT, (WPARAM)dc, 0);
 }
 
-// Only some rows were invalidated (cells written by a quote batch): they are drawn into the saved
-// image, which holds the rest of the last paint, and only their bands go to the window.
-void CStockListBody::PaintChangedRows(CDC& paint, const CRect& client, int t, int end)
+// Only some cells were invalidated (written by a quote batch) or some rows (moved by a re-sort):
+// the cells that meet the update are drawn into the saved image, which holds the rest of the last
+// paint, and only they go to the window (the window's pixels go to the screen as they change).
+void CStockListBody::PaintChangedCells(CDC& paint, const CRect& client, int t, int end)
 {
     int rowsTop = client.top + m_nHeaderHeight;
     HDC saved = m_savedDC.GetSafeHdc();
+    const int fixedWidth = GetFixColumnWidth();
+    const int count = (int)m_widths.size();
     CPen border(PS_SOLID, 1, kBorder);
+    std::vector<CRect> shown;
     for (int r = t; r < end; ++r) {
         int top = rowsTop + (r - t) * m_nRowHeight;
         CRect band(client.left, top, client.right, top + m_nRowHeight);
         if (!paint.RectVisible(&band)) // the update region, not only its bounding box
             continue;
-        m_savedDC.FillSolidRect(&band, RGB(0, 0, 0));
-        DrawItem(saved, r);
-        paint.BitBlt(band.left, band.top, band.Width(), band.Height(), &m_savedDC, band.left, band.top, SRCCOPY);
+        shown.clear();
+        RECT item;
+        GetItemRect(r, &item, 0);
+        // The scrolling columns, as DrawItemSpan places them; one that reaches under the fixed
+        // columns has them drawn over it again.
+        bool underFixed = false;
+        int x = item.left;
+        for (int v = 0; v < count; ++v) {
+            const int w = m_widths[(size_t)v];
+            CRect cell(x, top, x + w, band.bottom);
+            x += w;
+            if (v < m_nFixedColumns)
+                continue;
+            CRect part(std::max(cell.left, (int)client.left + fixedWidth), top, std::min(cell.right, client.right), band.bottom);
+            if (part.left >= part.right || !paint.RectVisible(&part))
+                continue;
+            m_savedDC.FillSolidRect(&cell, RGB(0, 0, 0));
+            m_bOverBlack = true;
+            DrawItem(saved, &cell, r, v);
+            m_bOverBlack = false;
+            underFixed = underFixed || cell.left < client.left + fixedWidth;
+            shown.push_back(part);
+        }
+        // What lies right of the last column is black in the saved image already.
+        if (x < client.right) {
+            CRect rest(std::max(x, (int)client.left + fixedWidth), top, client.right, band.bottom);
+            if (rest.left < rest.right && paint.RectVisible(&rest))
+                shown.push_back(rest);
+        }
+        x = client.left;
+        for (int v = 0; v < m_nFixedColumns && v < count; ++v) {
+            const int w = m_widths[(size_t)v];
+            CRect cell(x, top, x + w, band.bottom);
+            x += w;
+            const bool visible = paint.RectVisible(&cell) != FALSE;
+            if (!visible && !underFixed)
+                continue;
+            DrawItem(saved, &cell, r, v);
+            if (visible)
+                shown.push_back(cell);
+        }
+        for (const CRect& part : shown)
+            paint.BitBlt(part.left, part.top, part.Width(), part.Height(), &m_savedDC, part.left, part.top, SRCCOPY);
         if (r == m_nSelected)
             DrawSelRect(paint.GetSafeHdc(), r, false);
         CPen* old = paint.SelectObject(&border);

@@ -134,7 +134,7 @@ void CStockListBodySubItem::SetText(const CString& text)
     // The row texts are kept by display position: the text goes with its row wherever a sort put it.
     list->CheckCell(m_pOwner->m_nDisplayIndex, column->m_nVIndex);
     list->m_rowTexts[(size_t)m_pOwner->m_nDisplayIndex][(size_t)column->m_nVIndex] = text;
-    list->InvalidateRow(m_pOwner->m_nDisplayIndex);
+    list->InvalidateCell(m_pOwner->m_nDisplayIndex, column->m_nVIndex);
 }
 
 void CStockListBodySubItem::SetValue(double value, COLORREF colour)
@@ -146,7 +146,12 @@ void CStockListBodySubItem::SetValue(double value, COLORREF colour)
         AfxThrowInvalidArgException();
     list->CheckCell(m_pOwner->m_nDisplayIndex, m_nIndex);
     list->m_textColours[(size_t)m_pOwner->m_nDisplayIndex][(size_t)m_nIndex] = colour;
-    list->InvalidateRow(m_pOwner->m_nDisplayIndex);
+    // Only the cell shows the value: the rest of its row keeps its pixels.
+    CStockListBodyColumnHeader* column = m_nIndex < list->m_pColumns->GetCount() ? list->m_pColumns->GetAt(m_nIndex) : nullptr;
+    if (column && column->m_nVIndex >= 0)
+        list->InvalidateCell(m_pOwner->m_nDisplayIndex, column->m_nVIndex);
+    else
+        list->InvalidateRow(m_pOwner->m_nDisplayIndex);
 }
 
 CStockListBodySubItemCollection::~CStockListBodySubItemCollection()

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <tuple>
 
 
 #include "listora/tests/ListFixture.h"
@@ -23,9 +24,12 @@ public:
     {
         if (column == 3)
             rows.push_back(row);
+        else if (column == 5)
+            volumeRows.push_back(row);
         CStockListBody::DrawNumericItem(dc, rc, row, column);
     }
-    std::vector<int> rows;
+    std::vector<int> rows;       // price cells drawn
+    std::vector<int> volumeRows; // volume cells drawn
 };
 
 int RowY(CStockListBody& list, int displayRow)
@@ -331,6 +335,52 @@ TEST_F(StockList, RowsWrittenFarApartRepaintOnlyThemselves)
         list.GetRows()->GetHashItem(Code(i))->m_pSubItems->GetItem(3)->SetValue(5.0 + i, RGB(0, 255, 0));
     PumpMessages();
     EXPECT_EQ(list.rows, (std::vector<int>{2, 12}));
+}
+
+// A value written in every row (at a new minute a push moves one column of every row) repaints
+// that column's cells and nothing else of the rows: only they wait for the paint (and so reach
+// the screen), no other cell is drawn again, and the pixels are those of a full paint, scrolled
+// sideways and across the selected row too.
+TEST_F(StockList, AColumnWrittenInEveryRowRepaintsOnlyItsCells)
+{
+    struct Case {
+        const char* what;
+        int stepsRight, selected, volumeLeft;
+    } cases[] = {
+        {"at the left edge", 0, -1, 40 + 70 + 80 + 90 + 90},
+        {"one column scrolled out, a row selected", 1, 4, 40 + 70 + 90 + 90},
+    };
+    for (const Case& c : cases) {
+        CountingList list;
+        Build(list, 60);
+        for (int i = 0; i < c.stepsRight; ++i)
+            ASSERT_TRUE(list.ScrollRight());
+        if (c.selected >= 0)
+            list.SetSelectedItem(c.selected);
+        list.Invalidate(FALSE);
+        PumpMessages();
+        list.rows.clear();
+        list.volumeRows.clear();
+        for (int i = 0; i < 60; ++i)
+            list.GetRows()->GetHashItem(Code(i))->m_pSubItems->GetItem(5)->SetValue(7.0 + i, RGB(0, 255, 0));
+        CRgn update;
+        update.CreateRectRgn(0, 0, 0, 0);
+        ASSERT_NE(::GetUpdateRgn(list.m_hWnd, (HRGN)update.GetSafeHandle(), FALSE), NULLREGION) << c.what;
+        CRect box;
+        update.GetRgnBox(&box);
+        const int page = list.GetPageRows();
+        EXPECT_EQ(std::make_tuple(box.left, box.top, box.right, box.bottom),
+                  std::make_tuple(c.volumeLeft, list.GetHeaderHeight(), c.volumeLeft + 100,
+                                  list.GetHeaderHeight() + page * list.getRowHeight()))
+            << c.what;
+        PumpMessages();
+        EXPECT_TRUE(list.rows.empty()) << c.what << ": no price cell drawn again";
+        EXPECT_EQ((int)list.volumeRows.size(), page) << c.what;
+        auto partial = ClientPixels(list);
+        list.Invalidate(FALSE);
+        PumpMessages();
+        EXPECT_EQ(ClientPixels(list), partial) << c.what << ": the same pixels as a full paint";
+    }
 }
 
 TEST_F(StockList, AReSortAfterAWriteRepaintsTheRowsThatMovedAndNoOthers)
