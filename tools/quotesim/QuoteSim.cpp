@@ -206,11 +206,11 @@ void QuoteSim::Push(uint16_t type, const std::string& body)
     Wake();
 }
 
-void QuoteSim::PushTo(int connection, uint16_t type, const std::string& body)
+void QuoteSim::PushTo(int connection, uint16_t type, const std::string& body, std::function<void()> sending)
 {
     {
         std::lock_guard<std::mutex> l(m_lock);
-        m_targetedPushes.push_back(TargetedPush{connection, type, body});
+        m_targetedPushes.push_back(TargetedPush{connection, type, body, std::move(sending)});
     }
     Wake();
 }
@@ -371,6 +371,10 @@ bool QuoteSim::Flush(Conn& c, int64_t now)
 {
     while (!c.out.empty() && c.out.front().dueMs <= now) {
         Outgoing& o = c.out.front();
+        if (o.sending) {
+            o.sending();
+            o.sending = nullptr;
+        }
         while (o.sent < o.bytes.size()) {
             ssize_t n = send(c.fd, o.bytes.data() + o.sent, o.bytes.size() - o.sent, MSG_NOSIGNAL | MSG_DONTWAIT);
             if (n > 0) {
@@ -415,6 +419,7 @@ void QuoteSim::Loop()
                     continue;
                 bool ignored;
                 Queue(*c, Frame(*c, p.type, p.body, nullptr, ignored), 0, false);
+                c->out.back().sending = std::move(p.sending);
             }
             if (!c->closing && !Flush(*c, now))
                 c->closing = true;

@@ -85,8 +85,9 @@ public:
     void ScriptFault(const Fault& fault);
     // Sends a frame of the given type to every open connection now.
     void Push(uint16_t type, const std::string& body);
-    // Sends a frame to one connection (its number, from 1) only.
-    void PushTo(int connection, uint16_t type, const std::string& body);
+    // Sends a frame to one connection (its number, from 1) only; `sending` (if any) is called on
+    // the sending thread as it starts writing the frame to the socket.
+    void PushTo(int connection, uint16_t type, const std::string& body, std::function<void()> sending = {});
     // Closes every open connection.
     void DropConnections();
 
@@ -105,6 +106,7 @@ private:
         size_t sent = 0;
         int64_t dueMs = 0;
         bool closeAfter = false;
+        std::function<void()> sending;
     };
     struct Conn {
         int fd = -1;
@@ -142,6 +144,7 @@ private:
         int connection;
         uint16_t type;
         std::string body;
+        std::function<void()> sending;
     };
     std::vector<TargetedPush> m_targetedPushes;
     bool m_dropAll = false;

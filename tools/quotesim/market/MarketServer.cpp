@@ -16,6 +16,15 @@
 namespace quotesim {
 namespace {
 
+// "quotesim WHAT MS" on standard output, the monotonic clock in milliseconds.
+void LogMoment(const char* what)
+{
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    std::printf("quotesim %s %.3f\n", what, now.tv_sec * 1000.0 + now.tv_nsec / 1e6);
+    std::fflush(stdout);
+}
+
 enum : uint16_t {
     CMD_LOGON = 0x2000,
     CMD_INIT = 0x2001,
@@ -856,10 +865,12 @@ std::string MarketServer::OnPoolOrBoard(const Request& r)
 // ---------------------------------------------------------------------------------------------
 // Session
 
-void MarketServer::PushToLoggedOn(uint16_t type, const std::string& body)
+void MarketServer::PushToLoggedOn(uint16_t type, const std::string& body, std::function<void()> sending)
 {
-    for (int c : LoggedOnConnections())
-        m_sim.PushTo(c, type, body);
+    for (int c : LoggedOnConnections()) {
+        m_sim.PushTo(c, type, body, std::move(sending));
+        sending = nullptr;
+    }
 }
 
 void MarketServer::KickOut()
@@ -891,22 +902,29 @@ void MarketServer::PushRound()
         round = m_round++;
         traced = m_traced;
     }
+    // The round's first batch, made, leaving for the client: where a client's timing starts.
+    std::function<void()> first;
+    if (m_opt.logPushes)
+        first = [] { LogMoment("push"); };
     if (init) {
         std::vector<const SimStock*> indexes;
         for (uint16_t market : {SIM_SH, SIM_SZ})
             for (const SimStock& s : m_market.Stocks(market))
                 if (s.kind == 0)
                     indexes.push_back(&s);
-        PushToLoggedOn(CMD_INITDATA, StandardBatch(CMD_INITDATA, indexes, minute));
+        PushToLoggedOn(CMD_INITDATA, StandardBatch(CMD_INITDATA, indexes, minute), std::move(first));
+        first = nullptr;
     }
     // A slice of each market per round, as a server pushes what changed: the client's link reads
     // with a small receive buffer, so whole markets every round would only queue up.
     for (uint16_t market : {SIM_SH, SIM_SZ}) {
         const int n = static_cast<int>(m_market.Stocks(market).size());
         const int slice = std::max(1, std::min(m_opt.batchSlice, n));
-        const int first = static_cast<int>((static_cast<int64_t>(round) * slice) % n);
+        const int from = static_cast<int>((static_cast<int64_t>(round) * slice) % n);
         PushToLoggedOn(round % 5 == 0 ? CMD_NOWDATA : CMD_NOWDATA_SHORT,
-                       round % 5 == 0 ? FullBatch(market, minute, first, slice) : ShortBatch(market, minute, first, slice));
+                       round % 5 == 0 ? FullBatch(market, minute, from, slice) : ShortBatch(market, minute, from, slice),
+                       std::move(first));
+        first = nullptr;
     }
     // New trades of the stocks whose order book was asked for.
     for (auto& [key, last] : traced) {
@@ -978,12 +996,8 @@ void MarketServer::SessionLoop()
         if (m_sessionStop)
             break;
         l.unlock();
-        if (m_opt.logPushes) {
-            timespec now{};
-            clock_gettime(CLOCK_MONOTONIC, &now);
-            std::printf("quotesim push %.3f\n", now.tv_sec * 1000.0 + now.tv_nsec / 1e6);
-            std::fflush(stdout);
-        }
+        if (m_opt.logPushes)
+            LogMoment("round");
         PushRound();
         l.lock();
     }

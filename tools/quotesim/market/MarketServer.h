@@ -6,6 +6,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -34,8 +35,9 @@ struct MarketOptions {
     bool large = false;          // a market of 5,000 securities
     int startTime = 0;           // HHMM of the session clock at start (0: 09:30); the logon's
                                  // server time follows the same clock
-    bool logPushes = false;      // a line on standard output at each batch (the monotonic clock
-                                 // in ms), for timing the client from outside
+    bool logPushes = false;      // lines on standard output at each push round (the monotonic
+                                 // clock in ms), for timing the client from outside: "round" as
+                                 // the round begins, "push" as its first batch, made, is sent
 };
 
 // The logon results of the user table: user "demo" (password "demo") logs on, "first" logs on
@@ -109,7 +111,7 @@ private:
     std::string OnBars(const Request& r);
     std::string OnExRights(const Request& r);
     std::string OnPoolOrBoard(const Request& r);
-    void PushToLoggedOn(uint16_t type, const std::string& body);
+    void PushToLoggedOn(uint16_t type, const std::string& body, std::function<void()> sending = {});
     void SessionLoop();
     std::vector<const SimStock*> ListedStocks(const std::string& body, size_t countAt, size_t entriesAt) const;
 

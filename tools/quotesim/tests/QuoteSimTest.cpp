@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
+#include <atomic>
 #include <cstring>
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -101,6 +102,25 @@ TEST(QuoteSim, RepliesOncePerRequestWithSequencesFromOnePerConnection)
     ASSERT_TRUE(sim.WaitForRequests(4, 1000));
     EXPECT_EQ(0x1234u, sim.Requests()[0].token);
     EXPECT_EQ(2, sim.Requests()[3].connection);
+}
+
+// A push can tell when it starts leaving (quotesim times its rounds from there): once, before the
+// client has its bytes, and only for the frame that asked.
+TEST(QuoteSim, APushTellsWhenItStartsLeaving)
+{
+    quotesim::QuoteSim sim;
+    ASSERT_TRUE(sim.Start());
+    Client c(sim.Port());
+    c.Request(0x2000, "logon text");
+    ASSERT_EQ(0x2000, c.ReadFrame().type);
+    std::atomic<int> calls{0};
+    sim.PushTo(1, 0x2202, "batch", [&] { ++calls; });
+    sim.PushTo(1, 0x2303, "list");
+    Client::Frame batch = c.ReadFrame();
+    EXPECT_EQ(0x2202, batch.type);
+    EXPECT_EQ(1, calls.load());
+    EXPECT_EQ("list", c.ReadFrame().body);
+    EXPECT_EQ(1, calls.load());
 }
 
 TEST(QuoteSim, SkipsTheHttpPreambleAndCanAnswerWithAResponseHeader)
