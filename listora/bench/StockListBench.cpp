@@ -1,7 +1,8 @@
 // Speed of the stock list: one full page of a 5,000-row list painted at 1920x1080 beside the
 // drawing floor (the same texts put out by TextOut into a memory DC of the same size), a numeric
 // sort of 5,000 rows beside std::sort of the same keys, a quote batch of 500 changed codes written
-// into the cells and repainted, and the repaint of 1 to 500 changed rows.
+// into the cells and repainted, the repaint of 1 to 500 changed rows and of 1 to 14 changed
+// columns of every shown row.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -244,5 +245,28 @@ void BM_ChangedRows(benchmark::State& state)
     state.counters["visible"] = visible;
 }
 BENCHMARK(BM_ChangedRows)->Arg(1)->Arg(10)->Arg(25)->Arg(100)->Arg(500)->ArgName("rows")->Unit(benchmark::kMillisecond);
+
+// N numeric columns written in every row of the page, then the paint: at a new minute the list's
+// own push moves most columns of every shown row. Beside a full page.
+void BM_ChangedColumns(benchmark::State& state)
+{
+    Fixture& f = Shared();
+    ShowFirstPageByCode(f);
+    const int n = (int)state.range(0);
+    double tick = 0;
+    for (auto _ : state) {
+        tick += 0.01;
+        for (int r = 0; r < f.list.GetPageRows() && r < f.list.GetItemCount(); ++r) {
+            CStockListBodyItem* row = f.list.GetRows()->GetVItem(r);
+            for (int k = 3; k < 3 + n; ++k) {
+                CStockListBodySubItem* cell = row->m_pSubItems->GetItem(k);
+                double v = cell->GetValue() + tick;
+                cell->SetValue(v, v > 0 ? RGB(255, 63, 64) : RGB(0, 255, 0));
+            }
+        }
+        f.list.UpdateWindow();
+    }
+}
+BENCHMARK(BM_ChangedColumns)->Arg(1)->Arg(5)->Arg(14)->ArgName("columns")->Unit(benchmark::kMillisecond);
 
 } // namespace
