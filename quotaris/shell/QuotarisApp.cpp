@@ -425,8 +425,9 @@ CString CQuotarisApp::OptionValue(LPCWSTR option) const
 }
 
 // Start-up steps 18, 20, 21 and 22 on the frame not yet shown: the keyboard wizard's index, the
-// unit classes, the layout's frames and the start page with its first requests.
-void CQuotarisApp::MakeStartPage(CMainFrame* frame, CMultiDocTemplate* tpl)
+// unit classes, the layout's frames and the start page with its first requests. Answers the
+// window the start page gave the focus to.
+HWND CQuotarisApp::MakeStartPage(CMainFrame* frame, CMultiDocTemplate* tpl)
 {
     frame->TakeMaximizedPlace();
     frame->GetMenuBar().CreateFromMenu(frame->GetDefaultMenu(), TRUE);
@@ -457,6 +458,7 @@ void CQuotarisApp::MakeStartPage(CMainFrame* frame, CMultiDocTemplate* tpl)
     frame->SendMessage(WM_COMMAND, 33122, 0);
     frame->ShowLifeLine();
     frame->RefreshMenuBar();
+    return ::GetFocus();
 }
 
 BOOL CQuotarisApp::InitInstance()
@@ -621,8 +623,9 @@ BOOL CQuotarisApp::InitInstance()
     // The frame's creation makes the start page during the loading window's pause, hidden; a
     // start without that pause (the day's first, with its update check) makes it after.
     bool pageMade = false;
-    frame->m_fnStartPage = [this, frame, tpl, &pageMade] {
-        MakeStartPage(frame, tpl);
+    HWND pageFocus = 0;
+    frame->m_fnStartPage = [this, frame, tpl, &pageMade, &pageFocus] {
+        pageFocus = MakeStartPage(frame, tpl);
         pageMade = true;
     };
     if (!frame->LoadFrame(IDR_MAINFRAME, WS_OVERLAPPEDWINDOW | FWS_ADDTOTITLE))
@@ -649,10 +652,13 @@ BOOL CQuotarisApp::InitInstance()
         QvLog("start-up: the command-line argument \"%s\" names no document; ignored", QvToUtf8(a).c_str());
     }
     if (!pageMade)
-        MakeStartPage(frame, tpl);
+        pageFocus = MakeStartPage(frame, tpl);
 
-    // 19. Shown maximised, the start page whole.
+    // 19. Shown maximised, the start page whole. The activation hands the focus to every unit in
+    // turn; it goes back where the start page put it, as when the page was made on the shown frame.
     frame->ShowWindow(SW_MAXIMIZE);
+    if (::IsWindow(pageFocus) && ::IsChild(frame->GetSafeHwnd(), pageFocus))
+        ::SetFocus(pageFocus);
     frame->UpdateWindow();
 
     // 23. Offline without automatic connection: the engine's connection window.

@@ -372,6 +372,8 @@ TEST_F(ProgramTest, ALaterStartMakesTheStartPageDuringTheLoadingWindowsPauseAndS
     EXPECT_EQ("个股分析", ActivePage(frame));
     EXPECT_EQ(CString(u"技术分析"), frame->m_strCurTab);
     EXPECT_EQ(13, frame->GetMenuBar().GetCount());
+    // The keys go to the chart, where the start page put the focus.
+    EXPECT_NE(nullptr, dynamic_cast<CATTLineView*>(CWnd::FromHandlePermanent(::GetFocus())));
     // Laid out while hidden, the page has the places a layout on the shown frame gives it.
     CMDIChildWnd* child = frame->MDIGetActive();
     ASSERT_NE(nullptr, child);
