@@ -174,9 +174,11 @@ int CMainFrame::OnCreate(LPCREATESTRUCT cs)
     DockControlBar(&m_wndMenuBar);
     MarkMenuBarButtons();
 
-    // The loading window loads the quote cache and the favourite folders while it shows.
+    // The loading window loads the quote cache and the favourite folders while it shows; its pause
+    // (a second's wait after the loads) makes the rest of the frame and the start page, hidden.
     {
         CWelcomeDlg welcome(this, this);
+        welcome.m_fnDuringPause = [this] { MakeDuringPause(); };
         welcome.DoModal();
     }
 
@@ -203,6 +205,40 @@ int CMainFrame::OnCreate(LPCREATESTRUCT cs)
         CreateBars();
         return 0;
     }
+    return m_nCreateEnd != 0 ? (m_nCreateEnd > 0 ? 0 : -1) : FinishCreate();
+}
+
+// The loading window's pause: the loads are done and nothing the rest of the creation reads
+// changes before the window's end, unless the day's update check is still to run (it may replace
+// files or end the program): then everything waits for the window as before.
+void CMainFrame::MakeDuringPause()
+{
+    if (theApp.m_bQuitRequested || (!theApp.m_bNoUpdateCheck && theApp.GetServerDate() != theApp.m_nLastUpdate))
+        return;
+    TakeMaximizedPlace();
+    m_nCreateEnd = FinishCreate() == 0 ? 1 : -1;
+    if (m_nCreateEnd > 0 && m_fnStartPage)
+        m_fnStartPage();
+}
+
+void CMainFrame::TakeMaximizedPlace()
+{
+    if (IsWindowVisible())
+        return;
+    // As the window layer maximises: the work area, as the frame's own limits answer it.
+    RECT work = {};
+    ::SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
+    MINMAXINFO mmi = {};
+    mmi.ptMaxSize = POINT{work.right - work.left, work.bottom - work.top};
+    mmi.ptMaxPosition = POINT{work.left, work.top};
+    mmi.ptMaxTrackSize = POINT{32767, 32767};
+    SendMessage(WM_GETMINMAXINFO, 0, (LPARAM)&mmi);
+    SetWindowPos(nullptr, mmi.ptMaxPosition.x, mmi.ptMaxPosition.y, mmi.ptMaxSize.x, mmi.ptMaxSize.y,
+                 SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+int CMainFrame::FinishCreate()
+{
     LoadFinData();
     LoadCqcxData();
     LoadBanKuaiList(theApp.m_bLoggedOn != 0);

@@ -3,6 +3,8 @@
 // the quote manager the data engine fills. It runs the engine's whole-market data (through
 // CMainFrameQuotes), the keyboard dispatcher (CKeyboardDispatch), its timers, the logoff on
 // closing and the exit event on its destruction.
+#include <functional>
+
 #include "panehost/PanehostWnd.h"
 #include "platform/KitBars.h"
 #include "quotaris/shell/KeyboardDispatch.h"
@@ -33,6 +35,12 @@ public:
     void OnPanehostOpen(LPCWSTR name) override;
 
     BOOL CreateBars();
+    // Set by the start-up before LoadFrame: the start page it makes, hidden, during the loading
+    // window's pause, after the frame's own creation has ended there.
+    std::function<void()> m_fnStartPage;
+    // The frame not yet shown takes the place and size it will have maximised, so that what is
+    // made in it before it shows is laid out once, at its final size.
+    void TakeMaximizedPlace();
     // The board-quote menu (291) with the favourite folders as its first popup, in place of the
     // menu bar's third button.
     void InsertFavoriteMenuBar(CBCGPMenuBar* bar);
@@ -184,6 +192,12 @@ protected:
     afx_msg void OnWindowPosChanged(WINDOWPOS* pos);
     afx_msg void OnAutoExchangeNote();
     DECLARE_MESSAGE_MAP()
+
+    // The frame's creation after the loading window: the tables, the information dialog, the
+    // market tables and the bars; 0 not run yet, 1 done, -1 failed (the frame is not made).
+    int FinishCreate();
+    void MakeDuringPause();
+    int m_nCreateEnd = 0;
 
     CBCGPMenuBar m_wndMenuBar;
     CBCGPToolBar m_wndToolsBar;

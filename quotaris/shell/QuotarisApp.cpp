@@ -424,6 +424,43 @@ CString CQuotarisApp::OptionValue(LPCWSTR option) const
     return CString();
 }
 
+// Start-up steps 18, 20, 21 and 22 on the frame not yet shown: the keyboard wizard's index, the
+// unit classes, the layout's frames and the start page with its first requests. Answers the
+// window the start page gave the focus to.
+HWND CQuotarisApp::MakeStartPage(CMainFrame* frame, CMultiDocTemplate* tpl)
+{
+    frame->TakeMaximizedPlace();
+    frame->GetMenuBar().CreateFromMenu(frame->GetDefaultMenu(), TRUE);
+
+    // 18. The keyboard wizard's index.
+    if (CKeyBoardWnd* wizard = frame->GetKeyBoardWnd())
+        wizard->m_wndSmart.BuildIndex();
+
+    // 20. The unit classes and frame helpers that have landed, in the layout's order.
+    RegisterQuotarisUnits();
+
+    // 21. The frames of the layout description.
+    frame->InitializeByDoc(tpl, m_strLayout);
+
+    // 22. The start page.
+    frame->OpenPageTab(u"个股分析", u"技术分析");
+    UNIT_SETSTOCK stock;
+    stock.strCode = frame->m_strCurCode;
+    stock.nMarket = frame->m_nCurMarket;
+    BroadcastUnitCommand(UCMD_SETSTOCK, (LPARAM)&stock);
+    UNIT_SELECTTAB tab;
+    tab.nMode = 1;
+    tab.nPageId = 102;
+    std::char_traits<WCHAR>::copy(tab.szName, u"主力", 2);
+    tab.bSelect = true;
+    BroadcastUnitCommand(UCMD_SELECTTAB, (LPARAM)&tab);
+    // The charts start with the short-term signal set and the life line.
+    frame->SendMessage(WM_COMMAND, 33122, 0);
+    frame->ShowLifeLine();
+    frame->RefreshMenuBar();
+    return ::GetFocus();
+}
+
 BOOL CQuotarisApp::InitInstance()
 {
     // 1. An update's new Update.exe replaces the old one only through the updater's check.
@@ -583,6 +620,14 @@ BOOL CQuotarisApp::InitInstance()
                                       RUNTIME_CLASS(CQuotarisView));
     AddDocTemplate(tpl);
     auto* frame = new CMainFrame;
+    // The frame's creation makes the start page during the loading window's pause, hidden; a
+    // start without that pause (the day's first, with its update check) makes it after.
+    bool pageMade = false;
+    HWND pageFocus = 0;
+    frame->m_fnStartPage = [this, frame, tpl, &pageMade, &pageFocus] {
+        pageFocus = MakeStartPage(frame, tpl);
+        pageMade = true;
+    };
     if (!frame->LoadFrame(IDR_MAINFRAME, WS_OVERLAPPEDWINDOW | FWS_ADDTOTITLE))
     {
         // A frame whose creation failed has already deleted itself (PostNcDestroy), and with
@@ -590,8 +635,8 @@ BOOL CQuotarisApp::InitInstance()
         m_pMainWnd = nullptr;
         return FALSE;
     }
+    frame->m_fnStartPage = nullptr;
     m_pMainWnd = frame;
-    frame->GetMenuBar().CreateFromMenu(frame->GetDefaultMenu(), TRUE);
 
     // 17. The shell command is "nothing": the program opens no document files; a file named on the
     // command line is left alone.
@@ -606,37 +651,15 @@ BOOL CQuotarisApp::InitInstance()
         }
         QvLog("start-up: the command-line argument \"%s\" names no document; ignored", QvToUtf8(a).c_str());
     }
+    if (!pageMade)
+        pageFocus = MakeStartPage(frame, tpl);
 
-    // 18. The keyboard wizard's index.
-    if (CKeyBoardWnd* wizard = frame->GetKeyBoardWnd())
-        wizard->m_wndSmart.BuildIndex();
-
-    // 19. Shown maximised.
+    // 19. Shown maximised, the start page whole. The activation hands the focus to every unit in
+    // turn; it goes back where the start page put it, as when the page was made on the shown frame.
     frame->ShowWindow(SW_MAXIMIZE);
+    if (::IsWindow(pageFocus) && ::IsChild(frame->GetSafeHwnd(), pageFocus))
+        ::SetFocus(pageFocus);
     frame->UpdateWindow();
-
-    // 20. The unit classes and frame helpers that have landed, in the layout's order.
-    RegisterQuotarisUnits();
-
-    // 21. The frames of the layout description.
-    frame->InitializeByDoc(tpl, m_strLayout);
-
-    // 22. The start page.
-    frame->OpenPageTab(u"个股分析", u"技术分析");
-    UNIT_SETSTOCK stock;
-    stock.strCode = frame->m_strCurCode;
-    stock.nMarket = frame->m_nCurMarket;
-    BroadcastUnitCommand(UCMD_SETSTOCK, (LPARAM)&stock);
-    UNIT_SELECTTAB tab;
-    tab.nMode = 1;
-    tab.nPageId = 102;
-    std::char_traits<WCHAR>::copy(tab.szName, u"主力", 2);
-    tab.bSelect = true;
-    BroadcastUnitCommand(UCMD_SELECTTAB, (LPARAM)&tab);
-    // The charts start with the short-term signal set and the life line.
-    frame->SendMessage(WM_COMMAND, 33122, 0);
-    frame->ShowLifeLine();
-    frame->RefreshMenuBar();
 
     // 23. Offline without automatic connection: the engine's connection window.
     if (!m_bConnected && m_nAutoWX == 0)

@@ -48,6 +48,9 @@ public:
     // The daily signal thread: started last at start-up, joined at the exit (exit event set).
     void StartSignalThread();
     void StopSignalThread();
+    // The start page on the frame not yet shown (start-up steps 18 and 20 to 22); the window it
+    // gave the focus to.
+    HWND MakeStartPage(class CMainFrame* frame, class CMultiDocTemplate* tpl);
 
     // Start-up step 1: the update folder's "Update.exe" replaces the program folder's copy only
     // when a signed manifest vouches for it; the replacement is one rename (the old file stays

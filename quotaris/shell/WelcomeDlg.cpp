@@ -12,6 +12,8 @@
 namespace {
 constexpr UINT_PTR kDotTimer = 1;
 constexpr int kTextHeight = 22;
+// The loader to the window: the loads are done and the pause begins.
+constexpr UINT kPauseBegins = WM_APP + 1;
 }
 
 BEGIN_MESSAGE_MAP(CWelcomeDlg, CDialog)
@@ -22,6 +24,7 @@ BEGIN_MESSAGE_MAP(CWelcomeDlg, CDialog)
     ON_WM_CLOSE()
     ON_MESSAGE(WM_SERVERREPLY, &CWelcomeDlg::OnServerReply)
     ON_MESSAGE(WM_DOWNLOAD_DONE, &CWelcomeDlg::OnDownloadDone)
+    ON_MESSAGE(kPauseBegins, &CWelcomeDlg::OnPauseBegins)
 END_MESSAGE_MAP()
 
 CWelcomeDlg::CWelcomeDlg(CWnd* parent, CQuoteMng* quotes)
@@ -94,6 +97,7 @@ void CWelcomeDlg::Loader(HWND window)
         if (m_pDownloader->Start())
             return;
     }
+    ::PostMessageW(window, kPauseBegins, 0, 0);
     if (WaitForSingleObject(m_hStop, 1000) == WAIT_OBJECT_0)
         return;
     ::PostMessageW(window, WM_CLOSE, 0, 0);
@@ -108,6 +112,11 @@ void CWelcomeDlg::OnTimer(UINT_PTR id)
     }
     m_nDots = (m_nDots + 1) % 32;
     InvalidateRect(&m_rcText, FALSE);
+    if (m_bPauseWaiting)  // a window never painted (no display) waits no longer
+    {
+        m_bPainted = true;
+        OnPauseBegins(0, 0);
+    }
 }
 
 BOOL CWelcomeDlg::OnEraseBkgnd(CDC*)
@@ -138,6 +147,13 @@ void CWelcomeDlg::OnPaint()
     CRect rc = m_rcText;
     dc.DrawText(text, &rc, DT_LEFT | DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX);
     dc.SelectObject(oldFont);
+    // Posted, the waiting work runs after this picture has gone to the screen.
+    m_bPainted = true;
+    if (m_bPauseWaiting)
+    {
+        m_bPauseWaiting = false;
+        PostMessage(kPauseBegins);
+    }
 }
 
 // A logon reply while loading: the loads again (after the first ones), then close.
@@ -150,6 +166,18 @@ LRESULT CWelcomeDlg::OnServerReply(WPARAM, LPARAM)
         m_pQuotes->LoadZiDingList();
     }
     PostMessage(WM_CLOSE);
+    return 0;
+}
+
+// The pause's work runs once, in the window's loop: the dots go on when it is done, and a close
+// the loader posts meanwhile waits for it.
+LRESULT CWelcomeDlg::OnPauseBegins(WPARAM, LPARAM)
+{
+    m_bPauseWaiting = !m_bPainted;
+    if (m_bPauseWaiting)
+        return 0;
+    if (std::function<void()> work = std::move(m_fnDuringPause))
+        work();
     return 0;
 }
 

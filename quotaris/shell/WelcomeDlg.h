@@ -2,6 +2,7 @@
 // CWelcomeDlg: the loading window the main frame's creation runs modally. It shows the loading
 // picture and a "loading" line with a growing row of dots while a worker loads the quote cache
 // and the favourite folders, and closes by itself when that is done.
+#include <functional>
 #include <thread>
 
 #include "platform/Dialog.h"
@@ -27,6 +28,10 @@ public:
 
     int m_nDots = 1;
     CRect m_rcText;
+    // Run on the window's thread once the loads are done and only the pause is left to wait out
+    // (not on the day's first start, whose advert download the program's start-up needs): the
+    // start-up's work that does not wait for the window's end.
+    std::function<void()> m_fnDuringPause;
 
 protected:
     afx_msg void OnPaint();
@@ -36,6 +41,7 @@ protected:
     afx_msg void OnClose();
     afx_msg LRESULT OnServerReply(WPARAM wParam, LPARAM lParam);
     afx_msg LRESULT OnDownloadDone(WPARAM wParam, LPARAM lParam);
+    afx_msg LRESULT OnPauseBegins(WPARAM wParam, LPARAM lParam);
     DECLARE_MESSAGE_MAP()
 
 private:
@@ -43,6 +49,10 @@ private:
     void JoinLoader();
 
     CQuoteMng* m_pQuotes = nullptr;
+    // The pause's work waits for the window's first picture: the user sees the loading window
+    // at once, whatever the work costs.
+    bool m_bPainted = false;
+    bool m_bPauseWaiting = false;
     CBitmap m_bmp;
     CSize m_szPicture;
     std::thread m_loader;

@@ -8,6 +8,7 @@
 #include <chrono>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
 #include <thread>
 
@@ -18,9 +19,11 @@
 #include "platform/Handles.h"
 #include "platform/Messages.h"
 #include "platform/Sync.h"
+#include "quotaris/analysis/ATTLineView.h"
 #include "quotaris/analysis/DetailWnd.h"
 #include "quotaris/shell/MainFrame.h"
 #include "quotaris/shell/StockInfoNode.h"
+#include "quotaris/shell/WelcomeDlg.h"
 #include "quotaris/tests/AppFixture.h"
 #include "testing/UiInput.h"
 #include "testing/WindowSnapshot.h"
@@ -294,6 +297,106 @@ TEST_F(ProgramTest, StartsLogsOnShowsTheStartPageAndClosesOnTheLogoffReply)
     EXPECT_EQ(0, theApp.m_bLoggedOn);
     EXPECT_EQ(0, theApp.m_bConnected);
     theApp.m_pMainWnd = nullptr;
+}
+
+// What a thread timer sees of the start while the loading window shows (its modal loop serves
+// the thread's timers): the frame, the start page's child frame and its chart panes.
+struct StartWatch
+{
+    bool loading = false, frameShown = false, page = false;
+    int panes = 0;
+} g_startWatch;
+
+void CALLBACK WatchTheLoadingWindow(HWND, UINT, UINT_PTR, DWORD)
+{
+    bool loading = false;
+    EnumWindows(
+        [](HWND h, LPARAM p) -> BOOL {
+            if (dynamic_cast<CWelcomeDlg*>(CWnd::FromHandlePermanent(h)) != nullptr && ::IsWindowVisible(h))
+                *reinterpret_cast<bool*>(p) = true;
+            return TRUE;
+        },
+        (LPARAM)&loading);
+    auto* frame = dynamic_cast<CMainFrame*>(theApp.m_pMainWnd);
+    if (!loading || frame == nullptr || !::IsWindow(frame->GetSafeHwnd()))
+        return;
+    g_startWatch.loading = true;
+    g_startWatch.frameShown |= frame->IsWindowVisible() != FALSE;
+    g_startWatch.page |= frame->MDIGetActive() != nullptr;
+    int panes = 0;
+    EnumChildWindows(
+        frame->GetSafeHwnd(),
+        [](HWND h, LPARAM p) -> BOOL {
+            if (dynamic_cast<CATTLineView*>(CWnd::FromHandlePermanent(h)) != nullptr &&
+                (GetWindowLongW(h, GWL_STYLE) & WS_VISIBLE))
+                ++*reinterpret_cast<int*>(p);
+            return TRUE;
+        },
+        (LPARAM)&panes);
+    g_startWatch.panes = std::max(g_startWatch.panes, panes);
+}
+
+// The places of every window in the frame, by handle.
+std::map<HWND, CRect> WindowPlaces(CWnd* frame)
+{
+    std::map<HWND, CRect> places;
+    EnumChildWindows(
+        frame->GetSafeHwnd(),
+        [](HWND h, LPARAM p) -> BOOL {
+            CRect r;
+            ::GetWindowRect(h, &r);
+            (*reinterpret_cast<std::map<HWND, CRect>*>(p))[h] = r;
+            return TRUE;
+        },
+        (LPARAM)&places);
+    return places;
+}
+
+TEST_F(ProgramTest, ALaterStartMakesTheStartPageDuringTheLoadingWindowsPauseAndShowsItLaidOutAsShown)
+{
+    // The day's update check ran already: the loading window only pauses after its loads.
+    WriteServers("quotesim;127.0.0.1;", "127.0.0.1", "LastUpdate=" + std::to_string(theApp.GetServerDate()) + "\r\n");
+    g_startWatch = StartWatch();
+    const UINT_PTR timer = SetTimer(0, 0, 10, WatchTheLoadingWindow);
+    CMainFrame* frame = Start();
+    KillTimer(0, timer);
+    ASSERT_NE(nullptr, frame);
+    // While the loading window showed, the frame stayed hidden and its start page was made.
+    EXPECT_TRUE(g_startWatch.loading);
+    EXPECT_FALSE(g_startWatch.frameShown);
+    EXPECT_TRUE(g_startWatch.page);
+    EXPECT_GT(g_startWatch.panes, 0);
+    // Shown, it is the start page the frame's first start shows, maximised.
+    EXPECT_TRUE(frame->IsWindowVisible());
+    EXPECT_TRUE(frame->IsZoomed());
+    EXPECT_EQ("个股分析", ActivePage(frame));
+    EXPECT_EQ(CString(u"技术分析"), frame->m_strCurTab);
+    EXPECT_EQ(13, frame->GetMenuBar().GetCount());
+    // The keys go to the chart, where the start page put the focus.
+    EXPECT_NE(nullptr, dynamic_cast<CATTLineView*>(CWnd::FromHandlePermanent(::GetFocus())));
+    // Laid out while hidden, the page has the places a layout on the shown frame gives it.
+    CMDIChildWnd* child = frame->MDIGetActive();
+    ASSERT_NE(nullptr, child);
+    const std::map<HWND, CRect> before = WindowPlaces(frame);
+    frame->RecalcLayout();
+    child->RecalcLayout();
+    EXPECT_EQ(before, WindowPlaces(frame));
+    // The chart panes get their first answer.
+    EXPECT_TRUE(PumpUntil(
+        [frame] {
+            int waiting = 0;
+            EnumChildWindows(
+                frame->GetSafeHwnd(),
+                [](HWND h, LPARAM p) -> BOOL {
+                    auto* view = dynamic_cast<CATTLineView*>(CWnd::FromHandlePermanent(h));
+                    if (view != nullptr && ::IsWindowVisible(h) && view->m_nDataState == 0)
+                        ++*reinterpret_cast<int*>(p);
+                    return TRUE;
+                },
+                (LPARAM)&waiting);
+            return waiting == 0;
+        },
+        10000));
 }
 
 TEST_F(ProgramTest, AHostThatIsDownIsLeftForTheNextAndServerIpNamesIt)

@@ -62,9 +62,20 @@ TEST_F(WelcomeTest, ShowsThePictureAndClosesAboutASecondAfterTheLoads)
 {
     theApp.m_nLastUpdate = theApp.GetServerDate(); // the day's download ran already
     WatchedWelcome dlg(&m_quotes, false);
+    // The pause's work runs once, on the window's thread, while the window shows; a slow one
+    // makes the window no shorter.
+    int runs = 0;
+    bool shown = false;
+    dlg.m_fnDuringPause = [&] {
+        ++runs;
+        shown = dlg.IsWindowVisible() != FALSE;
+        Sleep(300);
+    };
     const auto start = std::chrono::steady_clock::now();
     EXPECT_EQ(dlg.DoModal(), IDOK);
     const auto took = std::chrono::steady_clock::now() - start;
+    EXPECT_EQ(1, runs);
+    EXPECT_TRUE(shown);
     // The one-second pause after the loads; the dot timer (500 ms) ticked on the way.
     EXPECT_GE(took, std::chrono::milliseconds(950));
     ASSERT_FALSE(dlg.m_png.empty()) << "the window closed before the dots grew";
@@ -115,8 +126,12 @@ TEST_F(WelcomeTest, TheDaysFirstStartDownloadsTheAdvertFromTheWebHost)
     EXPECT_EQ(ReadBytes(PathOf("ad.dat")), "OLD ADVERTS");
     http.ClearFaults();
     {
+        // The day's first start has no pause to work in: what waits for the advert waits.
         WatchedWelcome dlg(&m_quotes, false);
+        bool worked = false;
+        dlg.m_fnDuringPause = [&] { worked = true; };
         EXPECT_EQ(dlg.DoModal(), IDOK);
+        EXPECT_FALSE(worked);
     }
     EXPECT_EQ(ReadBytes(PathOf("ad.dat")), "SERVED ADVERTS");
     ASSERT_FALSE(http.Requests().empty());
