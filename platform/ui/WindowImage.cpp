@@ -1,10 +1,15 @@
 // The retained image of each window and its way to the screen: the surfaces device contexts draw
 // on, the update region and WM_PAINT, the widget's paint event that copies the image, and the
 // screen overlay of XOR drawing.
+#include <QBackingStore>
+#include <QCoreApplication>
 #include <QGuiApplication>
 #include <QPainter>
 #include <QPaintEvent>
+#include <QPointer>
 #include <QScreen>
+#include <QThread>
+#include <QWindow>
 
 #include <sys/mman.h>
 
@@ -338,8 +343,15 @@ struct WindowSurface : gdi::Surface {
     }
     void Changed(const QRect& r) override
     {
-        if (VisibleWindow* v = GetVisible(hwnd))
+        VisibleWindow* v = GetVisible(hwnd);
+        if (!v)
+            return;
+        // What WM_PAINT draws is shown by the paint cycle it is part of; an own DC is never
+        // released, so nothing would say when its drawing is done.
+        if (v->inPaint || v->ownDc)
             ShowChanged(*v, r.translated(ImageOffset()));
+        else
+            QueueShow(*v, r.translated(ImageOffset()));
     }
     HWND Window() const override { return hwnd; }
 };
@@ -459,6 +471,176 @@ void ShowChanged(VisibleWindow& v, const QRect& rect)
 {
     if (v.widget && v.redraw)
         v.widget->update(rect);
+}
+
+namespace {
+
+// Where the XOR overlay has nothing drawn it shows the windows below it as they are.
+bool OverlayClear(QWidget* overlay, const QRect& r)
+{
+    if (!g_overlay)
+        return true;
+    QRect s = QRect(overlay->mapToGlobal(r.topLeft()), r.size()).translated(-g_overlay->origin) &
+              g_overlay->mask.rect();
+    for (int y = s.top(); y <= s.bottom(); ++y) {
+        auto* row = reinterpret_cast<const uint32_t*>(g_overlay->mask.constScanLine(y));
+        for (int x = s.left(); x <= s.right(); ++x)
+            if (row[x] & 0xFFFFFFu)
+                return false;
+    }
+    return true;
+}
+
+// Whether a widget above or inside `w` hides `g` (w's coordinates) from it.
+bool Hides(QWidget* other, const QRect& g, const QRegion& area)
+{
+    if (other->isWindow() || !other->isVisible() || !area.intersects(g))
+        return false;
+    if (dynamic_cast<OverlayWidget*>(other))
+        return !OverlayClear(other, g & area.boundingRect());
+    return true;
+}
+
+// The part of `area` (w's coordinates) where the top-level window's backing store holds w's own
+// pixels: inside its ancestors, not under a widget above it or one inside it, opaque or not
+// (hosted controls and the overlay are composed by the toolkit's paint).
+QRegion OwnPixels(QWidget* w, const QRegion& area)
+{
+    QRegion r = area & w->rect();
+    for (QObject* o : w->children())
+        if (o->isWidgetType()) {
+            auto* c = static_cast<QWidget*>(o);
+            if (Hides(c, c->geometry(), r))
+                r -= c->geometry();
+        }
+    QPoint origin; // x's origin in w's coordinates
+    for (QWidget* x = w; !x->isWindow() && !r.isEmpty(); x = x->parentWidget()) {
+        QWidget* parent = x->parentWidget();
+        if (!parent)
+            return QRegion();
+        QPoint parentOrigin = origin - x->pos();
+        r &= parent->rect().translated(parentOrigin);
+        const QObjectList& siblings = parent->children();
+        for (qsizetype i = siblings.indexOf(x) + 1; i < siblings.size(); ++i) {
+            if (!siblings[i]->isWidgetType())
+                continue;
+            auto* s = static_cast<QWidget*>(siblings[i]);
+            QRect g = s->geometry().translated(parentOrigin);
+            if (Hides(s, g, r))
+                r -= g;
+        }
+        origin = parentOrigin;
+    }
+    return r;
+}
+
+// The top-level window's backing store when w's pixels can be written into it and flushed now.
+QBackingStore* DirectStore(QWidget* w)
+{
+    if (w->thread() != QThread::currentThread() || !w->isVisible() || !w->updatesEnabled())
+        return nullptr;
+    QWidget* top = w->window();
+    if (w != top && (w->internalWinId() || w->nativeParentWidget() != top))
+        return nullptr; // a native child window is flushed on its own
+    QWindow* window = top->windowHandle();
+    QBackingStore* store = top->backingStore();
+    if (!window || !window->isExposed() || !store || store->size() != top->size() ||
+        top->devicePixelRatio() != 1.0)
+        return nullptr; // the toolkit resizes or makes it at its next paint
+    QPaintDevice* device = store->paintDevice();
+    if (!device || device->paintingActive() || device->devType() != QInternal::Image)
+        return nullptr;
+    return store;
+}
+
+// Windows whose drawing outside WM_PAINT waits for the DC's release; a DC kept across the message
+// loop is shown when the loop comes back (the event below).
+class UnshownFlush : public QObject {
+public:
+    std::vector<HWND> windows;
+    bool posted = false;
+
+protected:
+    bool event(QEvent* e) override
+    {
+        if (e->type() != QEvent::User)
+            return QObject::event(e);
+        posted = false;
+        std::vector<HWND> todo;
+        todo.swap(windows);
+        for (HWND h : todo)
+            if (VisibleWindow* v = GetVisible(h))
+                ShowUnshown(*v);
+        return true;
+    }
+};
+
+UnshownFlush* Flusher()
+{
+    static thread_local UnshownFlush* f = nullptr;
+    if (!f)
+        f = new UnshownFlush; // lives as long as the thread's windows
+    return f;
+}
+
+} // namespace
+
+void QueueShow(VisibleWindow& v, const QRect& rect)
+{
+    if (!v.widget || !v.redraw || rect.isEmpty())
+        return;
+    if (v.widget->thread() != QThread::currentThread()) {
+        ShowChanged(v, rect);
+        return;
+    }
+    bool first = v.unshown.isEmpty();
+    v.unshown |= rect;
+    if (!first)
+        return;
+    UnshownFlush* f = Flusher();
+    f->windows.push_back(v.hwnd);
+    if (!f->posted) {
+        f->posted = true;
+        QCoreApplication::postEvent(f, new QEvent(QEvent::User));
+    }
+}
+
+void ShowUnshown(VisibleWindow& v)
+{
+    if (v.unshown.isEmpty())
+        return;
+    QRegion changed;
+    changed.swap(v.unshown);
+    QWidget* w = v.widget;
+    if (!w || !v.redraw)
+        return;
+    QBackingStore* store = v.image.isNull() ? nullptr : DirectStore(w);
+    QRegion own = store ? OwnPixels(w, changed) & v.image.rect() : QRegion();
+    if (!own.isEmpty()) {
+        QWidget* top = w->window();
+        QPoint at = w == top ? QPoint() : w->mapTo(top, QPoint());
+        QRegion target = own.translated(at);
+        store->beginPaint(target);
+        auto* pixels = static_cast<QImage*>(store->paintDevice());
+        bool written = pixels && pixels->depth() == 32 && (pixels->rect().contains(target.boundingRect()));
+        if (written)
+            for (const QRect& r : own) {
+                size_t n = size_t(r.width());
+                for (int y = r.top(); y <= r.bottom(); ++y) {
+                    auto* src = reinterpret_cast<const uint32_t*>(v.image.constScanLine(y)) + r.left();
+                    auto* dst = reinterpret_cast<uint32_t*>(pixels->scanLine(y + at.y())) + r.left() + at.x();
+                    for (size_t i = 0; i < n; ++i)
+                        dst[i] = src[i] | 0xFF000000u;
+                }
+            }
+        store->endPaint();
+        if (written) {
+            store->flush(target, top->windowHandle());
+            changed -= own;
+        }
+    }
+    if (!changed.isEmpty())
+        w->update(changed);
 }
 
 void SchedulePaint(VisibleWindow& v)
@@ -752,7 +934,13 @@ int ReleaseDC(HWND hwnd, HDC hdc)
 {
     if (VisibleWindow* v = GetVisible(hwnd); v && hdc == v->ownDc && hdc)
         return 1;
-    return gdi::ReleaseSurfaceDc(hdc) ? 1 : 0;
+    auto d = gdi::GetDc(hdc);
+    HWND drawnOn = d && d->hwnd ? d->hwnd : hwnd;
+    int released = gdi::ReleaseSurfaceDc(hdc) ? 1 : 0;
+    // What the DC drew shows now, as it does on the system.
+    if (VisibleWindow* v = GetVisible(drawnOn))
+        ShowUnshown(*v);
+    return released;
 }
 
 HWND WindowFromDC(HDC hdc)
