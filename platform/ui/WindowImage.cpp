@@ -2,11 +2,9 @@
 // on, the update region and WM_PAINT, the widget's paint event that copies the image, and the
 // screen overlay of XOR drawing.
 #include <QBackingStore>
-#include <QCoreApplication>
 #include <QGuiApplication>
 #include <QPainter>
 #include <QPaintEvent>
-#include <QPointer>
 #include <QScreen>
 #include <QThread>
 #include <QWindow>
@@ -21,6 +19,7 @@
 
 #include "platform/Log.h"
 #include "platform/Threads.h"
+#include "platform/messages/GuiDrain.h"
 #include "platform/threads/ThreadQueue.h"
 #include "platform/ui/WindowLayer.h"
 
@@ -353,6 +352,16 @@ struct WindowSurface : gdi::Surface {
         else
             QueueShow(*v, r.translated(ImageOffset()));
     }
+    void Scrolled(const QRegion& moved, QPoint delta) override
+    {
+        VisibleWindow* v = GetVisible(hwnd);
+        if (!v)
+            return;
+        if (v->inPaint || v->ownDc)
+            ShowChanged(*v, moved.boundingRect().translated(ImageOffset()));
+        else
+            ScrollShown(*v, moved.translated(ImageOffset()), delta);
+    }
     HWND Window() const override { return hwnd; }
 };
 
@@ -553,34 +562,19 @@ QBackingStore* DirectStore(QWidget* w)
     return store;
 }
 
-// Windows whose drawing outside WM_PAINT waits for the DC's release; a DC kept across the message
-// loop is shown when the loop comes back (the event below).
-class UnshownFlush : public QObject {
-public:
-    std::vector<HWND> windows;
-    bool posted = false;
+// Windows whose drawing outside WM_PAINT waits for the DC's release.
+thread_local std::vector<HWND> t_unshown;
 
-protected:
-    bool event(QEvent* e) override
-    {
-        if (e->type() != QEvent::User)
-            return QObject::event(e);
-        posted = false;
-        std::vector<HWND> todo;
-        todo.swap(windows);
-        for (HWND h : todo)
-            if (VisibleWindow* v = GetVisible(h))
-                ShowUnshown(*v);
-        return true;
-    }
-};
+} // namespace
 
-UnshownFlush* Flusher()
+namespace {
+
+void FlushQueued(VisibleWindow& v)
 {
-    static thread_local UnshownFlush* f = nullptr;
-    if (!f)
-        f = new UnshownFlush; // lives as long as the thread's windows
-    return f;
+    if (v.showQueued)
+        return;
+    v.showQueued = true;
+    t_unshown.push_back(v.hwnd);
 }
 
 } // namespace
@@ -593,27 +587,57 @@ void QueueShow(VisibleWindow& v, const QRect& rect)
         ShowChanged(v, rect);
         return;
     }
-    bool first = v.unshown.isEmpty();
     v.unshown |= rect;
-    if (!first)
+    FlushQueued(v);
+}
+
+void ScrollShown(VisibleWindow& v, const QRegion& moved, QPoint delta)
+{
+    QWidget* w = v.widget;
+    if (!w || !v.redraw || moved.isEmpty())
         return;
-    UnshownFlush* f = Flusher();
-    f->windows.push_back(v.hwnd);
-    if (!f->posted) {
-        f->posted = true;
-        QCoreApplication::postEvent(f, new QEvent(QEvent::User));
+    ShowUnshown(v); // the store holds what was drawn before the move
+    QRegion from = moved.translated(-delta);
+    QBackingStore* store = v.image.isNull() ? nullptr : DirectStore(w);
+    // The store holds the whole window composed: only pixels of the window's own, coming from
+    // pixels of its own, can be moved there (the X server's copy of the store, without sending
+    // them again).
+    if (store && OwnPixels(w, moved | from) == (moved | from)) {
+        QWidget* top = w->window();
+        QPoint at = w == top ? QPoint() : w->mapTo(top, QPoint());
+        if (store->scroll(from.translated(at), delta.x(), delta.y())) {
+            v.moved |= moved;
+            FlushQueued(v); // shown with what is drawn next, at the DC's release
+            return;
+        }
     }
+    for (const QRect& r : moved)
+        QueueShow(v, r);
 }
 
 void ShowUnshown(VisibleWindow& v)
 {
-    if (v.unshown.isEmpty())
+    v.showQueued = false;
+    if (v.unshown.isEmpty() && v.moved.isEmpty())
         return;
-    QRegion changed;
+    QRegion changed, moved;
     changed.swap(v.unshown);
+    moved.swap(v.moved);
     QWidget* w = v.widget;
     if (!w || !v.redraw)
         return;
+    if (!moved.isEmpty()) {
+        // The store has them moved already: the window shows them with what is drawn now, or at
+        // the toolkit's paint when the store cannot be flushed now.
+        QBackingStore* store = DirectStore(w);
+        QWidget* top = w->window();
+        if (store && changed.isEmpty()) {
+            store->flush(moved.translated(w == top ? QPoint() : w->mapTo(top, QPoint())), top->windowHandle());
+            return;
+        }
+        if (!store)
+            changed |= moved;
+    }
     QBackingStore* store = v.image.isNull() ? nullptr : DirectStore(w);
     QRegion own = store ? OwnPixels(w, changed) & v.image.rect() : QRegion();
     if (!own.isEmpty()) {
@@ -635,10 +659,16 @@ void ShowUnshown(VisibleWindow& v)
             }
         store->endPaint();
         if (written) {
-            store->flush(target, top->windowHandle());
+            store->flush(target | moved.translated(at), top->windowHandle());
             changed -= own;
+            moved = QRegion();
         }
     }
+    if (!moved.isEmpty())
+        if (QBackingStore* store = DirectStore(w)) {
+            QWidget* top = w->window();
+            store->flush(moved.translated(w == top ? QPoint() : w->mapTo(top, QPoint())), top->windowHandle());
+        }
     if (!changed.isEmpty())
         w->update(changed);
 }
@@ -678,6 +708,21 @@ void WndWidget::paintEvent(QPaintEvent* e)
 }
 
 } // namespace qv::ui
+
+namespace qv {
+
+void ShowHeldDrawing()
+{
+    if (ui::t_unshown.empty())
+        return;
+    std::vector<HWND> held;
+    held.swap(ui::t_unshown);
+    for (HWND h : held)
+        if (ui::VisibleWindow* v = ui::GetVisible(h))
+            ui::ShowUnshown(*v);
+}
+
+} // namespace qv
 
 using namespace qv;
 using namespace qv::ui;
@@ -976,6 +1021,47 @@ BOOL ScrollWindow(HWND hwnd, int dx, int dy, const RECT* rc, const RECT* clip)
     v->erase = true;
     ShowChanged(*v, area.translated(off));
     SchedulePaint(*v);
+    return TRUE;
+}
+
+BOOL ScrollDC(HDC hdc, int dx, int dy, const RECT* scroll, const RECT* clip, HRGN update, LPRECT updateRect)
+{
+    auto d = gdi::GetDc(hdc);
+    if (!d)
+        return FALSE;
+    QPoint lo = d->LogicalToDeviceOffset();
+    QRegion visible = d->surface ? d->Clip() : QRegion();
+    QRect area = scroll ? FromRECT(*scroll).translated(lo) : visible.boundingRect();
+    if (clip)
+        area &= FromRECT(*clip).translated(lo);
+    QPoint delta(dx, dy);
+    // Pixels move only from and to what the DC shows; the rest of the area is left to be drawn.
+    QRegion shown = visible & area;
+    QRegion moved = shown & shown.translated(delta);
+    QRegion uncovered = QRegion(area) - moved;
+    auto& s = d->surface;
+    QImage* img = nullptr;
+    if (s && !moved.isEmpty() && (s->ImageMade() || s->Shown()))
+        img = s->Image();
+    if (img && !img->isNull() && img->depth() == 32) {
+        QPoint off = s->ImageOffset();
+        QRegion inImage = moved.translated(off) & img->rect() & img->rect().translated(delta);
+        // Rows in the order that reads each before it is written over.
+        for (const QRect& r : inImage) {
+            size_t bytes = size_t(r.width()) * 4;
+            for (int i = 0; i < r.height(); ++i) {
+                int y = dy > 0 ? r.bottom() - i : r.top() + i;
+                std::memmove(img->scanLine(y) + size_t(r.left()) * 4,
+                             img->constScanLine(y - dy) + size_t(r.left() - dx) * 4, bytes);
+            }
+        }
+        s->Scrolled(inImage.translated(-off), delta);
+    }
+    if (update)
+        if (auto g = gdi::Get<gdi::Region>(update))
+            g->rgn = uncovered.translated(-lo);
+    if (updateRect)
+        *updateRect = uncovered.isEmpty() ? RECT{0, 0, 0, 0} : ToRECT(uncovered.boundingRect().translated(-lo));
     return TRUE;
 }
 

@@ -41,6 +41,8 @@ struct VisibleWindow : WindowExtension {
     QMargins nc;       // border around the client area
     QRegion update;    // client coordinates
     QRegion unshown;   // drawn outside WM_PAINT, not on the screen yet (window coordinates)
+    QRegion moved;     // scrolled in the backing store outside WM_PAINT, not on the screen yet
+    bool showQueued = false;
     bool erase = false;
     bool internalPaint = false;
     bool paintPosted = false;
@@ -77,6 +79,9 @@ void QueueShow(VisibleWindow& v, const QRect& rect);
 // window's backing store and flushed for only those rectangles, without a paint cycle where that
 // can be done; else through the toolkit's update as ShowChanged does.
 void ShowUnshown(VisibleWindow& v);
+// Pixels scrolled outside WM_PAINT (`moved`: where they are now, window coordinates): moved in
+// the backing store too where it holds them, else drawn again like QueueShow's.
+void ScrollShown(VisibleWindow& v, const QRegion& moved, QPoint delta);
 // Posts WM_PAINT when the window has something to paint and none is queued.
 void SchedulePaint(VisibleWindow& v);
 // The same for the window and every visible window inside it: children made visible while an
