@@ -565,10 +565,6 @@ QBackingStore* DirectStore(QWidget* w)
 // Windows whose drawing outside WM_PAINT waits for the DC's release.
 thread_local std::vector<HWND> t_unshown;
 
-} // namespace
-
-namespace {
-
 void FlushQueued(VisibleWindow& v)
 {
     if (v.showQueued)
@@ -1046,14 +1042,24 @@ BOOL ScrollDC(HDC hdc, int dx, int dy, const RECT* scroll, const RECT* clip, HRG
     if (img && !img->isNull() && img->depth() == 32) {
         QPoint off = s->ImageOffset();
         QRegion inImage = moved.translated(off) & img->rect() & img->rect().translated(delta);
-        // Rows in the order that reads each before it is written over.
-        for (const QRect& r : inImage) {
+        if (inImage.rectCount() == 1) {
+            // Rows in the order that reads each before it is written over.
+            QRect r = inImage.boundingRect();
             size_t bytes = size_t(r.width()) * 4;
             for (int i = 0; i < r.height(); ++i) {
                 int y = dy > 0 ? r.bottom() - i : r.top() + i;
                 std::memmove(img->scanLine(y) + size_t(r.left()) * 4,
                              img->constScanLine(y - dy) + size_t(r.left() - dx) * 4, bytes);
             }
+        } else if (!inImage.isEmpty()) {
+            // Several rectangles may read what another one wrote: from a copy of the sources.
+            QRect from = inImage.boundingRect().translated(-delta);
+            QImage sources = img->copy(from);
+            for (const QRect& r : inImage)
+                for (int y = r.top(); y <= r.bottom(); ++y)
+                    std::memcpy(img->scanLine(y) + size_t(r.left()) * 4,
+                                sources.constScanLine(y - dy - from.top()) + size_t(r.left() - dx - from.left()) * 4,
+                                size_t(r.width()) * 4);
         }
         s->Scrolled(inImage.translated(-off), delta);
     }
