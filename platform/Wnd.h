@@ -339,6 +339,10 @@ PLATFORM_API HDC GetDCEx(HWND hwnd, HRGN clip, DWORD flags);
 PLATFORM_API int ReleaseDC(HWND hwnd, HDC hdc);
 PLATFORM_API HWND WindowFromDC(HDC hdc);
 PLATFORM_API BOOL ScrollWindow(HWND hwnd, int dx, int dy, const RECT* rc, const RECT* clip);
+// Moves the DC's pixels in `scroll` (within `clip`; logical coordinates) by (dx, dy); what no
+// pixel moved into is answered in `update` and `updateRect`.
+PLATFORM_API BOOL ScrollDC(HDC hdc, int dx, int dy, const RECT* scroll, const RECT* clip, HRGN update,
+                           LPRECT updateRect);
 
 // Properties.
 PLATFORM_API BOOL SetPropW(HWND hwnd, LPCWSTR name, HANDLE data);

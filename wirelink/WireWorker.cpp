@@ -152,6 +152,7 @@ DWORD CComHandler::Run()
             break;
         m_waitSocket = INVALID_SOCKET;
         m_waitEvents = 0;
+        m_waitMs = 0;
         m_again = false;
         RefreshSettings();
         Pass();
@@ -184,7 +185,7 @@ void CComHandler::WaitBetweenPasses()
     p[n++] = pollfd{m_wakeFd, POLLIN, 0};
     if (m_waitSocket != INVALID_SOCKET && m_waitEvents)
         p[n++] = pollfd{static_cast<int>(m_waitSocket), m_waitEvents, 0};
-    int rc = poll(p, n, static_cast<int>(m_timings.passWaitMs));
+    int rc = poll(p, n, static_cast<int>(std::min<DWORD>(m_waitMs ? m_waitMs : m_timings.passWaitMs, 0x7FFFFFFF)));
     if (rc > 0 && (p[0].revents & POLLIN)) {
         uint64_t v;
         ssize_t r = read(m_wakeFd, &v, sizeof(v));
@@ -216,6 +217,7 @@ void CComHandler::SetSettings(const CComHandlerSetting& s)
         m_settings = s;
     }
     ++m_settingsVersion;
+    Wake(); // an idle worker takes them at once
 }
 
 void CComHandler::RefreshSettings()
@@ -550,8 +552,12 @@ void CComHandler::Pass()
             CloseKept();
             Transition(LINK_IDLE, LINK_NOT_CONNECTED);
         } else {
+            // Nothing happens on an idle link but a push on its socket, a request or the stop
+            // (both wake the queue's event) or the idle limit: a pass before one of them would
+            // find nothing to do, so the wait lasts until then rather than 20 ms at a time.
             m_waitSocket = m_kept;
             m_waitEvents = POLLIN;
+            m_waitMs = std::max<DWORD>(m_timings.passWaitMs, m_timings.idleLimitMs - Since(m_lastActivity) + 1);
         }
         break;
     }

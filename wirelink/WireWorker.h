@@ -157,5 +157,6 @@ private:
     SOCKET m_waitSocket = INVALID_SOCKET;
     short m_waitEvents = 0;
     bool m_again = false;
+    DWORD m_waitMs = 0;  // the wait of an idle link (0: the pass wait)
     std::mt19937 m_random{std::random_device{}()};
 };

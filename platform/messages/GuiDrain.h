@@ -17,5 +17,8 @@ struct GuiDrainResult {
 GuiDrainResult DrainGuiQueue();
 void ServeGuiSends();
 bool NextGuiTimer(Clock::time_point& when);
+// What window DCs drew outside WM_PAINT and still hold unreleased reaches the screen (the window
+// layer's): the loop is about to wait or to handle the toolkit's events.
+void ShowHeldDrawing();
 
 } // namespace qv

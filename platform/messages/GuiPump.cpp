@@ -36,6 +36,7 @@ public:
 
     void ProcessEvents(bool block, bool hasDeadline, Clock::time_point deadline)
     {
+        ShowHeldDrawing();
         m_pumpLevels.push_back(QThread::currentThread()->loopLevel());
         if (block) {
             if (hasDeadline)
@@ -98,6 +99,7 @@ private:
             return;
         }
         GuiDrainResult r = DrainGuiQueue();
+        ShowHeldDrawing();
         if (r.more)
             Wake();
         if (r.hasTimer)

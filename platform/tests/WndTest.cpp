@@ -229,6 +229,45 @@ TEST(WndPaint, XorTwiceOutsidePaintRestoresPixels)
     DestroyWindow(top);
 }
 
+// ScrollDC moves what the DC shows, also across a child that splits it into several rectangles,
+// and answers what no pixel moved into (the column and rows that came in, and what came from
+// under the child).
+TEST(WndPaint, ScrollDcMovesTheShownPixelsAndAnswersWhatItUncovered)
+{
+    MessageRecorder rec;
+    HWND top = rec.Create(0, WS_POPUP | WS_VISIBLE);
+    HWND child = rec.Create(top, WS_CHILD | WS_VISIBLE);
+    SetWindowPos(child, 0, 40, 40, 20, 20, SWP_NOZORDER);
+    PumpMessages();
+    auto pattern = [](int x, int y) { return uint32_t((x * 2) << 16 | (y * 2) << 8 | 7); };
+    HDC dc = GetDC(top);
+    for (int y = 0; y < 100; ++y)
+        for (int x = 0; x < 100; ++x)
+            SetPixel(dc, x, y, RGB(x * 2, y * 2, 7));
+    HRGN uncovered = CreateRectRgn(0, 0, 0, 0);
+    RECT box{};
+    ASSERT_TRUE(ScrollDC(dc, 3, 5, nullptr, nullptr, uncovered, &box));
+    ReleaseDC(top, dc);
+    auto px = ClientPixels(top);
+    auto under = [](int x, int y) { return x >= 40 && x < 60 && y >= 40 && y < 60; };
+    int checked = 0;
+    for (int y = 5; y < 100; ++y)
+        for (int x = 3; x < 100; ++x)
+            if (!under(x, y) && !under(x - 3, y - 5)) {
+                ASSERT_EQ(px[size_t(y * 100 + x)] & 0xFFFFFF, pattern(x - 3, y - 5)) << x << "," << y;
+                ++checked;
+            }
+    EXPECT_GT(checked, 8000);
+    EXPECT_TRUE(PtInRegion(uncovered, 1, 50)) << "the columns that came in";
+    EXPECT_TRUE(PtInRegion(uncovered, 50, 2)) << "the rows that came in";
+    EXPECT_TRUE(PtInRegion(uncovered, 61, 62)) << "from under the child";
+    EXPECT_FALSE(PtInRegion(uncovered, 80, 80));
+    EXPECT_EQ(box.left, 0);
+    EXPECT_EQ(box.top, 0);
+    DeleteObject(uncovered);
+    DestroyWindow(top);
+}
+
 namespace {
 
 double ResidentMb()

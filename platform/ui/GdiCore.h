@@ -126,6 +126,9 @@ struct Surface {
     virtual QPoint ImageOffset() { return {}; }
     // Device rectangle changed (repaint it on screen).
     virtual void Changed(const QRect&) {}
+    // The pixels of `moved` (device coordinates, where they are now) came `delta` from where they
+    // were, as they were: a screen that showed them can move them too.
+    virtual void Scrolled(const QRegion& moved, QPoint) { Changed(moved.boundingRect()); }
     // The screen overlay keeps an XOR mask over the windows below it.
     virtual bool XorOverlay() const { return false; }
     virtual HWND Window() const { return 0; }

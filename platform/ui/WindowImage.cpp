@@ -1,10 +1,13 @@
 // The retained image of each window and its way to the screen: the surfaces device contexts draw
 // on, the update region and WM_PAINT, the widget's paint event that copies the image, and the
 // screen overlay of XOR drawing.
+#include <QBackingStore>
 #include <QGuiApplication>
 #include <QPainter>
 #include <QPaintEvent>
 #include <QScreen>
+#include <QThread>
+#include <QWindow>
 
 #include <sys/mman.h>
 
@@ -16,6 +19,7 @@
 
 #include "platform/Log.h"
 #include "platform/Threads.h"
+#include "platform/messages/GuiDrain.h"
 #include "platform/threads/ThreadQueue.h"
 #include "platform/ui/WindowLayer.h"
 
@@ -338,8 +342,25 @@ struct WindowSurface : gdi::Surface {
     }
     void Changed(const QRect& r) override
     {
-        if (VisibleWindow* v = GetVisible(hwnd))
+        VisibleWindow* v = GetVisible(hwnd);
+        if (!v)
+            return;
+        // What WM_PAINT draws is shown by the paint cycle it is part of; an own DC is never
+        // released, so nothing would say when its drawing is done.
+        if (v->inPaint || v->ownDc)
             ShowChanged(*v, r.translated(ImageOffset()));
+        else
+            QueueShow(*v, r.translated(ImageOffset()));
+    }
+    void Scrolled(const QRegion& moved, QPoint delta) override
+    {
+        VisibleWindow* v = GetVisible(hwnd);
+        if (!v)
+            return;
+        if (v->inPaint || v->ownDc)
+            ShowChanged(*v, moved.boundingRect().translated(ImageOffset()));
+        else
+            ScrollShown(*v, moved.translated(ImageOffset()), delta);
     }
     HWND Window() const override { return hwnd; }
 };
@@ -461,6 +482,193 @@ void ShowChanged(VisibleWindow& v, const QRect& rect)
         v.widget->update(rect);
 }
 
+namespace {
+
+// Where the XOR overlay has nothing drawn it shows the windows below it as they are.
+bool OverlayClear(QWidget* overlay, const QRect& r)
+{
+    if (!g_overlay)
+        return true;
+    QRect s = QRect(overlay->mapToGlobal(r.topLeft()), r.size()).translated(-g_overlay->origin) &
+              g_overlay->mask.rect();
+    for (int y = s.top(); y <= s.bottom(); ++y) {
+        auto* row = reinterpret_cast<const uint32_t*>(g_overlay->mask.constScanLine(y));
+        for (int x = s.left(); x <= s.right(); ++x)
+            if (row[x] & 0xFFFFFFu)
+                return false;
+    }
+    return true;
+}
+
+// Whether a widget above or inside `w` hides `g` (w's coordinates) from it.
+bool Hides(QWidget* other, const QRect& g, const QRegion& area)
+{
+    if (other->isWindow() || !other->isVisible() || !area.intersects(g))
+        return false;
+    if (dynamic_cast<OverlayWidget*>(other))
+        return !OverlayClear(other, g & area.boundingRect());
+    return true;
+}
+
+// The part of `area` (w's coordinates) where the top-level window's backing store holds w's own
+// pixels: inside its ancestors, not under a widget above it or one inside it, opaque or not
+// (hosted controls and the overlay are composed by the toolkit's paint).
+QRegion OwnPixels(QWidget* w, const QRegion& area)
+{
+    QRegion r = area & w->rect();
+    for (QObject* o : w->children())
+        if (o->isWidgetType()) {
+            auto* c = static_cast<QWidget*>(o);
+            if (Hides(c, c->geometry(), r))
+                r -= c->geometry();
+        }
+    QPoint origin; // x's origin in w's coordinates
+    for (QWidget* x = w; !x->isWindow() && !r.isEmpty(); x = x->parentWidget()) {
+        QWidget* parent = x->parentWidget();
+        if (!parent)
+            return QRegion();
+        QPoint parentOrigin = origin - x->pos();
+        r &= parent->rect().translated(parentOrigin);
+        const QObjectList& siblings = parent->children();
+        for (qsizetype i = siblings.indexOf(x) + 1; i < siblings.size(); ++i) {
+            if (!siblings[i]->isWidgetType())
+                continue;
+            auto* s = static_cast<QWidget*>(siblings[i]);
+            QRect g = s->geometry().translated(parentOrigin);
+            if (Hides(s, g, r))
+                r -= g;
+        }
+        origin = parentOrigin;
+    }
+    return r;
+}
+
+// The top-level window's backing store when w's pixels can be written into it and flushed now.
+QBackingStore* DirectStore(QWidget* w)
+{
+    if (w->thread() != QThread::currentThread() || !w->isVisible() || !w->updatesEnabled())
+        return nullptr;
+    QWidget* top = w->window();
+    if (w != top && (w->internalWinId() || w->nativeParentWidget() != top))
+        return nullptr; // a native child window is flushed on its own
+    QWindow* window = top->windowHandle();
+    QBackingStore* store = top->backingStore();
+    if (!window || !window->isExposed() || !store || store->size() != top->size() ||
+        top->devicePixelRatio() != 1.0)
+        return nullptr; // the toolkit resizes or makes it at its next paint
+    QPaintDevice* device = store->paintDevice();
+    if (!device || device->paintingActive() || device->devType() != QInternal::Image)
+        return nullptr;
+    return store;
+}
+
+// Windows whose drawing outside WM_PAINT waits for the DC's release.
+thread_local std::vector<HWND> t_unshown;
+
+void FlushQueued(VisibleWindow& v)
+{
+    if (v.showQueued)
+        return;
+    v.showQueued = true;
+    t_unshown.push_back(v.hwnd);
+}
+
+} // namespace
+
+void QueueShow(VisibleWindow& v, const QRect& rect)
+{
+    if (!v.widget || !v.redraw || rect.isEmpty())
+        return;
+    if (v.widget->thread() != QThread::currentThread()) {
+        ShowChanged(v, rect);
+        return;
+    }
+    v.unshown |= rect;
+    FlushQueued(v);
+}
+
+void ScrollShown(VisibleWindow& v, const QRegion& moved, QPoint delta)
+{
+    QWidget* w = v.widget;
+    if (!w || !v.redraw || moved.isEmpty())
+        return;
+    ShowUnshown(v); // the store holds what was drawn before the move
+    QRegion from = moved.translated(-delta);
+    QBackingStore* store = v.image.isNull() ? nullptr : DirectStore(w);
+    // The store holds the whole window composed: only pixels of the window's own, coming from
+    // pixels of its own, can be moved there (the X server's copy of the store, without sending
+    // them again).
+    if (store && OwnPixels(w, moved | from) == (moved | from)) {
+        QWidget* top = w->window();
+        QPoint at = w == top ? QPoint() : w->mapTo(top, QPoint());
+        if (store->scroll(from.translated(at), delta.x(), delta.y())) {
+            v.moved |= moved;
+            FlushQueued(v); // shown with what is drawn next, at the DC's release
+            return;
+        }
+    }
+    for (const QRect& r : moved)
+        QueueShow(v, r);
+}
+
+void ShowUnshown(VisibleWindow& v)
+{
+    v.showQueued = false;
+    if (v.unshown.isEmpty() && v.moved.isEmpty())
+        return;
+    QRegion changed, moved;
+    changed.swap(v.unshown);
+    moved.swap(v.moved);
+    QWidget* w = v.widget;
+    if (!w || !v.redraw)
+        return;
+    if (!moved.isEmpty()) {
+        // The store has them moved already: the window shows them with what is drawn now, or at
+        // the toolkit's paint when the store cannot be flushed now.
+        QBackingStore* store = DirectStore(w);
+        QWidget* top = w->window();
+        if (store && changed.isEmpty()) {
+            store->flush(moved.translated(w == top ? QPoint() : w->mapTo(top, QPoint())), top->windowHandle());
+            return;
+        }
+        if (!store)
+            changed |= moved;
+    }
+    QBackingStore* store = v.image.isNull() ? nullptr : DirectStore(w);
+    QRegion own = store ? OwnPixels(w, changed) & v.image.rect() : QRegion();
+    if (!own.isEmpty()) {
+        QWidget* top = w->window();
+        QPoint at = w == top ? QPoint() : w->mapTo(top, QPoint());
+        QRegion target = own.translated(at);
+        store->beginPaint(target);
+        auto* pixels = static_cast<QImage*>(store->paintDevice());
+        bool written = pixels && pixels->depth() == 32 && (pixels->rect().contains(target.boundingRect()));
+        if (written)
+            for (const QRect& r : own) {
+                size_t n = size_t(r.width());
+                for (int y = r.top(); y <= r.bottom(); ++y) {
+                    auto* src = reinterpret_cast<const uint32_t*>(v.image.constScanLine(y)) + r.left();
+                    auto* dst = reinterpret_cast<uint32_t*>(pixels->scanLine(y + at.y())) + r.left() + at.x();
+                    for (size_t i = 0; i < n; ++i)
+                        dst[i] = src[i] | 0xFF000000u;
+                }
+            }
+        store->endPaint();
+        if (written) {
+            store->flush(target | moved.translated(at), top->windowHandle());
+            changed -= own;
+            moved = QRegion();
+        }
+    }
+    if (!moved.isEmpty())
+        if (QBackingStore* store = DirectStore(w)) {
+            QWidget* top = w->window();
+            store->flush(moved.translated(w == top ? QPoint() : w->mapTo(top, QPoint())), top->windowHandle());
+        }
+    if (!changed.isEmpty())
+        w->update(changed);
+}
+
 void SchedulePaint(VisibleWindow& v)
 {
     if (v.paintPosted || (v.update.isEmpty() && !v.internalPaint) || !IsWindowVisible(v.hwnd))
@@ -496,6 +704,21 @@ void WndWidget::paintEvent(QPaintEvent* e)
 }
 
 } // namespace qv::ui
+
+namespace qv {
+
+void ShowHeldDrawing()
+{
+    if (ui::t_unshown.empty())
+        return;
+    std::vector<HWND> held;
+    held.swap(ui::t_unshown);
+    for (HWND h : held)
+        if (ui::VisibleWindow* v = ui::GetVisible(h))
+            ui::ShowUnshown(*v);
+}
+
+} // namespace qv
 
 using namespace qv;
 using namespace qv::ui;
@@ -752,7 +975,13 @@ int ReleaseDC(HWND hwnd, HDC hdc)
 {
     if (VisibleWindow* v = GetVisible(hwnd); v && hdc == v->ownDc && hdc)
         return 1;
-    return gdi::ReleaseSurfaceDc(hdc) ? 1 : 0;
+    auto d = gdi::GetDc(hdc);
+    HWND drawnOn = d && d->hwnd ? d->hwnd : hwnd;
+    int released = gdi::ReleaseSurfaceDc(hdc) ? 1 : 0;
+    // What the DC drew shows now, as it does on the system.
+    if (VisibleWindow* v = GetVisible(drawnOn))
+        ShowUnshown(*v);
+    return released;
 }
 
 HWND WindowFromDC(HDC hdc)
@@ -788,6 +1017,57 @@ BOOL ScrollWindow(HWND hwnd, int dx, int dy, const RECT* rc, const RECT* clip)
     v->erase = true;
     ShowChanged(*v, area.translated(off));
     SchedulePaint(*v);
+    return TRUE;
+}
+
+BOOL ScrollDC(HDC hdc, int dx, int dy, const RECT* scroll, const RECT* clip, HRGN update, LPRECT updateRect)
+{
+    auto d = gdi::GetDc(hdc);
+    if (!d)
+        return FALSE;
+    QPoint lo = d->LogicalToDeviceOffset();
+    QRegion visible = d->surface ? d->Clip() : QRegion();
+    QRect area = scroll ? FromRECT(*scroll).translated(lo) : visible.boundingRect();
+    if (clip)
+        area &= FromRECT(*clip).translated(lo);
+    QPoint delta(dx, dy);
+    // Pixels move only from and to what the DC shows; the rest of the area is left to be drawn.
+    QRegion shown = visible & area;
+    QRegion moved = shown & shown.translated(delta);
+    QRegion uncovered = QRegion(area) - moved;
+    auto& s = d->surface;
+    QImage* img = nullptr;
+    if (s && !moved.isEmpty() && (s->ImageMade() || s->Shown()))
+        img = s->Image();
+    if (img && !img->isNull() && img->depth() == 32) {
+        QPoint off = s->ImageOffset();
+        QRegion inImage = moved.translated(off) & img->rect() & img->rect().translated(delta);
+        if (inImage.rectCount() == 1) {
+            // Rows in the order that reads each before it is written over.
+            QRect r = inImage.boundingRect();
+            size_t bytes = size_t(r.width()) * 4;
+            for (int i = 0; i < r.height(); ++i) {
+                int y = dy > 0 ? r.bottom() - i : r.top() + i;
+                std::memmove(img->scanLine(y) + size_t(r.left()) * 4,
+                             img->constScanLine(y - dy) + size_t(r.left() - dx) * 4, bytes);
+            }
+        } else if (!inImage.isEmpty()) {
+            // Several rectangles may read what another one wrote: from a copy of the sources.
+            QRect from = inImage.boundingRect().translated(-delta);
+            QImage sources = img->copy(from);
+            for (const QRect& r : inImage)
+                for (int y = r.top(); y <= r.bottom(); ++y)
+                    std::memcpy(img->scanLine(y) + size_t(r.left()) * 4,
+                                sources.constScanLine(y - dy - from.top()) + size_t(r.left() - dx - from.left()) * 4,
+                                size_t(r.width()) * 4);
+        }
+        s->Scrolled(inImage.translated(-off), delta);
+    }
+    if (update)
+        if (auto g = gdi::Get<gdi::Region>(update))
+            g->rgn = uncovered.translated(-lo);
+    if (updateRect)
+        *updateRect = uncovered.isEmpty() ? RECT{0, 0, 0, 0} : ToRECT(uncovered.boundingRect().translated(-lo));
     return TRUE;
 }
 

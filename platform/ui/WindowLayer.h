@@ -40,6 +40,9 @@ struct VisibleWindow : WindowExtension {
     QRect rect;        // window rectangle: parent's client coordinates (children) or screen
     QMargins nc;       // border around the client area
     QRegion update;    // client coordinates
+    QRegion unshown;   // drawn outside WM_PAINT, not on the screen yet (window coordinates)
+    QRegion moved;     // scrolled in the backing store outside WM_PAINT, not on the screen yet
+    bool showQueued = false;
     bool erase = false;
     bool internalPaint = false;
     bool paintPosted = false;
@@ -70,6 +73,15 @@ QPoint ClientOrigin(HWND hwnd);
 HWND TopLevelOf(HWND hwnd);
 // The window's widget shows its image changed in `rect` (window coordinates).
 void ShowChanged(VisibleWindow& v, const QRect& rect);
+// Pixels drawn through a DC outside WM_PAINT: kept until the DC is released (ShowUnshown).
+void QueueShow(VisibleWindow& v, const QRect& rect);
+// What the window drew outside WM_PAINT reaches the screen now: written into the top-level
+// window's backing store and flushed for only those rectangles, without a paint cycle where that
+// can be done; else through the toolkit's update as ShowChanged does.
+void ShowUnshown(VisibleWindow& v);
+// Pixels scrolled outside WM_PAINT (`moved`: where they are now, window coordinates): moved in
+// the backing store too where it holds them, else drawn again like QueueShow's.
+void ScrollShown(VisibleWindow& v, const QRegion& moved, QPoint delta);
 // Posts WM_PAINT when the window has something to paint and none is queued.
 void SchedulePaint(VisibleWindow& v);
 // The same for the window and every visible window inside it: children made visible while an

@@ -501,6 +501,7 @@ void CStockInfoNodeWnd::MakeBuffer()
     }
     m_bmpBuffer.DeleteObject();
     m_szBuffer = CSize(std::max(1, rc.Width()), std::max(1, rc.Height()));
+    m_bShownValid = false;
     CClientDC dc(this);
     m_dcBuffer.CreateCompatibleDC(&dc);
     m_bmpBuffer.CreateCompatibleBitmap(&dc, m_szBuffer.cx, m_szBuffer.cy);
@@ -660,7 +661,34 @@ void CStockInfoNodeWnd::ScrollStep()
         }
     }
     CClientDC dc(this);
-    dc.BitBlt(0, 0, m_szBuffer.cx, m_szBuffer.cy, &m_dcBuffer, 0, 0, SRCCOPY);
+    // Most steps move the strip by one pixel and change nothing else: the window scrolls what it
+    // shows and only the column that came in is drawn (what reaches the screen is that column, not
+    // the strip). Any other change, or a window that lost what it showed, draws the whole strip.
+    const int cx = m_szBuffer.cx, cy = m_szBuffer.cy;
+    const size_t pixels = size_t(cx) * size_t(cy);
+    m_step.resize(pixels);
+    const bool read = ::GetBitmapBits((HBITMAP)m_bmpBuffer.GetSafeHandle(), LONG(pixels * 4), m_step.data()) == LONG(pixels * 4);
+    const int dx = m_nDirection == 1 ? -1 : 1;
+    bool shifted = read && m_bShownValid && m_shown.size() == pixels && cx > 1;
+    for (int y = 0; shifted && y < cy; ++y)
+    {
+        const DWORD* now = m_step.data() + size_t(y) * cx;
+        const DWORD* before = m_shown.data() + size_t(y) * cx;
+        shifted = dx < 0 ? std::equal(now, now + cx - 1, before + 1) : std::equal(now + 1, now + cx, before);
+    }
+    if (shifted)
+    {
+        const CRect strip(0, 0, cx, cy);
+        ::ScrollDC(dc.GetSafeHdc(), dx, 0, &strip, &strip, 0, nullptr);
+        const int column = dx < 0 ? cx - 1 : 0;
+        dc.BitBlt(column, 0, 1, cy, &m_dcBuffer, column, 0, SRCCOPY);
+    }
+    else
+    {
+        dc.BitBlt(0, 0, cx, cy, &m_dcBuffer, 0, 0, SRCCOPY);
+    }
+    m_shown.swap(m_step);
+    m_bShownValid = read;
 }
 
 STOCKINFONODE* CStockInfoNodeWnd::NodeAt(int x)
@@ -685,6 +713,8 @@ STOCKINFONODE* CStockInfoNodeWnd::NodeAt(int x)
 void CStockInfoNodeWnd::OnPaint()
 {
     CPaintDC dc(this);
+    // What the window showed may be gone (it was hidden, or covered): the step draws it whole.
+    m_bShownValid = false;
     ScrollStep();
 }
 

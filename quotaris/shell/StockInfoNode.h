@@ -3,6 +3,7 @@
 // per favourite stock) that CStockInfoNodeWnd scrolls sideways. The ring belongs to the
 // application; the status bar fills it, the ticker draws it.
 #include <mutex>
+#include <vector>
 
 #include "platform/Gdi.h"
 #include "platform/Wnd.h"
@@ -143,6 +144,10 @@ private:
     CBitmap m_bmpBuffer;
     CBitmap* m_pOldBitmap = nullptr;
     CSize m_szBuffer;
+    // The strip as the window shows it after the last step (the buffer's pixels), and this step's:
+    // a step that only moved it by its pixel scrolls the window and draws the column that came in.
+    std::vector<DWORD> m_shown, m_step;
+    bool m_bShownValid = false;
 };
 
 class CQuoteMng;

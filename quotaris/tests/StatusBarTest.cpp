@@ -2,6 +2,7 @@
 // row, the speed button and the connection icon.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -17,6 +18,7 @@
 #include "quotaris/tests/AppFixture.h"
 #include "testing/MessageBoxAnswers.h"
 #include "testing/MessageRecorder.h"
+#include "testing/ShownPixels.h"
 #include "testing/UiInput.h"
 #include "testing/WindowSnapshot.h"
 #include "tickvault/FileScrambler.h"
@@ -242,6 +244,35 @@ TEST_F(TickerTest, TwoNoticesScrollInTurnWithoutAGapAndBothWays)
     m_ticker.SetSpeed(20);
     EXPECT_EQ(m_ticker.GetScrollPeriod(), 50u);
     qvtest::SaveWindowPng(m_ticker.m_hWnd, "ticker_notices");
+}
+
+// A step that only moves the strip scrolls the window's pixels and draws the column that came
+// in; the window must show what a step drawn whole shows, in both directions and across nodes.
+TEST_F(TickerTest, AScrolledStepShowsWhatAStepDrawnWholeShows)
+{
+    MakeTicker(300, 20);
+    CClientDC dc(&m_ticker);
+    m_list->AddTextNode(&dc, m_ticker.m_pNameFont, 20, 5, 1, RGB(255, 255, 255), u"欢迎使用KavorVelmar决策系统！", u"", -1);
+    m_list->AddTextNode(&dc, m_ticker.m_pNameFont, 20, 2, 1, RGB(255, 63, 64), u"用心服务 成就财富！", u"", -1);
+    m_ticker.UpdateWindow();
+    for (int direction : {50, -50})
+    {
+        m_ticker.SetSpeed(direction);
+        for (int i = 0; i < 260; ++i)  // past the first node's end (or back over the ring's start)
+            m_ticker.ScrollStep();
+        const qvtest::ShownImage scrolled = qvtest::ShownPixels(m_ticker.m_hWnd);
+        // The same position drawn whole: one step back, then a step through the paint, which
+        // draws the strip whole.
+        m_ticker.SetSpeed(-direction);
+        m_ticker.ScrollStep();
+        m_ticker.SetSpeed(direction);
+        m_ticker.RedrawWindow(nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+        const qvtest::ShownImage whole = qvtest::ShownPixels(m_ticker.m_hWnd);
+        ASSERT_EQ(scrolled.width, 300);
+        EXPECT_TRUE(scrolled.pixels == whole.pixels) << "direction " << direction;
+        EXPECT_GT(std::count_if(whole.pixels.begin(), whole.pixels.end(), [&](uint32_t p) { return p != whole.pixels[0]; }), 50)
+            << "the strip shows text";
+    }
 }
 
 TEST_F(TickerTest, ARingOfEmptyNodesEndsTheStep)

@@ -454,10 +454,10 @@ long WaitsOf(const std::set<std::string>& tids)
     return total;
 }
 
-TEST_F(WirelinkTest, IdleWorkerWakesOncePerPassWait)
+TEST_F(WirelinkTest, IdleWorkerSleepsUntilAPushARequestOrItsIdleLimit)
 {
-    // Between passes the worker waits up to the pass wait (20 ms) in one wait on its socket and
-    // its queue, so an idle link costs about 50 wake-ups a second.
+    // An idle link has nothing to do between pushes: the worker waits on its socket and its queue
+    // until one of them (or the idle limit) wakes it, not once per 20 ms pass.
     std::set<std::string> before = ProcessThreads();
     ASSERT_TRUE(Start());
     ASSERT_TRUE(Logon());
@@ -470,7 +470,7 @@ TEST_F(WirelinkTest, IdleWorkerWakesOncePerPassWait)
     long start = WaitsOf(worker);
     std::this_thread::sleep_for(std::chrono::milliseconds(600));
     long waits = WaitsOf(worker) - start;
-    EXPECT_LE(waits, 45) << "600 ms idle at one wait per 20 ms pass is about 30";
+    EXPECT_LE(waits, 6) << "600 ms idle without a push (one wait per 20 ms pass would be about 30)";
     // A queued request still ends the wait at once.
     size_t replies = m_sink.Replies().size();
     ASSERT_TRUE(Request(WX_NOWDATA, DataBody(WX_NOWDATA, "x"), m_sink.Window()));

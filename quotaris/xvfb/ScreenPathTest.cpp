@@ -1,0 +1,158 @@
+// What a window draws outside WM_PAINT (through a client DC) reaches the X server when the DC is
+// released, without a paint cycle of the toolkit: a window under a sibling above it keeps that
+// sibling's pixels, and the ticker's steps (most of them a scroll and one new column) show on the
+// screen exactly what the ticker's window holds.
+#include <gtest/gtest.h>
+
+#include "platform/Gdi.h"
+#include "platform/Wnd.h"
+#include "quotaris/res/QuotarisResources.h"
+#include "quotaris/shell/StockInfoNode.h"
+#include "quotaris/tests/AppFixture.h"
+#include "testing/MessageRecorder.h"
+#include "testing/ShownPixels.h"
+#include "testing/UiInput.h"
+#include "testing/XDisplay.h"
+
+using qvtest::g_xDisplay;
+
+namespace {
+
+// The server has done what came before: a round trip of another client after ours were sent.
+// Nothing of the program's queue or the toolkit's events runs.
+void ServerDone()
+{
+    qvtest::RunX(g_xDisplay, {"xdpyinfo"});
+}
+
+void Settle()
+{
+    for (int i = 0; i < 5; ++i)
+    {
+        qvtest::PumpMessages();
+        ServerDone();
+    }
+    qvtest::PumpMessages();
+}
+
+uint32_t Rgb(COLORREF c)
+{
+    return (uint32_t(GetRValue(c)) << 16) | (uint32_t(GetGValue(c)) << 8) | GetBValue(c);
+}
+
+class ScreenPathTest : public AppTest
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_FALSE(g_xDisplay.empty()) << "the test main starts the X server";
+        AppTest::SetUp();
+        QuotarisRegisterResources();
+    }
+};
+
+}  // namespace
+
+TEST_F(ScreenPathTest, AClientDcsDrawingShowsAtItsReleaseWithoutAPaintAndLeavesASiblingAboveIt)
+{
+    const COLORREF blue = RGB(0, 0, 200), green = RGB(0, 160, 0), red = RGB(200, 0, 0);
+    HBRUSH blueBrush = CreateSolidBrush(blue), greenBrush = CreateSolidBrush(green);
+    qvtest::MessageRecorder rec;
+    HWND frame = 0, above = 0;
+    rec.SetHandler([&](HWND h, UINT msg, WPARAM wp, LPARAM, LRESULT& r) {
+        if (msg != WM_ERASEBKGND)
+            return false;
+        RECT rc;
+        ::GetClientRect(h, &rc);
+        FillRect((HDC)wp, &rc, h == above ? greenBrush : blueBrush);
+        r = 1;
+        return true;
+    });
+    frame = rec.Create(0, WS_POPUP | WS_VISIBLE);
+    ::SetWindowPos(frame, 0, 100, 100, 600, 400, SWP_NOZORDER);
+    HWND below = rec.Create(frame, WS_CHILD | WS_VISIBLE);
+    ::SetWindowPos(below, 0, 50, 50, 300, 200, SWP_NOZORDER);
+    above = rec.Create(frame, WS_CHILD | WS_VISIBLE);
+    ::SetWindowPos(above, HWND_TOP, 250, 150, 200, 150, 0);
+    Settle();
+    qvtest::ShownImage before = qvtest::ScreenShot(g_xDisplay);
+    ASSERT_GT(before.width, 0) << "the server gives the screen";
+    ASSERT_EQ(before.At(100 + 100, 100 + 100), Rgb(blue)) << "the window under is painted";
+    ASSERT_EQ(before.At(100 + 300, 100 + 200), Rgb(green)) << "the sibling above it is painted";
+
+    HDC dc = ::GetDC(below);
+    RECT all{0, 0, 300, 200};
+    HBRUSH redBrush = CreateSolidBrush(red);
+    FillRect(dc, &all, redBrush);
+    ::ReleaseDC(below, dc);
+    ServerDone();
+
+    qvtest::ShownImage after = qvtest::ScreenShot(g_xDisplay);
+    qvtest::SaveShot(after, "xvfb_client_dc_release");
+    EXPECT_EQ(after.At(100 + 60, 100 + 60), Rgb(red)) << "shown at the release, no message handled";
+    EXPECT_EQ(after.At(100 + 240, 100 + 140), Rgb(red));
+    EXPECT_EQ(after.At(100 + 260, 100 + 160), Rgb(green)) << "the sibling above keeps its pixels";
+    EXPECT_EQ(after.At(100 + 340, 100 + 240), Rgb(green));
+    EXPECT_EQ(after.At(100 + 20, 100 + 20), Rgb(blue)) << "the frame around is untouched";
+
+    // A dialog over the window, closed: what it covered is the window's pixels again.
+    HWND dialog = rec.Create(frame, WS_POPUP | WS_VISIBLE | WS_CAPTION);
+    ::SetWindowPos(dialog, 0, 150, 150, 200, 150, SWP_NOZORDER);
+    Settle();
+    ::DestroyWindow(dialog);
+    Settle();
+    qvtest::ShownImage uncovered = qvtest::ScreenShot(g_xDisplay);
+    EXPECT_EQ(uncovered.At(100 + 60, 100 + 60), Rgb(red));
+    EXPECT_EQ(uncovered.At(100 + 300, 100 + 200), Rgb(green));
+    EXPECT_EQ(uncovered.At(100 + 20, 100 + 20), Rgb(blue));
+
+    ::DestroyWindow(frame);
+    DeleteObject(redBrush);
+    DeleteObject(blueBrush);
+    DeleteObject(greenBrush);
+}
+
+TEST_F(ScreenPathTest, TheTickersStepsShowOnTheScreenWhatItsWindowHolds)
+{
+    CStockInfoNodeList list(1);
+    theApp.m_pInfoNodeList = &list;
+    theApp.m_pCurInfoNode = nullptr;
+    if (theApp.m_ilInfoBullets.GetSafeHandle() == 0)
+        theApp.m_ilInfoBullets.Create(130, 12, 1, RGB(255, 0, 255));
+    CWnd owner;
+    CStockInfoNodeWnd ticker;
+    ASSERT_TRUE(owner.CreateEx(0, AfxRegisterWndClass(0), u"bar", WS_POPUP | WS_VISIBLE, 100, 700, 400, 20, 0, 0));
+    ASSERT_TRUE(ticker.Create(AfxRegisterWndClass(CS_DBLCLKS), u"消息通知栏", WS_CHILD | WS_VISIBLE, CRect(0, 0, 400, 20),
+                              &owner, 2));
+    {
+        CClientDC dc(&ticker);
+        list.AddTextNode(&dc, ticker.m_pNameFont, 20, 5, 1, RGB(255, 255, 255), u"欢迎使用KavorVelmar决策系统！", u"", -1);
+        list.AddTextNode(&dc, ticker.m_pNameFont, 20, 2, 1, RGB(255, 63, 64), u"用心服务 成就财富！", u"", -1);
+    }
+    Settle();
+    for (int direction : {50, -50})
+    {
+        ticker.SetSpeed(direction);
+        for (int i = 0; i < 150; ++i)
+            ticker.ScrollStep();  // the timer's step, no message handled between them
+        ServerDone();
+        qvtest::ShownImage screen = qvtest::ScreenShot(g_xDisplay);
+        qvtest::ShownImage held = qvtest::ShownPixels(ticker.m_hWnd);
+        ASSERT_EQ(held.width, 400);
+        int differ = 0, ink = 0;
+        for (int y = 0; y < 20; ++y)
+            for (int x = 0; x < 400; ++x)
+            {
+                differ += screen.At(100 + x, 700 + y) != held.At(x, y);
+                ink += held.At(x, y) != held.At(0, 0);
+            }
+        EXPECT_EQ(differ, 0) << "direction " << direction;
+        EXPECT_GT(ink, 50) << "the strip shows text";
+        if (differ != 0)
+            qvtest::SaveShot(screen, "xvfb_ticker_steps");
+    }
+    ticker.DestroyWindow();
+    owner.DestroyWindow();
+    theApp.m_pInfoNodeList = nullptr;
+    theApp.m_pCurInfoNode = nullptr;
+}
