@@ -273,6 +273,17 @@ PLATFORM_API BOOL EnableWindow(HWND hwnd, BOOL enable);
 PLATFORM_API BOOL IsWindowEnabled(HWND hwnd);
 PLATFORM_API BOOL IsIconic(HWND hwnd);
 PLATFORM_API BOOL IsZoomed(HWND hwnd);
+// The window's show state and its restored (normal) rectangle, kept while it is maximised.
+typedef struct tagWINDOWPLACEMENT {
+    UINT length;
+    UINT flags;
+    UINT showCmd;
+    POINT ptMinPosition;
+    POINT ptMaxPosition;
+    RECT rcNormalPosition;
+} WINDOWPLACEMENT, *LPWINDOWPLACEMENT;
+PLATFORM_API BOOL GetWindowPlacement(HWND hwnd, WINDOWPLACEMENT* wp);
+PLATFORM_API BOOL SetWindowPlacement(HWND hwnd, const WINDOWPLACEMENT* wp);
 // Client rectangle: origin 0,0, the window less its border.
 PLATFORM_API BOOL GetClientRect(HWND hwnd, LPRECT rc);
 // Screen coordinates.

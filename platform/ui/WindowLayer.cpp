@@ -796,6 +796,35 @@ BOOL IsZoomed(HWND hwnd)
     return (StyleOf(hwnd) & WS_MAXIMIZE) != 0;
 }
 
+BOOL GetWindowPlacement(HWND hwnd, WINDOWPLACEMENT* wp)
+{
+    VisibleWindow* v = GetVisible(hwnd);
+    if (!v || !wp)
+        return FALSE;
+    DWORD style = StyleOf(hwnd);
+    wp->flags = 0;
+    wp->showCmd = (style & WS_MINIMIZE) ? SW_SHOWMINIMIZED : (style & WS_MAXIMIZE) ? SW_SHOWMAXIMIZED : SW_SHOWNORMAL;
+    wp->ptMinPosition = wp->ptMaxPosition = POINT{-1, -1};
+    wp->rcNormalPosition = ToRECT((style & WS_MAXIMIZE) && v->restoreRect.isValid() ? v->restoreRect : v->rect);
+    return TRUE;
+}
+
+BOOL SetWindowPlacement(HWND hwnd, const WINDOWPLACEMENT* wp)
+{
+    VisibleWindow* v = GetVisible(hwnd);
+    if (!v || !wp)
+        return FALSE;
+    // A maximised window only keeps the rectangle it restores to; any other takes it now.
+    QRect normal = FromRECT(wp->rcNormalPosition);
+    if (StyleOf(hwnd) & WS_MAXIMIZE)
+        v->restoreRect = normal;
+    else
+        SetWindowPos(hwnd, 0, normal.left(), normal.top(), normal.width(), normal.height(),
+                     SWP_NOZORDER | SWP_NOACTIVATE);
+    ShowWindow(hwnd, int(wp->showCmd));
+    return TRUE;
+}
+
 // ---- family ----
 
 HWND GetParent(HWND hwnd)

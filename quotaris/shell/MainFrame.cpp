@@ -225,6 +225,11 @@ void CMainFrame::TakeMaximizedPlace()
 {
     if (IsWindowVisible())
         return;
+    if (!m_rcNormal) {
+        RECT rc = {};
+        GetWindowRect(&rc);
+        m_rcNormal = rc;
+    }
     // As the window layer maximises: the work area, as the frame's own limits answer it.
     RECT work = {};
     ::SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
@@ -235,6 +240,19 @@ void CMainFrame::TakeMaximizedPlace()
     SendMessage(WM_GETMINMAXINFO, 0, (LPARAM)&mmi);
     SetWindowPos(nullptr, mmi.ptMaxPosition.x, mmi.ptMaxPosition.y, mmi.ptMaxSize.x, mmi.ptMaxSize.y,
                  SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+void CMainFrame::ShowMaximized()
+{
+    ShowWindow(SW_MAXIMIZE);
+    if (!m_rcNormal)
+        return;
+    // Already at its maximised size, the frame only learns where it restores to.
+    WINDOWPLACEMENT wp = {};
+    wp.length = sizeof(wp);
+    wp.showCmd = SW_SHOWMAXIMIZED;
+    wp.rcNormalPosition = *m_rcNormal;
+    ::SetWindowPlacement(m_hWnd, &wp);
 }
 
 int CMainFrame::FinishCreate()

@@ -4,6 +4,7 @@
 // CMainFrameQuotes), the keyboard dispatcher (CKeyboardDispatch), its timers, the logoff on
 // closing and the exit event on its destruction.
 #include <functional>
+#include <optional>
 
 #include "panehost/PanehostWnd.h"
 #include "platform/KitBars.h"
@@ -41,6 +42,8 @@ public:
     // The frame not yet shown takes the place and size it will have maximised, so that what is
     // made in it before it shows is laid out once, at its final size.
     void TakeMaximizedPlace();
+    // Shows the frame maximised; restored, it takes the place it had before TakeMaximizedPlace.
+    void ShowMaximized();
     // The board-quote menu (291) with the favourite folders as its first popup, in place of the
     // menu bar's third button.
     void InsertFavoriteMenuBar(CBCGPMenuBar* bar);
@@ -198,6 +201,7 @@ protected:
     int FinishCreate();
     void MakeDuringPause();
     int m_nCreateEnd = 0;
+    std::optional<RECT> m_rcNormal; // the place before TakeMaximizedPlace
 
     CBCGPMenuBar m_wndMenuBar;
     CBCGPToolBar m_wndToolsBar;

@@ -656,7 +656,7 @@ BOOL CQuotarisApp::InitInstance()
 
     // 19. Shown maximised, the start page whole. The activation hands the focus to every unit in
     // turn; it goes back where the start page put it, as when the page was made on the shown frame.
-    frame->ShowWindow(SW_MAXIMIZE);
+    frame->ShowMaximized();
     if (::IsWindow(pageFocus) && ::IsChild(frame->GetSafeHwnd(), pageFocus))
         ::SetFocus(pageFocus);
     frame->UpdateWindow();

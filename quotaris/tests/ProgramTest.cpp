@@ -381,6 +381,26 @@ TEST_F(ProgramTest, ALaterStartMakesTheStartPageDuringTheLoadingWindowsPauseAndS
     frame->RecalcLayout();
     child->RecalcLayout();
     EXPECT_EQ(before, WindowPlaces(frame));
+    // Restored, it takes the place a new frame has (not the maximised place it was made at).
+    RECT work = {};
+    ::SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
+    const CRect normal(work.left + 40, work.top + 40, work.left + 40 + (work.right - work.left) * 3 / 4,
+                       work.top + 40 + (work.bottom - work.top) * 3 / 4);
+    WINDOWPLACEMENT wp = {};
+    wp.length = sizeof(wp);
+    ASSERT_TRUE(::GetWindowPlacement(frame->GetSafeHwnd(), &wp));
+    EXPECT_EQ(UINT(SW_SHOWMAXIMIZED), wp.showCmd);
+    EXPECT_EQ(normal, CRect(wp.rcNormalPosition));
+    frame->ShowWindow(SW_RESTORE);
+    CRect restored;
+    frame->GetWindowRect(&restored);
+    // (no smaller than the frame's own least size)
+    MINMAXINFO mmi = {};
+    frame->SendMessage(WM_GETMINMAXINFO, 0, (LPARAM)&mmi);
+    EXPECT_EQ(normal.TopLeft(), restored.TopLeft());
+    EXPECT_EQ(std::max<LONG>(normal.Width(), mmi.ptMinTrackSize.x), restored.Width());
+    EXPECT_EQ(std::max<LONG>(normal.Height(), mmi.ptMinTrackSize.y), restored.Height());
+    frame->ShowWindow(SW_MAXIMIZE);
     // The chart panes get their first answer.
     EXPECT_TRUE(PumpUntil(
         [frame] {
