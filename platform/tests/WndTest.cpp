@@ -4,7 +4,9 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <fstream>
+#include <functional>
 #include <vector>
 
 #include "platform/Wnd.h"
@@ -376,6 +378,81 @@ TEST(WndImage, UncoveredParentAreaIsPaintedAgain)
     ASSERT_EQ(painted.size(), 1u);
     EXPECT_EQ(painted[0].left, 10);
     EXPECT_EQ(painted[0].right, 20);
+    DestroyWindow(top);
+}
+
+// A window covered whole by siblings above it (or inside a window covered so) shows nothing: it
+// takes no paint when invalidated, and is painted with what it holds now once a hide, move or
+// restack uncovers it.
+TEST(WndImage, CoveredWindowPaintsOnlyWhenUncovered)
+{
+    MessageRecorder rec;
+    HWND top = rec.Create(0, WS_POPUP | WS_VISIBLE);
+    MoveWindow(top, 0, 0, 200, 100, TRUE);
+    HWND below = rec.Create(top, WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS);
+    MoveWindow(below, 0, 0, 200, 100, TRUE);
+    HWND pane = rec.Create(below, WS_CHILD | WS_VISIBLE);
+    MoveWindow(pane, 10, 10, 50, 50, TRUE);
+    HWND cover = rec.Create(top, WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS);
+    MoveWindow(cover, 0, 0, 200, 100, TRUE);
+    PumpMessages();
+    COLORREF colour = RGB(200, 0, 0);
+    std::vector<HWND> painted;
+    rec.SetHandler([&](HWND h, UINT m, WPARAM, LPARAM, LRESULT& r) {
+        if (m != WM_PAINT || (h != below && h != pane))
+            return false;
+        PAINTSTRUCT ps;
+        HDC dc = BeginPaint(h, &ps);
+        painted.push_back(h);
+        HBRUSH br = CreateSolidBrush(colour);
+        FillRect(dc, &ps.rcPaint, br);
+        DeleteObject(br);
+        EndPaint(h, &ps);
+        r = 0;
+        return true;
+    });
+    struct Case {
+        const char* how;
+        std::function<void()> cover, uncover;
+    };
+    std::vector<Case> cases{
+        {"raised", [&] { SetWindowPos(cover, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE); },
+         [&] { SetWindowPos(below, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE); }},
+        {"hidden", [&] { SetWindowPos(cover, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_SHOWWINDOW); },
+         [&] { ShowWindow(cover, SW_HIDE); }},
+        {"moved", [&] { SetWindowPos(cover, HWND_TOP, 0, 0, 200, 100, SWP_SHOWWINDOW); },
+         [&] { MoveWindow(cover, 100, 0, 100, 100, TRUE); }},
+    };
+    int round = 0;
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.how);
+        c.cover();
+        PumpMessages();
+        painted.clear();
+        colour = RGB(0, 40 * ++round, 200);
+        InvalidateRect(below, nullptr, TRUE);
+        InvalidateRect(pane, nullptr, TRUE);
+        UpdateWindow(pane);
+        PumpMessages();
+        EXPECT_TRUE(painted.empty());
+
+        c.uncover();
+        PumpMessages();
+        EXPECT_EQ(std::count(painted.begin(), painted.end(), pane), 1);
+        EXPECT_EQ(std::count(painted.begin(), painted.end(), below), 1);
+        uint32_t rgb = uint32_t(GetRValue(colour)) << 16 | uint32_t(GetGValue(colour)) << 8 | GetBValue(colour);
+        EXPECT_EQ(At(pane, 5, 5), rgb);
+        EXPECT_EQ(At(below, 5, 5), rgb);
+    }
+
+    // Covered in part, a window paints as before.
+    MoveWindow(cover, 100, 0, 100, 100, TRUE);
+    SetWindowPos(cover, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_SHOWWINDOW);
+    PumpMessages();
+    painted.clear();
+    InvalidateRect(pane, nullptr, TRUE);
+    PumpMessages();
+    EXPECT_EQ(painted, std::vector<HWND>{pane});
     DestroyWindow(top);
 }
 

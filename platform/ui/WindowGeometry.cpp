@@ -172,8 +172,10 @@ BOOL SetWindowPos(HWND hwnd, HWND insertAfter, int x, int y, int cx, int cy, UIN
     bool clientSized = newClient.size() != oldClientWin.size() || frameChanged;
     if (moved || sized)
         PlaceWidget(*v, parent);
-    if (!(flags & SWP_NOZORDER) && v->widget)
+    if (!(flags & SWP_NOZORDER) && v->widget) {
         ApplyZOrder(*w, *v, insertAfter, parent);
+        LayoutChanged(); // what covers what
+    }
     if (wp.flags & SWP_SHOWWINDOW) {
         {
             std::lock_guard<std::mutex> lock(SyncMutex());
@@ -228,6 +230,7 @@ BOOL SetWindowPos(HWND hwnd, HWND insertAfter, int x, int y, int cx, int cy, UIN
         SchedulePaintTree(hwnd);
     else if ((v = GetVisible(hwnd)))
         SchedulePaint(*v);
+    PaintUncovered();
     return TRUE;
 }
 

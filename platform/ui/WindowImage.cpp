@@ -669,10 +669,76 @@ void ShowUnshown(VisibleWindow& v)
         w->update(changed);
 }
 
+namespace {
+thread_local std::vector<HWND> t_held; // windows whose paint waits for them to be uncovered
+}
+
+bool CoveredWhole(VisibleWindow& v)
+{
+    unsigned epoch = g_layoutEpoch.load(std::memory_order_relaxed);
+    if (v.coveredEpoch == epoch)
+        return v.coveredWhole;
+    v.coveredEpoch = epoch;
+    v.coveredWhole = false;
+    if (v.rect.isEmpty())
+        return false;
+    auto w = GetWindowRecord(v.hwnd);
+    if (!w)
+        return false;
+    HWND parent;
+    {
+        std::lock_guard<std::mutex> lock(SyncMutex());
+        parent = w->parent;
+    }
+    if (!parent)
+        return false; // top-level windows are the window manager's to stack
+    std::vector<HWND> siblings;
+    if (auto p = GetWindowRecord(parent)) {
+        std::lock_guard<std::mutex> lock(SyncMutex());
+        siblings = p->children;
+    }
+    // Sibling widgets clip each other: what lies under those above never shows.
+    QRegion left(v.rect);
+    for (HWND s : siblings) {
+        if (s == v.hwnd)
+            break;
+        VisibleWindow* sv = GetVisible(s);
+        if (sv && sv->widget && (StyleOf(s) & WS_VISIBLE) && !(ExStyleOf(s) & (WS_EX_TRANSPARENT | WS_EX_LAYERED)))
+            left -= sv->rect;
+    }
+    if (left.isEmpty())
+        v.coveredWhole = true;
+    else if (VisibleWindow* pv = GetVisible(parent))
+        v.coveredWhole = CoveredWhole(*pv);
+    return v.coveredWhole;
+}
+
+void PaintUncovered()
+{
+    if (t_held.empty())
+        return;
+    std::vector<HWND> held;
+    held.swap(t_held);
+    for (HWND h : held)
+        if (VisibleWindow* v = GetVisible(h)) {
+            v->paintHeld = false;
+            SchedulePaint(*v); // held again if still covered
+        }
+}
+
 void SchedulePaint(VisibleWindow& v)
 {
     if (v.paintPosted || (v.update.isEmpty() && !v.internalPaint) || !IsWindowVisible(v.hwnd))
         return;
+    // As the system does for a window covered whole: nothing of it shows, so it takes no paint
+    // until a move, hide or restack uncovers it; its update region waits until then.
+    if (CoveredWhole(v)) {
+        if (!v.paintHeld) {
+            v.paintHeld = true;
+            t_held.push_back(v.hwnd);
+        }
+        return;
+    }
     v.paintPosted = true;
     PostMessageW(v.hwnd, WM_PAINT, 0, 0);
 }
@@ -798,6 +864,10 @@ BOOL UpdateWindow(HWND hwnd)
         return FALSE;
     if ((v->update.isEmpty() && !v->internalPaint) || !IsWindowVisible(hwnd) || v->inPaint)
         return TRUE;
+    if (CoveredWhole(*v)) {
+        SchedulePaint(*v);
+        return TRUE;
+    }
     if (v->paintPosted) {
         DropQueuedPaint(hwnd);
         v->paintPosted = false;

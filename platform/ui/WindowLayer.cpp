@@ -523,6 +523,7 @@ void VisibleWindow::LongChanged(WindowRecord& w, int index, LONG_PTR oldValue)
                 DropImages(w.hwnd);
                 if (w.parent && widget)
                     ExposeParent(w.parent, QRegion(rect));
+                PaintUncovered();
             }
             if (w.style & WS_VISIBLE) {
                 InvalidateRect(w.hwnd, nullptr, TRUE);

@@ -46,6 +46,9 @@ struct VisibleWindow : WindowExtension {
     bool erase = false;
     bool internalPaint = false;
     bool paintPosted = false;
+    bool paintHeld = false;      // its paint waits until siblings above stop covering it whole
+    unsigned coveredEpoch = 0;   // `coveredWhole` is as of this layout epoch
+    bool coveredWhole = false;
     bool redraw = true; // WM_SETREDRAW
     QRect restoreRect;  // before maximize
     BYTE alpha = 255;
@@ -84,6 +87,10 @@ void ShowUnshown(VisibleWindow& v);
 void ScrollShown(VisibleWindow& v, const QRegion& moved, QPoint delta);
 // Posts WM_PAINT when the window has something to paint and none is queued.
 void SchedulePaint(VisibleWindow& v);
+// Whether siblings above the window (or above one of its ancestors) cover it whole.
+bool CoveredWhole(VisibleWindow& v);
+// Posts the paint held back from windows that are covered no more.
+void PaintUncovered();
 // The same for the window and every visible window inside it: children made visible while an
 // ancestor was hidden could not paint then, and would stay blank once it shows.
 void SchedulePaintTree(HWND hwnd);
