@@ -156,3 +156,49 @@ TEST_F(ScreenPathTest, TheTickersStepsShowOnTheScreenWhatItsWindowHolds)
     theApp.m_pInfoNodeList = nullptr;
     theApp.m_pCurInfoNode = nullptr;
 }
+
+// A window covered whole by a sibling above takes no paint; hidden, the sibling leaves on the
+// screen what the window holds now, painted when it was uncovered.
+TEST_F(ScreenPathTest, AWindowCoveredWholeIsPaintedWhenUncoveredAndShowsItsDataOfThen)
+{
+    const COLORREF green = RGB(0, 160, 0);
+    COLORREF now = RGB(0, 0, 200);
+    int belowErased = 0;
+    qvtest::MessageRecorder rec;
+    HWND above = 0, below = 0;
+    rec.SetHandler([&](HWND h, UINT msg, WPARAM wp, LPARAM, LRESULT& r) {
+        if (msg != WM_ERASEBKGND || (h != above && h != below))
+            return false;
+        belowErased += h == below;
+        RECT rc;
+        ::GetClientRect(h, &rc);
+        HBRUSH br = CreateSolidBrush(h == above ? green : now);
+        FillRect((HDC)wp, &rc, br);
+        DeleteObject(br);
+        r = 1;
+        return true;
+    });
+    HWND frame = rec.Create(0, WS_POPUP | WS_VISIBLE);
+    ::SetWindowPos(frame, 0, 100, 100, 600, 400, SWP_NOZORDER);
+    below = rec.Create(frame, WS_CHILD | WS_VISIBLE);
+    ::SetWindowPos(below, 0, 0, 0, 600, 400, SWP_NOZORDER);
+    above = rec.Create(frame, WS_CHILD | WS_VISIBLE);
+    ::SetWindowPos(above, HWND_TOP, 0, 0, 600, 400, 0);
+    Settle();
+    ASSERT_EQ(qvtest::ScreenShot(g_xDisplay).At(100 + 300, 100 + 200), Rgb(green));
+
+    belowErased = 0;
+    now = RGB(200, 0, 0);
+    ::InvalidateRect(below, nullptr, TRUE);
+    Settle();
+    EXPECT_EQ(belowErased, 0) << "covered whole, it takes no paint";
+    EXPECT_EQ(qvtest::ScreenShot(g_xDisplay).At(100 + 300, 100 + 200), Rgb(green));
+
+    ::ShowWindow(above, SW_HIDE);
+    Settle();
+    EXPECT_EQ(belowErased, 1);
+    qvtest::ShownImage shown = qvtest::ScreenShot(g_xDisplay);
+    EXPECT_EQ(shown.At(100 + 300, 100 + 200), Rgb(now));
+    EXPECT_EQ(shown.At(100 + 5, 100 + 395), Rgb(now));
+    ::DestroyWindow(frame);
+}
