@@ -562,6 +562,13 @@ QBackingStore* DirectStore(QWidget* w)
     return store;
 }
 
+// Where w's pixels lie in its top-level window's backing store.
+QPoint InTop(QWidget* w)
+{
+    QWidget* top = w->window();
+    return w == top ? QPoint() : w->mapTo(top, QPoint());
+}
+
 // Windows whose drawing outside WM_PAINT waits for the DC's release.
 thread_local std::vector<HWND> t_unshown;
 
@@ -599,9 +606,7 @@ void ScrollShown(VisibleWindow& v, const QRegion& moved, QPoint delta)
     // pixels of its own, can be moved there (the X server's copy of the store, without sending
     // them again).
     if (store && OwnPixels(w, moved | from) == (moved | from)) {
-        QWidget* top = w->window();
-        QPoint at = w == top ? QPoint() : w->mapTo(top, QPoint());
-        if (store->scroll(from.translated(at), delta.x(), delta.y())) {
+        if (store->scroll(from.translated(InTop(w)), delta.x(), delta.y())) {
             v.moved |= moved;
             FlushQueued(v); // shown with what is drawn next, at the DC's release
             return;
@@ -626,9 +631,8 @@ void ShowUnshown(VisibleWindow& v)
         // The store has them moved already: the window shows them with what is drawn now, or at
         // the toolkit's paint when the store cannot be flushed now.
         QBackingStore* store = DirectStore(w);
-        QWidget* top = w->window();
         if (store && changed.isEmpty()) {
-            store->flush(moved.translated(w == top ? QPoint() : w->mapTo(top, QPoint())), top->windowHandle());
+            store->flush(moved.translated(InTop(w)), w->window()->windowHandle());
             return;
         }
         if (!store)
@@ -638,7 +642,7 @@ void ShowUnshown(VisibleWindow& v)
     QRegion own = store ? OwnPixels(w, changed) & v.image.rect() : QRegion();
     if (!own.isEmpty()) {
         QWidget* top = w->window();
-        QPoint at = w == top ? QPoint() : w->mapTo(top, QPoint());
+        QPoint at = InTop(w);
         QRegion target = own.translated(at);
         store->beginPaint(target);
         auto* pixels = static_cast<QImage*>(store->paintDevice());
@@ -661,10 +665,8 @@ void ShowUnshown(VisibleWindow& v)
         }
     }
     if (!moved.isEmpty())
-        if (QBackingStore* store = DirectStore(w)) {
-            QWidget* top = w->window();
-            store->flush(moved.translated(w == top ? QPoint() : w->mapTo(top, QPoint())), top->windowHandle());
-        }
+        if (QBackingStore* store = DirectStore(w))
+            store->flush(moved.translated(InTop(w)), w->window()->windowHandle());
     if (!changed.isEmpty())
         w->update(changed);
 }

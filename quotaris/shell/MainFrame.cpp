@@ -223,13 +223,11 @@ void CMainFrame::MakeDuringPause()
 
 void CMainFrame::TakeMaximizedPlace()
 {
-    if (IsWindowVisible())
-        return;
-    if (!m_rcNormal) {
-        RECT rc = {};
-        GetWindowRect(&rc);
-        m_rcNormal = rc;
-    }
+    if (IsWindowVisible() || m_rcNormal)
+        return; // shown, or in its place already
+    RECT rc = {};
+    GetWindowRect(&rc);
+    m_rcNormal = rc;
     // As the window layer maximises: the work area, as the frame's own limits answer it.
     RECT work = {};
     ::SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);

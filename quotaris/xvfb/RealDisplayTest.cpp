@@ -21,15 +21,13 @@
 #include "platform/Conversions.h"
 #include "quotaris/analysis/RangeStatDlg.h"
 #include "quotaris/analysis/SetATTDlg.h"
-#include "quotaris/res/QuotarisResources.h"
 #include "quotaris/shell/LogonDlg.h"
 #include "tickvault/Profile.h"
-#include "quotaris/tests/AppFixture.h"
 #include "testing/MessageRecorder.h"
-#include "testing/UiInput.h"
-#include "testing/XDisplay.h"
+#include "quotaris/xvfb/XvfbAppTest.h"
 
 using qvtest::g_xDisplay;
+using qvtest::Settle;
 
 namespace {
 
@@ -37,17 +35,6 @@ unsigned long XIdOf(HWND hwnd)
 {
     auto* w = static_cast<QWidget*>(QvWindowWidget(hwnd));
     return w != nullptr ? (unsigned long)w->winId() : 0;
-}
-
-// Lets the server and the program settle: pending requests are answered, paints are flushed.
-void Settle()
-{
-    for (int i = 0; i < 5; ++i)
-    {
-        qvtest::PumpMessages();
-        qvtest::RunX(g_xDisplay, {"xdpyinfo"});  // a round trip: the server has done what came before
-    }
-    qvtest::PumpMessages();
 }
 
 CRect ScreenRect(HWND hwnd)
@@ -72,15 +59,8 @@ struct NoUnit : CRangeSumHost
     void MoveRangeEnd(CRangeSum*, int, int, int) override {}
 };
 
-class RealDisplayTest : public AppTest
+class RealDisplayTest : public XvfbAppTest
 {
-protected:
-    void SetUp() override
-    {
-        ASSERT_FALSE(g_xDisplay.empty()) << "the test main starts the X server";
-        AppTest::SetUp();
-        QuotarisRegisterResources();
-    }
 };
 
 }  // namespace

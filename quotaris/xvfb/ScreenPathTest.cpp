@@ -6,49 +6,24 @@
 
 #include "platform/Gdi.h"
 #include "platform/Wnd.h"
-#include "quotaris/res/QuotarisResources.h"
 #include "quotaris/shell/StockInfoNode.h"
-#include "quotaris/tests/AppFixture.h"
 #include "testing/MessageRecorder.h"
 #include "testing/ShownPixels.h"
-#include "testing/UiInput.h"
-#include "testing/XDisplay.h"
+#include "quotaris/xvfb/XvfbAppTest.h"
 
 using qvtest::g_xDisplay;
+using qvtest::ServerDone;
+using qvtest::Settle;
 
 namespace {
-
-// The server has done what came before: a round trip of another client after ours were sent.
-// Nothing of the program's queue or the toolkit's events runs.
-void ServerDone()
-{
-    qvtest::RunX(g_xDisplay, {"xdpyinfo"});
-}
-
-void Settle()
-{
-    for (int i = 0; i < 5; ++i)
-    {
-        qvtest::PumpMessages();
-        ServerDone();
-    }
-    qvtest::PumpMessages();
-}
 
 uint32_t Rgb(COLORREF c)
 {
     return (uint32_t(GetRValue(c)) << 16) | (uint32_t(GetGValue(c)) << 8) | GetBValue(c);
 }
 
-class ScreenPathTest : public AppTest
+class ScreenPathTest : public XvfbAppTest
 {
-protected:
-    void SetUp() override
-    {
-        ASSERT_FALSE(g_xDisplay.empty()) << "the test main starts the X server";
-        AppTest::SetUp();
-        QuotarisRegisterResources();
-    }
 };
 
 }  // namespace
