@@ -1,6 +1,7 @@
 // Order-book replies, the order-book cache and the pushes to standing requests.
 #include "tickvault/tests/EngineFixture.h"
 
+#include "tickvault/CalendarMath.h"
 #include "tickvault/TraceStore.h"
 
 namespace {
@@ -211,10 +212,21 @@ TEST_F(EngineTest, EveryNoticeTellsTheLengthOfTheBodyItCarries)
 // An intraday chart with a title takes its whole-day reply for itself: the cache entry its request
 // opened gets no more than the live snapshots that follow. A later order-book request still asks
 // the server for the whole day, and only a stock whose day came keeps snapshots in the trace store.
+// The day's open for the test's snapshots: an hour ago, or, in the first hour of the day, just
+// now; its snapshots (up to 3,700 s after it) all fall on one day.
+static int32_t OpenOfOneDay()
+{
+    const int32_t now = (int32_t)time(nullptr);
+    int day = 0, later = 0, t = 0;
+    if (tv::LocalDateTime(now - 3600, day, t) && tv::LocalDateTime(now + 100, later, t) && day != later)
+        return now + 100;
+    return now - 3600;
+}
+
 TEST_F(EngineTest, AnEntryWithoutTheDayAsksTheServerForTheWholeDay)
 {
     LoadMarkets();
-    const int32_t open = (int32_t)time(nullptr) - 3600;
+    const int32_t open = OpenOfOneDay();
     _ReqDataMsg chart = Req(7, 2, kWindow, MARKET_SH, 1);
     chart.SetByte(25, 1);
     const int chartAsk = engine->Request(&chart, nullptr, true);
