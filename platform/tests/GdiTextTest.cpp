@@ -428,3 +428,125 @@ TEST(GdiPicture, FacesRotatedTextShapesAndFills)
 }
 
 } // namespace
+
+// Texts are drawn with a painter the DC keeps from one call to the next. Between its texts a DC
+// is filled, lined, blitted from and onto, clipped, moved in origin, saved and restored, and has
+// its bitmap swapped: every step gives the pixels of the same steps drawn one call at a time (each
+// with a painter of its own, as a DC that is given another bitmap after each call), and what a
+// blit reads midway is the same too.
+TEST(GdiHeldPainter, TextsBetweenOtherDrawingGiveThePixelsOfOneCallAtATime)
+{
+    const int W = 160, H = 90;
+    struct Run {
+        std::vector<COLORREF> final, midway, swapped;
+    };
+    auto pixelsOf = [&](HDC d, int w, int h) {
+        std::vector<COLORREF> px;
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                px.push_back(GetPixel(d, x, y));
+        return px;
+    };
+    auto draw = [&](bool oneCallAtATime) {
+        HDC dc = CreateCompatibleDC(0), copy = CreateCompatibleDC(0);
+        HBITMAP bmp = CreateBitmap(W, H, 1, 32, nullptr), other = CreateBitmap(W, H, 1, 32, nullptr);
+        HBITMAP spare = CreateBitmap(4, 4, 1, 32, nullptr), copyBmp = CreateBitmap(W, H, 1, 32, nullptr);
+        HGDIOBJ oldBmp = SelectObject(dc, bmp), oldCopy = SelectObject(copy, copyBmp);
+        HFONT font = CreateFontW(-14, 0, 0, 0, FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0, 0, u"Arial");
+        HFONT cjk = CreateFontW(-12, 0, 0, 0, FW_BOLD, 0, 0, 0, GB2312_CHARSET, 0, 0, 0, 0, u"宋体");
+        HFONT turned = CreateFontW(-13, 0, 300, 300, FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0, 0, u"Arial");
+        HGDIOBJ oldFont = SelectObject(dc, font);
+        HBRUSH hatch = CreateHatchBrush(HS_DIAGCROSS, RGB(0, 90, 200));
+        HPEN pen = CreatePen(PS_SOLID, 1, RGB(250, 250, 0));
+        HGDIOBJ oldPen = SelectObject(dc, pen);
+        // What one call at a time means: the DC's painter ends after each call.
+        auto step = [&] {
+            if (oneCallAtATime) {
+                HGDIOBJ was = SelectObject(dc, spare);
+                SelectObject(dc, was);
+            }
+        };
+        auto text = [&](int x, int y, const std::u16string& s, UINT options = 0, const RECT* rc = nullptr) {
+            ExtTextOutW(dc, x, y, options, rc, s.c_str(), UINT(s.size()), nullptr);
+            step();
+        };
+        RECT all{0, 0, W, H};
+        FillRect(dc, &all, HBRUSH(GetStockObject(GRAY_BRUSH)));
+        step();
+        SetTextColor(dc, RGB(255, 60, 60));
+        SetBkColor(dc, RGB(0, 0, 0));
+        RECT cell{4, 4, 70, 22};
+        text(6, 5, u"12.34", ETO_OPAQUE | ETO_CLIPPED, &cell);
+        SetBkMode(dc, TRANSPARENT);
+        text(60, 5, u"-0.56% clipped at the cell", ETO_CLIPPED, &cell);
+        MoveToEx(dc, 0, 20, nullptr);
+        LineTo(dc, W, 28);
+        step();
+        text(10, 18, u"600000");
+        RECT box{90, 4, 150, 40};
+        FillRect(dc, &box, hatch);
+        step();
+        SelectObject(dc, cjk);
+        RECT drawn{80, 10, 158, 30};
+        DrawTextW(dc, u"浦发银行", -1, &drawn, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
+        step();
+        // Read midway, then written onto by a blit of itself shifted.
+        BitBlt(copy, 0, 0, W, H, dc, 0, 0, SRCCOPY);
+        Run run;
+        run.midway = pixelsOf(copy, W, H);
+        BitBlt(dc, 3, 40, 60, 20, copy, 0, 0, SRCCOPY);
+        step();
+        text(5, 42, u"股票12");
+        SetPixel(dc, 7, 47, RGB(0, 255, 0));
+        step();
+        // A clip and an origin of their own, then back.
+        int saved = SaveDC(dc);
+        IntersectClipRect(dc, 20, 60, 70, 75);
+        SetViewportOrgEx(dc, 11, 3, nullptr);
+        text(0, 58, u"1,234,567 over the clip");
+        HRGN two = CreateRectRgn(80, 60, 100, 88);
+        HRGN second = CreateRectRgn(110, 60, 140, 88);
+        CombineRgn(two, two, second, RGN_OR);
+        SetViewportOrgEx(dc, 0, 0, nullptr);
+        SelectClipRgn(dc, two);
+        text(78, 62, u"ST康美A 0.00");
+        RestoreDC(dc, saved);
+        step();
+        SetViewportOrgEx(dc, 9, -4, nullptr);
+        text(120, 50, u"moved");
+        SetViewportOrgEx(dc, 0, 0, nullptr);
+        SelectObject(dc, turned);
+        text(20, 88, u"+9.99");
+        SelectObject(dc, font);
+        text(120, 70, u"end");
+        // Another bitmap under the same DC, the first one let go.
+        SelectObject(dc, other);
+        FillRect(dc, &all, HBRUSH(GetStockObject(BLACK_BRUSH)));
+        step();
+        text(2, 2, u"another bitmap");
+        run.swapped = pixelsOf(dc, W, H);
+        SelectObject(dc, bmp);
+        text(100, 50, u"back");
+        run.final = pixelsOf(dc, W, H);
+
+        SelectObject(dc, oldFont);
+        SelectObject(dc, oldPen);
+        SelectObject(dc, oldBmp);
+        SelectObject(copy, oldCopy);
+        for (HGDIOBJ o : {HGDIOBJ(bmp), HGDIOBJ(other), HGDIOBJ(spare), HGDIOBJ(copyBmp), HGDIOBJ(font),
+                          HGDIOBJ(cjk), HGDIOBJ(turned), HGDIOBJ(hatch), HGDIOBJ(pen), HGDIOBJ(two),
+                          HGDIOBJ(second)})
+            DeleteObject(o);
+        DeleteDC(copy);
+        DeleteDC(dc);
+        return run;
+    };
+    const Run held = draw(false), single = draw(true);
+    EXPECT_TRUE(held.midway == single.midway);
+    EXPECT_TRUE(held.swapped == single.swapped);
+    EXPECT_TRUE(held.final == single.final);
+    // The steps drew: texts in their colour, the blit's copy, the clip's cut.
+    EXPECT_GT(std::count(held.final.begin(), held.final.end(), RGB(255, 60, 60)), 100);
+    EXPECT_EQ(held.final[size_t(47 * W + 7)], RGB(0, 255, 0));
+    EXPECT_NE(held.midway, held.final);
+}

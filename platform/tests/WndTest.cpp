@@ -270,6 +270,48 @@ TEST(WndPaint, ScrollDcMovesTheShownPixelsAndAnswersWhatItUncovered)
     DestroyWindow(top);
 }
 
+// A DC kept across a resize of its window draws its next text into the window's new image (the
+// painter its texts were drawn with painted on the image let go): the pixels of a DC taken anew.
+TEST(WndPaint, TextAfterAResizeOfAKeptDcLandsInTheNewImage)
+{
+    auto draw = [](bool kept) {
+        MessageRecorder rec;
+        HWND top = rec.Create(0, WS_POPUP | WS_VISIBLE);
+        PumpMessages();
+        HDC dc = GetDC(top);
+        SetBkMode(dc, TRANSPARENT);
+        SetTextColor(dc, RGB(255, 255, 0));
+        RECT all{0, 0, 100, 100};
+        FillRect(dc, &all, HBRUSH(GetStockObject(BLACK_BRUSH)));
+        TextOutW(dc, 4, 4, u"12.34", 5);
+        if (!kept) {
+            ReleaseDC(top, dc);
+        }
+        SetWindowPos(top, 0, 0, 0, 160, 120, SWP_NOMOVE | SWP_NOZORDER);
+        if (!kept)
+            dc = GetDC(top);
+        SetBkMode(dc, TRANSPARENT);
+        SetTextColor(dc, RGB(255, 255, 0));
+        RECT wide{0, 0, 160, 120};
+        FillRect(dc, &wide, HBRUSH(GetStockObject(BLACK_BRUSH)));
+        TextOutW(dc, 110, 90, u"-5.67", 5);
+        ReleaseDC(top, dc);
+        auto px = ClientPixels(top);
+        DestroyWindow(top);
+        return px;
+    };
+    const auto kept = draw(true), anew = draw(false);
+    ASSERT_EQ(kept.size(), size_t(160 * 120));
+    EXPECT_TRUE(kept == anew);
+    size_t text = 0;
+    for (size_t i = 0; i < kept.size(); ++i)
+        if ((kept[i] & 0xFFFFFF) == 0xFFFF00) {
+            EXPECT_GE(int(i % 160), 105) << "only the text drawn after the resize";
+            ++text;
+        }
+    EXPECT_GT(text, 10u);
+}
+
 namespace {
 
 double ResidentMb()

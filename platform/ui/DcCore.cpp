@@ -92,6 +92,7 @@ bool ReleaseSurfaceDc(HDC hdc)
     auto dc = GetDc(hdc);
     if (!dc || dc->kind == Dc::Memory)
         return false;
+    dc->painter.reset();
     HandleTable::Instance().Remove(hdc);
     ForgetTemporary(hdc);
     return true;
@@ -162,6 +163,7 @@ BOOL DeleteDC(HDC hdc)
     for (auto& s : dc->saved)
         if (s.bitmapObj && s.bitmapObj != dc->st.bitmapObj && s.bitmapObj->selectedIn == hdc)
             s.bitmapObj->selectedIn = 0;
+    dc->painter.reset();
     qv::HandleTable::Instance().Remove(hdc);
     ForgetTemporary(hdc);
     return TRUE;
@@ -200,6 +202,7 @@ HGDIOBJ SelectObject(HDC hdc, HGDIOBJ h)
             return 0;
         }
         HGDIOBJ old = st.bitmap;
+        dc->painter.reset(); // it paints on the pixels of the bitmap going out
         if (st.bitmapObj && !st.bitmapObj->stock)
             st.bitmapObj->selectedIn = 0;
         st.bitmap = h;
@@ -248,6 +251,8 @@ BOOL RestoreDC(HDC hdc, int saved)
     if (index < 0 || index >= n)
         return FALSE;
     auto oldBitmap = dc->st.bitmapObj;
+    if (oldBitmap != dc->saved[size_t(index)].bitmapObj)
+        dc->painter.reset();
     dc->st = dc->saved[size_t(index)];
     dc->saved.resize(size_t(index));
     if (oldBitmap != dc->st.bitmapObj) {

@@ -159,6 +159,8 @@ struct DcState {
     std::optional<QRegion> userClip; // device coordinates
 };
 
+struct HeldPainter; // Raster.h
+
 struct Dc : HandleObject {
     enum Kind { Memory, Window, Screen, Info };
     Kind kind = Memory;
@@ -167,6 +169,8 @@ struct Dc : HandleObject {
     std::optional<QRegion> paintClip; // BeginPaint's update region, device coordinates
     DcState st;
     std::vector<DcState> saved;
+    // The painter its texts are drawn with, kept from one call to the next while it paints.
+    std::shared_ptr<HeldPainter> painter;
     bool ClosableByCloseHandle() const override { return false; }
 
     QPoint ToDevice(int x, int y) const { return QPoint(x, y) - st.winOrg + st.vpOrg; }

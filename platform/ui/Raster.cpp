@@ -1,5 +1,7 @@
 #include "platform/ui/Raster.h"
 
+#include <QColorSpace>
+
 #include <cstdlib>
 
 namespace qv::gdi {
@@ -110,8 +112,6 @@ Canvas::Canvas(Dc& d)
 
 Canvas::~Canvas()
 {
-    if (m_painter)
-        m_painter->end();
     if (m_img && !m_changed.isEmpty() && dc.surface) {
         QRect r = m_changed & m_bounds;
         if (!r.isEmpty())
@@ -406,14 +406,45 @@ void Canvas::StrokePath(const QPainterPath& path, const Pen& pen, bool closed)
 
 QPainter& Canvas::Painter()
 {
-    if (!m_painter) {
-        m_painter = std::make_unique<QPainter>(m_img);
+    if (m_painter)
+        return *m_painter;
+    std::shared_ptr<HeldPainter>& held = dc.painter;
+    const QPoint origin(m_dx, m_dy);
+    if (held && (held->bits != m_bits || held->size != m_img->size() || held->bpl != m_bpl ||
+                 held->format != m_img->format() || held->dpr != m_img->devicePixelRatio() ||
+                 held->dpmX != m_img->dotsPerMeterX() || held->dpmY != m_img->dotsPerMeterY() ||
+                 held->simple != m_simple || held->origin != origin ||
+                 (m_simple ? held->bounds != m_bounds : held->clip != m_clip)))
+        held.reset();
+    if (!held) {
+        held = std::make_shared<HeldPainter>();
+        HeldPainter& h = *held;
+        h.bits = m_bits;
+        h.size = m_img->size();
+        h.bpl = m_bpl;
+        h.format = m_img->format();
+        h.dpr = m_img->devicePixelRatio();
+        h.dpmX = m_img->dotsPerMeterX();
+        h.dpmY = m_img->dotsPerMeterY();
+        h.simple = m_simple;
+        h.bounds = m_bounds;
+        h.clip = m_clip;
+        h.origin = origin;
+        // The metrics the surface's image has (fonts resolve by the device's resolution).
+        h.target = QImage(m_bits, h.size.width(), h.size.height(), m_bpl, h.format);
+        h.target.setDevicePixelRatio(h.dpr);
+        h.target.setDotsPerMeterX(h.dpmX);
+        h.target.setDotsPerMeterY(h.dpmY);
+        if (m_img->colorSpace().isValid())
+            h.target.setColorSpace(m_img->colorSpace());
+        h.painter.begin(&h.target);
         if (!m_simple)
-            m_painter->setClipRegion(m_clip);
+            h.painter.setClipRegion(m_clip);
         else if (m_bounds != m_img->rect())
-            m_painter->setClipRect(m_bounds);
-        m_painter->translate(m_dx, m_dy);
+            h.painter.setClipRect(m_bounds);
+        h.painter.translate(m_dx, m_dy);
     }
+    m_painter = &held->painter;
     return *m_painter;
 }
 

@@ -66,6 +66,27 @@ struct BrushPaint {
     bool At(int x, int y, uint32_t& out) const;
 };
 
+// A painter kept on a DC's pixels from one drawing call to the next: beginning one costs more
+// than most texts a list draws. It paints on an image of its own over the DC's pixel memory, not
+// on the surface's image (which a resize or another bitmap replaces, freeing what a painter on it
+// holds), and it is used again only while that memory, its geometry, the clip and the origin are
+// those it began with; the raster engine writes every call through, so what reads the pixels
+// between calls sees them whole.
+struct HeldPainter {
+    QImage target;    // over the DC's pixels; declared before the painter, which ends first
+    QPainter painter;
+    const uchar* bits = nullptr;
+    QSize size;
+    qsizetype bpl = 0;
+    QImage::Format format = QImage::Format_Invalid;
+    qreal dpr = 1;
+    int dpmX = 0, dpmY = 0;
+    bool simple = true;
+    QRect bounds;
+    QRegion clip;
+    QPoint origin;
+};
+
 class Canvas {
 public:
     explicit Canvas(Dc& dc);
@@ -149,7 +170,7 @@ private:
     bool m_simple = true;
     bool m_overlay = false;
     QRect m_changed;
-    std::unique_ptr<QPainter> m_painter;
+    QPainter* m_painter = nullptr; // the DC's held painter once a call needs one
     QPoint m_imageOffset;
 };
 
