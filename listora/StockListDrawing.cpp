@@ -319,8 +319,14 @@ void CStockListBody::PaintChangedCells(CDC& paint, const CRect& client, int t, i
             if (visible)
                 shown.push_back(cell);
         }
-        for (const CRect& part : shown)
-            paint.BitBlt(part.left, part.top, part.Width(), part.Height(), &m_savedDC, part.left, part.top, SRCCOPY);
+        // Cells side by side go to the window in one copy (at a new minute most of a row changes).
+        for (size_t i = 0; i < shown.size();) {
+            CRect run = shown[i];
+            for (++i; i < shown.size() && shown[i].left == run.right && shown[i].top == run.top &&
+                      shown[i].bottom == run.bottom; ++i)
+                run.right = shown[i].right;
+            paint.BitBlt(run.left, run.top, run.Width(), run.Height(), &m_savedDC, run.left, run.top, SRCCOPY);
+        }
         if (r == m_nSelected)
             DrawSelRect(paint.GetSafeHdc(), r, false);
         CPen* old = paint.SelectObject(&border);
