@@ -383,6 +383,29 @@ TEST_F(StockList, AColumnWrittenInEveryRowRepaintsOnlyItsCells)
     }
 }
 
+// At a new minute a push writes several columns side by side in every row: their cells go to the
+// window together, with the pixels of a full paint (scrolled sideways and across a selected row too).
+TEST_F(StockList, ColumnsSideBySideWrittenInEveryRowShowThePixelsOfAFullPaint)
+{
+    for (int stepsRight : {0, 1}) {
+        CountingList list;
+        Build(list, 60);
+        for (int i = 0; i < stepsRight; ++i)
+            ASSERT_TRUE(list.ScrollRight());
+        list.SetSelectedItem(2);
+        list.Invalidate(FALSE);
+        PumpMessages();
+        for (int i = 0; i < 60; ++i)
+            for (int k : {3, 4, 5})
+                list.GetRows()->GetHashItem(Code(i))->m_pSubItems->GetItem(k)->SetValue(3.0 * k + i * 0.37, RGB(255, 63, 64));
+        PumpMessages();
+        auto partial = ClientPixels(list);
+        list.Invalidate(FALSE);
+        PumpMessages();
+        EXPECT_EQ(ClientPixels(list), partial) << stepsRight << " steps right";
+    }
+}
+
 TEST_F(StockList, AReSortAfterAWriteRepaintsTheRowsThatMovedAndNoOthers)
 {
     CountingList list;
