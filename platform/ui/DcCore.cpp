@@ -176,25 +176,31 @@ HGDIOBJ SelectObject(HDC hdc, HGDIOBJ h)
     if (!dc || !o)
         return 0;
     DcState& st = dc->st;
-    if (auto p = std::dynamic_pointer_cast<Pen>(o)) {
+    // The object's own type says which it is (a list selects a font or a pen per cell).
+    const DWORD type = o->Type();
+    if (type == OBJ_PEN || type == OBJ_EXTPEN) {
+        auto p = std::static_pointer_cast<Pen>(o);
         HGDIOBJ old = st.pen;
         st.pen = h;
         st.penObj = p;
         return old;
     }
-    if (auto b = std::dynamic_pointer_cast<Brush>(o)) {
+    if (type == OBJ_BRUSH) {
+        auto b = std::static_pointer_cast<Brush>(o);
         HGDIOBJ old = st.brush;
         st.brush = h;
         st.brushObj = b;
         return old;
     }
-    if (auto f = std::dynamic_pointer_cast<Font>(o)) {
+    if (type == OBJ_FONT) {
+        auto f = std::static_pointer_cast<Font>(o);
         HGDIOBJ old = st.font;
         st.font = h;
         st.fontObj = f;
         return old;
     }
-    if (auto bm = std::dynamic_pointer_cast<Bitmap>(o)) {
+    if (type == OBJ_BITMAP) {
+        auto bm = std::static_pointer_cast<Bitmap>(o);
         if (dc->kind != Dc::Memory)
             return 0;
         if (!bm->stock && bm->selectedIn && bm->selectedIn != hdc && GetDc(bm->selectedIn)) {
@@ -211,9 +217,8 @@ HGDIOBJ SelectObject(HDC hdc, HGDIOBJ h)
             bm->selectedIn = hdc;
         return old;
     }
-    if (auto r = std::dynamic_pointer_cast<Region>(o)) {
+    if (type == OBJ_REGION)
         return HGDIOBJ(SelectClipRgn(hdc, h));
-    }
     return 0;
 }
 
