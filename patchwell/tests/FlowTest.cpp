@@ -37,6 +37,7 @@ public:
     std::function<void(ScriptedDlg&)> script;
     std::vector<int> states;
     int ticks = 0;
+    bool inScript = false;
 
     CString Text(int id)
     {
@@ -57,8 +58,13 @@ protected:
         if (message == WM_TIMER && wParam == 99) {
             if (states.empty() || states.back() != m_nState)
                 states.push_back(m_nState);
-            if (script)
+            // A script that pumps messages (a redraw before a picture) must not run itself again
+            // from the timer inside that pump: it would take its step twice.
+            if (script && !inScript) {
+                inScript = true;
                 script(*this);
+                inScript = false;
+            }
             if (++ticks > 1500) // 30 s: a hung flow fails the row instead of the whole run
                 EndDialog(IDABORT);
             return 0;
