@@ -289,7 +289,8 @@ TEST_F(TickerTest, AStepAfterShownPicturesChangedShowsTheNewOnes)
     m_list->AddTextNode(&dc, m_ticker.m_pNameFont, 20, 2, 1, RGB(255, 63, 64), u"用心服务 成就财富！", u"", -1);
     const std::vector<std::pair<const char*, std::function<void()>>> changes = {
         {"a quote drawn again", [&] {
-             Quote(SH, "600000", "\xC6\xD6\xB7\xA2\xD2\xF8\xD0\xD0", 10.0f, 9.25f, 99);
+             // The same widths: only the pictures tell the step that something changed.
+             Quote(SH, "600000", "\xC6\xD6\xB7\xA2\xD2\xF8\xD0\xD0", 10.0f, 10.6f, 123457);
              m_ticker.Remeasure();
          }},
         {"a line put after the first shown",
