@@ -26,6 +26,10 @@ public:
         m_timer.setSingleShot(true);
         m_timer.setTimerType(Qt::PreciseTimer);
         QObject::connect(&m_timer, &QTimer::timeout, this, [this] { OnWake(); });
+        // A toolkit loop entered from a handler (a dialog, a menu) waits with the next WM_TIMER
+        // armed; our own wait arms what its caller waits for.
+        if (auto* dispatcher = QAbstractEventDispatcher::instance())
+            QObject::connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, this, [this] { AboutToBlock(); });
     }
 
     void Wake()
@@ -38,6 +42,7 @@ public:
     {
         ShowHeldDrawing();
         m_pumpLevels.push_back(QThread::currentThread()->loopLevel());
+        m_pumpWaits.push_back(block);
         if (block) {
             if (hasDeadline)
                 Arm(deadline);
@@ -46,7 +51,10 @@ public:
             QCoreApplication::processEvents(QEventLoop::AllEvents);
         }
         m_pumpLevels.pop_back();
-        Rearm();
+        m_pumpWaits.pop_back();
+        // Nothing is armed again here: the caller fetches what is due itself, and the next wait
+        // (ours or a toolkit loop's) arms what it waits for. Re-arming after every wake-up cost
+        // a toolkit timer's removal and registration per WM_TIMER.
     }
 
     void Rearm()
@@ -71,10 +79,22 @@ protected:
 private:
     void Arm(Clock::time_point when)
     {
+        if (m_timer.isActive() && m_armedFor == when)
+            return;
+        m_armedFor = when;
         // Rounded up: a toolkit timer that fires before the message's due time finds nothing due
         // and is armed again at 0 ms, polling the rest of that millisecond away.
         auto ms = std::chrono::ceil<std::chrono::milliseconds>(when - Clock::now()).count();
         m_timer.start((int)std::clamp<long long>(ms, 0, 0x7FFFFFFF));
+    }
+
+    void AboutToBlock()
+    {
+        // Our own blocking wait has armed its caller's deadline (which a message filter may put
+        // past timers it does not take).
+        if (!m_pumpLevels.empty() && m_pumpWaits.back() && m_pumpLevels.back() == QThread::currentThread()->loopLevel())
+            return;
+        Rearm();
     }
 
     void OnWake()
@@ -110,7 +130,9 @@ private:
 
     std::atomic<bool> m_wakePending{false};
     QTimer m_timer;
+    Clock::time_point m_armedFor;
     std::vector<int> m_pumpLevels;
+    std::vector<bool> m_pumpWaits;
 };
 
 GuiPump* g_pump = nullptr;

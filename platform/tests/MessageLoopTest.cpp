@@ -374,6 +374,35 @@ TEST(GuiLoop, GetMessageOnTheGuiThreadKeepsToolkitEventsFlowing)
     DestroyWindow(w);
 }
 
+// A toolkit loop entered from a handler that GetMessage dispatched (a dialog, a menu) gets the
+// timers already running: nothing else arms the toolkit's timer while it waits.
+TEST(GuiLoop, AToolkitLoopEnteredFromAHandlerServesRunningTimers)
+{
+    MessageRecorder rec;
+    HWND w = rec.Create();
+    int inner = 0;
+    QEventLoop* nested = nullptr;
+    rec.SetHandler([&](HWND h, UINT m, WPARAM id, LPARAM, LRESULT&) {
+        if (m == WM_TIMER && id == 5 && !nested) {
+            QEventLoop loop;
+            nested = &loop;
+            QTimer::singleShot(1000, &loop, [&] { loop.exit(1); });
+            EXPECT_EQ(loop.exec(), 0) << inner << " ticks inside the loop";
+            KillTimer(h, 5);
+            PostQuitMessage(0);
+        } else if (m == WM_TIMER && id == 5 && ++inner == 5) {
+            nested->exit(0);
+        }
+        return false;
+    });
+    SetTimer(w, 5, 10, nullptr);
+    MSG msg;
+    while (GetMessageW(&msg, 0, 0, 0))
+        DispatchMessageW(&msg);
+    EXPECT_EQ(inner, 5);
+    DestroyWindow(w);
+}
+
 // A window timer on the GUI thread is waited for: the thread wakes about once per tick, rather
 // than arming the toolkit's timer short of the due time and polling out the rest of it.
 TEST(GuiLoop, ATimerIsWaitedForNotPolled)

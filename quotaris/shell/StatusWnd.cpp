@@ -691,7 +691,8 @@ BOOL CStatusWnd::PreTranslateMessage(MSG* msg)
             main->SendMessage(WM_KEYDOWN, msg->wParam, msg->lParam);
         return TRUE;
     }
-    if (m_tip.m_hWnd != 0)
+    // The tip follows the mouse only; the ticker's 50 steps a second pass here too.
+    if (m_tip.m_hWnd != 0 && msg->message >= WM_MOUSEFIRST && msg->message <= WM_MOUSELAST)
         m_tip.RelayEvent(msg);
     return CBCGPControlBar::PreTranslateMessage(msg);
 }

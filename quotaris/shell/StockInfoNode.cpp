@@ -1,6 +1,7 @@
 #include "quotaris/shell/StockInfoNode.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
 
 #include "panehost/Markup.h"
@@ -165,6 +166,8 @@ void STOCKINFONODE::Render(CDC* dc)
     m_pBitmap = new CBitmap;
     m_pBitmap->CreateCompatibleBitmap(dc, m_nWidth, m_nHeight);
     m_pDC->SelectObject(m_pBitmap);
+    static std::atomic<unsigned> pictures{0};
+    m_nPicture = ++pictures;
     SmoothFonts smooth;
     m_pDC->FillSolidRect(0, 0, m_nWidth, m_nHeight, kBack);
     m_pDC->SetBkMode(TRANSPARENT);
@@ -593,102 +596,131 @@ void CStockInfoNodeWnd::ScrollStep()
     CStockInfoNodeList* list = theApp.m_pInfoNodeList;
     if (list == nullptr || m_hWnd == 0 || m_dcBuffer.GetSafeHdc() == 0)
         return;
-    {
-        std::lock_guard<std::recursive_mutex> hold(list->Lock());
-        STOCKINFONODE*& current = theApp.m_pCurInfoNode;
-        if (current == nullptr)
-            current = list->GetHead();
-        if (current == nullptr)
-            return;
-        // A ring whose nodes are all empty has nothing to move through.
-        bool anyWidth = false;
-        for (STOCKINFONODE* n = current;;)
-        {
-            if (n->m_nWidth > 0)
-            {
-                anyWidth = true;
-                break;
-            }
-            n = n->m_pNext;
-            if (n == current)
-                break;
-        }
-        if (anyWidth)
-        {
-            if (m_nDirection == 1)
-            {
-                ++m_nOffset;
-                while (m_nOffset >= current->m_nWidth)
-                {
-                    const int width = current->m_nWidth;
-                    current->Release();
-                    current = current->m_pNext;
-                    m_nOffset -= width;
-                }
-            }
-            else
-            {
-                --m_nOffset;
-                while (m_nOffset <= 0)
-                {
-                    current->Release();
-                    current = current->m_pPrev;
-                    m_nOffset += current->m_nWidth;
-                }
-            }
-        }
-        m_dcBuffer.FillSolidRect(0, 0, m_szBuffer.cx, m_szBuffer.cy, kBack);
-        int x = 0;
-        STOCKINFONODE* node = current;
-        bool first = true;
-        int emptyRun = 0;
-        CClientDC dc(this);
-        while (x < m_szBuffer.cx && anyWidth)
-        {
-            node->Render(&dc);
-            node->m_bVisible = 1;
-            const int from = first ? std::clamp(m_nOffset, 0, node->m_nWidth) : 0;
-            const int width = node->m_nWidth - from;
-            if (width > 0 && node->m_pDC != nullptr)
-                m_dcBuffer.BitBlt(x, 0, width, std::min(node->m_nHeight, (int)m_szBuffer.cy), node->m_pDC, from, 0,
-                                  SRCCOPY);
-            x += std::max(width, 0);
-            emptyRun = width > 0 ? 0 : emptyRun + 1;
-            if (emptyRun > 10000)
-                break;
-            first = false;
-            node = node->m_pNext;
-        }
-    }
     CClientDC dc(this);
-    // Most steps move the strip by one pixel and change nothing else: the window scrolls what it
-    // shows and only the column that came in is drawn (what reaches the screen is that column, not
-    // the strip). Any other change, or a window that lost what it showed, draws the whole strip.
-    const int cx = m_szBuffer.cx, cy = m_szBuffer.cy;
-    const size_t pixels = size_t(cx) * size_t(cy);
-    m_step.resize(pixels);
-    const bool read = ::GetBitmapBits((HBITMAP)m_bmpBuffer.GetSafeHandle(), LONG(pixels * 4), m_step.data()) == LONG(pixels * 4);
-    const int dx = m_nDirection == 1 ? -1 : 1;
-    bool shifted = read && m_bShownValid && m_shown.size() == pixels && cx > 1;
-    for (int y = 0; shifted && y < cy; ++y)
+    std::lock_guard<std::recursive_mutex> hold(list->Lock());
+    STOCKINFONODE*& current = theApp.m_pCurInfoNode;
+    if (current == nullptr)
+        current = list->GetHead();
+    if (current == nullptr)
+        return;
+    // A ring whose nodes are all empty has nothing to move through.
+    bool anyWidth = false;
+    for (STOCKINFONODE* n = current;;)
     {
-        const DWORD* now = m_step.data() + size_t(y) * cx;
-        const DWORD* before = m_shown.data() + size_t(y) * cx;
-        shifted = dx < 0 ? std::equal(now, now + cx - 1, before + 1) : std::equal(now + 1, now + cx, before);
+        if (n->m_nWidth > 0)
+        {
+            anyWidth = true;
+            break;
+        }
+        n = n->m_pNext;
+        if (n == current)
+            break;
     }
-    if (shifted)
+    if (anyWidth)
+    {
+        if (m_nDirection == 1)
+        {
+            ++m_nOffset;
+            while (m_nOffset >= current->m_nWidth)
+            {
+                const int width = current->m_nWidth;
+                current->Release();
+                current = current->m_pNext;
+                m_nOffset -= width;
+            }
+        }
+        else
+        {
+            --m_nOffset;
+            while (m_nOffset <= 0)
+            {
+                current->Release();
+                current = current->m_pPrev;
+                m_nOffset += current->m_nWidth;
+            }
+        }
+    }
+    // Where each node's picture lies on the strip.
+    const int cx = m_szBuffer.cx, cy = m_szBuffer.cy;
+    m_step.clear();
+    int x = 0;
+    STOCKINFONODE* node = current;
+    bool first = true;
+    int emptyRun = 0;
+    while (x < cx && anyWidth)
+    {
+        node->Render(&dc);
+        node->m_bVisible = 1;
+        const int from = first ? std::clamp(m_nOffset, 0, node->m_nWidth) : 0;
+        const int width = node->m_nWidth - from;
+        if (width > 0 && node->m_pDC != nullptr)
+            m_step.push_back(Piece{node, node->m_nPicture, x - from, node->m_nWidth, std::min(node->m_nHeight, cy)});
+        x += std::max(width, 0);
+        emptyRun = width > 0 ? 0 : emptyRun + 1;
+        if (emptyRun > 10000)
+            break;
+        first = false;
+        node = node->m_pNext;
+    }
+    // Most steps place the same pictures one pixel over: the window scrolls what it shows and
+    // only the column that came in is drawn (what reaches the screen is that column, not the
+    // strip). Any other change, or a window that lost what it showed, draws the whole strip.
+    const int dx = m_nDirection == 1 ? -1 : 1;
+    if (m_bShownValid && cx > 1 && OnlyMoved(dx))
     {
         const CRect strip(0, 0, cx, cy);
         ::ScrollDC(dc.GetSafeHdc(), dx, 0, &strip, &strip, 0, nullptr);
-        const int column = dx < 0 ? cx - 1 : 0;
-        dc.BitBlt(column, 0, 1, cy, &m_dcBuffer, column, 0, SRCCOPY);
+        DrawColumn(dc, dx < 0 ? cx - 1 : 0);
     }
     else
     {
+        m_dcBuffer.FillSolidRect(0, 0, cx, cy, kBack);
+        for (const Piece& p : m_step)
+        {
+            const int left = std::max(p.origin, 0);
+            m_dcBuffer.BitBlt(left, 0, p.origin + p.width - left, p.height, p.node->m_pDC, left - p.origin, 0, SRCCOPY);
+        }
         dc.BitBlt(0, 0, cx, cy, &m_dcBuffer, 0, 0, SRCCOPY);
     }
     m_shown.swap(m_step);
-    m_bShownValid = read;
+    m_bShownValid = true;
+}
+
+bool CStockInfoNodeWnd::OnlyMoved(int dx) const
+{
+    // The columns both strips show: all but the one that came in.
+    const int lo = dx < 0 ? 0 : 1, hi = dx < 0 ? m_szBuffer.cx - 1 : m_szBuffer.cx;
+    auto inside = [&](const Piece& p, int shift) { return p.origin + shift < hi && p.origin + shift + p.width > lo; };
+    size_t i = 0, j = 0;
+    for (;;)
+    {
+        while (i < m_step.size() && !inside(m_step[i], 0))
+            ++i;
+        while (j < m_shown.size() && !inside(m_shown[j], dx))
+            ++j;
+        if (i == m_step.size() || j == m_shown.size())
+            return i == m_step.size() && j == m_shown.size();
+        Piece moved = m_shown[j];
+        moved.origin += dx;
+        if (!(m_step[i] == moved))
+            return false;
+        ++i;
+        ++j;
+    }
+}
+
+void CStockInfoNodeWnd::DrawColumn(CDC& dc, int column)
+{
+    int drawn = 0;
+    for (const Piece& p : m_step)
+        if (column >= p.origin && column < p.origin + p.width)
+        {
+            dc.BitBlt(column, 0, 1, p.height, p.node->m_pDC, column - p.origin, 0, SRCCOPY);
+            drawn = p.height;
+            break;
+        }
+    if (drawn < m_szBuffer.cy)
+        dc.FillSolidRect(column, drawn, 1, m_szBuffer.cy - drawn, kBack);
 }
 
 STOCKINFONODE* CStockInfoNodeWnd::NodeAt(int x)

@@ -38,6 +38,8 @@ struct STOCKINFONODE
     CFont* m_pSmallFont = nullptr;
     int m_nWidth = 0;
     int m_nHeight = 0;
+    // Which picture the node holds: a new one for every render.
+    unsigned m_nPicture = 0;
     STOCKINFONODE* m_pPrev = nullptr;
     STOCKINFONODE* m_pNext = nullptr;
 
@@ -144,10 +146,20 @@ private:
     CBitmap m_bmpBuffer;
     CBitmap* m_pOldBitmap = nullptr;
     CSize m_szBuffer;
-    // The strip as the window shows it after the last step (the buffer's pixels), and this step's:
-    // a step that only moved it by its pixel scrolls the window and draws the column that came in.
-    std::vector<DWORD> m_shown, m_step;
+    // One node's picture placed on the strip: its pixel 0 at `origin`.
+    struct Piece
+    {
+        const STOCKINFONODE* node;
+        unsigned picture;
+        int origin, width, height;
+        bool operator==(const Piece&) const = default;
+    };
+    // The pieces of the strip the window shows after the last step, and this step's: a step that
+    // places the same pictures one pixel over scrolls the window and draws the column that came in.
+    std::vector<Piece> m_shown, m_step;
     bool m_bShownValid = false;
+    bool OnlyMoved(int dx) const;
+    void DrawColumn(CDC& dc, int column);
 };
 
 class CQuoteMng;

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -272,6 +273,51 @@ TEST_F(TickerTest, AScrolledStepShowsWhatAStepDrawnWholeShows)
         EXPECT_TRUE(scrolled.pixels == whole.pixels) << "direction " << direction;
         EXPECT_GT(std::count_if(whole.pixels.begin(), whole.pixels.end(), [&](uint32_t p) { return p != whole.pixels[0]; }), 50)
             << "the strip shows text";
+    }
+}
+
+// A step after the strip's pictures changed where they stand (a quote drawn again, a line put
+// into the shown part of the ring) shows them as a step drawn whole does, not the old pixels moved.
+TEST_F(TickerTest, AStepAfterShownPicturesChangedShowsTheNewOnes)
+{
+    Quote(SH, "600000", "\xC6\xD6\xB7\xA2\xD2\xF8\xD0\xD0", 10.0f, 10.5f, 123456);
+    MakeTicker(500, 20);
+    CClientDC dc(&m_ticker);
+    m_list->AddTextNode(&dc, m_ticker.m_pNameFont, 20, 5, 1, RGB(255, 255, 255), u"欢迎", u"", -1);
+    m_list->AddStockNode(&dc, m_ticker.m_pNameFont, m_ticker.m_pDigitFont, m_ticker.m_pDigitFont, m_ticker.m_pSmallFont,
+                         20, SH, u"600000");
+    m_list->AddTextNode(&dc, m_ticker.m_pNameFont, 20, 2, 1, RGB(255, 63, 64), u"用心服务 成就财富！", u"", -1);
+    const std::vector<std::pair<const char*, std::function<void()>>> changes = {
+        {"a quote drawn again", [&] {
+             // The same widths: only the pictures tell the step that something changed.
+             Quote(SH, "600000", "\xC6\xD6\xB7\xA2\xD2\xF8\xD0\xD0", 10.0f, 10.6f, 123457);
+             m_ticker.Remeasure();
+         }},
+        {"a line put after the first shown",
+         [&] { m_list->AddTextNode(&dc, m_ticker.m_pNameFont, 20, 3, 1, RGB(0, 255, 0), u"新的一条", u"", 0); }},
+    };
+    m_ticker.UpdateWindow();
+    for (const auto& [what, change] : changes)
+    {
+        for (int i = 0; i < 5; ++i)
+            m_ticker.ScrollStep();
+        const qvtest::ShownImage before = qvtest::ShownPixels(m_ticker.m_hWnd);
+        change();
+        m_ticker.ScrollStep();
+        const qvtest::ShownImage stepped = qvtest::ShownPixels(m_ticker.m_hWnd);
+        m_ticker.SetSpeed(-50);
+        m_ticker.ScrollStep();
+        m_ticker.SetSpeed(50);
+        m_ticker.RedrawWindow(nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+        const qvtest::ShownImage whole = qvtest::ShownPixels(m_ticker.m_hWnd);
+        ASSERT_EQ(whole.width, 500);
+        EXPECT_TRUE(stepped.pixels == whole.pixels) << what;
+        // The change shows: not the strip before it moved by its pixel.
+        int differ = 0;
+        for (int y = 0; y < whole.height; ++y)
+            for (int x = 0; x + 1 < whole.width; ++x)
+                differ += whole.pixels[size_t(y) * whole.width + x] != before.pixels[size_t(y) * whole.width + x + 1];
+        EXPECT_GT(differ, 20) << what;
     }
 }
 
