@@ -219,6 +219,10 @@ void CMainFrame::MakeDuringPause()
     m_nCreateEnd = FinishCreate() == 0 ? 1 : -1;
     if (m_nCreateEnd > 0 && m_fnStartPage)
         m_fnStartPage();
+    // The rest of the pause paints the page, and what its first data changes, while hidden: the
+    // show then only puts it on the screen.
+    if (m_nCreateEnd > 0)
+        ::QvPaintWhileHidden(m_hWnd);
 }
 
 void CMainFrame::TakeMaximizedPlace()
