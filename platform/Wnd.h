@@ -378,10 +378,6 @@ PLATFORM_API BOOL ShowScrollBar(HWND hwnd, int bar, BOOL show);
 #define GetWindowText GetWindowTextW
 #define GetWindowTextLength GetWindowTextLengthW
 
-// A hidden top-level window's tree takes its paints as if shown, into the windows' retained
-// images, until the window is shown: its show then only puts those pixels on the screen. What is
-// invalidated meanwhile is painted again as usual. FALSE for a child or a shown window.
-PLATFORM_API BOOL QvPaintWhileHidden(HWND hwnd);
 // Test support: renders a window with its visible children, as the screen shows them, to a PNG.
 PLATFORM_API BOOL QvSaveWindowPng(HWND hwnd, const char* path);
 // Test support: the toolkit widget (a QWidget*) that shows a window, for sending it input.

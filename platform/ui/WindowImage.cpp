@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "platform/Log.h"
+#include "platform/PaintWhileHidden.h"
 #include "platform/Threads.h"
 #include "platform/messages/GuiDrain.h"
 #include "platform/threads/ThreadQueue.h"

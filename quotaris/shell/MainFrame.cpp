@@ -8,6 +8,7 @@
 #include "panehost/PanehostChildWnd.h"
 #include "panehost/PanehostView.h"
 #include "platform/Log.h"
+#include "platform/PaintWhileHidden.h"
 #include "platform/MessageBox.h"
 #include "platform/Sync.h"
 #include "quotaris/analysis/DetailWnd.h"

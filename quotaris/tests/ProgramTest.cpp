@@ -305,6 +305,7 @@ struct StartWatch
 {
     bool loading = false, frameShown = false, page = false;
     int panes = 0;
+    int panesPainted = 0; // chart panes with nothing left to paint, the frame hidden
 } g_startWatch;
 
 void CALLBACK WatchTheLoadingWindow(HWND, UINT, UINT_PTR, DWORD)
@@ -334,6 +335,18 @@ void CALLBACK WatchTheLoadingWindow(HWND, UINT, UINT_PTR, DWORD)
         },
         (LPARAM)&panes);
     g_startWatch.panes = std::max(g_startWatch.panes, panes);
+    int painted = 0;
+    if (!frame->IsWindowVisible())
+        EnumChildWindows(
+            frame->GetSafeHwnd(),
+            [](HWND h, LPARAM p) -> BOOL {
+                if (dynamic_cast<CATTLineView*>(CWnd::FromHandlePermanent(h)) != nullptr &&
+                    (GetWindowLongW(h, GWL_STYLE) & WS_VISIBLE) && !::GetUpdateRect(h, nullptr, FALSE))
+                    ++*reinterpret_cast<int*>(p);
+                return TRUE;
+            },
+            (LPARAM)&painted);
+    g_startWatch.panesPainted = std::max(g_startWatch.panesPainted, painted);
 }
 
 // The places of every window in the frame, by handle.
@@ -366,6 +379,21 @@ TEST_F(ProgramTest, ALaterStartMakesTheStartPageDuringTheLoadingWindowsPauseAndS
     EXPECT_FALSE(g_startWatch.frameShown);
     EXPECT_TRUE(g_startWatch.page);
     EXPECT_GT(g_startWatch.panes, 0);
+    // and painted, so that the show only puts the page on the screen.
+    EXPECT_EQ(g_startWatch.panes, g_startWatch.panesPainted);
+    // Shown, its chart panes have nothing to paint: their pixels were made during the pause.
+    int toPaint = 0;
+    EnumChildWindows(
+        frame->GetSafeHwnd(),
+        [](HWND h, LPARAM p) -> BOOL {
+            MSG msg;
+            if (dynamic_cast<CATTLineView*>(CWnd::FromHandlePermanent(h)) != nullptr && ::IsWindowVisible(h) &&
+                (::GetUpdateRect(h, nullptr, FALSE) || ::PeekMessageW(&msg, h, WM_PAINT, WM_PAINT, PM_NOREMOVE)))
+                ++*reinterpret_cast<int*>(p);
+            return TRUE;
+        },
+        (LPARAM)&toPaint);
+    EXPECT_EQ(0, toPaint);
     // Shown, it is the start page the frame's first start shows, maximised.
     EXPECT_TRUE(frame->IsWindowVisible());
     EXPECT_TRUE(frame->IsZoomed());
