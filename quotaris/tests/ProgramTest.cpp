@@ -18,6 +18,7 @@
 #include "platform/FileSystem.h"
 #include "platform/Handles.h"
 #include "platform/Messages.h"
+#include "platform/messages/WindowRecord.h"
 #include "platform/Sync.h"
 #include "quotaris/analysis/ATTLineView.h"
 #include "quotaris/analysis/DetailWnd.h"
@@ -308,6 +309,8 @@ struct StartWatch
     int panesPainted = 0; // chart panes with nothing left to paint, the frame hidden
 } g_startWatch;
 
+void WatchTheStart(bool loading);
+
 void CALLBACK WatchTheLoadingWindow(HWND, UINT, UINT_PTR, DWORD)
 {
     bool loading = false;
@@ -318,6 +321,21 @@ void CALLBACK WatchTheLoadingWindow(HWND, UINT, UINT_PTR, DWORD)
             return TRUE;
         },
         (LPARAM)&loading);
+    WatchTheStart(loading);
+}
+
+// The loading window's end is watched too: the paints of the pause come before the timer's ticks.
+void (*g_destroying)(qv::WindowRecord&) = nullptr;
+void WatchTheLoadingWindowsEnd(qv::WindowRecord& window)
+{
+    if (dynamic_cast<CWelcomeDlg*>(CWnd::FromHandlePermanent(window.hwnd)) != nullptr)
+        WatchTheStart(true);
+    if (g_destroying)
+        g_destroying(window);
+}
+
+void WatchTheStart(bool loading)
+{
     auto* frame = dynamic_cast<CMainFrame*>(theApp.m_pMainWnd);
     if (!loading || frame == nullptr || !::IsWindow(frame->GetSafeHwnd()))
         return;
@@ -371,7 +389,10 @@ TEST_F(ProgramTest, ALaterStartMakesTheStartPageDuringTheLoadingWindowsPauseAndS
     WriteServers("quotesim;127.0.0.1;", "127.0.0.1", "LastUpdate=" + std::to_string(theApp.GetServerDate()) + "\r\n");
     g_startWatch = StartWatch();
     const UINT_PTR timer = SetTimer(0, 0, 10, WatchTheLoadingWindow);
+    g_destroying = qv::GetWindowHooks().destroying;
+    qv::GetWindowHooks().destroying = WatchTheLoadingWindowsEnd;
     CMainFrame* frame = Start();
+    qv::GetWindowHooks().destroying = g_destroying;
     KillTimer(0, timer);
     ASSERT_NE(nullptr, frame);
     // While the loading window showed, the frame stayed hidden and its start page was made.
