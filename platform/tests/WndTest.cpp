@@ -1,6 +1,8 @@
 // Visible windows: message sequences, geometry, painting into retained images, parenting,
 // the class library's message maps, and input through the toolkit's event path.
 #include <gtest/gtest.h>
+#include <QImage>
+#include <QWidget>
 
 #include <unistd.h>
 
@@ -10,6 +12,7 @@
 #include <vector>
 
 #include "platform/Wnd.h"
+#include "platform/PaintWhileHidden.h"
 #include "testing/MessageRecorder.h"
 #include "testing/UiInput.h"
 #include "testing/WindowSnapshot.h"
@@ -495,6 +498,67 @@ TEST(WndImage, CoveredWindowPaintsOnlyWhenUncovered)
     InvalidateRect(pane, nullptr, TRUE);
     PumpMessages();
     EXPECT_EQ(painted, std::vector<HWND>{pane});
+    DestroyWindow(top);
+}
+
+// A hidden top-level window painted while hidden: its windows take their paints into their images
+// (again when invalidated meanwhile), its show needs no paint of them and shows the pixels of the
+// last paint; once shown, hiding it stops its paints as for any hidden window.
+TEST(WndImage, PaintedWhileHiddenShowsWithoutAPaint)
+{
+    MessageRecorder rec;
+    HWND top = rec.Create(0, WS_POPUP);
+    MoveWindow(top, 0, 0, 200, 100, FALSE);
+    HWND pane = rec.Create(top, WS_CHILD | WS_VISIBLE);
+    MoveWindow(pane, 10, 10, 50, 50, FALSE);
+    HWND hiddenPane = rec.Create(top, WS_CHILD);
+    MoveWindow(hiddenPane, 100, 10, 50, 50, FALSE);
+    COLORREF colour = RGB(200, 0, 0);
+    std::vector<HWND> painted;
+    rec.SetHandler([&](HWND h, UINT m, WPARAM, LPARAM, LRESULT& r) {
+        if (m != WM_PAINT || (h != pane && h != hiddenPane))
+            return false;
+        PAINTSTRUCT ps;
+        HDC dc = BeginPaint(h, &ps);
+        painted.push_back(h);
+        HBRUSH br = CreateSolidBrush(colour);
+        FillRect(dc, &ps.rcPaint, br);
+        DeleteObject(br);
+        EndPaint(h, &ps);
+        r = 0;
+        return true;
+    });
+    auto rgb = [&] { return uint32_t(GetRValue(colour)) << 16 | uint32_t(GetGValue(colour)) << 8 | GetBValue(colour); };
+    PumpMessages();
+    EXPECT_TRUE(painted.empty()) << "hidden, nothing paints";
+    EXPECT_FALSE(QvPaintWhileHidden(pane)) << "a child";
+
+    ASSERT_TRUE(QvPaintWhileHidden(top));
+    PumpMessages();
+    EXPECT_EQ(painted, std::vector<HWND>{pane}) << "a hidden child of it paints not";
+    EXPECT_EQ(At(pane, 5, 5), rgb());
+
+    // New data while hidden: painted again, still hidden.
+    painted.clear();
+    colour = RGB(0, 120, 200);
+    InvalidateRect(pane, nullptr, TRUE);
+    PumpMessages();
+    EXPECT_EQ(painted, std::vector<HWND>{pane});
+    EXPECT_FALSE(IsWindowVisible(pane));
+
+    painted.clear();
+    ShowWindow(top, SW_SHOWNA);
+    PumpMessages();
+    EXPECT_TRUE(painted.empty()) << "the show paints nothing again";
+    QImage shown = static_cast<QWidget*>(QvWindowWidget(top))->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    EXPECT_EQ(shown.pixel(15, 15) & 0xFFFFFFu, rgb()) << "the screen shows the last paint";
+    EXPECT_FALSE(QvPaintWhileHidden(top)) << "shown";
+
+    ShowWindow(top, SW_HIDE);
+    PumpMessages();
+    InvalidateRect(pane, nullptr, TRUE);
+    PumpMessages();
+    EXPECT_TRUE(painted.empty()) << "shown once, it paints while hidden no more";
     DestroyWindow(top);
 }
 

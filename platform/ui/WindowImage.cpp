@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "platform/Log.h"
+#include "platform/PaintWhileHidden.h"
 #include "platform/Threads.h"
 #include "platform/messages/GuiDrain.h"
 #include "platform/threads/ThreadQueue.h"
@@ -292,6 +293,39 @@ void DropQueuedPaint(HWND hwnd)
 
 namespace {
 
+thread_local std::vector<HWND> t_paintHidden; // hidden top-level windows painted as if shown
+
+// Whether the window takes its paints: shown, or inside a hidden top-level window that paints
+// while hidden (every window between them visible).
+bool Paints(HWND hwnd)
+{
+    if (!t_paintHidden.empty()) {
+        HWND h = hwnd;
+        for (int depth = 0; h && depth < 256; ++depth) {
+            auto w = GetWindowRecord(h);
+            if (!w)
+                return false;
+            HWND parent;
+            DWORD style;
+            {
+                std::lock_guard<std::mutex> lock(SyncMutex());
+                parent = w->parent;
+                style = w->style;
+            }
+            if (!parent) {
+                if (!(style & WS_VISIBLE) &&
+                    std::find(t_paintHidden.begin(), t_paintHidden.end(), h) != t_paintHidden.end())
+                    return true;
+                break;
+            }
+            if (!(style & WS_VISIBLE))
+                return false;
+            h = parent;
+        }
+    }
+    return IsWindowVisible(hwnd);
+}
+
 struct WindowSurface : gdi::Surface {
     HWND hwnd;
     bool whole;
@@ -306,7 +340,7 @@ struct WindowSurface : gdi::Surface {
         VisibleWindow* v = GetVisible(hwnd);
         return !v || !v->image.isNull();
     }
-    bool Shown() override { return IsWindowVisible(hwnd); }
+    bool Shown() override { return Paints(hwnd); }
     // The window's visible children are left out: their pixels are theirs.
     QRegion DeviceClip() override
     {
@@ -673,7 +707,7 @@ void ShowUnshown(VisibleWindow& v)
 
 namespace {
 thread_local std::vector<HWND> t_held; // windows whose paint waits for them to be uncovered
-}
+} // namespace
 
 bool CoveredWhole(VisibleWindow& v)
 {
@@ -730,7 +764,7 @@ void PaintUncovered()
 
 void SchedulePaint(VisibleWindow& v)
 {
-    if (v.paintPosted || (v.update.isEmpty() && !v.internalPaint) || !IsWindowVisible(v.hwnd))
+    if (v.paintPosted || (v.update.isEmpty() && !v.internalPaint) || !Paints(v.hwnd))
         return;
     // As the system does for a window covered whole: nothing of it shows, so it takes no paint
     // until a move, hide or restack uncovers it; its update region waits until then.
@@ -747,6 +781,10 @@ void SchedulePaint(VisibleWindow& v)
 
 void SchedulePaintTree(HWND hwnd)
 {
+    // Shown, a window painted while hidden paints as any shown window from now on.
+    if (auto it = std::find(t_paintHidden.begin(), t_paintHidden.end(), hwnd);
+        it != t_paintHidden.end() && (StyleOf(hwnd) & WS_VISIBLE))
+        t_paintHidden.erase(it);
     if (VisibleWindow* v = GetVisible(hwnd))
         SchedulePaint(*v);
     std::vector<HWND> children;
@@ -864,7 +902,7 @@ BOOL UpdateWindow(HWND hwnd)
     VisibleWindow* v = GetVisible(hwnd);
     if (!v)
         return FALSE;
-    if ((v->update.isEmpty() && !v->internalPaint) || !IsWindowVisible(hwnd) || v->inPaint)
+    if ((v->update.isEmpty() && !v->internalPaint) || !Paints(hwnd) || v->inPaint)
         return TRUE;
     if (CoveredWhole(*v)) {
         SchedulePaint(*v);
@@ -984,6 +1022,10 @@ HDC BeginPaint(HWND hwnd, LPPAINTSTRUCT ps)
     if (auto d = gdi::GetDc(hdc))
         d->paintClip = update;
     v->inPaint = true;
+    // Painted while hidden, the window has its image ready for its show, even where it draws
+    // nothing itself.
+    if (v->image.isNull() && !IsWindowVisible(hwnd) && Paints(hwnd))
+        WindowImage(*v);
     ps->hdc = hdc;
     ps->rcPaint = update.isEmpty() ? RECT{0, 0, 0, 0} : ToRECT(update.boundingRect());
     ps->fErase = TRUE;
@@ -1140,6 +1182,29 @@ BOOL ScrollDC(HDC hdc, int dx, int dy, const RECT* scroll, const RECT* clip, HRG
             g->rgn = uncovered.translated(-lo);
     if (updateRect)
         *updateRect = uncovered.isEmpty() ? RECT{0, 0, 0, 0} : ToRECT(uncovered.boundingRect().translated(-lo));
+    return TRUE;
+}
+
+BOOL QvPaintWhileHidden(HWND hwnd)
+{
+    auto w = GetWindowRecord(hwnd);
+    if (!w || !GetVisible(hwnd) || (StyleOf(hwnd) & WS_VISIBLE))
+        return FALSE;
+    {
+        std::lock_guard<std::mutex> lock(SyncMutex());
+        if (w->parent)
+            return FALSE;
+    }
+    // Windows destroyed before they were shown leave the list.
+    std::erase_if(t_paintHidden, [](HWND h) { return !GetWindowRecord(h); });
+    if (std::find(t_paintHidden.begin(), t_paintHidden.end(), hwnd) == t_paintHidden.end())
+        t_paintHidden.push_back(hwnd);
+    // As its show would: the whole window is painted.
+    if (VisibleWindow* v = GetVisible(hwnd)) {
+        v->update = QRegion(v->ClientRect());
+        v->erase = true;
+    }
+    SchedulePaintTree(hwnd);
     return TRUE;
 }
 

@@ -8,6 +8,7 @@
 #include "panehost/PanehostChildWnd.h"
 #include "panehost/PanehostView.h"
 #include "platform/Log.h"
+#include "platform/PaintWhileHidden.h"
 #include "platform/MessageBox.h"
 #include "platform/Sync.h"
 #include "quotaris/analysis/DetailWnd.h"
@@ -219,6 +220,10 @@ void CMainFrame::MakeDuringPause()
     m_nCreateEnd = FinishCreate() == 0 ? 1 : -1;
     if (m_nCreateEnd > 0 && m_fnStartPage)
         m_fnStartPage();
+    // The rest of the pause paints the page, and what its first data changes, while hidden: the
+    // show then only puts it on the screen.
+    if (m_nCreateEnd > 0)
+        ::QvPaintWhileHidden(m_hWnd);
 }
 
 void CMainFrame::TakeMaximizedPlace()

@@ -18,6 +18,7 @@
 #include "platform/FileSystem.h"
 #include "platform/Handles.h"
 #include "platform/Messages.h"
+#include "platform/messages/WindowRecord.h"
 #include "platform/Sync.h"
 #include "quotaris/analysis/ATTLineView.h"
 #include "quotaris/analysis/DetailWnd.h"
@@ -305,7 +306,10 @@ struct StartWatch
 {
     bool loading = false, frameShown = false, page = false;
     int panes = 0;
+    int panesPainted = 0; // chart panes with nothing left to paint, the frame hidden
 } g_startWatch;
+
+void WatchTheStart(bool loading);
 
 void CALLBACK WatchTheLoadingWindow(HWND, UINT, UINT_PTR, DWORD)
 {
@@ -317,6 +321,21 @@ void CALLBACK WatchTheLoadingWindow(HWND, UINT, UINT_PTR, DWORD)
             return TRUE;
         },
         (LPARAM)&loading);
+    WatchTheStart(loading);
+}
+
+// The loading window's end is watched too: the paints of the pause come before the timer's ticks.
+void (*g_destroying)(qv::WindowRecord&) = nullptr;
+void WatchTheLoadingWindowsEnd(qv::WindowRecord& window)
+{
+    if (dynamic_cast<CWelcomeDlg*>(CWnd::FromHandlePermanent(window.hwnd)) != nullptr)
+        WatchTheStart(true);
+    if (g_destroying)
+        g_destroying(window);
+}
+
+void WatchTheStart(bool loading)
+{
     auto* frame = dynamic_cast<CMainFrame*>(theApp.m_pMainWnd);
     if (!loading || frame == nullptr || !::IsWindow(frame->GetSafeHwnd()))
         return;
@@ -334,6 +353,18 @@ void CALLBACK WatchTheLoadingWindow(HWND, UINT, UINT_PTR, DWORD)
         },
         (LPARAM)&panes);
     g_startWatch.panes = std::max(g_startWatch.panes, panes);
+    int painted = 0;
+    if (!frame->IsWindowVisible())
+        EnumChildWindows(
+            frame->GetSafeHwnd(),
+            [](HWND h, LPARAM p) -> BOOL {
+                if (dynamic_cast<CATTLineView*>(CWnd::FromHandlePermanent(h)) != nullptr &&
+                    (GetWindowLongW(h, GWL_STYLE) & WS_VISIBLE) && !::GetUpdateRect(h, nullptr, FALSE))
+                    ++*reinterpret_cast<int*>(p);
+                return TRUE;
+            },
+            (LPARAM)&painted);
+    g_startWatch.panesPainted = std::max(g_startWatch.panesPainted, painted);
 }
 
 // The places of every window in the frame, by handle.
@@ -358,7 +389,10 @@ TEST_F(ProgramTest, ALaterStartMakesTheStartPageDuringTheLoadingWindowsPauseAndS
     WriteServers("quotesim;127.0.0.1;", "127.0.0.1", "LastUpdate=" + std::to_string(theApp.GetServerDate()) + "\r\n");
     g_startWatch = StartWatch();
     const UINT_PTR timer = SetTimer(0, 0, 10, WatchTheLoadingWindow);
+    g_destroying = qv::GetWindowHooks().destroying;
+    qv::GetWindowHooks().destroying = WatchTheLoadingWindowsEnd;
     CMainFrame* frame = Start();
+    qv::GetWindowHooks().destroying = g_destroying;
     KillTimer(0, timer);
     ASSERT_NE(nullptr, frame);
     // While the loading window showed, the frame stayed hidden and its start page was made.
@@ -366,6 +400,21 @@ TEST_F(ProgramTest, ALaterStartMakesTheStartPageDuringTheLoadingWindowsPauseAndS
     EXPECT_FALSE(g_startWatch.frameShown);
     EXPECT_TRUE(g_startWatch.page);
     EXPECT_GT(g_startWatch.panes, 0);
+    // and painted, so that the show only puts the page on the screen.
+    EXPECT_EQ(g_startWatch.panes, g_startWatch.panesPainted);
+    // Shown, its chart panes have nothing to paint: their pixels were made during the pause.
+    int toPaint = 0;
+    EnumChildWindows(
+        frame->GetSafeHwnd(),
+        [](HWND h, LPARAM p) -> BOOL {
+            MSG msg;
+            if (dynamic_cast<CATTLineView*>(CWnd::FromHandlePermanent(h)) != nullptr && ::IsWindowVisible(h) &&
+                (::GetUpdateRect(h, nullptr, FALSE) || ::PeekMessageW(&msg, h, WM_PAINT, WM_PAINT, PM_NOREMOVE)))
+                ++*reinterpret_cast<int*>(p);
+            return TRUE;
+        },
+        (LPARAM)&toPaint);
+    EXPECT_EQ(0, toPaint);
     // Shown, it is the start page the frame's first start shows, maximised.
     EXPECT_TRUE(frame->IsWindowVisible());
     EXPECT_TRUE(frame->IsZoomed());
