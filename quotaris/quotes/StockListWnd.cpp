@@ -693,7 +693,7 @@ void CStockListWnd::ShowList(int kind, int id, int sortColumn, int order, bool r
             m_list.SortItems(sortColumn, order != 0, 0);
         else if (m_list.IsSorted() && (rowsWritten || m_bRowsReshaped))
             m_list.SortItems();
-        else if (keptColumn >= 0 && keptSet == m_nColumnSet)
+        else if (!m_list.IsSorted() && keptColumn >= 0 && keptSet == m_nColumnSet)
             m_list.SortItems(keptColumn, keptDescending, 0);  // removing the rows forgot the order
     }
     m_list.PositionScrollBars();
