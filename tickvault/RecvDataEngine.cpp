@@ -1,3 +1,4 @@
+#include <algorithm>
 #include "tickvault/RecvDataEngine.h"
 
 #include <cstring>
@@ -300,6 +301,8 @@ int CRecvDataEngine::GetValideMsg(_ReqDataMsg* msg, int askIndex)
         m_slots[i].msg = *msg;
         m_slots[i].msg.nAskIndex = askIndex;
         m_mapAskIndex.SetAt(askIndex, i);
+        if (msg->nKind == REQKIND_STANDING)
+            m_standing.insert(std::lower_bound(m_standing.begin(), m_standing.end(), i), i);
         return i;
     }
     return -1;
@@ -338,6 +341,8 @@ bool CRecvDataEngine::DelMsgIndex(int askIndex, bool cancelStanding)
     _DeletePKCount(slot.msg);
     slot.inUse = false;
     m_mapAskIndex.RemoveKey(askIndex);
+    if (const auto at = std::find(m_standing.begin(), m_standing.end(), i); at != m_standing.end())
+        m_standing.erase(at);
     if (cancelStanding && slot.msg.nKind == REQKIND_STANDING)
         SendCancel(slot.msg);
     std::memset(static_cast<void*>(&slot.msg), 0, sizeof(slot.msg));
@@ -363,5 +368,6 @@ bool CRecvDataEngine::ClearReqBuffer()
         std::memset(static_cast<void*>(&slot.msg), 0, sizeof(slot.msg));
     }
     m_mapAskIndex.RemoveAll();
+    m_standing.clear();
     return true;
 }

@@ -200,6 +200,10 @@ private:
     void LoadMarket();
 
     Slot m_slots[REQUEST_SLOTS];
+    // The slots of standing requests, in slot order: each pushed record looks for its
+    // subscribers among these, not among all slots.
+    std::vector<int> m_standing;
+    int NextStanding(int after) const;
     CMap<int, int, int, int> m_mapAskIndex;
     int m_nAskIndex = 0;
     std::vector<std::unique_ptr<tagMarket, void (*)(tagMarket*)>> m_markets;

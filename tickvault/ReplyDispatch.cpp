@@ -538,11 +538,18 @@ void CRecvDataEngine::_DeletePKCount(const _ReqDataMsg& slot)
     }
 }
 
+int CRecvDataEngine::NextStanding(int after) const
+{
+    const auto at = std::upper_bound(m_standing.begin(), m_standing.end(), after);
+    return at != m_standing.end() ? *at : -1;
+}
+
 bool CRecvDataEngine::SendPushMsg(tagStockID id, bool withOrderBook)
 {
     std::lock_guard<std::recursive_mutex> guard(m_lock);
     bool any = false;
-    for (int i = 0; i < REQUEST_SLOTS; ++i)
+    // Slot by slot in order, read afresh after each notice (which may add or end a request).
+    for (int i = NextStanding(-1); i >= 0; i = NextStanding(i))
     {
         const Slot& s = m_slots[i];
         if (!s.inUse || s.msg.nKind != REQKIND_STANDING || s.msg.stock.market != id.market ||
@@ -572,7 +579,7 @@ bool CRecvDataEngine::SendPushMsg()
 {
     std::lock_guard<std::recursive_mutex> guard(m_lock);
     bool any = false;
-    for (int i = 0; i < REQUEST_SLOTS; ++i)
+    for (int i = NextStanding(-1); i >= 0; i = NextStanding(i))
     {
         const Slot& s = m_slots[i];
         if (!s.inUse || s.msg.nKind != REQKIND_STANDING || s.msg.nType != 14)

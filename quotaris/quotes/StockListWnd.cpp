@@ -411,7 +411,7 @@ void CStockListWnd::WriteQuoteCells(const QUOTEREC& r, CStockListBodyItem* row, 
     put((double)(r.innerVolume / 100), SignColour(-1));
 }
 
-void CStockListWnd::AddQuoteRow(const CString& code, const QUOTEREC& rec)
+CStockListBodyItem* CStockListWnd::AddQuoteRow(const CString& code, const QUOTEREC& rec)
 {
     auto* row = new CStockListBodyItem(CString(), kRowNumberColour);
     row->m_bOwnColors = true;
@@ -424,6 +424,7 @@ void CStockListWnd::AddQuoteRow(const CString& code, const QUOTEREC& rec)
     m_list.GetRows()->Add(row);
     row->SetHashCode(key);
     m_bRowsReshaped = true;
+    return row;
 }
 
 bool CStockListWnd::UpdateQuoteRow(const QUOTEREC& rec, CStockListBodyItem* row)
@@ -545,6 +546,19 @@ void CStockListWnd::UpdateBoardRow(const BANKUAIDATA& board, CStockListBodyItem*
 // ---------------------------------------------------------------------------------------------
 // Loading
 
+bool CStockListWnd::SameAsWritten(CQuoteMng& mng, const stockDefine& member, const WrittenRow& written)
+{
+    CQuoteCache* cache = mng.GetQuoteCache(member.market);
+    if (cache == nullptr)
+        return false;
+    cache->Lock();
+    const QUOTEREC* live = mng.FindRecord(member.market, written.rec.index);
+    // The written record holds the member's market and code: equal bytes are the member's record.
+    const bool same = live != nullptr && std::memcmp(live, &written.rec, sizeof(*live)) == 0;
+    cache->Unlock();
+    return same;
+}
+
 void CStockListWnd::ShowList(int kind, int id, int sortColumn, int order, bool renew)
 {
     if (!m_bShown || !m_bCreated)
@@ -613,13 +627,17 @@ void CStockListWnd::ShowList(int kind, int id, int sortColumn, int order, bool r
             ClearRows(true);
         const bool append = m_list.GetItemCount() == 0;
         // A pool's cells also hold its entry, read apart from the record: pools are rewritten.
+        // A new quote day clears the records of the day before as they are read: all are read again.
+        const int quoteDate = CTickvaultContext::GetQuoteDate();
         const bool reuse = !append && m_nColumnSet == 0 && m_pWrittenMembers == members &&
-                           m_written.size() == (size_t)members->GetSize() && m_nWrittenShowZL == g_nShowZLInList;
+                           m_written.size() == (size_t)members->GetSize() && m_nWrittenShowZL == g_nShowZLInList &&
+                           m_nWrittenQuoteDate == quoteDate;
         if (!reuse)
         {
             m_written.assign((size_t)members->GetSize(), WrittenRow{});
             m_pWrittenMembers = members;
             m_nWrittenShowZL = g_nShowZLInList;
+            m_nWrittenQuoteDate = quoteDate;
         }
         QUOTEREC rec;
         std::memset(&rec, 0, sizeof(rec));
@@ -627,21 +645,26 @@ void CStockListWnd::ShowList(int kind, int id, int sortColumn, int order, bool r
         for (int i = 0; i < members->GetSize(); ++i)
         {
             const stockDefine& s = members->GetAt(i);
+            WrittenRow& written = m_written[(size_t)i];
+            // Most members' records are as they were written: compared where they lie in the
+            // cache (the place checked by the code), without a copy, a code string or a row lookup.
+            if (reuse && written.row != nullptr && SameAsWritten(*mng, s, written))
+                continue;
             const CString code = CodeOf(s.code, sizeof(s.code));
             if (!mng->GetRecord(s.market, code, rec, false))
                 continue;
-            WrittenRow& written = m_written[(size_t)i];
             if (reuse && written.shown && std::memcmp(&written.rec, &rec, sizeof(rec)) == 0)
                 continue;
             rowsWritten = true;
-            CStockListBodyItem* row = append ? nullptr : FindQuoteRow(s.market, code);
+            CStockListBodyItem* row = append ? nullptr : written.row != nullptr ? written.row : FindQuoteRow(s.market, code);
             if (row == nullptr)
             {
-                AddQuoteRow(code, rec);
+                row = AddQuoteRow(code, rec);
                 written.shown = true;
             }
             else
                 written.shown = UpdateQuoteRow(rec, row);
+            written.row = written.shown ? row : nullptr;
             std::memcpy(&written.rec, &rec, sizeof(rec));
         }
     }
@@ -670,7 +693,7 @@ void CStockListWnd::ShowList(int kind, int id, int sortColumn, int order, bool r
             m_list.SortItems(sortColumn, order != 0, 0);
         else if (m_list.IsSorted() && (rowsWritten || m_bRowsReshaped))
             m_list.SortItems();
-        else if (keptColumn >= 0 && keptSet == m_nColumnSet)
+        else if (!m_list.IsSorted() && keptColumn >= 0 && keptSet == m_nColumnSet)
             m_list.SortItems(keptColumn, keptDescending, 0);  // removing the rows forgot the order
     }
     m_list.PositionScrollBars();

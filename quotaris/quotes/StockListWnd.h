@@ -98,7 +98,7 @@ private:
     void SetupColumns();
     void SetColumnSet(int set);
     void ClearRows(bool deleteItems);
-    void AddQuoteRow(const CString& code, const QUOTEREC& rec);
+    CStockListBodyItem* AddQuoteRow(const CString& code, const QUOTEREC& rec);
     bool UpdateQuoteRow(const QUOTEREC& rec, CStockListBodyItem* row);
     void AddBoardRow(const CString& name, const BANKUAIDATA& board);
     void UpdateBoardRow(const BANKUAIDATA& board, CStockListBodyItem* row);
@@ -150,11 +150,14 @@ private:
     struct WrittenRow
     {
         bool shown = false;  // the member has a row holding this record
+        CStockListBodyItem* row = nullptr;  // that row while it is shown
         QUOTEREC rec;
     };
+    static bool SameAsWritten(CQuoteMng& mng, const stockDefine& member, const WrittenRow& written);
     std::vector<WrittenRow> m_written;
     const void* m_pWrittenMembers = nullptr;
     int m_nWrittenShowZL = 0;
+    int m_nWrittenQuoteDate = 0;
     // The right-clicked row, kept by its key: pushes re-sort the rows while the menu is open.
     CString m_strSelectedKey;
     int m_nMenuId = IDR_LIST_MENU;

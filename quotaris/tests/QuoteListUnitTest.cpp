@@ -4,6 +4,8 @@
 // clicked security after a push re-sorted the rows, clicks beside the rows.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <functional>
 #include <memory>
@@ -16,6 +18,7 @@
 #include "quotaris/quotes/StockListWnd.h"
 #include "quotaris/res/QuotarisResources.h"
 #include "quotaris/shell/Broadcast.h"
+#include "quotaris/shell/DataDllModule.h"
 #include "quotaris/shell/UnitCommands.h"
 #include "quotaris/tests/AppFixture.h"
 #include "testing/UiInput.h"
@@ -476,4 +479,83 @@ TEST_F(QuoteListUnitTest, NoticesFollowEveryChangedRecordAndTheMainForceSwitch)
     EXPECT_EQ(0.0, Cell(1, 15)->GetValue());
     unit->OnEngineData(14, 0);
     EXPECT_EQ(42.0, Cell(0, 15)->GetValue());
+}
+
+TEST_F(QuoteListUnitTest, PushesToRowsOutOfViewShowWhenSortedOrScrolledTo)
+{
+    // 300 shares at the same change: the list shows a few of them.
+    std::vector<QUOTEREC> records;
+    mng.m_sysLists[1].RemoveAll();
+    for (int i = 0; i < 300; ++i)
+    {
+        char code[8];
+        std::snprintf(code, sizeof(code), "6%05d", i);
+        records.push_back(Record({MARKET_SH, code, "S", 10, 10.1f, 0.01f}, (int16_t)i));
+        mng.m_sysLists[1].Add(Member(MARKET_SH, code));
+    }
+    ASSERT_TRUE(mng.m_cacheSH.Assign((int)records.size(), records.data()));
+    Open(u"SEQTYPE=0;SEQIDX=2;ACTWND=1;ACTTAB=1;");
+    ShowList(0, 2, 0, true);
+    CStockListBody& list = unit->GetList();
+    ASSERT_EQ(300, list.GetItemCount());
+    auto rowOf = [&](const char* key) {
+        const std::vector<std::string> k = Keys();
+        return (int)(std::find(k.begin(), k.end(), key) - k.begin());
+    };
+    // Two rows far below the view (the list shows about 20).
+    const std::string climberKey = Keys()[250], stayKey = Keys()[280];
+    const CString climberCode(CStringA(climberKey.substr(6).c_str())), stayCode(CStringA(stayKey.substr(6).c_str()));
+
+    // Pushes change them: one climbs to the top by the sorted column, one keeps its place with a
+    // new high.
+    for (int push = 0; push < 3; ++push)
+    {
+        QUOTEREC* climber = mng.Find(climberCode, MARKET_SH);
+        climber->latest = 10.5f + 0.1f * (float)push;
+        climber->changeRatio = 0.05f + 0.01f * (float)push;
+        mng.Find(stayCode, MARKET_SH)->high = 11.0f + (float)push;
+        unit->OnEngineData(14, 0);
+    }
+    ASSERT_EQ(climberKey, Keys().front());
+    EXPECT_FLOAT_EQ(10.7f, (float)Cell(0, 3)->GetValue());
+    EXPECT_NEAR(7.0, Cell(0, 4)->GetValue(), 1e-4);
+    list.SendMessage(WM_VSCROLL, SB_BOTTOM, 0);
+    qvtest::PumpMessages();
+    ASSERT_GT(rowOf(stayKey.c_str()), 200);
+    EXPECT_FLOAT_EQ(13.0f, (float)Cell(rowOf(stayKey.c_str()), 9)->GetValue());
+
+    // Sorted by 最高, the pushed high comes first.
+    list.SortItems(9, true, 0);
+    EXPECT_EQ(stayKey, Keys().front());
+    EXPECT_FLOAT_EQ(13.0f, (float)Cell(0, 9)->GetValue());
+}
+
+TEST_F(QuoteListUnitTest, ANewQuoteDayClearsTheRecordsOfTheDayBeforeAtTheNextNotice)
+{
+    // The program's own helper keeps the quote day; the records are of 2023-11-15 (the exchange's time).
+    CDataDllModule helper;
+    CTickvaultHelper* keptHelper = CTickvaultContext::GetHelper();
+    CTickvaultContext::SetHelper(&helper);
+    const int kept = CTickvaultContext::GetQuoteDate();
+    CTickvaultContext::SetQuoteDate(20231115);
+    ASSERT_EQ(20231115, CTickvaultContext::GetQuoteDate());
+    Open(u"SEQTYPE=0;SEQIDX=2;ACTWND=1;ACTTAB=1;");
+    ShowList(0, 2, 0, true);
+    ASSERT_EQ("18515.600004", Keys().front());
+    EXPECT_FLOAT_EQ(8.8f, (float)Cell(0, 3)->GetValue());
+
+    // No record changed, but the day did: the day before's prices go, its last is the close.
+    CTickvaultContext::SetQuoteDate(20231116);
+    unit->OnEngineData(14, 0);
+    CTickvaultContext::SetQuoteDate(kept);
+    CTickvaultContext::SetHelper(keptHelper);
+    for (int row = 0; row < unit->GetList().GetItemCount(); ++row)
+    {
+        EXPECT_EQ(0.0, Cell(row, 3)->GetValue()) << Keys()[(size_t)row];
+        EXPECT_EQ(0.0, Cell(row, 4)->GetValue()) << Keys()[(size_t)row];
+    }
+    const std::vector<std::string> k = Keys();
+    const size_t row = (size_t)(std::find(k.begin(), k.end(), "18515.600004") - k.begin());
+    ASSERT_LT(row, k.size());
+    EXPECT_FLOAT_EQ(8.8f, (float)Cell((int)row, 7)->GetValue());
 }

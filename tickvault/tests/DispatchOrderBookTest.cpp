@@ -284,3 +284,52 @@ TEST_F(EngineTest, TracePushesReachTheStandingRequestsThroughTheHeldDay)
     EXPECT_EQ(open, tv::GetI32(pushed[0].bytes.data() + 27));
     EXPECT_EQ(open + 601, tv::GetI32(pushed[0].bytes.data() + 27 + 28 * 11));
 }
+
+TEST_F(EngineTest, APushReachesEachStandingRequestOfItsStockOnceAlsoWhenANoticeEndsOne)
+{
+    LoadMarkets();
+    // One-time and standing requests of the stock and of another, side by side in the slots.
+    _ReqDataMsg once = Req(15, REQKIND_ONCE, kWindow + 9, MARKET_SH, 1);
+    engine->Request(&once, nullptr, true);
+    _ReqDataMsg a = Req(18, REQKIND_STANDING, kWindow, MARKET_SH, 1);
+    int askA = engine->Request(&a, nullptr, true);
+    _ReqDataMsg other = Req(18, REQKIND_STANDING, kWindow + 1, MARKET_SH, 0);
+    engine->Request(&other, nullptr, true);
+    _ReqDataMsg b = Req(15, REQKIND_STANDING, kWindow + 2, MARKET_SH, 1);
+    engine->Request(&b, nullptr, true);
+    _ReqDataMsg c = Req(18, REQKIND_STANDING, kWindow + 3, MARKET_SH, 1);
+    int askC = engine->Request(&c, nullptr, true);
+    auto windows = [&] {
+        std::vector<HWND> out;
+        for (const Notice& n : data.notices)
+            out.push_back(n.window);
+        data.notices.clear();
+        return out;
+    };
+    windows();
+    EXPECT_TRUE(engine->SendPushMsg({MARKET_SH, 1}, false));
+    EXPECT_EQ((std::vector<HWND>{kWindow, kWindow + 2, kWindow + 3}), windows());
+
+    // The first subscriber's notice ends the last request: that one hears nothing.
+    data.onNotice = [&](const Notice& n) {
+        if (n.window == kWindow && askC >= 0)
+            engine->DelReq(askC, false);
+    };
+    EXPECT_TRUE(engine->SendPushMsg({MARKET_SH, 1}, false));
+    data.onNotice = nullptr;
+    EXPECT_EQ((std::vector<HWND>{kWindow, kWindow + 2}), windows());
+
+    EXPECT_TRUE(engine->DelReq(askA, false));
+    EXPECT_TRUE(engine->SendPushMsg({MARKET_SH, 1}, false));
+    EXPECT_EQ((std::vector<HWND>{kWindow + 2}), windows());
+
+    // A cleared request buffer holds no subscriber; a request made after it does.
+    engine->ClearReqBuffer();
+    EXPECT_FALSE(engine->SendPushMsg({MARKET_SH, 1}, false));
+    EXPECT_TRUE(windows().empty());
+    _ReqDataMsg again = Req(18, REQKIND_STANDING, kWindow + 4, MARKET_SH, 1);
+    engine->Request(&again, nullptr, true);
+    windows();
+    EXPECT_TRUE(engine->SendPushMsg({MARKET_SH, 1}, false));
+    EXPECT_EQ((std::vector<HWND>{kWindow + 4}), windows());
+}
