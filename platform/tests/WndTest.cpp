@@ -226,8 +226,9 @@ TEST(WndPaint, XorTwiceOutsidePaintRestoresPixels)
         cdc.LineTo(99, 73);
         cdc.Ellipse(20, 20, 60, 90);
         cdc.SelectObject(old);
-        if (pass == 0)
+        if (pass == 0) {
             EXPECT_NE(ClientPixels(top), before);
+        }
     }
     EXPECT_EQ(ClientPixels(top), before);
     SaveWindowPng(top, "WndPaint_Xor");
@@ -329,6 +330,30 @@ uint32_t At(HWND hwnd, int x, int y)
     RECT rc;
     GetClientRect(hwnd, &rc);
     return ClientPixels(hwnd)[size_t(y * rc.right + x)] & 0xFFFFFF;
+}
+
+uint32_t Rgb(COLORREF c)
+{
+    return uint32_t(GetRValue(c)) << 16 | uint32_t(GetGValue(c)) << 8 | GetBValue(c);
+}
+
+// The given windows paint what they are asked to in `colour` (read at each paint) and are noted
+// in `painted`, in order.
+void FillOnPaint(MessageRecorder& rec, std::vector<HWND> windows, const COLORREF& colour, std::vector<HWND>& painted)
+{
+    rec.SetHandler([windows, &colour, &painted](HWND h, UINT m, WPARAM, LPARAM, LRESULT& r) {
+        if (m != WM_PAINT || std::find(windows.begin(), windows.end(), h) == windows.end())
+            return false;
+        PAINTSTRUCT ps;
+        HDC dc = BeginPaint(h, &ps);
+        painted.push_back(h);
+        HBRUSH br = CreateSolidBrush(colour);
+        FillRect(dc, &ps.rcPaint, br);
+        DeleteObject(br);
+        EndPaint(h, &ps);
+        r = 0;
+        return true;
+    });
 }
 
 } // namespace
@@ -443,19 +468,7 @@ TEST(WndImage, CoveredWindowPaintsOnlyWhenUncovered)
     PumpMessages();
     COLORREF colour = RGB(200, 0, 0);
     std::vector<HWND> painted;
-    rec.SetHandler([&](HWND h, UINT m, WPARAM, LPARAM, LRESULT& r) {
-        if (m != WM_PAINT || (h != below && h != pane))
-            return false;
-        PAINTSTRUCT ps;
-        HDC dc = BeginPaint(h, &ps);
-        painted.push_back(h);
-        HBRUSH br = CreateSolidBrush(colour);
-        FillRect(dc, &ps.rcPaint, br);
-        DeleteObject(br);
-        EndPaint(h, &ps);
-        r = 0;
-        return true;
-    });
+    FillOnPaint(rec, {below, pane}, colour, painted);
     struct Case {
         const char* how;
         std::function<void()> cover, uncover;
@@ -485,9 +498,8 @@ TEST(WndImage, CoveredWindowPaintsOnlyWhenUncovered)
         PumpMessages();
         EXPECT_EQ(std::count(painted.begin(), painted.end(), pane), 1);
         EXPECT_EQ(std::count(painted.begin(), painted.end(), below), 1);
-        uint32_t rgb = uint32_t(GetRValue(colour)) << 16 | uint32_t(GetGValue(colour)) << 8 | GetBValue(colour);
-        EXPECT_EQ(At(pane, 5, 5), rgb);
-        EXPECT_EQ(At(below, 5, 5), rgb);
+        EXPECT_EQ(At(pane, 5, 5), Rgb(colour));
+        EXPECT_EQ(At(below, 5, 5), Rgb(colour));
     }
 
     // Covered in part, a window paints as before.
@@ -515,20 +527,7 @@ TEST(WndImage, PaintedWhileHiddenShowsWithoutAPaint)
     MoveWindow(hiddenPane, 100, 10, 50, 50, FALSE);
     COLORREF colour = RGB(200, 0, 0);
     std::vector<HWND> painted;
-    rec.SetHandler([&](HWND h, UINT m, WPARAM, LPARAM, LRESULT& r) {
-        if (m != WM_PAINT || (h != pane && h != hiddenPane))
-            return false;
-        PAINTSTRUCT ps;
-        HDC dc = BeginPaint(h, &ps);
-        painted.push_back(h);
-        HBRUSH br = CreateSolidBrush(colour);
-        FillRect(dc, &ps.rcPaint, br);
-        DeleteObject(br);
-        EndPaint(h, &ps);
-        r = 0;
-        return true;
-    });
-    auto rgb = [&] { return uint32_t(GetRValue(colour)) << 16 | uint32_t(GetGValue(colour)) << 8 | GetBValue(colour); };
+    FillOnPaint(rec, {pane, hiddenPane}, colour, painted);
     PumpMessages();
     EXPECT_TRUE(painted.empty()) << "hidden, nothing paints";
     EXPECT_FALSE(QvPaintWhileHidden(pane)) << "a child";
@@ -536,7 +535,7 @@ TEST(WndImage, PaintedWhileHiddenShowsWithoutAPaint)
     ASSERT_TRUE(QvPaintWhileHidden(top));
     PumpMessages();
     EXPECT_EQ(painted, std::vector<HWND>{pane}) << "a hidden child of it paints not";
-    EXPECT_EQ(At(pane, 5, 5), rgb());
+    EXPECT_EQ(At(pane, 5, 5), Rgb(colour));
 
     // New data while hidden: painted again, still hidden.
     painted.clear();
@@ -551,7 +550,7 @@ TEST(WndImage, PaintedWhileHiddenShowsWithoutAPaint)
     PumpMessages();
     EXPECT_TRUE(painted.empty()) << "the show paints nothing again";
     QImage shown = static_cast<QWidget*>(QvWindowWidget(top))->grab().toImage().convertToFormat(QImage::Format_RGB32);
-    EXPECT_EQ(shown.pixel(15, 15) & 0xFFFFFFu, rgb()) << "the screen shows the last paint";
+    EXPECT_EQ(shown.pixel(15, 15) & 0xFFFFFFu, Rgb(colour)) << "the screen shows the last paint";
     EXPECT_FALSE(QvPaintWhileHidden(top)) << "shown";
 
     ShowWindow(top, SW_HIDE);
@@ -592,12 +591,14 @@ TEST(WndImage, SizingKeepsPixelsThatStay)
         PumpMessages();
         EXPECT_EQ(At(top, 0, 0), 0x0000FAu) << s.cx;
         EXPECT_EQ(At(top, 59, 49), 0x0000FAu) << s.cx;
-        if (s.cx > 100)
+        if (s.cx > 100) {
             EXPECT_EQ(At(top, s.cx - 1, s.cy - 1), 0xFFFFFFu) << s.cx; // the background
-        if (step++ >= 2) // cut off by the 60 x 50 size: gone, not back from before
+        }
+        if (step++ >= 2) { // cut off by the 60 x 50 size: gone, not back from before
             EXPECT_EQ(At(top, 80, 20), 0xFFFFFFu) << s.cx;
-        else if (step == 1)
+        } else if (step == 1) {
             EXPECT_EQ(At(top, 80, 20), 0x0000FAu) << s.cx;
+        }
     }
     DestroyWindow(top);
 }
