@@ -431,6 +431,9 @@ void CStockListTab::OnSize(UINT type, int cx, int cy)
 {
     CWnd::OnSize(type, cx, cy);
     Layout();
+    // The strip's edge, its background and end-aligned tabs follow the width: drawn again whole,
+    // not only where it grew.
+    Invalidate(FALSE);
 }
 
 int CStockListTab::HitTab(CPoint pt) const

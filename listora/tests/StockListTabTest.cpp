@@ -160,3 +160,23 @@ TEST_F(Tabs, SwappingTheSelectedPageActivatesTheNewOneFirst)
     EXPECT_TRUE(strip.DelItem(1));
     EXPECT_FALSE(strip.DelItem(1));
 }
+
+// Widened as its unit sizes it, a skinned strip shows what a whole repaint shows: its edge and
+// its end-aligned tab at the new right end, none left where the old one was.
+TEST_F(Tabs, AWidenedStripLeavesNoEdgeWhereItEndedBefore)
+{
+    strip.SetStyle(1, 2, 0, 0);
+    strip.SetBKBmpID(7022);
+    strip.Add(u"沪深", u"沪深A股", &pages[0], nullptr, RGB(255, 255, 255), 0, 7012, 7010, 1);
+    strip.Add3(u"", nullptr, nullptr, 0, 0, 1, 7018, 7034, 4);
+    PumpMessages();
+    strip.UpdateWindow();
+    strip.MoveWindow(0, 0, 600, 160);
+    PumpMessages();
+    strip.UpdateWindow();
+    EXPECT_EQ(strip.GetItem(1)->GetRect().right, 600 - 2);
+    auto grown = ClientPixels(strip);
+    strip.Invalidate(FALSE);
+    strip.UpdateWindow();
+    EXPECT_TRUE(grown == ClientPixels(strip));
+}

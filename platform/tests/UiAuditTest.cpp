@@ -204,6 +204,32 @@ TEST(UiAuditPaint, DefaultProcedureInsideAPaintLeavesThePaintDcWhole)
     }
 }
 
+// A private DC keeps the clip its paints leave (the header strip excluded) from one paint to the
+// next: once the window grows, a paint still reaches its whole client area less that strip.
+TEST(UiAuditPaint, AnOwnDcExcludingAStripPaintsAllOfAWindowThatGrew)
+{
+    MessageRecorder rec;
+    HWND top = rec.Create(0, WS_POPUP | WS_VISIBLE);
+    SetWindowPos(top, 0, 0, 0, 200, 200, SWP_NOZORDER | SWP_NOMOVE);
+    CBufferedBody body;
+    ASSERT_TRUE(body.Create(AfxRegisterWndClass(CS_DBLCLKS | CS_OWNDC, 0, (HBRUSH)GetStockObject(BLACK_BRUSH)),
+                            u"listctrl", WS_CHILD | WS_VISIBLE, CRect(0, 0, 40, 30), CWnd::FromHandle(top), 1));
+    body.UpdateWindow();
+    body.MoveWindow(0, 0, 120, 90);
+    body.fill = RGB(20, 180, 60);
+    body.Invalidate(FALSE);
+    body.UpdateWindow();
+    auto px = ClientPixels(body.m_hWnd);
+    ASSERT_EQ(px.size(), 120u * 90u);
+    const uint32_t want = 0x14B43C;
+    EXPECT_EQ(px[20 * 120 + 5] & 0xFFFFFF, want);  // inside the old size
+    EXPECT_EQ(px[60 * 120 + 100] & 0xFFFFFF, want); // beyond it
+    EXPECT_EQ(px[89 * 120 + 119] & 0xFFFFFF, want); // the last pixel
+    EXPECT_NE(px[5 * 120 + 100] & 0xFFFFFF, want);  // the strip, also where it grew
+    body.DestroyWindow();
+    DestroyWindow(top);
+}
+
 namespace {
 
 // A parent as the list's owner sees it: list-view click notifications from a child of id 0,

@@ -512,13 +512,16 @@ QRect DeviceRect(const Dc& dc, int l, int t, int r, int b)
     QPoint o = dc.LogicalToDeviceOffset();
     return QRect(l + o.x(), t + o.y(), r - l, b - t);
 }
-// The whole area the DC could draw on, for clip operations that start from "no clip".
+// The whole surface, for clip operations that start from "no clip": a memory DC's bitmap, a
+// window's whole plane as the system takes it, not the part that shows now nor this paint's update
+// region. A private DC (CS_OWNDC) keeps its clip from one paint to the next, and a window that
+// grows would stay clipped to its size (or update) of then. Drawing keeps to both through Clip().
 QRegion Everything(const Dc& dc)
 {
-    QRegion r = dc.surface ? dc.surface->DeviceClip() : QRegion();
-    if (dc.paintClip)
-        r &= *dc.paintClip;
-    return r.isEmpty() ? QRegion(-100000, -100000, 200000, 200000) : r.boundingRect();
+    if (dc.kind == Dc::Memory && dc.surface)
+        if (QRegion r = dc.surface->DeviceClip(); !r.isEmpty())
+            return r.boundingRect();
+    return QRegion(-100000, -100000, 200000, 200000);
 }
 } // namespace
 

@@ -133,6 +133,7 @@ protected:
             keys.insert(QvToUtf8(list.GetRows()->GetVItem(i)->GetHashCode()));
         return keys;
     }
+    void GrowWithTheFrameAndPush(bool behind);
     std::set<std::string> BoardKeys(int id)
     {
         std::set<std::string> keys;
@@ -564,4 +565,112 @@ TEST_F(QuoteListProgramTest, APushThatChangesNoShownCellPaintsNothing)
     EXPECT_FALSE(list.GetVScrollBar().GetUpdateRect(&rc)) << "the vertical bar";
     EXPECT_FALSE(list.GetHScrollBar().GetUpdateRect(&rc)) << "the horizontal bar";
     EndProgram(frame);
+}
+
+// The frame at its restored size, the list opened and painted there, then the frame at the
+// whole screen (its layout sizing the list as maximising does), on the page shown or on a
+// page behind: after the next push every row the list has room for is drawn, out to its last
+// column, and the list shows the pixels of a whole repaint.
+void QuoteListProgramTest::GrowWithTheFrameAndPush(bool behind)
+{
+    CMainFrame* frame = StartProgram();
+    ASSERT_NE(nullptr, frame);
+    if (behind)
+    {
+        frame->OpenPageTab(u"大盘分析", u"分时走势");
+        qvtest::PumpMessages();
+    }
+    frame->SetWindowPos(nullptr, 0, 0, 1440, 810, SWP_NOZORDER);
+    frame->RecalcLayout();
+    qvtest::PumpMessages();
+    const size_t subscriptions = server->ListSubscriptionCount();
+    frame->SendMessage(WM_COMMAND, 33127, 0);
+    qvtest::PumpMessages();
+    CStockListWnd* unit = FindList(frame->MDIGetActive());
+    ASSERT_NE(nullptr, unit);
+    CStockListBody& list = unit->GetList();
+    CFrameWnd* listPage = unit->GetParentFrame();
+    ASSERT_TRUE(PumpUntil([&] { return server->ListSubscriptionCount() > subscriptions; }, 5000));
+    qvtest::PumpMessages();
+    list.UpdateWindow();
+    const int smallRows = list.GetPageRows();
+    CRect small;
+    list.GetClientRect(&small);
+    if (behind)
+    {
+        frame->SendMessage(WM_KEYDOWN, VK_ESCAPE, 1);
+        qvtest::PumpMessages();
+        ASSERT_EQ("大盘分析", ActivePage(frame));
+    }
+
+    frame->SetWindowPos(nullptr, 0, 0, 1920, 1080, SWP_NOZORDER);
+    frame->RecalcLayout();
+    qvtest::PumpMessages();
+    if (behind)
+    {
+        frame->MDIActivate(listPage);
+        ASSERT_EQ("分类报价", ActivePage(frame));
+    }
+    qvtest::PumpMessages();
+    list.UpdateWindow();
+    CRect client;
+    list.GetClientRect(&client);
+    const int count = list.GetColumnCount();
+    int right = 0;
+    for (int c = 0; c < count; ++c)
+        right += list.GetColumnWidth(c);
+    ASSERT_GT(client.Width(), right) << "the last column fits now";
+    ASSERT_GT(small.Width(), 0);
+    ASSERT_LT(small.Width(), right) << "and did not before";
+    const int rows = std::min(list.GetPageRows(), list.GetItemCount() - list.GetTopIndex());
+    ASSERT_GT(rows, smallRows);
+
+    const quotesim::SimStock* s = server->Market().FindCode(quotesim::SIM_SH, "600010");
+    ASSERT_NE(nullptr, s);
+    const float later = server->Market().PriceAt(*s, 61);
+    CStockListBodyItem* watched = list.GetRows()->GetHashItem(u"18515.600010");
+    ASSERT_NE(nullptr, watched);
+    server->FixMinute(61);
+    server->PushRound();
+    ASSERT_TRUE(PumpUntil([&] { return (float)watched->m_pSubItems->m_cells[3]->GetValue() == later; }, 10000));
+    PumpUntil([] { return false; }, 300);
+    list.UpdateWindow();
+
+    // The row number (序号) and 内盘 (shown even at 0) of every row have their digits drawn.
+    const std::vector<uint32_t> pushed = qvtest::ClientPixels(list.GetSafeHwnd());
+    const int width = client.Width();
+    auto drawn = [&](int left, int top, int w, int h) {
+        for (int y = top; y < top + h; ++y)
+            for (int x = left; x < left + w; ++x)
+                if ((pushed[(size_t)(y * width + x)] & 0xFFFFFF) != 0)
+                    return true;
+        return false;
+    };
+    const int last = list.GetColumnWidth(count - 1);
+    std::vector<int> blankNumbers, blankInner;
+    for (int r = 0; r < rows; ++r)
+    {
+        RECT rc{};
+        ASSERT_TRUE(list.GetItemRect(list.GetTopIndex() + r, &rc, 0));
+        if (!drawn(2, rc.top, list.GetColumnWidth(0) - 4, rc.bottom - rc.top))
+            blankNumbers.push_back(r);
+        if (!drawn(right - last + 2, rc.top, last - 4, rc.bottom - rc.top))
+            blankInner.push_back(r);
+    }
+    EXPECT_EQ(std::vector<int>{}, blankNumbers) << "rows without their 序号, of " << rows;
+    EXPECT_EQ(std::vector<int>{}, blankInner) << "rows without their 内盘, of " << rows;
+    list.Invalidate(FALSE);
+    list.UpdateWindow();
+    EXPECT_TRUE(pushed == qvtest::ClientPixels(list.GetSafeHwnd()));
+    EndProgram(frame);
+}
+
+TEST_F(QuoteListProgramTest, AListPaintedSmallThenGrownWithTheFrameDrawsWholeAfterAPush)
+{
+    GrowWithTheFrameAndPush(false);
+}
+
+TEST_F(QuoteListProgramTest, AListPaintedSmallThenGrownOnAPageBehindDrawsWholeAfterAPush)
+{
+    GrowWithTheFrameAndPush(true);
 }
