@@ -1185,6 +1185,27 @@ BOOL ScrollDC(HDC hdc, int dx, int dy, const RECT* scroll, const RECT* clip, HRG
     return TRUE;
 }
 
+namespace {
+
+// A hidden top-level window's native window and backing store, with the X server's copy of that
+// store, made at the size the window shows at and written once: made at the show, they cost the
+// first show about 45 ms of fresh memory on both sides (the show still composes the window and
+// sends its pixels; what is written here never shows, the window is not mapped).
+void PrepareStore(QWidget* top)
+{
+    top->winId();
+    QBackingStore* store = top->backingStore();
+    if (!store || top->size().isEmpty())
+        return;
+    const QRect all(QPoint(), top->size());
+    store->resize(all.size());
+    store->beginPaint(all);
+    store->endPaint();
+    store->flush(all, top->windowHandle());
+}
+
+} // namespace
+
 BOOL QvPaintWhileHidden(HWND hwnd)
 {
     auto w = GetWindowRecord(hwnd);
@@ -1203,6 +1224,8 @@ BOOL QvPaintWhileHidden(HWND hwnd)
     if (VisibleWindow* v = GetVisible(hwnd)) {
         v->update = QRegion(v->ClientRect());
         v->erase = true;
+        if (v->widget)
+            PrepareStore(v->widget);
     }
     SchedulePaintTree(hwnd);
     return TRUE;

@@ -166,22 +166,16 @@ int CMainFrame::OnCreate(LPCREATESTRUCT cs)
     m_wndToolsBar.FloatControlBar(CRect(500, 100, 600, 120), 0, false);
     m_wndToolsBar.ShowControlBar(FALSE);
 
-    if (!m_bmpTools.LoadBitmap(285))
-        QvLog("main frame: bitmap 285 could not be loaded");
-    EnableDocking(CBRS_ALIGN_ANY);
-    if (!m_wndMenuBar.Create(this))
-        return -1;
-    m_wndMenuBar.EnableDocking(CBRS_ALIGN_TOP);
-    DockControlBar(&m_wndMenuBar);
-    MarkMenuBarButtons();
-
     // The loading window loads the quote cache and the favourite folders while it shows; its pause
-    // (a second's wait after the loads) makes the rest of the frame and the start page, hidden.
+    // (a second's wait after the loads) makes the rest of the frame, the menu bar first, and the
+    // start page, hidden.
     {
         CWelcomeDlg welcome(this, this);
         welcome.m_fnDuringPause = [this] { MakeDuringPause(); };
         welcome.DoModal();
     }
+    if (m_nCreateEnd == 0 && !MakeMenuBar())
+        return -1;
 
     SetTimer(TIMER_AFTERHOURS, 5000, nullptr);
     SetTimer(TIMER_MARKETTABLE, 5000, nullptr);
@@ -217,13 +211,30 @@ void CMainFrame::MakeDuringPause()
     if (theApp.m_bQuitRequested || (!theApp.m_bNoUpdateCheck && theApp.GetServerDate() != theApp.m_nLastUpdate))
         return;
     TakeMaximizedPlace();
-    m_nCreateEnd = FinishCreate() == 0 ? 1 : -1;
+    m_nCreateEnd = MakeMenuBar() && FinishCreate() == 0 ? 1 : -1;
     if (m_nCreateEnd > 0 && m_fnStartPage)
         m_fnStartPage();
     // The rest of the pause paints the page, and what its first data changes, while hidden: the
     // show then only puts it on the screen.
     if (m_nCreateEnd > 0)
         ::QvPaintWhileHidden(m_hWnd);
+}
+
+// The menu bar and the bars' images: nothing before the loading window's pause reads them, so
+// they are made there (or after the window, on a start without that pause), not before it.
+bool CMainFrame::MakeMenuBar()
+{
+    if (m_wndMenuBar.GetSafeHwnd() != 0)
+        return true;
+    if (!m_bmpTools.LoadBitmap(285))
+        QvLog("main frame: bitmap 285 could not be loaded");
+    EnableDocking(CBRS_ALIGN_ANY);
+    if (!m_wndMenuBar.Create(this))
+        return false;
+    m_wndMenuBar.EnableDocking(CBRS_ALIGN_TOP);
+    DockControlBar(&m_wndMenuBar);
+    MarkMenuBarButtons();
+    return true;
 }
 
 void CMainFrame::TakeMaximizedPlace()

@@ -199,6 +199,7 @@ protected:
     // The frame's creation after the loading window: the tables, the information dialog, the
     // market tables and the bars; 0 not run yet, 1 done, -1 failed (the frame is not made).
     int FinishCreate();
+    bool MakeMenuBar();
     void MakeDuringPause();
     int m_nCreateEnd = 0;
     std::optional<RECT> m_rcNormal; // the place before TakeMaximizedPlace

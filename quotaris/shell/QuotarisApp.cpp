@@ -587,7 +587,8 @@ BOOL CQuotarisApp::InitInstance()
                         break;
                     while (PeekMessageW(&msg, 0, 0, 0, PM_REMOVE))
                         DispatchMessageW(&msg);
-                    Sleep(5);
+                    // The replies come as messages: woken by the next one, not a fixed nap.
+                    MsgWaitForMultipleObjects(0, nullptr, FALSE, 5, QS_ALLINPUT);
                 }
                 online = session.GetState() == CLogonSession::DONE;
                 QvLog("start-up: %s", QvToUtf8(session.GetStatus()).c_str());

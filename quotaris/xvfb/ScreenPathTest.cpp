@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/Gdi.h"
+#include "platform/PaintWhileHidden.h"
 #include "platform/Wnd.h"
 #include "quotaris/shell/StockInfoNode.h"
 #include "testing/MessageRecorder.h"
@@ -175,5 +176,45 @@ TEST_F(ScreenPathTest, AWindowCoveredWholeIsPaintedWhenUncoveredAndShowsItsDataO
     qvtest::ShownImage shown = qvtest::ScreenShot(g_xDisplay);
     EXPECT_EQ(shown.At(100 + 300, 100 + 200), Rgb(now));
     EXPECT_EQ(shown.At(100 + 5, 100 + 395), Rgb(now));
+    ::DestroyWindow(frame);
+}
+
+// A window painted while hidden, its pixels written and sent to the X server's side ahead of its
+// show, then painted again with new data before the show: the screen shows the last paint, whole.
+TEST_F(ScreenPathTest, AWindowPaintedWhileHiddenShowsItsLastPaintAtItsShow)
+{
+    COLORREF now = RGB(0, 0, 200);
+    const COLORREF back = RGB(0, 160, 0);
+    qvtest::MessageRecorder rec;
+    HWND frame = 0, pane = 0;
+    rec.SetHandler([&](HWND h, UINT msg, WPARAM wp, LPARAM, LRESULT& r) {
+        if (msg != WM_ERASEBKGND || (h != frame && h != pane))
+            return false;
+        RECT rc;
+        ::GetClientRect(h, &rc);
+        HBRUSH br = CreateSolidBrush(h == pane ? now : back);
+        FillRect((HDC)wp, &rc, br);
+        DeleteObject(br);
+        r = 1;
+        return true;
+    });
+    frame = rec.Create(0, WS_POPUP);
+    ::SetWindowPos(frame, 0, 100, 100, 600, 400, SWP_NOZORDER | SWP_NOACTIVATE);
+    pane = rec.Create(frame, WS_CHILD | WS_VISIBLE);
+    ::SetWindowPos(pane, 0, 100, 100, 300, 200, SWP_NOZORDER);
+    ASSERT_TRUE(QvPaintWhileHidden(frame));
+    Settle();
+    now = RGB(200, 0, 0);
+    ::InvalidateRect(pane, nullptr, TRUE);
+    Settle();
+
+    ::ShowWindow(frame, SW_SHOWNA);
+    Settle();
+    qvtest::ShownImage shown = qvtest::ScreenShot(g_xDisplay);
+    qvtest::SaveShot(shown, "xvfb_painted_while_hidden");
+    for (auto [x, y] : {std::pair{101, 101}, {250, 200}, {399, 299}})
+        EXPECT_EQ(shown.At(100 + x, 100 + y), Rgb(now)) << x << "," << y;
+    for (auto [x, y] : {std::pair{0, 0}, {50, 50}, {599, 399}, {450, 350}})
+        EXPECT_EQ(shown.At(100 + x, 100 + y), Rgb(back)) << x << "," << y;
     ::DestroyWindow(frame);
 }
