@@ -1,12 +1,10 @@
 #include "platform/Startup.h"
 
 #include <QApplication>
-#include <QFontDatabase>
 #include <clocale>
 #include <cstdlib>
 #include <ctime>
 #include <memory>
-#include <thread>
 
 #include "platform/FileSystem.h"
 #include "platform/Log.h"
@@ -15,16 +13,6 @@
 
 namespace {
 std::unique_ptr<QApplication> g_app;
-// Joined before the application goes, also on an exit that skips the shutdown (defined after it).
-struct JoinedThread {
-    std::thread thread;
-    void Join()
-    {
-        if (thread.joinable())
-            thread.join();
-    }
-    ~JoinedThread() { Join(); }
-} g_fontReader;
 }
 
 bool AfxPlatformStartup(int& argc, char** argv)
@@ -41,10 +29,6 @@ bool AfxPlatformStartup(int& argc, char** argv)
         // round trip to the server.
         setenv("QT_XCB_NO_MITSHM", "1", 0);
         g_app = std::make_unique<QApplication>(argc, argv);
-        // The font database is read from the system's font configuration at the first text, some
-        // 10 ms the first window would wait for: it is read meanwhile on a thread of its own (the
-        // database is thread-safe; a text that comes first waits for the same reading).
-        g_fontReader.thread = std::thread([] { QFontDatabase::families(); });
     }
     // The toolkit takes the user's locale; numbers in files, INI values and wire texts are
     // always written and parsed with a decimal point, whatever the user's language.
@@ -69,6 +53,5 @@ void AfxPlatformShutdown()
 {
     qv::DestroyMessageBoxRelay();
     qv::StopGuiPump();
-    g_fontReader.Join();
     g_app.reset();
 }
