@@ -134,6 +134,23 @@ protected:
         return keys;
     }
     void GrowWithTheFrameAndPush(bool behind);
+    // Minute 61 of the session pushed (the list's own push carries every member anew), served by
+    // wait (PumpUntil or ServeSendsUntil): true once the list holds 600010's price of that minute;
+    // the rest of the round is handed over too.
+    bool PushMinute61(CStockListBody& list, bool (*wait)(const std::function<bool()>&, int))
+    {
+        const quotesim::SimStock* s = server->Market().FindCode(quotesim::SIM_SH, "600010");
+        CStockListBodyItem* watched = list.GetRows()->GetHashItem(u"18515.600010");
+        if (s == nullptr || watched == nullptr)
+            return false;
+        const float later = server->Market().PriceAt(*s, 61);
+        server->FixMinute(61);
+        server->PushRound();
+        if (!wait([&] { return (float)watched->m_pSubItems->m_cells[3]->GetValue() == later; }, 10000))
+            return false;
+        wait([] { return false; }, 300);
+        return true;
+    }
     std::set<std::string> BoardKeys(int id)
     {
         std::set<std::string> keys;
@@ -418,17 +435,9 @@ TEST_F(QuoteListProgramTest, APushInvalidatesTheRowsItChangedAndNothingElse)
     RECT none{};
     ASSERT_FALSE(list.GetUpdateRect(&none)) << "nothing left to paint before the push";
 
-    // The next minute of the session: the list's own push carries every member anew.
-    const quotesim::SimStock* s = server->Market().FindCode(quotesim::SIM_SH, "600010");
-    ASSERT_NE(nullptr, s);
-    const float later = server->Market().PriceAt(*s, 61);
-    CStockListBodyItem* watched = list.GetRows()->GetHashItem(u"18515.600010");
-    ASSERT_NE(nullptr, watched);
-    server->FixMinute(61);
-    server->PushRound();
-    ASSERT_TRUE(ServeSendsUntil([&] { return (float)watched->m_pSubItems->m_cells[3]->GetValue() == later; }, 10000));
-    // The rest of the round (both markets' batches and the list push) is handed over too.
-    ServeSendsUntil([] { return false; }, 300);
+    // The next minute of the session, and the rest of its round (both markets' batches and the
+    // list push).
+    ASSERT_TRUE(PushMinute61(list, ServeSendsUntil));
 
     HRGN region = CreateRectRgn(0, 0, 0, 0);
     ASSERT_NE(NULLREGION, GetUpdateRgn(list.GetSafeHwnd(), region, FALSE));
@@ -625,15 +634,7 @@ void QuoteListProgramTest::GrowWithTheFrameAndPush(bool behind)
     const int rows = std::min(list.GetPageRows(), list.GetItemCount() - list.GetTopIndex());
     ASSERT_GT(rows, smallRows);
 
-    const quotesim::SimStock* s = server->Market().FindCode(quotesim::SIM_SH, "600010");
-    ASSERT_NE(nullptr, s);
-    const float later = server->Market().PriceAt(*s, 61);
-    CStockListBodyItem* watched = list.GetRows()->GetHashItem(u"18515.600010");
-    ASSERT_NE(nullptr, watched);
-    server->FixMinute(61);
-    server->PushRound();
-    ASSERT_TRUE(PumpUntil([&] { return (float)watched->m_pSubItems->m_cells[3]->GetValue() == later; }, 10000));
-    PumpUntil([] { return false; }, 300);
+    ASSERT_TRUE(PushMinute61(list, PumpUntil));
     list.UpdateWindow();
 
     // The row number (序号) and 内盘 (shown even at 0) of every row have their digits drawn.

@@ -4,6 +4,9 @@
 // screen exactly what the ticker's window holds.
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <optional>
+
 #include "platform/Gdi.h"
 #include "platform/PaintWhileHidden.h"
 #include "platform/Wnd.h"
@@ -26,6 +29,26 @@ uint32_t Rgb(COLORREF c)
 class ScreenPathTest : public XvfbAppTest
 {
 };
+
+// A window erases its client area with the colour colourOf gives it at that moment (none: the
+// default erase).
+void FillOnErase(qvtest::MessageRecorder& rec, std::function<std::optional<COLORREF>(HWND)> colourOf)
+{
+    rec.SetHandler([colourOf](HWND h, UINT msg, WPARAM wp, LPARAM, LRESULT& r) {
+        if (msg != WM_ERASEBKGND)
+            return false;
+        const std::optional<COLORREF> colour = colourOf(h);
+        if (!colour)
+            return false;
+        RECT rc;
+        ::GetClientRect(h, &rc);
+        HBRUSH br = CreateSolidBrush(*colour);
+        FillRect((HDC)wp, &rc, br);
+        DeleteObject(br);
+        r = 1;
+        return true;
+    });
+}
 
 }  // namespace
 
@@ -142,17 +165,11 @@ TEST_F(ScreenPathTest, AWindowCoveredWholeIsPaintedWhenUncoveredAndShowsItsDataO
     int belowErased = 0;
     qvtest::MessageRecorder rec;
     HWND above = 0, below = 0;
-    rec.SetHandler([&](HWND h, UINT msg, WPARAM wp, LPARAM, LRESULT& r) {
-        if (msg != WM_ERASEBKGND || (h != above && h != below))
-            return false;
+    FillOnErase(rec, [&](HWND h) -> std::optional<COLORREF> {
+        if (h != above && h != below)
+            return std::nullopt;
         belowErased += h == below;
-        RECT rc;
-        ::GetClientRect(h, &rc);
-        HBRUSH br = CreateSolidBrush(h == above ? green : now);
-        FillRect((HDC)wp, &rc, br);
-        DeleteObject(br);
-        r = 1;
-        return true;
+        return h == above ? green : now;
     });
     HWND frame = rec.Create(0, WS_POPUP | WS_VISIBLE);
     ::SetWindowPos(frame, 0, 100, 100, 600, 400, SWP_NOZORDER);
@@ -187,16 +204,10 @@ TEST_F(ScreenPathTest, AWindowPaintedWhileHiddenShowsItsLastPaintAtItsShow)
     const COLORREF back = RGB(0, 160, 0);
     qvtest::MessageRecorder rec;
     HWND frame = 0, pane = 0;
-    rec.SetHandler([&](HWND h, UINT msg, WPARAM wp, LPARAM, LRESULT& r) {
-        if (msg != WM_ERASEBKGND || (h != frame && h != pane))
-            return false;
-        RECT rc;
-        ::GetClientRect(h, &rc);
-        HBRUSH br = CreateSolidBrush(h == pane ? now : back);
-        FillRect((HDC)wp, &rc, br);
-        DeleteObject(br);
-        r = 1;
-        return true;
+    FillOnErase(rec, [&](HWND h) -> std::optional<COLORREF> {
+        if (h != frame && h != pane)
+            return std::nullopt;
+        return h == pane ? now : back;
     });
     frame = rec.Create(0, WS_POPUP);
     ::SetWindowPos(frame, 0, 100, 100, 600, 400, SWP_NOZORDER | SWP_NOACTIVATE);
