@@ -134,6 +134,18 @@ protected:
         return keys;
     }
     void GrowWithTheFrameAndPush(bool behind);
+    // 上证A股 from the menu: its list unit, once quotesim has the list's subscription.
+    CStockListWnd* OpenShanghaiList(CMainFrame* frame)
+    {
+        const size_t subscriptions = server->ListSubscriptionCount();
+        frame->SendMessage(WM_COMMAND, 33127, 0);
+        qvtest::PumpMessages();
+        CStockListWnd* unit = FindList(frame->MDIGetActive());
+        if (unit == nullptr || !PumpUntil([&] { return server->ListSubscriptionCount() > subscriptions; }, 5000))
+            return nullptr;
+        qvtest::PumpMessages();
+        return unit;
+    }
     // Minute 61 of the session pushed (the list's own push carries every member anew), served by
     // wait (PumpUntil or ServeSendsUntil): true once the list holds 600010's price of that minute;
     // the rest of the round is handed over too.
@@ -479,16 +491,11 @@ TEST_F(QuoteListProgramTest, AListOnAPageNotShownTakesNoPushAndCatchesUpWhenShow
     ASSERT_NE(nullptr, frame);
     frame->OpenPageTab(u"大盘分析", u"分时走势");
     qvtest::PumpMessages();
-    const size_t subscriptions = server->ListSubscriptionCount();
-    frame->SendMessage(WM_COMMAND, 33127, 0);
-    qvtest::PumpMessages();
-    CStockListWnd* unit = FindList(frame->MDIGetActive());
+    CStockListWnd* unit = OpenShanghaiList(frame);
     ASSERT_NE(nullptr, unit);
     CStockListBody& list = unit->GetList();
     CFrameWnd* listPage = unit->GetParentFrame();
     ASSERT_NE(nullptr, listPage);
-    ASSERT_TRUE(PumpUntil([&] { return server->ListSubscriptionCount() > subscriptions; }, 5000));
-    qvtest::PumpMessages();
 
     // Esc: the page before comes to the front, the list's page stays open behind it with its
     // subscription standing.
@@ -592,15 +599,10 @@ void QuoteListProgramTest::GrowWithTheFrameAndPush(bool behind)
     frame->SetWindowPos(nullptr, 0, 0, 1440, 810, SWP_NOZORDER);
     frame->RecalcLayout();
     qvtest::PumpMessages();
-    const size_t subscriptions = server->ListSubscriptionCount();
-    frame->SendMessage(WM_COMMAND, 33127, 0);
-    qvtest::PumpMessages();
-    CStockListWnd* unit = FindList(frame->MDIGetActive());
+    CStockListWnd* unit = OpenShanghaiList(frame);
     ASSERT_NE(nullptr, unit);
     CStockListBody& list = unit->GetList();
     CFrameWnd* listPage = unit->GetParentFrame();
-    ASSERT_TRUE(PumpUntil([&] { return server->ListSubscriptionCount() > subscriptions; }, 5000));
-    qvtest::PumpMessages();
     list.UpdateWindow();
     const int smallRows = list.GetPageRows();
     CRect small;
