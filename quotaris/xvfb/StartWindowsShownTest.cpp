@@ -1,7 +1,10 @@
-// The day's first start runs the update check in a dialog that holds each status text for the
-// user to read, on a thread that serves no message meanwhile. The check starts before the dialog
-// has ever been painted: the dialog must still be on the X server, with its text, while the texts
-// are held (a bare sleep left the screen without it, black on the day's first start).
+// What the start shows while the GUI thread works without serving messages. The loading window's
+// pause makes the frame and the start page, hidden, on the GUI thread: the window system exposes
+// the loading window only a moment after its first paint, so the picture must reach the screen
+// before that work begins (it showed only at the window's end). The day's first start runs the
+// update check in a dialog that holds each status text for the user to read; the check starts
+// before the dialog has ever been painted, and the dialog must still be on the X server with its
+// text while the texts are held (a bare sleep left the screen black for the whole check).
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -12,6 +15,8 @@
 
 #include "patchwell/PatchwellDlg.h"
 #include "patchwell/PatchwellHelper.h"
+#include "quotaris/shell/QuotarisApp.h"
+#include "quotaris/shell/WelcomeDlg.h"
 #include "quotaris/xvfb/XvfbAppTest.h"
 #include "tools/quotesim/HttpSide.h"
 
@@ -40,7 +45,7 @@ public:
     std::atomic<int> m_left{0}, m_top{0}, m_width{0}, m_height{0};
 };
 
-class UpdateCheckShownTest : public XvfbAppTest
+class StartWindowsShownTest : public XvfbAppTest
 {
 protected:
     void SetUp() override
@@ -69,7 +74,7 @@ protected:
     std::unique_ptr<quotesim::HttpSide> m_http;
 };
 
-TEST_F(UpdateCheckShownTest, TheAutomaticCheckIsOnTheScreenWithItsTextWhileItHoldsItsTexts)
+TEST_F(StartWindowsShownTest, TheAutomaticCheckIsOnTheScreenWithItsTextWhileItHoldsItsTexts)
 {
     PlacedCheck dlg;
     dlg.m_bAutoUpdate = true;
@@ -107,6 +112,27 @@ TEST_F(UpdateCheckShownTest, TheAutomaticCheckIsOnTheScreenWithItsTextWhileItHol
     ASSERT_GT(shots, 0) << "the screen was taken while the dialog ran";
     // The caption, the text, the progress bar and the buttons: far more than a blank window.
     EXPECT_GT(mostInk, 500) << "the dialog showed on the screen with its text (" << shots << " pictures)";
+}
+
+TEST_F(StartWindowsShownTest, TheLoadingWindowIsOnTheScreenWhenThePausesWorkBegins)
+{
+    // A later start of the day: no advert download, the pause after the loads.
+    theApp.m_nLastUpdate = theApp.GetServerDate();
+    CWelcomeDlg welcome(nullptr, nullptr);
+    int ink = -1, width = 0;
+    welcome.m_fnDuringPause = [&] {
+        qvtest::ServerDone();
+        RECT rc{};
+        ::GetWindowRect(welcome.m_hWnd, &rc);
+        width = rc.right - rc.left;
+        qvtest::ShownImage shot = qvtest::ScreenShot(g_xDisplay);
+        qvtest::SaveShot(shot, "xvfb_loading_window_at_pause");
+        ink = qvtest::InkPixels(shot, rc.left, rc.top, width, rc.bottom - rc.top);
+    };
+    EXPECT_EQ(IDOK, welcome.DoModal()) << "the pause ends the window";
+    ASSERT_GT(width, 0) << "the pause's work ran";
+    // The picture and the loading line, not a black or blank window.
+    EXPECT_GT(ink, 1000);
 }
 
 }  // namespace
