@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <filesystem>
@@ -36,6 +37,9 @@ CUpdateDownload* g_pSharedDownload = nullptr;
 int g_nDialogs = 0;
 
 void Remove(const CString& path) { std::remove(CPatchwellHelper::Native(path).c_str()); }
+
+// A message number nothing posts: a look at the queue for it takes no message.
+constexpr UINT kNoMessage = 0xBFFF;
 
 } // namespace
 
@@ -177,9 +181,30 @@ void CPatchwellDlg::WriteLocalLog(LPCWSTR text)
 void CPatchwellDlg::UpdateMessage(LPCWSTR text, unsigned ms)
 {
     SetDlgItemText(1003, text);
-    if (ms)
-        CPatchwellHelper::Wait(ms);
+    if (const unsigned held = CPatchwellHelper::Scaled(ms))
+        HoldText(held);
     WriteLocalLog(text);
+}
+
+// The text stays for the user to read: no message is served meanwhile, but the dialog is painted
+// and goes to the screen. The automatic check starts before the dialog's first paint, and a bare
+// sleep left the screen without the dialog for the whole check.
+void CPatchwellDlg::HoldText(unsigned ms)
+{
+    const DWORD start = GetTickCount();
+    for (;;) {
+        if (IsWindowVisible()) {
+            ::RedrawWindow(m_hWnd, nullptr, 0, RDW_UPDATENOW | RDW_ALLCHILDREN);
+            // The toolkit delivers the window system's events (the window's mapping and exposure)
+            // and puts the painted pixels on the screen.
+            MSG msg;
+            ::PeekMessageW(&msg, m_hWnd, kNoMessage, kNoMessage, PM_NOREMOVE);
+        }
+        const DWORD waited = GetTickCount() - start;
+        if (waited >= ms)
+            return;
+        Sleep(std::min<DWORD>(ms - waited, 10));
+    }
 }
 
 void CPatchwellDlg::Fail(LPCWSTR text, unsigned ms)

@@ -64,6 +64,7 @@ protected:
 
 private:
     void Fail(LPCWSTR text, unsigned ms);
+    void HoldText(unsigned ms);
     bool FetchUpdater();
 
     WCHAR m_urls[2600] = {};

@@ -3,6 +3,7 @@
 
 #include "platform/Handles.h"
 #include "platform/Log.h"
+#include "platform/ShownOnScreen.h"
 #include "platform/Sync.h"
 #include "quotaris/shell/ComDllModule.h"
 #include "quotaris/shell/QuotarisApp.h"
@@ -177,7 +178,12 @@ LRESULT CWelcomeDlg::OnPauseBegins(WPARAM, LPARAM)
     if (m_bPauseWaiting)
         return 0;
     if (std::function<void()> work = std::move(m_fnDuringPause))
+    {
+        // The work holds the GUI thread for the pause: the picture goes to the screen first (the
+        // window system exposes the window only a moment after its first paint).
+        ::QvWaitShownOnScreen(m_hWnd, 500);
         work();
+    }
     return 0;
 }
 
