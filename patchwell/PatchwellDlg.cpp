@@ -21,6 +21,7 @@
 #include "platform/LastError.h"
 #include "platform/Log.h"
 #include "platform/Process.h"
+#include "platform/ShownOnScreen.h"
 #include "platform/Sync.h"
 
 extern const QvDialogTemplate kPatchwellUpdateTemplate;
@@ -37,9 +38,6 @@ CUpdateDownload* g_pSharedDownload = nullptr;
 int g_nDialogs = 0;
 
 void Remove(const CString& path) { std::remove(CPatchwellHelper::Native(path).c_str()); }
-
-// A message number nothing posts: a look at the queue for it takes no message.
-constexpr UINT kNoMessage = 0xBFFF;
 
 } // namespace
 
@@ -192,19 +190,9 @@ void CPatchwellDlg::UpdateMessage(LPCWSTR text, unsigned ms)
 void CPatchwellDlg::HoldText(unsigned ms)
 {
     const DWORD start = GetTickCount();
-    for (;;) {
-        if (IsWindowVisible()) {
-            ::RedrawWindow(m_hWnd, nullptr, 0, RDW_UPDATENOW | RDW_ALLCHILDREN);
-            // The toolkit delivers the window system's events (the window's mapping and exposure)
-            // and puts the painted pixels on the screen.
-            MSG msg;
-            ::PeekMessageW(&msg, m_hWnd, kNoMessage, kNoMessage, PM_NOREMOVE);
-        }
-        const DWORD waited = GetTickCount() - start;
-        if (waited >= ms)
-            return;
-        Sleep(std::min<DWORD>(ms - waited, 10));
-    }
+    ::QvWaitShownOnScreen(m_hWnd, ms);
+    if (const DWORD waited = GetTickCount() - start; waited < ms)
+        Sleep(ms - waited);
 }
 
 void CPatchwellDlg::Fail(LPCWSTR text, unsigned ms)
