@@ -243,9 +243,21 @@ void CStockListTab::TellListeners(CStockListTabItem* tab)
 void CStockListTab::InvalidateTab(int index, BOOL erase)
 {
     if (index >= 0 && index < (int)m_tabs.size() && m_hWnd) {
-        CRect rc = m_tabs[(size_t)index]->GetRect();
+        const CStockListTabItem* t = m_tabs[(size_t)index];
+        CRect rc = t->GetRect();
+        if (m_nLook != 0)
+            rc.UnionRect(&rc, PictureRect(t, t->m_nPressedWidth, t->m_nPressedHeight));
         InvalidateRect(&rc, erase);
     }
+}
+
+CRect CStockListTab::PictureRect(const CStockListTabItem* t, int width, int height) const
+{
+    // Tabs sit on the band's bottom on the top and bottom sides and against its right edge on the
+    // left and right sides (BitmapSize).
+    if (m_nSide == 1 || m_nSide == 2)
+        return CRect(t->m_nRight - width, t->m_nTop, t->m_nRight, t->m_nTop + height);
+    return CRect(t->m_nLeft, t->m_nBottom - height, t->m_nLeft + width, t->m_nBottom);
 }
 
 void CStockListTab::SetSelectedTab(int index, bool notify)

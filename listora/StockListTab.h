@@ -123,4 +123,8 @@ private:
     void TellListeners(CStockListTabItem* tab);
     void InvalidateTab(int index, BOOL erase);
     void DropMenu(int index, HMENU menu);
+    // Where a picture of a tab goes (its pressed or hot bitmap, of its own size): on the tab's
+    // base like the tab itself, so a picture larger than the tab stays in the band.
+    CRect PictureRect(const CStockListTabItem* t, int width, int height) const;
+    void DrawTabPicture(CDC* dc, const CStockListTabItem* t, int id, COLORREF key);
 };

@@ -23,7 +23,25 @@ void DrawKeyed(CDC* dc, int id, int x, int y, COLORREF key)
     mem.SelectObject(old);
 }
 
+CSize BitmapSizeOf(int id)
+{
+    CBitmap bm;
+    BITMAP info{};
+    if (id <= 0 || !bm.LoadBitmap((UINT)id) || !bm.GetBitmap(&info))
+        return CSize(0, 0);
+    return CSize(info.bmWidth, info.bmHeight);
+}
+
 } // namespace
+
+// A pressed or hot picture, of its own size, on the tab's base: one taller than the tab would
+// reach past the band into the page area, where no repaint of the band takes it away again.
+void CStockListTab::DrawTabPicture(CDC* dc, const CStockListTabItem* t, int id, COLORREF key)
+{
+    const CSize size = BitmapSizeOf(id);
+    const CRect at = PictureRect(t, size.cx, size.cy);
+    DrawKeyed(dc, id, at.left, at.top, key);
+}
 
 BOOL CStockListTab::OnEraseBkgnd(CDC*)
 {
@@ -136,21 +154,19 @@ void CStockListTab::BitmapDraw(CDC* dc)
                 continue;
             BtnStateCommand(t);
             if (t->m_nToggled)
-                DrawKeyed(dc, t->m_nPressedID, t->m_nLeft, t->m_nTop, white);
+                DrawTabPicture(dc, t, t->m_nPressedID, white);
         }
         if (m_nSelected >= 0 && m_nSelected < (int)m_tabs.size())
-            DrawKeyed(dc, m_tabs[(size_t)m_nSelected]->m_nPressedID, m_tabs[(size_t)m_nSelected]->m_nLeft,
-                      m_tabs[(size_t)m_nSelected]->m_nTop, white);
+            DrawTabPicture(dc, m_tabs[(size_t)m_nSelected], m_tabs[(size_t)m_nSelected]->m_nPressedID, white);
     } else {
         for (auto* t : m_tabs) {
             if (t->m_nToggle)
                 BtnStateCommand(t);
             if (!t->m_nMenuID && t->m_nToggled)
-                DrawKeyed(dc, t->m_nToggle ? t->m_nPressedID : t->m_nHotID, t->m_nLeft, t->m_nTop, white);
+                DrawTabPicture(dc, t, t->m_nToggle ? t->m_nPressedID : t->m_nHotID, white);
         }
         if (m_nHot >= 0 && m_nHot < (int)m_tabs.size())
-            DrawKeyed(dc, m_tabs[(size_t)m_nHot]->m_nPressedID, m_tabs[(size_t)m_nHot]->m_nLeft,
-                      m_tabs[(size_t)m_nHot]->m_nTop, white);
+            DrawTabPicture(dc, m_tabs[(size_t)m_nHot], m_tabs[(size_t)m_nHot]->m_nPressedID, white);
     }
     CFont* old = dc->SelectObject(&m_font1);
     dc->SetBkMode(TRANSPARENT);

@@ -180,3 +180,55 @@ TEST_F(Tabs, AWidenedStripLeavesNoEdgeWhereItEndedBefore)
     strip.UpdateWindow();
     EXPECT_TRUE(grown == ClientPixels(strip));
 }
+
+// A strip of picture tabs without pages (the bottom bar of the list pages): its pressed face is
+// taller than the normal ones and stays in the band. Moved to another tab, by a click or as a
+// key's command selects it, the strip shows what a whole repaint shows: no part of the face is
+// left under the tab that had it.
+TEST_F(Tabs, APressedFaceStaysInTheBandAndGoesWithTheSelection)
+{
+    strip.MoveWindow(0, 0, 420, 40);
+    strip.SetStyle(1, 2, 0, 0);
+    strip.SetBKBmpID(7011);
+    strip.Add2(u"自选股", u"ZXG", nullptr, 0, RGB(255, 255, 255), 0, 7011, 7014, 1);
+    strip.Add2(u"上证指数", u"SH", nullptr, 0, RGB(255, 255, 255), 0, 7011, 7014, 2);
+    strip.Add2(u"沪深A股", u"HSAG", nullptr, 0, RGB(255, 255, 255), 0, 7011, 7014, 3);
+    ASSERT_EQ(strip.m_nThickness, 22);
+    CRect client;
+    strip.GetClientRect(&client);
+    // Below the tabs (the skin fills the strip right of them, the edge lines run its height).
+    auto belowBand = [&](const std::vector<uint32_t>& px) {
+        int lit = 0;
+        for (int y = strip.m_nThickness; y < client.Height(); ++y)
+            for (int x = 1; x < strip.GetItem(2)->GetRect().right; ++x)
+                lit += (px[(size_t)(y * client.Width() + x)] & 0xFFFFFF) != 0;
+        return lit;
+    };
+    auto whole = [&] {
+        strip.Invalidate(FALSE);
+        strip.UpdateWindow();
+        return ClientPixels(strip);
+    };
+    strip.SetSelectedTab(0, true);
+    const auto first = whole();
+    EXPECT_EQ(0, belowBand(first)) << "the selected tab's face stays in the band";
+
+    // A click on the third tab.
+    const CRect third = strip.GetItem(2)->GetRect();
+    Click(strip, third.CenterPoint().x, third.CenterPoint().y);
+    ASSERT_EQ(strip.GetSelectedTab(), 2);
+    PumpMessages();
+    strip.UpdateWindow();
+    auto shown = ClientPixels(strip);
+    EXPECT_EQ(0, belowBand(shown));
+    EXPECT_TRUE(shown == whole()) << "the first tab's face is gone";
+
+    // A key's command selects the first tab again (F6 selects 自选股 so).
+    strip.SetSelectedTab(0, true);
+    PumpMessages();
+    strip.UpdateWindow();
+    shown = ClientPixels(strip);
+    EXPECT_TRUE(shown == whole()) << "the third tab's face is gone";
+    EXPECT_TRUE(shown == first);
+    SaveWindowPng(strip.m_hWnd, "TabStrip_pressedFaceInTheBand");
+}

@@ -784,7 +784,12 @@ BOOL GetCursorPos(LPPOINT pt)
 {
     if (!pt)
         return FALSE;
-    *pt = POINT{g_cursorPos.x(), g_cursorPos.y()};
+    // On a display the pointer is where the server has it, also beside or outside the program's
+    // windows, where none of them hears of its moves; offscreen there is no pointer but the one
+    // the input brought.
+    const bool display = qGuiApp && QGuiApplication::platformName() != QLatin1String("offscreen");
+    const QPoint p = display ? QCursor::pos() : g_cursorPos;
+    *pt = POINT{p.x(), p.y()};
     return TRUE;
 }
 

@@ -332,6 +332,7 @@ protected:
     afx_msg void OnSysKeyDown(UINT key, UINT repeat, UINT flags);
     afx_msg BOOL OnMouseWheel(UINT flags, short delta, CPoint pt);
     afx_msg void OnMouseMove(UINT flags, CPoint pt);
+    afx_msg void OnMouseLeave();
     afx_msg void OnLButtonDown(UINT flags, CPoint pt);
     afx_msg void OnLButtonUp(UINT flags, CPoint pt);
     afx_msg void OnLButtonDblClk(UINT flags, CPoint pt);

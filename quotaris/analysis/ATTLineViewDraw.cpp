@@ -1,6 +1,7 @@
 // The chart pane's drawing: layout, vertical scale, the labels of the time and value axes and
 // the paint of background, title, grid, frame, labels, buttons, figures, selection and cross-hair.
 #include <algorithm>
+#include <climits>
 #include <vector>
 #include <cmath>
 #include <cstdlib>
@@ -682,7 +683,12 @@ void CATTLineView::DrawAxisLabels(CDC* dc)
         win.bottom = win.top + m_nAreaBottom;
         cursorInside = win.PtInRect(Unit()->m_ptCursor) && Unit()->m_nCursorMode == 1;
     }
+    // The lowest scale label stands above its line to stay inside the chart, so in a short pane
+    // the label over it would come down onto its text: a label whose text would meet the text of
+    // the one shown below it keeps its tick but shows no box and no text.
+    const int textHeight = dc->GetTextExtent(CString(u"0")).cy;
     auto labels = [&](const CArray<CAV_AXIS_LABEL_ITEM, CAV_AXIS_LABEL_ITEM>& list, bool left) {
+        int shownTop = INT_MAX; // top of the text shown last, the labels going upwards
         for (INT_PTR i = 0; i < list.GetSize(); ++i) {
             const CAV_AXIS_LABEL_ITEM& l = list[i];
             if (l.nFlags == 0x80) {
@@ -700,8 +706,12 @@ void CATTLineView::DrawAxisLabels(CDC* dc)
             CRect box = left ? (i == 0 ? CRect(0, l.y - 14, m_nAreaLeft - 5, l.y) : CRect(0, l.y - 6, m_nAreaLeft - 5, l.y + 8))
                              : (i == 0 ? CRect(l.x + 6, l.y - 14, client.right, l.y)
                                        : CRect(l.x + 6, l.y - 6, client.right, l.y + 8));
-            dc->FillSolidRect(&box, selected ? kSelectedStrip : m_crAxisLabelBack);
-            dc->DrawText(l.strText, &box, DT_SINGLELINE | DT_VCENTER | (left ? DT_RIGHT : DT_LEFT));
+            const int textTop = box.top + (box.Height() - textHeight) / 2;
+            if (textTop + textHeight <= shownTop) {
+                dc->FillSolidRect(&box, selected ? kSelectedStrip : m_crAxisLabelBack);
+                dc->DrawText(l.strText, &box, DT_SINGLELINE | DT_VCENTER | (left ? DT_RIGHT : DT_LEFT));
+                shownTop = textTop;
+            }
             if (left && i > 0) {
                 dc->MoveTo(m_nAreaLeft - 1, l.y);
                 dc->LineTo(m_nAreaLeft - 5, l.y);

@@ -323,6 +323,11 @@ void CATTLineView::OnMouseMove(UINT flags, CPoint pt)
         unit->m_bSkipMove = false;
         return;
     }
+    // In cursor mode the unit follows the pointer once it has left the panes (OnMouseLeave).
+    if (unit && unit->m_nCursorMode == 1) {
+        TRACKMOUSEEVENT tme{sizeof(TRACKMOUSEEVENT), TME_LEAVE, m_hWnd, 0};
+        TrackMouseEvent(&tme);
+    }
     if (m_bPanning) {
         if (flags & MK_LBUTTON)
             DragPan(pt.x, pt.y);
@@ -362,6 +367,12 @@ void CATTLineView::OnMouseMove(UINT flags, CPoint pt)
         ShowCursorId(kCursorDragIndicator);
     else if (overButton)
         ShowCursorId(kCursorButton);
+}
+
+void CATTLineView::OnMouseLeave()
+{
+    if (CKLineWnd* unit = Unit())
+        unit->WatchPointerBeside();
 }
 
 void CATTLineView::OnLButtonUp(UINT flags, CPoint pt)

@@ -30,23 +30,73 @@ CPoint ToPane(CWnd* from, CWnd* to, CPoint pt)
     return pt;
 }
 
-// Auto-scroll's 20 ms timer (101) runs only while there is a speed to scroll at: idle, it would
-// wake the GUI thread fifty times a second for nothing.
+// Auto-scroll's 20 ms timer (101) runs only while there is a speed to scroll at or a pointer
+// beside the unit to watch: idle, it would wake the GUI thread fifty times a second for nothing.
+void RunScrollTimer(CKLineWnd* unit, bool wasRunning)
+{
+    const bool running = unit->m_nAutoScroll != 0 || unit->m_bWatchBeside;
+    if (running && !wasRunning)
+        unit->SetTimer(101, 20, nullptr);
+    else if (!running && wasRunning)
+        unit->KillTimer(101);
+}
+
 void SetAutoScroll(CKLineWnd* unit, int speed)
 {
-    if (speed != 0 && unit->m_nAutoScroll == 0)
-        unit->SetTimer(101, 20, nullptr);
-    else if (speed == 0 && unit->m_nAutoScroll != 0)
-        unit->KillTimer(101);
+    const bool was = unit->m_nAutoScroll != 0 || unit->m_bWatchBeside;
     unit->m_nAutoScroll = speed;
+    RunScrollTimer(unit, was);
+}
+
+// Held beside the unit, within its height, the cursor scrolls towards its side; elsewhere not.
+int BesideSpeed(const CRect& client, CPoint point)
+{
+    return point.y >= client.top && point.y < client.bottom ? (point.x >= client.left ? 5 : -5) : 0;
 }
 } // namespace
+
+// The pointer left a row pane. In cursor mode, once it stands beside the unit no window of the
+// unit hears of its moves (the unit holds the mouse only while a button is down), so the unit
+// watches where the pointer is until it comes back to a pane, a button goes down or the cursor
+// mode ends.
+void CKLineWnd::WatchPointerBeside()
+{
+    if (m_nCursorMode != 1 || m_bButtonDown || m_bWatchBeside || !GetSafeHwnd())
+        return;
+    m_bWatchBeside = true;
+    RunScrollTimer(this, m_nAutoScroll != 0);
+    CheckPointerBeside();
+}
+
+void CKLineWnd::CheckPointerBeside()
+{
+    CPoint pt;
+    GetCursorPos(&pt);
+    const HWND under = ::WindowFromPoint(pt);
+    bool overPane = false;
+    for (INT_PTR i = 0; i < m_arrPanes.GetSize() && !overPane; ++i)
+        overPane = under != 0 && m_arrPanes[i]->GetSafeHwnd() == under;
+    if (m_nCursorMode != 1 || m_bButtonDown || overPane || !IsWindowVisible()) {
+        const bool was = m_nAutoScroll != 0 || m_bWatchBeside;
+        m_bWatchBeside = false;
+        m_nAutoScroll = 0;
+        RunScrollTimer(this, was);
+        return;
+    }
+    CRect client;
+    GetClientRect(&client);
+    ScreenToClient(&pt);
+    SetAutoScroll(this, client.PtInRect(pt) ? 0 : BesideSpeed(client, pt));
+}
 
 void CKLineWnd::OnTimer(UINT_PTR id)
 {
     if (id == 101) {
+        if (m_bWatchBeside)
+            CheckPointerBeside();
         if (m_nAutoScroll == 0) {
-            KillTimer(101);
+            if (!m_bWatchBeside)
+                KillTimer(101);
             return;
         }
         const DWORD now = GetTickCount();
@@ -94,7 +144,7 @@ void CKLineWnd::OnMouseMove(UINT flags, CPoint point)
     CATTLineView* cur = GetCurView();
     if (m_nCursorMode == 1) {
         if (!client.PtInRect(point) && !m_bButtonDown) {
-            SetAutoScroll(this, point.y >= client.top && point.y < client.bottom ? (point.x >= client.left ? 5 : -5) : 0);
+            SetAutoScroll(this, BesideSpeed(client, point));
         } else {
             // The cross-hair follows the bar under the mouse in every row, as an XOR overlay.
             for (int i = 0; i < rows; ++i)

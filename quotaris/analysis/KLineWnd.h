@@ -180,6 +180,10 @@ public:
     HWND m_hPanes[KLINE_ROWS];
     int m_nAutoScroll;
     DWORD m_dwLastScroll;
+    bool m_bWatchBeside = false; // cursor mode: the pointer left the panes, timer 101 follows it
+    // The pointer left a row pane: in cursor mode the unit follows it beside itself.
+    void WatchPointerBeside();
+    void CheckPointerBeside();
     int m_nMoreBars;  // older minute bars added in front, in all
     // Row moves and the life line.
     // The ticked indicators of the insertion dialog: main-chart codes over the price chart, the

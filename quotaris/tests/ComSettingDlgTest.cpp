@@ -1,14 +1,77 @@
 // The communication settings dialog: the checks of OnOK in their order, what is stored after
 // each, and the server list kept by index.
+#include <algorithm>
+
+#include "platform/Conversions.h"
 #include "quotaris/res/QuotarisResources.h"
 #include "quotaris/shell/ComSettingDlg.h"
+#include "quotaris/shell/PHDownloadDlg.h"
 #include "quotaris/shell/SavedSecret.h"
 #include "quotaris/tests/AppFixture.h"
 #include "testing/MessageBoxAnswers.h"
+#include "testing/ShownPixels.h"
 #include "testing/UiInput.h"
 #include "testing/WindowSnapshot.h"
 
 namespace {
+
+// Every group box of a dialog as it shows: its frame's top line runs above the controls in the
+// box (the template puts the first row a caption's height below the box's top), not through
+// them, and its caption shows on that line.
+void ExpectGroupBoxesAboveTheirControls(CWnd& dlg)
+{
+    const qvtest::ShownImage shown = qvtest::ShownPixels(dlg.m_hWnd);
+    CRect window, client(0, 0, 0, 0);
+    dlg.GetWindowRect(&window);
+    dlg.ClientToScreen(&client);
+    // The picture is the client area, or the whole window with its frame.
+    const CPoint origin = shown.width == window.Width()
+                              ? CPoint(client.left - window.left, client.top - window.top)
+                              : CPoint(0, 0);
+    auto rectOf = [&](HWND h) {
+        CRect r;
+        ::GetWindowRect(h, &r);
+        dlg.ScreenToClient(&r);
+        r.OffsetRect(origin);
+        return r;
+    };
+    auto isGroupBox = [](HWND h) {
+        WCHAR cls[16] = {};
+        ::GetClassNameW(h, cls, 16);
+        return CString(cls).CompareNoCase(u"Button") == 0 && (::GetWindowLongW(h, GWL_STYLE) & BS_TYPEMASK) == BS_GROUPBOX;
+    };
+    int boxes = 0;
+    for (HWND box = ::GetWindow(dlg.m_hWnd, GW_CHILD); box; box = ::GetWindow(box, GW_HWNDNEXT)) {
+        if (!isGroupBox(box))
+            continue;
+        ++boxes;
+        const CRect g = rectOf(box);
+        int firstRow = g.bottom;
+        for (HWND c = ::GetWindow(dlg.m_hWnd, GW_CHILD); c; c = ::GetWindow(c, GW_HWNDNEXT)) {
+            const CRect r = rectOf(c);
+            if (!isGroupBox(c) && ::IsWindowVisible(c) && g.PtInRect(r.TopLeft()))
+                firstRow = std::min(firstRow, int(r.top));
+        }
+        // Right of every control, inside the frame's right edge: the first row not of the
+        // dialog's face is the top line.
+        const int x = g.right - 4;
+        const uint32_t face = shown.At(x, g.top);
+        int line = g.bottom;
+        for (int y = g.top; y < g.bottom && line == g.bottom; ++y)
+            if (shown.At(x, y) != face)
+                line = y;
+        CString caption;
+        CWnd::FromHandle(box)->GetWindowText(caption);
+        SCOPED_TRACE(QvToUtf8(caption));
+        EXPECT_LT(line, firstRow) << "the top line at " << line - g.top << " below the box's top";
+        int ink = 0;
+        for (int y = g.top; y < firstRow; ++y)
+            for (int xx = g.left + 8; xx < g.left + 30; ++xx)
+                ink += shown.At(xx, y) != face;
+        EXPECT_GT(ink, 10) << "the caption shows";
+    }
+    EXPECT_GT(boxes, 0);
+}
 
 class ComSettingTest : public AppTest
 {
@@ -134,6 +197,27 @@ TEST_F(ComSettingTest, UncheckingTheAccountEmptiesBothAndSavesEmptyValues)
     EXPECT_EQ(ini.find("bob"), std::string::npos) << ini;
     EXPECT_NE(ini.find("ServerIp=10.0.0.1"), std::string::npos) << ini;
     dlg.DestroyWindow();
+}
+
+// The communication settings and the after-hours download as they open: the group boxes hold
+// their first rows of controls inside their frames.
+TEST_F(ComSettingTest, TheGroupBoxesOfTheSettingsAndTheDownloadDialogsFrameTheirFirstRow)
+{
+    CComSettingDlg settings;
+    ASSERT_TRUE(settings.Create(IDD_COMSETTING));
+    settings.ShowWindow(SW_SHOW);
+    qvtest::PumpMessages();
+    ExpectGroupBoxesAboveTheirControls(settings);
+    qvtest::SaveWindowPng(settings.m_hWnd, "comsetting_groupboxes");
+    settings.DestroyWindow();
+
+    CDialog download;
+    ASSERT_TRUE(download.Create(IDD_PHDOWNLOAD));
+    download.ShowWindow(SW_SHOW);
+    qvtest::PumpMessages();
+    ExpectGroupBoxesAboveTheirControls(download);
+    qvtest::SaveWindowPng(download.m_hWnd, "phdownload_groupboxes");
+    download.DestroyWindow();
 }
 
 } // namespace

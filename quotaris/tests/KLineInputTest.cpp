@@ -188,6 +188,62 @@ TEST_F(KLineTest, PictureOfTheUnitWithSevenRows)
     qvtest::SaveWindowPng(unit->GetSafeHwnd(), "KLineUnit_SevenRows_1920x1080");
 }
 
+// The scale labels of a short row: the lowest stands above its line, the others across theirs.
+// Each label shown is one line of digits in the 15-pixel label font: its text rows make one run
+// of the same height as every other label's, the lowest's wholly inside its own box. A label
+// drawn over the lowest cuts that run short or merges with it into a taller one.
+TEST_F(KLineTest, TheScaleLabelsOfEveryRowStayApartWithFiveToSevenRows)
+{
+    WriteDays(u"600000", 2000, 20181001);
+    MakeUnit(1200, 800);
+    unit->SetStock(u"600000", MARKET_SH);
+    Main()->AddAnalysisTechnique(2);
+    Main()->SetFiguresData();
+    unit->m_ptCursor = CPoint(-1, -1);
+    for (int height : {800, 650, 500}) {
+        unit->MoveWindow(0, 0, 1200, height);
+        for (int rows = 5; rows <= 7; ++rows) {
+            unit->SetSubRowCount(rows);
+            qvtest::PumpMessages();
+            for (int r = 0; r < unit->GetShownRowCount(); ++r) {
+                SCOPED_TRACE(std::to_string(height) + " pixels, " + std::to_string(rows) + " rows, row " +
+                             std::to_string(r));
+                CATTLineView* p = unit->Pane(r);
+                ASSERT_GE(p->m_RightLabels.GetSize(), 2);
+                CRect client;
+                p->GetClientRect(&client);
+                const auto px = qvtest::ClientPixels(p->GetSafeHwnd());
+                auto inkRow = [&](int y) {
+                    for (int x = p->m_nAreaRight + 6; x < client.right - 1; ++x) {
+                        const uint32_t c = px[size_t(y) * client.Width() + x];
+                        if (((c >> 16) & 0xFF) >= 100 && ((c >> 8) & 0xFF) >= 100 && (c & 0xFF) >= 100)
+                            return true;
+                    }
+                    return false;
+                };
+                std::vector<std::pair<int, int>> runs; // top, height
+                for (int y = p->m_nAreaTop; y <= p->m_nAreaBottom; ++y)
+                    if (inkRow(y)) {
+                        if (!runs.empty() && runs.back().first + runs.back().second == y)
+                            ++runs.back().second;
+                        else
+                            runs.push_back({y, 1});
+                    }
+                ASSERT_GE(runs.size(), 2u);
+                int tallest = 0;
+                for (const auto& run : runs)
+                    tallest = std::max(tallest, run.second);
+                EXPECT_LE(tallest, 15) << "two labels meet";
+                const int lowest = p->m_RightLabels[0].y;
+                EXPECT_GE(runs.back().first, lowest - 14) << "the lowest label's text lies in its box";
+                EXPECT_EQ(tallest, runs.back().second) << "the lowest label shows whole";
+            }
+            qvtest::SaveWindowPng(unit->GetSafeHwnd(),
+                                  "KLineUnit_ScaleLabels_" + std::to_string(height) + "_" + std::to_string(rows) + "Rows");
+        }
+    }
+}
+
 TEST_F(KLineTest, PicturesOfTheTimeLabels)
 {
     WriteDays(u"600000", 1500, 20200102);

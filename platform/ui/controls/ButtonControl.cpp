@@ -1,6 +1,7 @@
 // "Button": push buttons, check boxes, radio buttons and group boxes over the toolkit's buttons.
 #include <QCheckBox>
 #include <QGroupBox>
+#include <QPainter>
 #include <QPushButton>
 #include <QRadioButton>
 
@@ -8,6 +9,34 @@
 
 namespace qv::ui {
 namespace {
+
+// A group box as dialog templates lay them out: the frame's top line runs through the middle of
+// the caption, which stands on it a little in from the left, so the template's first row of
+// controls (a caption's height below the box's top) lies inside the frame. The toolkit's own group
+// box puts its caption above a frame that starts a whole line lower.
+class GroupFrame : public QGroupBox {
+public:
+    using QGroupBox::QGroupBox;
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        const QFontMetrics fm(font());
+        const QRect frame = rect().adjusted(0, fm.height() / 2, -1, -1);
+        // Etched: a shadow line with a light one inside it.
+        p.setPen(palette().color(QPalette::Mid));
+        p.drawRect(frame.adjusted(0, 0, -1, -1));
+        p.setPen(palette().color(QPalette::Light));
+        p.drawRect(frame.adjusted(1, 1, 0, 0));
+        if (title().isEmpty())
+            return;
+        const QRect caption(8, 0, fm.horizontalAdvance(title()) + 4, fm.height());
+        p.fillRect(caption, palette().color(QPalette::Window));
+        p.setPen(palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled, QPalette::WindowText));
+        p.drawText(caption, Qt::AlignCenter | Qt::TextSingleLine, title());
+    }
+};
 
 class ButtonControl : public Control {
 public:
@@ -33,7 +62,7 @@ public:
         QString text = ToQ(cs.lpszName);
         switch (cs.style & BS_TYPEMASK) {
         case BS_GROUPBOX:
-            group = new QGroupBox(text, parent);
+            group = new GroupFrame(text, parent);
             group->setAttribute(Qt::WA_TransparentForMouseEvents);
             return group;
         case BS_CHECKBOX:
