@@ -155,10 +155,23 @@ BOOL CTechRangeSum::OnInitDialog()
     CRect client;
     m_wndList.GetClientRect(&client);
     const int width = (client.Width() - 20) / 5;
+    // Dates and kinds sort as text; prices and returns by their whole part, so 10.00 comes after
+    // 9.00 and -5.00 before 2.00 (as text they would not).
     const WCHAR* titles[] = {u"日期", u"交易提示", u"提示价格", u"本次收益率(%)", u"复合收益率(%)"};
+    const COL_TYPE types[] = {COL_TYPE_TEXT, COL_TYPE_TEXT, COL_TYPE_NUMBER, COL_TYPE_NUMBER, COL_TYPE_NUMBER};
+    CStringArray names;
+    CArray<int> widths;
+    CArray<COL_TYPE> columnTypes;
     for (int i = 0; i < 5; ++i)
-        m_wndList.InsertColumn(i, titles[i], LVCFMT_LEFT, width);
-    m_wndList.SetExtendedStyle(LVS_EX_FULLROWSELECT);
+    {
+        names.Add(titles[i]);
+        widths.Add(width);
+        columnTypes.Add(types[i]);
+    }
+    m_wndList.SetColumns(names, widths, &columnTypes);
+    m_wndList.SetSignColumn(3);
+    m_wndList.EnableMultipleSort(TRUE);
+    m_wndList.SetIndexArray(&m_arrRowTrades);
     ShowSum();
     return TRUE;
 }
@@ -186,6 +199,7 @@ CString CTechRangeSum::AmountText(double amount)
 void CTechRangeSum::ShowSum()
 {
     m_wndList.DeleteAllItems();
+    m_arrRowTrades.RemoveAll();
     double compound = 1;
     long long entry = -1;
     auto percent = [](double v) {
@@ -219,6 +233,8 @@ void CTechRangeSum::ShowSum()
         m_wndList.SetItemText(row, 2, price);
         m_wndList.SetItemText(row, 3, t.nKind == 0 ? CString() : percent(ret));
         m_wndList.SetItemText(row, 4, t.nKind == 0 ? CString() : percent(total));
+        m_wndList.SetItemData(row, (DWORD_PTR)row);
+        m_arrRowTrades.Add((int)i);
     }
     CString s;
     SetDlgItemText(IDC_FIRSTDATE, DateText(m_nFirstDate, u"%d/%02d/%02d"));

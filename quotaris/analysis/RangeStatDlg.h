@@ -6,7 +6,7 @@
 #include "platform/AfxString.h"
 #include "platform/Collections.h"
 #include "platform/Dialog.h"
-#include "platform/ListCtrl.h"
+#include "quotaris/quotes/SearchListCtrl.h"
 #include "tickvault/BarRecords.h"
 
 #define IDD_RANGESUM 183
@@ -76,7 +76,10 @@ public:
     static CString VolumeText(double volume);
     static CString AmountText(double amount);
 
-    CListCtrl m_wndList;
+    CSearchListCtrl m_wndList;
+    // The trade (index into m_arrTrades) each list row shows; it follows the rows when the user
+    // sorts the list.
+    CArray<int> m_arrRowTrades;
 
 protected:
     void DoDataExchange(CDataExchange* dx) override;

@@ -1158,11 +1158,9 @@ void CStockListWnd::SwitchFixedList(UINT id)
 
 void CStockListWnd::OnMultiStock()
 {
-    if (CKeyboardDispatch* frame = Dispatch())
-    {
-        frame->m_nListKind = m_nListKind;
-        frame->m_nListParam = m_nListId;
-    }
+    // The page pages through the rows as shown: a sorted list's row number means nothing in the
+    // list's own (code) order.
+    FillPagingList();
     const int row = m_list.GetFirstSelectedItem();
     CMultiHelper::SetStartPosition(row >= 0 && row < m_list.GetItemCount() ? row : 0);
     OpenPanehost(u"多股同列");

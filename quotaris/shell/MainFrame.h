@@ -76,11 +76,8 @@ public:
     // Where these commands reach dialogs and units of other parts of the program; tests put
     // doubles in their place.
     // The information dialog showing an address under a title at a size.
-    void ShowLocalPage(const CString& path, const CString& title, int tag, int cx, int cy) override
-    {
-        (void)tag;
-        ShowInfoPage(path, title, cx, cy);
-    }
+    // A local file that cannot be read shows a page of the program's own saying so.
+    void ShowLocalPage(const CString& path, const CString& title, int tag, int cx, int cy) override;
     virtual void ShowInfoPage(const CString& address, const CString& title, int cx, int cy);
     // A new alert prompt (dialog 210) centred on the desktop, shown; the caller keeps it or not.
     virtual CWnd* CreateAlertPrompt(const CString& text, const CString& notice);
@@ -241,3 +238,8 @@ enum
     TIMER_LOGOFF = 4,
     TIMER_CONNECT = 5,
 };
+
+// The program's own page shown in place of a local page that cannot be read (the page's title and
+// file name in one line), and the built-in address it is registered under.
+CString MissingPageHtml(const CString& title, const CString& file);
+CString MissingPageAddress(const CString& title, const CString& path);

@@ -1,14 +1,18 @@
 // The main frame's commands of the connection and the account, the system settings and the
 // after-hours download, the outside programs, help, and the alert prompts of the signal thread.
+#include <map>
 #include <memory>
+#include <string>
 
 #include "platform/Conversions.h"
+#include "platform/File.h"
 #include "platform/FileSystem.h"
 #include "platform/Handles.h"
 #include "platform/Log.h"
 #include "platform/MessageBox.h"
 #include "platform/Process.h"
 #include "platform/Shell.h"
+#include "platform/webview/WebBrowser.h"
 #include "quotaris/shell/Broadcast.h"
 #include "quotaris/shell/SigPromptDlg.h"
 #include "quotaris/shell/StockInfoDlg.h"
@@ -168,6 +172,71 @@ void CMainFrame::OnDistribution()
 void CMainFrame::OnUpdateDistribution(CCmdUI* ui)
 {
     ui->Enable(TRUE);
+}
+
+namespace {
+
+bool IsWebAddress(const CString& address)
+{
+    return address.Find(u"://") > 0;
+}
+
+bool CanReadFile(const CString& path)
+{
+    CFile file;
+    if (!file.Open(path, CFile::modeRead | CFile::shareDenyNone))
+        return false;
+    file.Close();
+    return true;
+}
+
+}  // namespace
+
+CString MissingPageHtml(const CString& title, const CString& file)
+{
+    // Only the program's own texts reach the page; the file name is one of its page names.
+    CString text;
+    text.Format(u"<!DOCTYPE html>\n<html lang=\"zh-CN\">\n<head><meta charset=\"utf-8\"><title>%s</title>\n"
+                u"<style>body{font-family:sans-serif;background:#000;color:#ddd;margin:16px}</style>\n</head>\n"
+                u"<body>\n<p>无法打开页面“%s”：程序文件夹的 Data\\html 中没有 %s，或它不能读取。请重新安装本程序。</p>\n"
+                u"</body>\n</html>\n",
+                (LPCWSTR)title, (LPCWSTR)title, (LPCWSTR)file);
+    return text;
+}
+
+CString MissingPageAddress(const CString& title, const CString& path)
+{
+    CString file = path.Mid(path.ReverseFind(u'\\') + 1);
+    for (int i = 0; i < file.GetLength(); ++i)
+    {
+        const WCHAR c = file[i];
+        if (!((c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || c == u'.' || c == u'_'))
+            file.SetAt(i, u'_');
+    }
+    const CString name = u"missing-" + file;
+    // The browser reads a built-in page's bytes when it shows it: they are kept for the run, one
+    // page per name.
+    static std::map<std::u16string, std::string> pages;
+    std::string& bytes = pages[std::u16string((LPCWSTR)name)];
+    if (bytes.empty())
+    {
+        bytes = QvToUtf8(MissingPageHtml(title, file));
+        QvAddHtmlResource(name, bytes.data(), bytes.size());
+    }
+    return ResourceUrl() + name;
+}
+
+void CMainFrame::ShowLocalPage(const CString& path, const CString& title, int tag, int cx, int cy)
+{
+    (void)tag;
+    if (!IsWebAddress(path) && !CanReadFile(path))
+    {
+        // The browser would keep the page it showed before under the new title.
+        QvLog("main frame: the local page %s cannot be read; its notice is shown", QvToUtf8(path).c_str());
+        ShowInfoPage(MissingPageAddress(title, path), title, cx, cy);
+        return;
+    }
+    ShowInfoPage(path, title, cx, cy);
 }
 
 void CMainFrame::ShowInfoPage(const CString& address, const CString& title, int cx, int cy)

@@ -108,6 +108,9 @@ bool CMainFrame::RunFavoritesEditor()
 void CMainFrame::OnOverlay(UINT id)
 {
     const KLineView view = id == 33121 ? KLINE_BAND_OVERLAY : KLINE_SHORT_OVERLAY;
+    // The user's choice of an overlay is what turns the overlays' flag on: nothing a user can
+    // reach sends 32930 to the frame (the chart's own menu keeps that id for its next-day hint).
+    m_bOverlayFlag = true;
     CKLineViews* views = KLineViews();
     CBaseUnitWnd* unit = views != nullptr ? views->FindUnit(KLINE_ANALYSIS_PAGES) : nullptr;
     if (unit != nullptr)

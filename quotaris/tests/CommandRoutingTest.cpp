@@ -277,6 +277,7 @@ TEST_F(CommandRoutingTest, TheFramesChartCommandsReachTheUnitOnScreenAndTickThei
     EXPECT_EQ(1, theApp.m_bQVMMDefault);
     EXPECT_TRUE(unit->GetCurView()->FindAnalysisTechnique(45));
     EXPECT_TRUE(Ticked(33123));
+    EXPECT_TRUE(Ticked(33122));
 
     // The life line switches off and on again.
     Run(33123);
@@ -307,13 +308,17 @@ TEST_F(CommandRoutingTest, TheFramesChartCommandsReachTheUnitOnScreenAndTickThei
             EXPECT_EQ(other.id == v.id, Ticked(other.id)) << other.id;
     }
 
-    // The band overlay from the menu: the signals of the other set, ticked with the overlay flag.
+    // The band overlay from the menu: the signals of the other set, ticked in the menu as chosen
+    // (nothing else on the user's way sets the overlays' flag); then the short-term one.
+    EXPECT_FALSE(Ticked(33121));
     Run(33121);
     EXPECT_EQ(0, theApp.m_bQVMMDefault);
     EXPECT_TRUE(unit->m_bSignalMarks);
-    Run(32930);
     EXPECT_TRUE(Ticked(33121));
     EXPECT_FALSE(Ticked(33122));
+    Run(33122);
+    EXPECT_FALSE(Ticked(33121));
+    EXPECT_TRUE(Ticked(33122));
 
     // The breakout signals: indicator 73 on the chart.
     Run(33614);

@@ -561,12 +561,9 @@ TEST_F(FrameCommandsTest, ChartViewsReachTheKLineUnitOrGoThroughTheDispatcher)
     frame->ShowLifeLine();
     EXPECT_EQ(Log{}, Events());
 
-    // Overlays on the unit; the check needs the flag of 32930 too.
+    // Overlays on the unit: choosing one sets the overlays' flag, so its item is checked.
     EXPECT_EQ((Log{"tab 1 -1 技术分析 0", "view 1"}), Run(33121));
     check.m_nID = 33121;
-    check.DoUpdate(frame, FALSE);
-    EXPECT_EQ(0, check.check);
-    Run(32930);
     check.DoUpdate(frame, FALSE);
     EXPECT_EQ(1, check.check);
 

@@ -1,6 +1,7 @@
 // Quote windows in the real main frame over the authored layout: the trade list's layout by its
 // TYPE key and CODE=CURCODE, a stock added to a folder from the list with its quote-cache index,
-// and "多股同列" from the list starting at the selected row, also when the page is already open.
+// and "多股同列" from the list starting at the selected row, also when the page is already open
+// and in the order the list shows once sorted.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -101,16 +102,34 @@ TEST_F(QuoteWindowsTest, MultiStockFromTheListStartsAtTheSelectedRowOpenOrNot)
         CPanehostDoc* doc = child != nullptr ? child->GetPanehostDoc() : nullptr;
         return doc != nullptr ? dynamic_cast<CMultiHelper*>(doc->GetHelper()) : nullptr;
     };
-    for (int row : {3, 1})  // the page opens, then it is already open
+    // Sorted by code, highest first (two clicks on the header): the clicked row and the rows shown
+    // after it, not the rows of those numbers in the list's code order.
+    CStockListBody& body = list.GetList();
+    RECT head{}, rc{};
+    ASSERT_TRUE(body.GetHeaderCtrl()->GetItemRect(1, &head));
+    for (int i = 0; i < 2; ++i)
+        qvtest::Click(body.GetHeaderCtrl()->GetSafeHwnd(), (head.left + head.right) / 2, (head.top + head.bottom) / 2);
+    ASSERT_EQ("900901", RowCode(list, 0));
+    ASSERT_TRUE(body.GetItemRect(3, &rc, 0));
+    qvtest::Click(body.GetSafeHwnd(), 100, (rc.top + rc.bottom) / 2);
+    ASSERT_EQ(3, body.GetSelectedItem());
+    struct Case
     {
+        int row;
+        const char* first;
+        const char* second;
+    };
+    for (const Case& c : {Case{3, "201000", "010107"}, Case{1, "600036", "600000"}})  // the page opens, then it is open
+    {
+        const int row = c.row;
         list.GetList().SetSelectedItem(row);
         list.SendMessage(WM_COMMAND, ID_LIST_MULTISTOCK, 0);
         qvtest::PumpMessages();
         CMultiHelper* h = helper();
         ASSERT_NE(nullptr, h);
         ASSERT_GE(h->GetCount(), 2);
-        EXPECT_EQ(RowCode(list, row), CodeOf(h->Stock(0))) << "row " << row;
-        EXPECT_EQ(RowCode(list, row + 1), CodeOf(h->Stock(1))) << "row " << row;
+        EXPECT_EQ(c.first, CodeOf(h->Stock(0))) << "row " << row;
+        EXPECT_EQ(c.second, CodeOf(h->Stock(1))) << "row " << row;
         EXPECT_EQ(0, CMultiHelper::StartPosition()) << "the row counts for this opening only";
     }
     list.DestroyWindow();

@@ -1,15 +1,20 @@
 // Range statistics: the figures of a range of bars (one bar, rounding of trade prices, two sells
 // against one buy, the open position at the newest bar, an index's average, no volume, no close,
 // sums beyond 32 bits) and the dialog that shows them, whose arrows move the range through the
-// unit. A PNG of the dialog.
+// unit; its trade list sorts prices and returns as numbers by a click on their header, keeps each
+// row's trade through the sort and colours the return by its sign. A PNG of the dialog.
 #include <cmath>
+#include <string>
 #include <vector>
 
 #include "quotaris/analysis/RangeStatDlg.h"
 #include "quotaris/res/QuotarisResources.h"
 #include "quotaris/tests/AppFixture.h"
+#include "platform/Conversions.h"
+#include "testing/ShownPixels.h"
 #include "testing/UiInput.h"
 #include "testing/WindowSnapshot.h"
+#include "tickvault/CommonFun.h"
 
 namespace {
 
@@ -195,5 +200,123 @@ TEST_F(RangeStatDlgTest, TheDialogShowsTheRangeAndItsArrowsMoveIt)
     dlg.m_pUnit = nullptr;
     dlg.SendDlgItemMessage(1049, BM_CLICK);
     EXPECT_EQ(1, unit.moves);
+    dlg.DestroyWindow();
+}
+
+TEST_F(RangeStatDlgTest, TheTradeListSortsByTypeKeepsItsTradesAndColoursTheReturnBySign)
+{
+    // The watermark's fonts are the shared drawing fonts the program makes at start-up.
+    CCommonFun::InitCommonFun();
+    FakeUnit unit;
+    for (int i = 0; i < 30; ++i)
+    {
+        const int c = 100000 + (int)(20000 * std::sin(i / 4.0));
+        unit.bars.push_back(UNIKDATA{20100104 + i, 0, c, c + 1000, c - 1000, c, 12000, 1500});
+    }
+    // Returns 10.00, -5.26 and the open position at the newest close.
+    unit.sig.Add(Sig(3, 0, 100040));
+    unit.sig.Add(Sig(9, 1, 109960));
+    unit.sig.Add(Sig(15, 0, 95000));
+    unit.sig.Add(Sig(22, 1, 90000));
+    unit.sig.Add(Sig(26, 0, 90000));
+    CTechRangeSum dlg;
+    dlg.m_pUnit = &unit;
+    ASSERT_TRUE(ComputeRangeSum(dlg, unit.bars.data(), 30, 2, 29, unit.sig, SH, u"600000"));
+    ASSERT_TRUE(dlg.Create(IDD_RANGESUM));
+    dlg.ShowWindow(SW_SHOW);
+    qvtest::PumpMessages();
+    CSearchListCtrl& list = dlg.m_wndList;
+    ASSERT_EQ(6, list.GetItemCount());
+    EXPECT_TRUE(list.IsMultipleSort());
+    auto column = [&](int c) {
+        std::vector<std::string> out;
+        for (int i = 0; i < list.GetItemCount(); ++i)
+            out.push_back(QvToUtf8(list.GetItemText(i, c)));
+        return out;
+    };
+    // Each row's trade, by the index array: its date is the row's date.
+    auto rowsKeepTheirTrades = [&] {
+        ASSERT_EQ(list.GetItemCount(), (int)dlg.m_arrRowTrades.GetSize());
+        for (int i = 0; i < list.GetItemCount(); ++i)
+        {
+            const int t = dlg.m_arrRowTrades[i];
+            ASSERT_TRUE(t >= 0 && t < dlg.m_arrTrades.GetSize());
+            const int d = dlg.m_arrTrades[t].nDate;
+            CString date;
+            date.Format(u"%d-%02d-%02d", d / 10000, d / 100 % 100, d % 100);
+            EXPECT_EQ(date, list.GetItemText(i, 0)) << "row " << i;
+        }
+    };
+    const std::vector<std::string> returns = column(3);
+    ASSERT_EQ((std::vector<std::string>{"", "10.00", "", "-5.26", "", returns[5]}), returns);
+    rowsKeepTheirTrades();
+
+    // Two clicks on "本次收益率(%)": highest first by number (as text "-5.26" would come before
+    // the empty cells of the purchases).
+    CRect head;
+    ASSERT_TRUE(list.GetHeaderCtrl().GetItemRect(3, &head));
+    for (int i = 0; i < 2; ++i)
+        qvtest::Click(list.GetSafeHwnd(), head.CenterPoint().x, head.CenterPoint().y);
+    qvtest::PumpMessages();
+    const std::vector<std::string> sorted = column(3);
+    EXPECT_EQ("10.00", sorted[1]);
+    EXPECT_EQ("-5.26", sorted[5]);
+    rowsKeepTheirTrades();
+    // "提示价格" by its whole part: the three prices of 9 before 10.00 (as text 10.00 would lead).
+    ASSERT_TRUE(list.GetHeaderCtrl().GetItemRect(2, &head));
+    qvtest::Click(list.GetSafeHwnd(), head.CenterPoint().x, head.CenterPoint().y);
+    qvtest::PumpMessages();
+    const std::vector<std::string> prices = column(2);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ('9', prices[i][0]) << prices[i];
+    EXPECT_EQ("10.00", prices[3]);
+    rowsKeepTheirTrades();
+
+    // A click picks the first row, Down the second, which is drawn highlighted.
+    CRect first;
+    ASSERT_TRUE(list.GetItemRect(0, &first, LVIR_BOUNDS));
+    qvtest::Click(list.GetSafeHwnd(), first.left + 20, first.CenterPoint().y);
+    EXPECT_EQ(LVIS_SELECTED, (int)list.GetItemState(0, LVIS_SELECTED));
+    qvtest::Key(list.GetSafeHwnd(), VK_DOWN);
+    qvtest::PumpMessages();
+    const qvtest::ShownImage img = qvtest::ShownPixels(dlg.GetSafeHwnd());
+    qvtest::SaveWindowPng(dlg.GetSafeHwnd(), "range_statistics_sorted_trades");
+    CRect listRect;
+    list.GetWindowRect(&listRect);
+    dlg.ScreenToClient(&listRect);
+    auto count = [&](int row, int col, COLORREF colour) {
+        CRect r;
+        list.GetItemRect(row, &r, LVIR_BOUNDS);
+        int x0 = r.left;
+        for (int c = 0; c < col; ++c)
+            x0 += list.GetColumnWidth(c);
+        // Within a few steps of the colour: the toolkit's list paints the selection a shade off.
+        auto near = [](int a, int b) { return a - b <= 8 && b - a <= 8; };
+        int n = 0;
+        for (int y = r.top; y < r.bottom; ++y)
+            for (int x = x0; x < x0 + list.GetColumnWidth(col); ++x)
+            {
+                const uint32_t p = img.At(listRect.left + x, listRect.top + y);
+                n += near((int)(p >> 16 & 0xFF), GetRValue(colour)) && near((int)(p >> 8 & 0xFF), GetGValue(colour)) &&
+                     near((int)(p & 0xFF), GetBValue(colour));
+            }
+        return n;
+    };
+    int neg = -1, pos = -1;
+    for (int i = 0; i < list.GetItemCount(); ++i)
+    {
+        if (list.GetItemText(i, 3) == u"-5.26")
+            neg = i;
+        if (list.GetItemText(i, 3) == u"10.00")
+            pos = i;
+    }
+    ASSERT_GE(neg, 0);
+    ASSERT_GE(pos, 0);
+    EXPECT_GT(count(neg, 3, RGB(0, 192, 0)), 5) << "a loss is green";
+    EXPECT_GT(count(pos, 3, RGB(255, 0, 0)), 5) << "a gain is red";
+    EXPECT_EQ(0, count(pos, 3, RGB(0, 192, 0)));
+    EXPECT_EQ(LVIS_SELECTED, (int)list.GetItemState(1, LVIS_SELECTED));
+    EXPECT_GT(count(1, 0, GetSysColor(COLOR_HIGHLIGHT)), 50) << "the chosen row is drawn highlighted";
+    EXPECT_EQ(0, count(0, 0, GetSysColor(COLOR_HIGHLIGHT)));
     dlg.DestroyWindow();
 }

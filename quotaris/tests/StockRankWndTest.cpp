@@ -1,8 +1,8 @@
 // The ranking units on the layout's "综合排名" page (a 3x3 grid): a ranking reply fills every
 // unit's own table (kind k reads table k - 1) and the cache file; the arrow keys move the
 // selection and hand it across the grid, wrapping its rows and columns; Enter makes the unit's
-// items the current list (kind 8) and opens the security. The cache files are read only when whole;
-// value texts by kind.
+// items the current list (kind 8) and opens the security; the row chosen by a click or by Up and
+// Down is drawn selected. The cache files are read only when whole; value texts by kind.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -11,6 +11,9 @@
 #include "quotaris/quotes/StockRankWnd.h"
 #include "quotaris/shell/UnitCommands.h"
 #include "quotaris/tests/PanelFixture.h"
+#include "testing/ShownPixels.h"
+#include "testing/UiInput.h"
+#include "testing/WindowSnapshot.h"
 
 using namespace panel;
 
@@ -305,4 +308,36 @@ TEST(RankValues, TextsAndColoursByKind)
         EXPECT_EQ(c.text, QvToUtf8(CStockRankWnd::ValueText(c.kind, c.value, colour))) << c.kind;
         EXPECT_EQ(c.colour, colour) << c.kind;
     }
+}
+
+TEST_F(RankPageTest, TheChosenRowIsDrawnSelectedAfterAClickAndAfterUpAndDown)
+{
+    Reply();
+    CStockRankWnd* unit = At(1, 1);
+    // The unit's picture: how many pixels of a row show the selection's dark blue.
+    auto selectedPixels = [&](int row) {
+        qvtest::PumpMessages();
+        const qvtest::ShownImage img = qvtest::ShownPixels(unit->GetSafeHwnd());
+        // Inside its edges: neighbouring rows share a line.
+        const CRect r = unit->GetRowRect(row);
+        int n = 0;
+        for (int y = r.top + 1; y < r.bottom - 1; ++y)
+            for (int x = r.left; x < r.right; ++x)
+                n += img.At(x, y) == 0x000080u;
+        return n;
+    };
+    const CRect third = unit->GetRowRect(3);
+    qvtest::Click(unit->GetSafeHwnd(), third.left + 10, third.CenterPoint().y);
+    ASSERT_EQ(3, unit->GetSelectedRow());
+    EXPECT_GT(selectedPixels(3), third.Width() * third.Height() / 4) << "the clicked row";
+    qvtest::SaveWindowPng(unit->GetSafeHwnd(), "RankUnit_ClickedRow");
+    qvtest::Key(unit->GetSafeHwnd(), VK_DOWN);
+    ASSERT_EQ(4, unit->GetSelectedRow());
+    EXPECT_GT(selectedPixels(4), third.Width() * third.Height() / 4) << "the row Down moved to";
+    EXPECT_EQ(0, selectedPixels(3)) << "the row left";
+    qvtest::Key(unit->GetSafeHwnd(), VK_UP);
+    qvtest::Key(unit->GetSafeHwnd(), VK_UP);
+    ASSERT_EQ(2, unit->GetSelectedRow());
+    EXPECT_GT(selectedPixels(2), third.Width() * third.Height() / 4) << "the row Up moved to";
+    EXPECT_EQ(0, selectedPixels(4));
 }

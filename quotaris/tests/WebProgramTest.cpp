@@ -2,7 +2,9 @@
 // AppSite pointed at the latter): the F10 unit asks for the current security's text and cuts it
 // into category files; the news page lists a channel's 30 titles, fetches the first text into the
 // text unit (the information service's banner dropped) and a clicked title's text after it; the
-// information dialog shows the maker's account page for the logged-on token; the after-hours
+// information dialog shows the maker's account page for the logged-on token, the help menu's
+// local pages that start-up unpacked from the built html.zip, and a notice for one that is gone
+// (not the page before under the new title); the after-hours
 // download installs and reloads quotesim's finance, ex-rights and board files. PNGs of the news
 // page and of the information dialog. Then the browser unit in a real web view: which page links
 // may run page commands and close their window.
@@ -229,6 +231,7 @@ TEST_F(WebProgramTest, F10TextsNewsAndTheInformationDialog)
     for (const std::string& r : http->Requests())
         found |= r.find("GET /stock/profile/myprofile.do?params=") == 0;
     EXPECT_TRUE(found);
+
     frame->m_pInfoDlg->SendMessage(WM_CLOSE);
     EXPECT_FALSE(frame->m_pInfoDlg->IsWindowVisible());
 
@@ -289,6 +292,57 @@ TEST_F(WebProgramTest, F10TextsNewsAndTheInformationDialog)
               (int)quotesim::BoardStocks(market, *quotesim::FindBoard(22)).size());
     ::SendMessageW(phxz, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
     EXPECT_FALSE(::IsWindow(phxz));
+}
+
+TEST_F(WebProgramTest, TheHelpMenusLocalPagesComeFromTheBuiltPagesAndAMissingOneSaysSo)
+{
+    // The built pages beside the program, as scripts/run puts them: start-up unpacks them.
+    std::filesystem::copy_file(std::string(QUOTARIS_HOME_TEMPLATE) + "/html.zip", PathOf("html.zip"));
+    const char* argv[] = {"Quotaris", "--guest"};
+    theApp.SetCommandLine(2, const_cast<char**>(argv));
+    ASSERT_TRUE(theApp.InitInstance());
+    auto* frame = DYNAMIC_DOWNCAST(CMainFrame, theApp.m_pMainWnd);
+    ASSERT_NE(nullptr, frame);
+    ASSERT_NE(nullptr, frame->m_pInfoDlg);
+    CHtmlBaseUnitWnd& page = frame->m_pInfoDlg->GetHtmlUnit();
+
+    // The help menu's local pages, each under its title; one that cannot be read shows the
+    // program's notice, never the page before under the new title.
+    struct LocalPage
+    {
+        UINT id;
+        const char* file;
+        const char16_t* title;
+    };
+    const LocalPage pages[] = {{33117, "cjwt.html", u"常见问题"}, {33597, "hxgn.html", u"VIP功能"},
+                               {33601, "zzgm.html", u"自助购买"}, {33599, "wmjg.html", u"我们的价格"},
+                               {33606, "nwwd.html", u"你问我答"}, {33604, "qq.html", u"在线销售"}};
+    auto open = [&](UINT id) {
+        const int before = page.GetDocumentCount();
+        frame->SendMessage(WM_COMMAND, id, 0);
+        return PumpUntil([&] { return page.GetDocumentCount() > before; }, 30000);
+    };
+    for (const LocalPage& p : pages)
+    {
+        ASSERT_TRUE(open(p.id)) << p.file;
+        EXPECT_TRUE(Exists(PathOf(std::string("Data/html/") + p.file))) << p.file;
+        EXPECT_NE(std::string::npos, QvToUtf8(page.GetBrowser().GetLocationURL()).find(p.file));
+        CString caption;
+        frame->m_pInfoDlg->GetWindowText(caption);
+        EXPECT_EQ(CString(p.title), caption);
+    }
+    std::filesystem::remove(PathOf("Data/html/nwwd.html"));
+    ASSERT_TRUE(open(33606));
+    const std::string shown = QvToUtf8(page.GetBrowser().GetLocationURL());
+    EXPECT_NE(std::string::npos, shown.find("missing-nwwd.html")) << shown;
+    EXPECT_EQ(std::string::npos, shown.find("qq.html")) << shown;
+    CString caption;
+    frame->m_pInfoDlg->GetWindowText(caption);
+    EXPECT_EQ(CString(u"你问我答"), caption);
+    EXPECT_GE(MissingPageHtml(u"你问我答", u"nwwd.html").Find(u"无法打开页面“你问我答”：程序文件夹的 Data\\html 中没有 nwwd.html"), 0);
+    PumpUntil([] { return false; }, 300);
+    qvtest::SaveWindowPng(frame->m_pInfoDlg->GetSafeHwnd(), "WebProgramTest_MissingLocalPage");
+    frame->m_pInfoDlg->SendMessage(WM_CLOSE);
 }
 
 namespace {

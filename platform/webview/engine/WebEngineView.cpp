@@ -323,7 +323,15 @@ public:
     {
         if (e->type() != QEvent::KeyPress && e->type() != QEvent::KeyRelease)
             return false;
-        QWidget* w = qobject_cast<QWidget*>(o);
+        // Found among the live widgets by address, never through the object itself: the engine
+        // sends keys to a page's window while it destroys it (its renderer replaced when the next
+        // page is of another site), and that object must not be touched.
+        QWidget* w = nullptr;
+        for (QWidget* live : QApplication::allWidgets())
+            if (static_cast<QObject*>(live) == o) {
+                w = live;
+                break;
+            }
         if (!w)
             return false;
         auto* ke = static_cast<QKeyEvent*>(e);
