@@ -337,6 +337,8 @@ void CRecvDataEngine::OnRLineReply(const BYTE* body, size_t)
         }
         else
             std::memcpy(m_pQuoteMng->m_indexSummary, body + 127, sizeof(m_pQuoteMng->m_indexSummary));
+        // The panels read these from the record and the summaries: tell them they came.
+        SendPushMsg(stock, false);
     }
     m_pHelper->OnQuoteBlock(1, body + 7);
     m_pHelper->OnQuoteBlock(3, body + 223);

@@ -299,6 +299,10 @@ void CMainFrameQuotes::ApplyBatch(WPARAM type, const BYTE* body, long long lengt
         const bool index = CCommonFun::IsZhiShu(r->market, code);
         float receivedVolume = 0;
         BYTE direction = 0;
+        // The first figures of a record that knew neither its close nor a volume are the day so
+        // far, not a trade: no current hand, no side for the whole volume.
+        const bool firstOfDay = r->prevClose == 0.0f && r->volume == 0;
+        const int32_t outerBefore = r->outerVolume, innerBefore = r->innerVolume;
 
         if (type == 102)
         {
@@ -376,7 +380,7 @@ void CMainFrameQuotes::ApplyBatch(WPARAM type, const BYTE* body, long long lengt
 
         // Volume in shares (an index counts in tens); the current hand is what this update added.
         const double factor = index ? 10.0 : 100.0;
-        r->curVolume = SaturateI32((double)receivedVolume * factor - (double)r->volume);
+        r->curVolume = firstOfDay ? 0 : SaturateI32((double)receivedVolume * factor - (double)r->volume);
         r->volume = SaturateU32((double)receivedVolume * factor);
 
         if (type == 102)
@@ -423,7 +427,8 @@ void CMainFrameQuotes::ApplyBatch(WPARAM type, const BYTE* body, long long lengt
             r->change = r->prevClose != 0.0f ? r->latest - r->prevClose : 0.0f;
             r->changeRatio = OverClose(r->change, r->prevClose);
         }
-        KeepRecordConsistent(*r, type == 103 ? brief.Direction() : type == 101 ? full.DealBytes()[2] : 0, type == 102);
+        KeepRecordConsistent(*r, firstOfDay ? 0 : type == 103 ? brief.Direction() : type == 101 ? full.DealBytes()[2] : 0,
+                             type == 102);
         r->amplitude = OverClose((double)r->high - r->low, r->prevClose);
 
         if (time != minuteOfTime || r->market != minuteOfMarket)
@@ -454,7 +459,8 @@ void CMainFrameQuotes::ApplyBatch(WPARAM type, const BYTE* body, long long lengt
             const tagStockID id{r->market, r->index};
             if (type != 101)
             {
-                if (r->curVolume > 0)
+                // Sides the server gave later than the volume are news to the panels too.
+                if (r->curVolume > 0 || firstOfDay || r->outerVolume != outerBefore || r->innerVolume != innerBefore)
                     engine->SendPushMsg(id, false);
             }
             else
@@ -518,6 +524,10 @@ void CMainFrameQuotes::ApplyMinutes(const BYTE* body, long long length)
     const BYTE* last = records + (count - 1) * MINUTE_SIZE;
     r->latest = tv::Snapshot{last}.Price();
     KeepRecordConsistent(*r, 0, false);
+    // The change follows the price it is of.
+    r->change = r->prevClose != 0.0f ? r->latest - r->prevClose : 0.0f;
+    r->changeRatio = OverClose(r->change, r->prevClose);
+    r->amplitude = OverClose((double)r->high - r->low, r->prevClose);
     if (theApp.m_nQuoteDate == 0)
         UpdateLatestTradeTime(tv::Snapshot{last}.Time());
 

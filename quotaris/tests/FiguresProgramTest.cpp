@@ -86,7 +86,7 @@ double PanelValue(CStockQuoteWnd* panel, int band, const char16_t* label)
 struct Expected
 {
     double prev = 0, latest = 0, high = 0, low = 0, lots = 0, amount = 0, outerLots = 0, innerLots = 0;
-    double avgShares = 0;  // per trading minute of the five days before
+    double avgShares = 0;  // per trading minute (242 a session) of the five days before
 };
 
 Expected Work(const quotesim::SimMarket& market, const quotesim::SimStock& s, int minute)
@@ -110,7 +110,7 @@ Expected Work(const quotesim::SimMarket& market, const quotesim::SimStock& s, in
     double five = 0;
     for (size_t d = days.size() - 5; d < days.size(); ++d)
         five += days[d].volume;
-    e.avgShares = std::round(five / 5 / 240 * 100);
+    e.avgShares = std::floor(five * 100 / 1210);
     return e;
 }
 

@@ -242,6 +242,31 @@ TEST_F(TickDetailsTest, UnitStateAndTheParameterText)
     EXPECT_EQ(0, unit.GetScrollBar()->m_nRows);
 }
 
+// Trades at the previous close (a float whose thousandths are not exact) are level: white
+// figures, no arrow, "0.00"; nothing of the rows is drawn in the rise or fall colours.
+TEST_F(TickDetailsTest, ATradeAtThePreviousCloseIsLevel)
+{
+    for (const float close : {64.81f, 10.02f, 3.33f, 17.29f})
+    {
+        FillShare(Rec(SH, u"600000"), close);
+        unit.SetStock(u"600000", SH);
+        const Bytes b = TradeBlock({{93000, close, 10, 1}, {93003, close, 20, 1}, {93006, close, 35, 2}}, close);
+        unit.OnTickData(b.data(), b.size());
+        ASSERT_EQ(3, unit.GetCount()) << close;
+        unit.Invalidate(FALSE);
+        unit.UpdateWindow();
+        int rise = 0, fall = 0;
+        for (const uint32_t p : qvtest::ClientPixels(unit.GetSafeHwnd()))
+        {
+            const int r = (int)(p >> 16 & 0xFF), g = (int)(p >> 8 & 0xFF), bl = (int)(p & 0xFF);
+            rise += r > 200 && g < 120 && bl < 120;
+            fall += g > 200 && r < 120 && bl < 120;
+        }
+        EXPECT_EQ(0, rise) << close;
+        EXPECT_EQ(0, fall) << close;
+    }
+}
+
 TEST_F(TickDetailsTest, PictureOfFourBlocks)
 {
     std::strcpy(Rec(SH, u"600000").name, CStringA(CString(u"浦发银行")));

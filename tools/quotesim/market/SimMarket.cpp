@@ -291,7 +291,8 @@ int32_t SimMarket::AvgMinuteVolume(const SimStock& s) const
     double lots = 0;
     for (int i = kDayBars - 5; i < kDayBars; ++i)
         lots += DayVolume(s, i);
-    return (int32_t)std::lround(lots / 5.0 / 240.0 * 100.0);
+    // Five sessions of 242 minutes, as the client's history store works it out from the same bars.
+    return (int32_t)((int64_t)lots * 100 / 1210);
 }
 
 void SimMarket::OuterInner(const std::vector<SimTrade>& trades, const SimStock& s, int32_t& outer, int32_t& inner)

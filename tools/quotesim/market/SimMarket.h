@@ -81,7 +81,7 @@ public:
     // a lot), for an index tens.
     static float VolumeFactor(const SimStock& s);
     // Average volume per trading minute of the five days before the session, in the record's
-    // unit (shares; 240 minutes a day).
+    // unit (shares; the session's 242 minutes a day, whole shares).
     int32_t AvgMinuteVolume(const SimStock& s) const;
     // Active-buy (outer) and active-sell (inner) volume of the trades, in the record's unit.
     static void OuterInner(const std::vector<SimTrade>& trades, const SimStock& s, int32_t& outer, int32_t& inner);

@@ -571,7 +571,7 @@ TEST_F(ReplyLayout, TheMarketAddsUp)
                 double five = 0;
                 for (size_t d = days.size() - 5; d < days.size(); ++d)
                     five += days[d].volume;
-                EXPECT_NEAR(five / 5 / 240 * 100, I32(standard, at + 44), 1.0);
+                EXPECT_EQ((int64_t)five * 100 / 1210, I32(standard, at + 44));
             }
         }
     }
