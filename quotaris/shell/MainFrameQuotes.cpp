@@ -86,6 +86,27 @@ void UpdateSpeed(QUOTEREC& r)
 
 }  // namespace
 
+void KeepBookUncrossed(QUOTEREC& r)
+{
+    // The best levels come with every batch, the deeper ones with the full batch only: levels the
+    // new best price has passed are no longer in the market, and a side without a best price is
+    // empty.
+    auto side = [](QUOTEPRICE* level, bool bids) {
+        QUOTEPRICE kept[5] = {};
+        if (level[0].price > 0.0f)
+        {
+            kept[0] = level[0];
+            int n = 1;
+            for (int k = 1; k < 5; ++k)
+                if (level[k].price > 0.0f && (bids ? level[k].price < level[0].price : level[k].price > level[0].price))
+                    kept[n++] = level[k];
+        }
+        std::memcpy(level, kept, sizeof kept);
+    };
+    side(r.bid, true);
+    side(r.ask, false);
+}
+
 void KeepRecordConsistent(QUOTEREC& r, int direction, bool sidesGiven)
 {
     // Batches that carry no outer/inner (full and short records, ticker quotes) still move the
@@ -377,6 +398,8 @@ void CMainFrameQuotes::ApplyBatch(WPARAM type, const BYTE* body, long long lengt
             r->open = full.Open();
             receivedVolume = full.VolumeLots();
         }
+
+        KeepBookUncrossed(*r);
 
         // Volume in shares (an index counts in tens); the current hand is what this update added.
         const double factor = index ? 10.0 : 100.0;

@@ -91,3 +91,5 @@ int32_t SaturateI32(double value);
 // After any writer: outer + inner = volume (unless a standard record gave both sides; what was
 // added goes to the latest trade's side, 1 outer, 2 inner, else half each) and low <= latest <= high.
 void KeepRecordConsistent(QUOTEREC& r, int direction, bool sidesGiven);
+// No level of a side lies at or beyond its best price; an empty best price empties the side.
+void KeepBookUncrossed(QUOTEREC& r);

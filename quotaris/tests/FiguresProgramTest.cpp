@@ -248,20 +248,25 @@ TEST_F(FiguresProgramTest, EveryShownFigureOfAShareAndTheShanghaiIndexComesFromT
     ASSERT_EQ(CStockQuoteWnd::LAYOUT_INDEX, panel->GetLayoutClass());
     int rising = 0, flat = 0, falling = 0, aRising = 0;
     double aAmount = 0;
-    for (const quotesim::SimStock& s : market.Stocks(quotesim::SIM_SH))
-    {
-        if (s.kind == 0)
-            continue;
-        const auto t = market.Trades(s, 60);
-        const float prev = market.PrevClose(s);
-        const float latest = t.empty() ? prev : t.back().price;
-        (latest > prev ? rising : latest < prev ? falling : flat) += 1;
-        if (s.kind == 1)
+    // 沪市 counts Shanghai's securities; the A股 row is the 沪深A股 list, both markets. Without a
+    // previous close a security has no change: flat.
+    for (uint16_t m : {quotesim::SIM_SH, quotesim::SIM_SZ})
+        for (const quotesim::SimStock& s : market.Stocks(m))
         {
-            aRising += latest > prev;
-            aAmount += t.empty() ? 0 : t.back().amount;
+            if (s.kind == 0)
+                continue;
+            const auto t = market.Trades(s, 60);
+            const float prev = market.PrevClose(s);
+            const float latest = t.empty() ? prev : t.back().price;
+            const bool up = prev > 0 && latest > prev, down = prev > 0 && latest < prev;
+            if (m == quotesim::SIM_SH)
+                (up ? rising : down ? falling : flat) += 1;
+            if (s.kind == 1)
+            {
+                aRising += up;
+                aAmount += t.empty() ? 0 : t.back().amount;
+            }
         }
-    }
     server->PushRound();
     auto summary = [&](int column) {
         std::vector<CStockQuoteWnd::Cell> cells;
