@@ -91,6 +91,9 @@ void KeepBookUncrossed(QUOTEREC& r)
     // The best levels come with every batch, the deeper ones with the full batch only: levels the
     // new best price has passed are no longer in the market, and a side without a best price is
     // empty.
+    // Prices are floats from different batches: a level counts as passed within half the smallest
+    // tick (0.001).
+    constexpr float kHalfTick = 0.0005f;
     auto side = [](QUOTEPRICE* level, bool bids) {
         QUOTEPRICE kept[5] = {};
         if (level[0].price > 0.0f)
@@ -98,7 +101,8 @@ void KeepBookUncrossed(QUOTEREC& r)
             kept[0] = level[0];
             int n = 1;
             for (int k = 1; k < 5; ++k)
-                if (level[k].price > 0.0f && (bids ? level[k].price < level[0].price : level[k].price > level[0].price))
+                if (level[k].price > 0.0f &&
+                    (bids ? level[k].price < level[0].price - kHalfTick : level[k].price > level[0].price + kHalfTick))
                     kept[n++] = level[k];
         }
         std::memcpy(level, kept, sizeof kept);
