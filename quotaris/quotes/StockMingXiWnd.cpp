@@ -146,6 +146,13 @@ void CStockMingXiWnd::SetStock(LPCWSTR code, int market)
         Invalidate(FALSE);
 }
 
+double CStockMingXiWnd::TickChange(int32_t price1000, double prevClose)
+{
+    // A float close beside a price in thousandths differs by its rounding: a trade at the close
+    // showed as a fall of -0.00.
+    return (double)((long long)price1000 - std::llround(prevClose * 1000.0)) / 1000.0;
+}
+
 BYTE CStockMingXiWnd::TickDirection(double reference, double price)
 {
     if (reference < 0.001)
@@ -588,8 +595,6 @@ void CStockMingXiWnd::DrawBlock(CDC* dc, int block, const CRect& clip)
         dc->SetTextColor(RGB(255, 255, 255));
         s.Format(u"%02d:%02d:%02d", tick.hour, tick.minute, tick.second);
         dc->DrawText(s, &time, DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
-        // Both in thousandths: a float close beside a price in thousandths differs by its rounding,
-        // which showed a trade at the close as a fall of -0.00.
         const long long p1000 = tick.price, c1000 = std::llround(prevClose * 1000.0);
         const COLORREF colour = p1000 > c1000 ? RGB(255, 63, 64) : p1000 < c1000 ? RGB(0, 255, 0) : RGB(255, 255, 255);
         dc->SetTextColor(colour);
@@ -598,7 +603,7 @@ void CStockMingXiWnd::DrawBlock(CDC* dc, int block, const CRect& clip)
         CCommonFun::DrawNumber(dc, m_pNumberFont, nullptr, pr, 0, 0, false, value, (short)m_nDecimals, false, true,
                                false, false, nullptr);
         CRect cr(change.left, change.top + 2, change.right - 2, change.bottom);
-        CCommonFun::DrawNumber(dc, m_pNumberFont, nullptr, cr, 0, 0, true, (double)(p1000 - c1000) / 1000.0, (short)m_nDecimals, false,
+        CCommonFun::DrawNumber(dc, m_pNumberFont, nullptr, cr, 0, 0, true, TickChange(tick.price, prevClose), (short)m_nDecimals, false,
                                true, true, false, nullptr);
         dc->SelectObject(m_pNumberFont);
         dc->SetTextColor(RGB(255, 255, 0));

@@ -195,6 +195,11 @@ TEST_F(EngineTest, BarsForAWindowAreAnsweredBarsWithoutOneAreStored)
     ASSERT_EQ(1u, data.historyStored.size());
     EXPECT_EQ("600000", data.historyStored[0].second.first);
     EXPECT_TRUE(data.historyStored[0].second.second);
+    // Its record's average minute volume is in shares, as the standard batch sends it: the four
+    // stored bars of 1,000 lots over five sessions of 242 minutes.
+    const QUOTEREC* rec = engine->GetQuoteMng()->FindRecord(MARKET_SH, 1);
+    ASSERT_NE(nullptr, rec);
+    EXPECT_EQ(4 * 1000 * 100 / 1210, rec->avgMinVolume5);
 }
 
 TEST_F(EngineTest, InformationRepliesAnswerTheirRequestOrArePushedContent)
