@@ -243,6 +243,7 @@ void CMainFrameQuotes::OnMarketTable(tagMarket* table)
     if (table == nullptr)
         return;
     HandleStockList(table);
+    ReplayHeldBatches(table->market);
     // The wizard's index follows the table once the wizard is part of the frame.
     theApp.m_nMarketPending = theApp.m_nQuoteDate > 0 ? theApp.m_nQuoteDate : 1;
 }
@@ -277,7 +278,20 @@ void CMainFrameQuotes::UpdateLatestTradeTime(int32_t newest)
     }
 }
 
-void CMainFrameQuotes::ApplyBatch(WPARAM type, const BYTE* body, long long length)
+void CMainFrameQuotes::ReplayHeldBatches(uint16_t market)
+{
+    std::vector<HeldBatch> held;
+    held.swap(m_heldBatches);
+    for (HeldBatch& b : held)
+    {
+        if (b.market == market)
+            ApplyBatch(b.type, b.body.data(), (long long)b.body.size(), market);
+        else
+            m_heldBatches.push_back(std::move(b));
+    }
+}
+
+void CMainFrameQuotes::ApplyBatch(WPARAM type, const BYTE* body, long long length, uint16_t onlyMarket)
 {
     const int size = type == 101 ? FULL_SIZE : type == 102 ? STANDARD_SIZE : SHORT_SIZE;
     const long long count = length >= BATCH_HEAD ? tv::QuoteBatchCount(body) : -1;
@@ -304,10 +318,13 @@ void CMainFrameQuotes::ApplyBatch(WPARAM type, const BYTE* body, long long lengt
     uint16_t minuteOfMarket = 0;
     int cachedMinute = -1;
 
+    uint16_t heldFor = 0;
     for (long long n = 0; n < count; ++n)
     {
         const BYTE* in = records + n * size;
         const tv::QuoteRecordHead head{in};
+        if (onlyMarket != 0 && head.Market() != onlyMarket)
+            continue;
         const tv::StandardQuote standard{in};
         const tv::ShortQuote brief{in};
         const tv::FullQuote full{in};
@@ -316,7 +333,14 @@ void CMainFrameQuotes::ApplyBatch(WPARAM type, const BYTE* body, long long lengt
             continue;
         QUOTEREC* r = FindRecord(head.Market(), head.Index());
         if (r == nullptr)
+        {
+            // The market's table is not here yet (the logon's first round may come ahead of it):
+            // the batch waits for the table rather than being lost.
+            CQuoteCache* cache = GetQuoteCache(head.Market());
+            if (onlyMarket == 0 && heldFor == 0 && cache != nullptr && cache->GetCount() == 0)
+                heldFor = head.Market();
             continue;
+        }
         if (time > newest)
             newest = time;
         // The one text conversion of a record: its code, for the index test and the finance table.
@@ -529,6 +553,15 @@ void CMainFrameQuotes::ApplyBatch(WPARAM type, const BYTE* body, long long lengt
     UpdateLatestTradeTime(newest);
     if (engine != nullptr)
         engine->Unlock();
+    if (heldFor != 0)
+    {
+        if (m_heldBatches.size() >= kHeldBatchesMax)
+        {
+            QvLog("main frame: no market table for %04X yet; its oldest held quote batch is dropped", heldFor);
+            m_heldBatches.erase(m_heldBatches.begin());
+        }
+        m_heldBatches.push_back(HeldBatch{type, heldFor, std::vector<BYTE>(body, body + length)});
+    }
 }
 
 void CMainFrameQuotes::ApplyMinutes(const BYTE* body, long long length)

@@ -202,6 +202,41 @@ TEST_F(FrameQuotesTest, FullBatchesCopyTheBookAndVolumesSaturate)
 // The best levels come with every batch, the deeper ones only with the full batch: after a newer
 // best price the book keeps only the levels beyond it, in order, and a side without a best price
 // is empty (a suspended share shows no 买一 of its own).
+// The logon's first round can come ahead of a market's table (Shenzhen's is pushed, Shanghai's is
+// the reply): a batch naming a market whose table is not here waits for it and is applied when it
+// comes, its other market's records at once and only once.
+TEST_F(FrameQuotesTest, ABatchAheadOfItsMarketsTableWaitsForIt)
+{
+    frame = std::make_unique<CMainFrameQuotes>();
+    auto sz = MarketTable(SZ, {"000001", "399001"});
+    frame->OnMarketTable(reinterpret_cast<tagMarket*>(sz.data()));
+    Bytes init = Head(0x2203, 2);
+    Standard(init, SH, 0, At(93000), 3000.0f, 3010.0f, 3020.0f, 500, 80);
+    Standard(init, SZ, 1, At(93000), 9000.0f, 9010.0f, 8990.0f, 700, 90);
+    Send(102, init);
+    EXPECT_FLOAT_EQ(9000.0f, Rec(SZ, 1).prevClose);
+    // A later short record of the Shenzhen index: the replay must not take it back.
+    Bytes later = Head(0x2202, 1);
+    Short(later, SZ, 1, At(93100), 8980.0f, 800, 2);
+    Send(103, later);
+    ASSERT_EQ(8000u, Rec(SZ, 1).volume);
+
+    auto sh = MarketTable(SH, {"000001", "600000"});
+    frame->OnMarketTable(reinterpret_cast<tagMarket*>(sh.data()));
+    const QUOTEREC& x = Rec(SH, 0);
+    EXPECT_FLOAT_EQ(3000.0f, x.prevClose);
+    EXPECT_FLOAT_EQ(3020.0f, x.latest);
+    EXPECT_FLOAT_EQ(20.0f, x.change);
+    EXPECT_EQ(5000u, x.volume);
+    EXPECT_EQ(0, x.curVolume);
+    EXPECT_FLOAT_EQ(8980.0f, Rec(SZ, 1).latest);
+    EXPECT_EQ(8000u, Rec(SZ, 1).volume);
+    // Applied once: the table coming again replays nothing.
+    Rec(SH, 0).latest = 3030.0f;
+    frame->OnMarketTable(reinterpret_cast<tagMarket*>(sh.data()));
+    EXPECT_FLOAT_EQ(3030.0f, Rec(SH, 0).latest);
+}
+
 TEST_F(FrameQuotesTest, ANewerBestPriceNeverLeavesTheBookCrossed)
 {
     struct Case
