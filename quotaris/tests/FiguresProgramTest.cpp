@@ -13,6 +13,8 @@
 #include <thread>
 
 #include "panehost/PanehostDoc.h"
+#include "quotaris/analysis/ATTLineView.h"
+#include "quotaris/analysis/KLineWnd.h"
 #include "platform/Conversions.h"
 #include "platform/FileSystem.h"
 #include "platform/Handles.h"
@@ -648,6 +650,8 @@ TEST_F(FiguresProgramTest, TheIndexPanelOnTheKLinePageAndAfterAMinutePush)
     const quotesim::SimMarket& market = server->Market();
     const char16_t* rows[4] = {u"A股", u"B股", u"债券", u"基金"};
     const int kinds[4] = {1, 2, 4, 3};
+    // The status bar keeps a month of each index's day bars in the store before the chart opens.
+    ASSERT_TRUE(PumpUntil([&] { return std::filesystem::exists(PathOf("Data/Day/Sh/000001.dat")); }, 10000));
 
     for (uint16_t m : {quotesim::SIM_SH, quotesim::SIM_SZ})
     {
@@ -655,6 +659,13 @@ TEST_F(FiguresProgramTest, TheIndexPanelOnTheKLinePageAndAfterAMinutePush)
         ASSERT_NE(nullptr, index);
         SCOPED_TRACE(index->code);
         frame->ExecuteKeyboardCommand(0, m, CString(CStringA(index->code.c_str())), nullptr);
+        // Its 技术分析 tab: the index's K-line chart beside the panel.
+        auto chartOf = [&] {
+            CKLineWnd* c = UnitOf<CKLineWnd>(frame, u"DAYLINE");
+            return c != nullptr ? c : UnitOf<CKLineWnd>(frame, u"K线");
+        };
+        frame->OpenPageTab(u"大盘分析", u"技术分析");
+        qvtest::PumpMessages();
         WCHAR page[260] = {};
         frame->GetCurrentPanehostName(page, 260);
         EXPECT_EQ(CString(u"大盘分析"), CString(page));
@@ -686,6 +697,14 @@ TEST_F(FiguresProgramTest, TheIndexPanelOnTheKLinePageAndAfterAMinutePush)
             EXPECT_EQ(both.falling, cells[at + 3].value) << QvToUtf8(CString(rows[i]));
             EXPECT_NEAR(both.amount / 1e8, cells[at + 4].value, 1e-6) << QvToUtf8(CString(rows[i]));
         }
+        // The chart has the index's whole history, not the status bar's month.
+        CKLineWnd* chart = chartOf();
+        ASSERT_NE(nullptr, chart);
+        EXPECT_TRUE(chart->IsWindowVisible());
+        ASSERT_NE(nullptr, chart->GetCurView());
+        const int history = (int)market.DayBars(*index).size();
+        EXPECT_TRUE(PumpUntil([&] { return chart->GetCurView()->m_nBarCount >= history; }, 10000))
+            << chart->GetCurView()->m_nBarCount << " bars, " << history << " in the market";
         qvtest::SaveWindowPng(frame->GetSafeHwnd(), "FiguresProgram_KLineIndexPanel_" + index->code);
     }
 
