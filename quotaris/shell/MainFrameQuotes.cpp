@@ -1,5 +1,6 @@
 #include "quotaris/shell/MainFrameQuotes.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -318,7 +319,8 @@ void CMainFrameQuotes::ApplyBatch(WPARAM type, const BYTE* body, long long lengt
     uint16_t minuteOfMarket = 0;
     int cachedMinute = -1;
 
-    uint16_t heldFor = 0;
+    // The markets whose table had not come for some record of the batch (a batch may carry both).
+    std::vector<uint16_t> heldFor;
     for (long long n = 0; n < count; ++n)
     {
         const BYTE* in = records + n * size;
@@ -337,8 +339,9 @@ void CMainFrameQuotes::ApplyBatch(WPARAM type, const BYTE* body, long long lengt
             // The market's table is not here yet (the logon's first round may come ahead of it):
             // the batch waits for the table rather than being lost.
             CQuoteCache* cache = GetQuoteCache(head.Market());
-            if (onlyMarket == 0 && heldFor == 0 && cache != nullptr && cache->GetCount() == 0)
-                heldFor = head.Market();
+            if (onlyMarket == 0 && cache != nullptr && cache->GetCount() == 0 &&
+                std::find(heldFor.begin(), heldFor.end(), head.Market()) == heldFor.end())
+                heldFor.push_back(head.Market());
             continue;
         }
         if (time > newest)
@@ -553,14 +556,14 @@ void CMainFrameQuotes::ApplyBatch(WPARAM type, const BYTE* body, long long lengt
     UpdateLatestTradeTime(newest);
     if (engine != nullptr)
         engine->Unlock();
-    if (heldFor != 0)
+    for (const uint16_t market : heldFor)
     {
         if (m_heldBatches.size() >= kHeldBatchesMax)
         {
-            QvLog("main frame: no market table for %04X yet; its oldest held quote batch is dropped", heldFor);
+            QvLog("main frame: no market table for %04X yet; the oldest held quote batch is dropped", market);
             m_heldBatches.erase(m_heldBatches.begin());
         }
-        m_heldBatches.push_back(HeldBatch{type, heldFor, std::vector<BYTE>(body, body + length)});
+        m_heldBatches.push_back(HeldBatch{type, market, std::vector<BYTE>(body, body + length)});
     }
 }
 

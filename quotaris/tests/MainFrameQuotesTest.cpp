@@ -207,6 +207,21 @@ TEST_F(FrameQuotesTest, FullBatchesCopyTheBookAndVolumesSaturate)
 // comes, its other market's records at once and only once.
 TEST_F(FrameQuotesTest, ABatchAheadOfItsMarketsTableWaitsForIt)
 {
+    // Neither table yet: the batch waits for each.
+    frame = std::make_unique<CMainFrameQuotes>();
+    Bytes both = Head(0x2203, 2);
+    Standard(both, SH, 1, At(92900), 10.0f, 10.1f, 10.2f, 50, 80);
+    Standard(both, SZ, 0, At(92900), 20.0f, 20.1f, 20.2f, 60, 90);
+    Send(102, both);
+    {
+        auto sz = MarketTable(SZ, {"000001", "399001"});
+        frame->OnMarketTable(reinterpret_cast<tagMarket*>(sz.data()));
+        auto sh = MarketTable(SH, {"000001", "600000"});
+        frame->OnMarketTable(reinterpret_cast<tagMarket*>(sh.data()));
+        EXPECT_FLOAT_EQ(10.0f, Rec(SH, 1).prevClose);
+        EXPECT_FLOAT_EQ(20.0f, Rec(SZ, 0).prevClose);
+    }
+
     frame = std::make_unique<CMainFrameQuotes>();
     auto sz = MarketTable(SZ, {"000001", "399001"});
     frame->OnMarketTable(reinterpret_cast<tagMarket*>(sz.data()));
