@@ -600,6 +600,13 @@ bool CDataMng::LoadDayData(UNIKDATA*& bars, LONG& count, uint16_t market, const 
     return true;
 }
 
+// The record's average minute volume is in shares per trading minute, as the standard batch
+// sends it, while day bars hold lots: five days of 242 session minutes.
+static int32_t FiveDayMinuteShares(int64_t lots)
+{
+    return (int32_t)std::min<int64_t>(lots * 100 / 1210, INT32_MAX);
+}
+
 void CDataMng::UpdateEngineDayData(const tagRCV_HISTORY_STRUCTEx* records, int count, tagStockID stock)
 {
     if (records == nullptr || count <= 0)
@@ -630,7 +637,7 @@ void CDataMng::UpdateEngineDayData(const tagRCV_HISTORY_STRUCTEx* records, int c
         sum += result[i].volume;
     CQuoteMng* mng = CTickvaultContext::GetQuoteMng();
     if (QUOTEREC* rec = mng != nullptr ? mng->FindRecord(stock.market, stock.index) : nullptr)
-        rec->avgMinVolume5 = (int32_t)(sum / 1210);
+        rec->avgMinVolume5 = FiveDayMinuteShares(sum);
 }
 
 void CDataMng::UpdateDayData(const DAYDATA* records, int count, uint16_t market, const WCHAR* code)
@@ -667,7 +674,7 @@ LONG CDataMng::Evg5Volume(uint16_t market, const WCHAR* code)
     for (LONG i = count > 5 ? count - 5 : 0; i < count; ++i)
         sum += bars[i].volume;
     delete[] bars;
-    return (LONG)(sum / 1210);
+    return FiveDayMinuteShares(sum);
 }
 
 // --- Ticks ---

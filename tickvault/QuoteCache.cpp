@@ -161,9 +161,11 @@ void CQuoteCache::Clear()
     m_nCapacity = 0;
 }
 
+// The stored list stands in for the market only until the server's table has come: records already
+// here are newer (the logon's table and its first quote round may arrive while the loading window
+// still loads), so they are kept, and an unusable file leaves the cache as it was.
 bool CQuoteCache::Load(const CString& path)
 {
-    Clear();
     std::vector<BYTE> bytes;
     // Far more than two markets' worth of records; anything larger is not a list file.
     if (!tv::ReadFileBytes(path, bytes, 64u << 20))
@@ -175,6 +177,10 @@ bool CQuoteCache::Load(const CString& path)
         return false;
     }
     std::lock_guard<std::recursive_mutex> hold(m_lock);
+    if (m_nCount > 0) {
+        free(records);
+        return true;
+    }
     free(m_pRecords);
     m_pRecords = records;
     m_nCount = count;

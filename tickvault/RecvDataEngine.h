@@ -102,6 +102,10 @@ public:
     bool SendPushMsg(tagStockID id, bool withOrderBook);
     // The list push: every standing quote-list request hears that a batch came.
     bool SendPushMsg();
+    // The quote panels of a security (standing requests of type 18) hear that its record or the
+    // market summaries changed without a trade: the trade lists are not told, as they take the
+    // record's current hand for a new trade.
+    bool SendPanelMsg(tagStockID id);
     void SavePkData(tagStockID id, tagWXPankou record);
     tagMarket* _GetMarket(uint16_t marketWord);
     void GetMarketDate(unsigned long& sh, unsigned long& sz);

@@ -337,6 +337,8 @@ void CRecvDataEngine::OnRLineReply(const BYTE* body, size_t)
         }
         else
             std::memcpy(m_pQuoteMng->m_indexSummary, body + 127, sizeof(m_pQuoteMng->m_indexSummary));
+        // The panels read these from the record and the summaries: tell them they came.
+        SendPanelMsg(stock);
     }
     m_pHelper->OnQuoteBlock(1, body + 7);
     m_pHelper->OnQuoteBlock(3, body + 223);
@@ -571,6 +573,22 @@ bool CRecvDataEngine::SendPushMsg(tagStockID id, bool withOrderBook)
         }
         else if (bookType || type == 15 || type == 18)
             NotifyStatus(slot.hWnd, (WPARAM)type, 0, REQSTATUS_CACHED, slot.nAskIndex);
+    }
+    return any;
+}
+
+bool CRecvDataEngine::SendPanelMsg(tagStockID id)
+{
+    std::lock_guard<std::recursive_mutex> guard(m_lock);
+    bool any = false;
+    for (int i = NextStanding(-1); i >= 0; i = NextStanding(i))
+    {
+        const Slot& s = m_slots[i];
+        if (!s.inUse || s.msg.nKind != REQKIND_STANDING || s.msg.nType != 18 || s.msg.stock.market != id.market ||
+            s.msg.stock.index != id.index)
+            continue;
+        any = true;
+        NotifyStatus(s.msg.hWnd, 18, 0, REQSTATUS_CACHED, s.msg.nAskIndex);
     }
     return any;
 }

@@ -257,8 +257,12 @@ void CATTLineView::RequestEngine(bool)
         m.SetByte(24, 1);
         m.SetInt(28, m_nBarCount > 0 && m_pBars ? m_pBars[m_nBarCount - 1].date : 0);
     } else {
+        // The last days again, to catch up with the store; a store shorter than a trading year
+        // may hold only what another window asked for (the status bar keeps a month of an
+        // index): then the whole history.
+        constexpr int kStoredHistory = 250;
         m.SetByte(24, 0);
-        m.SetInt(28, m_nBarCount > 6 && m_pBars ? m_pBars[m_nBarCount - 6].date : 0);
+        m.SetInt(28, m_nBarCount >= kStoredHistory && m_pBars ? m_pBars[m_nBarCount - 6].date : 0);
     }
     kline::Request(&m);
 }

@@ -1,6 +1,7 @@
 #include "quotaris/quotes/StockMingXiWnd.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <ctime>
 #include <new>
@@ -145,6 +146,13 @@ void CStockMingXiWnd::SetStock(LPCWSTR code, int market)
         Invalidate(FALSE);
 }
 
+double CStockMingXiWnd::TickChange(int32_t price1000, double prevClose)
+{
+    // A float close beside a price in thousandths differs by its rounding: a trade at the close
+    // showed as a fall of -0.00.
+    return (double)((long long)price1000 - std::llround(prevClose * 1000.0)) / 1000.0;
+}
+
 BYTE CStockMingXiWnd::TickDirection(double reference, double price)
 {
     if (reference < 0.001)
@@ -209,7 +217,7 @@ void CStockMingXiWnd::OnTickData(const BYTE* body, long long length)
         tick.hour = (BYTE)t.tm_hour;
         tick.minute = (BYTE)t.tm_min;
         tick.second = (BYTE)t.tm_sec;
-        tick.price = (int32_t)(m_quote.latest * 1000.0);
+        tick.price = (int32_t)std::lround(m_quote.latest * 1000.0);
         tick.direction = m_nCount > 0 ? TickDirection(m_pTicks[m_nCount - 1].price, m_quote.latest * 1000.0)
                                       : TickDirection(m_quote.prevClose, m_quote.latest);
         tick.volume = m_quote.curVolume;
@@ -261,7 +269,7 @@ void CStockMingXiWnd::OnTickData(const BYTE* body, long long length)
         tick.minute = (BYTE)t.tm_min;
         tick.second = (BYTE)t.tm_sec;
         tick.direction = TickDirection(j > 0 ? PanelF32(record(j - 1) + 12) : prevClose, price);
-        tick.price = (int32_t)(price * 1000.0);
+        tick.price = (int32_t)std::lround(price * 1000.0);
         tick.volume = (int32_t)((j > 0 ? cumulative - PanelF32(record(j - 1) + 16) : cumulative) * 100.0);
         tick.deals = PanelU16(r + 24);
     }
@@ -587,7 +595,7 @@ void CStockMingXiWnd::DrawBlock(CDC* dc, int block, const CRect& clip)
         dc->SetTextColor(RGB(255, 255, 255));
         s.Format(u"%02d:%02d:%02d", tick.hour, tick.minute, tick.second);
         dc->DrawText(s, &time, DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
-        const long long p1000 = tick.price, c1000 = (long long)(prevClose * 1000.0);
+        const long long p1000 = tick.price, c1000 = std::llround(prevClose * 1000.0);
         const COLORREF colour = p1000 > c1000 ? RGB(255, 63, 64) : p1000 < c1000 ? RGB(0, 255, 0) : RGB(255, 255, 255);
         dc->SetTextColor(colour);
         const double value = tick.price / 1000.0;
@@ -595,7 +603,7 @@ void CStockMingXiWnd::DrawBlock(CDC* dc, int block, const CRect& clip)
         CCommonFun::DrawNumber(dc, m_pNumberFont, nullptr, pr, 0, 0, false, value, (short)m_nDecimals, false, true,
                                false, false, nullptr);
         CRect cr(change.left, change.top + 2, change.right - 2, change.bottom);
-        CCommonFun::DrawNumber(dc, m_pNumberFont, nullptr, cr, 0, 0, true, value - prevClose, (short)m_nDecimals, false,
+        CCommonFun::DrawNumber(dc, m_pNumberFont, nullptr, cr, 0, 0, true, TickChange(tick.price, prevClose), (short)m_nDecimals, false,
                                true, true, false, nullptr);
         dc->SelectObject(m_pNumberFont);
         dc->SetTextColor(RGB(255, 255, 0));

@@ -40,6 +40,9 @@ public:
     // A trade block of the engine (whole day, pushed notice or time-out), `length` bytes long.
     void OnTickData(const BYTE* body, long long length);
     static BYTE TickDirection(double reference, double price);
+    // A trade's change from the previous close, both in thousandths as the ticks keep prices: a
+    // trade at the close changes by 0, whatever the float close's rounding.
+    static double TickChange(int32_t price1000, double prevClose);
     void RecalcLayout();
     void UpdateScrollBar();
     void ScrollToTick(int tick);

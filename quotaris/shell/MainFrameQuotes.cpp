@@ -1,5 +1,6 @@
 #include "quotaris/shell/MainFrameQuotes.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -85,6 +86,31 @@ void UpdateSpeed(QUOTEREC& r)
 }
 
 }  // namespace
+
+void KeepBookUncrossed(QUOTEREC& r)
+{
+    // The best levels come with every batch, the deeper ones with the full batch only: levels the
+    // new best price has passed are no longer in the market, and a side without a best price is
+    // empty.
+    // Prices are floats from different batches: a level counts as passed within half the smallest
+    // tick (0.001).
+    constexpr float kHalfTick = 0.0005f;
+    auto side = [](QUOTEPRICE* level, bool bids) {
+        QUOTEPRICE kept[5] = {};
+        if (level[0].price > 0.0f)
+        {
+            kept[0] = level[0];
+            int n = 1;
+            for (int k = 1; k < 5; ++k)
+                if (level[k].price > 0.0f &&
+                    (bids ? level[k].price < level[0].price - kHalfTick : level[k].price > level[0].price + kHalfTick))
+                    kept[n++] = level[k];
+        }
+        std::memcpy(level, kept, sizeof kept);
+    };
+    side(r.bid, true);
+    side(r.ask, false);
+}
 
 void KeepRecordConsistent(QUOTEREC& r, int direction, bool sidesGiven)
 {
@@ -218,6 +244,7 @@ void CMainFrameQuotes::OnMarketTable(tagMarket* table)
     if (table == nullptr)
         return;
     HandleStockList(table);
+    ReplayHeldBatches(table->market);
     // The wizard's index follows the table once the wizard is part of the frame.
     theApp.m_nMarketPending = theApp.m_nQuoteDate > 0 ? theApp.m_nQuoteDate : 1;
 }
@@ -252,7 +279,20 @@ void CMainFrameQuotes::UpdateLatestTradeTime(int32_t newest)
     }
 }
 
-void CMainFrameQuotes::ApplyBatch(WPARAM type, const BYTE* body, long long length)
+void CMainFrameQuotes::ReplayHeldBatches(uint16_t market)
+{
+    std::vector<HeldBatch> held;
+    held.swap(m_heldBatches);
+    for (HeldBatch& b : held)
+    {
+        if (b.market == market)
+            ApplyBatch(b.type, b.body.data(), (long long)b.body.size(), market);
+        else
+            m_heldBatches.push_back(std::move(b));
+    }
+}
+
+void CMainFrameQuotes::ApplyBatch(WPARAM type, const BYTE* body, long long length, uint16_t onlyMarket)
 {
     const int size = type == 101 ? FULL_SIZE : type == 102 ? STANDARD_SIZE : SHORT_SIZE;
     const long long count = length >= BATCH_HEAD ? tv::QuoteBatchCount(body) : -1;
@@ -279,10 +319,14 @@ void CMainFrameQuotes::ApplyBatch(WPARAM type, const BYTE* body, long long lengt
     uint16_t minuteOfMarket = 0;
     int cachedMinute = -1;
 
+    // The markets whose table had not come for some record of the batch (a batch may carry both).
+    std::vector<uint16_t> heldFor;
     for (long long n = 0; n < count; ++n)
     {
         const BYTE* in = records + n * size;
         const tv::QuoteRecordHead head{in};
+        if (onlyMarket != 0 && head.Market() != onlyMarket)
+            continue;
         const tv::StandardQuote standard{in};
         const tv::ShortQuote brief{in};
         const tv::FullQuote full{in};
@@ -291,7 +335,15 @@ void CMainFrameQuotes::ApplyBatch(WPARAM type, const BYTE* body, long long lengt
             continue;
         QUOTEREC* r = FindRecord(head.Market(), head.Index());
         if (r == nullptr)
+        {
+            // The market's table is not here yet (the logon's first round may come ahead of it):
+            // the batch waits for the table rather than being lost.
+            CQuoteCache* cache = GetQuoteCache(head.Market());
+            if (onlyMarket == 0 && cache != nullptr && cache->GetCount() == 0 &&
+                std::find(heldFor.begin(), heldFor.end(), head.Market()) == heldFor.end())
+                heldFor.push_back(head.Market());
             continue;
+        }
         if (time > newest)
             newest = time;
         // The one text conversion of a record: its code, for the index test and the finance table.
@@ -299,6 +351,10 @@ void CMainFrameQuotes::ApplyBatch(WPARAM type, const BYTE* body, long long lengt
         const bool index = CCommonFun::IsZhiShu(r->market, code);
         float receivedVolume = 0;
         BYTE direction = 0;
+        // The first figures of a record that knew neither its close nor a volume are the day so
+        // far, not a trade: no current hand, no side for the whole volume.
+        const bool firstOfDay = r->prevClose == 0.0f && r->volume == 0;
+        const int32_t outerBefore = r->outerVolume, innerBefore = r->innerVolume;
 
         if (type == 102)
         {
@@ -374,9 +430,11 @@ void CMainFrameQuotes::ApplyBatch(WPARAM type, const BYTE* body, long long lengt
             receivedVolume = full.VolumeLots();
         }
 
+        KeepBookUncrossed(*r);
+
         // Volume in shares (an index counts in tens); the current hand is what this update added.
         const double factor = index ? 10.0 : 100.0;
-        r->curVolume = SaturateI32((double)receivedVolume * factor - (double)r->volume);
+        r->curVolume = firstOfDay ? 0 : SaturateI32((double)receivedVolume * factor - (double)r->volume);
         r->volume = SaturateU32((double)receivedVolume * factor);
 
         if (type == 102)
@@ -423,7 +481,8 @@ void CMainFrameQuotes::ApplyBatch(WPARAM type, const BYTE* body, long long lengt
             r->change = r->prevClose != 0.0f ? r->latest - r->prevClose : 0.0f;
             r->changeRatio = OverClose(r->change, r->prevClose);
         }
-        KeepRecordConsistent(*r, type == 103 ? brief.Direction() : type == 101 ? full.DealBytes()[2] : 0, type == 102);
+        KeepRecordConsistent(*r, firstOfDay ? 0 : type == 103 ? brief.Direction() : type == 101 ? full.DealBytes()[2] : 0,
+                             type == 102);
         r->amplitude = OverClose((double)r->high - r->low, r->prevClose);
 
         if (time != minuteOfTime || r->market != minuteOfMarket)
@@ -454,7 +513,8 @@ void CMainFrameQuotes::ApplyBatch(WPARAM type, const BYTE* body, long long lengt
             const tagStockID id{r->market, r->index};
             if (type != 101)
             {
-                if (r->curVolume > 0)
+                // Sides the server gave later than the volume are news to the panels too.
+                if (r->curVolume > 0 || firstOfDay || r->outerVolume != outerBefore || r->innerVolume != innerBefore)
                     engine->SendPushMsg(id, false);
             }
             else
@@ -496,6 +556,15 @@ void CMainFrameQuotes::ApplyBatch(WPARAM type, const BYTE* body, long long lengt
     UpdateLatestTradeTime(newest);
     if (engine != nullptr)
         engine->Unlock();
+    for (const uint16_t market : heldFor)
+    {
+        if (m_heldBatches.size() >= kHeldBatchesMax)
+        {
+            QvLog("main frame: no market table for %04X yet; the oldest held quote batch is dropped", market);
+            m_heldBatches.erase(m_heldBatches.begin());
+        }
+        m_heldBatches.push_back(HeldBatch{type, market, std::vector<BYTE>(body, body + length)});
+    }
 }
 
 void CMainFrameQuotes::ApplyMinutes(const BYTE* body, long long length)
@@ -518,6 +587,10 @@ void CMainFrameQuotes::ApplyMinutes(const BYTE* body, long long length)
     const BYTE* last = records + (count - 1) * MINUTE_SIZE;
     r->latest = tv::Snapshot{last}.Price();
     KeepRecordConsistent(*r, 0, false);
+    // The change follows the price it is of.
+    r->change = r->prevClose != 0.0f ? r->latest - r->prevClose : 0.0f;
+    r->changeRatio = OverClose(r->change, r->prevClose);
+    r->amplitude = OverClose((double)r->high - r->low, r->prevClose);
     if (theApp.m_nQuoteDate == 0)
         UpdateLatestTradeTime(tv::Snapshot{last}.Time());
 

@@ -4,6 +4,8 @@
 // quote cache with the figures the lists show, the up/flat/down counters, the ranking tables,
 // the sorted insertion of the screening code and the ticker's short updates. The main frame
 // derives from it; every body is read only as far as the engine says it reaches.
+#include <vector>
+
 #include "platform/Collections.h"
 #include "tickvault/QuoteMng.h"
 #include "tickvault/QuoteRecords.h"
@@ -79,10 +81,22 @@ public:
     virtual void OnMarketTableApplied() {}
 
 protected:
-    void ApplyBatch(WPARAM type, const BYTE* body, long long length);
+    // onlyMarket: a held batch replayed for the market whose table came (0: every record).
+    void ApplyBatch(WPARAM type, const BYTE* body, long long length, uint16_t onlyMarket = 0);
+    void ReplayHeldBatches(uint16_t market);
     void ApplyMinutes(const BYTE* body, long long length);
     void ApplyRanking(const BYTE* body, long long length);
     void UpdateLatestTradeTime(int32_t newest);
+
+    // Quote batches that came before their market's table, oldest first.
+    struct HeldBatch
+    {
+        WPARAM type;
+        uint16_t market;
+        std::vector<BYTE> body;
+    };
+    static constexpr size_t kHeldBatchesMax = 16;
+    std::vector<HeldBatch> m_heldBatches;
 };
 
 // The floats of the feed as 32-bit counts: truncated, and held at the ends of the range.
@@ -91,3 +105,5 @@ int32_t SaturateI32(double value);
 // After any writer: outer + inner = volume (unless a standard record gave both sides; what was
 // added goes to the latest trade's side, 1 outer, 2 inner, else half each) and low <= latest <= high.
 void KeepRecordConsistent(QUOTEREC& r, int direction, bool sidesGiven);
+// No level of a side lies at or beyond its best price; an empty best price empties the side.
+void KeepBookUncrossed(QUOTEREC& r);

@@ -333,6 +333,15 @@ TEST_F(SignalDayTest, OnePassPostsOneAlertStoresTheDayAndAStoppedPassStoresNothi
     }
     EXPECT_EQ(expected.IsEmpty() ? 0 : 1, alerts);
     EXPECT_EQ(expected, text);
+    // The day bars the pass stored set each record's average minute volume, in shares as the
+    // standard batch sends it.
+    for (const std::string& code : codes)
+    {
+        const quotesim::SimStock* s = server->Market().FindCode(quotesim::SIM_SH, code);
+        QUOTEREC rec;
+        ASSERT_TRUE(s != nullptr && frame->GetRecord(MARKET_SH, CString(code.c_str()), rec, false)) << code;
+        EXPECT_EQ(server->Market().AvgMinuteVolume(*s), rec.avgMinVolume5) << code;
+    }
     EXPECT_NE(std::string::npos, Sys().find("SigCheckQVMMDate=20261214")) << Sys();
     EXPECT_LT(thread->m_nLongestDeliveryUs, 1000000);
     RecordProperty("longest_delivery_us", (int)thread->m_nLongestDeliveryUs);

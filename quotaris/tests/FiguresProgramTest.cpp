@@ -13,6 +13,8 @@
 #include <thread>
 
 #include "panehost/PanehostDoc.h"
+#include "quotaris/analysis/ATTLineView.h"
+#include "quotaris/analysis/KLineWnd.h"
 #include "platform/Conversions.h"
 #include "platform/FileSystem.h"
 #include "platform/Handles.h"
@@ -86,7 +88,7 @@ double PanelValue(CStockQuoteWnd* panel, int band, const char16_t* label)
 struct Expected
 {
     double prev = 0, latest = 0, high = 0, low = 0, lots = 0, amount = 0, outerLots = 0, innerLots = 0;
-    double avgShares = 0;  // per trading minute of the five days before
+    double avgShares = 0;  // per trading minute (242 a session) of the five days before
 };
 
 Expected Work(const quotesim::SimMarket& market, const quotesim::SimStock& s, int minute)
@@ -110,7 +112,7 @@ Expected Work(const quotesim::SimMarket& market, const quotesim::SimStock& s, in
     double five = 0;
     for (size_t d = days.size() - 5; d < days.size(); ++d)
         five += days[d].volume;
-    e.avgShares = std::round(five / 5 / 240 * 100);
+    e.avgShares = std::floor(five * 100 / 1210);
     return e;
 }
 
@@ -248,20 +250,25 @@ TEST_F(FiguresProgramTest, EveryShownFigureOfAShareAndTheShanghaiIndexComesFromT
     ASSERT_EQ(CStockQuoteWnd::LAYOUT_INDEX, panel->GetLayoutClass());
     int rising = 0, flat = 0, falling = 0, aRising = 0;
     double aAmount = 0;
-    for (const quotesim::SimStock& s : market.Stocks(quotesim::SIM_SH))
-    {
-        if (s.kind == 0)
-            continue;
-        const auto t = market.Trades(s, 60);
-        const float prev = market.PrevClose(s);
-        const float latest = t.empty() ? prev : t.back().price;
-        (latest > prev ? rising : latest < prev ? falling : flat) += 1;
-        if (s.kind == 1)
+    // 沪市 counts Shanghai's securities; the A股 row is the 沪深A股 list, both markets. Without a
+    // previous close a security has no change: flat.
+    for (uint16_t m : {quotesim::SIM_SH, quotesim::SIM_SZ})
+        for (const quotesim::SimStock& s : market.Stocks(m))
         {
-            aRising += latest > prev;
-            aAmount += t.empty() ? 0 : t.back().amount;
+            if (s.kind == 0)
+                continue;
+            const auto t = market.Trades(s, 60);
+            const float prev = market.PrevClose(s);
+            const float latest = t.empty() ? prev : t.back().price;
+            const bool up = prev > 0 && latest > prev, down = prev > 0 && latest < prev;
+            if (m == quotesim::SIM_SH)
+                (up ? rising : down ? falling : flat) += 1;
+            if (s.kind == 1)
+            {
+                aRising += up;
+                aAmount += t.empty() ? 0 : t.back().amount;
+            }
         }
-    }
     server->PushRound();
     auto summary = [&](int column) {
         std::vector<CStockQuoteWnd::Cell> cells;
@@ -456,4 +463,276 @@ TEST_F(FiguresProgramTest, EveryBatchLeavesTheRecordsAddingUpAndAnUnknownCloseSh
     ASSERT_TRUE(CStatusWnd::IndexChange(*indexRec, change, percent));
     EXPECT_NEAR(latest - prev, change, 1e-2);
     EXPECT_NEAR((latest - prev) / prev * 100, percent, 1e-3);
+}
+
+namespace {
+
+// A trace push (new snapshots of a security whose book was asked for), as the server sends it:
+// type, status, ask index, the security, a count and 28-byte records.
+std::string TraceBody(const quotesim::SimStock& s, const std::vector<quotesim::SimTrade>& snaps)
+{
+    std::string b;
+    auto put = [&b](const void* p, size_t n) { b.append(static_cast<const char*>(p), n); };
+    const uint16_t type = 0x2704;
+    const uint8_t status = 1;
+    const int32_t ask = 0, count = (int32_t)snaps.size();
+    put(&type, 2);
+    put(&status, 1);
+    put(&ask, 4);
+    put(&s.market, 2);
+    put(&s.index, 2);
+    put(&count, 4);
+    for (const quotesim::SimTrade& t : snaps)
+    {
+        const uint8_t pad = 0;
+        put(&t.time, 4);
+        put(&t.bidVolume, 4);
+        put(&t.askVolume, 4);
+        put(&t.price, 4);
+        put(&t.volume, 4);
+        put(&t.amount, 4);
+        put(&t.deals, 2);
+        put(&t.direction, 1);
+        put(&pad, 1);
+    }
+    return b;
+}
+
+CStockQuoteWnd* IndexPanel(CMainFrame* frame)
+{
+    for (const char16_t* name : {u"报价", u"RIGHTQUOTE"})
+        if (auto* panel = UnitOf<CStockQuoteWnd>(frame, name))
+            return panel;
+    return nullptr;
+}
+
+// The right-aligned texts of the index panel's summary band: rising, flat, falling.
+std::string SummaryText(CStockQuoteWnd* panel, int column)
+{
+    std::vector<CStockQuoteWnd::Cell> cells;
+    panel->CollectCells(1, cells);
+    int k = 0;
+    for (const CStockQuoteWnd::Cell& c : cells)
+        if (c.align == DT_RIGHT && ++k == column)
+            return QvToUtf8(c.text);
+    return std::string();
+}
+
+// Rising, flat and falling of quotesim's securities at a minute (no previous close: flat), with
+// the amount, over one market (or both, market 0) and one kind (-1: all but the indexes).
+struct Counts
+{
+    int rising = 0, flat = 0, falling = 0;
+    double amount = 0;
+};
+Counts CountMarket(const quotesim::SimMarket& market, uint16_t only, int kind, int minute)
+{
+    Counts c;
+    for (uint16_t m : {quotesim::SIM_SH, quotesim::SIM_SZ})
+        for (const quotesim::SimStock& s : market.Stocks(m))
+        {
+            if (s.kind == 0 || (only != 0 && m != only) || (kind >= 0 && s.kind != kind))
+                continue;
+            const auto t = market.Trades(s, minute);
+            const float prev = market.PrevClose(s);
+            const float latest = t.empty() ? prev : t.back().price;
+            (prev > 0 && latest > prev ? c.rising : prev > 0 && latest < prev ? c.falling : c.flat) += 1;
+            c.amount += t.empty() ? 0 : t.back().amount;
+        }
+    return c;
+}
+
+}  // namespace
+
+// The first seconds after a logon in a fresh program folder, before quotesim pushes anything but
+// the logon's own first round: that round reaches every index record although the loading window
+// loads the (absent) stored lists meanwhile, and no record turns the day's volume into one trade;
+// the status bar's 上证 group shows its change. The start page's quote panel shows the share's
+// 外盘/内盘 as quotesim's frames carry them, and, once the page's K-line has stored the day bars
+// (which set the average minute volume) and a short batch of the next minute came, 量比 by the
+// five days' average in shares.
+TEST_F(FiguresProgramTest, TheFirstSecondsAfterALogonInAFreshFolder)
+{
+    ASSERT_FALSE(std::filesystem::exists(PathOf("Data/List/sh.dat")));
+    const char* argv[] = {"Quotaris", "--guest"};
+    theApp.SetCommandLine(2, const_cast<char**>(argv));
+    ASSERT_TRUE(theApp.InitInstance());
+    auto* frame = DYNAMIC_DOWNCAST(CMainFrame, theApp.m_pMainWnd);
+    ASSERT_NE(nullptr, frame);
+    frame->SetWindowPos(nullptr, 0, 0, 1920, 1080, SWP_NOZORDER);
+    frame->RecalcLayout();
+    const quotesim::SimMarket& market = server->Market();
+    // The logon's first round: quotesim's first push after the logon carries it.
+    server->PushRound();
+
+    // Every index of both markets from the logon's round.
+    for (uint16_t m : {quotesim::SIM_SH, quotesim::SIM_SZ})
+        for (const quotesim::SimStock& s : market.Stocks(m))
+        {
+            if (s.kind != 0)
+                continue;
+            SCOPED_TRACE(s.code);
+            const Expected x = Work(market, s, 60);
+            QUOTEREC* r = nullptr;
+            ASSERT_TRUE(PumpUntil(
+                [&] {
+                    r = frame->FindRecord(s.market, s.index);
+                    return r != nullptr && r->prevClose != 0.0f;
+                },
+                5000));
+            EXPECT_NEAR(x.prev, r->prevClose, 1e-2);
+            EXPECT_NEAR(x.latest, r->latest, 1e-2);
+            EXPECT_NEAR(x.high, r->high, 1e-2);
+            EXPECT_NEAR(x.low, r->low, 1e-2);
+            EXPECT_NEAR((x.latest - x.prev) / x.prev, r->changeRatio, 1e-6);
+            EXPECT_EQ(0, r->curVolume) << "the day's volume is no trade";
+        }
+    const quotesim::SimStock* index = market.FindCode(quotesim::SIM_SH, "000001");
+    const Expected x = Work(market, *index, 60);
+    double change = 0, percent = 0;
+    const CStatusWnd::IndexGroup& group = frame->GetStatusBar().m_groups[0];
+    ASSERT_NE(nullptr, group.pRecord);
+    EXPECT_TRUE(CStatusWnd::IndexChange(*group.pRecord, change, percent));
+    EXPECT_NEAR(x.latest - x.prev, change, 1e-2);
+    EXPECT_NEAR((x.latest - x.prev) / x.prev * 100, percent, 1e-3);
+
+    // The start page's quote panel and its share.
+    auto* panel = UnitOf<CStockQuoteWnd>(frame, u"报价");
+    ASSERT_NE(nullptr, panel);
+    const quotesim::SimStock* share = market.FindCode(panel->GetMarket(), QvToUtf8(panel->GetCode()));
+    ASSERT_NE(nullptr, share);
+    ASSERT_NE(0, share->kind);
+    SCOPED_TRACE(share->code);
+    const Expected e = Work(market, *share, 60);
+    ASSERT_TRUE(PumpUntil(
+        [&] {
+            panel->Invalidate();
+            return panel->IsRecordValid() && PanelValue(panel, 4, u"外盘") == e.outerLots &&
+                   PanelValue(panel, 4, u"内盘") == e.innerLots;
+        },
+        5000))
+        << PanelValue(panel, 4, u"外盘") << "/" << PanelValue(panel, 4, u"内盘") << " shown, " << e.outerLots << "/"
+        << e.innerLots << " sent";
+
+    // The K-line's day bars stored, a short batch of minute 61.
+    const std::string folder = share->market == quotesim::SIM_SH ? "Sh" : "Sz";
+    ASSERT_TRUE(PumpUntil([&] { return std::filesystem::exists(PathOf("Data/Day/" + folder + "/" + share->code + ".dat")); },
+                          10000));
+    PumpUntil([] { return false; }, 300);
+    sim.Push(0x2202, server->ShortBatch(share->market, 61, 0, -1));
+    const Expected e61 = Work(market, *share, 61);
+    const double volumeRatio = e61.lots * 100 / (62 * e61.avgShares);
+    EXPECT_GT(volumeRatio, 0.2);
+    EXPECT_LT(volumeRatio, 5.0);
+    EXPECT_TRUE(PumpUntil(
+        [&] {
+            panel->Invalidate();
+            return panel->IsRecordValid() && PanelValue(panel, 4, u"总手") == e61.lots;
+        },
+        5000));
+    EXPECT_NEAR(volumeRatio, PanelValue(panel, 4, u"量比"), 1e-3);
+    qvtest::SaveWindowPng(frame->GetSafeHwnd(), "FiguresProgram_FirstSeconds");
+}
+
+// The index panel on the K-line page (大盘分析) of the Shanghai index, then of the Shenzhen one:
+// 涨/平/跌 of its own market and the 沪深 table of A股, B股, 债券 and 基金, from the summary block
+// the panel's reply stored, before any push; then minute 61's snapshots pushed for the index move
+// its latest price, and its change and ratio follow.
+TEST_F(FiguresProgramTest, TheIndexPanelOnTheKLinePageAndAfterAMinutePush)
+{
+    const char* argv[] = {"Quotaris", "--guest"};
+    theApp.SetCommandLine(2, const_cast<char**>(argv));
+    ASSERT_TRUE(theApp.InitInstance());
+    auto* frame = DYNAMIC_DOWNCAST(CMainFrame, theApp.m_pMainWnd);
+    ASSERT_NE(nullptr, frame);
+    frame->SetWindowPos(nullptr, 0, 0, 1920, 1080, SWP_NOZORDER);
+    frame->RecalcLayout();
+    const quotesim::SimMarket& market = server->Market();
+    const char16_t* rows[4] = {u"A股", u"B股", u"债券", u"基金"};
+    const int kinds[4] = {1, 2, 4, 3};
+    // The status bar keeps a month of each index's day bars in the store before the chart opens.
+    ASSERT_TRUE(PumpUntil([&] { return std::filesystem::exists(PathOf("Data/Day/Sh/000001.dat")); }, 10000));
+
+    for (uint16_t m : {quotesim::SIM_SH, quotesim::SIM_SZ})
+    {
+        const quotesim::SimStock* index = market.FindCode(m, m == quotesim::SIM_SH ? "000001" : "399001");
+        ASSERT_NE(nullptr, index);
+        SCOPED_TRACE(index->code);
+        frame->ExecuteKeyboardCommand(0, m, CString(CStringA(index->code.c_str())), nullptr);
+        // Its 技术分析 tab: the index's K-line chart beside the panel.
+        auto chartOf = [&] {
+            CKLineWnd* c = UnitOf<CKLineWnd>(frame, u"DAYLINE");
+            return c != nullptr ? c : UnitOf<CKLineWnd>(frame, u"K线");
+        };
+        frame->OpenPageTab(u"大盘分析", u"技术分析");
+        qvtest::PumpMessages();
+        WCHAR page[260] = {};
+        frame->GetCurrentPanehostName(page, 260);
+        EXPECT_EQ(CString(u"大盘分析"), CString(page));
+        CStockQuoteWnd* panel = IndexPanel(frame);
+        ASSERT_NE(nullptr, panel);
+        ASSERT_EQ(CStockQuoteWnd::LAYOUT_INDEX, panel->GetLayoutClass());
+        const Counts own = CountMarket(market, m, -1, 60);
+        EXPECT_TRUE(PumpUntil(
+            [&] {
+                panel->Invalidate();
+                return panel->IsRecordValid() && SummaryText(panel, 1) == std::to_string(own.rising);
+            },
+            5000))
+            << SummaryText(panel, 1) << " rising shown, " << own.rising << " in the market";
+        EXPECT_EQ(std::to_string(own.flat), SummaryText(panel, 2));
+        EXPECT_EQ(std::to_string(own.falling), SummaryText(panel, 3));
+        std::vector<CStockQuoteWnd::Cell> cells;
+        panel->CollectCells(4, cells);
+        for (int i = 0; i < 4; ++i)
+        {
+            const Counts both = CountMarket(market, 0, kinds[i], 60);
+            size_t at = cells.size();
+            for (size_t k = 0; k < cells.size(); ++k)
+                if (!cells[k].number && cells[k].text == CString(rows[i]))
+                    at = k;
+            ASSERT_LT(at + 4, cells.size()) << QvToUtf8(CString(rows[i]));
+            EXPECT_EQ(both.rising, cells[at + 1].value) << QvToUtf8(CString(rows[i]));
+            EXPECT_EQ(both.flat, cells[at + 2].value) << QvToUtf8(CString(rows[i]));
+            EXPECT_EQ(both.falling, cells[at + 3].value) << QvToUtf8(CString(rows[i]));
+            EXPECT_NEAR(both.amount / 1e8, cells[at + 4].value, 1e-6) << QvToUtf8(CString(rows[i]));
+        }
+        // The chart has the index's whole history, not the status bar's month.
+        CKLineWnd* chart = chartOf();
+        ASSERT_NE(nullptr, chart);
+        EXPECT_TRUE(chart->IsWindowVisible());
+        ASSERT_NE(nullptr, chart->GetCurView());
+        const int history = (int)market.DayBars(*index).size();
+        EXPECT_TRUE(PumpUntil([&] { return chart->GetCurView()->m_nBarCount >= history; }, 10000))
+            << chart->GetCurView()->m_nBarCount << " bars, " << history << " in the market";
+        qvtest::SaveWindowPng(frame->GetSafeHwnd(), "FiguresProgram_KLineIndexPanel_" + index->code);
+    }
+
+    // Minute 61's snapshots of the Shanghai index, pushed: the record's price, change and ratio,
+    // and the panel's 涨跌 and 涨幅.
+    const quotesim::SimStock* index = market.FindCode(quotesim::SIM_SH, "000001");
+    frame->ExecuteKeyboardCommand(0, quotesim::SIM_SH, u"000001", nullptr);
+    CStockQuoteWnd* panel = IndexPanel(frame);
+    ASSERT_NE(nullptr, panel);
+    const auto snaps = market.Snapshots(*index, 61);
+    ASSERT_GT(snaps.size(), 20u);
+    // The session's clock moves on: what the page asks for again is of minute 61 too.
+    server->FixMinute(61);
+    PumpUntil([] { return false; }, 500);
+    sim.Push(0x2704, TraceBody(*index, std::vector<quotesim::SimTrade>(snaps.end() - 20, snaps.end())));
+    const double prev = market.PrevClose(*index), latest = market.PriceAt(*index, 61);
+    ASSERT_NE(market.PriceAt(*index, 60), latest);
+    QUOTEREC* r = frame->FindRecord(index->market, index->index);
+    ASSERT_NE(nullptr, r);
+    ASSERT_TRUE(PumpUntil([&] { return std::abs(r->latest - latest) < 1e-3; }, 5000)) << r->latest << " held";
+    EXPECT_NEAR(latest - prev, r->change, 1e-2);
+    EXPECT_NEAR((latest - prev) / prev, r->changeRatio, 1e-6);
+    EXPECT_TRUE(PumpUntil(
+        [&] {
+            panel->Invalidate();
+            return panel->IsRecordValid() && std::abs(PanelValue(panel, 2, u"现价") - latest) < 1e-3;
+        },
+        5000));
+    EXPECT_NEAR(latest - prev, PanelValue(panel, 2, u"涨跌"), 1e-2);
+    EXPECT_NEAR((latest - prev) / prev * 100, PanelValue(panel, 2, u"涨幅"), 1e-2);
 }

@@ -84,14 +84,25 @@ TEST_F(KLineTest, ASecurityAsksForExRightsTheStandingQuoteAndBarsFromTheRightDat
     }
 }
 
-TEST_F(KLineTest, ADayChartOfSevenBarsAsksFromItsSecondBarAndTheStandingQuoteIsRenewed)
+// A store of a trading year or more is caught up from its sixth bar from the end; a shorter one
+// (the status bar keeps just a month of an index) gets the whole history asked for.
+TEST_F(KLineTest, ADayChartAsksFromItsSixthLastBarOrForTheWholeHistoryAndTheStandingQuoteIsRenewed)
 {
-    WriteDays(u"600000", 7);
+    WriteDays(u"600001", 249);
     MakeUnit();
     theApp.m_bConnected = 1;
+    unit->SetStock(u"600001", MARKET_SH);
+    ASSERT_EQ(249, Main()->m_nBarCount);
+    requests.clear();
+    Main()->RequestEngine();
+    ASSERT_EQ(4u, requests.size());
+    EXPECT_EQ(2, requests[3].type);
+    EXPECT_EQ(0, requests[3].fromDate);
+
+    WriteDays(u"600000", 250);
     unit->SetStock(u"600000", MARKET_SH);
-    ASSERT_EQ(7, Main()->m_nBarCount);
-    const int second = Main()->m_pBars[1].date;
+    ASSERT_EQ(250, Main()->m_nBarCount);
+    const int sixthLast = Main()->m_pBars[244].date;
     const int oldAsk = Main()->m_nPushAsk;
     ASSERT_NE(-1, oldAsk);
     requests.clear();
@@ -102,7 +113,7 @@ TEST_F(KLineTest, ADayChartOfSevenBarsAsksFromItsSecondBarAndTheStandingQuoteIsR
     EXPECT_EQ(oldAsk, requests[1].window);
     EXPECT_EQ(2, requests[3].type);
     EXPECT_EQ(0, requests[3].byteFlag);
-    EXPECT_EQ(second, requests[3].fromDate);
+    EXPECT_EQ(sixthLast, requests[3].fromDate);
 }
 
 TEST_F(KLineTest, F8WalksThePeriodsAndTheTwoPeriodMessagesDifferOnTheSamePeriod)

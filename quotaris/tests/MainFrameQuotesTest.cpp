@@ -2,6 +2,7 @@
 // full) into the quote cache with the derived figures, the up/flat/down counters, pushed minutes,
 // the ranking tables by their block map, and the sorted insertion. Every body is byte-built here
 // and read only as far as its stated length; a body that does not fit is dropped.
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -114,7 +115,7 @@ TEST_F(FrameQuotesTest, StandardBatchesFillTheRecordsAndTheCounters)
     EXPECT_FLOAT_EQ(11.0f, a.latest);
     EXPECT_FLOAT_EQ(10.0f, a.prevClose);
     EXPECT_EQ(123450u, a.volume);
-    EXPECT_EQ(123450, a.curVolume);
+    EXPECT_EQ(0, a.curVolume);  // a record's first figures are the day so far, not a trade
     EXPECT_FLOAT_EQ(1.0f, a.change);
     EXPECT_FLOAT_EQ(0.1f, a.changeRatio);
     EXPECT_FLOAT_EQ(0.2f, a.amplitude);
@@ -146,6 +147,8 @@ TEST_F(FrameQuotesTest, StandardBatchesFillTheRecordsAndTheCounters)
 
 TEST_F(FrameQuotesTest, ShortBatchesKeepRunningFiguresAndSplitUndirectedHands)
 {
+    // The first figures of a record that knew neither its close nor a volume are the day so far:
+    // no trade of the whole volume, and no side for it (half each).
     Bytes first = Head(0x2202, 1);
     Short(first, SH, 1, At(93100), 10.0f, 10, 1);
     Send(103, first);
@@ -153,7 +156,10 @@ TEST_F(FrameQuotesTest, ShortBatchesKeepRunningFiguresAndSplitUndirectedHands)
     EXPECT_FLOAT_EQ(10.0f, r.open);
     EXPECT_FLOAT_EQ(10.0f, r.high);
     EXPECT_FLOAT_EQ(10.0f, r.low);
-    EXPECT_EQ(1000, r.outerVolume);
+    EXPECT_EQ(1000u, r.volume);
+    EXPECT_EQ(0, r.curVolume);
+    EXPECT_EQ(500, r.outerVolume);
+    EXPECT_EQ(500, r.innerVolume);
     EXPECT_EQ(1, r.direction);
     EXPECT_EQ(5, r.mainForceState);
     EXPECT_EQ(7, r.dealCount);
@@ -163,8 +169,8 @@ TEST_F(FrameQuotesTest, ShortBatchesKeepRunningFiguresAndSplitUndirectedHands)
     Short(second, SH, 1, At(93200), 9.5f, 10.0f + 9.0f / 128, 0);  // 1007.03 shares
     Send(103, second);
     EXPECT_EQ(7, r.curVolume);
-    EXPECT_EQ(1003, r.outerVolume);
-    EXPECT_EQ(4, r.innerVolume);
+    EXPECT_EQ(503, r.outerVolume);
+    EXPECT_EQ(504, r.innerVolume);
     EXPECT_FLOAT_EQ(10.0f, r.high);
     EXPECT_FLOAT_EQ(9.5f, r.low);
     // A short record carries no previous close: with none, ratio and amplitude stay 0.
@@ -191,6 +197,105 @@ TEST_F(FrameQuotesTest, FullBatchesCopyTheBookAndVolumesSaturate)
     EXPECT_EQ(9, r.dealCount);
     // Full batches leave the counters alone.
     EXPECT_EQ(0, Counter(frame->m_UpDownSZ, 56));
+}
+
+// The best levels come with every batch, the deeper ones only with the full batch: after a newer
+// best price the book keeps only the levels beyond it, in order, and a side without a best price
+// is empty (a suspended share shows no 买一 of its own).
+// The logon's first round can come ahead of a market's table (Shenzhen's is pushed, Shanghai's is
+// the reply): a batch naming a market whose table is not here waits for it and is applied when it
+// comes, its other market's records at once and only once.
+TEST_F(FrameQuotesTest, ABatchAheadOfItsMarketsTableWaitsForIt)
+{
+    // Neither table yet: the batch waits for each.
+    frame = std::make_unique<CMainFrameQuotes>();
+    Bytes both = Head(0x2203, 2);
+    Standard(both, SH, 1, At(92900), 10.0f, 10.1f, 10.2f, 50, 80);
+    Standard(both, SZ, 0, At(92900), 20.0f, 20.1f, 20.2f, 60, 90);
+    Send(102, both);
+    {
+        auto sz = MarketTable(SZ, {"000001", "399001"});
+        frame->OnMarketTable(reinterpret_cast<tagMarket*>(sz.data()));
+        auto sh = MarketTable(SH, {"000001", "600000"});
+        frame->OnMarketTable(reinterpret_cast<tagMarket*>(sh.data()));
+        EXPECT_FLOAT_EQ(10.0f, Rec(SH, 1).prevClose);
+        EXPECT_FLOAT_EQ(20.0f, Rec(SZ, 0).prevClose);
+    }
+
+    frame = std::make_unique<CMainFrameQuotes>();
+    auto sz = MarketTable(SZ, {"000001", "399001"});
+    frame->OnMarketTable(reinterpret_cast<tagMarket*>(sz.data()));
+    Bytes init = Head(0x2203, 2);
+    Standard(init, SH, 0, At(93000), 3000.0f, 3010.0f, 3020.0f, 500, 80);
+    Standard(init, SZ, 1, At(93000), 9000.0f, 9010.0f, 8990.0f, 700, 90);
+    Send(102, init);
+    EXPECT_FLOAT_EQ(9000.0f, Rec(SZ, 1).prevClose);
+    // A later short record of the Shenzhen index: the replay must not take it back.
+    Bytes later = Head(0x2202, 1);
+    Short(later, SZ, 1, At(93100), 8980.0f, 800, 2);
+    Send(103, later);
+    ASSERT_EQ(8000u, Rec(SZ, 1).volume);
+
+    auto sh = MarketTable(SH, {"000001", "600000"});
+    frame->OnMarketTable(reinterpret_cast<tagMarket*>(sh.data()));
+    const QUOTEREC& x = Rec(SH, 0);
+    EXPECT_FLOAT_EQ(3000.0f, x.prevClose);
+    EXPECT_FLOAT_EQ(3020.0f, x.latest);
+    EXPECT_FLOAT_EQ(20.0f, x.change);
+    EXPECT_EQ(5000u, x.volume);
+    EXPECT_EQ(0, x.curVolume);
+    EXPECT_FLOAT_EQ(8980.0f, Rec(SZ, 1).latest);
+    EXPECT_EQ(8000u, Rec(SZ, 1).volume);
+    // Applied once: the table coming again replays nothing.
+    Rec(SH, 0).latest = 3030.0f;
+    frame->OnMarketTable(reinterpret_cast<tagMarket*>(sh.data()));
+    EXPECT_FLOAT_EQ(3030.0f, Rec(SH, 0).latest);
+}
+
+TEST_F(FrameQuotesTest, ANewerBestPriceNeverLeavesTheBookCrossed)
+{
+    struct Case
+    {
+        const char* what;
+        float bid1, ask1;
+        std::vector<long> bids, asks;  // the prices left in cents, best first
+    } cases[] = {
+        {"unchanged", 10.00f, 10.01f, {1000, 999, 998, 997, 996}, {1001, 1002, 1003, 1004, 1005}},
+        {"risen two ticks", 10.02f, 10.03f, {1002, 999, 998, 997, 996}, {1003, 1004, 1005}},
+        {"fallen three ticks", 9.97f, 9.98f, {997, 996}, {998, 1002, 1003, 1004, 1005}},
+        {"no bids", 0.0f, 10.01f, {}, {1001, 1002, 1003, 1004, 1005}},
+        {"nothing (suspended)", 0.0f, 0.0f, {}, {}},
+    };
+    for (const Case& c : cases)
+    {
+        Bytes full = Head(0x2201, 1);
+        full.u16(SH).u16(2).i32(At(100000)).f32(10.0f).f32(10.0f).f32(10.1f).f32(9.9f).f32(10.0f);
+        full.f32(100).f32(100000).u16(9).u16(0);
+        for (int i = 0; i < 5; ++i) full.f32(10.00f - 0.01f * i);
+        for (int i = 0; i < 5; ++i) full.f32(10.0f + i);
+        for (int i = 0; i < 5; ++i) full.f32(10.01f + 0.01f * i);
+        for (int i = 0; i < 5; ++i) full.f32(20.0f + i);
+        Send(101, full);
+        Bytes brief = Head(0x2202, 1);
+        brief.u16(SH).u16(2).i32(At(100003)).f32(10.0f).f32(101).f32(101000).u16(10).u8(1).u8(0);
+        brief.f32(c.bid1).f32(c.ask1);
+        Send(103, brief);
+        const QUOTEREC& r = Rec(SH, 2);
+        std::vector<long> bids, asks;
+        for (int i = 0; i < 5; ++i)
+        {
+            if (r.bid[i].price > 0)
+                bids.push_back(std::lround(r.bid[i].price * 100));
+            else
+                EXPECT_EQ(0, r.bid[i].volume) << c.what << " bid " << i;
+            if (r.ask[i].price > 0)
+                asks.push_back(std::lround(r.ask[i].price * 100));
+            else
+                EXPECT_EQ(0, r.ask[i].volume) << c.what << " ask " << i;
+        }
+        EXPECT_EQ(c.bids, bids) << c.what;
+        EXPECT_EQ(c.asks, asks) << c.what;
+    }
 }
 
 TEST_F(FrameQuotesTest, ThePriceWindowFillsThenSlides)
@@ -291,11 +396,18 @@ TEST_F(FrameQuotesTest, PushedMinutesRebuildTheWindowNewestFirst)
     const int times[7] = {93000, 93100, 93130, 93200, 93300, 93400, 93500};
     for (int i = 0; i < 7; ++i)
         b.i32(At(times[i])).zeros(8).f32(10.0f + i).zeros(12);
+    // The record's change was of an older price: it follows the pushed latest price.
+    Rec(SH, 1).prevClose = 9.0f;
+    Rec(SH, 1).latest = 8.0f;
+    Rec(SH, 1).change = -1.0f;
+    Rec(SH, 1).changeRatio = -1.0f / 9.0f;
     Send(1, b);
     QUOTEREC& r = Rec(SH, 1);
     EXPECT_FLOAT_EQ(9.0f, r.prevClose);
     EXPECT_FLOAT_EQ(9.5f, r.open);
     EXPECT_FLOAT_EQ(16.0f, r.latest);
+    EXPECT_FLOAT_EQ(7.0f, r.change);
+    EXPECT_FLOAT_EQ(7.0f / 9.0f, r.changeRatio);
     // Newest first, one record a minute: minute 5 takes the top slot, then minutes 4 to 1 their
     // own slots (4 over 5's), the later record of minute 1 first.
     const float expect[5] = {0, 12, 13, 14, 15};

@@ -100,6 +100,8 @@ TEST_F(PHDownloadProgramTest, DayBarsAreStoredAfterTheCloseAndASecondRunAddsNoth
     EXPECT_EQ(bars[count - 1].date, expected.back().date);
     EXPECT_NEAR(bars[count - 1].close, expected.back().close * 10000.0, 1.0);
     delete[] bars;
+    // The record's average minute volume, in shares as the standard batch sends it.
+    EXPECT_EQ(server->Market().AvgMinuteVolume(*sim), frame->FindRecord(first.market, first.index)->avgMinVolume5);
 
     // Again: the request starts at the last stored day, and the file holds each day once.
     RunDayBars(frame);

@@ -5,6 +5,8 @@
 // four blocks.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "listora/Scrollbar2.h"
 #include "quotaris/quotes/StockMingXiWnd.h"
 #include "quotaris/shell/UnitCommands.h"
@@ -240,6 +242,41 @@ TEST_F(TickDetailsTest, UnitStateAndTheParameterText)
     // Switching drops the trades held; with none the thumb fills the bar.
     EXPECT_EQ(0, unit.GetCount());
     EXPECT_EQ(0, unit.GetScrollBar()->m_nRows);
+}
+
+// Trades at the previous close (a float whose thousandths are not exact) are level: their price
+// is the close's in thousandths, their change 0 ("0.00", no arrow), and nothing of the rows is
+// drawn in the rise or fall colours.
+TEST_F(TickDetailsTest, ATradeAtThePreviousCloseIsLevel)
+{
+    for (const float close : {64.81f, 10.02f, 3.33f, 17.29f})
+    {
+        FillShare(Rec(SH, u"600000"), close);
+        unit.SetStock(u"600000", SH);
+        const Bytes b = TradeBlock({{93000, close, 10, 1}, {93003, close, 20, 1}, {93006, close, 35, 2}}, close);
+        unit.OnTickData(b.data(), b.size());
+        ASSERT_EQ(3, unit.GetCount()) << close;
+        const int32_t thousandths = (int32_t)std::lround(close * 1000.0);
+        for (int i = 0; i < 3; ++i)
+        {
+            const int32_t price = unit.GetTick(i).price;  // a packed field: copied out
+            EXPECT_EQ(thousandths, price) << close;
+            EXPECT_EQ(0.0, CStockMingXiWnd::TickChange(price, close)) << close;
+        }
+        EXPECT_DOUBLE_EQ(0.01, CStockMingXiWnd::TickChange(thousandths + 10, close)) << close;
+        EXPECT_DOUBLE_EQ(-0.01, CStockMingXiWnd::TickChange(thousandths - 10, close)) << close;
+        unit.Invalidate(FALSE);
+        unit.UpdateWindow();
+        int rise = 0, fall = 0;
+        for (const uint32_t p : qvtest::ClientPixels(unit.GetSafeHwnd()))
+        {
+            const int r = (int)(p >> 16 & 0xFF), g = (int)(p >> 8 & 0xFF), bl = (int)(p & 0xFF);
+            rise += r > 200 && g < 120 && bl < 120;
+            fall += g > 200 && r < 120 && bl < 120;
+        }
+        EXPECT_EQ(0, rise) << close;
+        EXPECT_EQ(0, fall) << close;
+    }
 }
 
 TEST_F(TickDetailsTest, PictureOfFourBlocks)

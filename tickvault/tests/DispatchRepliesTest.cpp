@@ -195,6 +195,11 @@ TEST_F(EngineTest, BarsForAWindowAreAnsweredBarsWithoutOneAreStored)
     ASSERT_EQ(1u, data.historyStored.size());
     EXPECT_EQ("600000", data.historyStored[0].second.first);
     EXPECT_TRUE(data.historyStored[0].second.second);
+    // Its record's average minute volume is in shares, as the standard batch sends it: the four
+    // stored bars of 1,000 lots over five sessions of 242 minutes.
+    const QUOTEREC* rec = engine->GetQuoteMng()->FindRecord(MARKET_SH, 1);
+    ASSERT_NE(nullptr, rec);
+    EXPECT_EQ(4 * 1000 * 100 / 1210, rec->avgMinVolume5);
 }
 
 TEST_F(EngineTest, InformationRepliesAnswerTheirRequestOrArePushedContent)
@@ -231,6 +236,13 @@ TEST_F(EngineTest, RankingsGoToTheMainWindowAndKeepTheirRequest)
 TEST_F(EngineTest, QuotePanelRepliesFillTheRecordAndTheProgramsBlocks)
 {
     LoadMarkets();
+    // The share's and the index's quote panels, and the share's trade list.
+    _ReqDataMsg sharePanel = Req(18, 2, kWindow, MARKET_SH, 1);
+    _ReqDataMsg indexPanel = Req(18, 2, kWindow + 1, MARKET_SH, 0);
+    _ReqDataMsg trades = Req(15, 2, kWindow + 2, MARKET_SH, 1);
+    for (_ReqDataMsg* m : {&sharePanel, &indexPanel, &trades})
+        engine->Request(m, nullptr, true);
+    data.notices.clear();
     Bytes panel;
     panel.head(WX_RLINE, 1, 0).u16(MARKET_SH).u16(1).zeros(116).i32(70).i32(80);
     for (int i = 0; i < 48; ++i)
@@ -249,11 +261,23 @@ TEST_F(EngineTest, QuotePanelRepliesFillTheRecordAndTheProgramsBlocks)
     ASSERT_EQ(1u, data.serverTimes.size());
     EXPECT_EQ(16, data.serverTimes[0].first);
     EXPECT_EQ(32, data.serverTimes[0].second);
+    // The share's panel hears that its sides came (the trade list is not told: no trade came).
+    std::vector<std::pair<HWND, WPARAM>> told;
+    for (const auto& n : data.notices)
+        if (n.window != 0)
+            told.emplace_back(n.window, n.wParam);
+    EXPECT_EQ((std::vector<std::pair<HWND, WPARAM>>{{kWindow, 18}}), told);
 
-    // An index fills the index block instead.
+    // An index fills the index block instead, and its panel hears of it.
+    data.notices.clear();
     panel.s[9] = 0;
     Reply(panel.s);
     EXPECT_EQ(70, tv::GetI32(mng->m_indexSummary));
+    told.clear();
+    for (const auto& n : data.notices)
+        if (n.window != 0)
+            told.emplace_back(n.window, n.wParam);
+    EXPECT_EQ((std::vector<std::pair<HWND, WPARAM>>{{kWindow + 1, 18}}), told);
 }
 
 TEST_F(EngineTest, PoolAndBoardListsFillBoardsAndTellTheirWindowTheId)

@@ -204,7 +204,9 @@ TEST_F(HistoryStore, DayFilesAreSplicedAndMustFitTheirCount)
     EXPECT_EQ(bars[1].close, 100000);  // the received bar, not the stored one
     EXPECT_EQ(bars[3].date, 20240306);
     EXPECT_EQ(bars[4].date, 20240307);
-    EXPECT_EQ(mng->FindRecord(MARKET_SH, 1)->avgMinVolume5, (10 + 3 * 1000 + 10) / 1210);
+    // Shares per trading minute, as the standard batch sends it (the bars hold lots).
+    EXPECT_EQ(mng->FindRecord(MARKET_SH, 1)->avgMinVolume5, (10 + 3 * 1000 + 10) * 100 / 1210);
+    EXPECT_EQ(store->Evg5Volume(MARKET_SH, u"600000"), (10 + 3 * 1000 + 10) * 100 / 1210);
 
     std::string bytes = ReadBytes(PathOf("Data/Day/Sh/600000.dat"));
     WriteBytes(PathOf("Data/Day/Sh/600000.dat"), bytes + "x");

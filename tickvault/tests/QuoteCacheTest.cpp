@@ -77,6 +77,28 @@ TEST_F(QuoteCacheFiles, AcceptsOnlyRealListFiles)
     }
 }
 
+// The loading window loads the stored lists while the logon's market table and first quote round
+// may already be in the cache: what the server gave stays, whatever the file holds or lacks.
+TEST_F(QuoteCacheFiles, LoadKeepsRecordsTheServerAlreadyGave)
+{
+    WriteBytes(PathOf("Data/List/sh.dat"), ListFile(Records(1000, MARKET_SH), 1000));
+    auto live = Records(1200, MARKET_SH);
+    live[10].latest = 77.5f;
+    live[10].prevClose = 76.0f;
+    CQuoteCache cache;
+    ASSERT_TRUE(cache.Assign(1200, live.data()));
+    for (const char* name : {"sh.dat", "absent.dat"}) {
+        cache.Load(ListPath(name));
+        ASSERT_EQ(cache.GetCount(), 1200) << name;
+        EXPECT_EQ(cache.Find(u"600010", MARKET_SH)->latest, 77.5f) << name;
+        EXPECT_EQ(cache.Find(u"600010", MARKET_SH)->prevClose, 76.0f) << name;
+    }
+    // An empty cache still takes the stored list.
+    CQuoteCache fresh;
+    EXPECT_TRUE(fresh.Load(ListPath("sh.dat")));
+    EXPECT_EQ(fresh.GetCount(), 1000);
+}
+
 TEST_F(QuoteCacheFiles, SaveWritesTheListFileLayout)
 {
     CQuoteCache cache;

@@ -179,11 +179,6 @@ Aggregate Summarise(const std::vector<SimTrade>& trades)
     return a;
 }
 
-float Tick(const SimStock& s)
-{
-    return s.kind == 2 || s.kind == 3 ? 0.001f : 0.01f;
-}
-
 } // namespace
 
 MarketServer::MarketServer(QuoteSim& sim, const MarketOptions& options)
@@ -408,17 +403,19 @@ std::string MarketServer::FullBatch(uint16_t market, int minute, int first, int 
     b.head(CMD_NOWDATA, 1, 0).u16(count);
     for (int i = 0; i < count; ++i) {
         const SimStock& s = stocks[static_cast<size_t>((first + i) % n)];
-        const Aggregate a = Summarise(m_market.Trades(s, minute));
+        const std::vector<SimTrade> trades = m_market.Trades(s, minute);
+        const Aggregate a = Summarise(trades);
+        const SimBook book = m_market.Book(s, trades);
         b.stock(s).i32(a.time).f32(m_market.PrevClose(s)).f32(m_market.Open(s)).f32(a.high).f32(a.low).f32(a.latest);
         b.f32(a.volume).f32(a.amount).u16(a.deals).u8(a.direction).u8(0);
         for (int k = 0; k < 5; ++k)
-            b.f32(a.latest - Tick(s) * (k + 1));
+            b.f32(book.bid[k]);
         for (int k = 0; k < 5; ++k)
-            b.f32(static_cast<float>(100 + 10 * k));
+            b.f32(book.bidLots[k]);
         for (int k = 0; k < 5; ++k)
-            b.f32(a.latest + Tick(s) * (k + 1));
+            b.f32(book.ask[k]);
         for (int k = 0; k < 5; ++k)
-            b.f32(static_cast<float>(120 + 10 * k));
+            b.f32(book.askLots[k]);
     }
     return b.s;
 }
@@ -432,9 +429,11 @@ std::string MarketServer::ShortBatch(uint16_t market, int minute, int first, int
     b.head(CMD_NOWDATA_SHORT, 1, 0).u16(count);
     for (int i = 0; i < count; ++i) {
         const SimStock& s = stocks[static_cast<size_t>((first + i) % n)];
-        const Aggregate a = Summarise(m_market.Trades(s, minute));
+        const std::vector<SimTrade> trades = m_market.Trades(s, minute);
+        const Aggregate a = Summarise(trades);
+        const SimBook book = m_market.Book(s, trades);
         b.stock(s).i32(a.time).f32(a.latest).f32(a.volume).f32(a.amount).u16(a.deals).u8(a.direction).u8(0);
-        b.f32(a.latest - Tick(s)).f32(a.latest + Tick(s));
+        b.f32(book.bid[0]).f32(book.ask[0]);
     }
     return b.s;
 }
@@ -450,7 +449,8 @@ std::string MarketServer::StandardBatch(uint16_t code, const std::vector<const S
         SimMarket::OuterInner(trades, *s, outer, inner);
         b.stock(*s).i32(a.time).f32(m_market.PrevClose(*s)).f32(m_market.Open(*s)).f32(a.high).f32(a.low);
         b.f32(a.latest).f32(a.volume).f32(a.amount).i32(outer).i32(inner).i32(m_market.AvgMinuteVolume(*s));
-        b.f32(a.latest - Tick(*s)).f32(a.latest + Tick(*s));
+        const SimBook book = m_market.Book(*s, trades);
+        b.f32(book.bid[0]).f32(book.ask[0]);
     }
     return b.s;
 }
@@ -605,8 +605,18 @@ std::string MarketServer::RLineBody(uint16_t market, int index, int32_t ask)
         int32_t outer = 0, inner = 0;
         SimMarket::OuterInner(trades, *s, outer, inner);
         block.i32(inner).i32(outer);
-        for (int i = 0; i < 12; ++i)
-            block.i32(static_cast<int32_t>(a.amount / (i + 2)));
+        // The main-force flows: the outer volume (shares) flows in and the inner out, shared by
+        // institutions, private funds and retail; amounts in 10,000 yuan at the day's average price.
+        const double price = a.volume > 0 ? a.amount / (a.volume * 100.0) : 0.0;
+        const double weights[3] = {0.3, 0.2, 0.5};
+        for (const int32_t side : {outer, inner}) {
+            int32_t left = side;
+            for (int c = 0; c < 3; ++c) {
+                const int32_t shares = c < 2 ? static_cast<int32_t>(std::lround(side * weights[c])) : left;
+                left -= shares;
+                block.i32(static_cast<int32_t>(std::lround(shares * price / 10000.0))).i32(shares);
+            }
+        }
     }
     std::memcpy(&b.s[127], block.s.data(), block.s.size());
     const int32_t now = a.time != 0 ? a.time : SimMarket::MinuteTime(m_market.Date(), 0);
@@ -617,11 +627,12 @@ std::string MarketServer::RLineBody(uint16_t market, int index, int32_t ask)
     return b.s;
 }
 
-std::string MarketServer::IndexSummaries(const SimStock& index) const
+std::string MarketServer::IndexSummaries(const SimStock&) const
 {
     // Six slots of 16 bytes {i16 list type, i16 rising, i16 flat, i16 falling, f64 amount in
-    // yuan}: the whole Shanghai and Shenzhen markets, then the index's own market's A shares, B
-    // shares, bonds and funds.
+    // yuan}: the whole Shanghai and Shenzhen markets, then the A shares, B shares, bonds and funds
+    // of both (the list types 25, 26, 29 and 27 are 沪深 lists). A security without a previous
+    // close has no change: it is flat.
     struct Slot {
         int type;
         uint16_t market;
@@ -629,8 +640,7 @@ std::string MarketServer::IndexSummaries(const SimStock& index) const
         int rising = 0, flat = 0, falling = 0;
         double amount = 0;
     };
-    Slot slots[6] = {{36, SIM_SH, -1}, {35, SIM_SZ, -1}, {25, index.market, 1},
-                     {26, index.market, 2}, {29, index.market, 4}, {27, index.market, 3}};
+    Slot slots[6] = {{36, SIM_SH, -1}, {35, SIM_SZ, -1}, {25, 0, 1}, {26, 0, 2}, {29, 0, 4}, {27, 0, 3}};
     const int minute = Minute();
     for (uint16_t market : {SIM_SH, SIM_SZ})
         for (const SimStock& s : m_market.Stocks(market)) {
@@ -640,9 +650,9 @@ std::string MarketServer::IndexSummaries(const SimStock& index) const
             const float prev = m_market.PrevClose(s);
             const float latest = a.latest != 0 ? a.latest : prev;
             for (Slot& slot : slots) {
-                if (slot.market != s.market || (slot.kind >= 0 && slot.kind != s.kind))
+                if ((slot.market != 0 && slot.market != s.market) || (slot.kind >= 0 && slot.kind != s.kind))
                     continue;
-                (latest > prev ? slot.rising : latest < prev ? slot.falling : slot.flat) += 1;
+                (prev <= 0 ? slot.flat : latest > prev ? slot.rising : latest < prev ? slot.falling : slot.flat) += 1;
                 slot.amount += a.amount;
             }
         }

@@ -291,7 +291,8 @@ int32_t SimMarket::AvgMinuteVolume(const SimStock& s) const
     double lots = 0;
     for (int i = kDayBars - 5; i < kDayBars; ++i)
         lots += DayVolume(s, i);
-    return (int32_t)std::lround(lots / 5.0 / 240.0 * 100.0);
+    // Five sessions of 242 minutes, as the client's history store works it out from the same bars.
+    return (int32_t)((int64_t)lots * 100 / 1210);
 }
 
 void SimMarket::OuterInner(const std::vector<SimTrade>& trades, const SimStock& s, int32_t& outer, int32_t& inner)
@@ -353,6 +354,33 @@ std::vector<SimTrade> SimMarket::Trades(const SimStock& s, int minute) const
         out.push_back(t);
     }
     return out;
+}
+
+SimBook SimMarket::Book(const SimStock& s, const std::vector<SimTrade>& trades) const
+{
+    SimBook book;
+    if (s.kind == 0 || trades.empty() || trades.back().price <= 0)
+        return book;
+    const SimTrade& t = trades.back();
+    const double tick = TickSize(s), limit = RefClose(s);
+    const float up = Round(limit * 1.1, s.kind), down = Round(limit * 0.9, s.kind);
+    // Levels beyond a limit stay empty; the side's sum goes to those within.
+    auto side = [&](float* prices, float* lots, double step, float sum) {
+        int n = 0;
+        for (int k = 0; k < 5; ++k)
+        {
+            const float p = Round(t.price + step * tick * (k + 1), s.kind);
+            if (p > up + 1e-6f || p < down - 1e-6f || p <= 0)
+                break;
+            prices[n++] = p;
+        }
+        const int total = (int)std::max(0.0f, sum);
+        for (int k = 0; k < n; ++k)
+            lots[k] = (float)(total / n + (k < total % n ? 1 : 0));
+    };
+    side(book.bid, book.bidLots, -1, t.bidVolume);
+    side(book.ask, book.askLots, 1, t.askVolume);
+    return book;
 }
 
 std::vector<SimBar> SimMarket::MinuteBars(const SimStock& s, int minute) const

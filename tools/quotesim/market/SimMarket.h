@@ -52,6 +52,15 @@ struct SimTrade
     uint8_t direction;
 };
 
+// The order book after a trade: five levels a side, best first, prices a tick apart from one
+// tick beyond the trade's price and inside the day's price limits, lots adding up to the trade's
+// bid and ask sums. An empty level is all zeros; so is the whole book without a trade (a suspended
+// security) and of an index. Every batch cuts its levels from this one book.
+struct SimBook
+{
+    float bid[5] = {}, bidLots[5] = {}, ask[5] = {}, askLots[5] = {};
+};
+
 struct SimBar
 {
     int32_t time;    // seconds since 1970 (UTC)
@@ -81,7 +90,7 @@ public:
     // a lot), for an index tens.
     static float VolumeFactor(const SimStock& s);
     // Average volume per trading minute of the five days before the session, in the record's
-    // unit (shares; 240 minutes a day).
+    // unit (shares; the session's 242 minutes a day, whole shares).
     int32_t AvgMinuteVolume(const SimStock& s) const;
     // Active-buy (outer) and active-sell (inner) volume of the trades, in the record's unit.
     static void OuterInner(const std::vector<SimTrade>& trades, const SimStock& s, int32_t& outer, int32_t& inner);
@@ -91,6 +100,10 @@ public:
     // continuous trading (20 a minute, the minute's last one its trade) and one a minute in the
     // closing call, a day of 4,783; oldest first.
     std::vector<SimTrade> Snapshots(const SimStock& s, int minute) const;
+    // The book after the last of the trades (Trades(s, minute)).
+    SimBook Book(const SimStock& s, const std::vector<SimTrade>& trades) const;
+    // The smallest price step of the security.
+    static float TickSize(const SimStock& s) { return s.kind == 2 || s.kind == 3 ? 0.001f : 0.01f; }
     // Names and states of the edge securities, applied once the markets are named.
     static void ApplySpecials(std::vector<SimStock>& sh, std::vector<SimStock>& sz);
     // Day bars of the ten years before the session day; five-minute bars of its last 20 days

@@ -571,7 +571,7 @@ TEST_F(ReplyLayout, TheMarketAddsUp)
                 double five = 0;
                 for (size_t d = days.size() - 5; d < days.size(); ++d)
                     five += days[d].volume;
-                EXPECT_NEAR(five / 5 / 240 * 100, I32(standard, at + 44), 1.0);
+                EXPECT_EQ((int64_t)five * 100 / 1210, I32(standard, at + 44));
             }
         }
     }
@@ -595,6 +595,96 @@ TEST_F(ReplyLayout, TheMarketAddsUp)
     EXPECT_EQ(0x2302, link->lastType);
 }
 
+// One book per security and minute, cut into every batch: the full batch's five levels a side
+// are a book a market can have (bids below asks, each side a tick apart away from the best, inside
+// the price limits, lots adding up to the trade's bid and ask sums), and the short and standard
+// batches carry its best levels. Without a trade (a suspended share) and for an index the book is
+// empty, never a price below zero. The main-force flows of a share's panel add up to its outer
+// and inner volume and to its amount.
+TEST_F(ReplyLayout, EveryBatchCarriesTheOneBookAndTheFlowsAddUp)
+{
+    const SimMarket& market = server->Market();
+    for (int minute : {0, 60, 241})
+        for (uint16_t m : {SIM_SH, SIM_SZ}) {
+            const auto& stocks = market.Stocks(m);
+            std::vector<const SimStock*> all;
+            for (const SimStock& s : stocks)
+                all.push_back(&s);
+            const std::string full = server->FullBatch(m, minute);
+            const std::string brief = server->ShortBatch(m, minute);
+            const std::string standard = server->StandardBatch(0x2203, all, minute);
+            for (size_t i = 0; i < stocks.size(); ++i) {
+                const SimStock& s = stocks[i];
+                SCOPED_TRACE(s.code + " at minute " + std::to_string(minute));
+                const size_t at = 9 + 120 * i;
+                const std::vector<SimTrade> trades = market.Trades(s, minute);
+                float bid[5], bidLots[5], ask[5], askLots[5];
+                for (int k = 0; k < 5; ++k) {
+                    bid[k] = F32(full, at + 40 + 4 * k);
+                    bidLots[k] = F32(full, at + 60 + 4 * k);
+                    ask[k] = F32(full, at + 80 + 4 * k);
+                    askLots[k] = F32(full, at + 100 + 4 * k);
+                }
+                EXPECT_EQ(bid[0], F32(brief, 9 + 32 * i + 24));
+                EXPECT_EQ(ask[0], F32(brief, 9 + 32 * i + 28));
+                EXPECT_EQ(bid[0], F32(standard, 9 + 56 * i + 48));
+                EXPECT_EQ(ask[0], F32(standard, 9 + 56 * i + 52));
+                if (s.kind == 0 || trades.empty()) {
+                    for (int k = 0; k < 5; ++k)
+                        EXPECT_TRUE(bid[k] == 0 && ask[k] == 0 && bidLots[k] == 0 && askLots[k] == 0) << k;
+                    continue;
+                }
+                const float tick = SimMarket::TickSize(s), price = trades.back().price;
+                const float prev = market.PrevClose(s) > 0 ? market.PrevClose(s) : price;
+                EXPECT_TRUE(bid[0] == 0 || ask[0] == 0 || bid[0] < ask[0]);
+                double bids = 0, asks = 0;
+                for (int k = 0; k < 5; ++k) {
+                    bids += bidLots[k];
+                    asks += askLots[k];
+                    EXPECT_GE(bid[k], 0.0f);
+                    EXPECT_EQ(bid[k] == 0, bidLots[k] == 0) << k;
+                    EXPECT_EQ(ask[k] == 0, askLots[k] == 0) << k;
+                    if (k > 0 && bid[k] != 0)
+                        EXPECT_NEAR(bid[k - 1] - tick, bid[k], tick / 10) << k;
+                    if (k > 0 && ask[k] != 0)
+                        EXPECT_NEAR(ask[k - 1] + tick, ask[k], tick / 10) << k;
+                    if (ask[k] != 0)
+                        EXPECT_LE(ask[k], prev * 1.1f + tick) << k;
+                }
+                EXPECT_EQ(trades.back().bidVolume > 0 && bid[0] != 0 ? trades.back().bidVolume : bids, bids);
+                EXPECT_EQ(trades.back().askVolume > 0 && ask[0] != 0 ? trades.back().askVolume : asks, asks);
+            }
+        }
+
+    // The suspended share of the edge securities: both sides empty.
+    const SimStock* suspended = nullptr;
+    for (const SimStock& s : market.Stocks(SIM_SH))
+        if (s.special == SIM_SPECIAL_SUSPENDED)
+            suspended = &s;
+    ASSERT_NE(nullptr, suspended);
+    const std::string one = server->ShortBatch(SIM_SH, 60, suspended->index, 1);
+    EXPECT_EQ(0.0f, F32(one, 9 + 24));
+    EXPECT_EQ(0.0f, F32(one, 9 + 28));
+
+    // The flows: {amount in 10,000 yuan, shares} of institutions, private funds and retail, in
+    // then out, after the inner and outer volume.
+    const SimStock* share = market.FindCode(SIM_SH, "600010");
+    ASSERT_NE(nullptr, share);
+    server->FixMinute(60);
+    const std::string panel =
+        link->Ask(0x2302, Le({{2, share->market}, {2, share->index}}) + std::string(8, '\0'));
+    ASSERT_EQ(351u, panel.size());
+    const std::vector<SimTrade> trades = market.Trades(*share, 60);
+    double inShares = 0, outShares = 0, amount = 0;
+    for (int c = 0; c < 6; ++c) {
+        (c < 3 ? inShares : outShares) += I32(panel, 135 + 8 * c + 4);
+        amount += I32(panel, 135 + 8 * c);
+    }
+    EXPECT_EQ(I32(panel, 131), inShares);   // outer
+    EXPECT_EQ(I32(panel, 127), outShares);  // inner
+    EXPECT_NEAR(trades.back().amount / 10000.0, amount, 3.0);
+}
+
 TEST_F(ReplyLayout, AnIndexPanelCarriesTheMarketSummaries)
 {
     const SimMarket& market = server->Market();
@@ -603,25 +693,29 @@ TEST_F(ReplyLayout, AnIndexPanelCarriesTheMarketSummaries)
     const std::string panel = link->Ask(0x2302, Le({{2, index->market}, {2, index->index}}) + std::string(8, '\0'));
     ASSERT_EQ(351u, panel.size());
     // Six 16-byte slots from 127: i16 list type, rising, flat, falling; f64 amount in yuan. The
-    // list types and what each covers, worked out here from the market.
+    // list types and what each covers, worked out here from the market: 上证全部, 深证全部, then the
+    // 沪深 lists of A shares, B shares, bonds and funds (0: both markets). A security without a
+    // previous close (a first listing) has no change: flat.
     const struct {
         int type;
         uint16_t market;
         int kind;  // -1: every security but the indexes
-    } slots[6] = {{36, SIM_SH, -1}, {35, SIM_SZ, -1}, {25, SIM_SH, 1}, {26, SIM_SH, 2}, {29, SIM_SH, 4}, {27, SIM_SH, 3}};
+    } slots[6] = {{36, SIM_SH, -1}, {35, SIM_SZ, -1}, {25, 0, 1}, {26, 0, 2}, {29, 0, 4}, {27, 0, 3}};
     for (int k = 0; k < 6; ++k) {
         SCOPED_TRACE(slots[k].type);
         int rising = 0, flat = 0, falling = 0;
         double amount = 0;
-        for (const SimStock& s : market.Stocks(slots[k].market)) {
-            if (s.kind == 0 || (slots[k].kind >= 0 && s.kind != slots[k].kind))
-                continue;
-            const std::vector<SimTrade> trades = market.Trades(s, 60);
-            const float prev = market.PrevClose(s);
-            const float latest = trades.empty() ? prev : trades.back().price;
-            (latest > prev ? rising : latest < prev ? falling : flat) += 1;
-            amount += trades.empty() ? 0 : trades.back().amount;
-        }
+        for (const uint16_t m : {SIM_SH, SIM_SZ})
+            for (const SimStock& s : market.Stocks(m)) {
+                if (s.kind == 0 || (slots[k].market != 0 && m != slots[k].market) ||
+                    (slots[k].kind >= 0 && s.kind != slots[k].kind))
+                    continue;
+                const std::vector<SimTrade> trades = market.Trades(s, 60);
+                const float prev = market.PrevClose(s);
+                const float latest = trades.empty() ? prev : trades.back().price;
+                (prev > 0 && latest > prev ? rising : prev > 0 && latest < prev ? falling : flat) += 1;
+                amount += trades.empty() ? 0 : trades.back().amount;
+            }
         const size_t at = 127 + 16 * (size_t)k;
         EXPECT_EQ(slots[k].type, (int16_t)U16(panel, at));
         EXPECT_EQ(rising, (int16_t)U16(panel, at + 2));
