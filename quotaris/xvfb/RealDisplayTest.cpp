@@ -7,6 +7,8 @@
 // a combo box's open list over a dialog show their texts on the screen and take clicks.
 #include <gtest/gtest.h>
 
+#include <QAbstractItemView>
+#include <QApplication>
 #include <QWidget>
 
 #include <algorithm>
@@ -21,6 +23,7 @@
 #include "platform/Conversions.h"
 #include "quotaris/analysis/RangeStatDlg.h"
 #include "quotaris/analysis/SetATTDlg.h"
+#include "quotaris/drawtools/FigurePages.h"
 #include "quotaris/shell/LogonDlg.h"
 #include "tickvault/Profile.h"
 #include "testing/MessageRecorder.h"
@@ -363,6 +366,27 @@ void ClickCentre(HWND h)
     qvtest::XClick(g_xDisplay, r.CenterPoint().x, r.CenterPoint().y);
 }
 
+// The button goes down on the centre of a window and stays down (the next step lets it up), as
+// a hand's click does: a list opened by the press is on the screen by the release.
+void HumanPress(HWND h)
+{
+    const CRect r = ScreenRect(h);
+    qvtest::RunX(g_xDisplay, {"xdotool", "mousemove", std::to_string(r.CenterPoint().x), std::to_string(r.CenterPoint().y)});
+    qvtest::RunX(g_xDisplay, {"xdotool", "mousedown", "1"});
+}
+
+// Where the screen shows a row of a toolkit list: the open drop-down list (hwnd 0) or the list
+// inside a control window. Empty without one.
+QRect ShownRow(HWND hwnd, int row)
+{
+    QWidget* in = hwnd != 0 ? static_cast<QWidget*>(QvWindowWidget(hwnd)) : QApplication::activePopupWidget();
+    auto* view = in != nullptr ? in->findChild<QAbstractItemView*>() : nullptr;
+    if (view == nullptr || view->model() == nullptr)
+        return QRect();
+    const QRect r = view->visualRect(view->model()->index(row, 0));
+    return QRect(view->viewport()->mapToGlobal(r.topLeft()), r.size());
+}
+
 CString ItemText(HWND dialog, int id)
 {
     CString t;
@@ -628,4 +652,127 @@ TEST_F(RealDisplayTest, TheIndicatorSettingsSheetStaysOnTopOfItsDisabledFrameAnd
     EXPECT_EQ(0, inkless) << "every label of the page shows its text";
     EXPECT_FALSE(gaveUp) << "OK did not close the sheet";
     EXPECT_EQ(IDOK, answer);
+}
+
+// The colour page of the indicator sheet by mouse: a line picked in the list shows its own
+// colour, a colour picked in the open list (a picture combo) takes the line and drops the default
+// tick, and a click on 确定 then ends the sheet (it reopened the list) with the colour applied.
+TEST_F(RealDisplayTest, TheIndicatorColourPageTakesAPickedColourAndOkEndsTheSheet)
+{
+    std::filesystem::create_directories(PathOf("profile/info"));
+    Frame frame;
+    Settle();
+    CATTFigure figure(12, nullptr);  // MACD: DIF, DEA, MACD
+    ASSERT_GE(figure.m_nLineCount, 2);
+    figure.m_bDefaultColor = true;
+    const int line1 = figure.m_nLineIndex[1];
+    figure.m_property.crColor[line1] = RGB(0, 0, 255);  // 蓝色, the list's 13th
+    CSetATTDlg sheet(u"设置技术分析曲线", CWnd::FromHandle(frame.hwnd));
+    sheet.SetFigure(&figure);
+    CSetATTColorPage& page = sheet.m_pageColor;
+
+    int shownForLine1 = -1, picked = -1, droppedAfterOk = 0;
+    UINT tickAfterPick = BST_CHECKED;
+    bool gaveUp = false;
+    Script script;
+    script.steps = {
+        [&] { sheet.SetActivePage(1); },
+        [&] {
+            // The second line, clicked where the list shows it.
+            const QRect row = ShownRow(page.m_wndLines.m_hWnd, 1);
+            qvtest::XClick(g_xDisplay, row.left() + 20, row.center().y());
+        },
+        [&] {
+            shownForLine1 = page.m_wndColors.GetCurSel();
+            HumanPress(page.m_wndColors.m_hWnd);
+        },
+        [&] { qvtest::RunX(g_xDisplay, {"xdotool", "mouseup", "1"}); },
+        [&] {
+            // 红色, the tenth row, clicked where the open list shows it.
+            const QRect row = ShownRow(0, 9);
+            qvtest::XClick(g_xDisplay, row.left() + 40, row.center().y());
+        },
+        [&] {
+            picked = page.m_wndColors.GetCurSel();
+            tickAfterPick = page.IsDlgButtonChecked(1011);
+            ClickCentre(::GetDlgItem(sheet.m_hWnd, IDOK));
+        },
+        [&] {
+            if (::IsWindow(page.m_wndColors.m_hWnd))
+                droppedAfterOk = (int)page.m_wndColors.SendMessage(CB_GETDROPPEDSTATE, 0, 0);
+            if (HWND w = ::FindWindowW(nullptr, u"设置技术分析曲线"))
+            {
+                gaveUp = true;
+                page.m_wndColors.SendMessage(CB_SHOWDROPDOWN, FALSE, 0);
+                ::PostMessageW(w, WM_CLOSE, 0, 0);
+            }
+        },
+    };
+    g_script = &script;
+    SetTimer(0, 0, 500, &RunStep);
+    const INT_PTR answer = sheet.DoModal();
+    for (int i = 0; i < 50 && !script.done(); ++i)
+        Settle();
+    g_script = nullptr;
+
+    EXPECT_EQ(12, shownForLine1) << "the combo shows the clicked line's own colour (蓝色)";
+    EXPECT_EQ(9, picked) << "the clicked row (红色) is the pick";
+    EXPECT_EQ((UINT)BST_UNCHECKED, tickAfterPick) << "a picked colour drops the default tick";
+    EXPECT_EQ(0, droppedAfterOk) << "确定 does not open the list again";
+    EXPECT_FALSE(gaveUp) << "确定 did not end the sheet";
+    EXPECT_EQ(IDOK, answer);
+    EXPECT_EQ(RGB(255, 0, 0), figure.m_property.crColor[line1]);
+    EXPECT_FALSE(figure.m_bDefaultColor);
+}
+
+// A drawn line's 基本线条配置框 by mouse: 线条颜色 opened and 红色 clicked, then 确定 ends the
+// sheet with the colour (the click on 确定 opened the list again, over the button).
+TEST_F(RealDisplayTest, AClickOnOkAfterAPictureComboPickEndsTheSheet)
+{
+    Frame frame;
+    Settle();
+    CFigureStyle style;
+    CPropertySheet sheet(u"趋势线配置框", CWnd::FromHandle(frame.hwnd));
+    sheet.m_psh.dwFlags |= PSH_NOAPPLYNOW;
+    sheet.AddPage(&style);
+
+    int picked = -1, droppedAfterOk = 0;
+    bool gaveUp = false;
+    Script script;
+    script.steps = {
+        // A hand's click: the button comes up once the list is open under it.
+        [&] { HumanPress(::GetDlgItem(style.m_hWnd, 1010)); },
+        [&] { qvtest::RunX(g_xDisplay, {"xdotool", "mouseup", "1"}); },
+        [&] {
+            const QRect row = ShownRow(0, 9);  // 红色
+            qvtest::XClick(g_xDisplay, row.left() + 40, row.center().y());
+        },
+        [&] {
+            picked = (int)::SendDlgItemMessageW(style.m_hWnd, 1010, CB_GETCURSEL, 0, 0);
+            qvtest::SaveShot(qvtest::ScreenShot(g_xDisplay), "xvfb_picture_combo_picked");
+            ClickCentre(::GetDlgItem(sheet.m_hWnd, IDOK));
+        },
+        [&] {
+            if (HWND w = ::FindWindowW(nullptr, u"趋势线配置框"))
+            {
+                droppedAfterOk = (int)::SendDlgItemMessageW(style.m_hWnd, 1010, CB_GETDROPPEDSTATE, 0, 0);
+                qvtest::SaveShot(qvtest::ScreenShot(g_xDisplay), "xvfb_picture_combo_after_ok");
+                gaveUp = true;
+                ::SendDlgItemMessageW(style.m_hWnd, 1010, CB_SHOWDROPDOWN, FALSE, 0);
+                ::PostMessageW(w, WM_CLOSE, 0, 0);
+            }
+        },
+    };
+    g_script = &script;
+    SetTimer(0, 0, 500, &RunStep);
+    const INT_PTR answer = sheet.DoModal();
+    for (int i = 0; i < 50 && !script.done(); ++i)
+        Settle();
+    g_script = nullptr;
+
+    EXPECT_EQ(9, picked) << "the clicked row (红色) is the pick";
+    EXPECT_EQ(0, droppedAfterOk) << "确定 does not open the list again";
+    EXPECT_FALSE(gaveUp) << "确定 did not end the sheet";
+    EXPECT_EQ(IDOK, answer);
+    EXPECT_EQ(RGB(255, 0, 0), style.m_crColor);
 }

@@ -219,6 +219,11 @@ void Control::DeliverMouse(UINT message, WPARAM wParam, LPARAM lParam)
         m_grab = nullptr;
 }
 
+void Control::ForgetPress()
+{
+    m_grab = nullptr;
+}
+
 void Control::DeliverKey(UINT message, WPARAM wParam, LPARAM)
 {
     QWidget* target = KeyTarget();
@@ -386,6 +391,15 @@ LRESULT ControlProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, Contr
         c->DeliverMouse(message, wParam, lParam);
         if (ControlOf(hwnd) == c)
             c->EndInput();
+        // A press that opened a popup of the widget (a combo box's list) gave the mouse to the
+        // popup: the release and the clicks after it are the popup's, so the control lets its
+        // capture go now; kept, the next click anywhere (on 确定) would come back here and open
+        // the list again.
+        if (down && QApplication::activePopupWidget() && IsWindow(hwnd) && ControlOf(hwnd) == c) {
+            if (GetCapture() == hwnd)
+                ReleaseCapture();
+            c->ForgetPress();
+        }
         if (message == WM_RBUTTONUP)
             return DefWindowProcW(hwnd, message, wParam, lParam); // WM_CONTEXTMENU
         return 0;

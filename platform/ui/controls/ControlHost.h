@@ -60,6 +60,8 @@ public:
     // Hands an input message of the control window to the widget.
     void DeliverMouse(UINT message, WPARAM wParam, LPARAM lParam);
     void DeliverKey(UINT message, WPARAM wParam, LPARAM lParam);
+    // The widget that took the last press is no longer the one the release goes to.
+    void ForgetPress();
 
 private:
     QPointer<QWidget> m_grab;
