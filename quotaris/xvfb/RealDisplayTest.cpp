@@ -654,9 +654,10 @@ TEST_F(RealDisplayTest, TheIndicatorSettingsSheetStaysOnTopOfItsDisabledFrameAnd
     EXPECT_EQ(IDOK, answer);
 }
 
-// The colour page of the indicator sheet by mouse: a line picked in the list shows its own
-// colour, a colour picked in the open list (a picture combo) takes the line and drops the default
-// tick, and a click on 确定 then ends the sheet (it reopened the list) with the colour applied.
+// The colour page of the indicator sheet by mouse and keys: a line picked in the list shows its
+// own colour, a colour picked in the open list (a picture combo) takes the line and drops the
+// default tick, Down in the style combo picks a dash, and a click on 确定 then ends the sheet (it
+// reopened the list) with colour and style applied.
 TEST_F(RealDisplayTest, TheIndicatorColourPageTakesAPickedColourAndOkEndsTheSheet)
 {
     std::filesystem::create_directories(PathOf("profile/info"));
@@ -673,7 +674,7 @@ TEST_F(RealDisplayTest, TheIndicatorColourPageTakesAPickedColourAndOkEndsTheShee
 
     int shownForLine1 = -1, picked = -1, droppedAfterOk = 0;
     UINT tickAfterPick = BST_CHECKED;
-    bool gaveUp = false;
+    bool gaveUp = false, widthsAfterDash = true;
     Script script;
     script.steps = {
         [&] { sheet.SetActivePage(1); },
@@ -688,6 +689,7 @@ TEST_F(RealDisplayTest, TheIndicatorColourPageTakesAPickedColourAndOkEndsTheShee
         },
         [&] { qvtest::RunX(g_xDisplay, {"xdotool", "mouseup", "1"}); },
         [&] {
+            qvtest::SaveShot(qvtest::ScreenShot(g_xDisplay), "xvfb_indicator_colour_list");
             // 红色, the tenth row, clicked where the open list shows it.
             const QRect row = ShownRow(0, 9);
             qvtest::XClick(g_xDisplay, row.left() + 40, row.center().y());
@@ -695,6 +697,11 @@ TEST_F(RealDisplayTest, TheIndicatorColourPageTakesAPickedColourAndOkEndsTheShee
         [&] {
             picked = page.m_wndColors.GetCurSel();
             tickAfterPick = page.IsDlgButtonChecked(1011);
+            qvtest::XKey(g_xDisplay, "Tab");  // on to 线条种类
+        },
+        [&] { qvtest::XKey(g_xDisplay, "Down"); },  // a dash
+        [&] {
+            widthsAfterDash = page.m_wndWidths.IsWindowEnabled() != FALSE;
             ClickCentre(::GetDlgItem(sheet.m_hWnd, IDOK));
         },
         [&] {
@@ -721,7 +728,10 @@ TEST_F(RealDisplayTest, TheIndicatorColourPageTakesAPickedColourAndOkEndsTheShee
     EXPECT_EQ(0, droppedAfterOk) << "确定 does not open the list again";
     EXPECT_FALSE(gaveUp) << "确定 did not end the sheet";
     EXPECT_EQ(IDOK, answer);
+    EXPECT_FALSE(widthsAfterDash) << "Down in 线条种类 picks a dash, which locks the width";
     EXPECT_EQ(RGB(255, 0, 0), figure.m_property.crColor[line1]);
+    EXPECT_EQ(1, figure.m_property.byPenStyle[line1]);
+    EXPECT_EQ(1, figure.m_property.byWidth[line1]);
     EXPECT_FALSE(figure.m_bDefaultColor);
 }
 
