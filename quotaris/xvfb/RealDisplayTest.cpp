@@ -9,6 +9,9 @@
 
 #include <QAbstractItemView>
 #include <QApplication>
+#include <QPlainTextEdit>
+#include <QScrollBar>
+#include <QTextCursor>
 #include <QWidget>
 
 #include <algorithm>
@@ -24,6 +27,8 @@
 #include "quotaris/analysis/RangeStatDlg.h"
 #include "quotaris/analysis/SetATTDlg.h"
 #include "quotaris/drawtools/FigurePages.h"
+#include "quotaris/quotes/BanKuaiSelDlg.h"
+#include "quotaris/shell/PHDownloadDlg.h"
 #include "quotaris/shell/LogonDlg.h"
 #include "tickvault/Profile.h"
 #include "testing/MessageRecorder.h"
@@ -785,4 +790,91 @@ TEST_F(RealDisplayTest, AClickOnOkAfterAPictureComboPickEndsTheSheet)
     EXPECT_FALSE(gaveUp) << "确定 did not end the sheet";
     EXPECT_EQ(IDOK, answer);
     EXPECT_EQ(RGB(255, 0, 0), style.m_crColor);
+}
+
+namespace {
+
+// The after-hours download dialog with its log lines added as a run adds them.
+class LoggingDownloadDlg : public CPHDownloadDlg
+{
+public:
+    LoggingDownloadDlg() : CPHDownloadDlg(nullptr) {}
+    using CPHDownloadDlg::AddLog;
+};
+
+// The vertical scroll bar of the toolkit list or text inside a control window.
+QScrollBar* VerticalBarOf(HWND hwnd)
+{
+    auto* w = static_cast<QWidget*>(QvWindowWidget(hwnd));
+    auto* area = w != nullptr ? w->findChild<QAbstractScrollArea*>() : nullptr;
+    return area != nullptr ? area->verticalScrollBar() : nullptr;
+}
+
+// Wheel notches through the server over the centre of a window: button 4 up, 5 down.
+void WheelOver(HWND hwnd, int button, int notches)
+{
+    const CRect r = ScreenRect(hwnd);
+    for (int i = 0; i < notches; ++i)
+        qvtest::XClick(g_xDisplay, r.CenterPoint().x, r.CenterPoint().y, button);
+    Settle();
+}
+
+}  // namespace
+
+// The after-hours download log keeps its newest line in view as lines are added, and the wheel
+// over it scrolls it back and forth (a click elsewhere has the focus); the board picker's tree
+// scrolls under the wheel too.
+TEST_F(RealDisplayTest, TheWheelScrollsTheDownloadLogAndTheBoardTreeAndTheLogFollowsItsNewestLine)
+{
+    Frame frame;
+    LoggingDownloadDlg dlg;
+    dlg.m_bModeless = true;
+    ASSERT_TRUE(dlg.Create(IDD_PHDOWNLOAD, CWnd::FromHandle(frame.hwnd)));
+    dlg.ShowWindow(SW_SHOW);
+    Settle();
+    const HWND log = ::GetDlgItem(dlg.m_hWnd, 1038);
+    QScrollBar* bar = VerticalBarOf(log);
+    ASSERT_NE(nullptr, bar);
+    for (int i = 1; i <= 60; ++i)
+    {
+        CString line;
+        line.Format(u"[日线数据]第%d行", i);
+        dlg.AddLog(line);
+    }
+    Settle();
+    ASSERT_GT(bar->maximum(), 0) << "sixty lines do not fit the log";
+    auto* text = static_cast<QWidget*>(QvWindowWidget(log))->findChild<QPlainTextEdit*>();
+    ASSERT_NE(nullptr, text);
+    QTextCursor end(text->document());
+    end.movePosition(QTextCursor::End);
+    const QRect newest = text->cursorRect(end);
+    EXPECT_TRUE(newest.top() >= 0 && newest.bottom() <= text->viewport()->height())
+        << "the log shows its newest line: " << newest.top() << ".." << newest.bottom();
+    qvtest::SaveShot(qvtest::ScreenShot(g_xDisplay), "xvfb_download_log");
+
+    ::SetFocus(::GetDlgItem(dlg.m_hWnd, IDCANCEL));
+    const int atEnd = bar->value();
+    WheelOver(log, 4, 3);
+    const int afterUp = bar->value();
+    EXPECT_LT(afterUp, atEnd) << "the wheel up scrolls the log back";
+    WheelOver(log, 5, 1);
+    EXPECT_GT(bar->value(), afterUp) << "the wheel down scrolls it on";
+    dlg.DestroyWindow();
+
+    CBanKuaiSelDlg picker(0, 0, CWnd::FromHandle(frame.hwnd));
+    ASSERT_TRUE(picker.Create(IDD_BANKUAI_SEL, CWnd::FromHandle(frame.hwnd)));
+    picker.ShowWindow(SW_SHOW);
+    CTreeCtrl& tree = picker.Tree();
+    for (HTREEITEM root = tree.GetRootItem(); root != nullptr; root = tree.GetNextSiblingItem(root))
+        tree.Expand(root, TVE_EXPAND);
+    tree.SelectItem(tree.GetRootItem());
+    tree.EnsureVisible(tree.GetRootItem());
+    Settle();
+    QScrollBar* treeBar = VerticalBarOf(tree.m_hWnd);
+    ASSERT_NE(nullptr, treeBar);
+    ASSERT_GT(treeBar->maximum(), 0) << "the system lists do not fit the tree";
+    ::SetFocus(::GetDlgItem(picker.m_hWnd, IDOK));
+    WheelOver(tree.m_hWnd, 5, 2);
+    EXPECT_GT(treeBar->value(), 0) << "the wheel down scrolls the tree";
+    picker.DestroyWindow();
 }
