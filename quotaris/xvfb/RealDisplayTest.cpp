@@ -7,11 +7,16 @@
 // a combo box's open list over a dialog show their texts on the screen and take clicks.
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QApplication>
+#include <QHeaderView>
+#include <QLabel>
 #include <QPlainTextEdit>
 #include <QScrollBar>
 #include <QTextCursor>
+#include <QThread>
+#include <QTimer>
 #include <QWidget>
 
 #include <algorithm>
@@ -24,6 +29,7 @@
 
 #include "platform/Controls.h"
 #include "platform/Conversions.h"
+#include "platform/Shell.h"
 #include "quotaris/analysis/RangeStatDlg.h"
 #include "quotaris/analysis/SetATTDlg.h"
 #include "quotaris/drawtools/FigurePages.h"
@@ -877,4 +883,133 @@ TEST_F(RealDisplayTest, TheWheelScrollsTheDownloadLogAndTheBoardTreeAndTheLogFol
     WheelOver(tree.m_hWnd, 5, 2);
     EXPECT_GT(treeBar->value(), 0) << "the wheel down scrolls the tree";
     picker.DestroyWindow();
+}
+
+namespace {
+
+// The texts the open dialog on the screen shows: its labels, buttons and column headings.
+QStringList ShownDialogTexts()
+{
+    QStringList texts;
+    QWidget* dialog = QApplication::activeModalWidget();
+    if (dialog == nullptr)
+        return texts;
+    texts << dialog->windowTitle();
+    for (auto* label : dialog->findChildren<QLabel*>())
+        if (label->isVisible())
+            texts << label->text();
+    for (auto* button : dialog->findChildren<QAbstractButton*>())
+        if (button->isVisible())
+            texts << button->text();
+    for (auto* header : dialog->findChildren<QHeaderView*>())
+        if (header->isVisible() && header->model() != nullptr)
+            for (int i = 0; i < header->count(); ++i)
+                texts << header->model()->headerData(i, header->orientation()).toString();
+    return texts;
+}
+
+// Steps run one by one from the toolkit's timers: the file dialog is the toolkit's own and runs
+// the toolkit's loop.
+void RunToolkitSteps(Script* script)
+{
+    QTimer::singleShot(500, [script] {
+        if (script->done())
+            return;
+        script->steps[script->next++]();
+        RunToolkitSteps(script);
+    });
+}
+
+// Lets the toolkit run until the script has taken all its steps.
+void FinishToolkitSteps(const Script& script)
+{
+    for (int i = 0; i < 400 && !script.done(); ++i)
+    {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QThread::msleep(10);
+    }
+}
+
+QAbstractButton* ShownButton(const QString& text)
+{
+    QWidget* dialog = QApplication::activeModalWidget();
+    if (dialog == nullptr)
+        return nullptr;
+    for (auto* button : dialog->findChildren<QAbstractButton*>())
+        if (button->isVisible() && button->text() == text)
+            return button;
+    return nullptr;
+}
+
+}  // namespace
+
+// 委托 > 设置委托程序's open dialog speaks the program's language: its labels, buttons and
+// column headings in Chinese; a typed name and Enter choose the file, a click on 取消 cancels.
+TEST_F(RealDisplayTest, TheOpenFileDialogShowsChineseTextsAndTakesKeysAndClicks)
+{
+    Frame frame;
+    Settle();
+    std::filesystem::create_directories(PathOf("trade"));
+    WriteBytes(PathOf("trade/trade.sh"), "#!/bin/sh\n");
+    const CString folder = WinPath() + u"\\trade";
+
+    QStringList texts;
+    bool gaveUp = false;
+    Script script;
+    script.steps = {
+        [&] {
+            texts = ShownDialogTexts();
+            qvtest::SaveShot(qvtest::ScreenShot(g_xDisplay), "xvfb_open_file_dialog");
+            qvtest::XType(g_xDisplay, "trade.sh");
+        },
+        [&] { qvtest::XKey(g_xDisplay, "Return"); },
+        [&] {
+            if (QWidget* w = QApplication::activeModalWidget())
+            {
+                gaveUp = true;
+                w->close();
+            }
+        },
+    };
+    RunToolkitSteps(&script);
+    CFileDialog typed(TRUE, nullptr, nullptr, 6, nullptr, CWnd::FromHandle(frame.hwnd));
+    typed.m_ofn.lpstrInitialDir = folder;
+    const INT_PTR typedAnswer = typed.DoModal();
+    FinishToolkitSteps(script);
+
+    const QString all = texts.join(QLatin1Char('|'));
+    for (const char* english : {"Look in", "File name", "Files of type", "Open", "Cancel", "Name", "Size", "Type", "Date Modified"})
+        EXPECT_FALSE(all.contains(QLatin1String(english))) << english << " in " << all.toStdString();
+    for (const char* chinese : {"查找范围", "文件名", "文件类型", "打开", "取消", "名称", "类型", "修改日期"})
+        EXPECT_TRUE(all.contains(QString::fromUtf8(chinese))) << chinese << " not in " << all.toStdString();
+    EXPECT_FALSE(gaveUp) << "Enter did not take the typed name";
+    EXPECT_EQ(IDOK, typedAnswer);
+    EXPECT_EQ(0, typed.GetPathName().Right(9).Compare(u"\\trade.sh")) << QvToUtf8(typed.GetPathName());
+
+    bool clicked = false;
+    Script clicks;
+    clicks.steps = {
+        [&] {
+            if (QAbstractButton* cancel = ShownButton(QStringLiteral("取消")))
+            {
+                const QPoint at = cancel->mapToGlobal(cancel->rect().center());
+                qvtest::XClick(g_xDisplay, at.x(), at.y());
+                clicked = true;
+            }
+        },
+        [&] {
+            if (QWidget* w = QApplication::activeModalWidget())
+            {
+                gaveUp = true;
+                w->close();
+            }
+        },
+    };
+    RunToolkitSteps(&clicks);
+    CFileDialog cancelled(TRUE, nullptr, nullptr, 6, nullptr, CWnd::FromHandle(frame.hwnd));
+    const INT_PTR cancelAnswer = cancelled.DoModal();
+    FinishToolkitSteps(clicks);
+    EXPECT_TRUE(clicked) << "the dialog shows 取消";
+    EXPECT_FALSE(gaveUp) << "a click on 取消 did not close the dialog";
+    EXPECT_EQ(IDCANCEL, cancelAnswer);
 }
