@@ -65,7 +65,9 @@ typedef MSGBOXPARAMSW MSGBOXPARAMS;
 // As MessageBoxW; with MB_USERICON the box shows the icon resource lpszIcon.
 PLATFORM_API int MessageBoxIndirectW(const MSGBOXPARAMSW* params);
 #define MessageBoxIndirect MessageBoxIndirectW
-// The application's box: the caption is the application's title (qv::SetMessageBoxAppTitle).
+// Every box that names no caption (null or empty) carries the application's title
+// (qv::SetMessageBoxAppTitle, else the application object's name).
+// The application's box: always that caption.
 PLATFORM_API int AfxMessageBox(LPCWSTR text, UINT type = MB_OK, UINT helpId = 0);
 // The text is the string resource `promptId` (platform/Resources.h search order).
 PLATFORM_API int AfxMessageBox(UINT promptId, UINT type = MB_OK, UINT helpId = (UINT)-1);
@@ -76,7 +78,7 @@ namespace qv {
 // button chosen.
 typedef int (*MessageBoxHook)(HWND owner, const char16_t* text, const char16_t* caption, UINT type, HICON userIcon);
 PLATFORM_API void SetMessageBoxHook(MessageBoxHook hook);
-// The caption of AfxMessageBox (the application sets its title at start-up).
+// The caption of the boxes that name none, in place of the application object's name.
 PLATFORM_API void SetMessageBoxAppTitle(const char16_t* title);
 // The id of the default button of a box type (MB_DEFBUTTONn over the type's buttons).
 PLATFORM_API int MessageBoxDefaultAnswer(UINT type);

@@ -4,6 +4,7 @@
 #include <deque>
 #include <mutex>
 
+#include "platform/App.h"
 #include "platform/Log.h"
 #include "platform/Resources.h"
 #include "platform/Threads.h"
@@ -103,12 +104,29 @@ void EndMessageBoxTest()
 
 namespace {
 
+// A box that names no caption (null or empty) carries the application's name, as the
+// application's own boxes do; without an application object, the system's word for none.
+std::u16string CaptionOf(LPCWSTR caption)
+{
+    if (caption && *caption)
+        return caption;
+    {
+        std::lock_guard<std::mutex> lock(qv::State().mutex);
+        if (!qv::State().appTitle.empty())
+            return qv::State().appTitle;
+    }
+    if (CWinApp* app = AfxGetApp(); app && app->m_pszAppName && *app->m_pszAppName)
+        return app->m_pszAppName;
+    return u"错误";
+}
+
 int ShowBox(HWND owner, LPCWSTR text, LPCWSTR caption, UINT type, HINSTANCE module, LPCWSTR icon)
 {
     auto& s = qv::State();
     if (!(type & MB_USERICON))
         icon = nullptr;
-    const char16_t* shownCaption = caption ? caption : u"错误"; // the system's caption for none
+    const std::u16string captionText = CaptionOf(caption);
+    const char16_t* shownCaption = captionText.c_str();
     qv::MessageBoxHook hook;
     {
         std::lock_guard<std::mutex> lock(s.mutex);
@@ -164,12 +182,7 @@ int MessageBoxIndirectW(const MSGBOXPARAMSW* p)
 
 int AfxMessageBox(LPCWSTR text, UINT type, UINT)
 {
-    std::u16string title;
-    {
-        std::lock_guard<std::mutex> lock(qv::State().mutex);
-        title = qv::State().appTitle;
-    }
-    return MessageBoxW(0, text, title.c_str(), type);
+    return MessageBoxW(0, text, nullptr, type); // the application's name
 }
 
 int AfxMessageBox(UINT promptId, UINT type, UINT)

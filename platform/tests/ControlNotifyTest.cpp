@@ -175,6 +175,18 @@ TEST(EditControl, LimitSelectionAndMultiLineText)
     log.SetWindowText(old + u"\r\n[除权除息]下载完成。");
     EXPECT_EQ(TextOf(log.m_hWnd), CString(u"[财务指标]下载完成。\r\n[除权除息]下载完成。"));
     EXPECT_EQ(log.GetLineCount(), 2);
+    // Positions count CR LF as two characters, as the text reads back: the selection after a
+    // line end and the end of the text are where the text says.
+    log.SetWindowText(u"ab\r\ncd");
+    log.SendMessage(EM_SETSEL, 4, 5);  // "c"
+    DWORD from = 0, to = 0;
+    log.SendMessage(EM_GETSEL, (WPARAM)&from, (LPARAM)&to);
+    EXPECT_EQ(4u, from);
+    EXPECT_EQ(5u, to);
+    log.SendMessage(EM_REPLACESEL, FALSE, (LPARAM)u"X");
+    log.SendMessage(EM_SETSEL, 6, 6);  // the end
+    log.SendMessage(EM_REPLACESEL, FALSE, (LPARAM)u"\r\ne");
+    EXPECT_EQ(TextOf(log.m_hWnd), CString(u"ab\r\nXd\r\ne"));
 }
 
 TEST(ButtonControl, ClicksAndKeysAsTheParentSeesThem)

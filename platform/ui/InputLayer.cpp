@@ -427,9 +427,12 @@ void InputSink::Wheel(WndWidget* w, QEvent* e)
     int delta = we->angleDelta().y();
     if (delta == 0 || (!g_capture && DisabledTopLevel(under, false)))
         return;
-    HWND target = g_capture ? g_capture : GetFocus();
+    // As the system does by default now: the window under the pointer takes the wheel (a log or a
+    // tree the user points at scrolls without a click first); DefWindowProc hands it to the
+    // parents of a child that does not use it.
+    HWND target = g_capture ? g_capture : under;
     if (!target)
-        target = under;
+        target = GetFocus();
     WPARAM wp = MAKEWPARAM(MouseKeys(we->buttons(), we->modifiers()), (WORD)(short)delta);
     Post(target, WM_MOUSEWHEEL, wp, PointParam(g_cursorPos)); // screen coordinates
 }

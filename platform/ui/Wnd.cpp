@@ -469,12 +469,13 @@ LRESULT CWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
     return result;
 }
 
-BOOL CWnd::OnCommand(WPARAM wParam, LPARAM)
+BOOL CWnd::OnCommand(WPARAM wParam, LPARAM lParam)
 {
     UINT id = LOWORD(wParam);
     int code = HIWORD(wParam);
-    // Menus and accelerators (codes 0 and 1) are plain commands.
-    if (code == 1)
+    // Menus and accelerators (codes 0 and 1, no control window) are plain commands; a control's
+    // code 1 is its own notification (CBN_SELCHANGE, LBN_SELCHANGE), for its ON_*_SELCHANGE entry.
+    if (code == 1 && lParam == 0)
         code = CN_COMMAND;
     return OnCmdMsg(id, code, nullptr, nullptr);
 }

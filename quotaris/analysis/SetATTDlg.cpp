@@ -5,6 +5,7 @@
 #include "platform/MessageBox.h"
 #include "quotaris/analysis/ATTNames.h"
 #include "quotaris/analysis/InsertTechDlg.h"
+#include "quotaris/drawtools/DrawtoolsResources.h"
 
 namespace {
 
@@ -37,6 +38,17 @@ int ValueOf(const CString& text)
     for (; i < n && text[i] >= u'0' && text[i] <= u'9' && v < 100000000; ++i)
         v = v * 10 + (text[i] - u'0');
     return (int)(negative ? -v : v);
+}
+
+// A strip of pictures cut into images of cx x 10, without a mask: 洋红 is one of the swatches,
+// so the mask colour would leave its square empty. The strips are the drawing tools' own.
+void AddStrip(CImageList& list, UINT bitmap, int cx, int count)
+{
+    DrawtoolsAddResources();
+    list.Create(cx, 10, ILC_COLOR24, count, 0);
+    CBitmap strip;
+    if (strip.LoadBitmap(bitmap))
+        list.Add(&strip, CLR_NONE);
 }
 
 }  // namespace
@@ -74,9 +86,9 @@ void CSetATTColorPage::DoDataExchange(CDataExchange* dx)
 BOOL CSetATTColorPage::OnInitDialog()
 {
     CPropertyPage::OnInitDialog();
-    m_imgStyles.Create(IDB_ATT_STYLES, 60, 0, RGB(255, 0, 255));
-    m_imgColors.Create(IDB_ATT_COLORS, 10, 0, RGB(255, 0, 255));
-    m_imgWidths.Create(IDB_ATT_WIDTHS, 60, 0, RGB(255, 0, 255));
+    AddStrip(m_imgStyles, IDB_ATT_STYLES, 60, 5);
+    AddStrip(m_imgColors, IDB_ATT_COLORS, 10, 17);
+    AddStrip(m_imgWidths, IDB_ATT_WIDTHS, 60, 7);
     m_wndStyles.SetImageList(&m_imgStyles);
     m_wndColors.SetImageList(&m_imgColors);
     m_wndWidths.SetImageList(&m_imgWidths);

@@ -81,8 +81,6 @@ bool CMainFrame::HideToTray()
     data.uFlags = NIF_MESSAGE | NIF_ICON | NIF_TIP;
     data.uCallbackMessage = WM_TRAYNOTIFY;
     data.hIcon = ::LoadIconW(AfxGetResourceHandle(), MAKEINTRESOURCEW(IDR_MAINFRAME));
-    if (data.hIcon == 0)
-        data.hIcon = ::LoadIconW(AfxGetResourceHandle(), MAKEINTRESOURCEW(128));
     const CString tip = u"KavorVelmar 专注于专业、平价、实用的证券决策系统！";
     const int n = tip.GetLength() < 63 ? tip.GetLength() : 63;
     for (int i = 0; i < n; ++i)

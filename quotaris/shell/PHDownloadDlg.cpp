@@ -233,8 +233,14 @@ CString CPHDownloadDlg::GetLog()
 
 void CPHDownloadDlg::AddLog(const CString& line)
 {
-    CString text = GetLog();
-    SetDlgItemText(1038, text + u"\r\n" + line);
+    // Added at the end of what is there, so the log keeps its newest line in view.
+    CWnd* log = GetDlgItem(1038);
+    if (log == nullptr)
+        return;
+    const int end = log->GetWindowTextLength();
+    const CString added = u"\r\n" + line;
+    log->SendMessage(EM_SETSEL, (WPARAM)end, (LPARAM)end);
+    log->SendMessage(EM_REPLACESEL, FALSE, (LPARAM)(LPCWSTR)added);
 }
 
 void CPHDownloadDlg::Start()

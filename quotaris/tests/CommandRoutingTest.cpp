@@ -15,6 +15,7 @@
 #include "platform/Menu.h"
 #include "platform/Messages.h"
 #include "platform/Resources.h"
+#include "platform/Shell.h"
 #include "quotaris/analysis/ATTLineView.h"
 #include "quotaris/analysis/KLineEnv.h"
 #include "quotaris/analysis/KLineWnd.h"
@@ -456,6 +457,41 @@ TEST_F(CommandRoutingTest, TabBarsPromptsTrayAndTheFramesSmallCommands)
     EXPECT_FALSE(frame->InTray());
     EXPECT_TRUE(frame->IsIconic());
     frame->ShowWindow(SW_RESTORE);
+    // The tray's picture is icon resource 199, a 16 x 16 image (drawn at its own size it covers
+    // exactly that square); with a notification area the frame goes there and a click brings it
+    // back.
+    {
+        const HICON small = ::LoadIconW(AfxGetResourceHandle(), MAKEINTRESOURCEW(199));
+        ASSERT_NE(HICON(0), small);
+        HDC dc = ::CreateCompatibleDC(0);
+        HBITMAP bitmap = ::CreateCompatibleBitmap(dc, 32, 32);
+        HGDIOBJ old = ::SelectObject(dc, bitmap);
+        const RECT all = {0, 0, 32, 32};
+        const COLORREF marker = RGB(1, 2, 3);
+        HBRUSH brush = ::CreateSolidBrush(marker);
+        ::FillRect(dc, &all, brush);
+        ::DeleteObject(brush);
+        ASSERT_TRUE(::DrawIcon(dc, 0, 0, small));
+        int inside = 0, outside = 0;
+        for (int y = 0; y < 32; ++y)
+            for (int x = 0; x < 32; ++x)
+                (x < 16 && y < 16 ? inside : outside) += ::GetPixel(dc, x, y) != marker;
+        EXPECT_EQ(16 * 16, inside);
+        EXPECT_EQ(0, outside);
+        ::SelectObject(dc, old);
+        ::DeleteObject(bitmap);
+        ::DeleteDC(dc);
+        qv::SetTrayAvailableForTests(1);
+        frame->SendMessage(WM_SYSCOMMAND, SC_MINIMIZE, 0);
+        EXPECT_TRUE(frame->InTray());
+        EXPECT_FALSE(frame->IsWindowVisible());
+        EXPECT_TRUE(qv::ClickTrayIconForTests(frame->m_hWnd, 199, WM_LBUTTONDOWN));
+        qvtest::PumpMessages();
+        EXPECT_FALSE(frame->InTray());
+        EXPECT_TRUE(frame->IsWindowVisible());
+        qv::SetTrayAvailableForTests(-1);
+        frame->ShowWindow(SW_RESTORE);
+    }
     theApp.m_bBSAlert = 0;
     EXPECT_FALSE(Ticked(33297));
     Run(33297);

@@ -423,6 +423,9 @@ TEST_F(FrameCommandsTest, AccountSettingsHelpAndSiteCommandsShowTheirTextsAndDia
         EXPECT_EQ(u"无法找到帮助说明书文件！", texts[4]);
         EXPECT_EQ(u"无法找到帮助说明书文件！", texts[5]);
         EXPECT_EQ(u"软件技术服务热线 010-1234\n工作时间: 周一至周五早9:00到晚8:00，周六周日早9:00到晚6:00 !", texts[6]);
+        // None of them names a caption: each carries the application's name.
+        for (const auto& box : boxes.Boxes())
+            EXPECT_EQ(u"Velmar证券分析决策系统", box.caption) << QvToUtf8(box.text.c_str());
     }
     // With the pages in Data\html both help commands show them in the information dialog.
     // The authored pages, as scripts/run puts them there.

@@ -1,7 +1,8 @@
 // The indicator settings pages on a working figure: a cleared parameter gives one range message
 // and changes nothing, a valid one replaces the cell and drops the default flag, leaving the page
 // writes the values back; a dashed style forces width 1 and locks the width, solid unlocks it,
-// each line keeps its own style and width; the note page shows the user's note.
+// each line keeps its own style and width; every colour swatch shows its colour (洋红 too); the
+// note page shows the user's note.
 #include <filesystem>
 
 #include "quotaris/analysis/InsertTechDlg.h"
@@ -112,6 +113,32 @@ TEST_F(SetATTTest, ADashedStyleForcesWidthOneAndEachLineKeepsItsOwn)
     EXPECT_FALSE(figure.m_bDefaultColor);
     EXPECT_EQ(BST_UNCHECKED, page.IsDlgButtonChecked(1011));
     qvtest::SaveWindowPng(page.m_hWnd, "indicator_colours_page");
+    page.DestroyWindow();
+}
+
+TEST_F(SetATTTest, EveryColourSwatchShowsItsColourMagentaIncluded)
+{
+    CATTFigure figure(12, nullptr);
+    CSetATTColorPage page;
+    page.m_pFigure = &figure;
+    ASSERT_TRUE(page.Create(IDD_ATT_COLOR, &parent));
+    ASSERT_EQ(17, ImageList_GetImageCount(page.m_imgColors.m_hImageList));
+    HDC dc = ::CreateCompatibleDC(0);
+    HBITMAP bitmap = ::CreateCompatibleBitmap(dc, 10, 10);
+    HGDIOBJ old = ::SelectObject(dc, bitmap);
+    // The strip's sixteen squares are the table's first sixteen colours (its 17th is a spare red).
+    for (int i = 0; i < 16; ++i)
+    {
+        const RECT all = {0, 0, 10, 10};
+        HBRUSH grey = ::CreateSolidBrush(RGB(1, 2, 3));  // in no swatch: a hole shows it
+        ::FillRect(dc, &all, grey);
+        ::DeleteObject(grey);
+        ASSERT_TRUE(ImageList_Draw(page.m_imgColors.m_hImageList, i, dc, 0, 0, ILD_NORMAL));
+        EXPECT_EQ(g_attColors[i].color, ::GetPixel(dc, 5, 5)) << i;
+    }
+    ::SelectObject(dc, old);
+    ::DeleteObject(bitmap);
+    ::DeleteDC(dc);
     page.DestroyWindow();
 }
 

@@ -7,6 +7,16 @@
 // a combo box's open list over a dialog show their texts on the screen and take clicks.
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QHeaderView>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QScrollBar>
+#include <QTextCursor>
+#include <QThread>
+#include <QTimer>
 #include <QWidget>
 
 #include <algorithm>
@@ -19,8 +29,12 @@
 
 #include "platform/Controls.h"
 #include "platform/Conversions.h"
+#include "platform/Shell.h"
 #include "quotaris/analysis/RangeStatDlg.h"
 #include "quotaris/analysis/SetATTDlg.h"
+#include "quotaris/drawtools/FigurePages.h"
+#include "quotaris/quotes/BanKuaiSelDlg.h"
+#include "quotaris/shell/PHDownloadDlg.h"
 #include "quotaris/shell/LogonDlg.h"
 #include "tickvault/Profile.h"
 #include "testing/MessageRecorder.h"
@@ -363,6 +377,27 @@ void ClickCentre(HWND h)
     qvtest::XClick(g_xDisplay, r.CenterPoint().x, r.CenterPoint().y);
 }
 
+// The button goes down on the centre of a window and stays down (the next step lets it up), as
+// a hand's click does: a list opened by the press is on the screen by the release.
+void HumanPress(HWND h)
+{
+    const CRect r = ScreenRect(h);
+    qvtest::RunX(g_xDisplay, {"xdotool", "mousemove", std::to_string(r.CenterPoint().x), std::to_string(r.CenterPoint().y)});
+    qvtest::RunX(g_xDisplay, {"xdotool", "mousedown", "1"});
+}
+
+// Where the screen shows a row of a toolkit list: the open drop-down list (hwnd 0) or the list
+// inside a control window. Empty without one.
+QRect ShownRow(HWND hwnd, int row)
+{
+    QWidget* in = hwnd != 0 ? static_cast<QWidget*>(QvWindowWidget(hwnd)) : QApplication::activePopupWidget();
+    auto* view = in != nullptr ? in->findChild<QAbstractItemView*>() : nullptr;
+    if (view == nullptr || view->model() == nullptr)
+        return QRect();
+    const QRect r = view->visualRect(view->model()->index(row, 0));
+    return QRect(view->viewport()->mapToGlobal(r.topLeft()), r.size());
+}
+
 CString ItemText(HWND dialog, int id)
 {
     CString t;
@@ -628,4 +663,353 @@ TEST_F(RealDisplayTest, TheIndicatorSettingsSheetStaysOnTopOfItsDisabledFrameAnd
     EXPECT_EQ(0, inkless) << "every label of the page shows its text";
     EXPECT_FALSE(gaveUp) << "OK did not close the sheet";
     EXPECT_EQ(IDOK, answer);
+}
+
+// The colour page of the indicator sheet by mouse and keys: a line picked in the list shows its
+// own colour, a colour picked in the open list (a picture combo) takes the line and drops the
+// default tick, Down in the style combo picks a dash, and a click on 确定 then ends the sheet (it
+// reopened the list) with colour and style applied.
+TEST_F(RealDisplayTest, TheIndicatorColourPageTakesAPickedColourAndOkEndsTheSheet)
+{
+    std::filesystem::create_directories(PathOf("profile/info"));
+    Frame frame;
+    Settle();
+    CATTFigure figure(12, nullptr);  // MACD: DIF, DEA, MACD
+    ASSERT_GE(figure.m_nLineCount, 2);
+    figure.m_bDefaultColor = true;
+    const int line1 = figure.m_nLineIndex[1];
+    figure.m_property.crColor[line1] = RGB(0, 0, 255);  // 蓝色, the list's 13th
+    CSetATTDlg sheet(u"设置技术分析曲线", CWnd::FromHandle(frame.hwnd));
+    sheet.SetFigure(&figure);
+    CSetATTColorPage& page = sheet.m_pageColor;
+
+    int shownForLine1 = -1, picked = -1, droppedAfterOk = 0;
+    UINT tickAfterPick = BST_CHECKED;
+    bool gaveUp = false, widthsAfterDash = true;
+    Script script;
+    script.steps = {
+        [&] { sheet.SetActivePage(1); },
+        [&] {
+            // The second line, clicked where the list shows it.
+            const QRect row = ShownRow(page.m_wndLines.m_hWnd, 1);
+            qvtest::XClick(g_xDisplay, row.left() + 20, row.center().y());
+        },
+        [&] {
+            shownForLine1 = page.m_wndColors.GetCurSel();
+            HumanPress(page.m_wndColors.m_hWnd);
+        },
+        [&] { qvtest::RunX(g_xDisplay, {"xdotool", "mouseup", "1"}); },
+        [&] {
+            qvtest::SaveShot(qvtest::ScreenShot(g_xDisplay), "xvfb_indicator_colour_list");
+            // 红色, the tenth row, clicked where the open list shows it.
+            const QRect row = ShownRow(0, 9);
+            qvtest::XClick(g_xDisplay, row.left() + 40, row.center().y());
+        },
+        [&] {
+            picked = page.m_wndColors.GetCurSel();
+            tickAfterPick = page.IsDlgButtonChecked(1011);
+            qvtest::XKey(g_xDisplay, "Tab");  // on to 线条种类
+        },
+        [&] { qvtest::XKey(g_xDisplay, "Down"); },  // a dash
+        [&] {
+            widthsAfterDash = page.m_wndWidths.IsWindowEnabled() != FALSE;
+            ClickCentre(::GetDlgItem(sheet.m_hWnd, IDOK));
+        },
+        [&] {
+            if (::IsWindow(page.m_wndColors.m_hWnd))
+                droppedAfterOk = (int)page.m_wndColors.SendMessage(CB_GETDROPPEDSTATE, 0, 0);
+            if (HWND w = ::FindWindowW(nullptr, u"设置技术分析曲线"))
+            {
+                gaveUp = true;
+                page.m_wndColors.SendMessage(CB_SHOWDROPDOWN, FALSE, 0);
+                ::PostMessageW(w, WM_CLOSE, 0, 0);
+            }
+        },
+    };
+    g_script = &script;
+    SetTimer(0, 0, 500, &RunStep);
+    const INT_PTR answer = sheet.DoModal();
+    for (int i = 0; i < 50 && !script.done(); ++i)
+        Settle();
+    g_script = nullptr;
+
+    EXPECT_EQ(12, shownForLine1) << "the combo shows the clicked line's own colour (蓝色)";
+    EXPECT_EQ(9, picked) << "the clicked row (红色) is the pick";
+    EXPECT_EQ((UINT)BST_UNCHECKED, tickAfterPick) << "a picked colour drops the default tick";
+    EXPECT_EQ(0, droppedAfterOk) << "确定 does not open the list again";
+    EXPECT_FALSE(gaveUp) << "确定 did not end the sheet";
+    EXPECT_EQ(IDOK, answer);
+    EXPECT_FALSE(widthsAfterDash) << "Down in 线条种类 picks a dash, which locks the width";
+    EXPECT_EQ(RGB(255, 0, 0), figure.m_property.crColor[line1]);
+    EXPECT_EQ(1, figure.m_property.byPenStyle[line1]);
+    EXPECT_EQ(1, figure.m_property.byWidth[line1]);
+    EXPECT_FALSE(figure.m_bDefaultColor);
+}
+
+// A drawn line's 基本线条配置框 by mouse: 线条颜色 opened and 红色 clicked, then 确定 ends the
+// sheet with the colour (the click on 确定 opened the list again, over the button).
+TEST_F(RealDisplayTest, AClickOnOkAfterAPictureComboPickEndsTheSheet)
+{
+    Frame frame;
+    Settle();
+    CFigureStyle style;
+    CPropertySheet sheet(u"趋势线配置框", CWnd::FromHandle(frame.hwnd));
+    sheet.m_psh.dwFlags |= PSH_NOAPPLYNOW;
+    sheet.AddPage(&style);
+
+    int picked = -1, droppedAfterOk = 0;
+    bool gaveUp = false;
+    Script script;
+    script.steps = {
+        // A hand's click: the button comes up once the list is open under it.
+        [&] { HumanPress(::GetDlgItem(style.m_hWnd, 1010)); },
+        [&] { qvtest::RunX(g_xDisplay, {"xdotool", "mouseup", "1"}); },
+        [&] {
+            const QRect row = ShownRow(0, 9);  // 红色
+            qvtest::XClick(g_xDisplay, row.left() + 40, row.center().y());
+        },
+        [&] {
+            picked = (int)::SendDlgItemMessageW(style.m_hWnd, 1010, CB_GETCURSEL, 0, 0);
+            qvtest::SaveShot(qvtest::ScreenShot(g_xDisplay), "xvfb_picture_combo_picked");
+            ClickCentre(::GetDlgItem(sheet.m_hWnd, IDOK));
+        },
+        [&] {
+            if (HWND w = ::FindWindowW(nullptr, u"趋势线配置框"))
+            {
+                droppedAfterOk = (int)::SendDlgItemMessageW(style.m_hWnd, 1010, CB_GETDROPPEDSTATE, 0, 0);
+                qvtest::SaveShot(qvtest::ScreenShot(g_xDisplay), "xvfb_picture_combo_after_ok");
+                gaveUp = true;
+                ::SendDlgItemMessageW(style.m_hWnd, 1010, CB_SHOWDROPDOWN, FALSE, 0);
+                ::PostMessageW(w, WM_CLOSE, 0, 0);
+            }
+        },
+    };
+    g_script = &script;
+    SetTimer(0, 0, 500, &RunStep);
+    const INT_PTR answer = sheet.DoModal();
+    for (int i = 0; i < 50 && !script.done(); ++i)
+        Settle();
+    g_script = nullptr;
+
+    EXPECT_EQ(9, picked) << "the clicked row (红色) is the pick";
+    EXPECT_EQ(0, droppedAfterOk) << "确定 does not open the list again";
+    EXPECT_FALSE(gaveUp) << "确定 did not end the sheet";
+    EXPECT_EQ(IDOK, answer);
+    EXPECT_EQ(RGB(255, 0, 0), style.m_crColor);
+}
+
+namespace {
+
+// The after-hours download dialog with its log lines added as a run adds them.
+class LoggingDownloadDlg : public CPHDownloadDlg
+{
+public:
+    LoggingDownloadDlg() : CPHDownloadDlg(nullptr) {}
+    using CPHDownloadDlg::AddLog;
+};
+
+// The vertical scroll bar of the toolkit list or text inside a control window.
+QScrollBar* VerticalBarOf(HWND hwnd)
+{
+    auto* w = static_cast<QWidget*>(QvWindowWidget(hwnd));
+    auto* area = w != nullptr ? w->findChild<QAbstractScrollArea*>() : nullptr;
+    return area != nullptr ? area->verticalScrollBar() : nullptr;
+}
+
+// Wheel notches through the server over the centre of a window: button 4 up, 5 down.
+void WheelOver(HWND hwnd, int button, int notches)
+{
+    const CRect r = ScreenRect(hwnd);
+    for (int i = 0; i < notches; ++i)
+        qvtest::XClick(g_xDisplay, r.CenterPoint().x, r.CenterPoint().y, button);
+    Settle();
+}
+
+}  // namespace
+
+// The after-hours download log keeps its newest line in view as lines are added, and the wheel
+// over it scrolls it back and forth (a click elsewhere has the focus); the board picker's tree
+// scrolls under the wheel too.
+TEST_F(RealDisplayTest, TheWheelScrollsTheDownloadLogAndTheBoardTreeAndTheLogFollowsItsNewestLine)
+{
+    Frame frame;
+    LoggingDownloadDlg dlg;
+    dlg.m_bModeless = true;
+    ASSERT_TRUE(dlg.Create(IDD_PHDOWNLOAD, CWnd::FromHandle(frame.hwnd)));
+    dlg.ShowWindow(SW_SHOW);
+    Settle();
+    const HWND log = ::GetDlgItem(dlg.m_hWnd, 1038);
+    QScrollBar* bar = VerticalBarOf(log);
+    ASSERT_NE(nullptr, bar);
+    for (int i = 1; i <= 60; ++i)
+    {
+        CString line;
+        line.Format(u"[日线数据]第%d行", i);
+        dlg.AddLog(line);
+    }
+    Settle();
+    ASSERT_GT(bar->maximum(), 0) << "sixty lines do not fit the log";
+    auto* text = static_cast<QWidget*>(QvWindowWidget(log))->findChild<QPlainTextEdit*>();
+    ASSERT_NE(nullptr, text);
+    QTextCursor end(text->document());
+    end.movePosition(QTextCursor::End);
+    const QRect newest = text->cursorRect(end);
+    EXPECT_TRUE(newest.top() >= 0 && newest.bottom() <= text->viewport()->height())
+        << "the log shows its newest line: " << newest.top() << ".." << newest.bottom();
+    qvtest::SaveShot(qvtest::ScreenShot(g_xDisplay), "xvfb_download_log");
+
+    ::SetFocus(::GetDlgItem(dlg.m_hWnd, IDCANCEL));
+    const int atEnd = bar->value();
+    WheelOver(log, 4, 3);
+    const int afterUp = bar->value();
+    EXPECT_LT(afterUp, atEnd) << "the wheel up scrolls the log back";
+    WheelOver(log, 5, 1);
+    EXPECT_GT(bar->value(), afterUp) << "the wheel down scrolls it on";
+    dlg.DestroyWindow();
+
+    CBanKuaiSelDlg picker(0, 0, CWnd::FromHandle(frame.hwnd));
+    ASSERT_TRUE(picker.Create(IDD_BANKUAI_SEL, CWnd::FromHandle(frame.hwnd)));
+    picker.ShowWindow(SW_SHOW);
+    CTreeCtrl& tree = picker.Tree();
+    for (HTREEITEM root = tree.GetRootItem(); root != nullptr; root = tree.GetNextSiblingItem(root))
+        tree.Expand(root, TVE_EXPAND);
+    tree.SelectItem(tree.GetRootItem());
+    tree.EnsureVisible(tree.GetRootItem());
+    Settle();
+    QScrollBar* treeBar = VerticalBarOf(tree.m_hWnd);
+    ASSERT_NE(nullptr, treeBar);
+    ASSERT_GT(treeBar->maximum(), 0) << "the system lists do not fit the tree";
+    ::SetFocus(::GetDlgItem(picker.m_hWnd, IDOK));
+    WheelOver(tree.m_hWnd, 5, 2);
+    EXPECT_GT(treeBar->value(), 0) << "the wheel down scrolls the tree";
+    picker.DestroyWindow();
+}
+
+namespace {
+
+// The texts the open dialog on the screen shows: its labels, buttons and column headings.
+QStringList ShownDialogTexts()
+{
+    QStringList texts;
+    QWidget* dialog = QApplication::activeModalWidget();
+    if (dialog == nullptr)
+        return texts;
+    texts << dialog->windowTitle();
+    for (auto* label : dialog->findChildren<QLabel*>())
+        if (label->isVisible())
+            texts << label->text();
+    for (auto* button : dialog->findChildren<QAbstractButton*>())
+        if (button->isVisible())
+            texts << button->text();
+    for (auto* header : dialog->findChildren<QHeaderView*>())
+        if (header->isVisible() && header->model() != nullptr)
+            for (int i = 0; i < header->count(); ++i)
+                texts << header->model()->headerData(i, header->orientation()).toString();
+    return texts;
+}
+
+// Steps run one by one from the toolkit's timers: the file dialog is the toolkit's own and runs
+// the toolkit's loop.
+void RunToolkitSteps(Script* script)
+{
+    QTimer::singleShot(500, [script] {
+        if (script->done())
+            return;
+        script->steps[script->next++]();
+        RunToolkitSteps(script);
+    });
+}
+
+// Lets the toolkit run until the script has taken all its steps.
+void FinishToolkitSteps(const Script& script)
+{
+    for (int i = 0; i < 400 && !script.done(); ++i)
+    {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QThread::msleep(10);
+    }
+}
+
+QAbstractButton* ShownButton(const QString& text)
+{
+    QWidget* dialog = QApplication::activeModalWidget();
+    if (dialog == nullptr)
+        return nullptr;
+    for (auto* button : dialog->findChildren<QAbstractButton*>())
+        if (button->isVisible() && button->text() == text)
+            return button;
+    return nullptr;
+}
+
+}  // namespace
+
+// 委托 > 设置委托程序's open dialog speaks the program's language: its labels, buttons and
+// column headings in Chinese; a typed name and Enter choose the file, a click on 取消 cancels.
+TEST_F(RealDisplayTest, TheOpenFileDialogShowsChineseTextsAndTakesKeysAndClicks)
+{
+    Frame frame;
+    Settle();
+    std::filesystem::create_directories(PathOf("trade"));
+    WriteBytes(PathOf("trade/trade.sh"), "#!/bin/sh\n");
+    const CString folder = WinPath() + u"\\trade";
+
+    QStringList texts;
+    bool gaveUp = false;
+    Script script;
+    script.steps = {
+        [&] {
+            texts = ShownDialogTexts();
+            qvtest::SaveShot(qvtest::ScreenShot(g_xDisplay), "xvfb_open_file_dialog");
+            qvtest::XType(g_xDisplay, "trade.sh");
+        },
+        [&] { qvtest::XKey(g_xDisplay, "Return"); },
+        [&] {
+            if (QWidget* w = QApplication::activeModalWidget())
+            {
+                gaveUp = true;
+                w->close();
+            }
+        },
+    };
+    RunToolkitSteps(&script);
+    CFileDialog typed(TRUE, nullptr, nullptr, 6, nullptr, CWnd::FromHandle(frame.hwnd));
+    typed.m_ofn.lpstrInitialDir = folder;
+    const INT_PTR typedAnswer = typed.DoModal();
+    FinishToolkitSteps(script);
+
+    const QString all = texts.join(QLatin1Char('|'));
+    for (const char* english : {"Look in", "File name", "Files of type", "Open", "Cancel", "Name", "Size", "Type", "Date Modified"})
+        EXPECT_FALSE(all.contains(QLatin1String(english))) << english << " in " << all.toStdString();
+    for (const char* chinese : {"查找范围", "文件名", "文件类型", "打开", "取消", "名称", "类型", "修改日期"})
+        EXPECT_TRUE(all.contains(QString::fromUtf8(chinese))) << chinese << " not in " << all.toStdString();
+    EXPECT_FALSE(gaveUp) << "Enter did not take the typed name";
+    EXPECT_EQ(IDOK, typedAnswer);
+    EXPECT_EQ(0, typed.GetPathName().Right(9).Compare(u"\\trade.sh")) << QvToUtf8(typed.GetPathName());
+
+    bool clicked = false;
+    Script clicks;
+    clicks.steps = {
+        [&] {
+            if (QAbstractButton* cancel = ShownButton(QStringLiteral("取消")))
+            {
+                const QPoint at = cancel->mapToGlobal(cancel->rect().center());
+                qvtest::XClick(g_xDisplay, at.x(), at.y());
+                clicked = true;
+            }
+        },
+        [&] {
+            if (QWidget* w = QApplication::activeModalWidget())
+            {
+                gaveUp = true;
+                w->close();
+            }
+        },
+    };
+    RunToolkitSteps(&clicks);
+    CFileDialog cancelled(TRUE, nullptr, nullptr, 6, nullptr, CWnd::FromHandle(frame.hwnd));
+    const INT_PTR cancelAnswer = cancelled.DoModal();
+    FinishToolkitSteps(clicks);
+    EXPECT_TRUE(clicked) << "the dialog shows 取消";
+    EXPECT_FALSE(gaveUp) << "a click on 取消 did not close the dialog";
+    EXPECT_EQ(IDCANCEL, cancelAnswer);
 }

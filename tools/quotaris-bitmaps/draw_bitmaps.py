@@ -3,6 +3,7 @@
 
 304: the loading picture (400x240): a dark blue field with a rising price line and bars.
 128: the program's icon (32x32): a red and green candle pair on dark blue.
+199: the notification-area icon (16x16): the same candle pair, drawn for the small size.
 130: the news unit's small icons (four of 12x12 on magenta): bullet, new, document, star.
 136: the hand cursor over the logon banner (32x32, transparent, hot spot 9,1).
 139: the drawing-tools bar's images (twelve of 16x15 on light grey), one per tool 32774-32785.
@@ -78,6 +79,26 @@ def icon():
         for x in range(19, 26):
             px[y][x] = (40, 200, 80)
     png(os.path.join(OUT, "128.png"), w, h, px)
+
+
+def tray_icon():
+    w = h = 16
+    px = [[(16, 32, 80) for x in range(w)] for y in range(h)]
+    for x in range(w):
+        px[0][x] = px[h - 1][x] = (90, 120, 190)
+    for y in range(h):
+        px[y][0] = px[y][w - 1] = (90, 120, 190)
+    for y in range(2, 14):
+        px[y][5] = (220, 40, 40)
+    for y in range(4, 11):
+        for x in range(3, 8):
+            px[y][x] = (220, 40, 40)
+    for y in range(3, 14):
+        px[y][11] = (40, 200, 80)
+    for y in range(6, 12):
+        for x in range(9, 14):
+            px[y][x] = (40, 200, 80)
+    png(os.path.join(OUT, "199.png"), w, h, px)
 
 
 def line(px, x0, y0, x1, y1, colour):
@@ -195,6 +216,7 @@ if __name__ == "__main__":
     os.makedirs(OUT, exist_ok=True)
     loading()
     icon()
+    tray_icon()
     news_icons()
     hand_cursor()
     tools_bar()

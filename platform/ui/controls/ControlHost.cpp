@@ -1,6 +1,7 @@
 // Hosting a toolkit widget in a control window, and the input round trip through the platform.
 #include "platform/ui/controls/ControlHost.h"
 
+#include <QAbstractScrollArea>
 #include <QApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -174,11 +175,16 @@ void Control::DeliverMouse(UINT message, WPARAM wParam, LPARAM lParam)
     if (wParam & MK_CONTROL)
         mods |= Qt::ControlModifier;
     if (message == WM_MOUSEWHEEL) {
-        QPoint local = widget->rect().center();
-        QWheelEvent ev(local, widget->mapToGlobal(local), QPoint(), QPoint(0, (short)HIWORD(wParam)), buttons, mods,
+        // A scroll area (multi-line edit, tree, list) scrolls by the wheel events of its viewport;
+        // given to the area itself they are dropped.
+        QWidget* target = widget;
+        if (auto* area = qobject_cast<QAbstractScrollArea*>(widget.data()); area && area->viewport())
+            target = area->viewport();
+        QPoint local = target->rect().center();
+        QWheelEvent ev(local, target->mapToGlobal(local), QPoint(), QPoint(0, (short)HIWORD(wParam)), buttons, mods,
                        Qt::NoScrollPhase, false);
         Passing p;
-        QCoreApplication::sendEvent(widget, &ev);
+        QCoreApplication::sendEvent(target, &ev);
         return;
     }
     QEvent::Type type = QEvent::MouseMove;
@@ -217,6 +223,11 @@ void Control::DeliverMouse(UINT message, WPARAM wParam, LPARAM lParam)
         return;
     if (type == QEvent::MouseButtonRelease && !buttons)
         m_grab = nullptr;
+}
+
+void Control::ForgetPress()
+{
+    m_grab = nullptr;
 }
 
 void Control::DeliverKey(UINT message, WPARAM wParam, LPARAM)
@@ -276,6 +287,15 @@ void Control::ApplyParentColours()
         widget->setPalette(changed ? pal : QPalette());
         applied = changed;
     }
+}
+
+void LeaveScrollBarsToTheWidget(HWND hwnd, UINT message)
+{
+    if (message != WM_NCCREATE)
+        return;
+    const LONG style = GetWindowLongW(hwnd, GWL_STYLE);
+    if (style & (WS_VSCROLL | WS_HSCROLL))
+        SetWindowLongW(hwnd, GWL_STYLE, style & ~LONG(WS_VSCROLL | WS_HSCROLL));
 }
 
 UINT RefreshColoursMessage()
@@ -386,6 +406,15 @@ LRESULT ControlProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, Contr
         c->DeliverMouse(message, wParam, lParam);
         if (ControlOf(hwnd) == c)
             c->EndInput();
+        // A press that opened a popup of the widget (a combo box's list) gave the mouse to the
+        // popup: the release and the clicks after it are the popup's, so the control lets its
+        // capture go now; kept, the next click anywhere (on 确定) would come back here and open
+        // the list again.
+        if (down && QApplication::activePopupWidget() && IsWindow(hwnd) && ControlOf(hwnd) == c) {
+            if (GetCapture() == hwnd)
+                ReleaseCapture();
+            c->ForgetPress();
+        }
         if (message == WM_RBUTTONUP)
             return DefWindowProcW(hwnd, message, wParam, lParam); // WM_CONTEXTMENU
         return 0;

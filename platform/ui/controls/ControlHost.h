@@ -60,6 +60,8 @@ public:
     // Hands an input message of the control window to the widget.
     void DeliverMouse(UINT message, WPARAM wParam, LPARAM lParam);
     void DeliverKey(UINT message, WPARAM wParam, LPARAM lParam);
+    // The widget that took the last press is no longer the one the release goes to.
+    void ForgetPress();
 
 private:
     QPointer<QWidget> m_grab;
@@ -71,6 +73,10 @@ Control* ControlOf(HWND hwnd);
 // The procedure of every control class: makes the Control on WM_NCCREATE with `make`, routes input
 // and the common messages, then the class's own.
 LRESULT ControlProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, Control* (*make)(HWND));
+// For a control whose widget scrolls itself (a list, a tree, a multi-line edit): on WM_NCCREATE the
+// window's own WS_VSCROLL/WS_HSCROLL go, so only the widget's bars show (the window's would be a
+// second pair that never moves). The widget still reads them from the creation style.
+void LeaveScrollBarsToTheWidget(HWND hwnd, UINT message);
 // The message that makes a control ask its parent for its colours again (a dialog sends it to
 // its controls once OnInitDialog has run).
 UINT RefreshColoursMessage();

@@ -43,6 +43,28 @@ public:
     }
 
     static QString FromCrLf(QString s) { return s.replace(QLatin1String("\r\n"), QLatin1String("\n")); }
+    // Positions of the system's edit count each line break as its two characters (CR LF); the
+    // document keeps one.
+    int DocPosition(int crlfPos) const
+    {
+        const QString t = multi->toPlainText();
+        int k = 0;
+        for (int crlf = 0; k < t.size(); ++k) {
+            const int width = t[k] == QLatin1Char('\n') ? 2 : 1;
+            if (crlf + width > crlfPos)
+                break; // a position between CR and LF is the one before the break
+            crlf += width;
+        }
+        return k;
+    }
+    int CrLfPosition(int docPos) const
+    {
+        const QString t = multi->toPlainText();
+        int breaks = 0;
+        for (int k = 0; k < t.size() && k < docPos; ++k)
+            breaks += t[k] == QLatin1Char('\n');
+        return docPos + breaks;
+    }
     static QString ToCrLf(QString s) { return s.replace(QLatin1Char('\n'), QLatin1String("\r\n")); }
 
     QString Text() const
@@ -133,8 +155,8 @@ public:
                 line->setSelection(start, end - start);
             } else if (multi) {
                 QTextCursor c = multi->textCursor();
-                c.setPosition(start);
-                c.setPosition(end, QTextCursor::KeepAnchor);
+                c.setPosition(DocPosition(start));
+                c.setPosition(DocPosition(end), QTextCursor::KeepAnchor);
                 multi->setTextCursor(c);
             }
             result = 0;
@@ -146,8 +168,8 @@ public:
                 s = line->hasSelectedText() ? line->selectionStart() : line->cursorPosition();
                 e = line->hasSelectedText() ? line->selectionEnd() : s;
             } else if (multi) {
-                s = multi->textCursor().selectionStart();
-                e = multi->textCursor().selectionEnd();
+                s = CrLfPosition(multi->textCursor().selectionStart());
+                e = CrLfPosition(multi->textCursor().selectionEnd());
             }
             if (wParam)
                 *reinterpret_cast<DWORD*>(wParam) = (DWORD)s;
@@ -160,8 +182,10 @@ public:
             QString t = ToQ(reinterpret_cast<LPCWSTR>(lParam));
             if (line)
                 line->insert(t);
-            else if (multi)
+            else if (multi) {
                 multi->insertPlainText(FromCrLf(t));
+                multi->ensureCursorVisible(); // the system's edit scrolls to the caret
+            }
             result = 0;
             return true;
         }
@@ -203,6 +227,8 @@ Control* Make(HWND h)
 
 LRESULT EditProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
 {
+    if (message == WM_NCCREATE && (GetWindowLongW(hwnd, GWL_STYLE) & ES_MULTILINE))
+        LeaveScrollBarsToTheWidget(hwnd, message);
     return ControlProc(hwnd, message, wParam, lParam, &Make);
 }
 

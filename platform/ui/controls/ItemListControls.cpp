@@ -535,6 +535,7 @@ LRESULT ComboProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
 }
 LRESULT ListProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
 {
+    LeaveScrollBarsToTheWidget(hwnd, message);
     return ControlProc(hwnd, message, wParam, lParam, &MakeList);
 }
 

@@ -268,6 +268,7 @@ Control* Make(HWND h)
 
 LRESULT TreeViewProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
 {
+    LeaveScrollBarsToTheWidget(hwnd, message);
     return ControlProc(hwnd, message, wParam, lParam, &Make);
 }
 

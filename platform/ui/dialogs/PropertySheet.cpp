@@ -436,7 +436,7 @@ BOOL CPropertySheet::OnCommand(WPARAM wParam, LPARAM lParam)
 {
     Data& d = *m_data;
     UINT id = LOWORD(wParam);
-    if (HIWORD(wParam) == BN_CLICKED || HIWORD(wParam) == 1) {
+    if (HIWORD(wParam) == BN_CLICKED || (HIWORD(wParam) == 1 && lParam == 0)) {
         switch (id) {
         case IDOK:
             if (ApplyPages())

@@ -3,8 +3,10 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QFileDialog>
+#include <QLibraryInfo>
 #include <QMimeData>
 #include <QSystemTrayIcon>
+#include <QTranslator>
 
 #include <cstring>
 #include <map>
@@ -99,6 +101,24 @@ void Apply(TrayIcon& t, const NOTIFYICONDATAW& d)
 }
 
 std::optional<std::u16string> g_fileAnswer;
+
+// The toolkit's own texts in the dialogs it draws (the file dialog's columns, tips and menus) in
+// the program's language, Simplified Chinese, once; without the toolkit's translation they stay
+// as they are.
+void LoadToolkitTexts()
+{
+    static bool tried = false;
+    if (tried)
+        return;
+    tried = true;
+    auto* translator = new QTranslator(QCoreApplication::instance());
+    if (translator->load(QStringLiteral("qtbase_zh_CN"), QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+        QCoreApplication::installTranslator(translator);
+    } else {
+        QvLog("file dialog: the toolkit's Chinese texts (qtbase_zh_CN) are not installed; its own texts stay");
+        delete translator;
+    }
+}
 
 } // namespace
 
@@ -401,9 +421,17 @@ INT_PTR CFileDialog::DoModal()
     QString dir;
     if (m_ofn.lpstrInitialDir)
         dir = QString::fromStdString(qv::HostPath(m_ofn.lpstrInitialDir));
-    QFileDialog dialog(nullptr, m_ofn.lpstrTitle ? QString::fromUtf16(m_ofn.lpstrTitle) : QString(), dir);
+    LoadToolkitTexts();
+    QFileDialog dialog(nullptr, m_ofn.lpstrTitle ? QString::fromUtf16(m_ofn.lpstrTitle) : QStringLiteral("打开"), dir);
     dialog.setOption(QFileDialog::DontUseNativeDialog);
     dialog.setFileMode(QFileDialog::ExistingFile);
+    // The dialog speaks the program's language, as the message boxes do, whatever translation of
+    // the toolkit is installed.
+    dialog.setLabelText(QFileDialog::LookIn, QStringLiteral("查找范围:"));
+    dialog.setLabelText(QFileDialog::FileName, QStringLiteral("文件名:"));
+    dialog.setLabelText(QFileDialog::FileType, QStringLiteral("文件类型:"));
+    dialog.setLabelText(QFileDialog::Accept, QStringLiteral("打开(&O)"));
+    dialog.setLabelText(QFileDialog::Reject, QStringLiteral("取消"));
     dialog.setNameFilters(filters);
     if (!m_fileName.IsEmpty())
         dialog.selectFile(QString::fromUtf16(m_fileName.GetString(), m_fileName.GetLength()));
