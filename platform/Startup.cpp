@@ -12,7 +12,9 @@
 #include "platform/messages/MessageBoxRelay.h"
 
 namespace {
-std::unique_ptr<QApplication> g_app;
+// Not a static object: at the libraries' finalization the toolkit's platform plugin, loaded
+// after this library, is already finalized, and the application cannot be destroyed then.
+QApplication* g_app = nullptr;
 }
 
 bool AfxPlatformStartup(int& argc, char** argv)
@@ -28,7 +30,10 @@ bool AfxPlatformStartup(int& argc, char** argv)
         // each repaint of a place still being shown (the ticker's strip, 50 a second) wait for a
         // round trip to the server.
         setenv("QT_XCB_NO_MITSHM", "1", 0);
-        g_app = std::make_unique<QApplication>(argc, argv);
+        g_app = new QApplication(argc, argv);
+        // A program that ends without the shutdown (a benchmark's main) still ends its windows
+        // and the application at exit, before the libraries are finalized.
+        std::atexit([] { AfxPlatformShutdown(); });
     }
     // The toolkit takes the user's locale; numbers in files, INI values and wire texts are
     // always written and parsed with a decimal point, whatever the user's language.
@@ -53,5 +58,6 @@ void AfxPlatformShutdown()
 {
     qv::DestroyMessageBoxRelay();
     qv::StopGuiPump();
-    g_app.reset();
+    delete g_app;
+    g_app = nullptr;
 }

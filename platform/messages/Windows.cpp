@@ -256,7 +256,21 @@ void DropWindowsOfThread(DWORD threadId)
         hwnds.assign(it->second.begin(), it->second.end());
     }
     QvLog("thread %u ended with %zu window(s) not destroyed; their handles are dropped", threadId, hwnds.size());
-    for (HWND h : hwnds)
+    // Children before their parents, as DestroyWindow goes: a parent's widget takes its child
+    // widgets with it, and a child finalized after that would touch a deleted widget.
+    std::vector<std::pair<int, HWND>> byDepth;
+    {
+        std::lock_guard<std::mutex> lock(SyncMutex());
+        auto& table = HandleTable::Instance();
+        for (HWND h : hwnds) {
+            int depth = 0;
+            for (auto w = table.GetAs<WindowRecord>(h); w && w->parent && depth < 4096; ++depth)
+                w = table.GetAs<WindowRecord>(w->parent);
+            byDepth.emplace_back(depth, h);
+        }
+    }
+    std::stable_sort(byDepth.begin(), byDepth.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+    for (auto& [depth, h] : byDepth)
         if (auto w = GetWindowRecord(h))
             Finalize(w);
 }

@@ -60,6 +60,43 @@ TEST(Resources, ProgramFirstThenLibraries)
     EXPECT_NE(LoadIconW(0, IDI_EXCLAMATION), 0u);
 }
 
+// A bitmap loaded again has the resource's pixels, whatever was drawn on one loaded before, and
+// a resource given new bytes loads those.
+TEST(Resources, EachLoadedBitmapHasTheResourcesPixels)
+{
+    static const std::string red = Png(8, 8, qRgb(255, 0, 0));
+    static const std::string green = Png(8, 8, qRgb(0, 255, 0));
+    HINSTANCE lib = QvRegisterResourceModule("restest_pixels", false);
+    QvAddBitmapResource(lib, 7060, reinterpret_cast<const unsigned char*>(red.data()), red.size());
+    auto pixelOf = [](HBITMAP bmp, int x, int y) {
+        HDC dc = CreateCompatibleDC(0);
+        HGDIOBJ old = SelectObject(dc, bmp);
+        COLORREF c = GetPixel(dc, x, y);
+        SelectObject(dc, old);
+        DeleteDC(dc);
+        return c;
+    };
+    HBITMAP first = LoadBitmapW(lib, MAKEINTRESOURCEW(7060));
+    ASSERT_TRUE(first);
+    HDC dc = CreateCompatibleDC(0);
+    HGDIOBJ old = SelectObject(dc, first);
+    RECT all{0, 0, 8, 8};
+    HBRUSH blue = CreateSolidBrush(RGB(0, 0, 255));
+    FillRect(dc, &all, blue);
+    SelectObject(dc, old);
+    DeleteDC(dc);
+    DeleteObject(blue);
+    EXPECT_EQ(pixelOf(first, 3, 3), RGB(0, 0, 255));
+    HBITMAP second = LoadBitmapW(lib, MAKEINTRESOURCEW(7060));
+    EXPECT_EQ(pixelOf(second, 3, 3), RGB(255, 0, 0));
+    QvAddBitmapResource(lib, 7060, reinterpret_cast<const unsigned char*>(green.data()), green.size());
+    HBITMAP third = LoadBitmapW(lib, MAKEINTRESOURCEW(7060));
+    EXPECT_EQ(pixelOf(third, 3, 3), RGB(0, 255, 0));
+    EXPECT_EQ(pixelOf(first, 3, 3), RGB(0, 0, 255));
+    for (HBITMAP b : {first, second, third})
+        DeleteObject(b);
+}
+
 TEST(Menus, TablesItemsStatesAndColumns)
 {
     static const QvMenuItem table[] = {

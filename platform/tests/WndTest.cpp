@@ -397,8 +397,10 @@ TEST(WndImage, MemoryOnlyForPixelsShown)
     double shown = ResidentMb();
     EXPECT_LT(shown - before, 19.0);
 
-    // Hidden, the pixels go; shown again, every window inside is painted whole.
+    // Hidden, the pixels go (at the loop's next turn: an image shown in their place in the same
+    // turn takes them); shown again, every window inside is painted whole.
     ShowWindow(top, SW_HIDE);
+    PumpMessages();
     EXPECT_GT(shown - ResidentMb(), 5.0);
     rec.Clear();
     ShowWindow(top, SW_SHOW);
@@ -448,6 +450,53 @@ TEST(WndImage, UncoveredParentAreaIsPaintedAgain)
     ASSERT_EQ(painted.size(), 1u);
     EXPECT_EQ(painted[0].left, 10);
     EXPECT_EQ(painted[0].right, 20);
+    DestroyWindow(top);
+}
+
+// A page swapping its units hides one child and shows another in its place in one turn of the
+// loop: the one shown has none of the hidden one's pixels (where it paints nothing it has its
+// background), and a child hidden with nothing in its place leaves the parent's background, even
+// where the parent's paint draws nothing.
+TEST(WndImage, AWindowShownInAHiddenOnesPlaceHasNoneOfItsPixels)
+{
+    MessageRecorder rec;
+    HWND top = rec.Create(0, WS_POPUP | WS_VISIBLE);
+    MoveWindow(top, 0, 0, 400, 300, TRUE);
+    HWND a = rec.Create(top, WS_CHILD | WS_VISIBLE);
+    MoveWindow(a, 200, 0, 200, 300, TRUE);
+    HWND b = 0;
+    // Each paints the left half of what it is asked to paint, in its colour.
+    rec.SetHandler([&](HWND h, UINT m, WPARAM, LPARAM, LRESULT& r) {
+        if (m != WM_PAINT || (h != a && h != b && h != top))
+            return false;
+        PAINTSTRUCT ps;
+        HDC dc = BeginPaint(h, &ps);
+        RECT rc;
+        GetClientRect(h, &rc);
+        rc.right = h == a ? rc.right : rc.right / 2;
+        HBRUSH br = CreateSolidBrush(h == a ? RGB(200, 0, 0) : h == b ? RGB(0, 160, 0) : RGB(0, 0, 180));
+        FillRect(dc, &rc, br);
+        DeleteObject(br);
+        EndPaint(h, &ps);
+        r = 0;
+        return true;
+    });
+    PumpMessages();
+    ASSERT_EQ(At(a, 150, 100), 0xC80000u);
+    ASSERT_EQ(At(top, 100, 100), 0x0000B4u);
+
+    ShowWindow(a, SW_HIDE);
+    b = rec.Create(top, WS_CHILD);
+    MoveWindow(b, 200, 0, 200, 300, TRUE);
+    ShowWindow(b, SW_SHOW);
+    PumpMessages();
+    EXPECT_EQ(At(b, 50, 100), 0x00A000u);
+    EXPECT_EQ(At(b, 150, 100), 0xFFFFFFu); // the class has no brush: white, as a fresh image
+
+    ShowWindow(b, SW_HIDE);
+    PumpMessages();
+    EXPECT_EQ(At(top, 100, 100), 0x0000B4u);
+    EXPECT_EQ(At(top, 300, 200), 0xFFFFFFu);
     DestroyWindow(top);
 }
 

@@ -32,6 +32,7 @@ struct Entry {
     std::u16string text;
     int hotX = 0, hotY = 0;
     uint32_t loaded = 0; // shared handle of a loaded icon or cursor
+    QImage decoded;      // a bitmap's pixels, decoded at its first load
 };
 
 struct Module {
@@ -205,6 +206,7 @@ void QvAddBitmapResource(HINSTANCE module, UINT id, const unsigned char* png, si
     Entry& e = AddEntry(module, 2, id);
     e.data = png;
     e.size = size;
+    e.decoded = QImage();
 }
 
 void QvAddIconResource(HINSTANCE module, UINT id, const unsigned char* png, size_t size)
@@ -245,6 +247,7 @@ void QvAddResource(HINSTANCE module, LPCWSTR type, UINT id, const void* data, si
     Entry& e = AddEntry(module, TypeId(type), id);
     e.data = data;
     e.size = size;
+    e.decoded = QImage();
 }
 
 const void* QvFindResource(HINSTANCE module, LPCWSTR type, UINT id, size_t* size, HINSTANCE* found)
@@ -320,24 +323,25 @@ HBITMAP LoadBitmapW(HINSTANCE module, LPCWSTR name)
         return 0;
     }
     UINT id = UINT(ULONG_PTR(name));
-    const void* data;
-    size_t size = 0;
+    // Each resource is decoded once: a chart makes a bitmap for every mark it places. A loaded
+    // bitmap shares the decoded pixels until it is drawn on (the image copies itself then).
+    QImage img;
     {
         std::lock_guard<std::recursive_mutex> lock(Reg().mutex);
         Entry* e = FindEntry(module, 2, id, nullptr);
-        data = e ? e->data : nullptr;
-        size = e ? e->size : 0;
+        if (!e || !e->data) {
+            QvLog("LoadBitmap: no bitmap %u", id);
+            return 0;
+        }
+        if (e->decoded.isNull())
+            e->decoded = QImage::fromData(static_cast<const uchar*>(e->data), int(e->size), "PNG")
+                             .convertToFormat(QImage::Format_RGB32);
+        img = e->decoded;
     }
-    if (!data) {
-        QvLog("LoadBitmap: no bitmap %u", id);
-        return 0;
-    }
-    QImage img = QImage::fromData(static_cast<const uchar*>(data), int(size), "PNG");
     if (img.isNull()) {
         QvLog("LoadBitmap: bitmap %u is not a readable PNG", id);
         return 0;
     }
-    img = img.convertToFormat(QImage::Format_RGB32);
     auto bm = std::make_shared<qv::gdi::Bitmap>();
     bm->image = img;
     return qv::HandleTable::Instance().Add(bm);

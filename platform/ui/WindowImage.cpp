@@ -57,9 +57,60 @@ void FillRegion(QImage& img, const QRegion& r, uint32_t pixel)
     }
 }
 
+// Pixels let go by windows hidden, kept for the images made in the same turn of the loop: a
+// page that swaps its units hides one and shows another in its place, and fresh pages cost a
+// fault each at the first fill (about a tenth of a switch). What is not taken again goes when
+// the loop turns: a hidden window's pixels still cost nothing.
+struct PixelPool {
+    std::mutex mutex;
+    std::vector<PixelStore> stores;
+    size_t bytes = 0;
+    bool drainQueued = false;
+};
+
+PixelPool& Pool()
+{
+    static PixelPool* p = new PixelPool; // outlives the windows dropped at exit
+    return *p;
+}
+
+void DrainPool()
+{
+    PixelPool& pool = Pool();
+    std::lock_guard<std::mutex> lock(pool.mutex);
+    for (const PixelStore& s : pool.stores)
+        munmap(s.data, s.bytes);
+    pool.stores.clear();
+    pool.bytes = 0;
+    pool.drainQueued = false;
+}
+
+constexpr size_t kPoolBytes = size_t(32) << 20;
+constexpr size_t kPooledMin = size_t(256) << 10; // smaller images fault in few pages
+
+bool TakePooled(PixelStore& s, int width, int height)
+{
+    PixelPool& pool = Pool();
+    std::lock_guard<std::mutex> lock(pool.mutex);
+    const size_t needed = size_t(width) * size_t(height) * 4;
+    auto best = pool.stores.end();
+    for (auto it = pool.stores.begin(); it != pool.stores.end(); ++it)
+        if (it->width >= width && it->height >= height && it->bytes <= 2 * needed + kPooledMin &&
+            (best == pool.stores.end() || it->bytes < best->bytes))
+            best = it;
+    if (best == pool.stores.end())
+        return false;
+    s = *best;
+    pool.bytes -= best->bytes;
+    pool.stores.erase(best);
+    return true;
+}
+
 // Pages untouched until drawn on: a window's image costs what it shows, not its size.
 bool MapPixels(PixelStore& s, int width, int height)
 {
+    if (TakePooled(s, width, height))
+        return true;
     size_t bytes = size_t(width) * size_t(height) * 4;
     void* p = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (p == MAP_FAILED) {
@@ -73,10 +124,33 @@ bool MapPixels(PixelStore& s, int width, int height)
     return true;
 }
 
-void UnmapPixels(PixelStore& s)
+// `pooled`: the pixels of a window hidden, kept for the image shown in its place.
+void UnmapPixels(PixelStore& s, bool pooled = false)
 {
-    if (s.data)
-        munmap(s.data, s.bytes);
+    if (!s.data)
+        return;
+    if (pooled && s.bytes >= kPooledMin) {
+        PixelPool& pool = Pool();
+        std::lock_guard<std::mutex> lock(pool.mutex);
+        // The oldest go first.
+        while (!pool.stores.empty() && pool.bytes + s.bytes > kPoolBytes) {
+            munmap(pool.stores.front().data, pool.stores.front().bytes);
+            pool.bytes -= pool.stores.front().bytes;
+            pool.stores.erase(pool.stores.begin());
+        }
+        QCoreApplication* app = QCoreApplication::instance();
+        if (s.bytes <= kPoolBytes && app) {
+            pool.stores.push_back(s);
+            pool.bytes += s.bytes;
+            s = PixelStore{};
+            if (!pool.drainQueued) {
+                pool.drainQueued = true;
+                QMetaObject::invokeMethod(app, [] { DrainPool(); }, Qt::QueuedConnection);
+            }
+            return;
+        }
+    }
+    munmap(s.data, s.bytes);
     s = PixelStore{};
 }
 
@@ -107,6 +181,17 @@ QRegion Uncovered(VisibleWindow& v, const QRect& area)
     if (!cover.isEmpty())
         r -= cover.translated(v.nc.left(), v.nc.top());
     return r;
+}
+
+// What a child left shows the background, unless another child covers it by now.
+void FillUnfilled(VisibleWindow& v)
+{
+    if (v.unfilled.isEmpty())
+        return;
+    QRegion r = (v.unfilled & v.ClientRect()) - ChildCover(v);
+    v.unfilled = QRegion();
+    if (!v.image.isNull())
+        FillRegion(v.image, r.translated(v.nc.left(), v.nc.top()), BackgroundPixel(v.hwnd));
 }
 
 void DrawFrame(VisibleWindow& v)
@@ -154,8 +239,11 @@ const QRegion& ChildCover(VisibleWindow& v)
 
 QImage* WindowImage(VisibleWindow& v)
 {
-    if (!v.image.isNull())
+    if (!v.image.isNull()) {
+        FillUnfilled(v);
         return &v.image;
+    }
+    v.unfilled = QRegion();
     QSize size = ImageSize(v);
     if (!MapPixels(v.pixels, Room(size.width(), 0), Room(size.height(), 0)))
         return nullptr;
@@ -169,6 +257,7 @@ void FitImage(VisibleWindow& v, const QRect& keep, QPoint keepAt)
 {
     if (v.image.isNull())
         return; // made when first needed, at the size of then
+    FillUnfilled(v);
     QSize size = ImageSize(v);
     QRect kept = QRect(keepAt, keep.size()) & QRect(QPoint(0, 0), size);
     bool inPlace = v.image.constBits() == v.pixels.data && size.width() <= v.pixels.width &&
@@ -215,8 +304,9 @@ void DropImages(HWND hwnd)
             continue;
         if (!v->image.isNull()) {
             v->image = QImage();
-            UnmapPixels(v->pixels);
+            UnmapPixels(v->pixels, true);
         }
+        v->unfilled = QRegion();
         if (h != hwnd && (StyleOf(h) & WS_VISIBLE)) {
             v->update = QRegion(v->ClientRect());
             v->erase = true;
@@ -236,8 +326,10 @@ void ExposeParent(HWND parent, const QRegion& uncovered)
     QRegion r = (uncovered & p->ClientRect()) - ChildCover(*p);
     if (r.isEmpty())
         return;
+    // Filled when the parent's pixels are next drawn or shown: a sibling shown in the child's
+    // place at once (a page swapping its units) leaves nothing to fill.
     if (!p->image.isNull())
-        FillRegion(p->image, r.translated(p->nc.left(), p->nc.top()), BackgroundPixel(parent));
+        p->unfilled |= r;
     p->update |= r;
     p->erase = true;
     SchedulePaint(*p);
@@ -1115,6 +1207,7 @@ BOOL ScrollWindow(HWND hwnd, int dx, int dy, const RECT* rc, const RECT* clip)
         area &= FromRECT(*clip);
     QPoint off(v->nc.left(), v->nc.top());
     if (!v->image.isNull()) { // else nothing is kept to move: the whole area is painted
+        FillUnfilled(*v);
         QImage copy = v->image.copy(area.translated(off));
         QPainter p(&v->image);
         p.setCompositionMode(QPainter::CompositionMode_Source);

@@ -482,6 +482,8 @@ void VisibleWindow::WindowDestroyed(WindowRecord& w)
         gdi::ReleaseSurfaceDc(ownDc);
         ownDc = 0;
     }
+    if (widget && !QCoreApplication::instance())
+        widget = nullptr; // the toolkit is gone (a handle dropped at exit): its widgets cannot be touched
     if (widget) {
         WndWidget* wd = widget;
         widget = nullptr;

@@ -40,6 +40,7 @@ struct VisibleWindow : WindowExtension {
     QRect rect;        // window rectangle: parent's client coordinates (children) or screen
     QMargins nc;       // border around the client area
     QRegion update;    // client coordinates
+    QRegion unfilled;  // uncovered by a child, its background not filled in yet (client coordinates)
     QRegion unshown;   // drawn outside WM_PAINT, not on the screen yet (window coordinates)
     QRegion moved;     // scrolled in the backing store outside WM_PAINT, not on the screen yet
     bool showQueued = false;

@@ -154,6 +154,10 @@ void QuoteSim::Stop()
         if (c->fd >= 0)
             close(c->fd);
     m_conns.clear();
+    {
+        std::lock_guard<std::mutex> l(m_lock);
+        m_open.clear();
+    }
     if (m_listen >= 0)
         close(m_listen);
     m_listen = -1;
@@ -234,6 +238,12 @@ int QuoteSim::Connections() const
 {
     std::lock_guard<std::mutex> l(m_lock);
     return m_connCount;
+}
+
+std::set<int> QuoteSim::OpenConnections() const
+{
+    std::lock_guard<std::mutex> l(m_lock);
+    return m_open;
 }
 
 bool QuoteSim::WaitForRequests(size_t n, int timeoutMs) const
@@ -427,6 +437,10 @@ void QuoteSim::Loop()
         for (auto it = m_conns.begin(); it != m_conns.end();) {
             if ((*it)->closing) {
                 close((*it)->fd);
+                {
+                    std::lock_guard<std::mutex> l(m_lock);
+                    m_open.erase((*it)->number);
+                }
                 it = m_conns.erase(it);
             } else {
                 ++it;
@@ -476,6 +490,7 @@ void QuoteSim::Loop()
                 {
                     std::lock_guard<std::mutex> l(m_lock);
                     c->number = ++m_connCount;
+                    m_open.insert(c->number);
                 }
                 m_conns.push_back(std::move(c));
             }

@@ -14,6 +14,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -93,6 +94,8 @@ public:
 
     std::vector<Request> Requests() const;
     int Connections() const;
+    // The numbers of the connections open now.
+    std::set<int> OpenConnections() const;
     // Waits until at least n requests arrived; false on time-out.
     bool WaitForRequests(size_t n, int timeoutMs) const;
 
@@ -150,6 +153,7 @@ private:
     bool m_dropAll = false;
     std::vector<std::unique_ptr<Conn>> m_conns;
     int m_connCount = 0;
+    std::set<int> m_open;
 };
 
 // The logon reply body of the simulator: the body head of WX_LOGON and a text.

@@ -225,9 +225,12 @@ int MarketServer::Minute() const
     return static_cast<int>(std::min<int64_t>(241, elapsed / std::max(1, m_opt.msPerMinute)));
 }
 
-std::set<int> MarketServer::LoggedOnConnections() const
+std::set<int> MarketServer::LoggedOnConnections()
 {
+    // A connection that closed is forgotten: its number never comes back.
+    const std::set<int> open = m_sim.OpenConnections();
     std::lock_guard<std::mutex> l(m_lock);
+    std::erase_if(m_loggedOn, [&](int c) { return !open.count(c); });
     return m_loggedOn;
 }
 

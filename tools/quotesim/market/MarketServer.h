@@ -78,7 +78,8 @@ public:
     // Standing list subscriptions (list pushes, favourite pushes) answered every round.
     size_t ListSubscriptionCount() const { return m_lists.Count(); }
     void SetGuestFull(bool full) { m_guestFull = full; }
-    std::set<int> LoggedOnConnections() const;
+    // The connections that logged on and are still open.
+    std::set<int> LoggedOnConnections();
 
     // The logon request text of a user, as the client builds it.
     static std::string LogonRequest(const std::string& user, const std::string& password, const std::string& key);

@@ -7,7 +7,10 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <sys/time.h>
+
 #include <cstring>
+#include <set>
 #include <string>
 
 #include "tools/quotesim/market/MarketServer.h"
@@ -18,8 +21,7 @@ namespace {
 
 const int kDate = 20260106;  // a Tuesday
 
-// One request and its reply on a fresh plain connection.
-std::string Exchange(uint16_t port, uint16_t type, const std::string& body)
+int Connect(uint16_t port)
 {
     int fd = socket(AF_INET, SOCK_STREAM, 0);
     sockaddr_in a{};
@@ -29,8 +31,17 @@ std::string Exchange(uint16_t port, uint16_t type, const std::string& body)
     if (connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof(a)) != 0)
     {
         close(fd);
-        return std::string();
+        return -1;
     }
+    return fd;
+}
+
+// One request and its reply on a connection (a fresh one, closed after, unless one is given).
+std::string Exchange(uint16_t port, uint16_t type, const std::string& body, int keep = -1)
+{
+    const int fd = keep >= 0 ? keep : Connect(port);
+    if (fd < 0)
+        return std::string();
     std::string frame(14, '\0');
     const uint32_t length = (uint32_t)body.size();
     std::memcpy(&frame[0], &length, 4);
@@ -53,7 +64,8 @@ std::string Exchange(uint16_t port, uint16_t type, const std::string& body)
             break;
         in.append(buffer, (size_t)got);
     }
-    close(fd);
+    if (keep < 0)
+        close(fd);
     return in.size() >= 17 ? in.substr(17) : std::string();
 }
 
@@ -204,6 +216,43 @@ TEST(MarketServer, TheUserTableAnswersEachLogon)
     server.SetGuestFull(true);
     reply = ask("guest", "guest");
     EXPECT_EQ(0u, MarketServer::Decipher(std::string(reply.c_str() + 2), key).find("nouser&guest"));
+    sim.Stop();
+}
+
+// The pushes go to the clients connected now, and the round's timing line is written as its
+// first batch leaves for one of them, whoever logged on first and went.
+TEST(MarketServer, PushesAndTheirTimingLinesFollowTheConnectedClients)
+{
+    QuoteSim sim;
+    MarketOptions options;
+    options.date = kDate;
+    options.logPushes = true;
+    MarketServer server(sim, options);
+    server.FixMinute(30);
+    ASSERT_TRUE(sim.Start());
+    auto logon = [&](int keep) {
+        std::string request = MarketServer::LogonRequest("demo", "demo", options.cipherKey);
+        request.push_back('\0');
+        return Exchange(sim.Port(), 0x2000, request, keep);
+    };
+    ASSERT_GT(logon(-1).size(), 2u); // the first client logs on and goes
+    const int second = Connect(sim.Port());
+    ASSERT_GE(second, 0);
+    ASSERT_GT(logon(second).size(), 2u);
+    for (int i = 0; i < 200 && server.LoggedOnConnections().size() > 1; ++i)
+        usleep(10000);
+    EXPECT_EQ(std::set<int>{2}, server.LoggedOnConnections());
+
+    testing::internal::CaptureStdout();
+    server.PushRound();
+    char buffer[4096];
+    timeval wait{5, 0};
+    setsockopt(second, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
+    const ssize_t got = recv(second, buffer, sizeof buffer, 0);
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_GT(got, 0);
+    EXPECT_NE(std::string::npos, out.find("quotesim push ")) << out;
+    close(second);
     sim.Stop();
 }
 
