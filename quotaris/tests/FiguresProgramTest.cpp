@@ -20,6 +20,7 @@
 #include "platform/FileSystem.h"
 #include "platform/Handles.h"
 #include "platform/Sync.h"
+#include "quotaris/quotes/StockCJFXWnd.h"
 #include "quotaris/quotes/StockFenJiaWnd.h"
 #include "quotaris/quotes/StockListWnd.h"
 #include "quotaris/quotes/StockMingXiWnd.h"
@@ -865,4 +866,54 @@ TEST_F(FiguresProgramTest, TheIndexKLineVolumeRowCountsItsMarketsLots)
         EXPECT_NEAR(lots / 10000, std::atof(shownText(u"总量").c_str()), 0.006) << shownText(u"总量");
         qvtest::SaveWindowPng(frame->GetSafeHwnd(), "FiguresProgram_IndexKLineVolume_" + index->code);
     }
+}
+
+// The start page's T+0主力分析 (its 主力 tab) of the page's share: the flows quotesim's panel reply
+// carries, drawn in lots and 万元. What flowed in by the three classes is the day's active buying
+// (外盘), what flowed out its active selling (内盘), each class's money its lots at the day's
+// average price, and in and out together the day's amount.
+TEST_F(FiguresProgramTest, TheMainForceUnitShowsTheDaysBuyingAndSellingByClass)
+{
+    const char* argv[] = {"Quotaris", "--guest"};
+    theApp.SetCommandLine(2, const_cast<char**>(argv));
+    ASSERT_TRUE(theApp.InitInstance());
+    auto* frame = DYNAMIC_DOWNCAST(CMainFrame, theApp.m_pMainWnd);
+    ASSERT_NE(nullptr, frame);
+    frame->SetWindowPos(nullptr, 0, 0, 1920, 1080, SWP_NOZORDER);
+    frame->RecalcLayout();
+    const quotesim::SimMarket& market = server->Market();
+    server->PushRound();
+    auto* panel = UnitOf<CStockQuoteWnd>(frame, u"报价");
+    ASSERT_NE(nullptr, panel);
+    const quotesim::SimStock* share = market.FindCode(panel->GetMarket(), QvToUtf8(panel->GetCode()));
+    ASSERT_NE(nullptr, share);
+    ASSERT_NE(0, share->kind);
+    SCOPED_TRACE(share->code);
+    auto* unit = UnitOf<CStockCJFXWnd>(frame, u"FLCJ");
+    ASSERT_NE(nullptr, unit);
+    EXPECT_TRUE(unit->IsWindowVisible()) << "the start page shows its 主力 tab";
+
+    const Expected e = Work(market, *share, 60);
+    const double price = e.amount / (e.lots * 100);  // the day's average, yuan a share
+    const CFlowBarChart& lots = unit->m_volumeChart;
+    const CFlowBarChart& money = unit->m_amountChart;
+    auto sum = [](const CFlowBarChart& c, int from) { return c.m_values[from] + c.m_values[from + 1] + c.m_values[from + 2]; };
+    ASSERT_TRUE(PumpUntil(
+        [&] {
+            unit->Invalidate();
+            return unit->IsReady() && std::abs(sum(lots, 0) - e.outerLots) <= 3 && std::abs(sum(lots, 3) - e.innerLots) <= 3;
+        },
+        10000))
+        << sum(lots, 0) << "/" << sum(lots, 3) << " lots shown, " << e.outerLots << "/" << e.innerLots << " traded";
+    ASSERT_GT(e.outerLots, 0);
+    ASSERT_GT(e.innerLots, 0);
+    for (int i = 0; i < 6; ++i)
+    {
+        SCOPED_TRACE(i);
+        EXPECT_GT(lots.m_values[i], 0);
+        // Lots shown whole (the record's shares ÷ 100); 万元 rounded.
+        EXPECT_NEAR(lots.m_values[i] * 100 * price / 10000, money.m_values[i], 1.0 + price / 100);
+    }
+    EXPECT_NEAR(e.amount / 10000, sum(money, 0) + sum(money, 3), 6.0);
+    qvtest::SaveWindowPng(frame->GetSafeHwnd(), "FiguresProgram_MainForce_" + share->code);
 }
