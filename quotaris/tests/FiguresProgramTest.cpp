@@ -868,10 +868,10 @@ TEST_F(FiguresProgramTest, TheIndexKLineVolumeRowCountsItsMarketsLots)
     }
 }
 
-// The start page's T+0主力分析 (its 主力 tab) of the page's share: the flows quotesim's panel reply
-// carries, drawn in lots and 万元. What flowed in by the three classes is the day's active buying
-// (外盘), what flowed out its active selling (内盘), each class's money its lots at the day's
-// average price, and in and out together the day's amount.
+// The single-stock page's T+0主力分析 (the 主力 tab the start selects) of the start page's share:
+// the flows quotesim's panel reply carries, drawn in lots and 万元. What flowed in by the three
+// classes is the day's active buying (外盘), what flowed out its active selling (内盘), each
+// class's money its lots at the day's average price, and in and out together the day's amount.
 TEST_F(FiguresProgramTest, TheMainForceUnitShowsTheDaysBuyingAndSellingByClass)
 {
     const char* argv[] = {"Quotaris", "--guest"};
@@ -889,9 +889,12 @@ TEST_F(FiguresProgramTest, TheMainForceUnitShowsTheDaysBuyingAndSellingByClass)
     ASSERT_NE(nullptr, share);
     ASSERT_NE(0, share->kind);
     SCOPED_TRACE(share->code);
+    // Its 分时走势 tab shows the 主力 tab the start selected, beside the intraday chart.
+    frame->OpenPageTab(u"个股分析", u"分时走势");
+    qvtest::PumpMessages();
     auto* unit = UnitOf<CStockCJFXWnd>(frame, u"FLCJ");
     ASSERT_NE(nullptr, unit);
-    EXPECT_TRUE(unit->IsWindowVisible()) << "the start page shows its 主力 tab";
+    EXPECT_TRUE(unit->IsWindowVisible());
 
     const Expected e = Work(market, *share, 60);
     const double price = e.amount / (e.lots * 100);  // the day's average, yuan a share
