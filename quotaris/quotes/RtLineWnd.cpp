@@ -540,7 +540,10 @@ LRESULT CRtLineWnd::ApplyQuoteChange()
             m_average[k] = m_average[last];
         }
     }
-    const double lots = (double)(m_quote.volume / 100);
+    // The minutes count lots, an index its own unit; the record keeps shares, an index's unit x 10.
+    const bool index = CCommonFun::IsZhiShu((unsigned short)m_nMarket, m_strStock);
+    const uint32_t perLot = index ? 10u : 100u;
+    const double lots = (double)(m_quote.volume / perLot);
     RTMINDATA& slot = m_series[i];
     slot.price = m_quote.latest;
     slot.amount = m_quote.amount;
@@ -562,7 +565,7 @@ LRESULT CRtLineWnd::ApplyQuoteChange()
     m_nTime = hhmmss;
     // A live average without volume keeps the last one.
     if (m_quote.volume > 0)
-        m_average[i] = qvchart::ToFloat(m_quote.amount / (double)m_quote.volume);
+        m_average[i] = qvchart::ToFloat(m_quote.amount / ((double)m_quote.volume * 100 / perLot));
     else if (i > 0)
         m_average[i] = m_average[i - 1];
     done();

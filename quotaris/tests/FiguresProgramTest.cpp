@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -19,6 +20,7 @@
 #include "platform/FileSystem.h"
 #include "platform/Handles.h"
 #include "platform/Sync.h"
+#include "quotaris/quotes/StockCJFXWnd.h"
 #include "quotaris/quotes/StockFenJiaWnd.h"
 #include "quotaris/quotes/StockListWnd.h"
 #include "quotaris/quotes/StockMingXiWnd.h"
@@ -735,4 +737,186 @@ TEST_F(FiguresProgramTest, TheIndexPanelOnTheKLinePageAndAfterAMinutePush)
         5000));
     EXPECT_NEAR(latest - prev, PanelValue(panel, 2, u"涨跌"), 1e-2);
     EXPECT_NEAR((latest - prev) / prev * 100, PanelValue(panel, 2, u"涨幅"), 1e-2);
+}
+
+namespace {
+
+// The numbers of a K-line row's title after its name: the value, then each "NMA=" average.
+std::vector<double> TitleNumbers(CATTLineView* pane, const char16_t* name)
+{
+    CString title;
+    for (INT_PTR i = 0; i < pane->m_TitleItems.GetSize(); ++i)
+        title += pane->m_TitleItems[i].strText;
+    std::vector<double> out;
+    const std::string text = QvToUtf8(title);
+    const std::string head = QvToUtf8(CString(name));
+    if (text.rfind(head, 0) != 0)
+        return out;
+    const char* p = text.c_str() + head.size();
+    while (*p != '\0')
+    {
+        if (const char* eq = std::strstr(p, "MA="); out.empty() || eq != nullptr)
+        {
+            p = out.empty() ? p : eq + 3;
+            char* end = nullptr;
+            const double v = std::strtod(p, &end);
+            if (end == p)
+                break;
+            out.push_back(v);
+            p = end;
+        }
+        else
+            break;
+    }
+    return out;
+}
+
+}  // namespace
+
+// The index K-line's volume row (大盘分析, 技术分析) of both markets: an index trades its market's
+// volume, so today's bar is the lots of every other security of the market so far and the day
+// bars' are quotesim's; the row counts an index in 10,000 lots (today's quote volume ÷ 10, every
+// bar ÷ 10,000) and its 5- and 10-day averages are of those bars. The index panel beside it shows
+// the same volume in 万手 and the market's amount.
+TEST_F(FiguresProgramTest, TheIndexKLineVolumeRowCountsItsMarketsLots)
+{
+    const char* argv[] = {"Quotaris", "--guest"};
+    theApp.SetCommandLine(2, const_cast<char**>(argv));
+    ASSERT_TRUE(theApp.InitInstance());
+    auto* frame = DYNAMIC_DOWNCAST(CMainFrame, theApp.m_pMainWnd);
+    ASSERT_NE(nullptr, frame);
+    frame->SetWindowPos(nullptr, 0, 0, 1920, 1080, SWP_NOZORDER);
+    frame->RecalcLayout();
+    const quotesim::SimMarket& market = server->Market();
+    // A round of minute 60's quotes: today's bar comes from the index's quote.
+    server->PushRound();
+    for (uint16_t m : {quotesim::SIM_SH, quotesim::SIM_SZ})
+    {
+        const quotesim::SimStock* index = market.FindCode(m, m == quotesim::SIM_SH ? "000001" : "399001");
+        ASSERT_NE(nullptr, index);
+        SCOPED_TRACE(index->code);
+        // What the market traded so far: the lots and amount of its other securities.
+        double lots = 0, amount = 0;
+        for (const quotesim::SimStock& s : market.Stocks(m))
+            if (s.kind != 0)
+            {
+                const auto t = market.Trades(s, 60);
+                lots += t.empty() ? 0 : t.back().volume;
+                amount += t.empty() ? 0 : t.back().amount;
+            }
+        // The index's own figure: the same to its step of 4 lots.
+        EXPECT_NEAR(lots, market.Trades(*index, 60).back().volume, 4);
+        // The row's bars: the day bars' lots, today's the quote's, each in 10,000 lots.
+        const auto& days = market.DayBars(*index);
+        std::vector<double> bars;
+        for (size_t d = days.size() - 9; d < days.size(); ++d)
+            bars.push_back(std::floor(days[d].volume / 10000));
+        bars.push_back(std::floor(lots / 10000));
+        auto average = [&](size_t n) {
+            double sum = 0;
+            for (size_t k = bars.size() - n; k < bars.size(); ++k)
+                sum += bars[k];
+            return sum / (double)n;
+        };
+        EXPECT_GT(bars.back(), 100) << "more than a million lots by minute 60";
+
+        frame->ExecuteKeyboardCommand(0, m, CString(CStringA(index->code.c_str())), nullptr);
+        frame->OpenPageTab(u"大盘分析", u"技术分析");
+        qvtest::PumpMessages();
+        CKLineWnd* chart = UnitOf<CKLineWnd>(frame, u"DAYLINE");
+        if (chart == nullptr)
+            chart = UnitOf<CKLineWnd>(frame, u"K线");
+        ASSERT_NE(nullptr, chart);
+        CATTLineView* volume = nullptr;
+        std::vector<double> shown;
+        EXPECT_TRUE(PumpUntil(
+            [&] {
+                for (int row = 0; volume == nullptr && chart->Pane(row) != nullptr; ++row)
+                    if (!TitleNumbers(chart->Pane(row), u"成交量").empty())
+                        volume = chart->Pane(row);
+                shown = volume != nullptr ? TitleNumbers(volume, u"成交量") : std::vector<double>();
+                return shown.size() == 3 && shown[0] == bars.back() && chart->GetCurView()->m_nBarCount > (int)days.size();
+            },
+            10000))
+            << (shown.empty() ? -1 : shown[0]) << " shown for today, " << bars.back() << " traded";
+        ASSERT_EQ(3u, shown.size());
+        EXPECT_NEAR(average(5), shown[1], 0.051) << "5MA";
+        EXPECT_NEAR(average(10), shown[2], 0.051) << "10MA";
+        EXPECT_GT(shown[1], 1000) << "tens of millions of lots a day";
+
+        CStockQuoteWnd* panel = IndexPanel(frame);
+        ASSERT_NE(nullptr, panel);
+        // 总额 in 亿元 and 总量 in 万手 (the record's tens ÷ 100,000): the market's.
+        auto shownText = [&](const char16_t* label) {
+            std::vector<CStockQuoteWnd::Cell> cells;
+            panel->CollectCells(2, cells);
+            for (size_t k = 0; k + 1 < cells.size(); ++k)
+                if (cells[k].text == CString(label))
+                    return QvToUtf8(cells[k + 1].text);
+            return std::string();
+        };
+        EXPECT_TRUE(PumpUntil(
+            [&] {
+                panel->Invalidate();
+                return panel->IsRecordValid() && shownText(u"总量").find("万手") != std::string::npos;
+            },
+            5000));
+        EXPECT_NEAR(amount / 1e8, std::atof(shownText(u"总额").c_str()), 0.006) << shownText(u"总额");
+        EXPECT_NE(std::string::npos, shownText(u"总额").find("亿元"));
+        EXPECT_NEAR(lots / 10000, std::atof(shownText(u"总量").c_str()), 0.006) << shownText(u"总量");
+        qvtest::SaveWindowPng(frame->GetSafeHwnd(), "FiguresProgram_IndexKLineVolume_" + index->code);
+    }
+}
+
+// The single-stock page's T+0主力分析 (the 主力 tab the start selects) of the start page's share:
+// the flows quotesim's panel reply carries, drawn in lots and 万元. What flowed in by the three
+// classes is the day's active buying (外盘), what flowed out its active selling (内盘), each
+// class's money its lots at the day's average price, and in and out together the day's amount.
+TEST_F(FiguresProgramTest, TheMainForceUnitShowsTheDaysBuyingAndSellingByClass)
+{
+    const char* argv[] = {"Quotaris", "--guest"};
+    theApp.SetCommandLine(2, const_cast<char**>(argv));
+    ASSERT_TRUE(theApp.InitInstance());
+    auto* frame = DYNAMIC_DOWNCAST(CMainFrame, theApp.m_pMainWnd);
+    ASSERT_NE(nullptr, frame);
+    frame->SetWindowPos(nullptr, 0, 0, 1920, 1080, SWP_NOZORDER);
+    frame->RecalcLayout();
+    const quotesim::SimMarket& market = server->Market();
+    server->PushRound();
+    auto* panel = UnitOf<CStockQuoteWnd>(frame, u"报价");
+    ASSERT_NE(nullptr, panel);
+    const quotesim::SimStock* share = market.FindCode(panel->GetMarket(), QvToUtf8(panel->GetCode()));
+    ASSERT_NE(nullptr, share);
+    ASSERT_NE(0, share->kind);
+    SCOPED_TRACE(share->code);
+    // Its 分时走势 tab shows the 主力 tab the start selected, beside the intraday chart.
+    frame->OpenPageTab(u"个股分析", u"分时走势");
+    qvtest::PumpMessages();
+    auto* unit = UnitOf<CStockCJFXWnd>(frame, u"FLCJ");
+    ASSERT_NE(nullptr, unit);
+    EXPECT_TRUE(unit->IsWindowVisible());
+
+    const Expected e = Work(market, *share, 60);
+    const double price = e.amount / (e.lots * 100);  // the day's average, yuan a share
+    const CFlowBarChart& lots = unit->m_volumeChart;
+    const CFlowBarChart& money = unit->m_amountChart;
+    auto sum = [](const CFlowBarChart& c, int from) { return c.m_values[from] + c.m_values[from + 1] + c.m_values[from + 2]; };
+    ASSERT_TRUE(PumpUntil(
+        [&] {
+            unit->Invalidate();
+            return unit->IsReady() && std::abs(sum(lots, 0) - e.outerLots) <= 3 && std::abs(sum(lots, 3) - e.innerLots) <= 3;
+        },
+        10000))
+        << sum(lots, 0) << "/" << sum(lots, 3) << " lots shown, " << e.outerLots << "/" << e.innerLots << " traded";
+    ASSERT_GT(e.outerLots, 0);
+    ASSERT_GT(e.innerLots, 0);
+    for (int i = 0; i < 6; ++i)
+    {
+        SCOPED_TRACE(i);
+        EXPECT_GT(lots.m_values[i], 0);
+        // Lots shown whole (the record's shares ÷ 100); 万元 rounded.
+        EXPECT_NEAR(lots.m_values[i] * 100 * price / 10000, money.m_values[i], 1.0 + price / 100);
+    }
+    EXPECT_NEAR(e.amount / 10000, sum(money, 0) + sum(money, 3), 6.0);
+    qvtest::SaveWindowPng(frame->GetSafeHwnd(), "FiguresProgram_MainForce_" + share->code);
 }

@@ -256,6 +256,30 @@ TEST_F(RtLineTest, PushedQuotesFillTheirMinuteAndNeverShrinkTheDay)
     EXPECT_EQ(0, u->Minute(10).volume);
 }
 
+// An index's pushed quote keeps its volume in tens of its unit: its minute follows the server's
+// minutes of the day, which count the index's unit, and so does its average.
+TEST_F(RtLineTest, AnIndexsPushedQuoteCountsTheUnitOfItsMinutes)
+{
+    TestRtLine* u = Unit();
+    u->SetStock(u"000001", SH, 0, true);
+    u->SetStanding(7);
+    // Two minutes from the server: 30 million lots so far, at about 20 yuan a share.
+    u->Feed(MinuteBlock(1, 7, SH, 0, {{At(93010), 3000.0f, 16000000, 3.2e10f}, {At(93130), 3001.0f, 30000000, 6.0e10f}}));
+    ASSERT_EQ(2, u->GetCount());
+    QUOTEREC& r = Rec(u"000001", SH);
+    r.time = At(93210);
+    r.volume = 31000000u * 10;
+    r.amount = 6.2e10;
+    r.curVolume = 10000000;
+    r.latest = 3002.0f;
+    EXPECT_EQ(0, u->Feed(StatusBlock(3, 7)));
+    ASSERT_EQ(3, u->GetCount());
+    EXPECT_EQ(1000000, u->Minute(2).volume);
+    EXPECT_DOUBLE_EQ(31000000.0, u->CumVolume(2));
+    EXPECT_NEAR(u->Average(1), u->Average(2), 1e-3);
+    EXPECT_NEAR(6.2e10 / 31000000 / 100, u->Average(2), 1e-3);
+}
+
 TEST_F(RtLineTest, TimeOutsAndBadCountsChangeOnlyWhatTheyShould)
 {
     TestRtLine* u = Unit();

@@ -209,6 +209,7 @@ MarketServer::MarketServer(QuoteSim& sim, const MarketOptions& options)
     bind(CMD_CQ, &MarketServer::OnExRights);
     bind(CMD_POOLLIST, &MarketServer::OnPoolOrBoard);
     bind(CMD_BKLIST, &MarketServer::OnPoolOrBoard);
+    m_market.Prepare();
 }
 
 MarketServer::~MarketServer()

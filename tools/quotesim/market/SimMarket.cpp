@@ -251,8 +251,9 @@ const std::vector<SimBar>& SimMarket::DayBars(const SimStock& s) const
         b.close = Round(close, s.kind);
         b.high = std::max({Round(high, s.kind), b.open, b.close});
         b.low = std::min({Round(low, s.kind), b.open, b.close});
-        b.volume = DayVolume(s, i);
-        b.amount = (float)(b.volume * 100 * (b.open + b.close) / 2);
+        double amount = 0;
+        b.volume = DayVolume(s, i, &amount);
+        b.amount = s.kind == 0 ? (float)amount : (float)(b.volume * 100 * (b.open + b.close) / 2);
         close = before;
     }
     return m_days.emplace(&s, std::move(bars)).first->second;
@@ -280,9 +281,77 @@ float SimMarket::VolumeFactor(const SimStock& s)
     return s.kind == 0 ? 10.0f : 100.0f;
 }
 
-float SimMarket::DayVolume(const SimStock& s, int bar) const
+float SimMarket::DayVolume(const SimStock& s, int bar, double* amount) const
 {
-    return (float)std::floor(10000 + 5000 * (1 + Noise(s.hash, -bar - 1)));
+    if (s.kind != 0)
+        return (float)std::floor(10000 + 5000 * (1 + Noise(s.hash, -bar - 1)));
+    if (bar < 0 || bar >= kDayBars)
+        return 0;
+    const auto& day = MarketDays(s.market)[(size_t)bar];
+    if (amount != nullptr)
+        *amount = day.second;
+    return (float)day.first;
+}
+
+const std::vector<std::pair<double, double>>& SimMarket::MarketDays(uint16_t market) const
+{
+    std::lock_guard<std::mutex> l(m_sessionLock);
+    auto it = m_marketDays.find(market);
+    if (it != m_marketDays.end())
+        return it->second;
+    // Every day of the history at once, each security's lots at its own price level: the step's
+    // half of the noise is the same for every security of a day, worked out once.
+    std::vector<uint64_t> keys((size_t)kDayBars);
+    for (int bar = 0; bar < kDayBars; ++bar)
+        keys[(size_t)bar] = Mix((uint64_t)(int64_t)(-bar - 1));
+    std::vector<std::pair<double, double>> days((size_t)kDayBars, {0.0, 0.0});
+    for (const SimStock& other : Stocks(market))
+        if (other.kind != 0)
+            for (int bar = 0; bar < kDayBars; ++bar)
+            {
+                const double noise = (double)(Mix(other.hash ^ keys[(size_t)bar]) >> 11) / (double)(1ull << 52) - 1.0;
+                const double lots = std::floor(10000 + 5000 * (1 + noise));
+                days[(size_t)bar].first += lots;
+                days[(size_t)bar].second += lots * 100.0 * other.base;
+            }
+    for (auto& day : days)
+        day.first = IndexLots(day.first);
+    return m_marketDays.emplace(market, std::move(days)).first->second;
+}
+
+void SimMarket::Prepare() const
+{
+    for (uint16_t market : {SIM_SH, SIM_SZ})
+    {
+        MarketSession(market);
+        MarketDays(market);
+    }
+}
+
+const SimMarket::SessionSums& SimMarket::MarketSession(uint16_t market) const
+{
+    std::lock_guard<std::mutex> l(m_sessionLock);
+    auto it = m_sessions.find(market);
+    if (it != m_sessions.end())
+        return it->second;
+    // The whole day at once: the later minutes are only read once the session reaches them.
+    SessionSums sums;
+    sums.lots.assign(242, 0.0);
+    sums.amount.assign(242, 0.0);
+    for (const SimStock& s : Stocks(market))
+    {
+        if (s.kind == 0)
+            continue;
+        const std::vector<SimTrade> trades = Trades(s, 241);
+        for (int m = 0; m < 242; ++m)
+            if (!trades.empty())
+            {
+                const SimTrade& t = trades[(size_t)std::min(m, (int)trades.size() - 1)];
+                sums.lots[(size_t)m] += t.volume;
+                sums.amount[(size_t)m] += t.amount;
+            }
+    }
+    return m_sessions.emplace(market, std::move(sums)).first->second;
 }
 
 int32_t SimMarket::AvgMinuteVolume(const SimStock& s) const
@@ -298,10 +367,10 @@ int32_t SimMarket::AvgMinuteVolume(const SimStock& s) const
 void SimMarket::OuterInner(const std::vector<SimTrade>& trades, const SimStock& s, int32_t& outer, int32_t& inner)
 {
     double buy = 0, sell = 0;
-    float last = 0;
+    double last = 0;
     for (const SimTrade& t : trades)
     {
-        const double lots = t.volume - last;
+        const double lots = (double)t.volume - last;
         last = t.volume;
         (t.direction == 1 ? buy : sell) += lots;
     }
@@ -332,15 +401,24 @@ std::vector<SimTrade> SimMarket::Trades(const SimStock& s, int minute) const
     double p = Open(s);
     const uint64_t h = s.hash ^ Mix((uint64_t)m_date);
     const double limit = RefClose(s);
+    const SessionSums* market = s.kind == 0 ? &MarketSession(s.market) : nullptr;
     float volume = 0, amount = 0, prev = (float)limit;
     for (int m = 0; m <= last; ++m)
     {
         if (m > 0)
             p *= std::exp(0.0015 * Noise(h, m));
         const float price = Round(std::clamp(p, limit * 0.9, limit * 1.1), s.kind);
-        const float lots = (float)std::floor(20 + 20 * (1 + Noise(h, -m - 1)));
-        volume += lots;
-        amount += lots * 100 * price;
+        if (market != nullptr)
+        {
+            volume = (float)IndexLots(market->lots[(size_t)m]);
+            amount = (float)market->amount[(size_t)m];
+        }
+        else
+        {
+            const float lots = (float)std::floor(20 + 20 * (1 + Noise(h, -m - 1)));
+            volume += lots;
+            amount += lots * 100 * price;
+        }
         SimTrade t;
         t.time = MinuteTime(m_date, m) + 30;
         t.bidVolume = (float)std::floor(500 + 400 * Noise(h, 1000 + m));

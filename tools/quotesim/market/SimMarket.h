@@ -3,10 +3,12 @@
 // shares, funds, bonds, with GBK names), and for every security one price path from which its
 // ten years of day bars, its minute bars, today's minutes, trades and quote all derive, so every
 // command sees the same market. Everything follows from the seed and the session date.
+#include <cmath>
 #include <cstdint>
 #include <map>
 #include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace quotesim {
@@ -76,6 +78,9 @@ public:
     // markets, 5,000 securities in all.
     SimMarket(uint64_t seed, int date, bool large = false);
     int Count() const { return (int)(m_sh.size() + m_sz.size()); }
+    // Works out what the indexes trade (their markets' sums, today and in the history) now, so
+    // that no reply waits for it; otherwise the first index figure asked for does.
+    void Prepare() const;
 
     int Date() const { return m_date; }
     const std::vector<SimStock>& Stocks(uint16_t market) const;
@@ -89,12 +94,18 @@ public:
     // The client's volume unit of the security's quote record per lot of the wire: shares (100
     // a lot), for an index tens.
     static float VolumeFactor(const SimStock& s);
+    // An index's volume is its market's: the lots of every other security of the market, summed
+    // and cut down to a multiple of this step, so a day's market-sized total (tens of millions of
+    // lots) and every difference of two of them stay exact in a float.
+    static constexpr double kIndexLotStep = 4;
+    static double IndexLots(double marketLots) { return kIndexLotStep * std::floor(marketLots / kIndexLotStep); }
     // Average volume per trading minute of the five days before the session, in the record's
     // unit (shares; the session's 242 minutes a day, whole shares).
     int32_t AvgMinuteVolume(const SimStock& s) const;
     // Active-buy (outer) and active-sell (inner) volume of the trades, in the record's unit.
     static void OuterInner(const std::vector<SimTrade>& trades, const SimStock& s, int32_t& outer, int32_t& inner);
-    // Trades up to and including the minute (one per minute), oldest first.
+    // Trades up to and including the minute (one per minute), oldest first. An index's trade
+    // carries its market's volume and amount so far (IndexLots, the amounts summed).
     std::vector<SimTrade> Trades(const SimStock& s, int minute) const;
     // The order book's snapshots up to and including the minute: every three seconds of
     // continuous trading (20 a minute, the minute's last one its trade) and one a minute in the
@@ -117,6 +128,10 @@ public:
         float bonus, rights, rightsPrice, dividend;
     };
     std::vector<Event> Events(const SimStock& s) const;
+    // The volume in lots of day bar i of the history (0 the oldest), without building the
+    // history; an index's is its market's (IndexLots). amount: the bar's amount in yuan, where the
+    // caller wants it (an index's: each security's lots at its price level).
+    float DayVolume(const SimStock& s, int bar, double* amount = nullptr) const;
 
     // Seconds since 1970 of a session minute (0 is 09:30, 120 is 13:00, 241 is 15:00) of a day.
     static int32_t MinuteTime(int date, int minute);
@@ -125,8 +140,12 @@ public:
 
 private:
     static constexpr int kDayBars = 2500;
-    // The volume in lots of day bar i of the history (0 the oldest).
-    float DayVolume(const SimStock& s, int bar) const;
+    // The market's lots and amount so far after each minute of the session, indexes left out.
+    struct SessionSums
+    {
+        std::vector<double> lots, amount;
+    };
+    const SessionSums& MarketSession(uint16_t market) const;
     // The close the day's prices move about (the previous close, also for a first listing).
     float RefClose(const SimStock& s) const;
     double Noise(uint64_t hash, int64_t step) const;
@@ -136,6 +155,11 @@ private:
     std::vector<SimStock> m_sh, m_sz;
     mutable std::mutex m_lock;
     mutable std::map<const SimStock*, std::vector<SimBar>> m_days;
+    mutable std::mutex m_sessionLock;
+    mutable std::map<uint16_t, SessionSums> m_sessions;
+    // The market's day bars as its indexes count them: lots (IndexLots) and amount, oldest first.
+    const std::vector<std::pair<double, double>>& MarketDays(uint16_t market) const;
+    mutable std::map<uint16_t, std::vector<std::pair<double, double>>> m_marketDays;
 };
 
 } // namespace quotesim

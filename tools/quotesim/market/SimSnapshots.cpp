@@ -31,7 +31,9 @@ std::vector<SimTrade> SimMarket::Snapshots(const SimStock& s, int minute) const
                 const float f = (float)(k + 1) / (float)per;
                 const float unit = s.kind == 2 || s.kind == 3 ? 1000.0f : 100.0f;
                 snap.price = std::round((fromPrice + (t.price - fromPrice) * f) * unit) / unit;
-                snap.volume = std::floor(fromVolume + (t.volume - fromVolume) * f);
+                // An index's volume keeps its step between the minutes' trades (IndexLots).
+                const double step = s.kind == 0 ? kIndexLotStep : 1;
+                snap.volume = (float)(step * std::floor((fromVolume + ((double)t.volume - fromVolume) * f) / step));
                 snap.amount = fromAmount + (t.amount - fromAmount) * f;
             }
             snap.time = base + 3 * k;

@@ -9,6 +9,7 @@
 
 #include <sys/time.h>
 
+#include <cmath>
 #include <cstring>
 #include <set>
 #include <string>
@@ -145,6 +146,77 @@ TEST(SimMarket, BarsMinutesTradesAndQuoteOfAStockAgree)
                 v += bars[i].volume;
             return v;
         }());
+    }
+}
+
+// An index trades what its market trades: its volume is the lots of the market's other
+// securities (to the index's step), today and in its day bars, and every figure made of it stays
+// exact in the wire's floats (the outer and inner volumes add up to the volume, the snapshots and
+// five-minute bars to the trades).
+TEST(SimMarket, AnIndexTradesItsMarketsVolume)
+{
+    SimMarket market(3, kDate);
+    for (uint16_t m : {SIM_SH, SIM_SZ})
+    {
+        const SimStock* index = market.FindCode(m, m == SIM_SH ? "000001" : "399001");
+        ASSERT_NE(nullptr, index);
+        SCOPED_TRACE(index->code);
+        for (int minute : {0, 60, 241})
+        {
+            double lots = 0, amount = 0;
+            for (const SimStock& s : market.Stocks(m))
+                if (s.kind != 0)
+                {
+                    const auto trades = market.Trades(s, minute);
+                    if (!trades.empty())
+                    {
+                        lots += trades.back().volume;
+                        amount += trades.back().amount;
+                    }
+                }
+            const auto trades = market.Trades(*index, minute);
+            ASSERT_EQ((size_t)minute + 1, trades.size());
+            const double volume = trades.back().volume;
+            EXPECT_EQ(4 * std::floor(lots / 4), volume) << minute;
+            EXPECT_NEAR(amount, trades.back().amount, amount * 1e-6) << minute;
+            // Both markets trade more than 60,000 lots a minute.
+            EXPECT_GT(volume, 60000.0 * (minute + 1)) << minute;
+            int32_t outer = 0, inner = 0;
+            SimMarket::OuterInner(trades, *index, outer, inner);
+            EXPECT_EQ((int64_t)volume * 10, (int64_t)outer + inner) << minute;
+        }
+        // A whole day's figures, past the float's 2^24 whole lots.
+        const auto trades = market.Trades(*index, 241);
+        ASSERT_GT(trades.back().volume, 16777216.0f);
+        const auto snaps = market.Snapshots(*index, 241);
+        for (size_t i = 0; i < snaps.size(); ++i)
+        {
+            ASSERT_EQ(0.0, std::fmod((double)snaps[i].volume, 4.0)) << i;
+            if (i > 0)
+                ASSERT_LE(snaps[i - 1].volume, snaps[i].volume) << i;
+        }
+        EXPECT_EQ(trades.back().volume, snaps.back().volume);
+        const auto bars = market.MinuteBars(*index, 241);
+        double today = 0;
+        for (size_t i = 20 * 48; i < bars.size(); ++i)
+            today += bars[i].volume;
+        EXPECT_EQ((double)trades.back().volume, today);
+        // The day bars: the market's lots of each day, the five days' average minute from them.
+        const auto& days = market.DayBars(*index);
+        double five = 0;
+        for (int i : {0, 1000, 2495, 2496, 2497, 2498, 2499})
+        {
+            double lots = 0;
+            for (const SimStock& s : market.Stocks(m))
+                if (s.kind != 0)
+                    lots += market.DayVolume(s, i);
+            EXPECT_EQ(4 * std::floor(lots / 4), days[(size_t)i].volume) << i;
+            if (i >= 2495)
+                five += days[(size_t)i].volume;
+        }
+        EXPECT_EQ((int32_t)(five * 100 / 1210), market.AvgMinuteVolume(*index));
+        const SimStock* share = market.FindCode(m, m == SIM_SH ? "600000" : "000002");
+        EXPECT_EQ(market.DayVolume(*share, 2499), market.DayBars(*share).back().volume);
     }
 }
 

@@ -543,6 +543,8 @@ TEST_F(ReplyLayout, TheMarketAddsUp)
                 all.push_back(&s);
             const std::string standard = server->StandardBatch(0x2203, all, minute);
             ASSERT_EQ((int)all.size(), CheckCounted(standard, 0x2203, {7, 2, 9, 56}));
+            double marketLots = 0, marketAmount = 0;
+            std::vector<std::pair<double, double>> indexes;
             for (size_t i = 0; i < all.size(); ++i) {
                 const SimStock& s = *all[i];
                 SCOPED_TRACE(s.code + " at minute " + std::to_string(minute));
@@ -553,9 +555,16 @@ TEST_F(ReplyLayout, TheMarketAddsUp)
                 const int unit = s.kind == 0 ? 10 : 100;
                 // Outer + inner = volume, in the record's unit.
                 EXPECT_NEAR(lots * unit, (double)I32(standard, at + 36) + I32(standard, at + 40), 1.0);
-                // The amount lies between the low and the high times the shares.
-                EXPECT_GE(amount, low * lots * 100 * 0.999);
-                EXPECT_LE(amount, high * lots * 100 * 1.001);
+                // The amount lies between the low and the high times the shares; an index's
+                // figures are its market's (checked below).
+                if (s.kind == 0)
+                    indexes.push_back({lots, amount});
+                else {
+                    EXPECT_GE(amount, low * lots * 100 * 0.999);
+                    EXPECT_LE(amount, high * lots * 100 * 1.001);
+                    marketLots += lots;
+                    marketAmount += amount;
+                }
                 // The day's trades sum to the day's volume.
                 double sum = 0, last = 0;
                 for (const SimTrade& t : market.Trades(s, minute)) {
@@ -572,6 +581,12 @@ TEST_F(ReplyLayout, TheMarketAddsUp)
                 for (size_t d = days.size() - 5; d < days.size(); ++d)
                     five += days[d].volume;
                 EXPECT_EQ((int64_t)five * 100 / 1210, I32(standard, at + 44));
+            }
+            // Every index of the market trades the market's lots (to 4) and amount.
+            ASSERT_FALSE(indexes.empty());
+            for (const auto& [lots, amount] : indexes) {
+                EXPECT_EQ(4 * std::floor(marketLots / 4), lots) << minute;
+                EXPECT_NEAR(marketAmount, amount, marketAmount * 1e-6) << minute;
             }
         }
     }
