@@ -1,6 +1,6 @@
 // Every way the platform replaces a file's whole content (the replace helper itself, the settings
 // files, a copy over a file) flushes the new bytes to the disk before the rename and the folder
-// after it, so a power loss leaves the old file or the new one whole.
+// after it, so a power loss leaves the old file or the new one whole; a failed one keeps the old.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -9,6 +9,7 @@
 #include "platform/FileSystem.h"
 #include "platform/Profile.h"
 #include "testing/DiskSyncRecorder.h"
+#include "testing/FileSizeLimit.h"
 #include "testing/TempFolder.h"
 
 namespace {
@@ -44,9 +45,19 @@ TEST_F(ReplaceFileTest, EveryReplaceFlushesTheFileBeforeTheRenameAndTheFolderAft
     EXPECT_EQ(ReadBytes(PathOf("data.dat")), "new bytes");
 }
 
-TEST_F(ReplaceFileTest, AReplaceIntoAMissingFolderFailsAsAMissingPath)
+// A replace that cannot be written whole keeps the old file and leaves no temporary file; one into
+// a missing folder fails as a missing path.
+TEST_F(ReplaceFileTest, AFailedReplaceKeepsTheOldFile)
 {
-    const qv::FilePiece piece{"new", 3};
+    WriteBytes(PathOf("data.dat"), "old");
+    const std::string big(4096, 'x');
+    const qv::FilePiece piece{big.data(), big.size()};
+    {
+        qvtest::FileSizeLimit full(1000);
+        EXPECT_FALSE(qv::ReplaceFileContents(u"data.dat", &piece, 1));
+    }
+    EXPECT_EQ(ReadBytes(PathOf("data.dat")), "old");
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(PathOf("")), {}), 1);
     EXPECT_FALSE(qv::ReplaceFileContents(u"missing\\data.dat", &piece, 1));
     EXPECT_EQ(GetLastError(), DWORD(ERROR_PATH_NOT_FOUND));
     EXPECT_FALSE(std::filesystem::exists(PathOf("missing")));

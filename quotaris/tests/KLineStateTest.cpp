@@ -1,9 +1,6 @@
 // The chart panes' saved state and the unit's TechData.dat: record and archive round trips at
 // the limits, what the writers cut, malformed records that change nothing, and the file's round
 // trip, its damaged copies and a failed save that keeps the old file.
-#include <sys/resource.h>
-
-#include <csignal>
 #include <filesystem>
 #include <fstream>
 
@@ -14,6 +11,7 @@
 #include "quotaris/analysis/QVException.h"
 #include "quotaris/tests/KLineFixture.h"
 #include "testing/DiskSyncRecorder.h"
+#include "testing/FileSizeLimit.h"
 
 using namespace klinetest;
 
@@ -296,14 +294,11 @@ TEST_F(KLineTechDataTest, ASaveIsFlushedAndAFailedOneKeepsTheOldFileAndIsLogged)
     const std::string old = ReadBytes(File());
     unit->SetSubRowCount(1);
     QvSetLogFile(PathOf("test.log").c_str());
-    rlimit saved{};
-    getrlimit(RLIMIT_FSIZE, &saved);
-    const auto handler = signal(SIGXFSZ, SIG_IGN);
-    const rlimit small{100000, saved.rlim_max};
-    setrlimit(RLIMIT_FSIZE, &small);
-    const bool ok = unit->SaveTechData(WinFile());
-    setrlimit(RLIMIT_FSIZE, &saved);
-    signal(SIGXFSZ, handler);
+    bool ok = true;
+    {
+        qvtest::FileSizeLimit limit(100000);
+        ok = unit->SaveTechData(WinFile());
+    }
     QvSetLogFile(nullptr);
     EXPECT_FALSE(ok);
     EXPECT_EQ(old, ReadBytes(File()));
