@@ -12,6 +12,12 @@ std::mutex g_mutex;
 bool g_recording = false;
 std::vector<std::string> g_events;
 
+bool Recording()
+{
+    std::lock_guard<std::mutex> lock(g_mutex);
+    return g_recording;
+}
+
 void Record(std::string event)
 {
     std::lock_guard<std::mutex> lock(g_mutex);
@@ -39,13 +45,16 @@ extern "C" int fsync(int fd)
 {
     static auto real = reinterpret_cast<int (*)(int)>(dlsym(RTLD_NEXT, "fsync"));
     const int rc = real(fd);
-    Record("sync " + PathOfFd(fd));
+    if (Recording())
+        Record("sync " + PathOfFd(fd));
     return rc;
 }
 
 extern "C" int rename(const char* from, const char* to) noexcept
 {
     static auto real = reinterpret_cast<int (*)(const char*, const char*)>(dlsym(RTLD_NEXT, "rename"));
+    if (!Recording())
+        return real(from, to);
     const std::string a = Canonical(from), b = Canonical(to);
     const int rc = real(from, to);
     if (rc == 0)
