@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <memory>
+#include <vector>
 
 #include "platform/Archive.h"
 #include "platform/File.h"
@@ -132,29 +133,38 @@ bool CTechGroup::Load(const CString& path)
     return true;
 }
 
+namespace {
+// The archive's bytes kept in memory, so the file is written whole by the one replace.
+class CBytesFile : public CFile {
+public:
+    std::vector<BYTE> m_bytes;
+    void Write(const void* data, UINT count) override
+    {
+        const BYTE* p = static_cast<const BYTE*>(data);
+        m_bytes.insert(m_bytes.end(), p, p + count);
+    }
+    ULONGLONG GetPosition() const override { return m_bytes.size(); }
+    ULONGLONG GetLength() const override { return m_bytes.size(); }
+    void Flush() override {}
+    void Close() override {}
+};
+} // namespace
+
 bool CTechGroup::Save(const CString& path)
 {
-    const CString temp = path + u".tmp";
-    {
-        CFile file;
-        if (!file.Open(temp, CFile::modeCreate | CFile::modeWrite))
-            return false;
-        try {
-            CArchive ar(&file, CArchive::store, 512);
-            Serialize(ar);
-            ar.Close();
-            file.Close();
-        } catch (CException* e) {
-            e->Delete();
-            file.Abort();
-            DeleteFileW(temp);
-            QvLog("grafmint: TechGroup.dat not written; the old groups are kept");
-            return false;
-        }
+    CBytesFile file;
+    try {
+        CArchive ar(&file, CArchive::store, 512);
+        Serialize(ar);
+        ar.Close();
+    } catch (CException* e) {
+        e->Delete();
+        QvLog("grafmint: TechGroup.dat not written; the old groups are kept");
+        return false;
     }
-    if (!MoveFileExW(temp, path, MOVEFILE_REPLACE_EXISTING)) {
-        DeleteFileW(temp);
-        QvLog("grafmint: TechGroup.dat not replaced; the old groups are kept");
+    const qv::FilePiece piece{file.m_bytes.data(), file.m_bytes.size()};
+    if (!qv::ReplaceFileContents(path, &piece, 1)) {
+        QvLog("grafmint: TechGroup.dat not replaced (error %u); the old groups are kept", (unsigned)GetLastError());
         return false;
     }
     m_bChanged = false;

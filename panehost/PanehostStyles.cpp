@@ -117,13 +117,17 @@ void CPanehostDoc::BuildSplitTree(CPanehostStyle* style)
         node->SetChildren(children[0], children[1]);
     }
     m_pRoot = nodes[0];
-    // Lines that hang nowhere under the root are dropped (their units live on).
+    // Lines that hang nowhere under the root are dropped (their units live on). Dropping one also
+    // drops the lines under it, so all are found before any goes.
+    std::vector<INT_PTR> unplaced;
     for (INT_PTR i = 1; i < n; ++i)
-        if (!nodes[i]->GetParentLine()) {
-            QvLog("panehost: split %s of frame %s is not under the first split; it is left out",
-                  QvToUtf8(style->m_arrSplits[i]->szName).c_str(), QvToUtf8(m_strName).c_str());
-            delete nodes[i];
-        }
+        if (!nodes[i]->GetParentLine())
+            unplaced.push_back(i);
+    for (INT_PTR i : unplaced) {
+        QvLog("panehost: split %s of frame %s is not under the first split; it is left out with the splits under it",
+              QvToUtf8(style->m_arrSplits[i]->szName).c_str(), QvToUtf8(m_strName).c_str());
+        delete nodes[i];
+    }
     CSplitLine::m_pRoot = m_pRoot;
 }
 

@@ -100,6 +100,15 @@ PLATFORM_API std::string HostPath(LPCWSTR systemPath);
 PLATFORM_API std::string HostPath(const std::u16string& systemPath);
 // The system's backslash form of a path on disk.
 PLATFORM_API std::u16string SystemPath(const std::string& hostPath);
+struct FilePiece {
+    const void* data;
+    size_t size;
+};
+// Makes the pieces, one after another, the file's whole content: written to a temporary file
+// beside it, flushed to the disk, renamed over it, and the folder flushed, so after a crash or a
+// power loss the file is the old one or the new one whole. FALSE (last error set) on any failure,
+// the old file untouched and no temporary file left. Every writer that replaces a file uses it.
+PLATFORM_API BOOL ReplaceFileContents(LPCWSTR path, const FilePiece* pieces, size_t count);
 // Makes GetModuleFileName answer this path (empty: the real executable again), so a test can put
 // the program's folder where it likes.
 PLATFORM_API void SetModuleFileNameForTests(const std::u16string& systemPath);

@@ -249,11 +249,8 @@ bool CCommonFun::UnZipFile(CString path)
         return false;
     }
     const CString target = source.Left(source.GetLength() - 3);
-    CString temp;
-    temp.Format(u"%s.~unz%u", (LPCWSTR)target, (unsigned)GetCurrentProcessId());
-    HANDLE out = CreateFileW(temp, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, 0);
-    if (out == INVALID_HANDLE_VALUE)
-        return false;
+    // Unpacked whole in memory (the input is at most 2 GiB), then written by the one replace.
+    std::vector<BYTE> output;
     bool ok = !input.empty();
     z_stream zs{};
     std::vector<BYTE> chunk(1 << 16);
@@ -271,10 +268,9 @@ bool CCommonFun::UnZipFile(CString path)
             zs.next_out = chunk.data();
             zs.avail_out = (uInt)chunk.size();
             rc = inflate(&zs, Z_NO_FLUSH);
-            const DWORD got = (DWORD)(chunk.size() - zs.avail_out);
-            DWORD put = 0;
-            if ((rc == Z_OK || rc == Z_STREAM_END) && got > 0 && (!WriteFile(out, chunk.data(), got, &put, nullptr) || put != got))
-                rc = Z_ERRNO;
+            const size_t got = chunk.size() - zs.avail_out;
+            if ((rc == Z_OK || rc == Z_STREAM_END) && got > 0)
+                output.insert(output.end(), chunk.begin(), chunk.begin() + (ptrdiff_t)got);
             if (rc == Z_BUF_ERROR && zs.avail_in == 0)
                 rc = Z_DATA_ERROR;  // the file ends inside a member
         }
@@ -282,12 +278,10 @@ bool CCommonFun::UnZipFile(CString path)
         inflateEnd(&zs);
         ok = rc == Z_STREAM_END;
     }
-    ok = CloseHandle(out) && ok;
     if (ok)
-        ok = MoveFileExW(temp, target, MOVEFILE_REPLACE_EXISTING);
+        ok = tv::ReplaceFile(target, output.data(), output.size());
     if (!ok) {
         QvLog("UnZipFile: %s could not be unpacked", QvToUtf8(source).c_str());
-        DeleteFileW(temp);
         return false;
     }
     DeleteFileW(source);

@@ -5,6 +5,7 @@
 #include <map>
 #include <mutex>
 #include <string>
+#include <vector>
 #include <sys/stat.h>
 #include <cstring>
 #include <unistd.h>
@@ -177,36 +178,16 @@ bool ReadBarFile(const CString& path, size_t head, void* headOut, UNIKDATA*& rec
 
 bool ReplaceFile(const CString& path, std::initializer_list<Piece> pieces)
 {
-    static std::atomic<unsigned> counter{0};
-    CString temp;
-    temp.Format(u"%s.~%u.%u", (LPCWSTR)path, (unsigned)getpid(), counter.fetch_add(1));
-    HANDLE h = CreateFileW(temp, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, 0);
-    if (h == INVALID_HANDLE_VALUE) {
-        QvLog("store: cannot create a temporary file beside %s (error %u)", QvToUtf8(path).c_str(),
+    std::vector<qv::FilePiece> parts;
+    parts.reserve(pieces.size());
+    for (const Piece& piece : pieces)
+        parts.push_back(qv::FilePiece{piece.data, piece.size});
+    if (!qv::ReplaceFileContents(path, parts.data(), parts.size())) {
+        QvLog("store: writing %s failed (error %u); the old file is kept", QvToUtf8(path).c_str(),
               (unsigned)GetLastError());
         return false;
     }
-    bool ok = true;
-    for (const Piece& piece : pieces) {
-        const BYTE* p = (const BYTE*)piece.data;
-        size_t left = piece.size;
-        while (ok && left > 0) {
-            const DWORD chunk = left > 0x40000000u ? 0x40000000u : (DWORD)left;
-            DWORD put = 0;
-            ok = WriteFile(h, p, chunk, &put, nullptr) && put == chunk;
-            p += chunk;
-            left -= chunk;
-        }
-    }
-    ok = CloseHandle(h) && ok;
-    if (ok)
-        ok = MoveFileExW(temp, path, MOVEFILE_REPLACE_EXISTING);
-    if (!ok) {
-        QvLog("store: writing %s failed (error %u); the old file is kept", QvToUtf8(path).c_str(),
-              (unsigned)GetLastError());
-        DeleteFileW(temp);
-    }
-    return ok;
+    return true;
 }
 
 bool FolderExists(const CString& path)

@@ -27,8 +27,9 @@ struct Piece
     const void* data;
     size_t size;
 };
-// Writes the pieces one after another into a temporary file beside `path` and renames it over
-// `path`; on any failure the old file stays as it was and the temporary file is removed.
+// Writes the pieces one after another as the file's whole content (qv::ReplaceFileContents: a
+// temporary file beside it, flushed, renamed over it); on any failure the old file stays as it
+// was, the temporary file is removed and the failure is logged with the file's name.
 bool ReplaceFile(const CString& path, std::initializer_list<Piece> pieces);
 inline bool ReplaceFile(const CString& path, const void* data, size_t size)
 {

@@ -1,4 +1,5 @@
 // Market tables: one per market word, received from the server and kept in Data\Market.dat.
+#include <cctype>
 #include <cstdlib>
 #include <cstring>
 
@@ -40,6 +41,30 @@ void PutHead(std::vector<BYTE>& out, const tagMarket& market)
     const BYTE* head = reinterpret_cast<const BYTE*>(&market);
     out.insert(out.end(), head, head + 2);
     out.insert(out.end(), head + 3, head + sizeof(tagMarket));
+}
+
+// A stored table is used only when every code is 1 to 9 letters or digits, zero-padded, in
+// strictly rising order: look-ups search it by halves, and a damaged entry would make them miss.
+// nullptr when it passes, else what failed.
+const char* MarketTableFault(const tagMarket& market)
+{
+    const tagMarketStock* stocks = market.Stocks();
+    for (int i = 0; i < market.count; ++i)
+    {
+        const char* code = stocks[i].code;
+        const size_t len = strnlen(code, sizeof(stocks[i].code));
+        if (len == 0 || len > 9)
+            return "a code of no length or without its end";
+        for (size_t k = 0; k < len; ++k)
+            if (!std::isalnum((unsigned char)code[k]))
+                return "a code that is not letters and digits";
+        for (size_t k = len; k < sizeof(stocks[i].code); ++k)
+            if (code[k] != 0)
+                return "a code with bytes after its end";
+        if (i > 0 && std::strncmp(stocks[i - 1].code, code, sizeof(stocks[i].code)) >= 0)
+            return "codes out of order";
+    }
+    return nullptr;
 }
 
 }  // namespace
@@ -131,6 +156,18 @@ void CRecvDataEngine::LoadMarket()
         QvLog("engine: Market.dat names %d tables; not loaded", m);
         return;
     }
+    // A dropped table leaves the file too: the good tables are written back once loading ends.
+    bool dropped = false;
+    struct SaveDropped
+    {
+        CRecvDataEngine* engine;
+        bool& dropped;
+        ~SaveDropped()
+        {
+            if (dropped)
+                engine->SaveMarket();
+        }
+    } saveDropped{this, dropped};
     int32_t counts[MARKET_FILE_TABLES] = {};
     for (int i = 0; i < m; ++i)
         if (!take(&counts[i], 4) || counts[i] < 0 || counts[i] > 65535)
@@ -151,6 +188,14 @@ void CRecvDataEngine::LoadMarket()
         if (!take(market->Stocks(), sizeof(tagMarketStock) * (size_t)counts[i]))
             return;
         market->flag = 0;
+        if (const char* fault = MarketTableFault(*market))
+        {
+            // Without the table its date is unknown, so the next logon asks the server for it.
+            QvLog("engine: Market.dat table %d (market %04X) holds %s; dropped, a new one is asked of the server",
+                  i, market->market, fault);
+            dropped = true;
+            continue;
+        }
         if (market->date > (uint32_t)MARKET_OLDEST_DATE)
             m_markets.insert(m_markets.begin(), std::move(market));
     }

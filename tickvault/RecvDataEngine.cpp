@@ -111,6 +111,10 @@ CRecvDataEngine::~CRecvDataEngine()
     {
         KillTimer(m_hWnd, TIMER_TIMEOUTS);
         KillTimer(m_hWnd, TIMER_CLEARCMD);
+        // The reply window goes with the engine: left behind it would stay a hidden top-level
+        // window of the process, and a new engine makes its own.
+        DestroyWindow(m_hWnd);
+        m_hWnd = 0;
     }
     if (CTickvaultContext::GetDataMng() == m_pDataMng)
         CTickvaultContext::SetDataMng(nullptr);
@@ -169,7 +173,11 @@ LRESULT CALLBACK CRecvDataEngine::WndProc(HWND hwnd, UINT message, WPARAM wParam
     (void)hwnd;
     CRecvDataEngine* engine = Instance(nullptr, nullptr);
     if (message == WM_DESTROY)
-        PostQuitMessage(0);
+    {
+        // Only a window taken from a live engine ends the loop; the engine's own going does not.
+        if (engine != nullptr)
+            PostQuitMessage(0);
+    }
     else if (engine == nullptr)
         return 1;
     else if (message == WM_TIMER)

@@ -392,6 +392,19 @@ void CComHandler::MakeKept(RequestRecord* r)
     r->m_borrowed = true;
 }
 
+// The status bar shows only the last failure's words; the log keeps why a connection went.
+void CComHandler::LogCutReply(DWORD received)
+{
+    QvLog("wirelink: the connection ended in the middle of a reply (%u bytes of it received); the reply is lost",
+          (unsigned)received);
+}
+
+void CComHandler::LogNoAnswer(DWORD received)
+{
+    QvLog("wirelink: no answer from the server for %u s (%u bytes of a reply received); the connection is dropped",
+          (unsigned)(m_timings.transferTimeoutMs / 1000), (unsigned)received);
+}
+
 bool CComHandler::Fail(RequestRecord* r, const WCHAR* text, bool postCode2)
 {
     CloseRecordSocket(r);
@@ -748,8 +761,11 @@ bool CComHandler::Process(RequestRecord* r)
 
     // Reading: a step that is not complete ends the pass for this record.
     auto incomplete = [&](bool failed, int bytes) {
-        if (failed)
+        if (failed) {
+            if (r->m_reply && r->m_reply->m_count > 0)
+                LogCutReply(r->m_reply->m_count);
             return Fail(r, kReceiveFailed, true);
+        }
         if (Since(r->m_lastProgress) < m_timings.transferTimeoutMs + 1) {
             if (bytes > 0)
                 r->m_lastProgress = GetTickCount();
@@ -758,6 +774,7 @@ bool CComHandler::Process(RequestRecord* r)
             Resume(r);
             return true;
         }
+        LogNoAnswer(r->m_reply ? r->m_reply->m_count : 0);
         return Fail(r, kReceiveTimeout, true);
     };
 
@@ -830,8 +847,10 @@ bool CComHandler::Deliver(RequestRecord* r)
         if (replyType != static_cast<SHORT>(r->m_type)) {
             if (m_sequence.m_gap)
                 return Fail(r, kReceiveFailed, true);
-            if (Since(r->m_sendStart) > m_timings.transferTimeoutMs)
+            if (Since(r->m_sendStart) > m_timings.transferTimeoutMs) {
+                LogNoAnswer(0);
                 return Fail(r, kReceiveTimeout, true);
+            }
             // A reply of another type came first (pushed by the server): it is delivered now
             // and the request waits for its own reply.
             auto* other = new (std::nothrow) RequestRecord;
@@ -889,8 +908,11 @@ bool CComHandler::ReadIdle()
     bool failed = false;
     bool first = true;
     while (!CReplyDecoder::ReadHeader(m_kept, *r->m_reply, largest, bytes, failed)) {
-        if (failed || Since(start) > m_timings.transferTimeoutMs)
+        if (failed || Since(start) > m_timings.transferTimeoutMs) {
+            if (r->m_reply->m_count > 0)
+                LogCutReply(r->m_reply->m_count);
             return giveUp();
+        }
         if (first && r->m_reply->m_count == 0)
             return true; // nothing arrived
         first = false;
@@ -902,10 +924,10 @@ bool CComHandler::ReadIdle()
         return giveUp();
     }
     while (!CReplyDecoder::ReadBody(m_kept, *r->m_reply, bytes, failed)) {
-        if (failed || (bytes > 0 && Since(start) > m_timings.transferTimeoutMs))
+        if (failed || (bytes > 0 && Since(start) > m_timings.transferTimeoutMs) || !WaitReadable(m_kept, 1)) {
+            LogCutReply(r->m_reply->m_count);
             return giveUp();
-        if (!WaitReadable(m_kept, 1))
-            return giveUp();
+        }
     }
     CReplyCipher cipher(WirelinkGetReplyCipher());
     if (!CReplyDecoder::Decompress(r->m_reply, largest, &m_replyBuffers) ||

@@ -86,6 +86,8 @@ private:
     bool Deliver(RequestRecord* r);
     bool DeliverRecord(RequestRecord* r);
     bool Fail(RequestRecord* r, const WCHAR* text, bool postCode2);
+    void LogCutReply(DWORD received);
+    void LogNoAnswer(DWORD received);
     bool SwitchServer();
     void CloseKept();
     // Gives up the kept connection: closed, and the link state back to not connected.

@@ -10,6 +10,7 @@
 #include "platform/Archive.h"
 #include "platform/File.h"
 #include "platform/FileSystem.h"
+#include "testing/FileSizeLimit.h"
 
 namespace {
 
@@ -146,11 +147,12 @@ TEST_F(TechGroupTest, AFailedSaveKeepsTheOldFile)
     AddGroup(g, u"旧", {{Item(12, 12)}});
     ASSERT_TRUE(g.Save(u"TechGroup.dat"));
     const std::string old = ReadBytes(PathOf("TechGroup.dat"));
-    // The temporary file cannot be made: a folder stands in its place.
-    std::filesystem::create_directory(PathOf("TechGroup.dat.tmp"));
     g.SetChangeFlag(true);
     AddGroup(g, u"新", {});
-    EXPECT_FALSE(g.Save(u"TechGroup.dat"));
+    {
+        qvtest::FileSizeLimit full(old.size()); // the new groups do not fit
+        EXPECT_FALSE(g.Save(u"TechGroup.dat"));
+    }
     EXPECT_TRUE(g.GetChangeFlag());
     EXPECT_EQ(ReadBytes(PathOf("TechGroup.dat")), old);
 }

@@ -211,6 +211,56 @@ TEST_F(UnknownClassTest, FrameOpensWithoutThem)
     EXPECT_EQ(r->m_nCX, client.Width() - 2);
 }
 
+// Damaged split trees: a split with splits under it that nothing places, or that names itself,
+// is left out with everything under it; the frame opens with the rest of its tree.
+struct DamagedSplits {
+    const char* what;
+    const char* splits;
+    const char* rootSecond; // the unit the root keeps on its right, "" none
+};
+
+class DamagedSplitsTest : public LayoutFixture, public ::testing::WithParamInterface<DamagedSplits> {
+    void SetUp() override
+    {
+        Start("<r>" +
+              Frame("F", UnitRecord("Known") + UnitRecord("Other") +
+                             "<STYLE><NAME>s</NAME><BaseUnit NAME=\"Known\" PARAM=\"\"/>"
+                             "<BaseUnit NAME=\"Other\" PARAM=\"\"/>" +
+                             GetParam().splits + "</STYLE>") +
+              "</r>");
+    }
+};
+
+TEST_P(DamagedSplitsTest, FrameOpensWithTheRestOfItsTree)
+{
+    main->SendMessage(WM_COMMAND, 500);
+    ASSERT_NE(ActiveDoc(), nullptr);
+    CSplitLine* root = ActiveDoc()->GetSplitRoot();
+    ASSERT_NE(root, nullptr);
+    EXPECT_EQ(root->GetName(), u"R");
+    EXPECT_EQ(root->GetFirst(), Unit("Known"));
+    const std::string second = GetParam().rootSecond;
+    EXPECT_EQ(root->GetSecond(), second.empty() ? nullptr : Unit(second.c_str()));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    LayoutReader, DamagedSplitsTest,
+    ::testing::Values(
+        DamagedSplits{"root names a unit where its split was",
+                      "<SPLIT NAME=\"R\" LEFT=\"Known\" RIGHT=\"Other\" LRATE=\"0.5\"/>"
+                      "<SPLIT NAME=\"S0\" LEFT=\"S1\" RIGHT=\"S2\" LRATE=\"0.5\"/>"
+                      "<SPLIT NAME=\"S1\" LEFT=\"S3\" RIGHT=\"\" LRATE=\"0.5\"/>"
+                      "<SPLIT NAME=\"S2\" LEFT=\"\" RIGHT=\"\" LRATE=\"0.5\"/>"
+                      "<SPLIT NAME=\"S3\" LEFT=\"\" RIGHT=\"\" LRATE=\"0.5\"/>",
+                      "Other"},
+        DamagedSplits{"a split that names itself",
+                      "<SPLIT NAME=\"R\" LEFT=\"Known\" RIGHT=\"\" LRATE=\"0.5\"/>"
+                      "<SPLIT NAME=\"S0\" LEFT=\"S0\" RIGHT=\"S1\" LRATE=\"0.5\"/>"
+                      "<SPLIT NAME=\"S1\" LEFT=\"S2\" RIGHT=\"Other\" LRATE=\"0.5\"/>"
+                      "<SPLIT NAME=\"S2\" LEFT=\"\" RIGHT=\"\" LRATE=\"0.5\"/>",
+                      ""}),
+    [](const auto& info) { return info.index == 0 ? std::string("UnplacedSplit") : std::string("SelfNamedSplit"); });
+
 TEST(Markup, CursorMovesForwardThroughChildren)
 {
     CMarkup xml;

@@ -12,11 +12,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 #include <mutex>
 #include <vector>
 
 #include "platform/FileMapping.h"
 #include "platform/files/FileObject.h"
+#include "platform/files/FileReplace.h"
 #include "platform/files/PathMap.h"
 #include "platform/files/Utf.h"
 
@@ -134,16 +136,13 @@ bool CopyHost(const std::string& src, const std::string& dst)
         futimens(out, times);
     }
     ::close(in);
-    if (::close(out) != 0 && ok) {
-        ok = false;
-        err = errno;
-    }
-    if (ok && ::rename(tmp.c_str(), dst.c_str()) != 0) {
-        ok = false;
-        err = errno;
-    }
     if (!ok) {
+        ::close(out);
         ::unlink(tmp.c_str());
+        qv::SetLastErrorFromErrno(err);
+        return false;
+    }
+    if ((err = qv::files::CommitTemp(out, tmp, dst)) != 0) {
         qv::SetLastErrorFromErrno(err);
         return false;
     }
@@ -422,6 +421,28 @@ BOOL FindClose(HANDLE h)
     }
     return TRUE;
 }
+
+namespace qv {
+BOOL ReplaceFileContents(LPCWSTR path, const FilePiece* pieces, size_t count)
+{
+    const std::string host = MapPath(Str(path));
+    // A replaced file keeps its permissions; a new one is made under the umask.
+    struct stat st;
+    const bool exists = stat(host.c_str(), &st) == 0;
+    std::vector<files::Piece> parts(count);
+    for (size_t i = 0; i < count; ++i)
+        parts[i] = files::Piece{pieces[i].data, pieces[i].size};
+    const int err = files::ReplaceHostFile(host, parts.data(), count, exists ? st.st_mode & 07777 : 0666, exists);
+    if (err != 0) {
+        if (err == ENOENT)
+            SetLastError(ERROR_PATH_NOT_FOUND);
+        else
+            qv::SetLastErrorFromErrno(err);
+        return FALSE;
+    }
+    return TRUE;
+}
+} // namespace qv
 
 BOOL CopyFileW(LPCWSTR from, LPCWSTR to, BOOL failIfExists)
 {

@@ -13,6 +13,7 @@
 #include "platform/LastError.h"
 #include "platform/Log.h"
 #include "platform/files/FileObject.h"
+#include "platform/files/FileReplace.h"
 #include "platform/files/PathMap.h"
 
 namespace qv::settings {
@@ -41,7 +42,6 @@ struct CachedFile {
 
 std::mutex g_cacheMutex;
 std::unordered_map<std::string, std::shared_ptr<CachedFile>> g_cache;
-std::atomic<unsigned> g_tempCounter{0};
 
 std::shared_ptr<CachedFile> Entry(const std::string& host)
 {
@@ -107,44 +107,19 @@ bool Refresh(CachedFile& f, const std::string& host)
 
 bool WriteWhole(const std::string& host, const std::string& bytes, Stamp& stamp)
 {
-    size_t cut = host.find_last_of('/');
-    std::string folder = cut == std::string::npos ? std::string() : host.substr(0, cut + 1);
-    std::string leaf = cut == std::string::npos ? host : host.substr(cut + 1);
-    std::string tmp = folder + "." + leaf + ".qvtmp" + std::to_string(getpid()) + "_" + std::to_string(++g_tempCounter);
     // Settings hold the user's servers and protected password: readable and writable by the
     // user alone, also when an older file was left open to others.
     mode_t mode = 0600;
     struct stat st;
     if (stat(host.c_str(), &st) == 0)
         mode = st.st_mode & 07777 & ~mode_t(022);
-    int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-    if (fd < 0) {
-        if (errno == ENOENT)
+    const files::Piece piece{bytes.data(), bytes.size()};
+    const int err = files::ReplaceHostFile(host, &piece, 1, mode, true);
+    if (err) {
+        if (err == ENOENT)
             SetLastError(ERROR_PATH_NOT_FOUND);
         else
-            qv::SetLastErrorFromErrno(errno);
-        return false;
-    }
-    size_t done = 0;
-    int err = 0;
-    while (done < bytes.size()) {
-        ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            err = errno;
-            break;
-        }
-        done += size_t(n);
-    }
-    fchmod(fd, mode);
-    if (::close(fd) != 0 && !err)
-        err = errno;
-    if (!err && ::rename(tmp.c_str(), host.c_str()) != 0)
-        err = errno;
-    if (err) {
-        ::unlink(tmp.c_str());
-        qv::SetLastErrorFromErrno(err);
+            qv::SetLastErrorFromErrno(err);
         QvLog("settings: cannot write %s (errno %d); the old file stays", host.c_str(), err);
         return false;
     }

@@ -87,29 +87,11 @@ bool SaveIndicatorNote(const CString& name, const CString& note)
         content += (const char*)marker;
     content.append((const char*)ansi, (size_t)ansi.GetLength());
     // Through a temporary file beside it: a failed write leaves the old notes whole.
-    const CString temp = path + u".tmp";
+    const qv::FilePiece piece{content.data(), content.size()};
+    if (!qv::ReplaceFileContents(path, &piece, 1))
     {
-        CFile f;
-        if (!f.Open(temp, CFile::modeCreate | CFile::modeWrite))
-        {
-            QvLog("indicator notes: the notes file could not be written");
-            return false;
-        }
-        try
-        {
-            f.Write(content.data(), (UINT)content.size());
-            f.Close();
-        }
-        catch (CException* e)
-        {
-            e->Delete();
-            DeleteFileW(temp);
-            return false;
-        }
-    }
-    if (!MoveFileExW(temp, path, MOVEFILE_REPLACE_EXISTING))
-    {
-        DeleteFileW(temp);
+        QvLog("indicator notes: the notes file could not be written (error %u); the old one is kept",
+              (unsigned)GetLastError());
         return false;
     }
     return true;

@@ -480,21 +480,11 @@ bool CKLineWnd::SaveTechData(const CString& path)
     }
     memcpy(bytes.data() + 20 + KLINE_ROWS * sizeof(ATTLineViewInfo), m_byHidden, KLINE_ROWS);
     // Written beside the old file and renamed over it: a failed write keeps the old layout.
-    const CString temp = path + u".tmp";
-    CFile file;
-    if (!file.Open(temp, CFile::modeCreate | CFile::modeWrite))
-        return false;
-    try {
-        file.Write(bytes.data(), UINT(bytes.size()));
-        file.Close();
-    } catch (CException* e) {
-        e->Delete();
-        file.Abort();
-        DeleteFileW(temp);
-        return false;
-    }
-    if (!MoveFileExW(temp, path, MOVEFILE_REPLACE_EXISTING)) {
-        DeleteFileW(temp);
+    const qv::FilePiece piece{bytes.data(), bytes.size()};
+    if (!qv::ReplaceFileContents(path, &piece, 1)) {
+        // The save at exit has nobody to tell but the log.
+        QvLog("kline: %s could not be saved (error %u); the old file is kept", QvToUtf8(path).c_str(),
+              (unsigned)GetLastError());
         return false;
     }
     return true;

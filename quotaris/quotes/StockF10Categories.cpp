@@ -211,22 +211,9 @@ bool CStockF10Wnd::SaveCategoryText(int category, const CString& code, WORD mark
         CreateDirectoryW(folder, nullptr);
     }
     // Written beside the file and renamed over it, so a failed write leaves the old section.
-    const CString temp = path + u".tmp";
-    HANDLE h = CreateFileW(temp, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, 0);
-    if (h == INVALID_HANDLE_VALUE)
-        return false;
-    DWORD written = 0;
     const BYTE le[4] = {BYTE(stamp), BYTE(stamp >> 8), BYTE(stamp >> 16), BYTE(uint32_t(stamp) >> 24)};
-    bool ok = WriteFile(h, le, 4, &written, nullptr) && written == 4;
-    if (ok && length > 0)
-        ok = WriteFile(h, text, (DWORD)length, &written, nullptr) && written == length;
-    CloseHandle(h);
-    if (!ok || !MoveFileExW(temp, path, MOVEFILE_REPLACE_EXISTING))
-    {
-        DeleteFileW(temp);
-        return false;
-    }
-    return true;
+    const qv::FilePiece pieces[2] = {{le, 4}, {text, length}};
+    return qv::ReplaceFileContents(path, pieces, 2) != FALSE;
 }
 
 bool CStockF10Wnd::ExtractSection(const _F10_NAME_ID_& row, const _F10_NAME_ID_* next, const char* text,

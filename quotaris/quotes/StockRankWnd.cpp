@@ -95,29 +95,8 @@ bool WriteCacheFile(const CString& path, const BYTE* image, UINT size)
     CString folder = ProgramFolder() + u"\\Data";
     CreateDirectoryW(folder, nullptr);
     CreateDirectoryW(folder + u"\\DpInfo", nullptr);
-    const CString temp = path + u".tmp";
-    {
-        CFile file;
-        if (!file.Open(temp, CFile::modeCreate | CFile::modeWrite))
-            return false;
-        try
-        {
-            file.Write(image, size);
-            file.Close();
-        }
-        catch (CException* e)
-        {
-            e->Delete();
-            DeleteFileW(temp);
-            return false;
-        }
-    }
-    if (!MoveFileExW(temp, path, MOVEFILE_REPLACE_EXISTING))
-    {
-        DeleteFileW(temp);
-        return false;
-    }
-    return true;
+    const qv::FilePiece piece{image, size};
+    return qv::ReplaceFileContents(path, &piece, 1) != FALSE;
 }
 
 }  // namespace

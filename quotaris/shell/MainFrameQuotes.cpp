@@ -169,6 +169,12 @@ int32_t SaturateI32(double value)
     return (int32_t)value;
 }
 
+void AddSaturated(int32_t& sum, int64_t value)
+{
+    const int64_t total = (int64_t)sum + value;
+    sum = total > INT32_MAX ? INT32_MAX : total < INT32_MIN ? INT32_MIN : (int32_t)total;
+}
+
 CMainFrameQuotes::CMainFrameQuotes()
 {
     std::memset(m_RankTables, 0, sizeof(m_RankTables));
@@ -451,13 +457,13 @@ void CMainFrameQuotes::ApplyBatch(WPARAM type, const BYTE* body, long long lengt
             // The current hand is in the record's unit, as the standard batches' outer and inner.
             const int32_t hand = r->curVolume;
             if (brief.Direction() == 1)
-                r->outerVolume += hand;
+                AddSaturated(r->outerVolume, hand);
             else if (brief.Direction() == 2)
-                r->innerVolume += hand;
+                AddSaturated(r->innerVolume, hand);
             else
             {
-                r->outerVolume += hand / 2;
-                r->innerVolume += hand - hand / 2;
+                AddSaturated(r->outerVolume, hand / 2);
+                AddSaturated(r->innerVolume, hand - hand / 2);
             }
         }
         else if (type == 102)

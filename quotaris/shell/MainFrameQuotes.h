@@ -102,6 +102,8 @@ protected:
 // The floats of the feed as 32-bit counts: truncated, and held at the ends of the range.
 uint32_t SaturateU32(double value);
 int32_t SaturateI32(double value);
+// A running sum of server values, held at the ends of the range rather than wrapped.
+void AddSaturated(int32_t& sum, int64_t value);
 // After any writer: outer + inner = volume (unless a standard record gave both sides; what was
 // added goes to the latest trade's side, 1 outer, 2 inner, else half each) and low <= latest <= high.
 void KeepRecordConsistent(QUOTEREC& r, int direction, bool sidesGiven);

@@ -55,29 +55,8 @@ bool ReadWhole(const CString& path, std::vector<BYTE>& out, size_t limit)
 // Written beside the target and renamed over it: a failed write leaves the old file whole.
 bool ReplaceWhole(const CString& path, const std::vector<BYTE>& bytes)
 {
-    const CString temp = path + u".tmp";
-    {
-        CFile f;
-        if (!f.Open(temp, CFile::modeCreate | CFile::modeWrite))
-            return false;
-        try
-        {
-            f.Write(bytes.data(), (UINT)bytes.size());
-            f.Close();
-        }
-        catch (CException* e)
-        {
-            e->Delete();
-            DeleteFileW(temp);
-            return false;
-        }
-    }
-    if (!MoveFileExW(temp, path, MOVEFILE_REPLACE_EXISTING))
-    {
-        DeleteFileW(temp);
-        return false;
-    }
-    return true;
+    const qv::FilePiece piece{bytes.data(), bytes.size()};
+    return qv::ReplaceFileContents(path, &piece, 1) != FALSE;
 }
 
 CString FinFolder()

@@ -1,4 +1,5 @@
 #include "quotaris/shell/QuotarisApp.h"
+#include "quotaris/shell/SettingsFiles.h"
 #include "quotaris/shell/HTTPDataMng.h"
 #include "quotaris/shell/MessageWnd.h"
 
@@ -492,6 +493,8 @@ BOOL CQuotarisApp::InitInstance()
     CreateDirectoryW(m_strAppDir + u"\\Log", nullptr);
     if (!QvSetRotatingLogFile(qv::HostPath(m_strAppDir + u"\\Log\\quotaris.log").c_str(), 1ul << 20))
         QvLog("start-up: Log\\quotaris.log cannot be opened; the log goes to standard error only");
+    // Damaged settings are kept aside before anything reads them or saves over them.
+    CheckSettingsFiles(m_strAppDir);
 
     // 4. The built-in pages.
     if (FileThere(m_strAppDir + u"\\html.zip"))

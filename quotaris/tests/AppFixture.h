@@ -6,11 +6,26 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <utility>
 
+#include "panehost/PanehostDoc.h"
+#include "platform/Messages.h"
 #include "quotaris/shell/QuotarisApp.h"
 #include "testing/TempFolder.h"
 #include "tickvault/CommonFun.h"
 #include "tickvault/QuoteMng.h"
+
+// The process's unit and helper classes by GUID, where the first registration wins: a test's
+// doubles, or a start's real classes, registered during a test are dropped again after it.
+struct UnitRegistryMark : private CPanehostDoc
+{
+    static std::pair<INT_PTR, INT_PTR> Now() { return {m_arrGuid.GetCount(), m_arrGuidHelper.GetCount()}; }
+    static void Restore(std::pair<INT_PTR, INT_PTR> mark)
+    {
+        m_arrGuid.SetSize(mark.first);
+        m_arrGuidHelper.SetSize(mark.second);
+    }
+};
 
 class AppTest : public TempWorkFolder
 {
@@ -30,6 +45,17 @@ protected:
     }
     void TearDown() override
     {
+        // What a start made (the ticker's list, the engine, the kit's images, the message
+        // channel...) goes as at the program's exit, so the next test finds none of it.
+        theApp.ExitInstance();
+        ResetEvent(theApp.m_hExitEvent);
+        UnitRegistryMark::Restore(m_registry);
+        // A main window destroyed while it was still the application's posted WM_QUIT, which
+        // would end the next test's loops and modal states at once.
+        MSG quit;
+        while (PeekMessageW(&quit, 0, WM_QUIT, WM_QUIT, PM_REMOVE))
+        {
+        }
         ResetApp();
         CQuoteMng::m_strWorkPath.Empty();
         if (m_hadXdg)
@@ -39,6 +65,7 @@ protected:
         TempWorkFolder::TearDown();
     }
 
+    std::pair<INT_PTR, INT_PTR> m_registry = UnitRegistryMark::Now();
     bool m_hadXdg = false;
     std::string m_oldXdg;
 

@@ -851,10 +851,8 @@ protected:
     {
         AppTest::SetUp();
         QuotarisRegisterResources();
-        static bool registered = false;
-        if (!registered)
+        // Registered for each test: the fixture drops what a test registered.
         {
-            registered = true;
             auto* unit = new IntradayDouble;
             CPanehostDoc::RegisterBaseWnd(unit);
             delete unit;

@@ -134,9 +134,8 @@ protected:
         AppTest::SetUp();
         QuotarisRegisterResources();
         // The start-up's registration of the helper, as the program makes it.
-        static bool registered = false;
-        if (!registered) {
-            registered = true;
+        // Registered for each test: the fixture drops what a test registered.
+        {
             CPanehostHelper* prototype = NewAnalysisHelper(kHelperGPFX);
             ASSERT_NE(nullptr, prototype);
             CPanehostDoc::RegisterBaseHelper(prototype);

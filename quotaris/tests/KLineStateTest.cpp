@@ -6,9 +6,12 @@
 
 #include "platform/Archive.h"
 #include "platform/File.h"
+#include "platform/Log.h"
 #include "quotaris/analysis/ATTLineViewInfo.h"
 #include "quotaris/analysis/QVException.h"
 #include "quotaris/tests/KLineFixture.h"
+#include "testing/DiskSyncRecorder.h"
+#include "testing/FileSizeLimit.h"
 
 using namespace klinetest;
 
@@ -275,16 +278,36 @@ TEST_F(KLineTechDataTest, ADamagedFileRestoresTheRowsBeforeTheFaultAndIsKeptAsid
     }
 }
 
-TEST_F(KLineTechDataTest, AFailedSaveKeepsTheOldFile)
+// The save is flushed to the disk before it replaces the old file. A save that cannot be written
+// whole (a file-size limit here, as a full disk) keeps the old file, leaves no temporary file and
+// names the file in the log: at the exit's save nobody else would hear of it.
+TEST_F(KLineTechDataTest, ASaveIsFlushedAndAFailedOneKeepsTheOldFileAndIsLogged)
 {
     MakeUnit();
     Layout();
-    ASSERT_TRUE(unit->SaveTechData(WinFile()));
+    {
+        qvtest::DiskSyncRecorder disk;
+        ASSERT_TRUE(unit->SaveTechData(WinFile()));
+        EXPECT_EQ(disk.EventsAbout(File()),
+                  (std::vector<std::string>{"sync <tmp>", "rename <tmp> -> <file>", "sync <folder>"}));
+    }
     const std::string old = ReadBytes(File());
-    std::filesystem::create_directory(File() + ".tmp");  // the temporary file cannot be made
     unit->SetSubRowCount(1);
-    EXPECT_FALSE(unit->SaveTechData(WinFile()));
+    QvSetLogFile(PathOf("test.log").c_str());
+    bool ok = true;
+    {
+        qvtest::FileSizeLimit limit(100000);
+        ok = unit->SaveTechData(WinFile());
+    }
+    QvSetLogFile(nullptr);
+    EXPECT_FALSE(ok);
     EXPECT_EQ(old, ReadBytes(File()));
+    for (const auto& entry : std::filesystem::directory_iterator(PathOf("")))
+        EXPECT_FALSE(entry.path().filename().string().find("TechData.dat") != std::string::npos &&
+                     entry.path().filename() != "TechData.dat")
+            << entry.path();
+    const std::string log = ReadBytes(PathOf("test.log"));
+    EXPECT_NE(std::string::npos, log.find("TechData.dat could not be saved")) << log;
 }
 
 TEST_F(KLineTest, TheFactoryMakesEachToolKindAndTheirRecordsRoundTrip)

@@ -2,6 +2,7 @@
 // full) into the quote cache with the derived figures, the up/flat/down counters, pushed minutes,
 // the ranking tables by their block map, and the sorted insertion. Every body is byte-built here
 // and read only as far as its stated length; a body that does not fit is dropped.
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -177,6 +178,27 @@ TEST_F(FrameQuotesTest, ShortBatchesKeepRunningFiguresAndSplitUndirectedHands)
     EXPECT_EQ(0.0f, r.prevClose);
     EXPECT_EQ(0.0f, r.changeRatio);
     EXPECT_EQ(0.0f, r.amplitude);
+}
+
+// A short record claiming 3e9 lots on a record that already has outer and inner: the hand is held
+// at the int32 maximum and so are the sums it is added to, each direction alike.
+TEST_F(FrameQuotesTest, HugeShortVolumesHoldTheSidesAtTheirMaximum)
+{
+    for (int direction : {1, 2, 0}) {
+        SCOPED_TRACE(direction);
+        Bytes first = Head(0x2203, 1);
+        Standard(first, SH, 1, At(93100), 10.0f, 10.0f, 10.0f, 1);  // outer 30, inner 20
+        Send(102, first);
+        Bytes huge = Head(0x2202, 1);
+        Short(huge, SH, 1, At(93200), 10.0f, 3e9f, direction);
+        Send(103, huge);
+        const QUOTEREC& r = Rec(SH, 1);
+        EXPECT_EQ(0xFFFFFFFFu, r.volume);
+        EXPECT_EQ(INT32_MAX, r.curVolume);
+        EXPECT_GE(r.outerVolume, 0);
+        EXPECT_GE(r.innerVolume, 0);
+        EXPECT_EQ(INT32_MAX, std::max(r.outerVolume, r.innerVolume));
+    }
 }
 
 TEST_F(FrameQuotesTest, FullBatchesCopyTheBookAndVolumesSaturate)

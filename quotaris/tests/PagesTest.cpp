@@ -83,10 +83,8 @@ protected:
     {
         AppTest::SetUp();
         QuotarisRegisterResources();
-        static bool registered = false;
-        if (!registered)
+        // Registered for each test: the fixture drops what a test registered.
         {
-            registered = true;
             auto* a = new QuotePanelUnit;
             CPanehostDoc::RegisterBaseWnd(a);
             delete a;

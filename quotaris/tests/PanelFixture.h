@@ -106,12 +106,8 @@ protected:
         AppTest::SetUp();
         CCommonFun::InitCommonFun();
         QuotarisRegisterResources();
-        static bool registered = false;
-        if (!registered)
-        {
-            registered = true;
-            RegisterQuotarisUnits();
-        }
+        // Registered for each test: the fixture drops what a test registered.
+        RegisterQuotarisUnits();
         theApp.m_arrPageHistory.RemoveAll();
         theApp.m_nQuoteDate = panel::kDay;
         theApp.ClearMarketAlerts();

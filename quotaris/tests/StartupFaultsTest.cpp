@@ -78,3 +78,20 @@ TEST_F(StartupFaultsTest, ACutLayoutIsNamedOnceAndTheBuiltInLayoutStarts)
     EXPECT_EQ(std::string::npos, log.find("StockBase.dat is damaged", at + 1));
     EXPECT_NE(std::string::npos, log.find("built-in authored layout", at));
 }
+
+// Damaged settings at the start: the favourites file of zeros and a cut registry file are kept
+// beside before the start saves anything, named in the log, and the program starts.
+TEST_F(StartupFaultsTest, DamagedSettingsAreKeptBesideNamedAndTheProgramStarts)
+{
+    const std::string zeros(2048, '\0');
+    const std::string registry = "[Software\\Quotaris]\r\nkey=1\r\n" + std::string("\x01\x02\x03garbage\r\n");
+    WriteBytes(PathOf("config/QuotarisSelf.ini"), zeros);
+    WriteBytes(PathOf("config/Registry.ini"), registry);
+    CMainFrame* frame = Start();
+    ASSERT_NE(nullptr, frame);
+    EXPECT_EQ(zeros, ReadBytes(PathOf("config/QuotarisSelf.ini.bad")));
+    EXPECT_EQ(registry, ReadBytes(PathOf("config/Registry.ini.bad")));
+    const std::string log = ReadBytes(PathOf("Log/quotaris.log"));
+    EXPECT_NE(std::string::npos, log.find("config\\QuotarisSelf.ini is damaged")) << log;
+    EXPECT_NE(std::string::npos, log.find("config\\Registry.ini is damaged")) << log;
+}

@@ -248,9 +248,8 @@ protected:
     {
         AppTest::SetUp();
         QuotarisRegisterResources();
-        static bool registered = false;
-        if (!registered) {
-            registered = true;
+        // Registered for each test: the fixture drops what a test registered.
+        {
             for (int slot = kSlotTotalTabWndUnit; slot <= kSlotStockCoreTab; ++slot) {
                 CBaseUnitWnd* prototype = NewTabUnit(slot);
                 CPanehostDoc::RegisterBaseWnd(prototype);

@@ -6,11 +6,18 @@
 #include "platform/Conversions.h"
 #include "platform/Guid.h"
 #include "quotaris/shell/UnitRegistry.h"
+#include "quotaris/tests/AppFixture.h"
 
 namespace {
 
 TEST(UnitRegistry, EveryClassOfTheLayoutIsRegisteredUnderItsGuid)
 {
+    // The registrations go again after the test: later tests register their own doubles.
+    struct Restore
+    {
+        std::pair<INT_PTR, INT_PTR> mark = UnitRegistryMark::Now();
+        ~Restore() { UnitRegistryMark::Restore(mark); }
+    } restore;
     EXPECT_EQ(RegisterQuotarisUnits(), kSlotCount);
     const struct
     {

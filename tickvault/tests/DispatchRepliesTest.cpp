@@ -104,6 +104,44 @@ TEST_F(EngineTest, MarketDatRoundTripReversesTheListAndDropsOldTables)
     EXPECT_EQ(MARKET_SH, engine->GetMarketAt(0)->market);
 }
 
+// A stored table that fails its checks is dropped from memory and from the file, and its date with
+// it, so the next logon asks the server for a new table; the other table stays.
+TEST_F(EngineTest, AMarketDatTableThatFailsItsChecksIsDroppedAndAskedForAgain)
+{
+    Reply(MarketBody(MARKET_SH, 20260105, {{"600000", "a"}, {"600001", "b"}, {"600002", "c"}}));
+    Reply(MarketBody(MARKET_SZ, 20260105, {{"000001", "c"}}));
+    const std::string saved = ReadBytes(PathOf("Data/Market.dat"));
+    const size_t shStocks = 4 + 8 + 55;  // the SH table's first entry
+    struct Case
+    {
+        const char* what;
+        size_t at;
+        std::string bytes;
+    } cases[] = {
+        {"out of order", shStocks + 44 + 5, "9"},           // 600009 before 600002
+        {"a code byte damaged", shStocks + 2 * 44 + 1, "\x01"},
+        {"a code without its end", shStocks, "6000006000"},
+        {"bytes after a code's end", shStocks + 44 + 8, "x"},
+        {"an empty code", shStocks + 2 * 44, std::string(1, '\0')},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        std::string damaged = saved;
+        damaged.replace(c.at, c.bytes.size(), c.bytes);
+        WriteBytes(PathOf("Data/Market.dat"), damaged);
+        Restart();
+        ASSERT_EQ(1, engine->GetMarketCount());
+        EXPECT_EQ(MARKET_SZ, engine->GetMarketAt(0)->market);
+        unsigned long sh = 1, sz = 0;
+        engine->GetMarketDate(sh, sz);
+        EXPECT_EQ(0u, sh);
+        EXPECT_EQ(20260105u, sz);
+        // The file now holds the good table alone.
+        EXPECT_EQ(4u + 4 + 55 + 44, ReadBytes(PathOf("Data/Market.dat")).size());
+    }
+}
+
 TEST_F(EngineTest, QuoteBatchesGoToTheMainWindowAndPushTheStandingLists)
 {
     LoadMarkets();

@@ -15,6 +15,7 @@
 #include <set>
 #include <thread>
 
+#include "platform/Log.h"
 #include "testing/TempFolder.h"
 #include "tools/quotesim/QuoteSim.h"
 #include "wirelink/ReplyCipher.h"
@@ -233,6 +234,42 @@ TEST_F(WirelinkTest, ServerClosingInTheBodyFailsAndLogsOnAgainFromTheSavedText)
     EXPECT_EQ(2, reqs.back().connection);
     EXPECT_GT(m_module.m_offlines.load(), 0);
     EXPECT_GT(m_module.m_logoffs.load(), 0);
+}
+
+// A reply cut off by the connection's end and a server that accepts and never answers each leave
+// one line in the log (the status bar keeps only the last words).
+TEST_F(WirelinkTest, ACutReplyAndAServerThatNeverAnswersAreLogged)
+{
+    WirelinkTimings t = WirelinkGetTimings();
+    t.transferTimeoutMs = 300;
+    WirelinkSetTimingsForTests(t);
+    struct Case {
+        const char* what;
+        quotesim::Fault fault;
+        const char16_t* status;
+        const char* logged;
+    } cases[] = {
+        {"cut in the body", [] { quotesim::Fault f; f.closeInBody = 4; return f; }(), u"接收数据失败",
+         "the connection ended in the middle of a reply (21 bytes of it received)"},  // 17-byte header + 4
+        {"cut in the header", [] { quotesim::Fault f; f.closeInHeader = 6; return f; }(), u"接收数据失败",
+         "the connection ended in the middle of a reply (6 bytes of it received)"},
+        {"never answers", [] { quotesim::Fault f; f.silence = true; return f; }(), u"接收数据超时",
+         "no answer from the server for 0 s (0 bytes of a reply received)"},
+    };
+    ASSERT_TRUE(Start());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(Logon());
+        m_sim.ScriptFault(c.fault);
+        QvSetLogFile(PathOf("wire.log").c_str());
+        ASSERT_TRUE(Request(WX_NOWDATA, DataBody(WX_NOWDATA, c.what), 0, true));
+        EXPECT_TRUE(PumpUntil([&] { return m_sink.HasStatusText(2, c.status); }, 3000));
+        QvSetLogFile(nullptr);
+        const std::string log = ReadBytes(PathOf("wire.log"));
+        EXPECT_NE(std::string::npos, log.find(c.logged)) << log;
+        std::filesystem::remove(PathOf("wire.log"));
+        m_sink.Clear();
+    }
 }
 
 TEST_F(WirelinkTest, ALostSessionIsLoggedOnAgainWithGrowingPausesUntilTheServerIsBack)
