@@ -1,0 +1,80 @@
+// Keys through the X server in the running program, after the windows that take the keyboard
+// away: the web page of 首页 (the web engine replaces the main window's X window when it starts)
+// and the pages that F1, F5 and a page command open (the function keys belong to the main window,
+// F10 arriving as a system key). The page 首页 shows its browser over the whole unit.
+#include <gtest/gtest.h>
+
+#include "quotaris/quotes/KeyBoardWnd.h"
+#include "quotaris/quotes/StockF10Wnd.h"
+#include "quotaris/quotes/StockListWnd.h"
+#include "quotaris/shell/HtmlBaseUnitWnd.h"
+#include "quotaris/xvfb/ProgramOnXvfb.h"
+
+#include "platform/webview/EngineSanitizerOptions.h"  // once for the test program: it shows pages
+
+using qvtest::g_xDisplay;
+using qvtest::PumpUntil;
+
+namespace {
+
+class ProgramKeysTest : public ProgramOnXvfb
+{
+protected:
+    // 基本分析 > 首页: the page and its browser, once the web engine has its window.
+    CHtmlBaseUnitWnd* OpenHomePage(CMainFrame* frame)
+    {
+        frame->SendMessage(WM_COMMAND, 33470, 0);
+        CHtmlBaseUnitWnd* unit = nullptr;
+        PumpUntil([&] { return (unit = qvtest::FindUnit<CHtmlBaseUnitWnd>(frame->MDIGetActive())) != nullptr; }, 10000);
+        // The engine starts and shows its first frame a while after the page opened.
+        PumpUntil([] { return false; }, 1500);
+        qvtest::Settle();
+        return unit;
+    }
+    static bool ShowsCompanyInformation(CMainFrame* frame)
+    {
+        return qvtest::FindUnit<CStockF10Wnd>(frame->MDIGetActive()) != nullptr;
+    }
+};
+
+}  // namespace
+
+TEST_F(ProgramKeysTest, ACodeTypedIntoTheWizardOpensItsPageAfterTheHomePageReplacedTheMainWindow)
+{
+    CMainFrame* frame = StartAsGuest();
+    ASSERT_NE(nullptr, frame);
+    ASSERT_NE(nullptr, OpenHomePage(frame));
+    ASSERT_EQ("首页", qvtest::PageName(frame));
+
+    ASSERT_TRUE(Type("600036", [&] { return frame->GetKeyBoardWnd()->IsWindowVisible(); }))
+        << "the typed digits reach the keyboard wizard";
+    EXPECT_TRUE(Keys("Return", [&] { return frame->m_strCurCode == u"600036"; }))
+        << "Enter runs the wizard's match";
+    EXPECT_EQ("个股分析", qvtest::PageName(frame));
+    qvtest::Settle();
+    qvtest::SaveShot(qvtest::ScreenShot(g_xDisplay), "xvfb_code_after_home_page");
+}
+
+TEST_F(ProgramKeysTest, TheHomePagesBrowserFillsTheUnitTheFrameworkGivesIt)
+{
+    CMainFrame* frame = StartAsGuest();
+    ASSERT_NE(nullptr, frame);
+    CHtmlBaseUnitWnd* unit = OpenHomePage(frame);
+    ASSERT_NE(nullptr, unit);
+    CRect client;
+    unit->GetClientRect(&client);
+    ASSERT_GT(client.Width(), 400) << "the page's one unit fills the page";
+    const CRect shownUnit = qvtest::ScreenRectOf(unit->m_hWnd);
+    HWND browser = ::GetWindow(unit->m_hWnd, GW_CHILD);
+    ASSERT_NE(HWND(0), browser);
+    const CRect shownBrowser = qvtest::ScreenRectOf(browser);
+    EXPECT_EQ(client.Width(), shownBrowser.Width());
+    EXPECT_EQ(client.Height(), shownBrowser.Height());
+    qvtest::ShownImage screen = qvtest::ScreenShot(g_xDisplay);
+    qvtest::SaveShot(screen, "xvfb_home_page");
+    // The local home page: its text is drawn over the unit's lower right part too, not just in a
+    // box at its top left.
+    EXPECT_GT(qvtest::InkPixels(screen, shownUnit.left + 200, shownUnit.top + 150, shownUnit.Width() - 200,
+                                shownUnit.Height() - 150),
+              0);
+}
