@@ -303,7 +303,9 @@ void CHtmlBaseUnitWnd::OnVisible(BOOL visible)
 BOOL CHtmlBaseUnitWnd::PreTranslateMessage(MSG* msg)
 {
     // Keys go to the unit's key handling (and on to the main window) before the page sees them.
-    if (m_bKeyFlag && msg->message == WM_KEYDOWN)
+    // A key for the unit itself reaches that handling as it is dispatched: taken here as well,
+    // a typed digit would reach the keyboard wizard twice.
+    if (m_bKeyFlag && msg->message == WM_KEYDOWN && msg->hwnd != m_hWnd)
         CBaseUnitWnd::OnKeyDown((UINT)msg->wParam, (UINT)(msg->lParam & 0xFFFF), (UINT)((msg->lParam >> 16) & 0xFFFF));
     return CBaseUnitWnd::PreTranslateMessage(msg);
 }

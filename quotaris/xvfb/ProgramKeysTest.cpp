@@ -45,12 +45,18 @@ TEST_F(ProgramKeysTest, ACodeTypedIntoTheWizardOpensItsPageAfterTheHomePageRepla
     ASSERT_NE(nullptr, frame);
     ASSERT_NE(nullptr, OpenHomePage(frame));
     ASSERT_EQ("首页", qvtest::PageName(frame));
+    EXPECT_EQ(qvtest::XIdOf(frame->m_hWnd), qvtest::XInputFocus())
+        << "the main window keeps the X server's input focus through the change of its X window";
 
-    ASSERT_TRUE(Type("600036", [&] { return frame->GetKeyBoardWnd()->IsWindowVisible(); }))
-        << "the typed digits reach the keyboard wizard";
+    ASSERT_TRUE(Type("600036", [&] { return frame->GetKeyBoardWnd()->m_wndInput.GetText() == u"600036"; }))
+        << "the typed digits reach the keyboard wizard, each once: "
+        << QvToUtf8(frame->GetKeyBoardWnd()->m_wndInput.GetText());
     EXPECT_TRUE(Keys("Return", [&] { return frame->m_strCurCode == u"600036"; }))
         << "Enter runs the wizard's match";
     EXPECT_EQ("个股分析", qvtest::PageName(frame));
+    // Away from the page, the keys still reach the wizard.
+    ASSERT_TRUE(Type("600000", [&] { return frame->GetKeyBoardWnd()->m_wndInput.GetText() == u"600000"; }));
+    EXPECT_TRUE(Keys("Return", [&] { return frame->m_strCurCode == u"600000"; }));
     qvtest::Settle();
     qvtest::SaveShot(qvtest::ScreenShot(g_xDisplay), "xvfb_code_after_home_page");
 }

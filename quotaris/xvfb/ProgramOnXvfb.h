@@ -75,6 +75,12 @@ inline unsigned long XIdOf(HWND hwnd)
     return w != nullptr ? (unsigned long)w->winId() : 0;
 }
 
+// The window that has the X server's input focus (the root when none of the program's has it).
+inline unsigned long XInputFocus()
+{
+    return std::stoul("0" + RunX(g_xDisplay, {"xdotool", "getwindowfocus"}));
+}
+
 inline CRect ScreenRectOf(HWND hwnd)
 {
     CRect r;

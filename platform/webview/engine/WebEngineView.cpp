@@ -201,6 +201,11 @@ public:
         if (view)
             view->setFocus(Qt::OtherFocusReason);
     }
+    void Blur() override
+    {
+        if (view && view->window() && view->isAncestorOf(QApplication::focusWidget()))
+            QApplication::focusWidget()->clearFocus();
+    }
 
     void ApplyHostInfo()
     {
@@ -321,6 +326,8 @@ class KeyRouter : public QObject {
 public:
     bool eventFilter(QObject* o, QEvent* e) override
     {
+        if (e->type() == QEvent::FocusIn)
+            return FocusIn(qobject_cast<QWidget*>(o), static_cast<QFocusEvent*>(e));
         if (e->type() != QEvent::KeyPress && e->type() != QEvent::KeyRelease)
             return false;
         QWidget* w = qobject_cast<QWidget*>(o);
@@ -347,6 +354,18 @@ public:
         // The view and its inner widgets may all see the same event; route it once.
         if (same)
             return handledBefore;
+        // The toolkit's keyboard focus stayed in a page the program's focus has left (the engine
+        // takes it as it starts and loads): the key is the focus window's, as the system's hosted
+        // browser has keys only while it has the focus.
+        if (GetFocus() != (HWND)hwnd.toUInt()) {
+            if (QWidget* top = view->window(); top && top != view) {
+                Routed& r = m_routed[m_next++ % std::size(m_routed)];
+                r = Routed{e, ke->timestamp(), ke->key(), e->type(), true};
+                QCoreApplication::sendEvent(top, e);
+                Blur(view);
+            }
+            return true;
+        }
         MSG msg;
         if (!qv::ui::KeyMessageOf(hwnd.toUInt(), ke, msg))
             return false;
@@ -361,6 +380,41 @@ public:
     }
 
 private:
+    static QWebEngineView* ViewOf(QWidget* w)
+    {
+        for (QWidget* p = w; p; p = p->parentWidget())
+            if (auto* view = qobject_cast<QWebEngineView*>(p))
+                return view->property("qvBrowserWindow").isValid() ? view : nullptr;
+        return nullptr;
+    }
+    static void Blur(QWebEngineView* view)
+    {
+        QTimer::singleShot(0, view, [v = QPointer<QWebEngineView>(view)] {
+            if (v && v->isAncestorOf(QApplication::focusWidget())) {
+                HWND hwnd = v->property("qvBrowserWindow").toUInt();
+                if (GetFocus() != hwnd)
+                    QApplication::focusWidget()->clearFocus();
+            }
+        });
+    }
+    // A click into a page gives its control the program's focus, as on the system; the engine's
+    // own focus changes (at its start, at a page's load) do not take the keys away from the
+    // program's focus window.
+    bool FocusIn(QWidget* w, QFocusEvent* e)
+    {
+        QWebEngineView* view = w ? ViewOf(w) : nullptr;
+        if (!view)
+            return false;
+        HWND hwnd = view->property("qvBrowserWindow").toUInt();
+        if (!IsWindow(hwnd) || GetFocus() == hwnd)
+            return false;
+        if (e->reason() == Qt::MouseFocusReason)
+            SetFocus(hwnd);
+        else
+            Blur(view);
+        return false;
+    }
+
     struct Routed {
         QEvent* event = nullptr;
         quint64 time = 0;
