@@ -7,6 +7,7 @@
 #include "quotaris/quotes/KeyBoardWnd.h"
 #include "quotaris/quotes/StockF10Wnd.h"
 #include "quotaris/quotes/StockListWnd.h"
+#include "quotaris/quotes/StockMingXiWnd.h"
 #include "quotaris/shell/HtmlBaseUnitWnd.h"
 #include "quotaris/xvfb/ProgramOnXvfb.h"
 
@@ -83,4 +84,56 @@ TEST_F(ProgramKeysTest, TheHomePagesBrowserFillsTheUnitTheFrameworkGivesIt)
     EXPECT_GT(qvtest::InkPixels(screen, shownUnit.left + 200, shownUnit.top + 150, shownUnit.Width() - 200,
                                 shownUnit.Height() - 150),
               0);
+}
+
+// F1 to F10 belong to the main window wherever the focus was left: by the wizard after a typed
+// code, by F1, F5 or a page command. F10 comes from the X server as a system key. On a quote list,
+// F1 opens the row's tick details, which take the paging keys without a click.
+TEST_F(ProgramKeysTest, F10AndThePagingKeysWorkAfterACodeF1F5AndAPageCommand)
+{
+    CMainFrame* frame = StartAsGuest();
+    ASSERT_NE(nullptr, frame);
+    auto f10 = [&](const char* after) {
+        SCOPED_TRACE(after);
+        EXPECT_TRUE(Keys("F10", [&] { return ShowsCompanyInformation(frame); })) << "F10 after " << after;
+    };
+    auto tab = [&](const char* key, const char16_t* name) {
+        return Keys(key, [&] { return frame->m_strCurTab == name && !ShowsCompanyInformation(frame); });
+    };
+
+    // 个股分析 with its intraday tab: a code typed into the wizard, Enter, then F10.
+    ASSERT_TRUE(tab("F5", u"分时走势"));
+    ASSERT_TRUE(Type("600036", [&] { return frame->GetKeyBoardWnd()->m_wndInput.GetText() == u"600036"; }));
+    ASSERT_TRUE(Keys("Return", [&] { return frame->m_strCurCode == u"600036"; }));
+    f10("a code and Enter on the intraday tab");
+
+    ASSERT_TRUE(tab("F1", u"逐笔明细"));
+    f10("F1");
+    // F5 from the company information: a chart of the security again.
+    ASSERT_TRUE(Keys("F5", [&] { return frame->m_strCurTab != u"基本资料" && !ShowsCompanyInformation(frame); }));
+    f10("F5");
+    // A page command (板块报价 > 上证A股), a click on its first row, F1: the row's tick details.
+    frame->SendMessage(WM_COMMAND, 33127, 0);
+    CStockListWnd* list = nullptr;
+    ASSERT_TRUE(PumpUntil([&] { return (list = qvtest::FindUnit<CStockListWnd>(frame->MDIGetActive())) != nullptr; }, 5000));
+    ASSERT_TRUE(PumpUntil([&] { return list->GetList().GetItemCount() > 0; }, 5000));
+    f10("a page command");
+    frame->SendMessage(WM_COMMAND, 33127, 0);
+    ASSERT_TRUE(PumpUntil([&] { return (list = qvtest::FindUnit<CStockListWnd>(frame->MDIGetActive())) != nullptr; }, 5000));
+    qvtest::Settle();
+    CStockListBody& body = list->GetList();
+    CRect first;
+    ASSERT_TRUE(body.GetItemRect(0, &first, 0));
+    qvtest::XClickAt(body.m_hWnd, first.left + 40, first.CenterPoint().y);
+    ASSERT_TRUE(PumpUntil([&] { return ::GetFocus() == body.m_hWnd; }, 3000)) << "the click gives the list the keys";
+    ASSERT_TRUE(Keys("F1", [&] { return frame->m_strCurTab == u"逐笔明细"; }));
+    CStockMingXiWnd* ticks = nullptr;
+    ASSERT_TRUE(PumpUntil([&] {
+        ticks = qvtest::FindUnit<CStockMingXiWnd>(frame->MDIGetActive());
+        return ticks != nullptr && ticks->GetCount() > ticks->GetRowsPerBlock();
+    }, 5000)) << "the tick details, more than a page of them";
+    const int top = ticks->GetTop();
+    EXPECT_TRUE(Keys("Next", [&] { return ticks->GetTop() != top; })) << "Page Down pages the tick details";
+    f10("F1 on a list");
+    qvtest::SaveShot(qvtest::ScreenShot(g_xDisplay), "xvfb_f10_after_f1_on_a_list");
 }
