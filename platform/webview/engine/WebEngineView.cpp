@@ -326,8 +326,6 @@ class KeyRouter : public QObject {
 public:
     bool eventFilter(QObject* o, QEvent* e) override
     {
-        if (e->type() == QEvent::FocusIn)
-            return FocusIn(qobject_cast<QWidget*>(o), static_cast<QFocusEvent*>(e));
         if (e->type() != QEvent::KeyPress && e->type() != QEvent::KeyRelease)
             return false;
         QWidget* w = qobject_cast<QWidget*>(o);
@@ -397,24 +395,26 @@ private:
             }
         });
     }
+
+public:
     // A click into a page gives its control the program's focus, as on the system; the engine's
     // own focus changes (at its start, at a page's load) do not take the keys away from the
     // program's focus window.
-    bool FocusIn(QWidget* w, QFocusEvent* e)
+    static void FocusChanged(QWidget* now)
     {
-        QWebEngineView* view = w ? ViewOf(w) : nullptr;
+        QWebEngineView* view = now ? ViewOf(now) : nullptr;
         if (!view)
-            return false;
+            return;
         HWND hwnd = view->property("qvBrowserWindow").toUInt();
         if (!IsWindow(hwnd) || GetFocus() == hwnd)
-            return false;
-        if (e->reason() == Qt::MouseFocusReason)
+            return;
+        if (QGuiApplication::mouseButtons() != Qt::NoButton)
             SetFocus(hwnd);
         else
             Blur(view);
-        return false;
     }
 
+private:
     struct Routed {
         QEvent* event = nullptr;
         quint64 time = 0;
@@ -444,6 +444,8 @@ void InstallKeyRouter()
         router = new KeyRouter;
         router->setParent(qApp);
         qApp->installEventFilter(router);
+        QObject::connect(qApp, &QApplication::focusChanged, router,
+                         [](QWidget*, QWidget* now) { KeyRouter::FocusChanged(now); });
     }
 }
 
