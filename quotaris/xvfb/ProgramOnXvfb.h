@@ -206,6 +206,8 @@ protected:
         delete theApp.m_pLogonDlg;
         theApp.m_pLogonDlg = nullptr;
         theApp.m_bQuitRequested = 0;
+        // The next start is a new process's: the session and the options as it finds them.
+        ResetApp();
         qvtest::PumpMessages();
     }
 
