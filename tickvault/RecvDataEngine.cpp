@@ -219,6 +219,9 @@ void CRecvDataEngine::SetLogonSucc()
         BYTE body[19] = {};
         tv::PutU16(body, WX_PANKOU);
         body[2] = 1;
+        // No request's ask index: the answer is pushed to the windows standing on the book and
+        // must not be taken for the answer to whichever request holds ask 0.
+        tv::PutI32(body + 3, -1);
         tv::PutU16(body + 7, entry->Market());
         tv::PutU16(body + 9, (uint16_t)entry->Index());
         const int n = entry->Count();

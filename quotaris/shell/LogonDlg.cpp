@@ -79,6 +79,7 @@ BEGIN_MESSAGE_MAP(CLogonDlg, CDialog)
     ON_BN_CLICKED(IDC_COMMSET, &CLogonDlg::OnCommSettings)
     ON_EN_CHANGE(IDC_USER, &CLogonDlg::OnNameChange)
     ON_WM_DESTROY()
+    ON_WM_ACTIVATE()
     ON_WM_SETCURSOR()
     ON_STN_CLICKED(IDC_BANNER, &CLogonDlg::OnBannerClick)
     ON_MESSAGE(WM_SERVERREPLY, &CLogonDlg::OnServerReply)
@@ -146,12 +147,24 @@ BOOL CLogonDlg::OnInitDialog()
     SendDlgItemMessage(IDC_PROGRESS, PBM_SETPOS, 0, 0);
     SetDlgItemText(IDC_STATUS, u"欢迎使用Velmar证券分析决策系统");
     OnNameChange();
-    if (!name.IsEmpty())
+    // The dialog's first activation, when it is shown, gives the focus back to the first tab stop
+    // (the name): with a name filled in, the password takes it again there.
+    m_bPasswordFirst = !name.IsEmpty();
+    if (m_bPasswordFirst)
     {
         ::SetFocus(::GetDlgItem(m_hWnd, IDC_PASSWORD));
         return FALSE;
     }
     return TRUE;
+}
+
+void CLogonDlg::OnActivate(UINT state, CWnd* other, BOOL minimized)
+{
+    CDialog::OnActivate(state, other, minimized);
+    if (state == WA_INACTIVE || !m_bPasswordFirst)
+        return;
+    m_bPasswordFirst = false;
+    GotoDlgCtrl(GetDlgItem(IDC_PASSWORD));
 }
 
 void CLogonDlg::SetIdle(bool idle)

@@ -28,6 +28,7 @@ protected:
     afx_msg void OnCommSettings();
     afx_msg void OnNameChange();
     afx_msg void OnDestroy();
+    afx_msg void OnActivate(UINT state, CWnd* other, BOOL minimized);
     afx_msg BOOL OnSetCursor(CWnd* wnd, UINT hitTest, UINT message);
     afx_msg void OnBannerClick();
     afx_msg LRESULT OnServerReply(WPARAM wParam, LPARAM lParam);
@@ -38,6 +39,7 @@ protected:
     void ShowStatus();
 
     CLogonSession m_session;
+    bool m_bPasswordFirst = false;  // a remembered name: the shown dialog starts in the password
 };
 
 // The dialog's template, registered with the program's resources.

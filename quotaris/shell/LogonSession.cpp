@@ -63,19 +63,27 @@ CLogonSession::CLogonSession()
     }
     m_hWnd = CreateWindowExW(0, kClassName, u"", 0, 0, 0, 0, 0, HWND_MESSAGE, 0, 0, this);
     m_hReply = m_hWnd;
-    theApp.m_hLogonWnd = m_hWnd;
 }
 
 void CLogonSession::SetReplyWindow(HWND window)
 {
     m_hReply = window != 0 ? window : m_hWnd;
-    theApp.m_hLogonWnd = m_hReply;
+    if (m_bAwaitingReply)
+        theApp.m_hLogonWnd = m_hReply;
+}
+
+void CLogonSession::ReleaseReplies()
+{
+    // From here on a logon reply is the communication library's own re-logon, which the data
+    // module takes: a session that kept the application's reply window would swallow it.
+    if (m_bAwaitingReply && theApp.m_hLogonWnd == m_hReply)
+        theApp.m_hLogonWnd = 0;
+    m_bAwaitingReply = false;
 }
 
 CLogonSession::~CLogonSession()
 {
-    if (theApp.m_hLogonWnd == m_hReply)
-        theApp.m_hLogonWnd = 0;
+    ReleaseReplies();
     if (m_hWnd != 0)
     {
         // Replies posted and not yet read go with the window; their copies are freed here.
@@ -129,7 +137,9 @@ bool CLogonSession::Start(const CString& user, const CString& password, bool rem
     m_strPassword = password;
     m_bRemember = rememberPassword;
     m_state = BUSY;
+    // The reply to this request is ours until it arrives (a cancelled one's late reply included).
     theApp.m_hLogonWnd = m_hReply;
+    m_bAwaitingReply = true;
     engine->m_LoadDll.WXLogon(request.GetBuffer(), request.GetLength() + 1, m_hReply);
     request.ReleaseBuffer();
     return true;
@@ -179,6 +189,7 @@ void CLogonSession::OnServerReply(char* copy, int length)
     if (copy != nullptr && length > 0)
         reply.assign(copy, copy + length);
     delete[] copy;
+    ReleaseReplies();
     if (m_state != BUSY)
         return;  // cancelled meanwhile
 

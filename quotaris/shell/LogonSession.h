@@ -34,7 +34,8 @@ public:
     const CString& GetStatus() const { return m_strStatus; }
     HWND GetWindow() const { return m_hReply; }
     // Replies go to this window instead of the session's own (the logon dialog's), which hands
-    // them to OnServerReply and OnEngineData.
+    // them to OnServerReply and OnEngineData. The application's logon reply window names it only
+    // while a request of this session waits for its reply.
     void SetReplyWindow(HWND window);
 
     // The handlers of the session's window (the logon dialog forwards its messages here).
@@ -48,10 +49,12 @@ private:
     static LRESULT CALLBACK WndProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
     void Fail(const CString& status);
     void SaveLogon();
+    void ReleaseReplies();
 
     HWND m_hWnd = 0;
     HWND m_hReply = 0;
     State m_state = IDLE;
+    bool m_bAwaitingReply = false;
     CString m_strUser;
     CString m_strPassword;
     bool m_bRemember = false;

@@ -564,8 +564,13 @@ void CStatusWnd::ApplyConnectState(int state)
 LRESULT CStatusWnd::OnConnectState(WPARAM, LPARAM)
 {
     // The frame forwards the worker's status posts, whose codes are no connection states: the
-    // state is taken again from the application's flags, as the clock's tick does.
-    ApplyConnectState(ComputeConnectState());
+    // state is taken again from the application's flags, as the clock's tick does. A change shows
+    // at once: the tick compares with the stored state and would not repaint the icon after this.
+    const int state = ComputeConnectState();
+    const bool changed = state != m_nConnectState;
+    ApplyConnectState(state);
+    if (changed)
+        InvalidateRect(&m_rcConnect, FALSE);
     return 0;
 }
 

@@ -256,6 +256,31 @@ TEST_F(LogonSessionTest, TheSettingsButtonOpensTheCommunicationSettings)
     EXPECT_NE((HWND)0, seen);
 }
 
+// The name of the last logon is filled in: the dialog opens with the focus in the password, so
+// what the user types first is the password.
+TEST_F(LogonSessionTest, WithTheLastNameFilledInTheTypedPasswordGoesIntoThePassword)
+{
+    WriteSys("AutoWX=1\r\nLastLogonName=demo\r\n");
+    ScriptedLogonDlg dlg;
+    int focus = 0;
+    CString name, password;
+    dlg.script = [&](ScriptedLogonDlg& d) {
+        focus = ::GetDlgCtrlID(::GetFocus());
+        for (const char16_t* c = u"demo"; *c != 0; ++c)
+        {
+            const char16_t one[2] = {*c, 0};
+            qvtest::Key(::GetFocus(), (UINT)(*c - u'a' + 'A'), one);
+        }
+        name = d.Text(1000);
+        password = d.Text(1001);
+        d.ClickItem(IDCANCEL);
+    };
+    EXPECT_EQ(IDCANCEL, dlg.DoModal());
+    EXPECT_EQ(1001, focus);
+    EXPECT_EQ(CString(u"demo"), name);
+    EXPECT_EQ(CString(u"demo"), password);
+}
+
 TEST_F(LogonSessionTest, OfflineWhileALogonRunsCancelsItThenEndsTheDialog)
 {
     ScriptedLogonDlg dlg;

@@ -11,6 +11,7 @@
 #include "platform/Conversions.h"
 #include "platform/Process.h"
 #include "platform/Shell.h"
+#include "platform/Threads.h"
 #include "platform/Messages.h"
 #include "quotaris/res/QuotarisResources.h"
 #include "quotaris/shell/MainFrameQuotes.h"
@@ -477,6 +478,45 @@ TEST_F(StatusBarTest, SpeedClicksCycleAndTheConnectionIconPostsTheStatesCommand)
     theApp.m_bLoggedOn = 0;
     theApp.m_bConnected = 0;
     main.Detach();
+}
+
+// The worker's status posts, which the frame forwards, may come between the flags' change and
+// the clock's tick (a connection that fails mid-read posts "code 2" as it drops): the icon on the
+// screen still turns grey.
+TEST_F(StatusBarTest, TheIconOnTheScreenFollowsTheFlagsWhenAForwardedStatusComesFirst)
+{
+    WriteAds();
+    MakeBar(1000);
+    auto icon = [&] {
+        const qvtest::ShownImage shown = qvtest::ShownPixels(m_bar.m_hWnd);
+        std::vector<uint32_t> pixels;
+        for (int y = m_bar.m_rcConnect.top; y < m_bar.m_rcConnect.bottom; ++y)
+            for (int x = m_bar.m_rcConnect.left; x < m_bar.m_rcConnect.right; ++x)
+                pixels.push_back(shown.At(x, y));
+        return pixels;
+    };
+    // Waits for the bar's own clock (a tick a second) to have shown what is asked.
+    auto shows = [&](const std::function<bool()>& done) {
+        for (int i = 0; i < 300; ++i, ::Sleep(10))
+        {
+            qvtest::PumpMessages();
+            if (done())
+                return true;
+        }
+        return false;
+    };
+    theApp.m_bLoggedOn = 0;
+    theApp.m_bConnected = 0;
+    const std::vector<uint32_t> offline = icon();
+    theApp.m_bLoggedOn = 1;
+    theApp.m_bConnected = 1;
+    ASSERT_TRUE(shows([&] { return icon() != offline; })) << "online";
+
+    theApp.m_bLoggedOn = 0;
+    theApp.m_bConnected = 0;
+    m_bar.SendMessage(WM_COM_STATUS_FORWARD, 2, 0);
+    EXPECT_TRUE(shows([&] { return icon() == offline; })) << "the icon on the screen turns grey";
+    EXPECT_EQ(CString(u"脱机"), m_bar.GetConnectTip());
 }
 
 TEST_F(StatusBarTest, TheShareLinkCopiesTheDownloadAddressAsGbk)

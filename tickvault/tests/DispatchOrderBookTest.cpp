@@ -85,6 +85,31 @@ TEST_F(EngineTest, OrderBookReplyGoesToTheMainWindowTheCacheAndTheRequester)
     EXPECT_EQ(0u, sent[0].window);
 }
 
+// A restored session asks again for the order books windows stand on; the answer is pushed to
+// them and answers no other request (the first request of the run, ask 0, still waiting for its
+// own answer, keeps waiting).
+TEST_F(EngineTest, AnOrderBookAskedAgainForARestoredSessionAnswersNoOtherRequest)
+{
+    LoadMarkets();
+    Reply(PankouBody(1, 0, 0, 5, 1000));
+    _ReqDataMsg waiting = Req(4, 1, kWindow, MARKET_SH, 2);
+    ASSERT_EQ(0, engine->Request(&waiting, nullptr, true));
+    _ReqDataMsg standing = Req(5, 2, kWindow + 1, MARKET_SH, 1);
+    engine->Request(&standing, nullptr, true);
+    data.notices.clear();
+    sent.clear();
+
+    engine->SetLogonSucc();
+    const std::vector<SentCommand> asked = Sent(WX_PANKOU);
+    ASSERT_EQ(1u, asked.size());
+    EXPECT_EQ(1, tv::GetU16(reinterpret_cast<const BYTE*>(asked[0].body.data()) + 9));
+    // The server answers with the ask index it was sent.
+    Reply(PankouBody(1, tv::GetI32(reinterpret_cast<const BYTE*>(asked[0].body.data()) + 3), 0, 3, 1005));
+    EXPECT_TRUE(data.To(kWindow).empty());
+    EXPECT_EQ(2, engine->GetSlotsInUse());
+    EXPECT_FALSE(data.To(kWindow + 1).empty());
+}
+
 TEST_F(EngineTest, OrderBookReplyWithoutOpenIsNotCached)
 {
     LoadMarkets();
