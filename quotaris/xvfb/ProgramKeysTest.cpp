@@ -1,7 +1,8 @@
 // Keys through the X server in the running program, after the windows that take the keyboard
 // away: the web page of 首页 (the web engine replaces the main window's X window when it starts)
 // and the pages that F1, F5 and a page command open (the function keys belong to the main window,
-// F10 arriving as a system key). The page 首页 shows its browser over the whole unit.
+// F10 arriving as a system key), Page Down on 多股同列 after 首页. The page 首页 shows its browser
+// over the whole unit.
 #include <gtest/gtest.h>
 
 #include "quotaris/quotes/KeyBoardWnd.h"
@@ -9,6 +10,7 @@
 #include "quotaris/quotes/StockListWnd.h"
 #include "quotaris/quotes/StockMingXiWnd.h"
 #include "quotaris/shell/HtmlBaseUnitWnd.h"
+#include "quotaris/shell/MultiHelper.h"
 #include "quotaris/xvfb/ProgramOnXvfb.h"
 
 #include "platform/webview/EngineSanitizerOptions.h"  // once for the test program: it shows pages
@@ -55,9 +57,20 @@ TEST_F(ProgramKeysTest, ACodeTypedIntoTheWizardOpensItsPageAfterTheHomePageRepla
     EXPECT_TRUE(Keys("Return", [&] { return frame->m_strCurCode == u"600036"; }))
         << "Enter runs the wizard's match";
     EXPECT_EQ("个股分析", qvtest::PageName(frame));
-    // Away from the page, the keys still reach the wizard.
+    // Away from the page, the keys still reach the wizard, and Page Down the 多股同列 page.
     ASSERT_TRUE(Type("600000", [&] { return frame->GetKeyBoardWnd()->m_wndInput.GetText() == u"600000"; }));
     EXPECT_TRUE(Keys("Return", [&] { return frame->m_strCurCode == u"600000"; }));
+    CMultiHelper* multi = nullptr;
+    ASSERT_TRUE(Type("21", [&] { return frame->GetKeyBoardWnd()->m_wndInput.GetText() == u"21"; }));
+    ASSERT_TRUE(Keys("Return", [&] {
+        CFrameWnd* page = frame->GetActiveFrame();
+        auto* doc = page != nullptr ? DYNAMIC_DOWNCAST(CPanehostDoc, page->GetActiveDocument()) : nullptr;
+        multi = doc != nullptr ? DYNAMIC_DOWNCAST(CMultiHelper, doc->GetHelper()) : nullptr;
+        return multi != nullptr && multi->GetCount() > 0;
+    })) << "21: the stocks of 上证A股 side by side";
+    qvtest::Settle();
+    const int position = multi->GetPosition();
+    EXPECT_TRUE(Keys("Next", [&] { return multi->GetPosition() != position; })) << "Page Down: the next stocks";
     qvtest::Settle();
     qvtest::SaveShot(qvtest::ScreenShot(g_xDisplay), "xvfb_code_after_home_page");
 }
