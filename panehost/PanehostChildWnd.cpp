@@ -88,14 +88,8 @@ void CPanehostChildWnd::OnClose()
     CBCGPMDIChildWnd::OnClose();
 }
 
-void CPanehostChildWnd::OnSetFocus(CWnd* oldWnd)
+void CPanehostChildWnd::OnSetFocus(CWnd*)
 {
-    // The page keeps the keys with the unit of its own that had them (the one a tab has just
-    // shown), as a frame gives the focus back to its active window; else its first unit.
-    if (oldWnd && oldWnd->m_hWnd && ::IsChild(m_hWnd, oldWnd->m_hWnd) && oldWnd->IsWindowVisible()) {
-        oldWnd->SetFocus();
-        return;
-    }
     CPanehostDoc* doc = GetPanehostDoc();
     if (doc && doc->GetBaseUnitWndCount() > 0)
         doc->GetBaseUnitWnd(0)->OnProcessCommand(UCMD_SETFOCUS, 0);

@@ -416,8 +416,15 @@ void CMainFrame::OpenNamedPage(LPCWSTR name)
 
 void CMainFrame::FocusActiveChild()
 {
-    if (CMDIChildWnd* child = MDIGetActive())
-        child->SetFocus();
+    CMDIChildWnd* child = MDIGetActive();
+    if (!child)
+        return;
+    // A unit of the page that has the keys already (the one a tab has just shown) keeps them: the
+    // page hands its focus to its first unit, where paging keys go nowhere.
+    const HWND had = ::GetFocus();
+    child->SetFocus();
+    if (had && ::IsChild(child->m_hWnd, had) && ::IsWindowVisible(had) && ::GetFocus() != had)
+        ::SetFocus(had);
 }
 
 void CMainFrame::SendHelperMessage(UINT message, WPARAM wParam, LPARAM lParam)
