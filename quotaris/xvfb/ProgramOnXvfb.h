@@ -206,9 +206,14 @@ protected:
         delete theApp.m_pLogonDlg;
         theApp.m_pLogonDlg = nullptr;
         theApp.m_bQuitRequested = 0;
-        // The next start is a new process's: the session and the options as it finds them.
+        // The next start is a new process's: the session and the options as it finds them, and
+        // no quit left in the queue by the frame's end (it would end the next modal loop at once).
         ResetApp();
         qvtest::PumpMessages();
+        MSG quit;
+        while (PeekMessageW(&quit, 0, WM_QUIT, WM_QUIT, PM_REMOVE))
+        {
+        }
     }
 
     // Keys and text through the X server, then the program serves them until `done` holds.
