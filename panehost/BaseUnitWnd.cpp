@@ -14,6 +14,7 @@ IMPLEMENT_DYNCREATE(CBaseUnitWnd, CWnd)
 BEGIN_MESSAGE_MAP(CBaseUnitWnd, CWnd)
     ON_WM_PAINT()
     ON_WM_KEYDOWN()
+    ON_WM_SYSKEYDOWN()
     ON_WM_CLOSE()
     ON_WM_DESTROY()
     ON_WM_LBUTTONDOWN()
@@ -204,6 +205,17 @@ void CBaseUnitWnd::OnKeyDown(UINT key, UINT repeat, UINT flags)
         return;
     if (CWnd* main = AfxGetMainWnd(); main && main->m_hWnd)
         main->SendMessage(WM_KEYDOWN, key, (LPARAM)((flags << 16) | (repeat & 0xFFFF)));
+}
+
+// F10 arrives as a system key: a unit takes it as the key it is (one that goes to the main
+// window unless the unit has a use for it).
+void CBaseUnitWnd::OnSysKeyDown(UINT key, UINT repeat, UINT flags)
+{
+    if (key == VK_F10 && !(flags & KF_ALTDOWN)) {
+        SendMessage(WM_KEYDOWN, key, (LPARAM)((flags << 16) | (repeat & 0xFFFF)));
+        return;
+    }
+    Default();
 }
 
 void CBaseUnitWnd::OnClose()

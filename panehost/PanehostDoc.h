@@ -109,6 +109,9 @@ public:
     void SetCurrentStyleIndex(int index) { m_nCurStyle = index; }
     int GetStyleCount() const { return (int)m_arrStyle.GetCount(); }
     CPanehostStyle* GetStyle(int index) const;
+    // A style without splits has no tree to place its unit: its one unit (unless its record
+    // places it by rates) fills the area the view gives the page.
+    void PlaceLoneUnit(const CRect& area);
     bool IsActive() const { return m_bActive; }
     void SetActive(bool active) { m_bActive = active; }
 

@@ -60,11 +60,32 @@ void CPanehostDoc::Create(CPanehostView* view)
     if (m_pHelper)
         m_pHelper->m_pDoc = this;
     BuildSplitTree(style);
-    if (style->m_arrSplits.IsEmpty())
+    if (style->m_arrSplits.IsEmpty()) {
+        if (view && view->m_hWnd) {
+            CRect client;
+            view->GetClientRect(&client);
+            PlaceLoneUnit(client);
+        }
         for (INT_PTR i = 0; i < m_arrWnd.GetCount(); ++i) {
             m_arrWnd[i]->ShowWindow(SW_SHOW);
             m_arrWnd[i]->m_bActive = true;
         }
+    }
+}
+
+void CPanehostDoc::PlaceLoneUnit(const CRect& area)
+{
+    if (m_pRoot || m_arrWnd.GetCount() != 1 || area.IsRectEmpty())
+        return;
+    CBaseUnitWnd* unit = m_arrWnd[0];
+    const CBaseUnitInfo* record = unit->GetBaseUnitInfo();
+    if (!unit->m_hWnd || (record && record->m_nBorderStyle == 1))
+        return;
+    CRect now;
+    unit->GetWindowRect(&now);
+    unit->GetParent()->ScreenToClient(&now);
+    if (now != area)
+        unit->MoveWindow(area, TRUE);
 }
 
 void CPanehostDoc::BuildSplitTree(CPanehostStyle* style)
@@ -210,6 +231,7 @@ void CPanehostDoc::ChangeStyle(int index, bool applyToGlobals)
     BuildSplitTree(next);
     if (m_pRoot && m_pView)
         m_pRoot->ModifyWindow(client);
+    PlaceLoneUnit(client);
     // A style without splits shows its units itself, as when the frame was opened.
     if (next->m_arrSplits.IsEmpty())
         for (INT_PTR i = 0; i < m_arrWnd.GetCount(); ++i)

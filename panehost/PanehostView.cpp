@@ -55,6 +55,8 @@ void CPanehostView::CalcWindowRect(LPRECT rect, UINT adjustType)
         helper->OnCalcWindowRect(&r);
     if (CSplitLine* root = doc->GetSplitRoot())
         root->ModifyWindow(r);
+    else
+        doc->PlaceLoneUnit(r);
 }
 
 void CPanehostView::OnDraw(CDC*) {}

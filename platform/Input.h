@@ -94,6 +94,9 @@
 #define VK_OEM_7 0xDE      // '"
 #define VK_PROCESSKEY 0xE5
 
+// The flags word of a key message (lParam's high word): Alt was held.
+#define KF_ALTDOWN 0x2000
+
 // Mouse message wParam flags
 #define MK_LBUTTON 0x0001
 #define MK_RBUTTON 0x0002

@@ -663,6 +663,14 @@ bool WndWidget::event(QEvent* e)
     case QEvent::ShortcutOverride:
         e->accept(); // every key reaches the window as the system would deliver it
         return true;
+    case QEvent::WinIdChange:
+        // The toolkit makes a new native window for a top-level window when a child needs
+        // another kind of surface (the web engine's GL surface): the old one takes the window
+        // system's input focus with it. The active window asks for it again, or no key would
+        // reach the program until another window was activated.
+        if (hwnd && isWindow() && internalWinId() != 0 && hwnd == GetActiveWindow() && !Offscreen())
+            activateWindow();
+        return QWidget::event(e);
     default:
         return QWidget::event(e);
     }

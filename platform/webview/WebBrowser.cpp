@@ -250,6 +250,10 @@ LRESULT CWebBrowser2::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
         if (m_engine)
             m_engine->Focus();
         break;
+    case WM_KILLFOCUS:
+        if (m_engine)
+            m_engine->Blur();
+        break;
     case WM_DESTROY:
         if (m_engine)
             m_engine->Detach();

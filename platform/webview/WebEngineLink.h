@@ -19,6 +19,8 @@ struct CWebBrowser2::Engine {
     virtual void Reload() = 0;
     virtual void Resize(int cx, int cy) = 0;
     virtual void Focus() = 0;
+    // The control lost the focus: the page gives the toolkit's keyboard focus back.
+    virtual void Blur() = 0;
 
     std::string programFolder;
     CString location;

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "grafmint/BaseFigure.h"
 #include "indicalc/TechAnalysis.h"
@@ -25,6 +26,7 @@ IMPLEMENT_DYNCREATE(CKLineWnd, CDayLineBase)
 
 BEGIN_MESSAGE_MAP(CKLineWnd, CDayLineBase)
     ON_WM_CREATE()
+    ON_WM_DESTROY()
     ON_WM_SIZE()
     ON_WM_TIMER()
     ON_WM_ERASEBKGND()
@@ -237,6 +239,7 @@ BOOL CKLineWnd::Init(LPCWSTR param)
         m_bStockOnly = _wtoi(value) > 0;
     if (kline::ReadKey(text, u"BKCHART=", value))
         m_bBkChart = _wtoi(value) > 0;
+    m_bPageChart = !m_bBkChart;
     // The layout's rows are the first start's: rows the user saved win over them.
     if (kline::ReadKey(text, u"TECHLIST=", value) && !restored) {
         m_strTechList = value;
@@ -660,10 +663,45 @@ CKLineWnd* FindKLineUnit(CWnd* frame)
     return found;
 }
 
+namespace {
+BOOL CALLBACK CollectKLineUnit(HWND hwnd, LPARAM units)
+{
+    if (auto* unit = DYNAMIC_DOWNCAST(CKLineWnd, CWnd::FromHandlePermanent(hwnd)))
+        reinterpret_cast<std::vector<CKLineWnd*>*>(units)->push_back(unit);
+    return TRUE;
+}
+} // namespace
+
 bool SaveKLineLayout(CWnd* frame, bool loggedOn)
 {
-    CKLineWnd* unit = FindKLineUnit(frame);
-    if (!unit || !loggedOn || unit->m_bSpecial[0] || unit->m_bSpecial[1] || unit->m_bSpecial[2])
+    if (!loggedOn || !frame || !frame->GetSafeHwnd())
         return false;
-    return unit->SaveTechData(unit->TechDataPath());
+    // Every chart page (the stock's, the index's) keeps its own record: each unit saves its own.
+    std::vector<CKLineWnd*> units;
+    EnumChildWindows(frame->GetSafeHwnd(), &CollectKLineUnit, LPARAM(&units));
+    bool saved = false, failed = false;
+    for (CKLineWnd* unit : units) {
+        if (unit->m_bSpecial[0] || unit->m_bSpecial[1] || unit->m_bSpecial[2])
+            continue;
+        if (unit->SaveTechData(unit->TechDataPath()))
+            saved = true;
+        else
+            failed = true;
+    }
+    return saved && !failed;
+}
+
+bool CKLineWnd::SaveOwnRecord()
+{
+    if (!m_bPageChart || !m_hWnd || !kline::LoggedOn() || m_bSpecial[0] || m_bSpecial[1] || m_bSpecial[2])
+        return false;
+    return SaveTechData(TechDataPath());
+}
+
+void CKLineWnd::OnDestroy()
+{
+    // 大盘分析 and 个股分析 are styles of one frame: a style change deletes the chart of the style
+    // left, and its rows, drawings and parameters would be gone before the close saves charts.
+    SaveOwnRecord();
+    CDayLineBase::OnDestroy();
 }

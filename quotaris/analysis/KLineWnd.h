@@ -115,6 +115,10 @@ public:
     CString TechDataPath() const;
     CString m_strTechFile = u"TechData.dat";
     bool SaveTechData(const CString& path);
+    // A page's chart in its plain state writes its own record while logged on (at the close, and
+    // when its page lets it go); false when it has none to write or the write failed.
+    bool SaveOwnRecord();
+    bool m_bPageChart = false;  // made for a page's layout (Init), not a prototype or a board chart
     void KeepDamagedTechData(const CString& path, const char* what);
 
     // Moving indicators between rows and the pane menu's row commands (KLineRowMoves.cpp).
@@ -220,6 +224,7 @@ protected:
     LRESULT UpdateMenu(CMenu* menu, CString text) override;
 
     afx_msg int OnCreate(LPCREATESTRUCT cs);
+    afx_msg void OnDestroy();
     afx_msg void OnSize(UINT type, int cx, int cy);
     afx_msg void OnTimer(UINT_PTR id);
     afx_msg BOOL OnEraseBkgnd(CDC* dc);
@@ -247,5 +252,6 @@ GUID KLineUnitGuid();
 
 // The first K-line unit among the windows of `frame`, null when none.
 CKLineWnd* FindKLineUnit(CWnd* frame);
-// The frame's close: the K-line unit in its plain state saves TechData.dat when logged on.
+// The frame's close: every K-line unit in its plain state saves its own record (TechData.dat,
+// TechDataDP.dat) when logged on; true when all of them were written.
 bool SaveKLineLayout(CWnd* frame, bool loggedOn);

@@ -23,6 +23,7 @@ BEGIN_MESSAGE_MAP(CSmartKeyboardWnd, CWnd)
     ON_WM_PAINT()
     ON_WM_ERASEBKGND()
     ON_WM_KEYDOWN()
+    ON_WM_SYSKEYDOWN()
     ON_WM_VSCROLL()
     ON_WM_LBUTTONDOWN()
     ON_WM_MOUSEMOVE()
@@ -594,6 +595,15 @@ void CSmartKeyboardWnd::HideWizard()
         parent->ShowWindow(SW_HIDE);
     else if (m_hWnd != 0)
         ShowWindow(SW_HIDE);
+}
+
+// F10 comes as a system key; like the other function keys it is the main window's.
+void CSmartKeyboardWnd::OnSysKeyDown(UINT key, UINT repeat, UINT flags)
+{
+    if (key == VK_F10 && !(flags & KF_ALTDOWN))
+        OnKeyDown(key, repeat, flags);
+    else
+        Default();
 }
 
 void CSmartKeyboardWnd::OnKeyDown(UINT key, UINT repeat, UINT flags)

@@ -150,7 +150,10 @@ BOOL CHtmlBaseUnitWnd::Create(CWnd* parent, CBaseUnitInfo* info)
 {
     if (!CBaseUnitWnd::Create(parent, info))
         return FALSE;
-    CRect rc(0, 0, info != nullptr ? info->m_nCX : 100, info != nullptr ? info->m_nCY : 100);
+    // The browser covers the unit as the framework sized it (and follows it in OnSize), not the
+    // record's size: a page's layout record keeps a nominal size only.
+    CRect rc;
+    GetClientRect(&rc);
     m_browser.SetEventSink(this);
     if (!m_browser.Create(info != nullptr ? (LPCWSTR)info->m_strName : u"", 0x50000000, rc, this, 0) ||
         (!m_strURL.IsEmpty() && !m_browser.Navigate(m_strURL)))
@@ -300,7 +303,9 @@ void CHtmlBaseUnitWnd::OnVisible(BOOL visible)
 BOOL CHtmlBaseUnitWnd::PreTranslateMessage(MSG* msg)
 {
     // Keys go to the unit's key handling (and on to the main window) before the page sees them.
-    if (m_bKeyFlag && msg->message == WM_KEYDOWN)
+    // A key for the unit itself reaches that handling as it is dispatched: taken here as well,
+    // a typed digit would reach the keyboard wizard twice.
+    if (m_bKeyFlag && msg->message == WM_KEYDOWN && msg->hwnd != m_hWnd)
         CBaseUnitWnd::OnKeyDown((UINT)msg->wParam, (UINT)(msg->lParam & 0xFFFF), (UINT)((msg->lParam >> 16) & 0xFFFF));
     return CBaseUnitWnd::PreTranslateMessage(msg);
 }

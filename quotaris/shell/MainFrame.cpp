@@ -37,6 +37,7 @@ BEGIN_MESSAGE_MAP(CMainFrame, CPanehostWnd)
     ON_WM_CLOSE()
     ON_WM_DESTROY()
     ON_WM_KEYDOWN()
+    ON_WM_SYSKEYDOWN()
     ON_WM_SIZE()
     ON_WM_ACTIVATE()
     ON_WM_GETMINMAXINFO()
@@ -415,8 +416,15 @@ void CMainFrame::OpenNamedPage(LPCWSTR name)
 
 void CMainFrame::FocusActiveChild()
 {
-    if (CMDIChildWnd* child = MDIGetActive())
-        child->SetFocus();
+    CMDIChildWnd* child = MDIGetActive();
+    if (!child)
+        return;
+    // A unit of the page that has the keys already (the one a tab has just shown) keeps them: the
+    // page hands its focus to its first unit, where paging keys go nowhere.
+    const HWND had = ::GetFocus();
+    child->SetFocus();
+    if (had && ::IsChild(child->m_hWnd, had) && ::IsWindowVisible(had) && ::GetFocus() != had)
+        ::SetFocus(had);
 }
 
 void CMainFrame::SendHelperMessage(UINT message, WPARAM wParam, LPARAM lParam)
@@ -484,6 +492,16 @@ void CMainFrame::OnKeyDown(UINT key, UINT repeat, UINT flags)
 {
     Default();
     HandleKeyDown(key, repeat, flags);
+}
+
+// F10 is a system key: with the focus on no window (as a wizard's Enter leaves it) it comes to the
+// frame as one, and it is the frame's company-information key all the same.
+void CMainFrame::OnSysKeyDown(UINT key, UINT repeat, UINT flags)
+{
+    if (key == VK_F10 && !(flags & KF_ALTDOWN))
+        HandleKeyDown(key, repeat, flags);
+    else
+        Default();
 }
 
 LRESULT CMainFrame::OnDataNotify(WPARAM wParam, LPARAM lParam)

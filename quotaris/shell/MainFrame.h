@@ -145,6 +145,7 @@ protected:
     afx_msg void OnClose();
     afx_msg void OnDestroy();
     afx_msg void OnKeyDown(UINT key, UINT repeat, UINT flags);
+    afx_msg void OnSysKeyDown(UINT key, UINT repeat, UINT flags);
     afx_msg void OnActivate(UINT state, CWnd* other, BOOL minimized);
     afx_msg void OnGetMinMaxInfo(MINMAXINFO* info);
     afx_msg LRESULT OnDataNotify(WPARAM wParam, LPARAM lParam);

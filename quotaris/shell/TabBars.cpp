@@ -133,6 +133,13 @@ int CGGFXTab::OnTabClick(CStockListTabItem* tab)
     }
     if (row->deactivate)
         TabFrameActions().DeactivateMain();
+    // The unit the tab shows takes the keys (paging, arrows, F10) on the page the user is on;
+    // left with the title unit they went nowhere until a click.
+    CMainFrame* frame = MainFrame();
+    CBaseUnitWnd* shown = FindBaseUnitWnd(u"S6", true);
+    if (frame && shown && shown->m_hWnd && shown->IsWindowVisible() && frame->MDIGetActive() &&
+        frame->MDIGetActive() == GetParentFrame())
+        shown->SetFocus();
     return 0;
 }
 

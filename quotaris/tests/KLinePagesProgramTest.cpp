@@ -52,7 +52,6 @@ TEST_F(KLinePagesProgramTest, EachChartPageComesUpWithTheRowsSavedForItAndTheClo
 {
     Save("TechData.dat", {13, 14, 15});
     Save("TechDataDP.dat", {16});
-    const std::string stockRecord = ReadBytes(PathOf("TechData.dat"));
 
     const char* argv[] = {"Quotaris", "--guest"};
     theApp.SetCommandLine(2, const_cast<char**>(argv));
@@ -80,7 +79,6 @@ TEST_F(KLinePagesProgramTest, EachChartPageComesUpWithTheRowsSavedForItAndTheClo
     }
     ASSERT_EQ(WAIT_OBJECT_0, WaitForSingleObject(theApp.m_hExitEvent, 0));
     theApp.m_pMainWnd = nullptr;
-    EXPECT_EQ(stockRecord, ReadBytes(PathOf("TechData.dat"))) << "the stock chart's record is not the index chart's";
     ASSERT_EQ(180256u, std::filesystem::file_size(PathOf("TechDataDP.dat")));
     CWnd host;
     host.CreateEx(0, nullptr, u"host", WS_POPUP, 0, 0, 800, 600, 0, 0);
@@ -88,6 +86,54 @@ TEST_F(KLinePagesProgramTest, EachChartPageComesUpWithTheRowsSavedForItAndTheClo
     ASSERT_TRUE(again.Create(&host, nullptr));
     EXPECT_EQ(1, again.LoadTechData(WinPath() + u"\\TechDataDP.dat"));
     EXPECT_EQ(indexRows, Rows(&again));
+    CKLineWnd stockAgain;
+    ASSERT_TRUE(stockAgain.Create(&host, nullptr));
+    EXPECT_EQ(1, stockAgain.LoadTechData(WinPath() + u"\\TechData.dat"));
+    EXPECT_EQ((std::vector<DWORD>{13, 14, 15}), Rows(&stockAgain)) << "the stock chart's record is not the index chart's";
+    stockAgain.DestroyWindow();
+    again.DestroyWindow();
+    host.DestroyWindow();
+}
+
+// The stock chart changed, then the index chart opened (大盘分析 is another style of the stock
+// page's frame: the stock chart goes), then the close: both records are written, the stock
+// chart's with its change (the close saved only the one chart it found).
+TEST_F(KLinePagesProgramTest, TheCloseSavesTheStockChartsChangeAfterTheIndexChartWasOpened)
+{
+    Save("TechData.dat", {13, 14, 15});
+    const char* argv[] = {"Quotaris", "--guest"};
+    theApp.SetCommandLine(2, const_cast<char**>(argv));
+    ASSERT_TRUE(theApp.InitInstance());
+    auto* frame = DYNAMIC_DOWNCAST(CMainFrame, theApp.m_pMainWnd);
+    ASSERT_NE(nullptr, frame);
+    CKLineWnd* stock = FindKLineUnit(frame);
+    ASSERT_NE(nullptr, stock);
+    ASSERT_EQ((std::vector<DWORD>{13, 14, 15}), Rows(stock));
+    stock->SetSubRowCount(2);
+    const std::vector<DWORD> stockRows = Rows(stock);
+    ASSERT_NE((std::vector<DWORD>{13, 14, 15}), stockRows) << "the user's change of rows";
+
+    frame->ExecuteKeyboardCommand(39, MARKET_SH, u"000001", nullptr);  // 大盘分析, 技术分析
+    CKLineWnd* index = FindKLineUnit(frame);
+    ASSERT_NE(nullptr, index);
+    ASSERT_EQ(CString(u"TechDataDP.dat"), index->m_strTechFile);
+    ASSERT_FALSE(Exists(PathOf("TechDataDP.dat")));
+
+    theApp.m_bQuitRequested = 1;
+    frame->PostMessage(WM_CLOSE);
+    for (int i = 0; i < 5000 && WaitForSingleObject(theApp.m_hExitEvent, 0) != WAIT_OBJECT_0; ++i) {
+        qvtest::PumpMessages();
+        Sleep(2);
+    }
+    ASSERT_EQ(WAIT_OBJECT_0, WaitForSingleObject(theApp.m_hExitEvent, 0));
+    theApp.m_pMainWnd = nullptr;
+    EXPECT_TRUE(Exists(PathOf("TechDataDP.dat"))) << "the index chart's record";
+    CWnd host;
+    host.CreateEx(0, nullptr, u"host", WS_POPUP, 0, 0, 800, 600, 0, 0);
+    CKLineWnd again;
+    ASSERT_TRUE(again.Create(&host, nullptr));
+    EXPECT_EQ(1, again.LoadTechData(WinPath() + u"\\TechData.dat"));
+    EXPECT_EQ(stockRows, Rows(&again)) << "the stock chart's change was saved";
     again.DestroyWindow();
     host.DestroyWindow();
 }

@@ -201,6 +201,11 @@ public:
         if (view)
             view->setFocus(Qt::OtherFocusReason);
     }
+    void Blur() override
+    {
+        if (view && view->window() && view->isAncestorOf(QApplication::focusWidget()))
+            QApplication::focusWidget()->clearFocus();
+    }
 
     void ApplyHostInfo()
     {
@@ -355,6 +360,18 @@ public:
         // The view and its inner widgets may all see the same event; route it once.
         if (same)
             return handledBefore;
+        // The toolkit's keyboard focus stayed in a page the program's focus has left (the engine
+        // takes it as it starts and loads): the key is the focus window's, as the system's hosted
+        // browser has keys only while it has the focus.
+        if (GetFocus() != (HWND)hwnd.toUInt()) {
+            if (QWidget* top = view->window(); top && top != view) {
+                Routed& r = m_routed[m_next++ % std::size(m_routed)];
+                r = Routed{e, ke->timestamp(), ke->key(), e->type(), true};
+                QCoreApplication::sendEvent(top, e);
+                Blur(view);
+            }
+            return true;
+        }
         MSG msg;
         if (!qv::ui::KeyMessageOf(hwnd.toUInt(), ke, msg))
             return false;
@@ -366,6 +383,43 @@ public:
         if (!handled && e->type() == QEvent::KeyPress && IsWindow(hwnd.toUInt()))
             QtWebEngine::DocumentKeyDown(hwnd.toUInt());
         return handled;
+    }
+
+private:
+    static QWebEngineView* ViewOf(QWidget* w)
+    {
+        for (QWidget* p = w; p; p = p->parentWidget())
+            if (auto* view = qobject_cast<QWebEngineView*>(p))
+                return view->property("qvBrowserWindow").isValid() ? view : nullptr;
+        return nullptr;
+    }
+    static void Blur(QWebEngineView* view)
+    {
+        QTimer::singleShot(0, view, [v = QPointer<QWebEngineView>(view)] {
+            if (v && v->isAncestorOf(QApplication::focusWidget())) {
+                HWND hwnd = v->property("qvBrowserWindow").toUInt();
+                if (GetFocus() != hwnd)
+                    QApplication::focusWidget()->clearFocus();
+            }
+        });
+    }
+
+public:
+    // A click into a page gives its control the program's focus, as on the system; the engine's
+    // own focus changes (at its start, at a page's load) do not take the keys away from the
+    // program's focus window.
+    static void FocusChanged(QWidget* now)
+    {
+        QWebEngineView* view = now ? ViewOf(now) : nullptr;
+        if (!view)
+            return;
+        HWND hwnd = view->property("qvBrowserWindow").toUInt();
+        if (!IsWindow(hwnd) || GetFocus() == hwnd)
+            return;
+        if (QGuiApplication::mouseButtons() != Qt::NoButton)
+            SetFocus(hwnd);
+        else
+            Blur(view);
     }
 
 private:
@@ -398,6 +452,8 @@ void InstallKeyRouter()
         router = new KeyRouter;
         router->setParent(qApp);
         qApp->installEventFilter(router);
+        QObject::connect(qApp, &QApplication::focusChanged, router,
+                         [](QWidget*, QWidget* now) { KeyRouter::FocusChanged(now); });
     }
 }
 

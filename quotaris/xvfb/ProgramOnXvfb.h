@@ -1,0 +1,235 @@
+// The whole program on this test program's own X server, against quotesim on loopback: a program
+// folder with the authored defaults and the local pages, a quote server of seed 5 that can be
+// stopped and started again on its port, the program started in-process (as a guest, or through
+// the logon dialog driven through the server) and ended by its own close. Input goes through the
+// X server (xdotool), so keys arrive as the server delivers them (F10 as a system key) to the
+// window that has the X input focus.
+#pragma once
+
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <QWidget>
+
+#include "panehost/PanehostDoc.h"
+#include "platform/Conversions.h"
+#include "platform/FileSystem.h"
+#include "platform/Handles.h"
+#include "platform/Sync.h"
+#include "quotaris/shell/LogonDlg.h"
+#include "quotaris/shell/MainFrame.h"
+#include "quotaris/shell/QuotarisApp.h"
+#include "quotaris/xvfb/XvfbAppTest.h"
+#include "tickvault/RecvDataEngine.h"
+#include "tools/quotesim/QuoteSim.h"
+#include "tools/quotesim/market/MarketServer.h"
+#include "wirelink/WirelinkTimings.h"
+
+namespace qvtest {
+
+// Serves the program (its messages and the toolkit's events, the X server's among them) until
+// `done` holds; false when it did not within the time.
+inline bool PumpUntil(const std::function<bool()>& done, int timeoutMs)
+{
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (!done())
+    {
+        if (std::chrono::steady_clock::now() > end)
+            return false;
+        PumpMessages();
+        std::this_thread::sleep_for(std::chrono::milliseconds(3));
+    }
+    return true;
+}
+
+// The program's windows and the page's units, as a user would name them.
+inline std::string PageName(CMainFrame* frame)
+{
+    WCHAR name[260] = {};
+    frame->GetCurrentPanehostName(name, 260);
+    return QvToUtf8(CString(name));
+}
+
+template <class U>
+U* FindUnit(CWnd* root)
+{
+    for (CWnd* w = root != nullptr ? root->GetWindow(GW_CHILD) : nullptr; w != nullptr; w = w->GetWindow(GW_HWNDNEXT))
+    {
+        if (auto* unit = dynamic_cast<U*>(CWnd::FromHandlePermanent(w->GetSafeHwnd())))
+            if (unit->IsWindowVisible())
+                return unit;
+        if (U* inner = FindUnit<U>(w))
+            return inner;
+    }
+    return nullptr;
+}
+
+inline unsigned long XIdOf(HWND hwnd)
+{
+    auto* w = static_cast<QWidget*>(QvWindowWidget(hwnd));
+    return w != nullptr ? (unsigned long)w->winId() : 0;
+}
+
+// The window that has the X server's input focus (the root when none of the program's has it).
+inline unsigned long XInputFocus()
+{
+    return std::stoul("0" + RunX(g_xDisplay, {"xdotool", "getwindowfocus"}));
+}
+
+inline CRect ScreenRectOf(HWND hwnd)
+{
+    CRect r;
+    ::GetWindowRect(hwnd, &r);
+    return r;
+}
+
+inline void XClickAt(HWND hwnd, int x, int y, int button = 1)
+{
+    const CRect r = ScreenRectOf(hwnd);
+    XClick(g_xDisplay, r.left + x, r.top + y, button);
+}
+
+}  // namespace qvtest
+
+class ProgramOnXvfb : public XvfbAppTest
+{
+protected:
+    void SetUp() override
+    {
+        XvfbAppTest::SetUp();
+        for (const char* f : {"StockBase.dat", "ad.dat"})
+            std::filesystem::copy_file(std::string(QUOTARIS_HOME_TEMPLATE) + "/" + f, PathOf(f));
+        std::filesystem::create_directories(PathOf("Data/html"));
+        for (const auto& page : std::filesystem::directory_iterator(std::string(QUOTARIS_RES_DIR) + "/html"))
+            if (page.path().extension() == ".html")
+                std::filesystem::copy_file(page.path(), PathOf("Data/html/" + page.path().filename().string()));
+        ASSERT_TRUE(StartServer(0));
+        qv::SetModuleFileNameForTests(std::u16string(WinPathU16()) + u"\\Quotaris");
+        ResetEvent(theApp.m_hExitEvent);
+        theApp.m_bQuitRequested = 0;
+        theApp.m_nQuoteDate = 0;
+        theApp.m_nQuoteTime = 0;
+        // Short pauses between the attempts to log on again.
+        WirelinkTimings t;
+        t.relogonFirstMs = 100;
+        t.relogonLongestMs = 400;
+        WirelinkSetTimingsForTests(t);
+    }
+    void TearDown() override
+    {
+        EndRun();
+        qv::SetModuleFileNameForTests(u"");
+        StopServer();
+        WirelinkSetTimingsForTests(WirelinkTimings());
+        theApp.m_nAutoWX = 0;
+        XvfbAppTest::TearDown();
+    }
+
+    bool StartServer(uint16_t port)
+    {
+        quotesim::Options o;
+        o.port = port;
+        sim = std::make_unique<quotesim::QuoteSim>(o);
+        quotesim::MarketOptions options;
+        options.seed = 5;
+        options.batchSlice = 5000;
+        server = std::make_unique<quotesim::MarketServer>(*sim, options);
+        server->FixMinute(m_minute);
+        return sim->Start();
+    }
+    void StopServer()
+    {
+        if (sim)
+            sim->Stop();
+        server.reset();
+        sim.reset();
+    }
+
+    // The program's start, as a guest: the frame on the screen, the start page's first data in.
+    CMainFrame* StartAsGuest()
+    {
+        WriteSettings();
+        const char* argv[] = {"Quotaris", "--guest"};
+        theApp.SetCommandLine(2, const_cast<char**>(argv));
+        return Started(theApp.InitInstance());
+    }
+    // The settings the program reads at start: the one quote server, and today's update check
+    // done (it would hold the start for its texts).
+    void WriteSettings()
+    {
+        WriteSys("ServerList=quotesim;127.0.0.1;\r\nServerIp=127.0.0.1\r\nPort=" + std::to_string(sim->Port()) +
+                 "\r\nLastUpdate=" + std::to_string(theApp.GetServerDate()) + "\r\n" + m_extraSettings);
+    }
+    CMainFrame* Started(BOOL initialised)
+    {
+        if (!initialised)
+            return nullptr;
+        auto* frame = DYNAMIC_DOWNCAST(CMainFrame, theApp.m_pMainWnd);
+        if (frame == nullptr)
+            return nullptr;
+        // The frame has the X server's input focus, as a user's first click would leave it.
+        qvtest::PumpUntil([&] { return qvtest::XIdOf(frame->m_hWnd) != 0 && ::IsWindowVisible(frame->m_hWnd); }, 5000);
+        qvtest::Settle();
+        return frame;
+    }
+
+    // The program's own close (系统服务 > 退出 does the same), waited for to its end.
+    bool Exit(CMainFrame* frame)
+    {
+        theApp.m_bQuitRequested = 1;
+        frame->PostMessage(WM_CLOSE);
+        const bool ended =
+            qvtest::PumpUntil([] { return WaitForSingleObject(theApp.m_hExitEvent, 0) == WAIT_OBJECT_0; }, 15000);
+        EndRun();
+        return ended;
+    }
+    // What the process keeps of a run, let go so that the program can start again.
+    void EndRun()
+    {
+        if (::IsWindow(theApp.m_pMainWnd != nullptr ? theApp.m_pMainWnd->GetSafeHwnd() : 0))
+            theApp.m_pMainWnd->DestroyWindow();
+        theApp.m_pMainWnd = nullptr;
+        SetEvent(theApp.m_hExitEvent);
+        CRecvDataEngine::UnInstance();
+        ResetEvent(theApp.m_hExitEvent);
+        for (HANDLE* h : {&theApp.m_hSingleInstance, &theApp.m_hUpdateMutex})
+            if (*h != 0)
+            {
+                CloseHandle(*h);
+                *h = 0;
+            }
+        delete theApp.m_pLogonDlg;
+        theApp.m_pLogonDlg = nullptr;
+        theApp.m_bQuitRequested = 0;
+        // The next start is a new process's: the session and the options as it finds them, and
+        // no quit left in the queue by the frame's end (it would end the next modal loop at once).
+        ResetApp();
+        qvtest::PumpMessages();
+        MSG quit;
+        while (PeekMessageW(&quit, 0, WM_QUIT, WM_QUIT, PM_REMOVE))
+        {
+        }
+    }
+
+    // Keys and text through the X server, then the program serves them until `done` holds.
+    bool Keys(const std::string& keys, const std::function<bool()>& done, int timeoutMs = 5000)
+    {
+        qvtest::XKey(qvtest::g_xDisplay, keys);
+        return qvtest::PumpUntil(done, timeoutMs);
+    }
+    bool Type(const std::string& text, const std::function<bool()>& done, int timeoutMs = 5000)
+    {
+        qvtest::XType(qvtest::g_xDisplay, text);
+        return qvtest::PumpUntil(done, timeoutMs);
+    }
+
+    int m_minute = 60;
+    std::string m_extraSettings;
+    std::unique_ptr<quotesim::QuoteSim> sim;
+    std::unique_ptr<quotesim::MarketServer> server;
+};
