@@ -397,6 +397,18 @@ bool CStatusWnd::IndexChange(const QUOTEREC& q, double& change, double& percent)
     return true;
 }
 
+CString CStatusWnd::AmountText(CDC* dc, double amount, int width)
+{
+    CString text;
+    for (int decimals = 2; decimals >= 0; --decimals)
+    {
+        text.Format(u"%.*f", decimals, amount / 100000000.0);
+        if (dc->GetTextExtent(text).cx <= width)
+            break;
+    }
+    return text;
+}
+
 void CStatusWnd::PaintBuffer()
 {
     CDC* dc = &m_dcBuffer;
@@ -450,9 +462,8 @@ void CStatusWnd::PaintBuffer()
             dc->DrawText(u"亿", &cell, DT_RIGHT | DT_VCENTER | DT_SINGLELINE);
             const int unit = dc->GetTextExtent(u"亿").cx;
             dc->SelectObject(m_pNumberFont);
-            CString amount;
-            amount.Format(u"%.2f", q->amount / 100000000.0);
             cell.right -= unit;
+            const CString amount = AmountText(dc, q->amount, cell.Width());
             dc->DrawText(amount, &cell, DT_RIGHT | DT_VCENTER | DT_SINGLELINE);
             dc->SelectObject(old);
             if (i > 0)

@@ -52,6 +52,10 @@ public:
     // The change and its percentage an index group shows; false while the previous close is
     // not known (the cells stay blank).
     static bool IndexChange(const QUOTEREC& q, double& change, double& percent);
+    // The amount in 亿 as the group's amount cell shows it in the DC's font: two decimals, fewer
+    // where the whole number would not fit in `width` (a market's 1,000亿 and more outgrow the
+    // cell, which cut off the leading digits).
+    static CString AmountText(CDC* dc, double amount, int width);
     // Connection state from the application's flags.
     static int ComputeConnectState();
 

@@ -433,6 +433,36 @@ TEST_F(StatusBarTest, TheIndexRowTheSeededTickerAndTheLayoutAtTwoWidths)
     }
 }
 
+// A market's amount of hundreds or thousands of 亿 is wider than the group's amount cell at
+// common widths: the cell drops decimals before it would cut off leading digits.
+TEST_F(StatusBarTest, AnAmountTooWideForItsCellDropsDecimalsNeverDigits)
+{
+    CDC dc;
+    ASSERT_TRUE(dc.CreateCompatibleDC(nullptr));
+    CFont font;
+    ASSERT_TRUE(font.CreateFont(-12, 0, 0, 0, FW_NORMAL, 0, 0, 0, 0, 0, 0, 0, 0, u"Arial"));
+    CFont* old = dc.SelectObject(&font);
+    const auto width = [&](const char16_t* text) { return (int)dc.GetTextExtent(CString(text)).cx; };
+    struct Case
+    {
+        double amount;
+        int width;
+        const char16_t* shown;
+    } cases[] = {
+        {377.69e8, width(u"377.69"), u"377.69"},
+        {156.86e8, width(u"156.86") - 1, u"156.9"},
+        {4321.5e8, width(u"4321.5") - 1, u"4322"},
+        {12.0e8, 0, u"12"},
+        {0.0, width(u"0.00"), u"0.00"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.amount);
+        EXPECT_EQ(CString(c.shown), CStatusWnd::AmountText(&dc, c.amount, c.width));
+    }
+    dc.SelectObject(old);
+}
+
 TEST_F(StatusBarTest, SpeedClicksCycleAndTheConnectionIconPostsTheStatesCommand)
 {
     WriteAds();
