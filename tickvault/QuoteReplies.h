@@ -132,6 +132,21 @@ struct PanelReply
     const uint8_t* Summaries() const { return p + 127; }
 };
 
+// The quote block of a quote-panel reply (the reply from byte 7, as the engine hands it to the
+// program): the stock, then its day so far: previous close, open, high, low, latest, volume in lots.
+struct PanelQuoteBlock
+{
+    const uint8_t* p;
+    uint16_t Market() const { return GetU16(p); }
+    int16_t Index() const { return (int16_t)GetU16(p + 2); }
+    float PrevClose() const { return GetF32(p + 4); }
+    float Open() const { return GetF32(p + 8); }
+    float High() const { return GetF32(p + 12); }
+    float Low() const { return GetF32(p + 16); }
+    float Latest() const { return GetF32(p + 20); }
+    float VolumeLots() const { return GetF32(p + 24); }
+};
+
 // One market summary of the index block: {i16 list type, rising, flat, falling; f64 amount, yuan}.
 struct MarketSummary
 {

@@ -560,7 +560,9 @@ void CStockQuoteWnd::ShareCells(int band, std::vector<Cell>& out)
                 out.push_back(Number(rightValue, q.open, d, CCommonFun::GetColor(q.open - P), false));
                 break;
             case 1:
-                if (L <= 0)
+                // Without a previous close (a first listing, or before the first full quote)
+                // there is no change: never the whole price as one.
+                if (L <= 0 || P <= 0)
                     out.push_back(Text(leftValue, u"----", kLabel, FONT_DIGITS));
                 else
                     out.push_back(Number(leftValue, L - P, d, CCommonFun::GetColor(L - P), true, false, false, true));

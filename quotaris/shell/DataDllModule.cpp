@@ -140,9 +140,10 @@ void CDataDllModule::OnHistoryStored(uint16_t market, CString code, bool day)
     BroadcastUnitCommand(UCMD_HISTORYUPDATED, (LPARAM)&record);
 }
 
-void CDataDllModule::OnQuoteBlock(int, const void*)
+void CDataDllModule::OnQuoteBlock(int kind, const void* block)
 {
-    // The main frame's quote-block handler was never given a task: nothing to do.
+    if (auto* frame = DYNAMIC_DOWNCAST(CMainFrame, theApp.m_pMainWnd))
+        frame->OnQuoteBlock(kind, block);
 }
 
 void CDataDllModule::OnServerTime(time_t, time_t)

@@ -717,3 +717,45 @@ void CMainFrameQuotes::UpdateTickerQuotes(int count, const TICKERQUOTE* quotes)
             r->change = r->latest - r->prevClose;
     }
 }
+
+void CMainFrameQuotes::OnQuoteBlock(int kind, const void* block)
+{
+    if (kind != 1 || block == nullptr)
+        return;
+    // A page's first reply about a stock no push round has reached yet: without its close the
+    // panel would show the whole price as the change until a full or standard batch came.
+    const tv::PanelQuoteBlock q{static_cast<const uint8_t*>(block)};
+    QUOTEREC* r = FindRecord(q.Market(), q.Index());
+    if (r == nullptr)
+        return;
+    // No full or standard batch yet: what the record has are short records at most, whose open,
+    // high and low are only the prices seen since; the reply's are the day's.
+    const bool noDayYet = r->prevClose == 0.0f;
+    if (q.PrevClose() > 0.0f)
+        r->prevClose = q.PrevClose();
+    if (noDayYet && q.Latest() > 0.0f)
+    {
+        const bool index = CCommonFun::IsZhiShu(r->market, CString(CStringA(r->code, (int)strnlen(r->code, 10))));
+        if (r->latest == 0.0f && r->volume == 0)
+        {
+            // Nothing pushed at all: the reply's price and volume stand until the batches come.
+            r->latest = q.Latest();
+            r->volume = SaturateU32((double)q.VolumeLots() * (index ? 10 : 100));
+        }
+        r->open = q.Open();
+        r->high = std::max(r->high, q.High());
+        r->low = r->low == 0.0f ? q.Low() : std::min(r->low, q.Low());
+        KeepRecordConsistent(*r, 0, !index);
+    }
+    if (r->open == 0.0f || r->latest == 0.0f)
+    {
+        r->change = 0;
+        r->changeRatio = 0;
+    }
+    else
+    {
+        r->change = r->prevClose != 0.0f ? r->latest - r->prevClose : 0.0f;
+        r->changeRatio = OverClose(r->change, r->prevClose);
+    }
+    r->amplitude = OverClose((double)r->high - r->low, r->prevClose);
+}

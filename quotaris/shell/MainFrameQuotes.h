@@ -60,6 +60,8 @@ public:
     int CompareQuotes(const stockDefine& a, const stockDefine& b, int key);
     bool InsertSortedStock(stockDefine stock, CArray<stockDefine>* target, int key, int lo, int hi);
     void UpdateTickerQuotes(int count, const TICKERQUOTE* quotes);
+    // A block of a quote-panel reply (kind 1: the stock's day so far, kind 3: the times).
+    void OnQuoteBlock(int kind, const void* block);
 
     // Timer 2's question: whether a new market table is to be asked for now (the market-table
     // date becomes 0 then); date 1 (held, day unknown) takes the first known trade date.

@@ -636,6 +636,83 @@ TEST_F(FiguresProgramTest, TheFirstSecondsAfterALogonInAFreshFolder)
     qvtest::SaveWindowPng(frame->GetSafeHwnd(), "FiguresProgram_FirstSeconds");
 }
 
+// A stock's page opened before any full or standard batch reached the stock: its quote panel
+// has the previous close, and the change from it, from the page's first reply. A short batch may
+// have brought the latest price without a close (the whole price is no change), or nothing may
+// have come yet; a first listing has no previous close and shows no change.
+TEST_F(FiguresProgramTest, AStocksPageHasItsCloseFromItsFirstReply)
+{
+    const char* argv[] = {"Quotaris", "--guest"};
+    theApp.SetCommandLine(2, const_cast<char**>(argv));
+    ASSERT_TRUE(theApp.InitInstance());
+    auto* frame = DYNAMIC_DOWNCAST(CMainFrame, theApp.m_pMainWnd);
+    ASSERT_NE(nullptr, frame);
+    frame->SetWindowPos(nullptr, 0, 0, 1920, 1080, SWP_NOZORDER);
+    frame->RecalcLayout();
+    const quotesim::SimMarket& market = server->Market();
+    const auto& shanghai = market.Stocks(quotesim::SIM_SH);
+
+    struct Case
+    {
+        const char* code;
+        bool shortFirst;  // a short batch of the stock came before its page
+    } const cases[] = {{"600036", true}, {"600010", false}, {"601499", true}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.code);
+        const quotesim::SimStock* s = market.FindCode(quotesim::SIM_SH, c.code);
+        ASSERT_NE(nullptr, s);
+        ASSERT_TRUE(PumpUntil([&] { return frame->FindRecord(s->market, s->index) != nullptr; }, 10000));
+        const Expected e = Work(market, *s, 60);
+        ASSERT_GT(e.outerLots + e.innerLots, 0);
+        if (c.shortFirst)
+        {
+            const int at = (int)(s - shanghai.data());
+            sim.Push(0x2202, server->ShortBatch(s->market, 60, at, 1));
+            ASSERT_TRUE(PumpUntil([&] { return frame->FindRecord(s->market, s->index)->latest != 0.0f; }, 5000));
+        }
+        EXPECT_EQ(0.0f, frame->FindRecord(s->market, s->index)->prevClose) << "a batch with the close came";
+
+        frame->ExecuteKeyboardCommand(2, MARKET_SH, QvFromUtf8(c.code), nullptr);
+        auto* panel = UnitOf<CStockQuoteWnd>(frame, u"报价");
+        ASSERT_NE(nullptr, panel);
+        // The reply's outer and inner volume on the panel: the first reply is in.
+        ASSERT_TRUE(PumpUntil(
+            [&] {
+                panel->Invalidate();
+                return panel->IsRecordValid() && panel->GetCode() == QvFromUtf8(c.code) &&
+                       PanelValue(panel, 4, u"外盘") == e.outerLots && PanelValue(panel, 4, u"内盘") == e.innerLots;
+            },
+            10000));
+        EXPECT_NEAR(e.latest, PanelValue(panel, 4, u"现价"), 1e-4);
+        EXPECT_NEAR(e.high, PanelValue(panel, 4, u"最高"), 1e-4);
+        EXPECT_NEAR(e.low, PanelValue(panel, 4, u"最低"), 1e-4);
+        if (e.prev > 0)
+        {
+            EXPECT_NEAR(e.latest - e.prev, PanelValue(panel, 4, u"涨跌"), 1e-4);
+            EXPECT_NEAR((e.latest - e.prev) / e.prev * 100, PanelValue(panel, 4, u"涨幅"), 1e-3);
+            const QUOTEREC* r = frame->FindRecord(s->market, s->index);
+            EXPECT_NEAR((e.latest - e.prev) / e.prev, r->changeRatio, 1e-6);
+            EXPECT_NEAR((e.high - e.low) / e.prev, r->amplitude, 1e-6);
+        }
+        else
+        {
+            std::vector<CStockQuoteWnd::Cell> cells;
+            panel->CollectCells(4, cells);
+            const CRect label = std::find_if(cells.begin(), cells.end(), [](const CStockQuoteWnd::Cell& x) {
+                                    return x.text == CString(u"涨跌");
+                                })->rect;
+            const auto shown = std::find_if(cells.begin(), cells.end(), [&](const CStockQuoteWnd::Cell& x) {
+                return x.rect.top == label.top && x.rect.left <= label.left + 2 && x.text != CString(u"涨跌");
+            });
+            ASSERT_NE(cells.end(), shown);
+            EXPECT_FALSE(shown->number) << shown->value;
+            EXPECT_EQ(CString(u"----"), shown->text);
+        }
+        qvtest::SaveWindowPng(frame->GetSafeHwnd(), std::string("FiguresProgram_FirstReply_") + c.code);
+    }
+}
+
 // The index panel on the K-line page (大盘分析) of the Shanghai index, then of the Shenzhen one:
 // 涨/平/跌 of its own market and the 沪深 table of A股, B股, 债券 and 基金, from the summary block
 // the panel's reply stored, before any push; then minute 61's snapshots pushed for the index move
