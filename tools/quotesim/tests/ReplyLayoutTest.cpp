@@ -5,6 +5,8 @@
 // and the client both misread cannot pass.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
@@ -284,10 +286,23 @@ TEST_F(ReplyLayout, OrderBookQuotePanelAndRankings)
     EXPECT_EQ(trades[5].price, F32(book, 27 + k * 28 + 12));
     EXPECT_EQ(trades[5].volume, F32(book, 27 + k * 28 + 16));
 
-    // Quote panel: 351 bytes, the server's times at 227 and 347.
+    // Quote panel: 351 bytes; behind the stock its day so far (previous close, open, high, low,
+    // latest, lots), the server's times at 227 and 347.
     const std::string panel = link->Ask(0x2302, id + std::string(8, '\0'));
     ASSERT_EQ(351u, panel.size());
     EXPECT_EQ(id, panel.substr(7, 4));
+    float high = trades.front().price, low = high;
+    for (const SimTrade& t : trades) {
+        high = std::max(high, t.price);
+        low = std::min(low, t.price);
+    }
+    EXPECT_EQ(server->Market().PrevClose(*stock), F32(panel, 11));
+    EXPECT_LT(0.0f, F32(panel, 11));
+    EXPECT_EQ(server->Market().Open(*stock), F32(panel, 15));
+    EXPECT_EQ(high, F32(panel, 19));
+    EXPECT_EQ(low, F32(panel, 23));
+    EXPECT_EQ(trades.back().price, F32(panel, 27));
+    EXPECT_EQ(trades.back().volume, F32(panel, 31));
     EXPECT_EQ(trades.back().time, I32(panel, 227));
     EXPECT_EQ(trades.back().time, I32(panel, 347));
 
