@@ -87,6 +87,14 @@ void UpdateSpeed(QUOTEREC& r)
 
 }  // namespace
 
+// The change and its ratio of the latest price; none before a previous close is known (rather
+// than the whole price).
+static void SetChange(QUOTEREC& r)
+{
+    r.change = r.prevClose != 0.0f ? r.latest - r.prevClose : 0.0f;
+    r.changeRatio = OverClose(r.change, r.prevClose);
+}
+
 void KeepBookUncrossed(QUOTEREC& r)
 {
     // The best levels come with every batch, the deeper ones with the full batch only: levels the
@@ -171,8 +179,7 @@ int32_t SaturateI32(double value)
 
 void AddSaturated(int32_t& sum, int64_t value)
 {
-    const int64_t total = (int64_t)sum + value;
-    sum = total > INT32_MAX ? INT32_MAX : total < INT32_MIN ? INT32_MIN : (int32_t)total;
+    sum = SaturateI32((double)sum + (double)value);
 }
 
 CMainFrameQuotes::CMainFrameQuotes()
@@ -482,10 +489,8 @@ void CMainFrameQuotes::ApplyBatch(WPARAM type, const BYTE* body, long long lengt
         }
         else
         {
-            // No previous close yet (a short record before any full or standard one): no change,
-            // rather than the whole price.
-            r->change = r->prevClose != 0.0f ? r->latest - r->prevClose : 0.0f;
-            r->changeRatio = OverClose(r->change, r->prevClose);
+            // No previous close yet (a short record before any full or standard one): no change.
+            SetChange(*r);
         }
         KeepRecordConsistent(*r, firstOfDay ? 0 : type == 103 ? brief.Direction() : type == 101 ? full.DealBytes()[2] : 0,
                              type == 102);
@@ -594,8 +599,7 @@ void CMainFrameQuotes::ApplyMinutes(const BYTE* body, long long length)
     r->latest = tv::Snapshot{last}.Price();
     KeepRecordConsistent(*r, 0, false);
     // The change follows the price it is of.
-    r->change = r->prevClose != 0.0f ? r->latest - r->prevClose : 0.0f;
-    r->changeRatio = OverClose(r->change, r->prevClose);
+    SetChange(*r);
     r->amplitude = OverClose((double)r->high - r->low, r->prevClose);
     if (theApp.m_nQuoteDate == 0)
         UpdateLatestTradeTime(tv::Snapshot{last}.Time());
@@ -753,9 +757,6 @@ void CMainFrameQuotes::OnQuoteBlock(int kind, const void* block)
         r->changeRatio = 0;
     }
     else
-    {
-        r->change = r->prevClose != 0.0f ? r->latest - r->prevClose : 0.0f;
-        r->changeRatio = OverClose(r->change, r->prevClose);
-    }
+        SetChange(*r);
     r->amplitude = OverClose((double)r->high - r->low, r->prevClose);
 }
