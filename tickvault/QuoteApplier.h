@@ -9,6 +9,7 @@
 #include "tickvault/QuoteMng.h"
 #include "tickvault/QuoteRecords.h"
 #include "tickvault/TickvaultApi.h"
+#include "tickvault/WindowReplies.h"
 
 #pragma pack(push, 1)
 // One ranking entry.
@@ -24,17 +25,6 @@ struct RANKITEM
 };
 static_assert(sizeof(RANKITEM) == 60, "RANKITEM is 60 bytes");
 
-// A ticker's short quote.
-struct TICKERQUOTE
-{
-    uint16_t market;
-    uint16_t index;
-    int32_t time;
-    float latest;
-    float changeRatio;
-    float volume;
-};
-static_assert(sizeof(TICKERQUOTE) == 20, "TICKERQUOTE is 20 bytes");
 #pragma pack(pop)
 
 enum

@@ -24,10 +24,13 @@ constexpr int TEXT_RECORD_AT = 19;
 constexpr int MARKET_TABLE_AT = 7;
 constexpr int MARKET_TABLE_HEAD = MARKET_TABLE_AT + 56;
 constexpr int MARKET_STOCK_SIZE = 44;
+constexpr int TICKER_HEAD = 9;
+constexpr int TICKER_SIZE = 20;
 static_assert(sizeof(tagRCV_HISTORY_STRUCTEx) == BAR_SIZE, "a bar is 28 bytes on the wire");
 static_assert(sizeof(tagRCV_POWER_STRUCTEx) == EXRIGHTS_SIZE, "an ex-rights record is 20 bytes on the wire");
 static_assert(sizeof(tagMarket) + MARKET_TABLE_AT == MARKET_TABLE_HEAD, "the market table head is 56 bytes");
 static_assert(sizeof(tagMarketStock) == MARKET_STOCK_SIZE, "a market table entry is 44 bytes");
+static_assert(sizeof(TICKERQUOTE) == TICKER_SIZE, "a ticker quote is 20 bytes");
 
 // Whether `count` records of `size` bytes from `head` lie within `length` bytes.
 bool Fits(long long head, long long count, long long size, long long length)
@@ -171,6 +174,21 @@ ReplyFit ReadMarketTableReply(const uint8_t* body, long long length, MarketTable
     if (!Fits(MARKET_TABLE_HEAD, out.count, MARKET_STOCK_SIZE, length))
         return ReplyFit::Lying;
     out.table = reinterpret_cast<tagMarket*>(const_cast<uint8_t*>(body) + MARKET_TABLE_AT);
+    return ReplyFit::Whole;
+}
+
+ReplyFit ReadTickerQuotes(const uint8_t* body, long long length, TickerQuoteList& out)
+{
+    out = TickerQuoteList{};
+    if (body == nullptr || length < TICKER_HEAD)
+        return ReplyFit::Short;
+    out.count = GetU16(body + 7);
+    out.room = (length - TICKER_HEAD) / TICKER_SIZE;
+    if (!Fits(TICKER_HEAD, out.count, TICKER_SIZE, length))
+        return ReplyFit::Lying;
+    out.quotes.resize(out.count);
+    if (out.count > 0)
+        std::memcpy(out.quotes.data(), body + TICKER_HEAD, (size_t)out.count * TICKER_SIZE);
     return ReplyFit::Whole;
 }
 

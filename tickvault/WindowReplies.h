@@ -16,6 +16,20 @@
 #include "tickvault/QuoteRecords.h"
 #include "tickvault/TickvaultApi.h"
 
+#pragma pack(push, 1)
+// A ticker's short quote.
+struct TICKERQUOTE
+{
+    uint16_t market;
+    uint16_t index;
+    int32_t time;
+    float latest;
+    float changeRatio;
+    float volume;
+};
+static_assert(sizeof(TICKERQUOTE) == 20, "TICKERQUOTE is 20 bytes");
+#pragma pack(pop)
+
 namespace tv {
 
 enum class ReplyFit
@@ -136,5 +150,14 @@ struct MarketTableReply
     tagMarket* table = nullptr;
 };
 TICKVAULT_API ReplyFit ReadMarketTableReply(const uint8_t* body, long long length, MarketTableReply& out);
+
+// The ticker's quotes (data type 21): a 16-bit count at byte 7, then 20-byte quotes (volume in lots).
+struct TickerQuoteList
+{
+    uint16_t count = 0;
+    long long room = 0;  // how many quotes the body has room for
+    std::vector<TICKERQUOTE> quotes;
+};
+TICKVAULT_API ReplyFit ReadTickerQuotes(const uint8_t* body, long long length, TickerQuoteList& out);
 
 }  // namespace tv

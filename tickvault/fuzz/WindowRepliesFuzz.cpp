@@ -28,7 +28,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const std::vector<uint8_t> body(data + 1, data + size);
     const uint8_t* b = body.empty() ? nullptr : body.data();
     const long long n = (long long)body.size();
-    switch (data[0] % 8)
+    switch (data[0] % 9)
     {
     case 0:
     {
@@ -77,6 +77,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         tv::MarketTableReply r;
         if (tv::ReadMarketTableReply(b, n, r) == tv::ReplyFit::Whole)
             Touch(r.table, sizeof(tagMarket) + (size_t)r.count * sizeof(tagMarketStock));
+        break;
+    }
+    case 7:
+    {
+        tv::TickerQuoteList r;
+        if (tv::ReadTickerQuotes(b, n, r) == tv::ReplyFit::Whole)
+            Touch(r.quotes.data(), r.quotes.size() * sizeof(r.quotes[0]));
         break;
     }
     default:

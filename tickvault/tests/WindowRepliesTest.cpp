@@ -65,6 +65,11 @@ ReplyFit Text(const uint8_t* b, long long n)
     tv::MessageTextReply r;
     return tv::ReadMessageText(b, n, r);
 }
+ReplyFit Ticker(const uint8_t* b, long long n)
+{
+    tv::TickerQuoteList r;
+    return tv::ReadTickerQuotes(b, n, r);
+}
 ReplyFit Market(const uint8_t* b, long long n)
 {
     tv::MarketTableReply r;
@@ -138,6 +143,9 @@ std::vector<Case> Cases()
         {"titles", TitleBody(2, 2), Titles, 15},
         {"message text", TextBody(1, "news", 4), Text, 19},
         {"market table", MarketBody(2, 2), Market, 63},
+        // Ticker quotes: a count at 7, then {market, index, time, latest, change ratio, volume}.
+        {"ticker quotes", Bytes().head(WX_DATA_REPLY, 1, 0).u16(2).u16(MARKET_SH).u16(1).i32(1767576000).f32(10).f32(0.01f).f32(5)
+                              .u16(MARKET_SZ).u16(2).i32(1767576003).f32(20).f32(-0.02f).f32(7).s, Ticker, 9},
     };
 }
 
