@@ -18,8 +18,8 @@
 #include "tickvault/DataMng.h"
 #include "tickvault/Profile.h"
 #include "tickvault/QuoteMng.h"
-#include "tickvault/RecvDataEngine.h"
 #include "tickvault/QuoteReplies.h"
+#include "tickvault/RecvDataEngine.h"
 #include "tickvault/TickvaultContext.h"
 #include "tickvault/WindowReplies.h"
 

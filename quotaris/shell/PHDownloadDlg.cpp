@@ -20,8 +20,8 @@
 #include "platform/File.h"
 #include "tickvault/Profile.h"
 #include "tickvault/QuoteMng.h"
-#include "tickvault/RecvDataEngine.h"
 #include "tickvault/QuoteReplies.h"
+#include "tickvault/RecvDataEngine.h"
 #include "tickvault/StoreParsers.h"
 #include "tickvault/WindowReplies.h"
 
