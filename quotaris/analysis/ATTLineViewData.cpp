@@ -15,8 +15,8 @@
 #include "tickvault/CommonFun.h"
 #include "tickvault/DataMng.h"
 #include "tickvault/QuoteMng.h"
-#include "tickvault/RecvDataEngine.h"
 #include "tickvault/QuoteReplies.h"
+#include "tickvault/RecvDataEngine.h"
 #include "tickvault/WindowReplies.h"
 
 namespace {
