@@ -770,8 +770,10 @@ LRESULT CRtLineWnd::ProcessCommand(UINT id, LPARAM param)
             return 1;
         SetStock(record->strCode, record->nMarket, 0, true);
         UpdateDetailPopup();
+        // Painted with the page's other windows before any of it is shown: a page switch sends
+        // the stock to its units more than once (the unit shown takes it, then every unit).
         if (m_hWnd != 0)
-            RedrawWindow(nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+            RedrawWindow(nullptr, nullptr, RDW_INVALIDATE);
         return 1;
     }
     case UCMD_QUOTEUPDATE:
