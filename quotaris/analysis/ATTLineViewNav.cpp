@@ -33,7 +33,8 @@ void AfterScroll(CATTLineView* pane)
     pane->GetClientRect(&client);
     pane->CalcWindowRect(&client);
     pane->Invalidate(FALSE);
-    pane->UpdateWindow();
+    if (!pane->m_bDeferScrollPaint)
+        pane->UpdateWindow();
 }
 } // namespace
 

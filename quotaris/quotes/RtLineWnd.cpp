@@ -461,6 +461,9 @@ void CRtLineWnd::OnShowBuySellForce()
 // ---------------------------------------------------------------------------------------------
 // Engine data
 
+// Data from the engine is painted by the window's next WM_PAINT, before the toolkit shows the
+// window's pixels: the replies to a page switch's requests come one after another, and each
+// painted at once would paint the whole chart again.
 LRESULT CRtLineWnd::OnEngineData(UINT type, LPARAM data)
 {
     if (type != 7 || data == 0)
@@ -509,7 +512,7 @@ LRESULT CRtLineWnd::ApplyQuoteChange()
     const auto done = [this] {
         m_bHasData = true;
         if (m_hWnd != 0)
-            RedrawWindow(nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);
+            RedrawWindow(nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE);
         if (!m_bTitle)
             UpdateDetailPopup();
     };
@@ -661,7 +664,7 @@ LRESULT CRtLineWnd::ApplyServerMinutes(const BYTE* block, long long length, bool
             data->UpdateMinData(m_series, m_nCount, m_nDate, (uint16_t)m_nMarket, m_strStock, nullptr);
     m_bHasData = true;
     if (m_hWnd != 0)
-        RedrawWindow(nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);
+        RedrawWindow(nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE);
     return 0;
 }
 
@@ -686,7 +689,7 @@ LRESULT CRtLineWnd::ApplyOverlay(const BYTE* block, long long length, BYTE statu
         m_nOverlayCount = std::max(m_nOverlayCount, i + 1);
         m_bHasOverlay = true;
         if (m_hWnd != 0)
-            RedrawWindow(nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+            RedrawWindow(nullptr, nullptr, RDW_INVALIDATE);
         return 0;
     }
     if (length >= 0 && length < kMinuteHead)
@@ -720,7 +723,7 @@ LRESULT CRtLineWnd::ApplyOverlay(const BYTE* block, long long length, BYTE statu
     m_nOverlayCount = highest + 1;
     m_bHasOverlay = true;
     if (m_hWnd != 0)
-        RedrawWindow(nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);
+        RedrawWindow(nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE);
     return 0;
 }
 
@@ -770,8 +773,10 @@ LRESULT CRtLineWnd::ProcessCommand(UINT id, LPARAM param)
             return 1;
         SetStock(record->strCode, record->nMarket, 0, true);
         UpdateDetailPopup();
+        // Painted with the page's other windows before any of it is shown: a page switch sends
+        // the stock to its units more than once (the unit shown takes it, then every unit).
         if (m_hWnd != 0)
-            RedrawWindow(nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+            RedrawWindow(nullptr, nullptr, RDW_INVALIDATE);
         return 1;
     }
     case UCMD_QUOTEUPDATE:
