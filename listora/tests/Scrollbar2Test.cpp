@@ -40,13 +40,13 @@ protected:
         CWnd* p = CWnd::FromHandle(parent);
         ASSERT_TRUE(v.Create(u"", WS_CHILD | WS_VISIBLE | SS_NOTIFY, CRect(300, 0, 312, 228), p, 0xFFFF));
         ASSERT_TRUE(h.Create(u"", WS_CHILD | WS_VISIBLE | SS_NOTIFY, CRect(0, 228, 300, 240), p, 0xFFFF));
-        v.m_pTarget = p;
-        h.m_pTarget = p;
-        v.SetRowNumber(100);
+        v.SetTarget(p);
+        h.SetTarget(p);
+        v.SetCount(100);
         v.SetPageSize(10);
         v.SetThumbLength(40);
         v.UpdateThumbPosition(0);
-        h.SetColumnNumber(20);
+        h.SetCount(20);
         h.SetThumbLength(50);
         h.UpdateThumbPosition(0);
         PumpMessages();
@@ -64,8 +64,8 @@ protected:
 
     MessageRecorder rec;
     HWND parent = 0;
-    CVerticalScrollbar2 v;
-    CHorizontalScrollbar2 h;
+    CScrollbar2 v{SB_VERT};
+    CScrollbar2 h{SB_HORZ};
     std::vector<Step> steps;
     Clock::time_point pressed;
 };
@@ -168,16 +168,16 @@ TEST_F(Bars, AClickInTheHorizontalTrackJumpsToTheColumnUnderThePointer)
 
 TEST_F(Bars, NoRowsAndFullThumbsDivideByNothing)
 {
-    v.SetRowNumber(0);
+    v.SetCount(0);
     v.UpdateThumbPosition(0);
-    EXPECT_EQ(v.m_nThumbTop, 12) << "just below the up arrow";
+    EXPECT_EQ(v.GetThumbStart(), 12) << "just below the up arrow";
     v.SetThumbLength(228 - 24);
     v.UpdateThumbPosition(5);
-    EXPECT_EQ(v.m_nThumbTop, 12);
+    EXPECT_EQ(v.GetThumbStart(), 12);
     Drag(v, 6, 50, 6, 100); // a thumb filling the track: row 0, no division by zero
     ASSERT_FALSE(steps.empty());
     EXPECT_EQ(steps.back().value, 0);
-    h.SetColumnNumber(0);
+    h.SetCount(0);
     h.UpdateThumbPosition(0);
-    EXPECT_EQ(h.m_nThumbLeft, 12);
+    EXPECT_EQ(h.GetThumbStart(), 12);
 }
