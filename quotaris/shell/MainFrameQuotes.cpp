@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "platform/Log.h"
+#include "platform/Saturate.h"
 #include "platform/Time.h"
 #include "quotaris/shell/QuotarisApp.h"
 #include "tickvault/BodyBytes.h"
@@ -159,22 +160,12 @@ void KeepRecordConsistent(QUOTEREC& r, int direction, bool sidesGiven)
 
 uint32_t SaturateU32(double value)
 {
-    if (!(value > 0.0))
-        return 0;
-    if (value >= 4294967295.0)
-        return 0xFFFFFFFFu;
-    return (uint32_t)value;
+    return qv::SaturateCast<uint32_t>(value);
 }
 
 int32_t SaturateI32(double value)
 {
-    if (std::isnan(value))
-        return 0;
-    if (value >= 2147483647.0)
-        return INT32_MAX;
-    if (value <= -2147483648.0)
-        return INT32_MIN;
-    return (int32_t)value;
+    return qv::SaturateCast<int32_t>(value);
 }
 
 void AddSaturated(int32_t& sum, int64_t value)

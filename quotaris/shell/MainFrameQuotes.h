@@ -101,7 +101,8 @@ protected:
     std::vector<HeldBatch> m_heldBatches;
 };
 
-// The floats of the feed as 32-bit counts: truncated, and held at the ends of the range.
+// The floats of the feed as 32-bit counts: truncated, and held at the ends of the range
+// (qv::SaturateCast).
 uint32_t SaturateU32(double value);
 int32_t SaturateI32(double value);
 // A running sum of server values, held at the ends of the range rather than wrapped.
