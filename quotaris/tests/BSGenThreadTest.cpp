@@ -15,7 +15,7 @@
 #include "platform/Time.h"
 #include "quotaris/analysis/BSGenThread.h"
 #include "quotaris/shell/MainFrame.h"
-#include "quotaris/tests/AppFixture.h"
+#include "quotaris/tests/ProgramFixture.h"
 #include "tickvault/BodyBytes.h"
 #include "tickvault/DataMng.h"
 #include "tickvault/RecvDataEngine.h"
@@ -209,17 +209,7 @@ protected:
     void TearDown() override
     {
         theApp.StopSignalThread();
-        if (::IsWindow(theApp.m_pMainWnd != nullptr ? theApp.m_pMainWnd->GetSafeHwnd() : 0))
-            theApp.m_pMainWnd->DestroyWindow();
-        theApp.m_pMainWnd = nullptr;
-        SetEvent(theApp.m_hExitEvent);
-        CRecvDataEngine::UnInstance();
-        ResetEvent(theApp.m_hExitEvent);
-        if (theApp.m_hSingleInstance != 0)
-        {
-            CloseHandle(theApp.m_hSingleInstance);
-            theApp.m_hSingleInstance = 0;
-        }
+        qvtest::EndProgram();
         qv::SetModuleFileNameForTests(u"");
         theApp.m_bBSAlert = 1;
         theApp.m_bNoUpdateCheck = 0;
@@ -286,10 +276,7 @@ protected:
 
 TEST_F(SignalDayTest, OnePassPostsOneAlertStoresTheDayAndAStoppedPassStoresNothing)
 {
-    const char* argv[] = {"Quotaris", "--guest"};
-    theApp.SetCommandLine(2, const_cast<char**>(argv));
-    ASSERT_TRUE(theApp.InitInstance());
-    auto* frame = DYNAMIC_DOWNCAST(CMainFrame, theApp.m_pMainWnd);
+    CMainFrame* frame = qvtest::StartAsGuest();
     ASSERT_NE(nullptr, frame);
     ASSERT_NE(nullptr, theApp.m_pSignalThread);
     auto* thread = static_cast<CBSGenThread*>(theApp.m_pSignalThread);

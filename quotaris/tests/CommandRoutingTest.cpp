@@ -100,13 +100,8 @@ protected:
     void SetUp() override
     {
         ProgramFixture::SetUp();
-        const char* argv[] = {"Quotaris", "--guest"};
-        theApp.SetCommandLine(2, const_cast<char**>(argv));
-        ASSERT_TRUE(theApp.InitInstance());
-        frame = DYNAMIC_DOWNCAST(CMainFrame, theApp.m_pMainWnd);
+        frame = qvtest::StartAsGuest(1600, 1000);
         ASSERT_NE(nullptr, frame);
-        frame->SetWindowPos(nullptr, 0, 0, 1600, 1000, SWP_NOZORDER);
-        frame->RecalcLayout();
         menu = ::LoadMenuW(AfxGetResourceHandle(), MAKEINTRESOURCEW(IDR_MAINFRAME));
         ASSERT_NE((HMENU)0, menu);
     }

@@ -140,13 +140,8 @@ TEST_F(FiguresProgramTest, EveryShownFigureOfAShareAndTheShanghaiIndexComesFromT
         const std::string fin = quotesim::FinListFile(server->Market());
         std::ofstream(PathOf("Data/FinData/finlist.dat"), std::ios::binary).write(fin.data(), (std::streamsize)fin.size());
     }
-    const char* argv[] = {"Quotaris", "--guest"};
-    theApp.SetCommandLine(2, const_cast<char**>(argv));
-    ASSERT_TRUE(theApp.InitInstance());
-    auto* frame = DYNAMIC_DOWNCAST(CMainFrame, theApp.m_pMainWnd);
+    CMainFrame* frame = qvtest::StartAsGuest(1920, 1080);
     ASSERT_NE(nullptr, frame);
-    frame->SetWindowPos(nullptr, 0, 0, 1920, 1080, SWP_NOZORDER);
-    frame->RecalcLayout();
 
     const quotesim::SimMarket& market = server->Market();
     const quotesim::SimStock* share = market.FindCode(quotesim::SIM_SH, "600010");
@@ -313,7 +308,7 @@ TEST_F(FiguresProgramTest, EveryShownFigureOfAShareAndTheShanghaiIndexComesFromT
 
     // The status bar's day bars of the index: from a month back to the session day.
     bool asked = false;
-    for (const quotesim::Request& r : sim.Requests())
+    for (const quotesim::Request& r : sim->Requests())
         if (r.type == 0x2501 && r.body.size() >= 21 && tv::GetU16(r.body.data() + 7) == index->market &&
             (int16_t)tv::GetU16(r.body.data() + 9) == index->index)
         {
@@ -332,13 +327,8 @@ TEST_F(FiguresProgramTest, EveryShownFigureOfAShareAndTheShanghaiIndexComesFromT
 // the day, as the server's snapshots since the open make them.
 TEST_F(FiguresProgramTest, VolumeByPriceShowsTheWholeDayAfterLiveSnapshotsWereStored)
 {
-    const char* argv[] = {"Quotaris", "--guest"};
-    theApp.SetCommandLine(2, const_cast<char**>(argv));
-    ASSERT_TRUE(theApp.InitInstance());
-    auto* frame = DYNAMIC_DOWNCAST(CMainFrame, theApp.m_pMainWnd);
+    CMainFrame* frame = qvtest::StartAsGuest(1920, 1080);
     ASSERT_NE(nullptr, frame);
-    frame->SetWindowPos(nullptr, 0, 0, 1920, 1080, SWP_NOZORDER);
-    frame->RecalcLayout();
     const quotesim::SimMarket& market = server->Market();
     const quotesim::SimStock* share = market.FindCode(quotesim::SIM_SH, "600010");
     ASSERT_NE(nullptr, share);
@@ -366,7 +356,7 @@ TEST_F(FiguresProgramTest, VolumeByPriceShowsTheWholeDayAfterLiveSnapshotsWereSt
     ASSERT_TRUE(PumpUntil([&] { return panel->IsRecordValid(); }, 10000));
     // Full batches carrying the share, one a minute: live snapshots of the minutes before 10:31.
     for (int minute = 54; minute <= 60; ++minute)
-        sim.Push(0x2201, server->FullBatch(share->market, minute, position, 1));
+        sim->Push(0x2201, server->FullBatch(share->market, minute, position, 1));
     PumpUntil([] { return false; }, 1500);
 
     // The share's intraday page opened again: its chart asks for the order book anew.
@@ -398,10 +388,7 @@ TEST_F(FiguresProgramTest, VolumeByPriceShowsTheWholeDayAfterLiveSnapshotsWereSt
 // short record ahead of any full or standard one) shows no change rather than its whole price.
 TEST_F(FiguresProgramTest, EveryBatchLeavesTheRecordsAddingUpAndAnUnknownCloseShowsNoChange)
 {
-    const char* argv[] = {"Quotaris", "--guest"};
-    theApp.SetCommandLine(2, const_cast<char**>(argv));
-    ASSERT_TRUE(theApp.InitInstance());
-    auto* frame = DYNAMIC_DOWNCAST(CMainFrame, theApp.m_pMainWnd);
+    CMainFrame* frame = qvtest::StartAsGuest();
     ASSERT_NE(nullptr, frame);
     const quotesim::SimMarket& market = server->Market();
     const quotesim::SimStock* share = market.FindCode(quotesim::SIM_SH, "600010");
@@ -435,7 +422,7 @@ TEST_F(FiguresProgramTest, EveryBatchLeavesTheRecordsAddingUpAndAnUnknownCloseSh
     // second market's batch.
     auto apply = [&](uint16_t type, int minute, bool full) {
         for (uint16_t m : {quotesim::SIM_SH, quotesim::SIM_SZ})
-            sim.Push(type, full ? server->FullBatch(m, minute, 0, -1) : server->ShortBatch(m, minute, 0, -1));
+            sim->Push(type, full ? server->FullBatch(m, minute, 0, -1) : server->ShortBatch(m, minute, 0, -1));
         const double lots = market.Trades(*share, minute).back().volume;
         ASSERT_TRUE(PumpUntil([&] { return shareRec->volume == (uint32_t)(lots * 100); }, 10000))
             << shareRec->volume << " shares held, " << lots << " lots pushed at minute " << minute;
@@ -556,13 +543,8 @@ Counts CountMarket(const quotesim::SimMarket& market, uint16_t only, int kind, i
 TEST_F(FiguresProgramTest, TheFirstSecondsAfterALogonInAFreshFolder)
 {
     ASSERT_FALSE(std::filesystem::exists(PathOf("Data/List/sh.dat")));
-    const char* argv[] = {"Quotaris", "--guest"};
-    theApp.SetCommandLine(2, const_cast<char**>(argv));
-    ASSERT_TRUE(theApp.InitInstance());
-    auto* frame = DYNAMIC_DOWNCAST(CMainFrame, theApp.m_pMainWnd);
+    CMainFrame* frame = qvtest::StartAsGuest(1920, 1080);
     ASSERT_NE(nullptr, frame);
-    frame->SetWindowPos(nullptr, 0, 0, 1920, 1080, SWP_NOZORDER);
-    frame->RecalcLayout();
     const quotesim::SimMarket& market = server->Market();
     // The logon's first round: quotesim's first push after the logon carries it.
     server->PushRound();
@@ -621,7 +603,7 @@ TEST_F(FiguresProgramTest, TheFirstSecondsAfterALogonInAFreshFolder)
     ASSERT_TRUE(PumpUntil([&] { return std::filesystem::exists(PathOf("Data/Day/" + folder + "/" + share->code + ".dat")); },
                           10000));
     PumpUntil([] { return false; }, 300);
-    sim.Push(0x2202, server->ShortBatch(share->market, 61, 0, -1));
+    sim->Push(0x2202, server->ShortBatch(share->market, 61, 0, -1));
     const Expected e61 = Work(market, *share, 61);
     const double volumeRatio = e61.lots * 100 / (62 * e61.avgShares);
     EXPECT_GT(volumeRatio, 0.2);
@@ -642,13 +624,8 @@ TEST_F(FiguresProgramTest, TheFirstSecondsAfterALogonInAFreshFolder)
 // have come yet; a first listing has no previous close and shows no change.
 TEST_F(FiguresProgramTest, AStocksPageHasItsCloseFromItsFirstReply)
 {
-    const char* argv[] = {"Quotaris", "--guest"};
-    theApp.SetCommandLine(2, const_cast<char**>(argv));
-    ASSERT_TRUE(theApp.InitInstance());
-    auto* frame = DYNAMIC_DOWNCAST(CMainFrame, theApp.m_pMainWnd);
+    CMainFrame* frame = qvtest::StartAsGuest(1920, 1080);
     ASSERT_NE(nullptr, frame);
-    frame->SetWindowPos(nullptr, 0, 0, 1920, 1080, SWP_NOZORDER);
-    frame->RecalcLayout();
     const quotesim::SimMarket& market = server->Market();
     const auto& shanghai = market.Stocks(quotesim::SIM_SH);
 
@@ -668,7 +645,7 @@ TEST_F(FiguresProgramTest, AStocksPageHasItsCloseFromItsFirstReply)
         if (c.shortFirst)
         {
             const int at = (int)(s - shanghai.data());
-            sim.Push(0x2202, server->ShortBatch(s->market, 60, at, 1));
+            sim->Push(0x2202, server->ShortBatch(s->market, 60, at, 1));
             ASSERT_TRUE(PumpUntil([&] { return frame->FindRecord(s->market, s->index)->latest != 0.0f; }, 5000));
         }
         EXPECT_EQ(0.0f, frame->FindRecord(s->market, s->index)->prevClose) << "a batch with the close came";
@@ -719,13 +696,8 @@ TEST_F(FiguresProgramTest, AStocksPageHasItsCloseFromItsFirstReply)
 // its latest price, and its change and ratio follow.
 TEST_F(FiguresProgramTest, TheIndexPanelOnTheKLinePageAndAfterAMinutePush)
 {
-    const char* argv[] = {"Quotaris", "--guest"};
-    theApp.SetCommandLine(2, const_cast<char**>(argv));
-    ASSERT_TRUE(theApp.InitInstance());
-    auto* frame = DYNAMIC_DOWNCAST(CMainFrame, theApp.m_pMainWnd);
+    CMainFrame* frame = qvtest::StartAsGuest(1920, 1080);
     ASSERT_NE(nullptr, frame);
-    frame->SetWindowPos(nullptr, 0, 0, 1920, 1080, SWP_NOZORDER);
-    frame->RecalcLayout();
     const quotesim::SimMarket& market = server->Market();
     const char16_t* rows[4] = {u"A股", u"B股", u"债券", u"基金"};
     const int kinds[4] = {1, 2, 4, 3};
@@ -798,7 +770,7 @@ TEST_F(FiguresProgramTest, TheIndexPanelOnTheKLinePageAndAfterAMinutePush)
     // The session's clock moves on: what the page asks for again is of minute 61 too.
     server->FixMinute(61);
     PumpUntil([] { return false; }, 500);
-    sim.Push(0x2704, TraceBody(*index, std::vector<quotesim::SimTrade>(snaps.end() - 20, snaps.end())));
+    sim->Push(0x2704, TraceBody(*index, std::vector<quotesim::SimTrade>(snaps.end() - 20, snaps.end())));
     const double prev = market.PrevClose(*index), latest = market.PriceAt(*index, 61);
     ASSERT_NE(market.PriceAt(*index, 60), latest);
     QUOTEREC* r = frame->FindRecord(index->market, index->index);
@@ -857,13 +829,8 @@ std::vector<double> TitleNumbers(CATTLineView* pane, const char16_t* name)
 // the same volume in 万手 and the market's amount.
 TEST_F(FiguresProgramTest, TheIndexKLineVolumeRowCountsItsMarketsLots)
 {
-    const char* argv[] = {"Quotaris", "--guest"};
-    theApp.SetCommandLine(2, const_cast<char**>(argv));
-    ASSERT_TRUE(theApp.InitInstance());
-    auto* frame = DYNAMIC_DOWNCAST(CMainFrame, theApp.m_pMainWnd);
+    CMainFrame* frame = qvtest::StartAsGuest(1920, 1080);
     ASSERT_NE(nullptr, frame);
-    frame->SetWindowPos(nullptr, 0, 0, 1920, 1080, SWP_NOZORDER);
-    frame->RecalcLayout();
     const quotesim::SimMarket& market = server->Market();
     // A round of minute 60's quotes: today's bar comes from the index's quote.
     server->PushRound();
@@ -951,13 +918,8 @@ TEST_F(FiguresProgramTest, TheIndexKLineVolumeRowCountsItsMarketsLots)
 // class's money its lots at the day's average price, and in and out together the day's amount.
 TEST_F(FiguresProgramTest, TheMainForceUnitShowsTheDaysBuyingAndSellingByClass)
 {
-    const char* argv[] = {"Quotaris", "--guest"};
-    theApp.SetCommandLine(2, const_cast<char**>(argv));
-    ASSERT_TRUE(theApp.InitInstance());
-    auto* frame = DYNAMIC_DOWNCAST(CMainFrame, theApp.m_pMainWnd);
+    CMainFrame* frame = qvtest::StartAsGuest(1920, 1080);
     ASSERT_NE(nullptr, frame);
-    frame->SetWindowPos(nullptr, 0, 0, 1920, 1080, SWP_NOZORDER);
-    frame->RecalcLayout();
     const quotesim::SimMarket& market = server->Market();
     server->PushRound();
     auto* panel = UnitOf<CStockQuoteWnd>(frame, u"报价");

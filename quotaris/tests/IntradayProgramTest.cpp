@@ -70,13 +70,8 @@ void FindCharts(HWND top, std::vector<CRtLineWnd*>& out)
 
 TEST_F(IntradayProgramTest, InitialsAndEnterOpenTheChartOfTheSecurityAndEscGoesBack)
 {
-    const char* argv[] = {"Quotaris", "--guest"};
-    theApp.SetCommandLine(2, const_cast<char**>(argv));
-    ASSERT_TRUE(theApp.InitInstance());
-    auto* frame = DYNAMIC_DOWNCAST(CMainFrame, theApp.m_pMainWnd);
+    CMainFrame* frame = qvtest::StartAsGuest(1920, 1080);
     ASSERT_NE(nullptr, frame);
-    frame->SetWindowPos(nullptr, 0, 0, 1920, 1080, SWP_NOZORDER);
-    frame->RecalcLayout();
     CKeyBoardWnd* wizard = frame->GetKeyBoardWnd();
     ASSERT_NE(nullptr, wizard);
     CSmartKeyboardWnd& list = wizard->m_wndSmart;

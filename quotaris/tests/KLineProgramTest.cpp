@@ -48,13 +48,8 @@ class KLineProgramTest : public ProgramFixture
 
 TEST_F(KLineProgramTest, OpensFillsFollowsPushesAndKeepsTheLayout)
 {
-    const char* argv[] = {"Quotaris", "--guest"};
-    theApp.SetCommandLine(2, const_cast<char**>(argv));
-    ASSERT_TRUE(theApp.InitInstance());
-    auto* frame = DYNAMIC_DOWNCAST(CMainFrame, theApp.m_pMainWnd);
+    CMainFrame* frame = qvtest::StartAsGuest(1920, 1080);
     ASSERT_NE(nullptr, frame);
-    frame->SetWindowPos(nullptr, 0, 0, 1920, 1080, SWP_NOZORDER);
-    frame->RecalcLayout();
     CKLineWnd* unit = FindKLineUnit(frame);
     ASSERT_NE(nullptr, unit) << "the page 个股分析 holds the K-line unit";
     EXPECT_EQ(3, unit->GetShownRowCount()) << "TECHLIST=11|12|";

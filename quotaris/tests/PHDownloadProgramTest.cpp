@@ -65,10 +65,7 @@ TEST_F(PHDownloadProgramTest, DayBarsAreStoredAfterTheCloseAndASecondRunAddsNoth
 {
     // The session has closed.
     server->FixMinute(241);
-    const char* argv[] = {"Quotaris", "--guest"};
-    theApp.SetCommandLine(2, const_cast<char**>(argv));
-    ASSERT_TRUE(theApp.InitInstance());
-    auto* frame = DYNAMIC_DOWNCAST(CMainFrame, theApp.m_pMainWnd);
+    CMainFrame* frame = qvtest::StartAsGuest();
     ASSERT_NE(nullptr, frame);
     ASSERT_TRUE(PumpUntil([&] { return frame->GetSysStockList(25)->GetSize() > 2; }, 10000));
     // Two shares of Shanghai, none of Shenzhen.
@@ -113,10 +110,7 @@ TEST_F(PHDownloadProgramTest, DayBarsAreStoredAfterTheCloseAndASecondRunAddsNoth
 
 TEST_F(PHDownloadProgramTest, TheExRightsRowCountsTheSharesOfBothMarketsBeforeItsFile)
 {
-    const char* argv[] = {"Quotaris", "--guest"};
-    theApp.SetCommandLine(2, const_cast<char**>(argv));
-    ASSERT_TRUE(theApp.InitInstance());
-    auto* frame = DYNAMIC_DOWNCAST(CMainFrame, theApp.m_pMainWnd);
+    CMainFrame* frame = qvtest::StartAsGuest();
     ASSERT_NE(nullptr, frame);
     ASSERT_TRUE(PumpUntil([&] { return frame->GetSysStockList(25)->GetSize() > 2; }, 10000));
     frame->GetSysStockList(25)->SetSize(2);

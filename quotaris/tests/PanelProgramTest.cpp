@@ -71,13 +71,8 @@ class PanelProgramTest : public ProgramFixture
 
 TEST_F(PanelProgramTest, ThePanelTickDetailsAndRankingsFollowQuotesim)
 {
-    const char* argv[] = {"Quotaris", "--guest"};
-    theApp.SetCommandLine(2, const_cast<char**>(argv));
-    ASSERT_TRUE(theApp.InitInstance());
-    auto* frame = DYNAMIC_DOWNCAST(CMainFrame, theApp.m_pMainWnd);
+    CMainFrame* frame = qvtest::StartAsGuest(1920, 1080);
     ASSERT_NE(nullptr, frame);
-    frame->SetWindowPos(nullptr, 0, 0, 1920, 1080, SWP_NOZORDER);
-    frame->RecalcLayout();
 
     // The start page's panel stands subscribed to the current security.
     auto* panel = UnitOf<CStockQuoteWnd>(frame, u"报价");

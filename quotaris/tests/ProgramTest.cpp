@@ -25,7 +25,7 @@
 #include "quotaris/shell/MainFrame.h"
 #include "quotaris/shell/StockInfoNode.h"
 #include "quotaris/shell/WelcomeDlg.h"
-#include "quotaris/tests/AppFixture.h"
+#include "quotaris/tests/ProgramFixture.h"
 #include "testing/UiInput.h"
 #include "testing/WindowSnapshot.h"
 #include "tickvault/RecvDataEngine.h"
@@ -61,7 +61,7 @@ std::string ActivePage(CMainFrame* frame)
 
 }  // namespace
 
-class ProgramTest : public AppTest
+class ProgramTest : public AppTest, protected QuoteSimHost
 {
 protected:
     void SetUp() override
@@ -84,12 +84,7 @@ protected:
         ASSERT_TRUE(http->Start());
         WriteLayoutWithAppSite(http->HostPort());
         CPatchwellHelper::SetWaitPercentForTests(0);
-        quotesim::MarketOptions options;
-        options.seed = 5;
-        options.batchSlice = 5000;
-        server = std::make_unique<quotesim::MarketServer>(sim, options);
-        server->FixMinute(60);
-        ASSERT_TRUE(sim.Start());
+        ASSERT_TRUE(StartServer(0, 60));
         WriteServers("quotesim;127.0.0.1;", "127.0.0.1");
         qv::SetModuleFileNameForTests(std::u16string(WinPathU16()) + u"\\Quotaris");
         g_UpdateHelper.Reset();
@@ -103,35 +98,19 @@ protected:
     void TearDown() override
     {
         theApp.StopSignalThread();
-        if (::IsWindow(theApp.m_pMainWnd != nullptr ? theApp.m_pMainWnd->GetSafeHwnd() : 0))
-            theApp.m_pMainWnd->DestroyWindow();
-        theApp.m_pMainWnd = nullptr;
-        SetEvent(theApp.m_hExitEvent);
-        CRecvDataEngine::UnInstance();
-        ResetEvent(theApp.m_hExitEvent);
-        if (theApp.m_hSingleInstance != 0)
-        {
-            CloseHandle(theApp.m_hSingleInstance);
-            theApp.m_hSingleInstance = 0;
-        }
-        if (theApp.m_hUpdateMutex != 0)
-        {
-            CloseHandle(theApp.m_hUpdateMutex);
-            theApp.m_hUpdateMutex = 0;
-        }
+        qvtest::EndProgram();
         http->Stop();
         CPatchwellHelper::SetWaitPercentForTests(100);
         qv::SetModuleFileNameForTests(u"");
         g_UpdateHelper.Reset();
-        sim.Stop();
-        server.reset();
+        StopServer();
         AppTest::TearDown();
     }
 
     // The settings: the servers, quotesim's port, the update key (the committed test key).
     void WriteServers(const std::string& list, const std::string& ip, const std::string& extra = "")
     {
-        WriteSys("ServerList=" + list + "\r\nServerIp=" + ip + "\r\nPort=" + std::to_string(sim.Port()) +
+        WriteSys("ServerList=" + list + "\r\nServerIp=" + ip + "\r\nPort=" + std::to_string(sim->Port()) +
                  "\r\nUpdatePublicKey=" + pwtest::Trimmed(pwtest::KeyFile("update.pub")) + "\r\n" + extra);
     }
     // The authored layout with its AppSite (the update and download host) on quotesim's HTTP side.
@@ -164,17 +143,8 @@ protected:
                                               "\"\nprintf '%s\\n' \"Update.exe $*\" >> \"" + PathOf("update-args.txt") + "\"\n");
         std::filesystem::permissions(PathOf("Update.exe"), std::filesystem::perms::owner_all);
     }
-    CMainFrame* Start()
-    {
-        const char* argv[] = {"Quotaris", "--guest"};
-        theApp.SetCommandLine(2, const_cast<char**>(argv));
-        if (!theApp.InitInstance())
-            return nullptr;
-        return DYNAMIC_DOWNCAST(CMainFrame, theApp.m_pMainWnd);
-    }
+    CMainFrame* Start() { return qvtest::StartAsGuest(); }
 
-    quotesim::QuoteSim sim;
-    std::unique_ptr<quotesim::MarketServer> server;
     std::unique_ptr<quotesim::HttpSide> http;
 };
 

@@ -104,20 +104,7 @@ protected:
         SetBroadcastSink(nullptr);
         ProgramFixture::TearDown();
     }
-    CMainFrame* StartProgram()
-    {
-        const char* argv[] = {"Quotaris", "--guest"};
-        theApp.SetCommandLine(2, const_cast<char**>(argv));
-        if (!theApp.InitInstance())
-            return nullptr;
-        auto* frame = DYNAMIC_DOWNCAST(CMainFrame, theApp.m_pMainWnd);
-        if (frame != nullptr)
-        {
-            frame->SetWindowPos(nullptr, 0, 0, 1920, 1080, SWP_NOZORDER);
-            frame->RecalcLayout();
-        }
-        return frame;
-    }
+    CMainFrame* StartProgram() { return qvtest::StartAsGuest(1920, 1080); }
     void EndProgram(CMainFrame* frame)
     {
         theApp.m_bQuitRequested = 1;
@@ -174,13 +161,8 @@ protected:
 
 TEST_F(QuoteListProgramTest, MenuOpensTheListPushesChangeItsCellsAndADoubleClickOpensTheStock)
 {
-    const char* argv[] = {"Quotaris", "--guest"};
-    theApp.SetCommandLine(2, const_cast<char**>(argv));
-    ASSERT_TRUE(theApp.InitInstance());
-    auto* frame = DYNAMIC_DOWNCAST(CMainFrame, theApp.m_pMainWnd);
+    CMainFrame* frame = qvtest::StartAsGuest(1920, 1080);
     ASSERT_NE(nullptr, frame);
-    frame->SetWindowPos(nullptr, 0, 0, 1920, 1080, SWP_NOZORDER);
-    frame->RecalcLayout();
 
     std::vector<std::string> broadcasts;
     SetBroadcastSink([&](UINT id, LPARAM p) {

@@ -17,7 +17,7 @@
 #include "quotaris/shell/LogonDlg.h"
 #include "quotaris/quotes/StockListWnd.h"
 #include "quotaris/shell/MainFrame.h"
-#include "quotaris/tests/AppFixture.h"
+#include "quotaris/tests/ProgramFixture.h"
 #include "testing/MessageBoxAnswers.h"
 #include "testing/ShownPixels.h"
 #include "testing/UiInput.h"
@@ -107,7 +107,7 @@ void LogOnInDialog(HWND dialog, const char16_t* user, const char16_t* password)
 
 }  // namespace
 
-class SessionProgramTest : public AppTest
+class SessionProgramTest : public AppTest, protected QuoteSimHost
 {
 protected:
     void SetUp() override
@@ -136,22 +136,7 @@ protected:
     }
     void TearDown() override
     {
-        if (::IsWindow(theApp.m_pMainWnd != nullptr ? theApp.m_pMainWnd->GetSafeHwnd() : 0))
-            theApp.m_pMainWnd->DestroyWindow();
-        theApp.m_pMainWnd = nullptr;
-        SetEvent(theApp.m_hExitEvent);
-        CRecvDataEngine::UnInstance();
-        ResetEvent(theApp.m_hExitEvent);
-        if (theApp.m_hSingleInstance != 0)
-        {
-            CloseHandle(theApp.m_hSingleInstance);
-            theApp.m_hSingleInstance = 0;
-        }
-        if (theApp.m_hUpdateMutex != 0)
-        {
-            CloseHandle(theApp.m_hUpdateMutex);
-            theApp.m_hUpdateMutex = 0;
-        }
+        qvtest::EndProgram();
         qv::SetModuleFileNameForTests(u"");
         delete theApp.m_pLogonDlg;
         theApp.m_pLogonDlg = nullptr;
@@ -161,25 +146,6 @@ protected:
         AppTest::TearDown();
     }
 
-    bool StartServer(uint16_t port, int minute)
-    {
-        quotesim::Options o;
-        o.port = port;
-        sim = std::make_unique<quotesim::QuoteSim>(o);
-        quotesim::MarketOptions options;
-        options.seed = 5;
-        options.batchSlice = 5000;
-        server = std::make_unique<quotesim::MarketServer>(*sim, options);
-        server->FixMinute(minute);
-        return sim->Start();
-    }
-    void StopServer()
-    {
-        if (sim)
-            sim->Stop();
-        server.reset();
-        sim.reset();
-    }
     // A guest start, or one through the logon dialog, which the test fills in meanwhile.
     CMainFrame* Start(const std::string& list, const std::string& ip, bool guest = true)
     {
@@ -326,9 +292,6 @@ protected:
         // A list opened afterwards subscribes.
         EXPECT_NE(nullptr, OpenList(frame, 33129)) << "深证A股 subscribes";
     }
-
-    std::unique_ptr<quotesim::QuoteSim> sim;
-    std::unique_ptr<quotesim::MarketServer> server;
 };
 
 TEST_F(SessionProgramTest, QuotesFlowAgainAfterTheOneListedServerIsStoppedAndStartedAgain)

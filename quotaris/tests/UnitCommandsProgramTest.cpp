@@ -78,19 +78,7 @@ std::string ActivePage(CMainFrame* frame)
 class UnitCommandsProgramTest : public ProgramFixture
 {
 protected:
-    CMainFrame* Start()
-    {
-        const char* argv[] = {"Quotaris", "--guest"};
-        theApp.SetCommandLine(2, const_cast<char**>(argv));
-        if (!theApp.InitInstance())
-            return nullptr;
-        auto* frame = DYNAMIC_DOWNCAST(CMainFrame, theApp.m_pMainWnd);
-        if (frame) {
-            frame->SetWindowPos(nullptr, 0, 0, 1600, 1000, SWP_NOZORDER);
-            frame->RecalcLayout();
-        }
-        return frame;
-    }
+    CMainFrame* Start() { return qvtest::StartAsGuest(1600, 1000); }
 };
 
 TEST_F(UnitCommandsProgramTest, PgDnInTheSingleStockChartMovesTheQuotePanelAlong)

@@ -30,7 +30,7 @@
 #include "quotaris/shell/NewsUnitWnd.h"
 #include "quotaris/shell/StockInfoDlg.h"
 #include "quotaris/shell/UnitCommands.h"
-#include "quotaris/tests/AppFixture.h"
+#include "quotaris/tests/ProgramFixture.h"
 #include "quotaris/tests/WebUnitFixture.h"
 #include "testing/UiInput.h"
 #include "testing/WindowSnapshot.h"
@@ -99,7 +99,7 @@ std::string LayoutWithSite(std::string bytes, const std::string& site)
 
 } // namespace
 
-class WebProgramTest : public AppTest
+class WebProgramTest : public AppTest, protected QuoteSimHost
 {
 protected:
     void SetUp() override
@@ -115,15 +115,10 @@ protected:
         std::filesystem::copy_file(std::string(QUOTARIS_HOME_TEMPLATE) + "/ad.dat", PathOf("ad.dat"));
         WriteBytes(PathOf("StockBase.dat"),
                    LayoutWithSite(ReadBytes(std::string(QUOTARIS_HOME_TEMPLATE) + "/StockBase.dat"), http->HostPort()));
-        quotesim::MarketOptions options;
-        options.seed = 5;
-        options.batchSlice = 5000;
-        server = std::make_unique<quotesim::MarketServer>(sim, options);
-        server->FixMinute(60);
+        ASSERT_TRUE(StartServer(0, 60));
         // The after-hours files of the same market.
         quotesim::AddDownloads(*http, server->Market());
-        ASSERT_TRUE(sim.Start());
-        WriteSys("ServerList=quotesim;127.0.0.1;\r\nServerIp=127.0.0.1\r\nPort=" + std::to_string(sim.Port()) +
+        WriteSys("ServerList=quotesim;127.0.0.1;\r\nServerIp=127.0.0.1\r\nPort=" + std::to_string(sim->Port()) +
                  "\r\n");
         qv::SetModuleFileNameForTests(std::u16string(WinPathU16()) + u"\\Quotaris");
         ResetEvent(theApp.m_hExitEvent);
@@ -146,23 +141,17 @@ protected:
             theApp.m_hSingleInstance = 0;
         }
         qv::SetModuleFileNameForTests(u"");
-        sim.Stop();
-        server.reset();
+        StopServer();
         http.reset();
         AppTest::TearDown();
     }
 
-    quotesim::QuoteSim sim;
-    std::unique_ptr<quotesim::MarketServer> server;
     std::unique_ptr<quotesim::HttpSide> http;
 };
 
 TEST_F(WebProgramTest, F10TextsNewsAndTheInformationDialog)
 {
-    const char* argv[] = {"Quotaris", "--guest"};
-    theApp.SetCommandLine(2, const_cast<char**>(argv));
-    ASSERT_TRUE(theApp.InitInstance());
-    auto* frame = DYNAMIC_DOWNCAST(CMainFrame, theApp.m_pMainWnd);
+    CMainFrame* frame = qvtest::StartAsGuest();
     ASSERT_NE(nullptr, frame);
     EXPECT_EQ(QvFromUtf8(http->HostPort()), theApp.m_strHttpHost);
     frame->SetWindowPos(nullptr, 0, 0, 1920, 1080, SWP_NOZORDER);
@@ -298,10 +287,7 @@ TEST_F(WebProgramTest, TheHelpMenusLocalPagesComeFromTheBuiltPagesAndAMissingOne
 {
     // The built pages beside the program, as scripts/run puts them: start-up unpacks them.
     std::filesystem::copy_file(std::string(QUOTARIS_HOME_TEMPLATE) + "/html.zip", PathOf("html.zip"));
-    const char* argv[] = {"Quotaris", "--guest"};
-    theApp.SetCommandLine(2, const_cast<char**>(argv));
-    ASSERT_TRUE(theApp.InitInstance());
-    auto* frame = DYNAMIC_DOWNCAST(CMainFrame, theApp.m_pMainWnd);
+    CMainFrame* frame = qvtest::StartAsGuest();
     ASSERT_NE(nullptr, frame);
     ASSERT_NE(nullptr, frame->m_pInfoDlg);
     CHtmlBaseUnitWnd& page = frame->m_pInfoDlg->GetHtmlUnit();
