@@ -1,5 +1,8 @@
 #include "testing/UiInput.h"
 
+#include <chrono>
+#include <thread>
+
 #include <QCoreApplication>
 #include <QEnterEvent>
 #include <QInputMethodEvent>
@@ -64,6 +67,27 @@ void PumpMessages()
             TranslateMessage(&msg);
             DispatchMessageW(&msg);
         }
+    }
+}
+
+bool PumpUntil(const std::function<bool()>& done, int timeoutMs)
+{
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > end)
+            return false;
+        PumpMessages();
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return true;
+}
+
+void PumpFor(int ms)
+{
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    while (std::chrono::steady_clock::now() < end) {
+        PumpMessages();
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
 }
 

@@ -53,15 +53,6 @@ protected:
     }
     void TearDown() override { DestroyWindow(parent); }
 
-    void PumpFor(int ms)
-    {
-        auto end = Clock::now() + std::chrono::milliseconds(ms);
-        while (Clock::now() < end) {
-            PumpMessages();
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        }
-    }
-
     MessageRecorder rec;
     HWND parent = 0;
     CScrollbar2 v{SB_VERT};
@@ -76,9 +67,9 @@ TEST_F(Bars, AHeldArrowWaitsThenRepeatsAndStepsOnceMoreOnRelease)
 {
     pressed = Clock::now();
     MouseDown(v, 6, 222);
-    PumpFor(200);
+    qvtest::PumpFor(200);
     EXPECT_TRUE(steps.empty()) << "nothing for 250 ms";
-    PumpFor(250);
+    qvtest::PumpFor(250);
     ASSERT_GE(steps.size(), 2u);
     EXPECT_GE(steps[0].ms, 250.0);
     for (size_t i = 0; i < steps.size(); ++i) {
@@ -119,9 +110,9 @@ TEST_F(Bars, PageZonesStepByPagesAndStopWhenTheThumbArrives)
     });
     pressed = Clock::now();
     MouseDown(v, 6, 120);
-    PumpFor(900);
+    qvtest::PumpFor(900);
     size_t atStop = steps.size();
-    PumpFor(200);
+    qvtest::PumpFor(200);
     EXPECT_EQ(steps.size(), atStop) << "the repeat stopped under the pointer";
     EXPECT_GE(atStop, 2u);
     MouseUp(v, 6, 120);

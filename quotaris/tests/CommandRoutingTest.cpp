@@ -34,21 +34,6 @@
 
 namespace {
 
-bool Pump(const std::function<bool()>& done, int timeoutMs = 10000)
-{
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-    while (!done())
-    {
-        if (std::chrono::steady_clock::now() > end)
-            return false;
-        MSG msg;
-        while (PeekMessageW(&msg, 0, 0, 0, PM_REMOVE))
-            DispatchMessageW(&msg);
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    return true;
-}
-
 std::function<void()> g_action;
 
 void CALLBACK RunAction(HWND, UINT, UINT_PTR id, DWORD)
@@ -121,7 +106,7 @@ protected:
             return nullptr;
         frame->ExecuteKeyboardCommand(2, MARKET_SH, u"600010", nullptr);
         CATTLineView* pane = unit->GetCurView();
-        if (!Pump([&] { return pane->m_strCode == u"600010" && pane->m_nBarCount > 100; }))
+        if (!qvtest::PumpUntil([&] { return pane->m_strCode == u"600010" && pane->m_nBarCount > 100; }))
             return nullptr;
         qvtest::PumpMessages();
         return unit;
@@ -178,7 +163,7 @@ TEST_F(CommandRoutingTest, TheDrawingToolsBarsButtonsDrawEveryKindByMouse)
             return false;
         const CRect r = bar.GetButton(index)->m_rect;
         qvtest::Click(bar.GetSafeHwnd(), r.CenterPoint().x, r.CenterPoint().y);
-        const bool ok = Pump([&] { return kline::Shared().nToolId == id; }, 3000);
+        const bool ok = qvtest::PumpUntil([&] { return kline::Shared().nToolId == id; }, 3000);
         EXPECT_TRUE(ok) << "button " << id << " style " << bar.GetButton(index)->m_nStyle << " rect " << r.left << ","
                         << r.top << " visible " << bar.IsVisible();
         return ok;
@@ -258,7 +243,7 @@ TEST_F(CommandRoutingTest, TheDrawingToolsBarsButtonsDrawEveryKindByMouse)
     {
         const size_t had = drawn().size();
         qvtest::Click(bar.GetSafeHwnd(), r.CenterPoint().x, r.CenterPoint().y);
-        ASSERT_TRUE(Pump([&] { return drawn().size() < had; }, 3000));
+        ASSERT_TRUE(qvtest::PumpUntil([&] { return drawn().size() < had; }, 3000));
     }
     EXPECT_TRUE(drawn().empty());
 }

@@ -28,21 +28,6 @@
 
 namespace {
 
-bool PumpUntil(const std::function<bool()>& done, int timeoutMs)
-{
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-    while (!done())
-    {
-        if (std::chrono::steady_clock::now() > end)
-            return false;
-        MSG msg;
-        while (PeekMessageW(&msg, 0, 0, 0, PM_REMOVE))
-            DispatchMessageW(&msg);
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    return true;
-}
-
 std::function<void()> g_action;
 
 void CALLBACK RunAction(HWND, UINT, UINT_PTR id, DWORD)
@@ -164,7 +149,7 @@ protected:
         if (s == nullptr)
             return false;
         const auto last = server->Market().Trades(*s, minute).back();
-        return PumpUntil(
+        return qvtest::PumpUntil(
             [&] {
                 server->PushRound();
                 const QUOTEREC* r = frame->Find(u"600010", MARKET_SH);
@@ -188,27 +173,27 @@ protected:
         ASSERT_EQ(1, theApp.m_bLoggedOn);
         ASSERT_TRUE(QuotesFlow(frame, 60));
         CStatusWnd& status = frame->GetStatusBar();
-        ASSERT_TRUE(PumpUntil([&] { return status.m_nConnectState == 3; }, 3000));
+        ASSERT_TRUE(qvtest::PumpUntil([&] { return status.m_nConnectState == 3; }, 3000));
         const std::set<uint16_t> before = RequestTypes();
 
         const uint16_t port = sim->Port();
         StopServer();
-        ASSERT_TRUE(PumpUntil([] { return theApp.m_bLoggedOn == 0 && theApp.m_bConnected == 0; }, 5000));
-        ASSERT_TRUE(PumpUntil([&] { return status.m_nConnectState == 0; }, 3000));  // grey: offline
+        ASSERT_TRUE(qvtest::PumpUntil([] { return theApp.m_bLoggedOn == 0 && theApp.m_bConnected == 0; }, 5000));
+        ASSERT_TRUE(qvtest::PumpUntil([&] { return status.m_nConnectState == 0; }, 3000));  // grey: offline
         // Some attempts go by with nobody there.
-        PumpUntil([] { return false; }, 1200);
+        qvtest::PumpUntil([] { return false; }, 1200);
 
         ASSERT_TRUE(StartServer(port, 61));
-        ASSERT_TRUE(PumpUntil([] { return theApp.m_bLoggedOn == 1 && theApp.m_bConnected == 1; }, 10000));
+        ASSERT_TRUE(qvtest::PumpUntil([] { return theApp.m_bLoggedOn == 1 && theApp.m_bConnected == 1; }, 10000));
         EXPECT_EQ(0x2000, sim->Requests().at(0).type);
         ASSERT_TRUE(QuotesFlow(frame, 61));
-        EXPECT_TRUE(PumpUntil([&] { return status.m_nConnectState == 3; }, 3000));
+        EXPECT_TRUE(qvtest::PumpUntil([&] { return status.m_nConnectState == 3; }, 3000));
         // The standing requests of the start page are asked again: the order book of its stock
         // (its new trades are pushed) and the intraday minutes.
         for (uint16_t type : {0x2301, 0x2302})
         {
             EXPECT_TRUE(before.count(type)) << std::hex << type;
-            EXPECT_TRUE(PumpUntil([&] { return RequestTypes().count(type) != 0; }, 5000)) << std::hex << type;
+            EXPECT_TRUE(qvtest::PumpUntil([&] { return RequestTypes().count(type) != 0; }, 5000)) << std::hex << type;
         }
     }
 
@@ -219,7 +204,7 @@ protected:
         frame->SendMessage(WM_COMMAND, command, 0);
         qvtest::PumpMessages();
         CStockListWnd* unit = FindList(frame->MDIGetActive());
-        if (unit == nullptr || !PumpUntil([&] { return server->ListSubscriptionCount() > subscriptions; }, 5000))
+        if (unit == nullptr || !qvtest::PumpUntil([&] { return server->ListSubscriptionCount() > subscriptions; }, 5000))
             return nullptr;
         return unit;
     }
@@ -257,7 +242,7 @@ protected:
     {
         ASSERT_EQ(1, theApp.m_bLoggedOn);
         CStatusWnd& status = frame->GetStatusBar();
-        ASSERT_TRUE(PumpUntil([&] { return status.m_nConnectState == 3; }, 3000));
+        ASSERT_TRUE(qvtest::PumpUntil([&] { return status.m_nConnectState == 3; }, 3000));
         CStockListWnd* unit = OpenList(frame, 33127);
         ASSERT_NE(nullptr, unit);
         CStockListBodyItem* row = unit->GetList().GetRows()->GetHashItem(u"18515.600010");
@@ -267,22 +252,22 @@ protected:
 
         const uint16_t port = sim->Port();
         StopServer();
-        ASSERT_TRUE(PumpUntil([] { return theApp.m_bLoggedOn == 0 && theApp.m_bConnected == 0; }, 5000));
-        EXPECT_TRUE(PumpUntil([&] { return IconShown(status) != online; }, 5000)) << "the icon on the screen turns grey";
-        PumpUntil([] { return false; }, 1200);
+        ASSERT_TRUE(qvtest::PumpUntil([] { return theApp.m_bLoggedOn == 0 && theApp.m_bConnected == 0; }, 5000));
+        EXPECT_TRUE(qvtest::PumpUntil([&] { return IconShown(status) != online; }, 5000)) << "the icon on the screen turns grey";
+        qvtest::PumpUntil([] { return false; }, 1200);
 
         ASSERT_TRUE(StartServer(port, 61));
-        ASSERT_TRUE(PumpUntil([] { return theApp.m_bLoggedOn == 1 && theApp.m_bConnected == 1; }, 10000));
-        EXPECT_TRUE(PumpUntil([&] { return IconShown(status) == online; }, 5000)) << "the icon turns online";
+        ASSERT_TRUE(qvtest::PumpUntil([] { return theApp.m_bLoggedOn == 1 && theApp.m_bConnected == 1; }, 10000));
+        EXPECT_TRUE(qvtest::PumpUntil([&] { return IconShown(status) == online; }, 5000)) << "the icon turns online";
         // The list on the screen subscribes again and shows the pushes of the new minute; the
         // order book of the start page's stock is asked again.
-        EXPECT_TRUE(PumpUntil([&] { return server->ListSubscriptionCount() > 0; }, 5000)) << "the list subscribes";
-        EXPECT_TRUE(PumpUntil([&] { return RequestTypes().count(0x2301) != 0; }, 5000)) << "the order book";
+        EXPECT_TRUE(qvtest::PumpUntil([&] { return server->ListSubscriptionCount() > 0; }, 5000)) << "the list subscribes";
+        EXPECT_TRUE(qvtest::PumpUntil([&] { return RequestTypes().count(0x2301) != 0; }, 5000)) << "the order book";
         const quotesim::SimStock* s = server->Market().FindCode(quotesim::SIM_SH, "600010");
         ASSERT_NE(nullptr, s);
         const float later = server->Market().PriceAt(*s, 61);
         ASSERT_NE(later, server->Market().PriceAt(*s, 60));
-        EXPECT_TRUE(PumpUntil(
+        EXPECT_TRUE(qvtest::PumpUntil(
             [&] {
                 server->PushRound();
                 return (float)row->m_pSubItems->m_cells[3]->GetValue() == later;
@@ -321,7 +306,7 @@ TEST_F(SessionProgramTest, ALogonAgainThroughTheMenuAfterALogOffComesBackWithThe
     CMainFrame* frame = Start("quotesim;127.0.0.1;", "127.0.0.1");
     ASSERT_NE(nullptr, frame);
     frame->SendMessage(WM_COMMAND, 33120, 0);  // 用户登出服务器
-    ASSERT_TRUE(PumpUntil([] { return theApp.m_bLoggedOn == 0 && theApp.m_bConnected == 0; }, 5000));
+    ASSERT_TRUE(qvtest::PumpUntil([] { return theApp.m_bLoggedOn == 0 && theApp.m_bConnected == 0; }, 5000));
     InLogonDialog([](HWND dialog) { LogOnInDialog(dialog, u"demo", u"demo"); });
     frame->SendMessage(WM_COMMAND, 32772, 0);  // 用户登录服务器
     ASSERT_EQ(1, theApp.m_bLoggedOn);
@@ -334,7 +319,7 @@ TEST_F(SessionProgramTest, AfterLoggingOffTheLogonCommandAndTheCalculationsRunTh
     CMainFrame* frame = Start("quotesim;127.0.0.1;", "127.0.0.1");
     ASSERT_NE(nullptr, frame);
     frame->SendMessage(WM_COMMAND, 33120, 0);  // 用户登出服务器
-    ASSERT_TRUE(PumpUntil([] { return theApp.m_bLoggedOn == 0 && theApp.m_bConnected == 0; }, 5000));
+    ASSERT_TRUE(qvtest::PumpUntil([] { return theApp.m_bLoggedOn == 0 && theApp.m_bConnected == 0; }, 5000));
 
     // A calculation asks for the logon first and leads to the dialog; left with "脱机使用".
     {

@@ -33,21 +33,6 @@
 
 namespace qvtest {
 
-// Serves the program (its messages and the toolkit's events, the X server's among them) until
-// `done` holds; false when it did not within the time.
-inline bool PumpUntil(const std::function<bool()>& done, int timeoutMs)
-{
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-    while (!done())
-    {
-        if (std::chrono::steady_clock::now() > end)
-            return false;
-        PumpMessages();
-        std::this_thread::sleep_for(std::chrono::milliseconds(3));
-    }
-    return true;
-}
-
 // The program's windows and the page's units, as a user would name them.
 inline std::string PageName(CMainFrame* frame)
 {
