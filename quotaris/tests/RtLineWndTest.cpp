@@ -77,7 +77,7 @@ public:
         m_bCursorMode = on;
         m_bTracking = on;
     }
-    LRESULT Feed(const Bytes& b) { return OnEngineData(7, b.data()); }
+    LRESULT Feed(const Bytes& b) { return OnEngineData(7, b.lparam()); }
     CFont* NumberFont() const { return m_pNumberFont; }
     CFont* SmallFont() const { return m_pSmallFont; }
     const CRect& PricePlot() const { return m_rcPricePlot; }
