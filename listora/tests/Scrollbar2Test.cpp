@@ -1,7 +1,8 @@
 // The skinned scroll bars: a held arrow sends nothing for 250 ms, then a step every 50 ms, and
 // one more on release over the arrow; a drag of the thumb to the end sends the last row; a click
 // in the horizontal track jumps to the column under the pointer; no rows put the thumb under the
-// up arrow. Pictures of both bars at rest and dragged.
+// up arrow; the horizontal bar's held zones repeat with its own codes. Pictures of both bars at
+// rest and dragged.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -140,6 +141,31 @@ TEST_F(Bars, DraggingTheThumbToTheEndSendsTheLastRow)
     ASSERT_FALSE(steps.empty());
     EXPECT_EQ(steps.back().message, (UINT)WM_HSCROLLBAR2);
     EXPECT_EQ(steps.back().code, 3);
+}
+
+// The horizontal bar's held zones repeat as the vertical bar's do, with its own codes: left 1,
+// right 2, the value 1 from an arrow and 2 from the track; released in the track it jumps.
+TEST_F(Bars, HeldHorizontalZonesRepeatWithTheirOwnCodes)
+{
+    struct Case {
+        int x;
+        int code, value;
+    } cases[] = {{3, 1, 1}, {295, 2, 1}, {200, 2, 2}};
+    for (const Case& c : cases) {
+        steps.clear();
+        pressed = Clock::now();
+        MouseDown(h, c.x, 6);
+        qvtest::PumpFor(400);
+        MouseUp(h, c.x, 6);
+        ASSERT_GE(steps.size(), 2u) << c.x;
+        for (size_t i = 0; i + 1 < steps.size(); ++i) {
+            EXPECT_EQ(steps[i].message, (UINT)WM_HSCROLLBAR2) << c.x;
+            EXPECT_EQ(steps[i].code, c.code) << c.x;
+            EXPECT_EQ(steps[i].value, c.value) << c.x;
+            EXPECT_GE(steps[i].ms, 250.0) << c.x;
+        }
+        EXPECT_EQ(steps.back().code, c.value == 1 ? c.code : 3) << "the release at " << c.x;
+    }
 }
 
 TEST_F(Bars, AClickInTheHorizontalTrackJumpsToTheColumnUnderThePointer)
