@@ -91,6 +91,25 @@ void PumpFor(int ms)
     }
 }
 
+namespace {
+std::function<void()> g_duringAction;
+
+void CALLBACK RunDuringAction(HWND, UINT, UINT_PTR id, DWORD)
+{
+    KillTimer(0, id);
+    auto action = std::move(g_duringAction);
+    g_duringAction = nullptr;
+    if (action)
+        action();
+}
+} // namespace
+
+void InNextModalLoop(std::function<void()> action)
+{
+    g_duringAction = std::move(action);
+    SetTimer(0, 0, 1, &RunDuringAction);
+}
+
 void MouseDown(HWND hwnd, int x, int y, int button)
 {
     SendMouse(hwnd, QEvent::MouseButtonPress, x, y, Button(button), Button(button));

@@ -185,8 +185,7 @@ protected:
     void SetUp() override
     {
         AppTest::SetUp();
-        for (const char* f : {"StockBase.dat", "ad.dat"})
-            std::filesystem::copy_file(std::string(QUOTARIS_HOME_TEMPLATE) + "/" + f, PathOf(f));
+        qvtest::CopyShippedFiles(PathOf(""));
         std::filesystem::create_directories(PathOf("Data"));
         quotesim::MarketOptions options;
         options.seed = 7;
@@ -198,11 +197,7 @@ protected:
         ASSERT_TRUE(sim.Start());
         WriteSys("ServerList=quotesim;127.0.0.1;\r\nServerIp=127.0.0.1\r\nPort=" + std::to_string(sim.Port()) +
                  "\r\n");
-        qv::SetModuleFileNameForTests(std::u16string(WinPathU16()) + u"\\Quotaris");
-        ResetEvent(theApp.m_hExitEvent);
-        theApp.m_bQuitRequested = 0;
-        theApp.m_nQuoteDate = 0;
-        theApp.m_nQuoteTime = 0;
+        qvtest::ReadyForStart(WinPathU16());
         theApp.m_bBSAlert = 0;  // the pass starts when the test has set the folders
         theApp.m_bNoUpdateCheck = 1;
     }

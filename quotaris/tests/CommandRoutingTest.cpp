@@ -34,24 +34,6 @@
 
 namespace {
 
-std::function<void()> g_action;
-
-void CALLBACK RunAction(HWND, UINT, UINT_PTR id, DWORD)
-{
-    KillTimer(0, id);
-    auto action = std::move(g_action);
-    g_action = nullptr;
-    if (action)
-        action();
-}
-
-// Runs `action` from inside the next modal loop.
-void During(std::function<void()> action)
-{
-    g_action = std::move(action);
-    SetTimer(0, 0, 1, &RunAction);
-}
-
 // The caption of the active modal dialog, which is then cancelled.
 CString CancelActiveDialog()
 {
@@ -362,7 +344,7 @@ TEST_F(CommandRoutingTest, TabBarsPromptsTrayAndTheFramesSmallCommands)
     theApp.m_nQuoteTime = 150500;
     theApp.m_nPHXZLastDate = theApp.m_nQuoteDate;
     CString caption;
-    During([&] { caption = CancelActiveDialog(); });
+    qvtest::InNextModalLoop([&] { caption = CancelActiveDialog(); });
     click(bar, u"开始选股");
     EXPECT_EQ(CString(u"请设置选股范围"), caption);
 
@@ -395,7 +377,7 @@ TEST_F(CommandRoutingTest, TabBarsPromptsTrayAndTheFramesSmallCommands)
         ::DestroyMenu(drop);
     }
     bool dropped = false;
-    During([&] { dropped = ::EndMenu() != FALSE; });
+    qvtest::InNextModalLoop([&] { dropped = ::EndMenu() != FALSE; });
     click(stockBar, u"SH");
     EXPECT_TRUE(dropped) << "the Shanghai tab drops its menu";
     Run(33018);
@@ -404,7 +386,7 @@ TEST_F(CommandRoutingTest, TabBarsPromptsTrayAndTheFramesSmallCommands)
     Run(33016);
     EXPECT_EQ(35, quotes->GetListId());
     // With the favourites tab shown, the menu's "上证A股" still shows its list.
-    During([] { ::EndMenu(); });
+    qvtest::InNextModalLoop([] { ::EndMenu(); });
     click(stockBar, u"ZXG");
     EXPECT_EQ(9, quotes->GetListKind());
     Run(33127);
@@ -484,7 +466,7 @@ TEST_F(CommandRoutingTest, TabBarsPromptsTrayAndTheFramesSmallCommands)
     EXPECT_EQ(0, frame->m_pInfoDlg->GetURL().Find(u"http://web.example:8080/stock/profile/password.jsp?params="));
 
     // The automatic-trading note is dialog 309's.
-    During([&] { caption = CancelActiveDialog(); });
+    qvtest::InNextModalLoop([&] { caption = CancelActiveDialog(); });
     Run(33538);
     EXPECT_FALSE(caption.IsEmpty());
 

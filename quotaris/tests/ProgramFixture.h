@@ -67,6 +67,25 @@ inline void EndProgram()
         }
 }
 
+// The layout and advert files as the program's installation holds them, copied into a test's
+// program folder (`folder` ends with its slash).
+inline void CopyShippedFiles(const std::string& folder)
+{
+    for (const char* f : {"StockBase.dat", "ad.dat"})
+        std::filesystem::copy_file(std::string(QUOTARIS_HOME_TEMPLATE) + "/" + f, folder + f);
+}
+
+// The test's program folder (in the system's form) made the application's, and the application as a new process's start
+// finds it: no exit asked for, no quote time yet.
+inline void ReadyForStart(const std::u16string& folder)
+{
+    qv::SetModuleFileNameForTests(folder + u"\\Quotaris");
+    ResetEvent(theApp.m_hExitEvent);
+    theApp.m_bQuitRequested = 0;
+    theApp.m_nQuoteDate = 0;
+    theApp.m_nQuoteTime = 0;
+}
+
 // The program started as a guest, its frame then sized to width x height and laid out again when
 // a size is given; nullptr when it did not start.
 inline CMainFrame* StartAsGuest(int width = 0, int height = 0)
@@ -92,17 +111,12 @@ protected:
     void SetUp() override
     {
         AppTest::SetUp();
-        for (const char* f : {"StockBase.dat", "ad.dat"})
-            std::filesystem::copy_file(std::string(QUOTARIS_HOME_TEMPLATE) + "/" + f, PathOf(f));
+        qvtest::CopyShippedFiles(PathOf(""));
         std::filesystem::create_directories(PathOf("Data"));
         ASSERT_TRUE(StartServer(0, 60));
         WriteSys("ServerList=quotesim;127.0.0.1;\r\nServerIp=127.0.0.1\r\nPort=" + std::to_string(sim->Port()) +
                  "\r\n");
-        qv::SetModuleFileNameForTests(std::u16string(WinPathU16()) + u"\\Quotaris");
-        ResetEvent(theApp.m_hExitEvent);
-        theApp.m_bQuitRequested = 0;
-        theApp.m_nQuoteDate = 0;
-        theApp.m_nQuoteTime = 0;
+        qvtest::ReadyForStart(WinPathU16());
     }
     void TearDown() override
     {

@@ -71,14 +71,10 @@ protected:
         CPatchwellHelper::SetWaitPercentForTests(0);
         ASSERT_TRUE(StartServer(0, 60));
         WriteServers("quotesim;127.0.0.1;", "127.0.0.1");
-        qv::SetModuleFileNameForTests(std::u16string(WinPathU16()) + u"\\Quotaris");
+        qvtest::ReadyForStart(WinPathU16());
         g_UpdateHelper.Reset();
         theApp.m_nLastUpdate = 0;
         theApp.m_bNoUpdateCheck = 0;
-        ResetEvent(theApp.m_hExitEvent);
-        theApp.m_bQuitRequested = 0;
-        theApp.m_nQuoteDate = 0;
-        theApp.m_nQuoteTime = 0;
     }
     void TearDown() override
     {

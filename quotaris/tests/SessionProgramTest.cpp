@@ -28,28 +28,10 @@
 
 namespace {
 
-std::function<void()> g_action;
-
-void CALLBACK RunAction(HWND, UINT, UINT_PTR id, DWORD)
-{
-    KillTimer(0, id);
-    auto action = std::move(g_action);
-    g_action = nullptr;
-    if (action)
-        action();
-}
-
-// Runs `action` from inside the next modal loop.
-void During(std::function<void()> action)
-{
-    g_action = std::move(action);
-    SetTimer(0, 0, 1, &RunAction);
-}
-
 // Runs `action` with the logon dialog once it is on the screen (start-up runs other loops first).
 void InLogonDialog(std::function<void(HWND)> action)
 {
-    During([action] {
+    qvtest::InNextModalLoop([action] {
         HWND dialog = FindWindowW(nullptr, u"用户登录");
         if (dialog != 0 && IsWindowVisible(dialog))
             action(dialog);
@@ -98,15 +80,10 @@ protected:
     void SetUp() override
     {
         AppTest::SetUp();
-        for (const char* f : {"StockBase.dat", "ad.dat"})
-            std::filesystem::copy_file(std::string(QUOTARIS_HOME_TEMPLATE) + "/" + f, PathOf(f));
+        qvtest::CopyShippedFiles(PathOf(""));
         std::filesystem::create_directories(PathOf("Data"));
         ASSERT_TRUE(StartServer(0, 60));
-        qv::SetModuleFileNameForTests(std::u16string(WinPathU16()) + u"\\Quotaris");
-        ResetEvent(theApp.m_hExitEvent);
-        theApp.m_bQuitRequested = 0;
-        theApp.m_nQuoteDate = 0;
-        theApp.m_nQuoteTime = 0;
+        qvtest::ReadyForStart(WinPathU16());
         // A program of an earlier test that ended leaves its quit behind, which would end the
         // logon dialog's modal loop at once.
         MSG quit;
@@ -325,7 +302,7 @@ TEST_F(SessionProgramTest, AfterLoggingOffTheLogonCommandAndTheCalculationsRunTh
     {
         qvtest::MessageBoxAnswers boxes({IDOK});
         HWND seen = 0;
-        During([&] {
+        qvtest::InNextModalLoop([&] {
             seen = FindWindowW(nullptr, u"用户登录");
             if (seen != 0)
                 PostMessageW(seen, WM_COMMAND, IDCANCEL, 0);
@@ -339,7 +316,7 @@ TEST_F(SessionProgramTest, AfterLoggingOffTheLogonCommandAndTheCalculationsRunTh
 
     // 用户登录服务器 from the menu: the dialog again; its guest button logs on, and quotes flow.
     HWND seen = 0;
-    During([&] {
+    qvtest::InNextModalLoop([&] {
         seen = FindWindowW(nullptr, u"用户登录");
         if (seen != 0)
             PostMessageW(seen, WM_COMMAND, MAKEWPARAM(4, BN_CLICKED), 0);

@@ -107,11 +107,7 @@ protected:
         quotesim::AddDownloads(*http, server->Market());
         WriteSys("ServerList=quotesim;127.0.0.1;\r\nServerIp=127.0.0.1\r\nPort=" + std::to_string(sim->Port()) +
                  "\r\n");
-        qv::SetModuleFileNameForTests(std::u16string(WinPathU16()) + u"\\Quotaris");
-        ResetEvent(theApp.m_hExitEvent);
-        theApp.m_bQuitRequested = 0;
-        theApp.m_nQuoteDate = 0;
-        theApp.m_nQuoteTime = 0;
+        qvtest::ReadyForStart(WinPathU16());
     }
     void TearDown() override
     {

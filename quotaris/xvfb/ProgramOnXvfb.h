@@ -88,18 +88,13 @@ protected:
     void SetUp() override
     {
         XvfbAppTest::SetUp();
-        for (const char* f : {"StockBase.dat", "ad.dat"})
-            std::filesystem::copy_file(std::string(QUOTARIS_HOME_TEMPLATE) + "/" + f, PathOf(f));
+        qvtest::CopyShippedFiles(PathOf(""));
         std::filesystem::create_directories(PathOf("Data/html"));
         for (const auto& page : std::filesystem::directory_iterator(std::string(QUOTARIS_RES_DIR) + "/html"))
             if (page.path().extension() == ".html")
                 std::filesystem::copy_file(page.path(), PathOf("Data/html/" + page.path().filename().string()));
         ASSERT_TRUE(StartServer(0, m_minute));
-        qv::SetModuleFileNameForTests(std::u16string(WinPathU16()) + u"\\Quotaris");
-        ResetEvent(theApp.m_hExitEvent);
-        theApp.m_bQuitRequested = 0;
-        theApp.m_nQuoteDate = 0;
-        theApp.m_nQuoteTime = 0;
+        qvtest::ReadyForStart(WinPathU16());
         // Short pauses between the attempts to log on again.
         WirelinkTimings t;
         t.relogonFirstMs = 100;
