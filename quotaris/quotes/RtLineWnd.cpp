@@ -312,7 +312,7 @@ void CRtLineWnd::LoadCachedMinutes()
             cum += v;
             weighted += (double)m_series[i].price * v;
             m_cumVolume[i] = cum;
-            m_average[i] = cum < 0.1 ? (i > 0 ? m_average[i - 1] : 0.0f) : qvchart::ToFloat(weighted / cum);
+            m_average[i] = cum < 0.1 ? (i > 0 ? m_average[i - 1] : 0.0f) : qv::SaturateCast<float>(weighted / cum);
         }
         m_bHasData = true;
     }
@@ -551,7 +551,7 @@ LRESULT CRtLineWnd::ApplyQuoteChange()
     slot.price = m_quote.latest;
     slot.amount = m_quote.amount;
     const double before = i > 0 ? m_cumVolume[i - 1] : 0;
-    slot.volume = std::max(0, qvchart::ToInt32(lots - before));
+    slot.volume = std::max(0, qv::SaturateCast<int32_t>(lots - before));
     int64_t bid = 0, ask = 0;
     for (int k = 0; k < 5; ++k)
     {
@@ -559,8 +559,8 @@ LRESULT CRtLineWnd::ApplyQuoteChange()
         ask += m_quote.ask[k].volume;
     }
     // The record's order book counts shares; the server's minutes count lots.
-    slot.bidVolume = qvchart::ToInt32((double)(bid / 100));
-    slot.askVolume = qvchart::ToInt32((double)(ask / 100));
+    slot.bidVolume = qv::SaturateCast<int32_t>((double)(bid / 100));
+    slot.askVolume = qv::SaturateCast<int32_t>((double)(ask / 100));
     m_cumVolume[i] = lots;
     // An older push never shrinks the day.
     m_nCount = std::max(m_nCount, i + 1);
@@ -568,7 +568,7 @@ LRESULT CRtLineWnd::ApplyQuoteChange()
     m_nTime = hhmmss;
     // A live average without volume keeps the last one.
     if (m_quote.volume > 0)
-        m_average[i] = qvchart::ToFloat(m_quote.amount / ((double)m_quote.volume * 100 / perLot));
+        m_average[i] = qv::SaturateCast<float>(m_quote.amount / ((double)m_quote.volume * 100 / perLot));
     else if (i > 0)
         m_average[i] = m_average[i - 1];
     done();
@@ -616,10 +616,10 @@ LRESULT CRtLineWnd::ApplyServerMinutes(const BYTE* block, long long length, bool
         converted = true;
         RTMINDATA& slot = m_series[i];
         slot.price = FloatAt(rec + 12);
-        slot.volume = qvchart::ToInt32(FloatAt(rec + 16));
+        slot.volume = qv::SaturateCast<int32_t>(FloatAt(rec + 16));
         slot.amount = FloatAt(rec + 20);
-        slot.bidVolume = qvchart::ToInt32(FloatAt(rec + 4));
-        slot.askVolume = qvchart::ToInt32(FloatAt(rec + 8));
+        slot.bidVolume = qv::SaturateCast<int32_t>(FloatAt(rec + 4));
+        slot.askVolume = qv::SaturateCast<int32_t>(FloatAt(rec + 8));
         for (int k = std::max(prev, 0) + 1; prev >= 0 && k < i; ++k)
             m_series[k] = m_series[prev];
         prev = std::max(prev, i);
@@ -645,7 +645,7 @@ LRESULT CRtLineWnd::ApplyServerMinutes(const BYTE* block, long long length, bool
     for (int k = start; k < m_nCount; ++k)
     {
         m_cumVolume[k] = std::max(0, m_series[k].volume);
-        m_average[k] = m_series[k].volume > 0 ? qvchart::ToFloat(m_series[k].amount / m_series[k].volume / 100.0)
+        m_average[k] = m_series[k].volume > 0 ? qv::SaturateCast<float>(m_series[k].amount / m_series[k].volume / 100.0)
                                               : (k > 0 ? m_average[k - 1] : 0.0f);
     }
     for (int k = m_nCount - 1; k > start; --k)
@@ -657,7 +657,7 @@ LRESULT CRtLineWnd::ApplyServerMinutes(const BYTE* block, long long length, bool
     {
         const double cum = m_cumVolume[start - 1];
         m_series[start].amount = std::max(0.0, m_series[start].amount - (double)m_average[start - 1] * cum * 100.0);
-        m_series[start].volume = std::max(0, qvchart::ToInt32(m_series[start].volume - cum));
+        m_series[start].volume = std::max(0, qv::SaturateCast<int32_t>(m_series[start].volume - cum));
     }
     if (CRecvDataEngine* engine = Engine())
         if (CDataMng* data = engine->GetDataMng())
