@@ -169,12 +169,12 @@ TEST_F(ProfileTest, AWriteThatChangesNothingLeavesTheFileAlone)
     };
     chmod(PathOf("config/Sys.ini").c_str(), 0600);
     const ino_t before = inode();
-    EXPECT_TRUE(WritePrivateProfileStringW(u"\SysParam", u"port", u"1818", kFile));
+    EXPECT_TRUE(WritePrivateProfileStringW(u"\\SysParam", u"port", u"1818", kFile));
     EXPECT_TRUE(WritePrivateProfileStringW(u"Other", u"K", u"v", kFile));
     EXPECT_TRUE(WritePrivateProfileStringW(u"Other", u"missing", nullptr, kFile));
     EXPECT_EQ(before, inode());
     // A value that differs, also only by its spaces, is written.
-    EXPECT_TRUE(WritePrivateProfileStringW(u"\SysParam", u"Server", u"1.2.3.4", kFile));
+    EXPECT_TRUE(WritePrivateProfileStringW(u"\\SysParam", u"Server", u"1.2.3.4", kFile));
     EXPECT_NE(before, inode());
     EXPECT_NE(ReadBytes(PathOf("config/Sys.ini")).find("Server=1.2.3.4\r\n"), std::string::npos);
     // A file changed by hand meanwhile is compared as it is now.
