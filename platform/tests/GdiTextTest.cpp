@@ -304,9 +304,11 @@ TEST_F(GdiText, KeptShapesDrawTheSamePixelsAsTextShapedAnew)
                           {-12, FW_NORMAL, GB2312_CHARSET, u"宋体"},
                           {-16, FW_BOLD, DEFAULT_CHARSET, u"Arial"}};
     const char16_t* texts[] = {u"12.34", u"-0.56%", u"+1,234", u"600000", u"浦发银行", u"股票12", u"ST康美A", u"0"};
+    // A clip rectangle: none, one that holds the text (a list cell's), one that cuts it.
+    const RECT* clip = nullptr;
     auto picture = [&](const std::u16string& text) {
         Clear();
-        ExtTextOutW(dc, 5, 4, 0, nullptr, text.c_str(), UINT(text.size()), nullptr);
+        ExtTextOutW(dc, 5, 4, clip ? ETO_CLIPPED : 0, clip, text.c_str(), UINT(text.size()), nullptr);
         std::vector<COLORREF> px;
         for (int y = 0; y < H; ++y)
             for (int x = 0; x < W; ++x)
@@ -321,12 +323,21 @@ TEST_F(GdiText, KeptShapesDrawTheSamePixelsAsTextShapedAnew)
         for (const char16_t* text : texts) {
             const std::u16string kept(text);
             const std::u16string anew = kept + std::u16string(30, u' ');
-            const std::vector<COLORREF> shaped = picture(anew);
-            const std::vector<COLORREF> first = picture(kept);
-            const std::vector<COLORREF> again = picture(kept);
-            EXPECT_TRUE(shaped == first) << QStringLiteralDummy(f.name) << " " << QStringLiteralDummy(text);
-            EXPECT_TRUE(shaped == again) << QStringLiteralDummy(f.name) << " " << QStringLiteralDummy(text);
-            EXPECT_NE(std::count(again.begin(), again.end(), RGB(255, 255, 255)), W * H) << "nothing drawn";
+            SIZE size{};
+            GetTextExtentPoint32W(dc, text, int(kept.size()), &size);
+            const RECT holding{5, 4, 5 + size.cx, 4 + size.cy};
+            const RECT cutting{7, 7, 5 + size.cx - 3, 4 + size.cy - 3};
+            for (const RECT* c : {(const RECT*)nullptr, &holding, &cutting}) {
+                clip = c;
+                const char* which = !c ? "no clip" : c == &holding ? "holding clip" : "cutting clip";
+                const std::vector<COLORREF> shaped = picture(anew);
+                const std::vector<COLORREF> first = picture(kept);
+                const std::vector<COLORREF> again = picture(kept);
+                EXPECT_TRUE(shaped == first) << QStringLiteralDummy(f.name) << " " << QStringLiteralDummy(text) << " " << which;
+                EXPECT_TRUE(shaped == again) << QStringLiteralDummy(f.name) << " " << QStringLiteralDummy(text) << " " << which;
+                EXPECT_NE(std::count(again.begin(), again.end(), RGB(255, 255, 255)), W * H) << "nothing drawn";
+            }
+            clip = nullptr;
         }
         SelectObject(dc, old);
         DeleteObject(made);

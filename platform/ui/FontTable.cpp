@@ -1,6 +1,7 @@
 // The one table of the system's font faces and the GDI metrics they are given.
 #include <QFontInfo>
 #include <QGlyphRun>
+#include <QRawFont>
 #include <QPainter>
 #include <QTextLayout>
 #include <QHash>
@@ -111,8 +112,8 @@ struct AdvanceCache {
     static constexpr qsizetype kKept = 4096;
     std::mutex lock;
     QHash<QString, int> widths;
-    // Shaped short texts: their glyph runs, placed with the baseline at 0.
-    QHash<QString, QList<QGlyphRun>> runs;
+    // Shaped short texts: their width, glyph runs placed with the baseline at 0 and ink.
+    QHash<QString, FontInfo::Shaped> runs;
 };
 
 int FontInfo::Advance(const QString& s) const
@@ -136,49 +137,59 @@ int FontInfo::Advance(const QString& s) const
     return w;
 }
 
-void FontInfo::DrawShaped(QPainter& p, const QPointF& at, const QString& s) const
+bool FontInfo::Shape(const QString& s, Shaped& out) const
 {
     // Shaping is most of what drawing a short text costs, and pages draw the same numbers, codes
-    // and names at every repaint: their glyphs are shaped once per font.
-    if (!advances || s.size() > AdvanceCache::kLongest || s.isEmpty()) {
-        p.drawText(at, s);
-        return;
-    }
-    QList<QGlyphRun> runs;
-    bool found = false;
+    // and names at every repaint: their glyphs are shaped once per font, with their width, so that
+    // a text drawn again takes one look-up.
+    if (!advances || !fm || s.size() > AdvanceCache::kLongest || s.isEmpty())
+        return false;
     {
         std::lock_guard<std::mutex> l(advances->lock);
         auto it = advances->runs.constFind(s);
         if (it != advances->runs.constEnd()) {
-            runs = *it;
-            found = true;
+            out = *it;
+            return true;
         }
     }
-    if (!found) {
-        QTextLayout layout(s, qfont);
-        layout.setCacheEnabled(true);
-        layout.beginLayout();
-        QTextLine line = layout.createLine();
-        layout.endLayout();
-        if (!line.isValid()) {
-            p.drawText(at, s);
-            return;
-        }
-        runs = layout.glyphRuns();
-        // The layout puts the baseline at the line's ascent: moved to 0.
-        const qreal ascent = line.ascent();
-        for (QGlyphRun& run : runs) {
-            QList<QPointF> positions = run.positions();
-            for (QPointF& pos : positions)
-                pos.ry() -= ascent;
-            run.setPositions(positions);
-        }
-        std::lock_guard<std::mutex> l(advances->lock);
-        if (advances->runs.size() >= AdvanceCache::kKept)
-            advances->runs.clear();
-        advances->runs.insert(s, runs);
+    QTextLayout layout(s, qfont);
+    layout.setCacheEnabled(true);
+    layout.beginLayout();
+    QTextLine line = layout.createLine();
+    layout.endLayout();
+    if (!line.isValid())
+        return false;
+    Shaped shaped;
+    shaped.runs = layout.glyphRuns();
+    // The layout puts the baseline at the line's ascent: moved to 0.
+    const qreal ascent = line.ascent();
+    for (QGlyphRun& run : shaped.runs) {
+        QList<QPointF> positions = run.positions();
+        for (QPointF& pos : positions)
+            pos.ry() -= ascent;
+        run.setPositions(positions);
+        const QRawFont raw = run.rawFont();
+        const QList<quint32> glyphs = run.glyphIndexes();
+        for (qsizetype i = 0; i < glyphs.size() && i < positions.size(); ++i)
+            shaped.ink |= raw.boundingRect(glyphs[i]).translated(positions[i]);
     }
-    for (const QGlyphRun& run : runs)
+    shaped.width = Advance(s);
+    std::lock_guard<std::mutex> l(advances->lock);
+    if (advances->runs.size() >= AdvanceCache::kKept)
+        advances->runs.clear();
+    advances->runs.insert(s, shaped);
+    out = std::move(shaped);
+    return true;
+}
+
+void FontInfo::DrawShaped(QPainter& p, const QPointF& at, const QString& s) const
+{
+    Shaped shaped;
+    if (!Shape(s, shaped)) {
+        p.drawText(at, s);
+        return;
+    }
+    for (const QGlyphRun& run : shaped.runs)
         p.drawGlyphRun(at, run);
 }
 
