@@ -12,6 +12,7 @@
 #include <map>
 #include <mutex>
 #include <string>
+#include <unordered_map>
 
 #include "platform/ui/GdiCore.h"
 
@@ -106,14 +107,29 @@ QString MappedFamily(const QString& face, int charSet, bool* cjk, bool* bold)
     return QStringLiteral("Liberation Sans");
 }
 
+// The tables' keys are short texts looked up for every text a page draws: a plain FNV-1a over
+// their UTF-16 units costs a fraction of the toolkit's string hash.
+struct ShortTextHash {
+    size_t operator()(const QString& s) const noexcept
+    {
+        uint64_t h = 1469598103934665603ull;
+        const char16_t* p = reinterpret_cast<const char16_t*>(s.constData());
+        for (qsizetype i = 0; i < s.size(); ++i) {
+            h ^= p[i];
+            h *= 1099511628211ull;
+        }
+        return size_t(h);
+    }
+};
+
 struct AdvanceCache {
     // Texts up to this length are kept, and at most this many per font before the table starts over.
     static constexpr qsizetype kLongest = 24;
-    static constexpr qsizetype kKept = 4096;
+    static constexpr size_t kKept = 4096;
     std::mutex lock;
-    QHash<QString, int> widths;
+    std::unordered_map<QString, int, ShortTextHash> widths;
     // Shaped short texts: their width, glyph runs placed with the baseline at 0 and ink.
-    QHash<QString, FontInfo::Shaped> runs;
+    std::unordered_map<QString, FontInfo::Shaped, ShortTextHash> runs;
 };
 
 int FontInfo::Advance(const QString& s) const
@@ -125,15 +141,15 @@ int FontInfo::Advance(const QString& s) const
         return fm->horizontalAdvance(s);
     {
         std::lock_guard<std::mutex> l(advances->lock);
-        auto it = advances->widths.constFind(s);
-        if (it != advances->widths.constEnd())
-            return *it;
+        auto it = advances->widths.find(s);
+        if (it != advances->widths.end())
+            return it->second;
     }
     int w = fm->horizontalAdvance(s);
     std::lock_guard<std::mutex> l(advances->lock);
     if (advances->widths.size() >= AdvanceCache::kKept)
         advances->widths.clear();
-    advances->widths.insert(s, w);
+    advances->widths.emplace(s, w);
     return w;
 }
 
@@ -146,9 +162,9 @@ bool FontInfo::Shape(const QString& s, Shaped& out) const
         return false;
     {
         std::lock_guard<std::mutex> l(advances->lock);
-        auto it = advances->runs.constFind(s);
-        if (it != advances->runs.constEnd()) {
-            out = *it;
+        auto it = advances->runs.find(s);
+        if (it != advances->runs.end()) {
+            out = it->second;
             return true;
         }
     }
@@ -177,7 +193,7 @@ bool FontInfo::Shape(const QString& s, Shaped& out) const
     std::lock_guard<std::mutex> l(advances->lock);
     if (advances->runs.size() >= AdvanceCache::kKept)
         advances->runs.clear();
-    advances->runs.insert(s, shaped);
+    advances->runs.insert_or_assign(s, shaped);
     out = std::move(shaped);
     return true;
 }
