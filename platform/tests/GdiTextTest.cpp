@@ -344,6 +344,44 @@ TEST_F(GdiText, KeptShapesDrawTheSamePixelsAsTextShapedAnew)
     }
 }
 
+// The kept texts of a font are bounded: past thousands of different numbers (a day of pushed
+// volumes) the texts drawn early, again and at each step, measure and draw as shaped anew.
+TEST_F(GdiText, KeptTextsStayRightPastTheTablesBound)
+{
+    auto picture = [&](const std::u16string& text) {
+        Clear();
+        RECT cell{5, 4, 150, 30};
+        ExtTextOutW(dc, 5, 4, ETO_CLIPPED, &cell, text.c_str(), UINT(text.size()), nullptr);
+        std::vector<COLORREF> px;
+        for (int y = 0; y < 30; ++y)
+            for (int x = 0; x < W; ++x)
+                px.push_back(GetPixel(dc, x, y));
+        return px;
+    };
+    auto widthOf = [&](const std::u16string& text) {
+        SIZE size{};
+        GetTextExtentPoint32W(dc, text.c_str(), int(text.size()), &size);
+        return size.cx;
+    };
+    SetBkMode(dc, TRANSPARENT);
+    SetTextColor(dc, RGB(20, 200, 40));
+    const std::u16string early = u"12.34", often = u"-0.56";
+    const std::vector<COLORREF> earlyAnew = picture(early + std::u16string(30, u' '));
+    const std::vector<COLORREF> oftenAnew = picture(often + std::u16string(30, u' '));
+    const int earlyWidth = widthOf(early);
+    picture(early);
+    for (int n = 0; n < 10000; ++n) {
+        const std::string digits = std::to_string(100000 + n);
+        const std::u16string number(digits.begin(), digits.end());
+        ExtTextOutW(dc, 5, 40, 0, nullptr, number.c_str(), UINT(number.size()), nullptr);
+        if (n % 1000 == 0)
+            ASSERT_TRUE(picture(often) == oftenAnew) << n;
+    }
+    EXPECT_TRUE(picture(early) == earlyAnew);
+    EXPECT_EQ(widthOf(early), earlyWidth);
+    EXPECT_TRUE(picture(often) == oftenAnew);
+}
+
 TEST(GdiPicture, FacesRotatedTextShapesAndFills)
 {
     const int W = 640, H = 420;

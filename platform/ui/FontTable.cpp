@@ -122,14 +122,45 @@ struct ShortTextHash {
     }
 };
 
-struct AdvanceCache {
-    // Texts up to this length are kept, and at most this many per font before the table starts over.
-    static constexpr qsizetype kLongest = 24;
+// Texts kept in two generations: a full table becomes the older one (the one before it is
+// dropped), and a text found there comes back into the new. The texts a page draws over and
+// over stay, while numbers seen once go with their generation, and a full table never makes a
+// whole page shape its texts anew at once.
+template <class Value>
+class KeptTexts {
+public:
     static constexpr size_t kKept = 4096;
+    const Value* Find(const QString& s)
+    {
+        auto it = m_new.find(s);
+        if (it != m_new.end())
+            return &it->second;
+        auto old = m_old.find(s);
+        if (old == m_old.end())
+            return nullptr;
+        const Value v = old->second; // Put may drop the older table
+        return Put(s, v);
+    }
+    const Value* Put(const QString& s, const Value& v)
+    {
+        if (m_new.size() >= kKept) {
+            m_old.swap(m_new);
+            m_new.clear();
+        }
+        return &m_new.insert_or_assign(s, v).first->second;
+    }
+
+private:
+    std::unordered_map<QString, Value, ShortTextHash> m_new, m_old;
+};
+
+struct AdvanceCache {
+    // Texts up to this length are kept.
+    static constexpr qsizetype kLongest = 24;
     std::mutex lock;
-    std::unordered_map<QString, int, ShortTextHash> widths;
+    KeptTexts<int> widths;
     // Shaped short texts: their width, glyph runs placed with the baseline at 0 and ink.
-    std::unordered_map<QString, FontInfo::Shaped, ShortTextHash> runs;
+    KeptTexts<FontInfo::Shaped> runs;
 };
 
 int FontInfo::Advance(const QString& s) const
@@ -141,15 +172,12 @@ int FontInfo::Advance(const QString& s) const
         return fm->horizontalAdvance(s);
     {
         std::lock_guard<std::mutex> l(advances->lock);
-        auto it = advances->widths.find(s);
-        if (it != advances->widths.end())
-            return it->second;
+        if (const int* w = advances->widths.Find(s))
+            return *w;
     }
     int w = fm->horizontalAdvance(s);
     std::lock_guard<std::mutex> l(advances->lock);
-    if (advances->widths.size() >= AdvanceCache::kKept)
-        advances->widths.clear();
-    advances->widths.emplace(s, w);
+    advances->widths.Put(s, w);
     return w;
 }
 
@@ -162,9 +190,8 @@ bool FontInfo::Shape(const QString& s, Shaped& out) const
         return false;
     {
         std::lock_guard<std::mutex> l(advances->lock);
-        auto it = advances->runs.find(s);
-        if (it != advances->runs.end()) {
-            out = it->second;
+        if (const Shaped* kept = advances->runs.Find(s)) {
+            out = *kept;
             return true;
         }
     }
@@ -191,9 +218,7 @@ bool FontInfo::Shape(const QString& s, Shaped& out) const
     }
     shaped.width = Advance(s);
     std::lock_guard<std::mutex> l(advances->lock);
-    if (advances->runs.size() >= AdvanceCache::kKept)
-        advances->runs.clear();
-    advances->runs.insert_or_assign(s, shaped);
+    advances->runs.Put(s, shaped);
     out = std::move(shaped);
     return true;
 }
