@@ -273,6 +273,7 @@ void CStockListBody::PaintChangedCells(CDC& paint, const CRect& client, int t, i
     const int count = (int)m_widths.size();
     CPen border(PS_SOLID, 1, kBorder);
     std::vector<CRect> shown;
+    std::vector<std::pair<int, CRect>> cells;
     for (int r = t; r < end; ++r) {
         int top = rowsTop + (r - t) * m_nRowHeight;
         CRect band(client.left, top, client.right, top + m_nRowHeight);
@@ -284,6 +285,7 @@ void CStockListBody::PaintChangedCells(CDC& paint, const CRect& client, int t, i
         // The scrolling columns, as DrawItemSpan places them; one that reaches under the fixed
         // columns has them drawn over it again.
         bool underFixed = false;
+        cells.clear();
         int x = item.left;
         for (int v = 0; v < count; ++v) {
             const int w = m_widths[(size_t)v];
@@ -294,13 +296,24 @@ void CStockListBody::PaintChangedCells(CDC& paint, const CRect& client, int t, i
             CRect part(std::max(cell.left, (int)client.left + fixedWidth), top, std::min(cell.right, client.right), band.bottom);
             if (part.left >= part.right || !paint.RectVisible(&part))
                 continue;
-            m_savedDC.FillSolidRect(&cell, RGB(0, 0, 0));
-            m_bOverBlack = true;
-            DrawItem(saved, &cell, r, v);
-            m_bOverBlack = false;
             underFixed = underFixed || cell.left < client.left + fixedWidth;
+            cells.push_back({v, cell});
             shown.push_back(part);
         }
+        // Cells side by side are cleared in one fill (at a new minute most of a row changes), then
+        // drawn over the black as a whole page's paint draws them.
+        for (size_t i = 0; i < cells.size();) {
+            CRect run = cells[i].second;
+            for (++i; i < cells.size() && cells[i].second.left == run.right; ++i)
+                run.right = cells[i].second.right;
+            m_savedDC.FillSolidRect(&run, RGB(0, 0, 0));
+        }
+        m_bOverBlack = true;
+        for (const auto& [v, cell] : cells) {
+            CRect at = cell;
+            DrawItem(saved, &at, r, v);
+        }
+        m_bOverBlack = false;
         // What lies right of the last column is black in the saved image already.
         if (x < client.right) {
             CRect rest(std::max(x, (int)client.left + fixedWidth), top, client.right, band.bottom);

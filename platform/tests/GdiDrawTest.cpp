@@ -1,6 +1,7 @@
 // Drawing on memory DCs: GDI's pixel rules, raster operations, clipping, blits.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "platform/Gdi.h"
@@ -353,6 +354,58 @@ TEST_F(GdiDraw, BlitsThroughAClipOfManyRectanglesTouchOnlyThem)
     SelectObject(src, oldSrc);
     DeleteObject(sb);
     DeleteDC(src);
+}
+
+// Small polygons (a list's change marks) drawn again and again, moved by whole pixels, in a
+// clip that cuts them or not, fill as the same polygons filled with a far empty ring beside them
+// (two rings take the general path).
+TEST_F(GdiDraw, SmallPolygonsFillTheSameWhereverTheyAreDrawn)
+{
+    struct Shape {
+        std::vector<POINT> pts;
+        int fillMode;
+    };
+    const Shape shapes[] = {
+        {{{8, 2}, {3, 11}, {13, 11}}, ALTERNATE},                    // up
+        {{{8, 11}, {3, 2}, {13, 2}}, ALTERNATE},                     // down
+        {{{2, 2}, {14, 2}, {8, 12}, {2, 12}, {14, 7}}, ALTERNATE},   // crossing itself
+        {{{2, 2}, {14, 2}, {8, 12}, {2, 12}, {14, 7}}, WINDING},
+    };
+    HBRUSH brush = CreateSolidBrush(kRed);
+    HGDIOBJ oldBrush = SelectObject(dc, brush);
+    HGDIOBJ oldPen = SelectObject(dc, GetStockObject(NULL_PEN));
+    auto draw = [&](const Shape& s, POINT at, bool general) {
+        RECT all{0, 0, W, H};
+        FillRect(dc, &all, HBRUSH(GetStockObject(WHITE_BRUSH)));
+        SetPolyFillMode(dc, s.fillMode);
+        std::vector<POINT> pts;
+        for (POINT p : s.pts)
+            pts.push_back({p.x + at.x, p.y + at.y});
+        if (general) {
+            pts.push_back({W - 3, H - 3});
+            pts.push_back({W - 3, H - 3});
+            const INT counts[2] = {INT(s.pts.size()), 2};
+            PolyPolygon(dc, pts.data(), counts, 2);
+        } else {
+            Polygon(dc, pts.data(), int(pts.size()));
+        }
+        return Bits();
+    };
+    for (const Shape& s : shapes)
+        for (POINT at : {POINT{20, 30}, POINT{21, 30}, POINT{100, 77}, POINT{20, 30}, POINT{-5, 40}}) {
+            const auto expected = draw(s, at, true);
+            EXPECT_TRUE(draw(s, at, false) == expected) << at.x << "," << at.y;
+            EXPECT_TRUE(draw(s, at, false) == expected) << at.x << "," << at.y << " again";
+            // Cut by a clip rectangle through the shape.
+            IntersectClipRect(dc, at.x + 6, 0, W, H);
+            const auto cut = draw(s, at, true);
+            EXPECT_TRUE(draw(s, at, false) == cut) << at.x << "," << at.y << " clipped";
+            SelectClipRgn(dc, 0);
+            EXPECT_NE(std::count(expected.begin(), expected.end(), expected[0]), W * H) << "nothing drawn";
+        }
+    SelectObject(dc, oldPen);
+    SelectObject(dc, oldBrush);
+    DeleteObject(brush);
 }
 
 TEST_F(GdiDraw, FloodFillStopsAtTheBorderColour)

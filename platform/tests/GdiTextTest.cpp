@@ -304,9 +304,11 @@ TEST_F(GdiText, KeptShapesDrawTheSamePixelsAsTextShapedAnew)
                           {-12, FW_NORMAL, GB2312_CHARSET, u"宋体"},
                           {-16, FW_BOLD, DEFAULT_CHARSET, u"Arial"}};
     const char16_t* texts[] = {u"12.34", u"-0.56%", u"+1,234", u"600000", u"浦发银行", u"股票12", u"ST康美A", u"0"};
+    // A clip rectangle: none, one that holds the text (a list cell's), one that cuts it.
+    const RECT* clip = nullptr;
     auto picture = [&](const std::u16string& text) {
         Clear();
-        ExtTextOutW(dc, 5, 4, 0, nullptr, text.c_str(), UINT(text.size()), nullptr);
+        ExtTextOutW(dc, 5, 4, clip ? ETO_CLIPPED : 0, clip, text.c_str(), UINT(text.size()), nullptr);
         std::vector<COLORREF> px;
         for (int y = 0; y < H; ++y)
             for (int x = 0; x < W; ++x)
@@ -321,16 +323,63 @@ TEST_F(GdiText, KeptShapesDrawTheSamePixelsAsTextShapedAnew)
         for (const char16_t* text : texts) {
             const std::u16string kept(text);
             const std::u16string anew = kept + std::u16string(30, u' ');
-            const std::vector<COLORREF> shaped = picture(anew);
-            const std::vector<COLORREF> first = picture(kept);
-            const std::vector<COLORREF> again = picture(kept);
-            EXPECT_TRUE(shaped == first) << QStringLiteralDummy(f.name) << " " << QStringLiteralDummy(text);
-            EXPECT_TRUE(shaped == again) << QStringLiteralDummy(f.name) << " " << QStringLiteralDummy(text);
-            EXPECT_NE(std::count(again.begin(), again.end(), RGB(255, 255, 255)), W * H) << "nothing drawn";
+            SIZE size{};
+            GetTextExtentPoint32W(dc, text, int(kept.size()), &size);
+            const RECT holding{5, 4, 5 + size.cx, 4 + size.cy};
+            const RECT cutting{7, 7, 5 + size.cx - 3, 4 + size.cy - 3};
+            for (const RECT* c : {(const RECT*)nullptr, &holding, &cutting}) {
+                clip = c;
+                const char* which = !c ? "no clip" : c == &holding ? "holding clip" : "cutting clip";
+                const std::vector<COLORREF> shaped = picture(anew);
+                const std::vector<COLORREF> first = picture(kept);
+                const std::vector<COLORREF> again = picture(kept);
+                EXPECT_TRUE(shaped == first) << QStringLiteralDummy(f.name) << " " << QStringLiteralDummy(text) << " " << which;
+                EXPECT_TRUE(shaped == again) << QStringLiteralDummy(f.name) << " " << QStringLiteralDummy(text) << " " << which;
+                EXPECT_NE(std::count(again.begin(), again.end(), RGB(255, 255, 255)), W * H) << "nothing drawn";
+            }
+            clip = nullptr;
         }
         SelectObject(dc, old);
         DeleteObject(made);
     }
+}
+
+// The kept texts of a font are bounded: past thousands of different numbers (a day of pushed
+// volumes) the texts drawn early, again and at each step, measure and draw as shaped anew.
+TEST_F(GdiText, KeptTextsStayRightPastTheTablesBound)
+{
+    auto picture = [&](const std::u16string& text) {
+        Clear();
+        RECT cell{5, 4, 150, 30};
+        ExtTextOutW(dc, 5, 4, ETO_CLIPPED, &cell, text.c_str(), UINT(text.size()), nullptr);
+        std::vector<COLORREF> px;
+        for (int y = 0; y < 30; ++y)
+            for (int x = 0; x < W; ++x)
+                px.push_back(GetPixel(dc, x, y));
+        return px;
+    };
+    auto widthOf = [&](const std::u16string& text) {
+        SIZE size{};
+        GetTextExtentPoint32W(dc, text.c_str(), int(text.size()), &size);
+        return size.cx;
+    };
+    SetBkMode(dc, TRANSPARENT);
+    SetTextColor(dc, RGB(20, 200, 40));
+    const std::u16string early = u"12.34", often = u"-0.56";
+    const std::vector<COLORREF> earlyAnew = picture(early + std::u16string(30, u' '));
+    const std::vector<COLORREF> oftenAnew = picture(often + std::u16string(30, u' '));
+    const int earlyWidth = widthOf(early);
+    picture(early);
+    for (int n = 0; n < 10000; ++n) {
+        const std::string digits = std::to_string(100000 + n);
+        const std::u16string number(digits.begin(), digits.end());
+        ExtTextOutW(dc, 5, 40, 0, nullptr, number.c_str(), UINT(number.size()), nullptr);
+        if (n % 1000 == 0)
+            ASSERT_TRUE(picture(often) == oftenAnew) << n;
+    }
+    EXPECT_TRUE(picture(early) == earlyAnew);
+    EXPECT_EQ(widthOf(early), earlyWidth);
+    EXPECT_TRUE(picture(often) == oftenAnew);
 }
 
 TEST(GdiPicture, FacesRotatedTextShapesAndFills)

@@ -333,6 +333,45 @@ BOOL PolyPolyline(HDC hdc, const POINT* pts, const DWORD* counts, DWORD polys)
     return TRUE;
 }
 
+namespace {
+
+// The coverage of a small polygon, as PathMask gives it. Lists draw the same few marks (the
+// change triangles) in row after row: a polygon's mask is the same wherever it is moved by whole
+// pixels, so the masks of the last small polygons that lay wholly within their clip are kept.
+QImage SmallPolygonMask(const QPainterPath& fill, const std::vector<QPoint>& ring, const QRect& limit, QPoint& origin)
+{
+    // PathMask's box for a fill: the points' bounds and a pixel around them.
+    QRect box = fill.controlPointRect().adjusted(-1, -1, 1, 1).toAlignedRect();
+    if (ring.size() > 8 || box.width() > 64 || box.height() > 64 || !limit.contains(box))
+        return PathMask(fill, true, Qt::NoPen, origin, limit);
+    struct Kept {
+        std::vector<QPoint> shape; // the points from the box's corner
+        Qt::FillRule rule;
+        QImage mask;
+    };
+    thread_local std::vector<Kept> kept;
+    thread_local size_t next = 0;
+    std::vector<QPoint> shape(ring.size());
+    for (size_t i = 0; i < ring.size(); ++i)
+        shape[i] = ring[i] - box.topLeft();
+    for (const Kept& k : kept)
+        if (k.rule == fill.fillRule() && k.shape == shape) {
+            origin = box.topLeft();
+            return k.mask;
+        }
+    QImage mask = PathMask(fill, true, Qt::NoPen, origin, limit);
+    if (origin != box.topLeft())
+        return mask;
+    Kept k{std::move(shape), fill.fillRule(), mask};
+    if (kept.size() < 16)
+        kept.push_back(std::move(k));
+    else
+        kept[next++ % kept.size()] = std::move(k);
+    return mask;
+}
+
+} // namespace
+
 BOOL PolyPolygon(HDC hdc, const POINT* pts, const INT* counts, int polys)
 {
     auto dc = GetDc(hdc);
@@ -360,7 +399,8 @@ BOOL PolyPolygon(HDC hdc, const POINT* pts, const INT* counts, int polys)
     if (dc->st.brushObj) {
         BrushPaint bp(*dc, dc->st.brushObj.get(), c.Offset());
         QPoint fo;
-        QImage mask = PathMask(fill, true, Qt::NoPen, fo, c.ClipBounds());
+        QImage mask = polys == 1 ? SmallPolygonMask(fill, rings[0], c.ClipBounds(), fo)
+                                 : PathMask(fill, true, Qt::NoPen, fo, c.ClipBounds());
         c.ApplyMask(mask, fo, bp, c.rop2);
     }
     if (dc->st.penObj)

@@ -12,8 +12,25 @@ namespace qv::gdi {
 
 std::shared_ptr<const FontInfo> DcFont(const Dc& dc)
 {
-    if (dc.st.fontObj)
-        return ResolveFont(dc.st.fontObj->lf);
+    if (dc.st.fontObj) {
+        // A page draws cell after cell in the same few fonts: the last fonts resolved on this
+        // thread are kept by their LOGFONT, which saves the table's key and lock for each text.
+        struct Kept {
+            LOGFONTW lf;
+            std::shared_ptr<const FontInfo> fi;
+        };
+        thread_local Kept kept[4];
+        thread_local unsigned next = 0;
+        const LOGFONTW& lf = dc.st.fontObj->lf;
+        for (Kept& k : kept)
+            if (k.fi && std::memcmp(&k.lf, &lf, sizeof lf) == 0)
+                return k.fi;
+        auto fi = ResolveFont(lf);
+        Kept& k = kept[next++ % 4];
+        k.lf = lf;
+        k.fi = fi;
+        return fi;
+    }
     LOGFONTW lf{};
     lf.lfHeight = -12;
     return ResolveFont(lf);
@@ -57,10 +74,52 @@ struct RunStyle {
     const INT* dx = nullptr;
 };
 
+// The common run: a short text, unrotated, without spacing or an underline, whose glyphs lie
+// within its clip (numbers in their cells). It is drawn from its kept glyphs at its place on the
+// DC's painter as it stands, without a painter state of its own: the same pixels as DrawRun's.
+// False when the run is not such a one (nothing drawn then).
+bool DrawPlainRun(Canvas& c, const FontInfo& fi, int x, int y, const QString& s, const RunStyle& rs, int& width)
+{
+    Dc& dc = c.dc;
+    if (rs.dx || dc.st.charExtra || rs.underlineIndex >= 0 || fi.angle != 0 || !c.Ok())
+        return false;
+    FontInfo::Shaped shaped;
+    if (!fi.Shape(s, shaped))
+        return false;
+    const int w = shaped.width;
+    const double left = x + (rs.hAlign == TA_CENTER ? -w / 2 : (rs.hAlign == TA_RIGHT ? -w : 0));
+    const double top = y + (rs.vAlign == TA_BASELINE ? -fi.ascent : (rs.vAlign == TA_BOTTOM ? -fi.height : 0));
+    const double base = top + fi.glyphAscent;
+    const QRectF box(left, top, w, fi.height);
+    if (rs.clip) {
+        // The glyphs' boxes are those of their rendered images, antialiased edges included.
+        const QRect ink = shaped.ink.translated(left, base).toAlignedRect();
+        if (!rs.clip->contains(ink))
+            return false;
+    }
+    QPainter& p = c.Painter();
+    if (rs.opaque) {
+        const QRectF fill = rs.clip ? box & QRectF(*rs.clip) : box;
+        if (!fill.isEmpty())
+            p.fillRect(fill, QColor::fromRgb(ToPixel(dc.st.bk)));
+    }
+    const QColor colour = QColor::fromRgb(ToPixel(dc.st.text));
+    if (p.pen().color() != colour || p.pen().style() != Qt::SolidLine || p.pen().widthF() != 1.0 ||
+        p.pen().brush().style() != Qt::SolidPattern)
+        p.setPen(colour);
+    for (const QGlyphRun& run : shaped.runs)
+        p.drawGlyphRun(QPointF(left, base), run);
+    c.Touch(p.transform().mapRect(box.adjusted(-2, -2, fi.maxCharWidth / 2 + 2, 2)).toAlignedRect());
+    width = w;
+    return true;
+}
+
 int DrawRun(Canvas& c, const FontInfo& fi, int x, int y, const QString& s, const RunStyle& rs)
 {
     Dc& dc = c.dc;
     int w = 0;
+    if (DrawPlainRun(c, fi, x, y, s, rs, w))
+        return w;
     std::vector<int> positions;
     if (rs.dx) {
         positions.reserve(size_t(s.size()));

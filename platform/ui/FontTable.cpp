@@ -1,6 +1,7 @@
 // The one table of the system's font faces and the GDI metrics they are given.
 #include <QFontInfo>
 #include <QGlyphRun>
+#include <QRawFont>
 #include <QPainter>
 #include <QTextLayout>
 #include <QHash>
@@ -11,6 +12,7 @@
 #include <map>
 #include <mutex>
 #include <string>
+#include <unordered_map>
 
 #include "platform/ui/GdiCore.h"
 
@@ -105,14 +107,60 @@ QString MappedFamily(const QString& face, int charSet, bool* cjk, bool* bold)
     return QStringLiteral("Liberation Sans");
 }
 
+// The tables' keys are short texts looked up for every text a page draws: a plain FNV-1a over
+// their UTF-16 units costs a fraction of the toolkit's string hash.
+struct ShortTextHash {
+    size_t operator()(const QString& s) const noexcept
+    {
+        uint64_t h = 1469598103934665603ull;
+        const char16_t* p = reinterpret_cast<const char16_t*>(s.constData());
+        for (qsizetype i = 0; i < s.size(); ++i) {
+            h ^= p[i];
+            h *= 1099511628211ull;
+        }
+        return size_t(h);
+    }
+};
+
+// Texts kept in two generations: a full table becomes the older one (the one before it is
+// dropped), and a text found there comes back into the new. The texts a page draws over and
+// over stay, while numbers seen once go with their generation, and a full table never makes a
+// whole page shape its texts anew at once.
+template <class Value>
+class KeptTexts {
+public:
+    static constexpr size_t kKept = 4096;
+    const Value* Find(const QString& s)
+    {
+        auto it = m_new.find(s);
+        if (it != m_new.end())
+            return &it->second;
+        auto old = m_old.find(s);
+        if (old == m_old.end())
+            return nullptr;
+        const Value v = old->second; // Put may drop the older table
+        return Put(s, v);
+    }
+    const Value* Put(const QString& s, const Value& v)
+    {
+        if (m_new.size() >= kKept) {
+            m_old.swap(m_new);
+            m_new.clear();
+        }
+        return &m_new.insert_or_assign(s, v).first->second;
+    }
+
+private:
+    std::unordered_map<QString, Value, ShortTextHash> m_new, m_old;
+};
+
 struct AdvanceCache {
-    // Texts up to this length are kept, and at most this many per font before the table starts over.
+    // Texts up to this length are kept.
     static constexpr qsizetype kLongest = 24;
-    static constexpr qsizetype kKept = 4096;
     std::mutex lock;
-    QHash<QString, int> widths;
-    // Shaped short texts: their glyph runs, placed with the baseline at 0.
-    QHash<QString, QList<QGlyphRun>> runs;
+    KeptTexts<int> widths;
+    // Shaped short texts: their width, glyph runs placed with the baseline at 0 and ink.
+    KeptTexts<FontInfo::Shaped> runs;
 };
 
 int FontInfo::Advance(const QString& s) const
@@ -124,61 +172,65 @@ int FontInfo::Advance(const QString& s) const
         return fm->horizontalAdvance(s);
     {
         std::lock_guard<std::mutex> l(advances->lock);
-        auto it = advances->widths.constFind(s);
-        if (it != advances->widths.constEnd())
-            return *it;
+        if (const int* w = advances->widths.Find(s))
+            return *w;
     }
     int w = fm->horizontalAdvance(s);
     std::lock_guard<std::mutex> l(advances->lock);
-    if (advances->widths.size() >= AdvanceCache::kKept)
-        advances->widths.clear();
-    advances->widths.insert(s, w);
+    advances->widths.Put(s, w);
     return w;
+}
+
+bool FontInfo::Shape(const QString& s, Shaped& out) const
+{
+    // Shaping is most of what drawing a short text costs, and pages draw the same numbers, codes
+    // and names at every repaint: their glyphs are shaped once per font, with their width, so that
+    // a text drawn again takes one look-up.
+    if (!advances || !fm || s.size() > AdvanceCache::kLongest || s.isEmpty())
+        return false;
+    {
+        std::lock_guard<std::mutex> l(advances->lock);
+        if (const Shaped* kept = advances->runs.Find(s)) {
+            out = *kept;
+            return true;
+        }
+    }
+    QTextLayout layout(s, qfont);
+    layout.setCacheEnabled(true);
+    layout.beginLayout();
+    QTextLine line = layout.createLine();
+    layout.endLayout();
+    if (!line.isValid())
+        return false;
+    Shaped shaped;
+    shaped.runs = layout.glyphRuns();
+    // The layout puts the baseline at the line's ascent: moved to 0.
+    const qreal ascent = line.ascent();
+    for (QGlyphRun& run : shaped.runs) {
+        QList<QPointF> positions = run.positions();
+        for (QPointF& pos : positions)
+            pos.ry() -= ascent;
+        run.setPositions(positions);
+        const QRawFont raw = run.rawFont();
+        const QList<quint32> glyphs = run.glyphIndexes();
+        for (qsizetype i = 0; i < glyphs.size() && i < positions.size(); ++i)
+            shaped.ink |= raw.boundingRect(glyphs[i]).translated(positions[i]);
+    }
+    shaped.width = Advance(s);
+    std::lock_guard<std::mutex> l(advances->lock);
+    advances->runs.Put(s, shaped);
+    out = std::move(shaped);
+    return true;
 }
 
 void FontInfo::DrawShaped(QPainter& p, const QPointF& at, const QString& s) const
 {
-    // Shaping is most of what drawing a short text costs, and pages draw the same numbers, codes
-    // and names at every repaint: their glyphs are shaped once per font.
-    if (!advances || s.size() > AdvanceCache::kLongest || s.isEmpty()) {
+    Shaped shaped;
+    if (!Shape(s, shaped)) {
         p.drawText(at, s);
         return;
     }
-    QList<QGlyphRun> runs;
-    bool found = false;
-    {
-        std::lock_guard<std::mutex> l(advances->lock);
-        auto it = advances->runs.constFind(s);
-        if (it != advances->runs.constEnd()) {
-            runs = *it;
-            found = true;
-        }
-    }
-    if (!found) {
-        QTextLayout layout(s, qfont);
-        layout.setCacheEnabled(true);
-        layout.beginLayout();
-        QTextLine line = layout.createLine();
-        layout.endLayout();
-        if (!line.isValid()) {
-            p.drawText(at, s);
-            return;
-        }
-        runs = layout.glyphRuns();
-        // The layout puts the baseline at the line's ascent: moved to 0.
-        const qreal ascent = line.ascent();
-        for (QGlyphRun& run : runs) {
-            QList<QPointF> positions = run.positions();
-            for (QPointF& pos : positions)
-                pos.ry() -= ascent;
-            run.setPositions(positions);
-        }
-        std::lock_guard<std::mutex> l(advances->lock);
-        if (advances->runs.size() >= AdvanceCache::kKept)
-            advances->runs.clear();
-        advances->runs.insert(s, runs);
-    }
-    for (const QGlyphRun& run : runs)
+    for (const QGlyphRun& run : shaped.runs)
         p.drawGlyphRun(at, run);
 }
 

@@ -4,6 +4,9 @@
 #include <QFont>
 #include <QPointF>
 #include <QFontMetrics>
+#include <QGlyphRun>
+#include <QList>
+#include <QRectF>
 #include <QImage>
 #include <QRegion>
 
@@ -101,6 +104,14 @@ struct FontInfo {
     // Draws `s` with its baseline's left end at `at` in the painter's font (this font), the same
     // pixels as QPainter::drawText; short texts are shaped once and kept (the cache above).
     void DrawShaped(QPainter& p, const QPointF& at, const QString& s) const;
+    // A short text as kept: its width (Advance), its glyph runs with the baseline's left end at
+    // (0, 0) and the rectangle their glyphs cover. False for a text that is not kept.
+    struct Shaped {
+        int width = 0;
+        QList<QGlyphRun> runs;
+        QRectF ink;
+    };
+    bool Shape(const QString& s, Shaped& out) const;
 };
 
 // One table of the system's faces; resolutions are cached by LOGFONT.

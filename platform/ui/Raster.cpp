@@ -161,6 +161,15 @@ void Canvas::FillRect(const QRect& r0, const BrushPaint& b, int rop)
     if (r.isEmpty())
         return;
     if (b.Solid()) {
+        if (m_simple && rop == R2_COPYPEN && !m_overlay) {
+            // The common fill (a cell's background): rows filled, the rectangle marked once.
+            for (int y = r.top(); y <= r.bottom(); ++y) {
+                uint32_t* row = reinterpret_cast<uint32_t*>(m_bits + size_t(y) * m_bpl);
+                std::fill(row + r.left(), row + r.right() + 1, b.color);
+            }
+            Touch(r);
+            return;
+        }
         for (int y = r.top(); y <= r.bottom(); ++y)
             Span(r.left(), r.right() + 1, y, b.color, rop);
         return;
