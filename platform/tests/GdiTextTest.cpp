@@ -96,10 +96,12 @@ TEST_F(GdiText, FaceTableGivesCellHeightsAndMetrics)
         ASSERT_TRUE(GetTextMetricsW(dc, &tm));
         EXPECT_EQ(tm.tmHeight, c.expectHeight);
         EXPECT_EQ(tm.tmAscent + tm.tmDescent, tm.tmHeight);
-        if (c.expectAscent >= 0)
+        if (c.expectAscent >= 0) {
             EXPECT_EQ(tm.tmAscent, c.expectAscent);
-        if (c.expectAvg >= 0)
+        }
+        if (c.expectAvg >= 0) {
             EXPECT_EQ(tm.tmAveCharWidth, c.expectAvg);
+        }
         EXPECT_GT(tm.tmAveCharWidth, 0);
         EXPECT_EQ(tm.tmOverhang, 0);
         SelectObject(dc, old);

@@ -487,8 +487,8 @@ LRESULT CMessageWnd::OnEngineData(UINT type, LPARAM data)
             return 0;
         if (tv::GetU16(body + 17) == 0)
             return 0;
-        if (available < MSG_TEXT_RECORD + INFOTEXT_TEXT ||
-            MSG_TEXT_RECORD + INFOTEXT_TEXT + (long long)tv::GetU32(body + MSG_TEXT_RECORD + INFOTEXT_HEADER) > available)
+        if (available < int(MSG_TEXT_RECORD) + INFOTEXT_TEXT ||
+            int(MSG_TEXT_RECORD) + INFOTEXT_TEXT + (long long)tv::GetU32(body + MSG_TEXT_RECORD + INFOTEXT_HEADER) > available)
         {
             QvLog("message list: a text longer than its body was dropped");
             return 0;

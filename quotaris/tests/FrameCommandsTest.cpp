@@ -815,12 +815,6 @@ TEST_F(MultiHelperTest, ADoubleClickOpensTheUnitsStockOnlyOnAnIntradayUnit)
 
 namespace {
 
-std::vector<std::string>& GridStocks()
-{
-    static std::vector<std::string> stocks;
-    return stocks;
-}
-
 // In the place of the intraday chart unit on the real layout's multi-stock page.
 class IntradayDouble : public CBaseUnitWnd
 {
