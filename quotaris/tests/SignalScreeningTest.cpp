@@ -306,7 +306,7 @@ protected:
         for (int k = 0; k < count; ++k)
         {
             char code[10] = {};
-            std::snprintf(code, sizeof(code), "%06d", 600000 + k);
+            std::snprintf(code, sizeof(code), "%06d", (600000 + k) % 1000000);
             std::vector<DAYDATA> days(300);
             for (int i = 0; i < 300; ++i)
             {
