@@ -34,7 +34,9 @@ endfunction()
 
 # The headers nearly every test unit reads: GoogleTest, GoogleMock and the platform's window,
 # drawing and message headers (Wnd.h brings Gdi, Input, Menu, MessageBox, Messages, Object,
-# AfxString, Geometry, Resources and Threads), compiled once per test program.
+# AfxString, Geometry, Resources and Threads), compiled once per test program of 10 or more
+# units. It spares a unit about 0.7 s (Release) to 1 s (Asan) of parsing and costs 7 to 10 s
+# itself, so a smaller program builds faster without it.
 set(HOUSE_TEST_PCH
     <gtest/gtest.h> <gmock/gmock.h>
     <algorithm> <chrono> <cstring> <filesystem> <functional> <memory> <string> <thread> <vector>
@@ -43,11 +45,17 @@ set(HOUSE_TEST_PCH
 
 # Test units at -Og in every optimised build type: the test bodies are mostly GoogleTest's expanded
 # macros, which -O1 and -O3 spend most of a test unit's compile time on; the sanitizers instrument
-# them the same, and the code under test keeps the build type's level. With the precompiled
-# header above, a test unit compiles in about a third of its time at -O3 without one.
+# them the same, and the code under test keeps the build type's level. In the Release tree a test
+# unit takes a fifth to a quarter of its time at -O3.
 # ccache takes units built with a precompiled header only with these sloppiness settings.
 function(house_test_options target)
   target_compile_options(${target} PRIVATE $<$<NOT:$<CONFIG:Debug>>:-Og>)
+  get_target_property(units ${target} SOURCES)
+  list(FILTER units INCLUDE REGEX "\\.cpp$")
+  list(LENGTH units count)
+  if(count LESS 10)
+    return()
+  endif()
   target_precompile_headers(${target} PRIVATE ${HOUSE_TEST_PCH})
   if(CCACHE_PROGRAM)
     set_target_properties(${target} PROPERTIES CXX_COMPILER_LAUNCHER
