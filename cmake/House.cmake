@@ -32,11 +32,35 @@ function(house_library name)
   target_link_libraries(${name} PUBLIC ${H_LIBS} PRIVATE ${H_PRIVATE_LIBS})
 endfunction()
 
-# Test units of the sanitizer build at -Og: the test bodies are mostly GoogleTest's expanded
-# macros, which -O1 spends most of a test unit's compile time on; the sanitizers instrument them
-# the same, and the code under test keeps the build type's -O1. About half a test unit's time.
+# The headers nearly every test unit reads: GoogleTest, GoogleMock and the platform's window,
+# drawing and message headers (Wnd.h brings Gdi, Input, Menu, MessageBox, Messages, Object,
+# AfxString, Geometry, Resources and Threads), compiled once per test program of 10 or more
+# units. It spares a unit about 0.7 s (Release) to 1 s (Asan) of parsing and costs 7 to 10 s
+# itself, so a smaller program builds faster without it.
+set(HOUSE_TEST_PCH
+    <gtest/gtest.h> <gmock/gmock.h>
+    <algorithm> <chrono> <cstring> <filesystem> <functional> <memory> <string> <thread> <vector>
+    [["platform/Wnd.h"]] [["platform/Collections.h"]] [["platform/Conversions.h"]]
+    [["platform/Exceptions.h"]] [["platform/FileSystem.h"]] [["platform/Sync.h"]] [["platform/Time.h"]])
+
+# Test units at -Og in every optimised build type: the test bodies are mostly GoogleTest's expanded
+# macros, which -O1 and -O3 spend most of a test unit's compile time on; the sanitizers instrument
+# them the same, and the code under test keeps the build type's level. In the Release tree a test
+# unit takes a fifth to a quarter of its time at -O3.
+# ccache takes units built with a precompiled header only with these sloppiness settings.
 function(house_test_options target)
-  target_compile_options(${target} PRIVATE $<$<CONFIG:Asan>:-Og>)
+  target_compile_options(${target} PRIVATE $<$<NOT:$<CONFIG:Debug>>:-Og>)
+  get_target_property(units ${target} SOURCES)
+  list(FILTER units INCLUDE REGEX "\\.cpp$")
+  list(LENGTH units count)
+  if(count LESS 10)
+    return()
+  endif()
+  target_precompile_headers(${target} PRIVATE ${HOUSE_TEST_PCH})
+  if(CCACHE_PROGRAM)
+    set_target_properties(${target} PROPERTIES CXX_COMPILER_LAUNCHER
+      "env;CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime;${CCACHE_PROGRAM}")
+  endif()
 endfunction()
 
 # house_tests(<name> LIBS <deps...>): one test program from tests/*.cpp, each test a ctest entry.

@@ -582,40 +582,12 @@ int CATTFigure::GetCurSel()
     return -1;
 }
 
-int CATTFigure::GetFirstLineIndex()
-{
-    for (int i = 0; i < 21; ++i) {
-        switch (m_property.byStyle[i]) {
-        case 2: case 10:
-            return 3;
-        case 3: case 5: case 6: case 7: case 8: case 9:
-            return i;
-        default:
-            break;
-        }
-    }
-    return -1;
-}
-
 int CATTFigure::FindStickOnLineBase(const char* styles)
 {
     for (int i = 0; i < 21; ++i)
         if (styles[i] == 3)
             return i;
     return 0;
-}
-
-CString CATTFigure::GetKLineName(int type)
-{
-    static const char16_t* const names[] = {u"蜡烛线", u"收盘线", u"美国线", u"3线反转图", u"砖块图", u"折线图"};
-    return type >= 0 && type < 6 ? CString(names[type]) : CString();
-}
-
-void CATTFigure::FormatDisplayMinTime(UNIKDATA* bars, LONG, LONG index, CString& out)
-{
-    const UNIKDATA& b = bars[index];
-    out.Format(u" 日期: %.4d年%.2d月%.2d日 \n 时间: %d:%.2d\n", b.date / 10000, b.date / 100 % 100, b.date % 100,
-               b.time / 10000, b.time / 100 % 100);
 }
 
 // ---- archive ----

@@ -68,10 +68,7 @@ public:
 
     void SetCurSel(int line);
     int GetCurSel();
-    int GetFirstLineIndex();
     static int FindStickOnLineBase(const char* styles);
-    static CString GetKLineName(int type);
-    static void FormatDisplayMinTime(UNIKDATA* bars, LONG unused, LONG index, CString& out);
 
     // Drawing, titles, tips and hit tests.
     void Draw(CChartViewBase* pane, CDC* dc, RECT* area, AXISPARAM* axis);

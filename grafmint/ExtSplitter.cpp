@@ -191,45 +191,6 @@ void CExtSplitter::ShowRow(int row)
     RestoreRowInfo(pos, row);
 }
 
-void CExtSplitter::HideColumn(int col)
-{
-    int pos = -1;
-    for (INT_PTR i = 0; i < m_shownCols.GetSize(); ++i)
-        if (m_shownCols[i] == col)
-            pos = int(i);
-    if (pos < 0 || m_nCols <= 1)
-        return;
-    int activeRow = 0, activeCol = -1;
-    if (GetActivePane(&activeRow, &activeCol) && activeCol == pos)
-        SetActivePane(activeRow, pos + 1 < m_nCols ? pos + 1 : 0);
-    m_shownCols.RemoveAt(pos);
-    m_hiddenCols.Add(col);
-    --m_nCols;
-    RenumeratePanes();
-    RemoveColInfo(pos, col);
-    RecalcLayout();
-}
-
-void CExtSplitter::ShowColumn(int col)
-{
-    if (col < 0 || col >= m_nMaxCols)
-        return;
-    for (INT_PTR i = 0; i < m_shownCols.GetSize(); ++i)
-        if (m_shownCols[i] == col)
-            return;
-    const int pos = AbsToRelPosition(m_shownCols, col);
-    ++m_nCols;
-    m_shownCols.InsertAt(pos, col);
-    for (INT_PTR i = 0; i < m_hiddenCols.GetSize(); ++i)
-        if (m_hiddenCols[i] == col) {
-            m_hiddenCols.RemoveAt(i);
-            break;
-        }
-    RenumeratePanes();
-    RestoreColInfo(pos, col);
-    RecalcLayout();
-}
-
 void CExtSplitter::RecalcLayout()
 {
     CSplitterWnd::RecalcLayout();

@@ -40,8 +40,6 @@ public:
     // Rows and columns by their number at creation.
     void HideRow(int row);
     void ShowRow(int row);
-    void HideColumn(int col);
-    void ShowColumn(int col);
     int GetMaxRows() const { return m_nMaxRows; }
     BOOL IsRowShown(int row) const;
 

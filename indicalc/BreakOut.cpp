@@ -63,13 +63,3 @@ void CTechAnalysis::high(UNIKDATA* pData, FENXIDATA* pRows, int n, int nWorkLine
         pRows[i].dLine[nWorkLine] = pRows[i].dLine[nResultLine] = m;
     }
 }
-
-void CTechAnalysis::highVol(UNIKDATA* pData, FENXIDATA* pRows, int n, int nWorkLine, int nResultLine, int nPeriod)
-{
-    for (int i = 0; i < n; ++i) {
-        uint32_t m = (uint32_t)pData[i].volume >> 1;
-        for (int j = std::max(i - nPeriod, 0); j < i; ++j)
-            m = std::max(m, (uint32_t)pData[j].volume >> 1);
-        pRows[i].dLine[nWorkLine] = pRows[i].dLine[nResultLine] = m;
-    }
-}

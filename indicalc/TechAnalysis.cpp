@@ -162,15 +162,6 @@ void CTechAnalysis::ema(int nSrcLine, FENXIDATA* pRows, int n, int nDstLine, int
                                    ((double)nPeriod + 1);
 }
 
-void CTechAnalysis::GetMVA(FENXIDATA* pRows, int i, int nPeriod, int nDstLine, int nSrcLine)
-{
-    if (i == 0)
-        pRows[0].dLine[nDstLine] = pRows[0].dLine[nSrcLine];
-    else
-        pRows[i].dLine[nDstLine] =
-            (nPeriod - 1) * pRows[i - 1].dLine[nDstLine] / nPeriod + pRows[i].dLine[nSrcLine] / nPeriod;
-}
-
 void CTechAnalysis::rsi(FENXIDATA* pRows, int n, int nDstLine, int nPeriod)
 {
     if (n < 1)
@@ -205,46 +196,10 @@ double CTechAnalysis::GetVolMA(FENXIDATA* pRows, int /*n*/, int i, int nPeriod, 
     return nPeriod <= i ? s / nPeriod : s / (i + 1);
 }
 
-void CTechAnalysis::GetVS(UNIKDATA* pData, FENXIDATA* pRows, int i, int nPeriod)
-{
-    if (nPeriod > i)
-        return;
-    for (int j = i; j > i - nPeriod; --j) {
-        const double v = indicalc::Vol(pData[j]);
-        if (pData[j].close > pData[j - 1].close)
-            pRows[i].dLine[1] += v;
-        else if (pData[j].close < pData[j - 1].close)
-            pRows[i].dLine[2] += v;
-        else
-            pRows[i].dLine[3] += v;
-    }
-}
-
 void CTechAnalysis::sum(FENXIDATA* pRows, int nPeriod, int nSrcLine, int nDstLine, int i)
 {
     for (int j = std::max(0, i - nPeriod + 1); j <= i; ++j)
         pRows[i].dLine[nDstLine] += pRows[j].dLine[nSrcLine];
-}
-
-void CTechAnalysis::GetUpDays(UNIKDATA* pData, FENXIDATA* pRows, int nPeriod, int i)
-{
-    for (int j = i - nPeriod + 1; j <= i; ++j)
-        if (j >= 1 && pData[j].close > pData[j - 1].close)
-            pRows[i].dLine[3] += 1.0;
-}
-
-void CTechAnalysis::bzc(FENXIDATA* pRows, int n, int nDevLine, int nValueLine, int nMeanLine, int nPeriod)
-{
-    for (int i = 0; i < n; ++i) {
-        const double d = pRows[i].dLine[nValueLine] - pRows[i].dLine[nMeanLine];
-        pRows[i].dLine[nDevLine] = d * d;
-    }
-    ma(nDevLine, pRows, n, nDevLine + 1, nValueLine, nPeriod);
-    for (int i = 0; i < n; ++i) {
-        // a running sum of squares can end a hair below 0 where the true value is 0
-        const double v = pRows[i].dLine[nValueLine];
-        pRows[i].dLine[nDevLine] = v > 0 ? std::sqrt(v) : 0.0;
-    }
 }
 
 // ---- operations kept for callers that compute nothing ---------------------------------------

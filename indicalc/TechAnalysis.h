@@ -155,16 +155,11 @@ private:
     void ma(int nSrcLine, FENXIDATA* pRows, int n, int nSumLine, int nAvgLine, int nPeriod);
     void ema(UNIKDATA* pData, FENXIDATA* pRows, int n, int nDstLine, int nPeriod);
     void ema(int nSrcLine, FENXIDATA* pRows, int n, int nDstLine, int nPeriod);
-    void GetMVA(FENXIDATA* pRows, int i, int nPeriod, int nDstLine, int nSrcLine);
     void rsi(FENXIDATA* pRows, int n, int nDstLine, int nPeriod);
     void GetHL(int& nHigh, int& nLow, UNIKDATA* pData, int i, int nPeriod);
     double GetVolMA(FENXIDATA* pRows, int n, int i, int nPeriod, int nLine);
-    void GetVS(UNIKDATA* pData, FENXIDATA* pRows, int i, int nPeriod);
     void sum(FENXIDATA* pRows, int nPeriod, int nSrcLine, int nDstLine, int i);
-    void GetUpDays(UNIKDATA* pData, FENXIDATA* pRows, int nPeriod, int i);
-    void bzc(FENXIDATA* pRows, int n, int nDevLine, int nValueLine, int nMeanLine, int nPeriod);
     void high(UNIKDATA* pData, FENXIDATA* pRows, int n, int nWorkLine, int nResultLine, int nPeriod);
-    void highVol(UNIKDATA* pData, FENXIDATA* pRows, int n, int nWorkLine, int nResultLine, int nPeriod);
 
     // Rows for n bars, zeroed; null when memory is exhausted.
     FENXIDATA* Rows(int n) { return m_Buffer.GetRows(n); }

@@ -95,17 +95,6 @@ void CStockListBody::SetFontEx(int type, CFont* font)
     }
 }
 
-CFont* CStockListBody::GetFontEx(int type) const
-{
-    switch (type) {
-    case HeaderFont: return m_header.m_pFont;
-    case BodyFont1: return m_pFont1;
-    case BodyFont2: return m_pFont2;
-    case BodyFont3: return m_pFont3;
-    default: return nullptr;
-    }
-}
-
 void CStockListBody::SetHeaderHeight(int pixels)
 {
     m_nHeaderHeight = pixels;
@@ -374,19 +363,6 @@ BOOL CStockListBody::SetItemText(int row, int visibleIndex, const CString& text)
     return TRUE;
 }
 
-BOOL CStockListBody::SetItemTextEx(int row, int column, const CString& text)
-{
-    if (row < 0 || row >= GetItemCount())
-        return 0;
-    CStockListBodyItem* item = m_pRows->GetItem(row);
-    if (column < 0 || column >= item->m_pSubItems->GetCount())
-        return 0;
-    item->m_pSubItems->GetItem(column)->m_strText = text;
-    CheckCell(row, column);
-    m_rowTexts[(size_t)row][(size_t)column] = text;
-    return 1;
-}
-
 CString CStockListBody::GetItemText(int row, int visibleIndex) const
 {
     CheckCell(row, visibleIndex);
@@ -469,18 +445,6 @@ COLORREF CStockListBody::GetTextColor(int row, int visibleIndex) const
     return m_textColours[(size_t)row][(size_t)visibleIndex];
 }
 
-COLORREF CStockListBody::GetItemBackColor(int index, int column) const
-{
-    CStockListBodyItem* row = m_pRows->GetItem(index);
-    if (column >= 0 && column < row->m_pSubItems->GetCount()) {
-        CStockListBodySubItem* cell = row->m_pSubItems->m_cells[(size_t)column];
-        if (cell && cell->m_bOwnColors)
-            return cell->m_crBack;
-        return row->m_bOwnColors ? row->m_crBack : m_crTextBack;
-    }
-    return row->m_bOwnColors ? row->m_crBack : m_crTextBack;
-}
-
 COLORREF CStockListBody::GetItemTextColor(int index, int column) const
 {
     CStockListBodyItem* row = m_pRows->GetItem(index);
@@ -522,17 +486,6 @@ BOOL CStockListBody::ScrollUp()
     if (m_nTopRow <= 0)
         return 0;
     --m_nTopRow;
-    m_bRowsScrolled = true;
-    Invalidate(TRUE);
-    UpdateVThumb();
-    return 1;
-}
-
-BOOL CStockListBody::ScrollToFirst()
-{
-    if (m_nTopRow == 0)
-        return 0;
-    m_nTopRow = 0;
     m_bRowsScrolled = true;
     Invalidate(TRUE);
     UpdateVThumb();
@@ -686,14 +639,6 @@ LRESULT CStockListBody::OnHScrollBar2(WPARAM code, LPARAM value)
 }
 
 // ---- sorting ----
-
-void CStockListBody::SwapRows(int a, int b)
-{
-    std::swap(m_rowTexts[(size_t)a], m_rowTexts[(size_t)b]);
-    std::swap(m_itemData[(size_t)a], m_itemData[(size_t)b]);
-    std::swap(m_backColours[(size_t)a], m_backColours[(size_t)b]);
-    std::swap(m_textColours[(size_t)a], m_textColours[(size_t)b]);
-}
 
 // order[j] is the display position whose row goes to position j. The per-row arrays move with
 // their rows; the item data stays with the positions.

@@ -40,7 +40,6 @@ public:
     void SetRowHeight(int pixels) { m_nRowHeight = pixels; }
     int getRowHeight() const { return m_nRowHeight; }
     void SetFontEx(int type, CFont* font);
-    CFont* GetFontEx(int type) const;
     void SetHeaderHeight(int pixels);
     int GetHeaderHeight() const { return m_nHeaderHeight; }
     void SetHeaderContextMenu(CMenu* menu) { m_pHeaderMenu = menu; }
@@ -67,7 +66,6 @@ public:
     int InsertItem(UINT mask, int index, LPCWSTR text, UINT state, UINT stateMask, int image, LPARAM lParam);
     int GetItemCount() const { return (int)m_rowTexts.size(); }
     BOOL SetItemText(int row, int visibleIndex, const CString& text);
-    BOOL SetItemTextEx(int row, int column, const CString& text);
     CString GetItemText(int row, int visibleIndex) const;
     LPARAM GetItemData(int row) const;
     BOOL SetItemData(int row, LPARAM value);
@@ -85,7 +83,6 @@ public:
     BOOL SetTextColor(int row, int visibleIndex, COLORREF c);
     COLORREF GetBkColor(int row, int visibleIndex) const;
     COLORREF GetTextColor(int row, int visibleIndex) const;
-    COLORREF GetItemBackColor(int index, int column) const;
     COLORREF GetItemTextColor(int index, int column) const;
 
     // Selection and scrolling (display positions)
@@ -101,7 +98,6 @@ public:
     BOOL SetTopIndex(int row);
     BOOL ScrollDown();
     BOOL ScrollUp();
-    BOOL ScrollToFirst();
     BOOL ScrollRowTo(int row);
     BOOL PageUp();
     BOOL PageDown();
@@ -160,7 +156,6 @@ private:
     int ScrollPlaces() const;
     // Width of the non-fixed columns scrolled out when `left` columns are scrolled.
     int ScrolledWidth(int left) const;
-    void SwapRows(int a, int b);
     void ApplyOrder(const std::vector<int>& order);
     void Notify(UINT code, int row);
     void ArrowKey(bool up);

@@ -136,15 +136,6 @@ CStockListTabItem* CStockListTab::GetAddItem(LPCWSTR name, CWnd* window, CMenu* 
     return tab;
 }
 
-int CStockListTab::AddItem(CStockListTabItem* tab)
-{
-    if (!tab)
-        return -1;
-    m_tabs.push_back(tab);
-    Layout();
-    return (int)m_tabs.size() - 1;
-}
-
 int CStockListTab::Add(LPCWSTR name, LPCWSTR caption, CWnd* window, CMenu* menu, DWORD colour, int toggle,
                        int normalId, int pressedId, int appData)
 {

@@ -60,7 +60,6 @@ public:
              int pressedId, int appData);
     CStockListTabItem* GetAddItem(LPCWSTR name, CWnd* window, CMenu* menu, DWORD colour, int toggle, int normalId,
                                   int pressedId, int appData);
-    int AddItem(CStockListTabItem* tab);
 
     void SetStyle(int look, int alignment, int side, int mode);
     void SetBKBmpID(int id) { m_nBkBmpID = id; }

@@ -165,18 +165,6 @@ LRESULT CBaseUnitWnd::OnProcessCommand(UINT id, LPARAM param)
     return ProcessCommand(id, param);
 }
 
-void CBaseUnitWnd::SetWidthFixed(bool fixed)
-{
-    if (m_pInfo)
-        m_pInfo->m_nWidthMin = fixed ? m_pInfo->m_nWidthMax : 0;
-}
-
-void CBaseUnitWnd::SetHeightFixed(bool fixed)
-{
-    if (m_pInfo)
-        m_pInfo->m_nHeightMin = fixed ? m_pInfo->m_nHeightMax : 0;
-}
-
 // ---- messages ----
 
 void CBaseUnitWnd::OnPaint()

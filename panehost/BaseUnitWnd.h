@@ -78,8 +78,6 @@ public:
     // Only for global units (their parent frame is the main frame window).
     CBaseUnitWnd* FindBaseUnitWnd2(CString frame, CString unit);
     void OpenPanehost(CString name);
-    void SetWidthFixed(bool fixed);
-    void SetHeightFixed(bool fixed);
 
     // The neighbour on a side in the split tree: hidden, shown, toggled. GetHideShowState is true
     // when the neighbour exists and is hidden.

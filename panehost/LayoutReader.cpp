@@ -193,8 +193,3 @@ CString CPanehostWnd::GetAppSite(LPCWSTR text)
         return xml.GetChildData();
     return g_defaultAppSite;
 }
-
-void CPanehostWnd::SetDefaultAppSite(LPCWSTR host)
-{
-    g_defaultAppSite = host ? host : u"";
-}

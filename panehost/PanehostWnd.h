@@ -43,8 +43,6 @@ public:
                          CArray<CBaseUnitInfo*, CBaseUnitInfo*>& globals);
     // The AppSite text of the description, or the default web host.
     static CString GetAppSite(LPCWSTR text);
-    // The default web host is a setting of the deployment.
-    static void SetDefaultAppSite(LPCWSTR host);
 
 protected:
     BOOL InitializeLoaded(CMultiDocTemplate* tpl);

@@ -198,16 +198,6 @@ int CSplitLine::GetMaxHeight()
     });
 }
 
-bool CSplitLine::IsWidthFixed()
-{
-    return GetMaxWidth() == GetMinWidth();
-}
-
-bool CSplitLine::IsHeightFixed()
-{
-    return GetMaxHeight() == GetMinHeight();
-}
-
 int CSplitLine::GetWidthFixed()
 {
     return Memo(kFixW, [&]() -> int {

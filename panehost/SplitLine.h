@@ -67,8 +67,6 @@ public:
     int GetMinHeight(NodeType t);
     int GetMaxWidth(NodeType t);
     int GetMaxHeight(NodeType t);
-    bool IsWidthFixed();
-    bool IsHeightFixed();
     int GetWidthFixed();
     int GetHeightFixed();
     double GetWidthRate();

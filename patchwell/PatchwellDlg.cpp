@@ -577,13 +577,5 @@ void CPatchwellDlg::OnBnClickedButtonAbout()
     about.DoModal();
 }
 
-void CPatchwellDlg::RunApp()
-{
-    CStringArray args;
-    PROCESS_INFORMATION pi{};
-    if (QvCreateProcess(g_UpdateHelper.WorkPath() + u"\\Quotaris", args, g_UpdateHelper.WorkPath(), 0, &pi))
-        CloseHandle(pi.hProcess);
-}
-
 bool CPatchwellDlg::IsDownloading() { return WaitForSingleObject(g_hDownloadRunning, 100) == WAIT_OBJECT_0; }
 

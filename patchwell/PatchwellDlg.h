@@ -35,7 +35,6 @@ public:
     FILE* m_hLocalLog = nullptr;
     HICON m_hIcon = 0;
 
-    void RunApp();
     bool IsDownloading();
     void UpdateMessage(LPCWSTR text, unsigned ms);
     void WriteLocalLog(LPCWSTR text);

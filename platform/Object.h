@@ -68,7 +68,7 @@ private:
 #define DECLARE_DYNAMIC(class_name)                  \
 public:                                              \
     static CRuntimeClass class##class_name;          \
-    static CRuntimeClass* GetThisClass();            \
+    [[maybe_unused]] static CRuntimeClass* GetThisClass(); \
     CRuntimeClass* GetRuntimeClass() const override;
 
 #define DECLARE_DYNCREATE(class_name) \

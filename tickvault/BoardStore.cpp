@@ -53,7 +53,7 @@ void ParseBoardText(const std::string& text, bool pools, std::vector<ParsedBoard
             break;  // a last line without a line feed is not read
         std::string line = text.substr(pos, lf - pos);
         pos = lf + 1;
-        size_t semi[5];
+        size_t semi[5] = {};
         size_t at = 0;
         int found = 0;
         for (; found < 5; ++found) {
@@ -520,11 +520,6 @@ BANKUAIDATA* CQuoteMng::FindBkRecord(CString name)
         return rec;
     }
     return nullptr;
-}
-
-BANKUAIDATA* CQuoteMng::GetBanKuai(int id)
-{
-    return FindBkRecord(id);
 }
 
 bool CQuoteMng::InsertBkRecord(BANKUAIDATA* rec)

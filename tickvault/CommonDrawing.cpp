@@ -145,12 +145,6 @@ void CCommonFun::UinitCommonFun()
         f->DeleteObject();
 }
 
-char CCommonFun::GetFontSize()
-{
-    int h = GetSystemMetrics(SM_CYSCREEN);
-    return h <= 768 ? 9 : h <= 1024 ? 11 : h <= 1200 ? 14 : h <= 1600 ? 16 : 18;
-}
-
 int CCommonFun::CreateMatchFont(CDC* dc, CFont** font, CRect& rect, const WCHAR* face, const WCHAR* text,
                                 bool underline, bool bold)
 {
@@ -352,11 +346,6 @@ void CCommonFun::DrawWaterMark(CDC* dc, CString text1, CString text2, CRect rect
 void CCommonFun::DrawWaterMark(CDC* dc, CString text1, CString text2, CRect rect)
 {
     DrawWaterMark(dc, text1, text2, rect, RGB(41, 41, 35), RGB(39, 39, 39));
-}
-
-void CCommonFun::DrawWaterMark1(CDC* dc, CString text1, CString text2, CRect rect)
-{
-    DrawWaterMark(dc, text1, text2, rect);
 }
 
 void CCommonFun::DrawWaterMark2(CDC* dc, CString text1, CString text2, CRect rect)

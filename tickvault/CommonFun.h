@@ -145,7 +145,6 @@ public:
 
     static void InitCommonFun();
     static void UinitCommonFun();
-    static char GetFontSize();
     static int CreateMatchFont(CDC* dc, CFont** font, CRect& rect, const WCHAR* face, const WCHAR* text,
                                bool underline, bool bold);
     static unsigned long GetColor(double change);
@@ -164,7 +163,6 @@ public:
     static void DrawWaterMark(CDC* dc, CString text1, CString text2, CRect rect, unsigned long colour1,
                               unsigned long colour2);
     static void DrawWaterMark(CDC* dc, CString text1, CString text2, CRect rect);
-    static void DrawWaterMark1(CDC* dc, CString text1, CString text2, CRect rect);
     static void DrawWaterMark2(CDC* dc, CString text1, CString text2, CRect rect);
     static void DrawBar(CDC* dc, unsigned long colour, CPoint origin, int width, int height, int extra, int vertical,
                         unsigned long otherColour, unsigned long positiveColour);

@@ -112,7 +112,6 @@ public:
                        const RTMINDATA_EXT* ext);
     bool LoadHisRtData(RTMINDATA*& records, int& count, uint16_t market, const WCHAR* code, int date);
     bool SaveHisRtData(const RTMINDATA* records, int count, uint16_t market, const WCHAR* code, int date);
-    void UpdateHisRtData(const RTMINDATA* records, int count, uint16_t market, const WCHAR* code, int date);
     bool LoadHisMinData(UNIKDATA*& bars, LONG& count, uint16_t market, const WCHAR* code, LONG from, LONG to);
     bool LoadLastHismin(UNIKDATA* buffer, int capacity, int& count, uint16_t market, const WCHAR* code);
     bool FlushLastHismin(bool append, const UNIKDATA& bar, uint16_t market, const WCHAR* code);

@@ -63,18 +63,6 @@ bool ReadFileBytes(const CString& path, std::vector<BYTE>& out, uint64_t maxSize
     return ok;
 }
 
-bool ReadFileHead(const CString& path, void* buffer, size_t size, uint64_t& fileSize)
-{
-    fileSize = 0;
-    HANDLE h = CreateFileW(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, 0);
-    if (h == INVALID_HANDLE_VALUE)
-        return false;
-    fileSize = SizeOf(h);
-    const bool ok = fileSize != UINT64_MAX && fileSize >= size && ReadAll(h, buffer, size);
-    CloseHandle(h);
-    return ok;
-}
-
 namespace {
 
 // The folders of the bar files on disk, found once: the day and minute stores read thousands

@@ -14,9 +14,6 @@ namespace tv {
 
 // The whole file when it exists and is at most maxSize bytes long.
 bool ReadFileBytes(const CString& path, std::vector<BYTE>& out, uint64_t maxSize);
-// The file's first `size` bytes into `buffer`; false unless all of them were read. fileSize gets
-// the file's length.
-bool ReadFileHead(const CString& path, void* buffer, size_t size, uint64_t& fileSize);
 
 // A bar file: `head` bytes of which the first i32 is the bar count n, then exactly n bars,
 // nothing more. The bars are read straight into a new[] array; false (and nothing allocated)

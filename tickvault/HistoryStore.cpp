@@ -391,11 +391,6 @@ bool CDataMng::SaveHisRtData(const RTMINDATA* records, int count, uint16_t marke
     return tv::ReplaceFile(path, {tv::Piece{&n, 4}, tv::Piece{records, (size_t)count * sizeof(RTMINDATA)}});
 }
 
-void CDataMng::UpdateHisRtData(const RTMINDATA* records, int count, uint16_t market, const WCHAR* code, int date)
-{
-    SaveHisRtData(records, count, market, code, date);
-}
-
 // --- Five-minute history ---
 
 bool CDataMng::LoadHisMinData(UNIKDATA*& bars, LONG& count, uint16_t market, const WCHAR* code, LONG from, LONG to)

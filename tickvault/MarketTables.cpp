@@ -36,11 +36,21 @@ CString MarketFile()
     return CQuoteMng::m_strWorkPath + u"\\Data\\Market.dat";
 }
 
+// Appends by resize and copy: GCC 12 at -O3 warns falsely (-Wstringop-overflow) on inserting a
+// byte range at the end of a vector that may be empty.
+void PutBytes(std::vector<BYTE>& out, const void* bytes, size_t size)
+{
+    const size_t at = out.size();
+    out.resize(at + size);
+    if (size != 0)
+        memcpy(out.data() + at, bytes, size);
+}
+
 void PutHead(std::vector<BYTE>& out, const tagMarket& market)
 {
     const BYTE* head = reinterpret_cast<const BYTE*>(&market);
-    out.insert(out.end(), head, head + 2);
-    out.insert(out.end(), head + 3, head + sizeof(tagMarket));
+    PutBytes(out, head, 2);
+    PutBytes(out, head + 3, sizeof(tagMarket) - 3);
 }
 
 // A stored table is used only when every code is 1 to 9 letters or digits, zero-padded, in
@@ -116,18 +126,18 @@ void CRecvDataEngine::SaveMarket()
     const int tables = std::min((int)m_markets.size(), (int)MARKET_FILE_TABLES);
     std::vector<BYTE> out;
     const int32_t m = tables;
-    out.insert(out.end(), reinterpret_cast<const BYTE*>(&m), reinterpret_cast<const BYTE*>(&m) + 4);
+    PutBytes(out, &m, 4);
     for (int i = 0; i < tables; ++i)
     {
         const int32_t count = m_markets[(size_t)i]->count;
-        out.insert(out.end(), reinterpret_cast<const BYTE*>(&count), reinterpret_cast<const BYTE*>(&count) + 4);
+        PutBytes(out, &count, 4);
     }
     for (int i = 0; i < tables; ++i)
     {
         const tagMarket& market = *m_markets[(size_t)i];
         PutHead(out, market);
         const BYTE* stocks = reinterpret_cast<const BYTE*>(market.Stocks());
-        out.insert(out.end(), stocks, stocks + sizeof(tagMarketStock) * market.count);
+        PutBytes(out, stocks, sizeof(tagMarketStock) * market.count);
     }
     tv::MakeFolder(CQuoteMng::m_strWorkPath + u"\\Data");
     // A failed write keeps the old file whole.

@@ -34,15 +34,6 @@ void PutCode(char* field, size_t width, const WCHAR* code)
     memcpy(field, (const char*)ansi, n);
 }
 
-bool SameCode(const char* field, size_t width, const WCHAR* code)
-{
-    size_t i = 0;
-    for (; i < width && field[i] != 0; ++i)
-        if (code[i] != (WCHAR)(unsigned char)field[i])
-            return false;
-    return code[i] == 0;
-}
-
 }  // namespace
 
 BANKUAIDATA::BANKUAIDATA() : id(0), type(0), extra(0), flag(0)

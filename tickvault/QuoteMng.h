@@ -71,7 +71,6 @@ public:
     void RefreshBanKuai();
     BANKUAIDATA* FindBkRecord(int id);
     BANKUAIDATA* FindBkRecord(CString name);
-    BANKUAIDATA* GetBanKuai(int id);
     bool InsertBkRecord(BANKUAIDATA* rec);
     bool DeleteBkRecord(BANKUAIDATA* rec);
     void FindBkSpRecord(CArray<BANKUAIDATA*>& out);

@@ -150,8 +150,6 @@ void CTechMemFile::Write(const void* buffer, UINT length)
         m_pEnd = m_pPos;
 }
 
-void CTechMemFile::Nop() {}
-
 bool CTechMemFile::CloseQuietly()
 {
     bool ok = true;
@@ -177,14 +175,4 @@ void CTechMemFile::Close()
     const CString path = m_strPath;
     if (!CloseQuietly())
         CFileException::ThrowOsError((LONG)GetLastError(), path);
-}
-
-int32_t CTechMemFile::ReadThirdValue()
-{
-    SeekTo(0);
-    int32_t value = 0;
-    for (int i = 0; i < 3; ++i)
-        if (Read(&value, 4) != 4)
-            break;
-    return value;
 }

@@ -60,10 +60,8 @@ public:
     virtual uint64_t GetLength();
     virtual UINT Read(void* buffer, UINT length);
     virtual void Write(const void* buffer, UINT length);
-    virtual void Nop();
     // Throws CFileException* when the file handle could not be closed.
     virtual void Close();
-    virtual int32_t ReadThirdValue();
 
     void SeekTo(uint64_t offset);
     bool IsOpen() const { return m_bOpen; }

@@ -152,17 +152,6 @@ void CReplyCipher::DecryptBlocks(const BYTE* in, BYTE* out, size_t blocks) const
     }
 }
 
-void CReplyCipher::DecryptBlock(const BYTE in[8], BYTE out[8], const ULONGLONG keys[16])
-{
-    const CipherTables& t = Tables();
-    BYTE chunks[16][8];
-    MakeChunks(keys, chunks);
-    uint64_t y = Permute(t.ip, Load(in));
-    uint32_t l = static_cast<uint32_t>(y), r = static_cast<uint32_t>(y >> 32);
-    DecryptHalves(t, l, r, chunks);
-    Store(out, Permute(t.fp, static_cast<uint64_t>(l) | (static_cast<uint64_t>(r) << 32)));
-}
-
 void CReplyCipher::EncryptBlock(const BYTE in[8], BYTE out[8], const ULONGLONG keys[16])
 {
     const CipherTables& t = Tables();

@@ -36,8 +36,6 @@ public:
     int Mode() const { return m_mode; }
     // Decrypts whole 8-byte blocks, electronic code book; in and out may be the same.
     void DecryptBlocks(const BYTE* in, BYTE* out, size_t blocks) const;
-    // One block with one key; for tests of the single steps.
-    static void DecryptBlock(const BYTE in[8], BYTE out[8], const ULONGLONG keys[16]);
     static void EncryptBlock(const BYTE in[8], BYTE out[8], const ULONGLONG keys[16]);
 
 private:

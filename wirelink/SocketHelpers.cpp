@@ -253,20 +253,6 @@ int CheckConnectStatus(SOCKET sock)
     return 1;
 }
 
-bool GetLocalAddress(ULONG& address)
-{
-    char name[256] = {};
-    if (gethostname(name, sizeof(name) - 1) != 0)
-        return false;
-    hostent* h = gethostbyname(name);
-    if (!h || h->h_addrtype != AF_INET || !h->h_addr_list[0])
-        return false;
-    in_addr a;
-    std::memcpy(&a, h->h_addr_list[0], sizeof(a));
-    address = a.s_addr;
-    return true;
-}
-
 LONG GetHttpPlainText(CString url, char*& text, LONG& length, int)
 {
     text = nullptr;

@@ -22,8 +22,6 @@ WIRELINK_API int SendBuffer(SOCKET sock, char* data, LONG length);
 WIRELINK_API int ReceiveBuffer(SOCKET sock, char* buffer, LONG length);
 // 1 connected, 0 still pending, -1 failed (a refused connect shows at once).
 WIRELINK_API int CheckConnectStatus(SOCKET sock);
-// The first IPv4 address of the local host name, in network order.
-WIRELINK_API bool GetLocalAddress(ULONG& address);
 // A page over plain HTTP (port 80 unless the URL names one): 1 with the body (at most 102,400
 // bytes, NUL-terminated, freed by the caller with delete[]) and its length, else -1.
 WIRELINK_API LONG GetHttpPlainText(CString url, char*& text, LONG& length, int unused);

@@ -41,8 +41,9 @@ TEST(Oscillators, RSIZeroPeriodAndFlatCloses)
         ch = std::abs(d[i]) / 3.0 + ch * 2 / 3;
         EXPECT_EQ(L(rows, i, 5), up);
         EXPECT_EQ(L(rows, i, 6), ch);
-        if (ch != 0)
+        if (ch != 0) {
             EXPECT_EQ(L(rows, i, 7), up / ch * 100);
+        }
         EXPECT_EQ(L(rows, i, 8), 0);
     }
     EXPECT_EQ(L(rows, 0, 0), 20);
@@ -149,8 +150,9 @@ TEST(Oscillators, CCIAndTRIXAndCSIFollowTheirRecurrences)
     EXPECT_EQ(L(rows, 0, 0), 100);
     EXPECT_EQ(L(rows, 0, 1), -100);
     for (int i = 1; i < 12; ++i) {
-        if (L(rows, i, 4) != 0)
+        if (L(rows, i, 4) != 0) {
             EXPECT_EQ(L(rows, i, 5), (L(rows, i, 2) - L(rows, i, 3)) / (L(rows, i, 4) * 0.015));
+        }
         EXPECT_EQ(L(rows, i, 2), (double)(bars[i].high + bars[i].low + bars[i].close) / 3);
     }
 

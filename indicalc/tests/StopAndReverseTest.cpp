@@ -56,10 +56,12 @@ TEST(StopAndReverse, AccelerationIsAFloatCappedAtPointTwo)
     for (int j = 6; j < 20; ++j) {
         const double t = (double)af + 0.02;
         af = t >= 0.2 ? 0.2f : (float)t;
-        if (j == 14)
+        if (j == 14) {
             EXPECT_EQ((double)af, 0.19999998807907104); // nine increases
-        if (j == 15)
+        }
+        if (j == 15) {
             EXPECT_EQ(af, 0.2f);
+        }
         sar = sar + af * (bars[j - 1].high - sar);
         ASSERT_EQ(L(rows, j, 4), sar) << j;
         ASSERT_EQ(L(rows, j, 5), 1);
@@ -158,9 +160,11 @@ TEST(StopAndReverse, LifeLineQSBaseLineStartsAtZero)
             ASSERT_NE(rows, nullptr);
             for (int i = 0; i < std::min(n, 2); ++i)
                 EXPECT_EQ(L(rows, i, 0), 0.0) << i;
-            if (n > 2)  // the rows after keep the running sum of the closes
+            if (n > 2) {  // the rows after keep the running sum of the closes
                 EXPECT_EQ(L(rows, 2, 0), (double)bars[0].close + bars[1].close + bars[2].close);
-            if (n > 1)
+            }
+            if (n > 1) {
                 EXPECT_EQ(L(rows, 1, 1), ((double)bars[0].close + bars[1].close) / 2);
+            }
         }
 }

@@ -41,14 +41,14 @@ std::string Frame(const std::string& name, int n)
 {
     std::string units, refs, splits;
     for (int i = 0; i < n; ++i) {
-        std::string u = "U" + std::to_string(i);
+        std::string u = std::string("U") + std::to_string(i);
         units += "<BaseUnit><NAME>" + u + "</NAME><GUID>44444444-0001-0002-0304-05060708090A</GUID>"
                  "<LOCATION X=\"0\" Y=\"0\"/><SIZE CX=\"10\" CY=\"10\"/><BORDERSTYLE>1</BORDERSTYLE>"
                  "<LEFTRATE>0</LEFTRATE><TOPRATE>0</TOPRATE><RIGHTRATE>0</RIGHTRATE><BOTTOMRATE>0</BOTTOMRATE>"
                  "</BaseUnit>";
         refs += "<BaseUnit NAME=\"" + u + "\" PARAM=\"ID=" + std::to_string(i) + ";\"/>";
         if (i < n - 1) {
-            std::string right = i == n - 2 ? "U" + std::to_string(n - 1) : "S" + std::to_string(i + 1);
+            std::string right = std::string(i == n - 2 ? "U" : "S") + std::to_string(i == n - 2 ? n - 1 : i + 1);
             splits += "<SPLIT NAME=\"S" + std::to_string(i) + "\" TYPE=\"" + (i % 2 ? "H_LINE" : "V_LINE") +
                       "\" LEFT=\"" + u + "\" RIGHT=\"" + right + "\" LRATE=\"" + std::to_string(1.0 / (n - i)) + "\"/>";
         }

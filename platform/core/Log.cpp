@@ -65,7 +65,7 @@ void QvLog(const char* fmt, ...)
     if (g_logFile) {
         if (!g_rotatePath.empty()) {
             // The file's lines carry the date too: it outlives the day.
-            char full[48];
+            char full[80];
             snprintf(full, sizeof full, "%04d-%02d-%02d %s", local.tm_year + 1900, local.tm_mon + 1, local.tm_mday,
                      stamp);
             const unsigned long length = (unsigned long)(strlen(full) + strlen(line) + 4);

@@ -215,7 +215,7 @@ BOOL CFile::GetStatus(LPCTSTR lpszFileName, CFileStatus& rStatus)
     std::copy(full.GetString(), full.GetString() + n, rStatus.m_szFullName);
     rStatus.m_szFullName[n] = 0;
     rStatus.m_size = S_ISDIR(st.st_mode) ? 0 : ULONGLONG(st.st_size);
-    rStatus.m_attribute = S_ISDIR(st.st_mode) ? directory : BYTE(archive | ((st.st_mode & S_IWUSR) ? 0 : readOnly));
+    rStatus.m_attribute = S_ISDIR(st.st_mode) ? BYTE(directory) : BYTE(archive | ((st.st_mode & S_IWUSR) ? 0 : readOnly));
     rStatus.m_mtime = CTime(__time64_t(st.st_mtim.tv_sec));
     rStatus.m_atime = CTime(__time64_t(st.st_atim.tv_sec));
     rStatus.m_ctime = CTime(__time64_t(st.st_ctim.tv_sec));

@@ -17,7 +17,5 @@ struct MessageBoxCall {
 // GUI thread, at start-up and shutdown.
 void CreateMessageBoxRelay();
 void DestroyMessageBoxRelay();
-// The relay window, or 0 before start-up.
-HWND MessageBoxRelayWindow();
 } // namespace qv
 namespace qv { bool RelayMessageBox(MessageBoxCall& call); }

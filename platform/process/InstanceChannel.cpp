@@ -157,8 +157,11 @@ std::string Answer(const std::string& request)
     int fields = sscanf(request.c_str(), "%15s %lu %599s", verb, &hwnd, arg);
     if (fields >= 1 && strcmp(verb, "LIST") == 0) {
         std::string out;
-        for (HWND h : LocalTopLevels())
-            out += (out.empty() ? "" : " ") + std::to_string(h);
+        for (HWND h : LocalTopLevels()) {
+            if (!out.empty())
+                out += ' ';
+            out += std::to_string(h);
+        }
         return out;
     }
     std::vector<HWND> tops = LocalTopLevels();

@@ -23,6 +23,15 @@ std::u16string_view Trim(std::u16string_view s)
     return s.substr(b, e - b);
 }
 
+// "[section]", built by appending: GCC 12 warns falsely (-Wrestrict) on u"[" + std::u16string.
+std::u16string SectionHead(std::u16string_view section)
+{
+    std::u16string head = u"[";
+    head += Trim(section);
+    head += u']';
+    return head;
+}
+
 void IniDocument::Parse(std::string_view bytes)
 {
     m_lines.clear();
@@ -193,7 +202,7 @@ void IniDocument::SetValue(std::u16string_view section, std::u16string_view key,
     std::u16string text = k + u"=" + std::u16string(value);
     const SectionIndex* s = Find(section);
     if (!s) {
-        AddLine(u"[" + std::u16string(Trim(section)) + u"]");
+        AddLine(SectionHead(section));
         AddLine(std::move(text));
         Reindex();
         return;
@@ -246,7 +255,7 @@ void IniDocument::ReplaceSection(std::u16string_view section, const std::vector<
     const SectionIndex* s = Find(section);
     size_t at;
     if (!s) {
-        AddLine(u"[" + std::u16string(Trim(section)) + u"]");
+        AddLine(SectionHead(section));
         at = m_lines.size();
     } else {
         size_t keep = AppendPoint(*s);

@@ -164,8 +164,9 @@ TEST_F(FileSystemTest, CreateFileDispositionsAndShareModes)
         EXPECT_EQ(h != INVALID_HANDLE_VALUE, c.ok) << c.disposition << c.exists;
         EXPECT_EQ(GetLastError(), c.error) << c.disposition << c.exists;
         CloseHandle(h);
-        if (c.after)
+        if (c.after) {
             EXPECT_EQ(ReadBytes(PathOf(c.exists ? "f.dat" : "F.dat")), c.after) << c.disposition;
+        }
         DeleteFileW(u"F.dat");
     }
     EXPECT_EQ(CreateFileW(u"no\\f.dat", GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, 0), INVALID_HANDLE_VALUE);
@@ -190,8 +191,9 @@ TEST_F(FileSystemTest, CreateFileDispositionsAndShareModes)
         ASSERT_NE(a, INVALID_HANDLE_VALUE);
         HANDLE b = CreateFileW(u"S.DAT", s.access2, s.share2, nullptr, OPEN_EXISTING, 0, 0);
         EXPECT_EQ(b != INVALID_HANDLE_VALUE, s.ok) << s.access1 << " " << s.share1 << " " << s.access2;
-        if (!s.ok)
+        if (!s.ok) {
             EXPECT_EQ(GetLastError(), DWORD(ERROR_SHARING_VIOLATION));
+        }
         CloseHandle(b);
         CloseHandle(a);
     }

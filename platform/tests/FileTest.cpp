@@ -37,8 +37,9 @@ TEST_F(FileTest, OpenModes)
             EXPECT_EQ(CString(e.m_strFileName), CString(u"F.DAT"));
         }
         f.Abort();
-        if (c.after)
+        if (c.after) {
             EXPECT_EQ(ReadBytes(PathOf(c.exists ? "f.dat" : "F.DAT")), c.after) << "case " << i;
+        }
         DeleteFileW(u"f.dat");
     }
     try {

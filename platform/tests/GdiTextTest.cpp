@@ -96,10 +96,12 @@ TEST_F(GdiText, FaceTableGivesCellHeightsAndMetrics)
         ASSERT_TRUE(GetTextMetricsW(dc, &tm));
         EXPECT_EQ(tm.tmHeight, c.expectHeight);
         EXPECT_EQ(tm.tmAscent + tm.tmDescent, tm.tmHeight);
-        if (c.expectAscent >= 0)
+        if (c.expectAscent >= 0) {
             EXPECT_EQ(tm.tmAscent, c.expectAscent);
-        if (c.expectAvg >= 0)
+        }
+        if (c.expectAvg >= 0) {
             EXPECT_EQ(tm.tmAveCharWidth, c.expectAvg);
+        }
         EXPECT_GT(tm.tmAveCharWidth, 0);
         EXPECT_EQ(tm.tmOverhang, 0);
         SelectObject(dc, old);
@@ -374,8 +376,9 @@ TEST_F(GdiText, KeptTextsStayRightPastTheTablesBound)
         const std::string digits = std::to_string(100000 + n);
         const std::u16string number(digits.begin(), digits.end());
         ExtTextOutW(dc, 5, 40, 0, nullptr, number.c_str(), UINT(number.size()), nullptr);
-        if (n % 1000 == 0)
+        if (n % 1000 == 0) {
             ASSERT_TRUE(picture(often) == oftenAnew) << n;
+        }
     }
     EXPECT_TRUE(picture(early) == earlyAnew);
     EXPECT_EQ(widthOf(early), earlyWidth);

@@ -253,8 +253,9 @@ TEST(Timers, FireInAModalLoopAndReplaceById)
     EXPECT_TRUE(qv::RunModalLoop(&Flag::KeepRunning, &flag));
     EXPECT_EQ(ticks.load(), 3);
     for (auto& m : rec.Messages())
-        if (m.message == WM_TIMER)
+        if (m.message == WM_TIMER) {
             EXPECT_TRUE(m.posted);
+        }
     EXPECT_FALSE(KillTimer(w, 5)); // already gone
     DestroyWindow(w);
 }

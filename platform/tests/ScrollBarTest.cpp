@@ -210,8 +210,9 @@ TEST(ScrollBars, DraggingTheThumbTracksThenSetsThePosition)
     ASSERT_GE(s.size(), 3u);
     for (size_t i = 0; i + 2 < s.size(); ++i) {
         EXPECT_EQ(s[i].code, SB_THUMBTRACK);
-        if (i)
+        if (i) {
             EXPECT_GT(s[i].pos, s[i - 1].pos);
+        }
     }
     EXPECT_EQ(s[s.size() - 2].code, SB_THUMBPOSITION);
     EXPECT_EQ(s[s.size() - 2].pos, si.nTrackPos);

@@ -51,7 +51,8 @@ std::string FileNameFor(const std::u16string& name)
             h = (h ^ c) * 1099511628211ull;
         for (int i = 60; i >= 0; i -= 4)
             out += hex[(h >> i) & 15];
-        out += "-" + std::to_string(utf8.size());
+        out += '-';
+        out += std::to_string(utf8.size());
     }
     return out + ".lock";
 }

@@ -45,11 +45,6 @@ void DestroyMessageBoxRelay()
         DestroyWindow(h);
 }
 
-HWND MessageBoxRelayWindow()
-{
-    return g_relay.load();
-}
-
 } // namespace qv
 
 namespace qv {

@@ -165,7 +165,7 @@ int Room(int needed, int had)
 {
     if (needed <= had)
         return had;
-    return std::max(needed, had + had / 4) + 15 & ~15;
+    return (std::max(needed, had + had / 4) + 15) & ~15;
 }
 
 QSize ImageSize(const VisibleWindow& v)

@@ -172,11 +172,6 @@ void ActivateWindow(HWND hwnd, UINT how)
     }
 }
 
-HWND FocusOfThread()
-{
-    return t_focus;
-}
-
 } // namespace qv::ui
 
 using namespace qv;

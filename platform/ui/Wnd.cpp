@@ -140,11 +140,6 @@ const AFX_MSGMAP_ENTRY* FindEntry(const AFX_MSGMAP* map, UINT message)
 
 } // namespace
 
-void InstallCWndHooks()
-{
-    EnsureInstalled();
-}
-
 } // namespace qv::ui
 
 using namespace qv;
@@ -531,7 +526,7 @@ BOOL CWnd::OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* pResult
     CCmdTarget* self = this;
     AFX_PMSG pfn = e->pfn;
     auto pt = [&] { return CPoint(GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)); };
-    UINT_PTR sig = e->nSig > 0xFFFF ? AfxSig_lwl : e->nSig;
+    UINT_PTR sig = e->nSig > 0xFFFF ? UINT_PTR(AfxSig_lwl) : e->nSig;
     switch (sig) {
     case AfxSig_lwl: result = (self->*As<LRESULT (CCmdTarget::*)(WPARAM, LPARAM)>(pfn))(wParam, lParam); break;
     case AfxSig_vv: (self->*As<void (CCmdTarget::*)()>(pfn))(); break;

@@ -649,50 +649,6 @@ int CBSGenThread::CheckFundFlow(const stockDefine& stock, _SIG_TABLE& out)
     return result;
 }
 
-bool CBSGenThread::BuildFundFlowTable(CArray<_SIG_TABLE_REPT_>& report)
-{
-    const HANDLE exitEvent = m_hExitEvent;
-    CArray<SIGNAL_FOLDER*> folders;
-    if (CZJLSettingDlg::m_bAllAShares)
-    {
-        // The A-share list is copied under the lists' lock: the GUI thread may rebuild it.
-        auto* all = new SIGNAL_FOLDER;
-        if (CQuoteMng* mng = CTickvaultContext::GetQuoteMng())
-        {
-            auto hold = mng->LockLists();
-            if (CArray<stockDefine>* list = mng->GetSysStockList(25))
-                all->stocks.Copy(*list);
-        }
-        folders.Add(all);
-    }
-    else if (m_hLink != 0)
-        SendMessageW(m_hLink, LINK_COPY_FOLDERS, (WPARAM)this, (LPARAM)&folders);
-    for (INT_PTR f = 0; f < folders.GetSize(); ++f)
-    {
-        for (INT_PTR i = 0; i < folders[f]->stocks.GetSize(); ++i)
-        {
-            _SIG_TABLE sig = {};
-            const int r = CheckFundFlow(folders[f]->stocks[i], sig);
-            if (r == 1 || r == 2)
-            {
-                _SIG_TABLE_REPT_ line;
-                line.strFolder = folders[f]->strName;
-                line.nType = r;
-                line.stock = folders[f]->stocks[i];
-                line.sig = sig;
-                report.Add(line);
-            }
-            if (WaitForSingleObject(exitEvent, 1) == WAIT_OBJECT_0)
-            {
-                FreeFolders(folders);
-                return false;
-            }
-        }
-    }
-    FreeFolders(folders);
-    return true;
-}
-
 int CBSGenThread::GetNextSignalTime(int hhmmss)
 {
     static const int marks[] = {93300, 94400, 95900, 101400, 102900, 104400, 105900, 111400,

@@ -85,7 +85,6 @@ public:
 
     // Offered operations of the module that nothing in the program starts.
     int CheckFundFlow(const stockDefine& stock, _SIG_TABLE& out);
-    bool BuildFundFlowTable(CArray<_SIG_TABLE_REPT_>& report);
     static int GetNextSignalTime(int hhmmss);
     static void FillPresetLines(int set, CArray<SIGNAL_PRESET_LINE>& list);
     static void ClassifyTradeSize(int32_t* record, int side, float a, float b, int c);

@@ -58,7 +58,7 @@ void CGPFXHelper::OnCalcWindowRect(RECT* area)
         CPanehostHelper::OnCalcWindowRect(area);
         return;
     }
-    const char type = s_pfnStockType ? s_pfnStockType() : STOCKTYPE_OTHER;
+    const char type = s_pfnStockType ? s_pfnStockType() : char(STOCKTYPE_OTHER);
     CRect rb, rc, ra;
     CalcRectByRate(ib, area, rb);
     CalcRectByRate(ic, area, rc);

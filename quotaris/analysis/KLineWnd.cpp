@@ -489,12 +489,6 @@ void CKLineWnd::ResetSelectedBars()
     }
 }
 
-void CKLineWnd::ScrollAllToEnd()
-{
-    for (INT_PTR i = 0; i < m_arrPanes.GetSize(); ++i)
-        m_arrPanes[i]->MoveToEnd();
-}
-
 void CKLineWnd::MoveAllLeft(int n)
 {
     for (INT_PTR i = 0; i < m_arrPanes.GetSize(); ++i)

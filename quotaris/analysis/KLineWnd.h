@@ -64,7 +64,6 @@ public:
     void ShareBars();
     void RefreshAllPanes();
     void ResetSelectedBars();
-    void ScrollAllToEnd();
     void ScrollToNewest(CATTLineView* pane);
     void MoveAllLeft(int n);
     void MoveAllRight(int n);

@@ -143,7 +143,7 @@ static void BM_RankingReplyNineUnits(benchmark::State& state)
     {
         RANKITEM r = {};
         r.market = MARKET_SH;
-        std::snprintf(r.code, sizeof r.code, "%06d", 600000 + item);
+        std::snprintf(r.code, sizeof r.code, "%06d", (600000 + item) % 1000000);
         std::strcpy(r.name, "ABC");
         r.prevClose = 10;
         r.latest = 10.5f;

@@ -129,7 +129,7 @@ void MakeBatch(int n)
     t->market = MARKET_SH;
     t->count = (uint16_t)n;
     for (int i = 0; i < n; ++i)
-        std::snprintf(t->Stocks()[i].code, 10, "%06d", 600000 + i);
+        std::snprintf(t->Stocks()[i].code, 10, "%06d", (600000 + i) % 1000000);
     g_batch.assign(9 + (size_t)n * 120, 0);
     tv::PutU16(g_batch.data(), 0x2201);
     g_batch[2] = 1;

@@ -38,7 +38,7 @@ struct ListFixture
             r.market = MARKET_SH;
             r.index = (int16_t)i;
             r.time = 1700000000;
-            std::snprintf(r.code, sizeof(r.code), "%06d", 600000 + i);
+            std::snprintf(r.code, sizeof(r.code), "%06d", (600000 + i) % 1000000);
             std::snprintf(r.name, sizeof(r.name), "S%04d", i);
             r.prevClose = 10;
             r.latest = 10 + 0.01f * (float)(i % 200 - 100);

@@ -91,7 +91,7 @@ Market& TheMarket()
     for (int k = 0; k < kStocks; ++k)
     {
         char code[10] = {};
-        std::snprintf(code, sizeof(code), "%06d", 600000 + k);
+        std::snprintf(code, sizeof(code), "%06d", (600000 + k) % 1000000);
         double c = 10 + (k % 17);
         uint32_t seed = 1234567u + (uint32_t)k * 7919u;
         for (int i = 0; i < kBars; ++i)

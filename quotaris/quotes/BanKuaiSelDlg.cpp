@@ -50,14 +50,6 @@ CString CBanKuaiSelDlg::KindName(int kind)
     return kind >= 0 && kind <= 5 ? CString(names[kind]) : CString(u"N/A");
 }
 
-CString CBanKuaiSelDlg::SystemListName(int id)
-{
-    for (const SystemList& s : kSystemLists)
-        if (s.id == id)
-            return s.name;
-    return u"N/A";
-}
-
 BOOL CBanKuaiSelDlg::OnInitDialog()
 {
     CDialog::OnInitDialog();

@@ -24,7 +24,6 @@ public:
 
     // Tree captions of the board kinds and names of the system lists ("N/A" for others).
     static CString KindName(int kind);
-    static CString SystemListName(int id);
 
     CTreeCtrl& Tree() { return m_tree; }
 

@@ -164,21 +164,6 @@ bool CKeyWizardArray::FindByKey(const WCHAR* key, KEYWIZARDREC& out)
     return false;
 }
 
-bool CKeyWizardArray::ReplaceByKey(const WCHAR* key, const KEYWIZARDREC& rec)
-{
-    std::lock_guard<std::recursive_mutex> hold(m_lock);
-    const size_t n = std::char_traits<WCHAR>::length(key);
-    if (n >= 11)
-        return false;
-    for (int i = 0; i < m_nCount; ++i)
-        if (std::char_traits<WCHAR>::compare(m_pData[i].szKey, key, n + 1) == 0)
-        {
-            m_pData[i] = rec;
-            return true;
-        }
-    return false;
-}
-
 KEYWIZARDREC* CKeyWizardArray::Lock()
 {
     m_lock.lock();

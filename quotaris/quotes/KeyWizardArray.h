@@ -46,7 +46,6 @@ public:
     void RemoveDuplicates();
     // A copy of the first record whose key is `key`; the array need not be sorted.
     bool FindByKey(const WCHAR* key, KEYWIZARDREC& out);
-    bool ReplaceByKey(const WCHAR* key, const KEYWIZARDREC& rec);
 
     // The records with the array's section entered; Unlock leaves it.
     KEYWIZARDREC* Lock();

@@ -193,13 +193,6 @@ void CRtLineWnd::MoveCursorTo(CPoint point)
     m_nCursorY = point.y;
 }
 
-void CRtLineWnd::RedrawCursorParts()
-{
-    CClientDC dc(this);
-    dc.SetBkMode(TRANSPARENT);
-    DrawValueLine(&dc);
-}
-
 // ---------------------------------------------------------------------------------------------
 // Mouse
 
@@ -449,11 +442,6 @@ void CRtLineWnd::BrowseTo(bool next)
     BroadcastUnitCommand(UCMD_RESETSTOCK, (LPARAM)&record);
     m_strBrowseCode = code;
     m_nBrowseMarket = market;
-}
-
-void CRtLineWnd::ShowPrevStock()
-{
-    BrowseTo(false);
 }
 
 void CRtLineWnd::ShowNextStock()

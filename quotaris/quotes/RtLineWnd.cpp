@@ -272,15 +272,6 @@ void CRtLineWnd::SetStock(LPCWSTR codeText, int market, int mode, bool honourLoc
         RedrawWindow(nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
 }
 
-void CRtLineWnd::RecomputeAverages(int from)
-{
-    for (int i = from; i < m_nCount; ++i)
-    {
-        const double before = i > 0 ? m_cumVolume[i - 1] : 0;
-        m_cumVolume[i] = before + std::max(0, m_series[i].volume);
-    }
-}
-
 void CRtLineWnd::LoadCachedMinutes()
 {
     CRecvDataEngine* engine = Engine();

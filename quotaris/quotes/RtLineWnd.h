@@ -64,7 +64,6 @@ public:
     void OnOverlayIndex();
     void OnShowVolumeRatio();
     void OnShowBuySellForce();
-    void ShowPrevStock();
     void ShowNextStock();
     bool LoadUpDown(int market, int date);
     // Extends the series to the market clock (paints call it while connected).
@@ -133,14 +132,12 @@ protected:
     LRESULT ApplyServerMinutes(const BYTE* block, long long length, bool increment);
     LRESULT ApplyOverlay(const BYTE* block, long long length, BYTE status);
     void LoadCachedMinutes();
-    void RecomputeAverages(int from);
     void FetchQuote(bool live);
     void FetchOverlayQuote();
 
     // Input (RtLineInput.cpp).
     void LeaveCursorMode();
     void MoveCursorTo(CPoint point);
-    void RedrawCursorParts();
     void StepCursor(int delta);
     void OnChangeStyle(UINT id);
     void OnSelectBoard();

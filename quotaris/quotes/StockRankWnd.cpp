@@ -273,17 +273,6 @@ bool CStockRankWnd::SaveRankCache()
     return WriteCacheFile(CachePath(), m_cache, RANK_CACHE_BYTES);
 }
 
-bool CStockRankWnd::SaveExtraCache()
-{
-    CMainFrameQuotes* frame = PanelFrameQuotes();
-    const int32_t head[2] = {theApp.m_nQuoteDate, m_nStockType};
-    std::memcpy(m_extra, head, sizeof(head));
-    if (frame != nullptr)
-        for (int t = 0; t < 4; ++t)
-            std::memcpy(m_extra + 8 + t * RANK_BLOCK_BYTES, frame->m_RankTablesMore[t], RANK_BLOCK_BYTES);
-    return WriteCacheFile(ExtraCachePath(), m_extra, RANK_EXTRA_BYTES);
-}
-
 LRESULT CStockRankWnd::OnEngineData(UINT type, LPARAM)
 {
     if (type != 17)

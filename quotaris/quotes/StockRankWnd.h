@@ -32,7 +32,6 @@ public:
     bool LoadCache();
     void ShowCache();
     bool SaveRankCache();
-    bool SaveExtraCache();
     bool HitTest(CPoint pt, int& row, bool& title);
     void NotifySelection();
     void OpenSelected();

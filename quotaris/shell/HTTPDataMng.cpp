@@ -326,7 +326,7 @@ void CHTTPDataMng::RunJob(ssCmdUI& job, HANDLE connect, bool secure)
                 {
                     // Never append the whole response behind the part already there.
                     QvLog("HTTP manager: %s cannot be resumed at %llu; the job ends",
-                          QvToUtf8(HttpLogUrl(job.strURL)).c_str(), have);
+                          QvToUtf8(HttpLogUrl(job.strURL)).c_str(), (unsigned long long)have);
                     fetch = false;
                 }
             }

@@ -65,7 +65,7 @@ void CMainFrame::OnInitMenuPopup(CMenu* menu, UINT index, BOOL sysMenu)
 
 // ---- the notification area ----
 
-LRESULT CMainFrame::OnSysCommandMsg(WPARAM wParam, LPARAM lParam)
+LRESULT CMainFrame::OnSysCommandMsg(WPARAM wParam, LPARAM)
 {
     if ((wParam & 0xFFF0) == SC_MINIMIZE && theApp.m_bMinToTray && HideToTray())
         return 0;

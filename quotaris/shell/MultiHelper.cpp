@@ -72,11 +72,6 @@ CMultiHelper::~CMultiHelper()
             engine->DelReq(m_nAskIndex, true);
 }
 
-void CMultiHelper::SetUnitAccessForTests(CMultiUnitAccess* access)
-{
-    g_access = access;
-}
-
 void CMultiHelper::SetStartPosition(int position)
 {
     g_startPosition = position > 0 ? position : 0;

@@ -47,8 +47,6 @@ public:
     // The request of the stocks shown: type 14, kind 2, 60 at 20, 10 at 24, the count at 28,
     // market words from 32, indices from 64 (at most 16 of each).
     static void BuildRequest(const stockDefine* stocks, int count, _ReqDataMsg& msg);
-    // Replaces the unit access (null restores the default); the helper does not own it.
-    static void SetUnitAccessForTests(CMultiUnitAccess* access);
     // Where the next set-up's first page starts in the frame's list (0 unless a list gives the
     // row its "多股同列" was asked on).
     static void SetStartPosition(int position);

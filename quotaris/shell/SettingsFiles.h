@@ -1,6 +1,6 @@
 #pragma once
-// The settings files checked at start-up, before anything reads or saves them: config\
-// QuotarisSys.ini, QuotarisSelf.ini, QuotarisUser.ini and Registry.ini. A damaged file (bytes
+// The settings files checked at start-up, before anything reads or saves them:
+// config\QuotarisSys.ini, QuotarisSelf.ini, QuotarisUser.ini and Registry.ini. A damaged file (bytes
 // that are no settings line: zeros, control bytes, text without section or "=") is copied beside
 // as <name>.bad, keeps its usable lines, and is removed when none is left, so the defaults stand.
 // One log line names the file and what was kept.

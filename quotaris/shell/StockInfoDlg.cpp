@@ -128,27 +128,6 @@ void CStockInfoDlg::ShowPage(CString title, CString url, int tag, int width, int
     ShowWindow(SW_SHOW);
 }
 
-void CStockInfoDlg::ShowMessage(CString title, CString content)
-{
-    if (m_nMode == 1)
-    {
-        m_strURL = content;
-        MakeUnit();
-        m_html.ProcessCommand(UCMD_NAVIGATE, (LPARAM)(LPCWSTR)m_strURL);
-    }
-    else if (m_nMode == 2)
-    {
-        const CStringA text = WideToGbk(content);
-        std::string record(INFOTEXT_TEXT, '\0');
-        const uint32_t n = (uint32_t)text.GetLength();
-        memcpy(&record[INFOTEXT_HEADER], &n, 4);
-        record.append((const char*)text, n);
-        m_text.ProcessCommand(UCMD_SHOWINFOTEXT, (LPARAM)record.data());
-    }
-    SetWindowText(title + u"[按Esc关闭本窗口]");
-    ShowWindow(SW_SHOW);
-}
-
 void CStockInfoDlg::ShowMessageRecord(CString title, const BYTE* record)
 {
     if (m_nMode != 2 || record == nullptr)

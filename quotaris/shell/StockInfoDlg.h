@@ -16,8 +16,6 @@ public:
 
     BOOL DestroyWindow() override;
     void ShowPage(CString title, CString url, int tag, int width, int height);
-    // Mode 1: the content is an address; mode 2: a text.
-    void ShowMessage(CString title, CString content);
     // Mode 2: a text record (heading, length, text) as the message list receives it.
     void ShowMessageRecord(CString title, const BYTE* record);
     void ShowIndicatorNote(CString name);

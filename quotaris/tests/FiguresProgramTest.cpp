@@ -396,10 +396,11 @@ TEST_F(FiguresProgramTest, EveryBatchLeavesTheRecordsAddingUpAndAnUnknownCloseSh
                 ++checked;
                 EXPECT_EQ((int64_t)r->volume, (int64_t)r->outerVolume + r->innerVolume)
                     << s.code << " at minute " << minute << " after a " << batch << " batch";
-                if (r->latest > 0)
+                if (r->latest > 0) {
                     EXPECT_TRUE(r->low <= r->latest && r->latest <= r->high)
                         << s.code << " " << r->low << " <= " << r->latest << " <= " << r->high << " at minute "
                         << minute << " after a " << batch << " batch";
+                }
             }
         EXPECT_GT(checked, 100);
     };

@@ -698,7 +698,7 @@ stockDefine Stock(int i)
     stockDefine s{};
     s.index = (int16_t)i;
     s.market = i % 2 == 0 ? MARKET_WORD_SH : MARKET_WORD_SZ;
-    snprintf(s.code, sizeof s.code, "%06d", 600000 + i);
+    snprintf(s.code, sizeof s.code, "%06d", (600000 + i) % 1000000);
     return s;
 }
 
@@ -814,12 +814,6 @@ TEST_F(MultiHelperTest, ADoubleClickOpensTheUnitsStockOnlyOnAnIntradayUnit)
 }
 
 namespace {
-
-std::vector<std::string>& GridStocks()
-{
-    static std::vector<std::string> stocks;
-    return stocks;
-}
 
 // In the place of the intraday chart unit on the real layout's multi-stock page.
 class IntradayDouble : public CBaseUnitWnd

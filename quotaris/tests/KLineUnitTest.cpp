@@ -76,11 +76,13 @@ TEST_F(KLineTest, ASecurityAsksForExRightsTheStandingQuoteAndBarsFromTheRightDat
         for (size_t i = 0; i < c.sent.size(); ++i) {
             EXPECT_EQ(c.sent[i].type, requests[i].type) << i;
             EXPECT_EQ(c.sent[i].kind, requests[i].kind) << i;
-            if (c.sent[i].type == 2)
+            if (c.sent[i].type == 2) {
                 EXPECT_EQ(c.sent[i].flag, requests[i].byteFlag);
+            }
         }
-        if (!c.sent.empty())
+        if (!c.sent.empty()) {
             EXPECT_EQ(nextAsk - (c.sent.size() > 2 ? 1 : 0), Main()->m_nPushAsk);
+        }
     }
 }
 

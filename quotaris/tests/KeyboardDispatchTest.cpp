@@ -163,8 +163,9 @@ TEST(KeyboardDispatch, PeriodsIndicatorsAndKeywords)
         d.ExecuteKeyboardCommand(c.type, SH, u"600000", c.keyword);
         const Log tail(d.log.end() - std::min(d.log.size(), c.tail.size()), d.log.end());
         EXPECT_EQ(c.tail, tail);
-        if (c.type != 39)
+        if (c.type != 39) {
             EXPECT_EQ(c.tail.size(), d.log.size());
+        }
     }
 }
 

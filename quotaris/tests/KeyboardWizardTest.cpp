@@ -113,8 +113,9 @@ TEST_F(WizardTest, TypedTextGivesPrefixMatchesFirstEachGroupInIndexOrder)
         const int n = wizard.Results().GetCount();
         SCOPED_TRACE(QvToUtf8(CString(c.text)));
         EXPECT_EQ(c.first, Codes(wizard.Results(), (int)c.first.size()));
-        if (c.count >= 0)
+        if (c.count >= 0) {
             EXPECT_EQ(c.count, n);
+        }
     }
     // "6": every match that starts with it comes before every one that only contains it.
     wizard.Search(u"6");

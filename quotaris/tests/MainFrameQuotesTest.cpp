@@ -457,7 +457,7 @@ TEST_F(FrameQuotesTest, SortedInsertionAndTheMarketTableDate)
         stockDefine s = {};
         s.index = -1;
         s.market = SH;
-        std::snprintf(s.code, sizeof(s.code), "%06d", 600000 + i - 1);
+        std::snprintf(s.code, sizeof(s.code), "%06d", (600000 + i - 1) % 1000000);
         return s;
     };
     CArray<stockDefine> list;

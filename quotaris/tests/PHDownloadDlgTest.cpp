@@ -32,7 +32,7 @@ std::string FinList(int n)
     {
         KEYFINANCEDATA r{};
         r.market = 0x4853;
-        snprintf(r.code, sizeof r.code, "%d", 600000 + i);
+        snprintf(r.code, sizeof r.code, "%d", (600000 + i) % 1000000);
         r.reportDate = 20260930;
         memcpy(&s[4 + (size_t)i * sizeof r], &r, sizeof r);
     }

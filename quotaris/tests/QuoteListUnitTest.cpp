@@ -481,7 +481,7 @@ TEST_F(QuoteListUnitTest, PushesToRowsOutOfViewShowWhenSortedOrScrolledTo)
     for (int i = 0; i < 300; ++i)
     {
         char code[8];
-        std::snprintf(code, sizeof(code), "6%05d", i);
+        std::snprintf(code, sizeof(code), "6%05d", i % 100000);
         records.push_back(Record({MARKET_SH, code, "S", 10, 10.1f, 0.01f}, (int16_t)i));
         mng.m_sysLists[1].Add(Member(MARKET_SH, code));
     }

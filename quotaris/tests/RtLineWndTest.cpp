@@ -402,8 +402,9 @@ TEST_F(RtLineTest, MinutesAndPixelsMapBothWaysAtEveryWidth)
             {
                 EXPECT_LT(x, plot.right);
                 const int back = u->XToMinute(x);
-                if (plot.Width() - 1 >= 241)
+                if (plot.Width() - 1 >= 241) {
                     EXPECT_EQ(m, back);
+                }
                 EXPECT_EQ(x, u->MinuteToX(back));
             }
         }
@@ -417,8 +418,9 @@ TEST_F(RtLineTest, MinutesAndPixelsMapBothWaysAtEveryWidth)
             }
             ASSERT_GE(m, 0) << x;
             EXPECT_LE(u->MinuteToX(m), x);
-            if (m < 241)
+            if (m < 241) {
                 EXPECT_GT(u->MinuteToX(m + 1), x);
+            }
         }
         u->DestroyWindow();
         units.pop_back();

@@ -190,8 +190,9 @@ TEST(PoolTest, TheWindowFromTheBPoint)
         d.sar = sarRows.data();
         int entry = -1;
         EXPECT_EQ(k.pass, XgPoolTest(ta, d, k.c, entry)) << k.what;
-        if (k.pass)
+        if (k.pass) {
             EXPECT_EQ(k.entry, entry) << k.what;
+        }
     }
     // An S point as the newest signal fails at once; the SAR check fails at bar 0.
     EXPECT_TRUE(CompareQS(0, 5, 4));
@@ -305,7 +306,7 @@ protected:
         for (int k = 0; k < count; ++k)
         {
             char code[10] = {};
-            std::snprintf(code, sizeof(code), "%06d", 600000 + k);
+            std::snprintf(code, sizeof(code), "%06d", (600000 + k) % 1000000);
             std::vector<DAYDATA> days(300);
             for (int i = 0; i < 300; ++i)
             {
@@ -425,7 +426,7 @@ TEST_F(ScreeningRunTest, NineRedZoneStocksKeepTheFourWithTheSmallestHighRatio)
     t->market = SH;
     t->count = 9;
     for (int i = 0; i < 9; ++i)
-        std::snprintf(t->Stocks()[i].code, 10, "%06d", 600000 + i);
+        std::snprintf(t->Stocks()[i].code, 10, "%06d", (600000 + i) % 1000000);
     frame->HandleStockList(t);
     XG_THREAD_PARAM p;
     p.nKind = 9;
@@ -435,7 +436,7 @@ TEST_F(ScreeningRunTest, NineRedZoneStocksKeepTheFourWithTheSmallestHighRatio)
     for (int i = 0; i < 9; ++i)
     {
         stockDefine s = {(int16_t)i, SH, {}};
-        std::snprintf(s.code, sizeof(s.code), "%06d", 600000 + i);
+        std::snprintf(s.code, sizeof(s.code), "%06d", (600000 + i) % 1000000);
         p.results.Add(s);
         p.redZone.Add(XG_REDZONE{s, 1.0f - i * 0.1f, ys[i]});
         p.poolEntries.Add(StockPoolInfo{s, 20100101, 100000});

@@ -4,6 +4,7 @@
 // tabs and their clicks, and a picture of a growth-board stock.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -27,7 +28,7 @@ QUOTEREC Record(WORD market, const char* code, const char16_t* name = u"")
 {
     QUOTEREC r{};
     r.market = market;
-    strncpy(r.code, code, sizeof r.code);
+    snprintf(r.code, sizeof r.code, "%s", code);
     const std::string n = Gbk(name);
     strncpy(r.name, n.c_str(), sizeof r.name - 1);
     return r;

@@ -4,6 +4,8 @@
 // timer's new-day check that empties the application's table.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 #include "listora/Scrollbar2.h"
 #include "quotaris/quotes/StockPMJKWnd.h"
 #include "quotaris/tests/PanelFixture.h"
@@ -18,7 +20,7 @@ ALERTITEM Alert(int bit, int8_t market, const char* code, int hhmmss, int lots, 
     a.volume = lots;
     a.kinds = bit >= 0 ? 1u << bit : 0;
     a.market = market;
-    std::strncpy(a.code, code, 6);
+    std::snprintf(a.code, sizeof a.code, "%s", code);
     a.time = hhmmss;
     a.seq = seq;
     return a;

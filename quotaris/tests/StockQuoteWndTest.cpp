@@ -159,8 +159,9 @@ TEST_F(QuotePanelTest, OrderBookRatioAndVolumes)
     EXPECT_EQ("0", Shows(*summary[1]));
     for (const auto& c : cells)
         if (c.number && c.showZero && c.rect.top >= panel.GetBand(2).top && c.rect.bottom <= panel.GetBand(3).bottom &&
-            c.decimals == 0)
+            c.decimals == 0) {
             EXPECT_EQ("0", Shows(c));
+        }
 
     // More asks than bids: the difference is drawn without a sign, in the fall colour.
     r.bid[0].volume = 300;

@@ -278,8 +278,9 @@ protected:
         frame->SetWindowPos(nullptr, 0, 0, 1280, 800, SWP_NOZORDER);
         frame->ShowWindow(SW_SHOW);
         CString layout(QvFromUtf8(Layout()));
-        if (UseAuthoredLayout())
+        if (UseAuthoredLayout()) {
             ASSERT_TRUE(ReadScrambledText(CString(QvFromUtf8(std::string(QUOTARIS_HOME_TEMPLATE) + "/StockBase.dat")), layout));
+        }
         frame->InitializeByDoc(tpl, layout);
         frame->m_strCurCode = u"600036";
         frame->m_nCurMarket = MARKET_WORD_SH;

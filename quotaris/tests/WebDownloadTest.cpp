@@ -75,13 +75,6 @@ std::string Records(uint32_t head, size_t headSize, size_t count, size_t recordS
     return s;
 }
 
-uint32_t U32At(const std::string& s, size_t at)
-{
-    uint32_t v = 0;
-    memcpy(&v, s.data() + at, 4);
-    return v;
-}
-
 class WebDownloadTest : public AppTest
 {
 protected:
@@ -216,8 +209,9 @@ TEST_F(WebDownloadTest, JobsPostTheirStagesStoreAndResumeFiles)
             << row.path << " " << row.file;
         EXPECT_EQ(Stages(), row.stages) << row.file;
         for (const Post& p : g_posts)
-            if (p.lParam == 90)
+            if (p.lParam == 90) {
                 EXPECT_EQ(CString(reinterpret_cast<LPCWSTR>(p.wParam)), CString(u"正在处理认证信息"));
+            }
         if (row.expected.empty())
             EXPECT_FALSE(Exists(PathOf(row.file))) << row.file;
         else

@@ -432,8 +432,9 @@ TEST_F(HtmlUnitTest, NewWindowsGoToTheDesktopAndTheFirstPageHoldsTheKeyHandler)
     // The program does not load the web engine at start: the first browser control does. A
     // library once mapped stays, so this holds only for the first test of its process.
     const ::testing::UnitTest& run = *::testing::UnitTest::GetInstance();
-    if (run.successful_test_count() + run.failed_test_count() == 0)
+    if (run.successful_test_count() + run.failed_test_count() == 0) {
         EXPECT_FALSE(WebEngineMapped());
+    }
     WriteBytes(PathOf("Data/html/popup.html"),
                "<html><body style='background:#102040'><script>window.open('https://example.cn/desk.html');"
                "window.open('file:///etc/passwd');</script></body></html>");

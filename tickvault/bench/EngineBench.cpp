@@ -121,7 +121,7 @@ std::string MarketTable(uint16_t market, int count)
     tv::PutU16(&b[61], (uint16_t)count);
     for (int i = 0; i < count; ++i)
     {
-        std::snprintf(&b[63 + 44 * (size_t)i], 10, "%06d", 600000 + i);
+        std::snprintf(&b[63 + 44 * (size_t)i], 10, "%06d", (600000 + i) % 1000000);
         std::snprintf(&b[63 + 44 * (size_t)i + 10], 32, "name%d", i);
     }
     return b;

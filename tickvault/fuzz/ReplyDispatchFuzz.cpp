@@ -71,7 +71,7 @@ private:
     {
         const BYTE* p = static_cast<const BYTE*>(data);
         for (int i = 0; p != nullptr && i < length; ++i)
-            g_sink += p[i];
+            g_sink = g_sink + p[i];
     }
 };
 
@@ -86,7 +86,7 @@ std::string MarketBody(uint16_t market, int count)
     const uint16_t n = (uint16_t)count;
     std::memcpy(&b[61], &n, 2);
     for (int i = 0; i < count; ++i)
-        std::snprintf(&b[63 + 44 * (size_t)i], 10, "%06d", 600000 + i);
+        std::snprintf(&b[63 + 44 * (size_t)i], 10, "%06d", (600000 + i) % 1000000);
     return b;
 }
 

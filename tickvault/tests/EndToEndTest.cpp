@@ -163,8 +163,9 @@ TEST_F(EndToEndTest, LogonMarketTablesQuotesAndEveryRequestType)
             m.SetInt(28, 1);
             break;
         }
-        if (type == 4)
+        if (type == 4) {
             ASSERT_TRUE(qvtest::PumpUntil([&] { return !recorder.MessagesOf(windows[1]).empty(); }, 10000));
+        }
         EXPECT_GE(engine->Request(&m, nullptr, true), 0) << type;
     }
     auto answered = [&](int type) {

@@ -33,7 +33,7 @@ std::vector<QUOTEREC> Records(int n, uint16_t market)
         memset(&out[i], 0, sizeof(QUOTEREC));
         out[i].market = market;
         out[i].index = (int16_t)i;
-        snprintf(out[i].code, sizeof(out[i].code), "%06d", 600000 + i);
+        snprintf(out[i].code, sizeof(out[i].code), "%06d", (600000 + i) % 1000000);
         out[i].latest = 10.0f + i;
         out[i].time = 1709510400;
     }

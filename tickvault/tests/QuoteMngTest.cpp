@@ -147,7 +147,7 @@ TEST_F(QuoteManager, NavigationWrapsAround)
     std::vector<QUOTEREC> sh;
     for (int i = 0; i < 12; ++i) {
         char code[8];
-        snprintf(code, sizeof code, "6000%02d", i);
+        snprintf(code, sizeof code, "6000%02d", i % 100);
         sh.push_back(Quote(MARKET_SH, code, "A"));
     }
     // The lists are built through a market table of these stocks.

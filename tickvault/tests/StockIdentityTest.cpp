@@ -145,8 +145,9 @@ TEST(StockIdentity, PinyinTableIsSortedAndCoversGb2312)
     ASSERT_GT(g_jianPinCount, 6763);
     std::set<uint16_t> keys;
     for (int i = 0; i < g_jianPinCount; ++i) {
-        if (i > 0)
+        if (i > 0) {
             ASSERT_LE(g_jianPinTable[i - 1].key, g_jianPinTable[i].key);
+        }
         ASSERT_TRUE(g_jianPinTable[i].letter >= 'a' && g_jianPinTable[i].letter <= 'z');
         keys.insert(g_jianPinTable[i].key);
     }
@@ -162,7 +163,7 @@ TEST_F(StockIdentityStore, SetIndexAndQuoteRecords)
     std::vector<QUOTEREC> sh;
     for (int i = 0; i < 8; ++i) {
         char code[8];
-        snprintf(code, sizeof code, "60000%d", i);
+        snprintf(code, sizeof code, "60000%d", i % 10);
         sh.push_back(Quote(MARKET_SH, code, i == 3 ? "*ST abc" : "name"));
     }
     FillCache(MARKET_SH, sh);

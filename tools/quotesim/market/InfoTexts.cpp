@@ -122,7 +122,7 @@ std::string Sections(const SimStock& s, const F10Section (&table)[N])
             text += Gbk(row.marker) + Gbk(u"\r\n");
         text += s.name + "(" + s.code + ")" + Gbk(u"的") + Gbk(row.title) + Gbk(u"：本栏目内容由资讯中心整理，仅供参考。\r\n");
         for (int line = 0; line < 3; ++line)
-            text += "\t" + Gbk(u"第") + std::to_string(line + 1) + Gbk(u"项：") + Gbk(row.title) +
+            text += std::string("\t") + Gbk(u"第") + std::to_string(line + 1) + Gbk(u"项：") + Gbk(row.title) +
                     Gbk(u"的要点，情况稳定，请投资者注意投资风险。\r\n");
         text += "\r\n";
     }

@@ -331,7 +331,7 @@ std::string MarketServer::OnLogon(const Request& r)
             now = SimMarket::MinuteTime(m_market.Date(), Minute()) + 8 * 3600;
         tm t{};
         gmtime_r(&now, &t);
-        char stamp[16];
+        char stamp[64];
         std::snprintf(stamp, sizeof(stamp), "%04d%02d%02d%02d%02d%02d", t.tm_year + 1900, t.tm_mon + 1, t.tm_mday,
                       t.tm_hour, t.tm_min, t.tm_sec);
         reply += "&" + key + "&0&0&" + stamp + "&0&arg1&arg2&more";

@@ -100,8 +100,9 @@ TEST(SimMarket, TablesHoldAboutTwoThousandSecuritiesEachInCodeOrder)
             ASSERT_EQ((int)i, stocks[i].index);
             ASSERT_FALSE(stocks[i].name.empty());
             EXPECT_LT(stocks[i].name.size(), 32u);
-            if (i > 0)
+            if (i > 0) {
                 ASSERT_LT(stocks[i - 1].code, stocks[i].code);
+            }
             ++kinds[stocks[i].kind];
         }
         for (int k = 0; k < 5; ++k)
@@ -127,8 +128,9 @@ TEST(SimMarket, BarsMinutesTradesAndQuoteOfAStockAgree)
         {
             ASSERT_GE(days[i].high, std::max(days[i].open, days[i].close));
             ASSERT_LE(days[i].low, std::min(days[i].open, days[i].close));
-            if (i > 0)
+            if (i > 0) {
                 ASSERT_LT(days[i - 1].date, days[i].date);
+            }
         }
         const int minute = 100;
         const auto trades = market.Trades(*s, minute);
@@ -192,8 +194,9 @@ TEST(SimMarket, AnIndexTradesItsMarketsVolume)
         for (size_t i = 0; i < snaps.size(); ++i)
         {
             ASSERT_EQ(0.0, std::fmod((double)snaps[i].volume, 4.0)) << i;
-            if (i > 0)
+            if (i > 0) {
                 ASSERT_LE(snaps[i - 1].volume, snaps[i].volume) << i;
+            }
         }
         EXPECT_EQ(trades.back().volume, snaps.back().volume);
         const auto bars = market.MinuteBars(*index, 241);

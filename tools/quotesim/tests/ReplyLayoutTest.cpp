@@ -674,12 +674,15 @@ TEST_F(ReplyLayout, EveryBatchCarriesTheOneBookAndTheFlowsAddUp)
                     EXPECT_GE(bid[k], 0.0f);
                     EXPECT_EQ(bid[k] == 0, bidLots[k] == 0) << k;
                     EXPECT_EQ(ask[k] == 0, askLots[k] == 0) << k;
-                    if (k > 0 && bid[k] != 0)
+                    if (k > 0 && bid[k] != 0) {
                         EXPECT_NEAR(bid[k - 1] - tick, bid[k], tick / 10) << k;
-                    if (k > 0 && ask[k] != 0)
+                    }
+                    if (k > 0 && ask[k] != 0) {
                         EXPECT_NEAR(ask[k - 1] + tick, ask[k], tick / 10) << k;
-                    if (ask[k] != 0)
+                    }
+                    if (ask[k] != 0) {
                         EXPECT_LE(ask[k], prev * 1.1f + tick) << k;
+                    }
                 }
                 EXPECT_EQ(trades.back().bidVolume > 0 && bid[0] != 0 ? trades.back().bidVolume : bids, bids);
                 EXPECT_EQ(trades.back().askVolume > 0 && ask[0] != 0 ? trades.back().askVolume : asks, asks);
