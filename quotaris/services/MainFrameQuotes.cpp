@@ -1,4 +1,4 @@
-#include "quotaris/shell/MainFrameQuotes.h"
+#include "quotaris/services/MainFrameQuotes.h"
 
 #include <algorithm>
 #include <cmath>
@@ -6,7 +6,7 @@
 
 #include "platform/Log.h"
 #include "platform/Time.h"
-#include "quotaris/shell/QuotarisApp.h"
+#include "quotaris/services/UnitServices.h"
 #include "tickvault/BodyBytes.h"
 #include "tickvault/CommonFun.h"
 #include "tickvault/QuoteReplies.h"
@@ -259,13 +259,14 @@ void CMainFrameQuotes::OnMarketTable(tagMarket* table)
     HandleStockList(table);
     ReplayHeldBatches(table->market);
     // The wizard's index follows the table once the wizard is part of the frame.
-    theApp.m_nMarketPending = theApp.m_nQuoteDate > 0 ? theApp.m_nQuoteDate : 1;
+    CUnitServices& app = UnitServices();
+    app.MarketPending() = app.QuoteDate() > 0 ? app.QuoteDate() : 1;
 }
 
 bool CMainFrameQuotes::MarketTableDue(bool connected)
 {
-    int& date = theApp.m_nMarketPending;
-    const int trade = theApp.m_nQuoteDate;
+    int& date = UnitServices().MarketPending();
+    const int trade = UnitServices().QuoteDate();
     if (date == 1 && trade > 1)
     {
         date = trade;
@@ -285,11 +286,9 @@ void CMainFrameQuotes::UpdateLatestTradeTime(int32_t newest)
     const int date = LocalDate(newest, time);
     if (date == 0)
         return;
-    if ((long long)date * 1000000 + time > (long long)theApp.m_nQuoteDate * 1000000 + theApp.m_nQuoteTime)
-    {
-        theApp.m_nQuoteDate = date;
-        theApp.m_nQuoteTime = time;
-    }
+    CUnitServices& app = UnitServices();
+    if ((long long)date * 1000000 + time > (long long)app.QuoteDate() * 1000000 + app.QuoteTime())
+        app.SetQuoteTime(date, time);
 }
 
 void CMainFrameQuotes::ReplayHeldBatches(uint16_t market)
@@ -601,7 +600,7 @@ void CMainFrameQuotes::ApplyMinutes(const BYTE* body, long long length)
     // The change follows the price it is of.
     SetChange(*r);
     r->amplitude = OverClose((double)r->high - r->low, r->prevClose);
-    if (theApp.m_nQuoteDate == 0)
+    if (UnitServices().QuoteDate() == 0)
         UpdateLatestTradeTime(tv::Snapshot{last}.Time());
 
     float* window = PriceWindow(*r);

@@ -9,7 +9,7 @@
 #include "platform/Input.h"
 #include "platform/Log.h"
 #include "platform/Messages.h"
-#include "quotaris/shell/KeyboardDispatch.h"
+#include "quotaris/services/KeyboardDispatch.h"
 #include "quotaris/shell/QuotarisApp.h"
 #include "tickvault/CommonFun.h"
 #include "tickvault/FileScrambler.h"
