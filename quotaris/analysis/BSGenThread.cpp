@@ -336,8 +336,9 @@ bool CBSGenThread::IsCheckDue(uint32_t quoteDate, uint32_t lastCheckDate, bool c
 
 bool CBSGenThread::IsCheckDue()
 {
-    return IsCheckDue((uint32_t)UnitServices().QuoteDate(), m_nLastCheckDate, m_bCheckDone != 0, UnitServices().QuoteTime(),
-                      UnitServices().GetServerTime());
+    CUnitServices& app = UnitServices();
+    return IsCheckDue((uint32_t)app.QuoteDate(), m_nLastCheckDate, m_bCheckDone != 0, app.QuoteTime(),
+                      app.GetServerTime());
 }
 
 void CBSGenThread::FreeFolders(CArray<SIGNAL_FOLDER*>& folders)

@@ -270,7 +270,8 @@ void CStockPMJKWnd::OnPaint()
     CDC* dc = &mem;
     dc->FillSolidRect(&client, RGB(0, 0, 0));
     CPen fallback(PS_SOLID, 1, RGB(132, 0, 0));
-    CPen* oldPen = dc->SelectObject(UnitServices().FramePen().GetSafeHandle() != 0 ? &UnitServices().FramePen() : &fallback);
+    CPen& framePen = UnitServices().FramePen();
+    CPen* oldPen = dc->SelectObject(framePen.GetSafeHandle() != 0 ? &framePen : &fallback);
     dc->MoveTo(client.left, client.top);
     dc->LineTo(client.left, client.bottom - 1);
     dc->LineTo(client.right - 1, client.bottom - 1);
