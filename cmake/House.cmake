@@ -52,14 +52,12 @@ function(house_include_root target)
   endif()
 endfunction()
 
-# house_library(<name> LIBS <deps...> [PRIVATE_LIBS ...] [SUBDIRS ...] [FOLDER <folder>]
-#               [EXCLUDE <sub-folder>...])
+# house_library(<name> LIBS <deps...> [PRIVATE_LIBS ...] [SUBDIRS ...] [EXCLUDE <sub-folder>...])
 # A shared library from the .cpp files at the top of its folder (and the listed sub-folders),
 # built with hidden visibility: only what carries the library's export macro is seen outside. Its
-# include root holds its folder (FOLDER, by default the folder's path from the source root) less
-# the EXCLUDE sub-folders; it sees that and what it links.
+# include root holds its folder less the EXCLUDE sub-folders; it sees that and what it links.
 function(house_library name)
-  cmake_parse_arguments(H "" "FOLDER" "LIBS;PRIVATE_LIBS;SUBDIRS;EXCLUDE" ${ARGN})
+  cmake_parse_arguments(H "" "" "LIBS;PRIVATE_LIBS;SUBDIRS;EXCLUDE" ${ARGN})
   file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
   foreach(sd ${H_SUBDIRS})
     file(GLOB_RECURSE more CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${sd}/*.cpp
@@ -70,10 +68,8 @@ function(house_library name)
   string(TOUPPER ${name} upper)
   target_compile_definitions(${name} PRIVATE ${upper}_BUILD)
   set_target_properties(${name} PROPERTIES CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
-  if(NOT H_FOLDER)
-    file(RELATIVE_PATH H_FOLDER ${CMAKE_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
-  endif()
-  house_include_root(${name} FOLDERS ${H_FOLDER} EXCLUDE ${H_EXCLUDE})
+  file(RELATIVE_PATH folder ${CMAKE_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
+  house_include_root(${name} FOLDERS ${folder} EXCLUDE ${H_EXCLUDE})
   target_link_libraries(${name} PUBLIC ${H_LIBS} PRIVATE ${H_PRIVATE_LIBS})
 endfunction()
 
