@@ -13,11 +13,51 @@ if(QUOTARIS_FUZZ AND CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
 endif()
 file(REMOVE_RECURSE ${CMAKE_BINARY_DIR}/fuzz-targets)
 
-# house_library(<name> MACRO_DEFINE <X_BUILD> LIBS <deps...> [PRIVATE_LIBS ...] [SUBDIRS ...])
+# Include roots. Sources include each other as "<folder>/<File>.h" from the source root, but a
+# target sees only the folders of the libraries it links: each library has an include root in the
+# build tree holding a link <folder> -> the source folder, and that root is its public include
+# directory. Remade at every configure.
+set(HOUSE_INCLUDE_ROOTS ${CMAKE_BINARY_DIR}/include-roots)
+file(REMOVE_RECURSE ${HOUSE_INCLUDE_ROOTS})
+
+# house_include_root(<target> FOLDERS <folder>... [EXCLUDE <sub-folder>...] [PRIVATE])
+# Gives the target an include root with a link to each folder (paths from the source root, e.g.
+# tools/quotesim). A folder with sub-folders in EXCLUDE (libraries of their own, such as
+# platform/webview) becomes a real folder linking each of its entries but those. PRIVATE: for a
+# program (tests, benchmarks), which exports nothing.
+function(house_include_root target)
+  cmake_parse_arguments(H "PRIVATE" "" "FOLDERS;EXCLUDE" ${ARGN})
+  set(root ${HOUSE_INCLUDE_ROOTS}/${target})
+  foreach(folder ${H_FOLDERS})
+    set(src ${CMAKE_SOURCE_DIR}/${folder})
+    set(link ${root}/${folder})
+    get_filename_component(parent ${link} DIRECTORY)
+    file(MAKE_DIRECTORY ${parent})
+    if(H_EXCLUDE)
+      file(MAKE_DIRECTORY ${link})
+      file(GLOB entries LIST_DIRECTORIES true RELATIVE ${src} CONFIGURE_DEPENDS ${src}/*)
+      foreach(e ${entries})
+        if(NOT e IN_LIST H_EXCLUDE)
+          file(CREATE_LINK ${src}/${e} ${link}/${e} SYMBOLIC)
+        endif()
+      endforeach()
+    else()
+      file(CREATE_LINK ${src} ${link} SYMBOLIC)
+    endif()
+  endforeach()
+  if(H_PRIVATE)
+    target_include_directories(${target} PRIVATE ${root})
+  else()
+    target_include_directories(${target} PUBLIC ${root})
+  endif()
+endfunction()
+
+# house_library(<name> LIBS <deps...> [PRIVATE_LIBS ...] [SUBDIRS ...] [EXCLUDE <sub-folder>...])
 # A shared library from the .cpp files at the top of its folder (and the listed sub-folders),
-# built with hidden visibility: only what carries the library's export macro is seen outside.
+# built with hidden visibility: only what carries the library's export macro is seen outside. Its
+# include root holds its folder less the EXCLUDE sub-folders; it sees that and what it links.
 function(house_library name)
-  cmake_parse_arguments(H "" "" "LIBS;PRIVATE_LIBS;SUBDIRS" ${ARGN})
+  cmake_parse_arguments(H "" "" "LIBS;PRIVATE_LIBS;SUBDIRS;EXCLUDE" ${ARGN})
   file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
   foreach(sd ${H_SUBDIRS})
     file(GLOB_RECURSE more CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${sd}/*.cpp
@@ -28,7 +68,8 @@ function(house_library name)
   string(TOUPPER ${name} upper)
   target_compile_definitions(${name} PRIVATE ${upper}_BUILD)
   set_target_properties(${name} PROPERTIES CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
-  target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR})
+  file(RELATIVE_PATH folder ${CMAKE_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
+  house_include_root(${name} FOLDERS ${folder} EXCLUDE ${H_EXCLUDE})
   target_link_libraries(${name} PUBLIC ${H_LIBS} PRIVATE ${H_PRIVATE_LIBS})
 endfunction()
 

@@ -13,9 +13,10 @@
 #include "quotaris/analysis/KLineEnv.h"
 #include "quotaris/analysis/KLineWnd.h"
 #include "quotaris/analysis/SetATTDlg.h"
-#include "quotaris/shell/MainFrame.h"
-#include "quotaris/shell/QuotarisApp.h"
-#include "quotaris/shell/UnitCommands.h"
+#include "quotaris/services/KeyboardDispatch.h"
+#include "quotaris/services/MainFrameQuotes.h"
+#include "quotaris/services/UnitServices.h"
+#include "quotaris/services/UnitCommands.h"
 #include "tickvault/QuoteMng.h"
 
 namespace {
@@ -72,7 +73,7 @@ DWORD IndicatorOf(UINT id)
 void SendFrameCommand(UINT id)
 {
     static bool sending = false;
-    CMainFrame* frame = kline::MainFrame();
+    CWnd* frame = kline::Frame().wnd;
     if (sending || !frame || !frame->GetSafeHwnd())
         return;
     sending = true;
@@ -249,7 +250,7 @@ void CATTLineView::OnMenuCommand(UINT id)
         DeleteIndicator();
         return;
     case ID_QUOTE_PAGE:
-        if (CMainFrame* frame = kline::MainFrame())
+        if (CKeyboardDispatch* frame = kline::MainFrame())
             frame->ExecuteKeyboardCommand(17, m_nMarket, m_strCode, nullptr);
         return;
     case ID_COMPANY_INFO:
@@ -289,14 +290,14 @@ void CATTLineView::OnUpdateMenuCommand(CCmdUI* ui)
         return;
     case ID_BAND_SIGNALS:
     case ID_SHORT_SIGNALS:
-        ui->SetCheck(unit && unit->m_bSignalMarks && theApp.m_bQVMMDefault == (id == ID_BAND_SIGNALS ? 0 : 1));
+        ui->SetCheck(unit && unit->m_bSignalMarks && UnitServices().SignalVariant() == (id == ID_BAND_SIGNALS ? 0 : 1));
         return;
     case ID_NEXTDAY_HINT:
         ui->SetCheck(g_bNextDayHint);
         return;
     case ID_ENERGY: {
         // The main frame's own rule for its command.
-        CMainFrame* frame = kline::MainFrame();
+        CWnd* frame = kline::Frame().wnd;
         if (!frame)
             return;
         ui->m_nID = 33584;
@@ -323,7 +324,7 @@ void CATTLineView::OnUpdateMenuCommand(CCmdUI* ui)
 
 void CATTLineView::OnFavoriteCommand(UINT id)
 {
-    if (theApp.AddFavorite(m_nMarket, m_strCode, int(id - ID_FAVORITE_FIRST), true) == 1)
+    if (UnitServices().AddFavorite(m_nMarket, m_strCode, int(id - ID_FAVORITE_FIRST), true) == 1)
         AfxMessageBox(u"该自选股文件夹中已经有此股票!");
 }
 
@@ -414,17 +415,18 @@ void CATTLineView::RemoveSelectedPriceChart()
 
 bool CATTLineView::ShowListNeighbour(bool next)
 {
-    CMainFrame* frame = kline::MainFrame();
+    const UnitFrame parts = kline::Frame();
+    CKeyboardDispatch* frame = parts.keys;
     if (!frame)
         return false;
     CString code;
     int market = 0;
     // The frame steps its list with the list parameter as the board type, as its own browsing does.
     if (next)
-        frame->GetNextCode(frame->m_nListParam, m_strCode, m_nMarket, code, market, frame->m_nListKind,
-                           frame->m_nListParam);
+        parts.quotes->GetNextCode(frame->m_nListParam, m_strCode, m_nMarket, code, market, frame->m_nListKind,
+                                  frame->m_nListParam);
     else
-        frame->GetPrevCode(m_strCode, m_nMarket, code, market, frame->m_nListKind, frame->m_nListParam);
+        parts.quotes->GetPrevCode(m_strCode, m_nMarket, code, market, frame->m_nListKind, frame->m_nListParam);
     if (code.IsEmpty())
         return false;
     frame->ExecuteKeyboardCommand(2, market, code, nullptr);

@@ -18,9 +18,7 @@
 #include "quotaris/drawtools/FigureCommon.h"
 #include "quotaris/drawtools/FigureProperties.h"
 #include "quotaris/drawtools/FigureText.h"
-#include "quotaris/shell/MainFrame.h"
-#include "quotaris/shell/StockInfoDlg.h"
-#include "quotaris/shell/UnitCommands.h"
+#include "quotaris/services/UnitCommands.h"
 
 namespace {
 
@@ -113,9 +111,8 @@ void CATTLineView::OnLButtonDown(UINT flags, CPoint pt)
             return;
         }
         if (CRect(m_rcTitleHot[0]).PtInRect(pt)) {
-            CMainFrame* frame = kline::MainFrame();
-            if (frame && frame->m_pInfoDlg && frame->m_pInfoDlg->GetSafeHwnd() && m_arrFigures.GetSize() > 0)
-                frame->m_pInfoDlg->ShowIndicatorNote(GetATTShortName(m_arrFigures[0]->GetATT()));
+            if (m_arrFigures.GetSize() > 0)
+                UnitServices().ShowIndicatorNote(UnitServices().MainWnd(), GetATTShortName(m_arrFigures[0]->GetATT()));
             return;
         }
     }

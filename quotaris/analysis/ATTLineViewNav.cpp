@@ -10,8 +10,8 @@
 #include "quotaris/analysis/ATTLineView.h"
 #include "quotaris/analysis/KLineEnv.h"
 #include "quotaris/analysis/KLineWnd.h"
-#include "quotaris/shell/Broadcast.h"
-#include "quotaris/shell/MainFrame.h"
+#include "quotaris/services/Broadcast.h"
+#include "quotaris/services/KeyboardDispatch.h"
 #include "tickvault/QuoteMng.h"
 #include "tickvault/RecvDataEngine.h"
 #include <ctime>
@@ -380,7 +380,7 @@ void CATTLineView::OnUnitKeyDown(UINT key, UINT, UINT)
     }
     case VK_F6:
         // Every row hears the key: the main pane alone runs it.
-        if (CMainFrame* frame = kline::MainFrame(); frame && (!unit || IsMainPane()))
+        if (CKeyboardDispatch* frame = kline::MainFrame(); frame && (!unit || IsMainPane()))
             frame->ExecuteKeyboardCommand(32, 0, u"06", nullptr);
         break;
     case VK_F11:

@@ -9,7 +9,7 @@
 #include "quotaris/analysis/KLineWnd.h"
 #include "quotaris/drawtools/FigureCommon.h"
 #include "quotaris/drawtools/FigureSignalMarks.h"
-#include "quotaris/shell/Broadcast.h"
+#include "quotaris/services/Broadcast.h"
 #include "tickvault/CommonFun.h"
 
 namespace {

@@ -13,7 +13,7 @@
 #include "platform/Sync.h"
 #include "platform/Time.h"
 #include "quotaris/analysis/ZJLSettingDlg.h"
-#include "quotaris/shell/QuotarisApp.h"
+#include "quotaris/services/UnitServices.h"
 #include "tickvault/CommonFun.h"
 #include "tickvault/DataMng.h"
 #include "tickvault/Profile.h"
@@ -108,7 +108,7 @@ const WCHAR* LinkClass()
 
 }  // namespace
 
-CBSGenThread::CBSGenThread() : m_hExitEvent(theApp.m_hExitEvent)
+CBSGenThread::CBSGenThread() : m_hExitEvent(UnitServices().ExitEvent())
 {
     m_hDataEvent = CreateEventW(nullptr, FALSE, FALSE, nullptr);
     if (m_hDataEvent == 0)
@@ -174,7 +174,7 @@ int CBSGenThread::Run()
             code = -1;
             break;
         }
-        if (theApp.m_bConnected && theApp.m_bBSAlert && IsCheckDue())
+        if (UnitServices().Connected() && UnitServices().BSAlert() && IsCheckDue())
         {
             report.RemoveAll();
             if (BuildBandTable(report))
@@ -182,7 +182,7 @@ int CBSGenThread::Run()
             if (report.GetSize() > 0)
             {
                 auto* text = new CString;
-                const HWND main = theApp.m_pMainWnd != nullptr ? theApp.m_pMainWnd->GetSafeHwnd() : 0;
+                const HWND main = UnitServices().MainWnd() != nullptr ? UnitServices().MainWnd()->GetSafeHwnd() : 0;
                 // A text whose lines all dropped out is not worth a prompt.
                 if (FormatAlertText(report, *text) == 0 || main == 0 || !IsWindow(main) ||
                     !PostMessageW(main, WM_SIGNALALERT, (WPARAM)text, 0))
@@ -336,8 +336,9 @@ bool CBSGenThread::IsCheckDue(uint32_t quoteDate, uint32_t lastCheckDate, bool c
 
 bool CBSGenThread::IsCheckDue()
 {
-    return IsCheckDue((uint32_t)theApp.m_nQuoteDate, m_nLastCheckDate, m_bCheckDone != 0, theApp.m_nQuoteTime,
-                      theApp.GetServerTime());
+    CUnitServices& app = UnitServices();
+    return IsCheckDue((uint32_t)app.QuoteDate(), m_nLastCheckDate, m_bCheckDone != 0, app.QuoteTime(),
+                      app.GetServerTime());
 }
 
 void CBSGenThread::FreeFolders(CArray<SIGNAL_FOLDER*>& folders)
@@ -439,7 +440,7 @@ bool CBSGenThread::CheckBandSignal(const stockDefine& stock, _SIG_TABLE& out)
             lastDate = bars[count - 1].date;
         delete[] bars;
     }
-    const int quoteDate = theApp.m_nQuoteDate;
+    const int quoteDate = UnitServices().QuoteDate();
     if (!ValidDate(quoteDate))
         return false;
     m_bDataArrived = 0;
@@ -474,7 +475,7 @@ bool CBSGenThread::CheckBandSignal(const stockDefine& stock, _SIG_TABLE& out)
         const CStringA ansi(code);
         ta.MountVLMAdvSys(rows, true, ansi, stock.market, 0, 2, 0, 0, 0, 0, 0, 0, 0, block->count, block->data, false,
                           CCommonFun::IsST(stock.market, code), CCommonFun::IsZhiShu(stock.market, code), true,
-                          theApp.m_bQVMMDefault != 0);
+                          UnitServices().SignalVariant() != 0);
         if (rows.GetSize() > 0)
         {
             const _SIG_TABLE& last = rows[rows.GetSize() - 1];
@@ -492,7 +493,7 @@ bool CBSGenThread::CheckBandSignal(const stockDefine& stock, _SIG_TABLE& out)
 
 bool CBSGenThread::BuildBandTable(CArray<_SIG_TABLE_REPT_>& report)
 {
-    const __time64_t started = theApp.GetServerTime();
+    const __time64_t started = UnitServices().GetServerTime();
     const HANDLE exitEvent = m_hExitEvent;
     // The folders as they stand when the pass starts; edits made meanwhile count tomorrow.
     CArray<SIGNAL_FOLDER*> folders;
@@ -597,7 +598,7 @@ int CBSGenThread::CheckFundFlow(const stockDefine& stock, _SIG_TABLE& out)
             lastDate = bars[count - 1].date;
         delete[] bars;
     }
-    const int quoteDate = theApp.m_nQuoteDate;
+    const int quoteDate = UnitServices().QuoteDate();
     if (!ValidDate(quoteDate))
         return 0;
     m_bDataArrived = 0;

@@ -3,7 +3,8 @@
 #include "panehost/PanehostDoc.h"
 #include "platform/Guid.h"
 #include "platform/Log.h"
-#include "quotaris/shell/MainFrame.h"
+#include "quotaris/services/KeyboardDispatch.h"
+#include "quotaris/services/UnitServices.h"
 #include "tickvault/CommonFun.h"
 
 IMPLEMENT_DYNCREATE(CGPFXHelper, CPanehostHelper)
@@ -12,7 +13,7 @@ namespace {
 
 char FrameStockType()
 {
-    auto* frame = dynamic_cast<CMainFrame*>(AfxGetMainWnd());
+    CKeyboardDispatch* frame = UnitServices().FrameOf(AfxGetMainWnd()).keys;
     if (!frame || frame->m_strCurCode.IsEmpty())
         return STOCKTYPE_OTHER;
     return CCommonFun::GetStockType(WORD(frame->m_nCurMarket), frame->m_strCurCode);

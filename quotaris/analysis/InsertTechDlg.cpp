@@ -6,7 +6,7 @@
 #include "platform/FileSystem.h"
 #include "platform/Log.h"
 #include "quotaris/analysis/ATTNames.h"
-#include "quotaris/shell/QuotarisApp.h"
+#include "quotaris/services/UnitServices.h"
 
 namespace {
 
@@ -29,7 +29,7 @@ bool SafeName(const CString& name)
 CString NotesFile(const CString& name)
 {
     CString path;
-    path.Format(u"%s\\profile\\info\\%s.txt", (LPCWSTR)theApp.m_strAppDir, (LPCWSTR)name);
+    path.Format(u"%s\\profile\\info\\%s.txt", (LPCWSTR)UnitServices().AppDir(), (LPCWSTR)name);
     return path;
 }
 
@@ -72,7 +72,7 @@ bool SaveIndicatorNote(const CString& name, const CString& note)
     if (name.IsEmpty() || note.IsEmpty() || !SafeName(name))
         return false;
     CString folder;
-    folder.Format(u"%s\\profile\\info", (LPCWSTR)theApp.m_strAppDir);
+    folder.Format(u"%s\\profile\\info", (LPCWSTR)UnitServices().AppDir());
     CreateDirectoryW(folder, nullptr);
     const CString path = NotesFile(name);
     std::vector<char> bytes;

@@ -7,8 +7,7 @@
 #include "quotaris/analysis/ATTLineView.h"
 #include "quotaris/analysis/DetailWnd.h"
 #include "platform/Time.h"
-#include "quotaris/shell/MainFrame.h"
-#include "quotaris/shell/QuotarisApp.h"
+#include "quotaris/services/UnitServices.h"
 #include "tickvault/CommonFun.h"
 #include "tickvault/QuoteRecords.h"
 #include "tickvault/DataMng.h"
@@ -34,20 +33,22 @@ CDataMng* Store()
 
 CQuoteMng* Quotes() { return CTickvaultContext::GetQuoteMng(); }
 
-CMainFrame* MainFrame()
+UnitFrame Frame()
 {
-    return theApp.m_pMainWnd ? DYNAMIC_DOWNCAST(CMainFrame, theApp.m_pMainWnd) : nullptr;
+    return UnitServices().FrameOf(UnitServices().MainWnd());
 }
 
-bool Connected() { return theApp.m_bConnected != 0; }
-bool LoggedOn() { return theApp.m_bLoggedOn != 0; }
+CKeyboardDispatch* MainFrame() { return Frame().keys; }
+
+bool Connected() { return UnitServices().Connected() != 0; }
+bool LoggedOn() { return UnitServices().LoggedOn() != 0; }
 
 int TradeDate()
 {
     if (int d = CTickvaultContext::GetQuoteDate(); d > 0)
         return d;
-    if (theApp.m_nQuoteDate > 0)
-        return theApp.m_nQuoteDate;
+    if (UnitServices().QuoteDate() > 0)
+        return UnitServices().QuoteDate();
     const CTime now = CTime::GetCurrentTime();
     return now.GetYear() * 10000 + now.GetMonth() * 100 + now.GetDay();
 }
@@ -76,21 +77,21 @@ struct FrameStandIn
 
 UINT CurrentTool()
 {
-    CMainFrame* frame = MainFrame();
-    return frame ? UINT(frame->m_nCurTool) : g_standIn.nTool;
+    const UnitFrame frame = Frame();
+    return frame.curTool ? UINT(*frame.curTool) : g_standIn.nTool;
 }
 
 int DrawingMode()
 {
-    CMainFrame* frame = MainFrame();
-    return frame ? frame->m_bToolDrawing : g_standIn.nDrawing;
+    const UnitFrame frame = Frame();
+    return frame.toolDrawing ? *frame.toolDrawing : g_standIn.nDrawing;
 }
 
 void SetCurrentTool(UINT id, int drawing)
 {
-    if (CMainFrame* frame = MainFrame()) {
-        frame->m_nCurTool = int(id);
-        frame->m_bToolDrawing = BYTE(drawing);
+    if (const UnitFrame frame = Frame(); frame.curTool) {
+        *frame.curTool = int(id);
+        *frame.toolDrawing = BYTE(drawing);
         return;
     }
     g_standIn.nTool = id;
@@ -99,14 +100,14 @@ void SetCurrentTool(UINT id, int drawing)
 
 int DetailShown()
 {
-    CMainFrame* frame = MainFrame();
-    return frame ? frame->m_bDetailShown : g_standIn.nDetail;
+    const UnitFrame frame = Frame();
+    return frame.detailShown ? *frame.detailShown : g_standIn.nDetail;
 }
 
 void SetDetailShown(int shown)
 {
-    if (CMainFrame* frame = MainFrame())
-        frame->m_bDetailShown = shown;
+    if (const UnitFrame frame = Frame(); frame.detailShown)
+        *frame.detailShown = shown;
     else
         g_standIn.nDetail = shown;
 }

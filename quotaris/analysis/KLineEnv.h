@@ -6,10 +6,11 @@
 
 #include "platform/AfxString.h"
 #include "platform/WinTypes.h"
+#include "quotaris/services/UnitServices.h"
 
 class CDataMng;
 class CQuoteMng;
-class CMainFrame;
+class CKeyboardDispatch;
 class CATTLineView;
 struct _ReqDataMsg;
 
@@ -17,7 +18,9 @@ namespace kline {
 
 CDataMng* Store();
 CQuoteMng* Quotes();
-CMainFrame* MainFrame();
+// The program's main frame: its parts, and its keyboard dispatcher (null without the frame).
+UnitFrame Frame();
+CKeyboardDispatch* MainFrame();
 bool Connected();
 bool LoggedOn();
 // The application's latest trade date (YYYYMMDD), today's local date when none is known yet.

@@ -12,9 +12,9 @@
 #include "quotaris/analysis/KLineEnv.h"
 #include "quotaris/analysis/KLineWnd.h"
 #include "quotaris/drawtools/FigureText.h"
-#include "quotaris/shell/Broadcast.h"
-#include "quotaris/shell/MainFrame.h"
-#include "quotaris/shell/UnitCommands.h"
+#include "quotaris/services/Broadcast.h"
+#include "quotaris/services/KeyboardDispatch.h"
+#include "quotaris/services/UnitCommands.h"
 #include "tickvault/CommonFun.h"
 #include "tickvault/QuoteMng.h"
 #include "tickvault/RecvDataEngine.h"
@@ -297,7 +297,7 @@ void CKLineWnd::OnLButtonDblClk(UINT, CPoint point)
     if (!cur)
         return;
     if (m_nCursorMode == 1) {
-        if (CMainFrame* frame = kline::MainFrame())
+        if (CKeyboardDispatch* frame = kline::MainFrame())
             frame->ExecuteKeyboardCommand(m_bBkChart ? 39 : 17, cur->m_nMarket, cur->m_strCode, nullptr);
         return;
     }
@@ -328,7 +328,7 @@ void CKLineWnd::OnKeyDown(UINT key, UINT repeat, UINT flags)
     if (TypeNoteKey(key))
         return;
     CATTLineView* cur = GetCurView();
-    CMainFrame* frame = kline::MainFrame();
+    CKeyboardDispatch* frame = kline::MainFrame();
     switch (key) {
     case VK_F5:
         if (frame && cur)
@@ -393,7 +393,7 @@ void CKLineWnd::OnKeyDown(UINT key, UINT repeat, UINT flags)
 void CKLineWnd::OnKeyUp(UINT key, UINT repeat, UINT flags)
 {
     if (key == VK_PRIOR || key == VK_NEXT) {
-        if (CMainFrame* frame = kline::MainFrame(); frame && !m_strNavCode.IsEmpty())
+        if (CKeyboardDispatch* frame = kline::MainFrame(); frame && !m_strNavCode.IsEmpty())
             frame->ExecuteKeyboardCommand(2, m_nNavMarket, m_strNavCode, nullptr);
         m_strNavCode.Empty();
         m_nNavMarket = 0;
@@ -417,7 +417,7 @@ void CKLineWnd::NavigateList(bool next)
     if (!quotes)
         return;
     // The main frame's current list; without a frame the program's defined list.
-    CMainFrame* frame = kline::MainFrame();
+    CKeyboardDispatch* frame = kline::MainFrame();
     const int kind = frame ? frame->m_nListKind : LISTKIND_DEFINED;
     const int param = frame ? frame->m_nListParam : 0;
     CString code;

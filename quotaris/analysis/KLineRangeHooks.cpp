@@ -6,7 +6,7 @@
 #include "platform/Log.h"
 #include "quotaris/analysis/ATTLineView.h"
 #include "quotaris/analysis/KLineWnd.h"
-#include "quotaris/shell/Broadcast.h"
+#include "quotaris/services/Broadcast.h"
 #include "tickvault/CommonFun.h"
 
 INT_PTR (*CKLineWnd::s_pfnRunRangeSum)(CTechRangeSum& dlg) = nullptr;

@@ -13,8 +13,8 @@
 #include "quotaris/analysis/KLineWnd.h"
 #include "quotaris/drawtools/FigureSignalMarks.h"
 #include "quotaris/drawtools/FigureTradeArrow.h"
-#include "quotaris/shell/QuotarisApp.h"
-#include "quotaris/shell/UnitCommands.h"
+#include "quotaris/services/UnitServices.h"
+#include "quotaris/services/UnitCommands.h"
 #include "tickvault/CommonFun.h"
 #include "tickvault/QuoteMng.h"
 #include "tickvault/TickvaultContext.h"
@@ -82,7 +82,7 @@ bool CKLineWnd::RunSignals(bool showMarks)
                                 p->m_nRangeMode, p->m_nSpanUnit, p->m_nSpan, p->m_nRangeBegin, p->m_nRangeEnd,
                                 p->m_nRangeEnd, 0, p->m_nBarCount, p->m_pBars, p->m_nDataKind == 8,
                                 CCommonFun::IsST(market, p->m_strCode), CCommonFun::IsZhiShu(market, p->m_strCode),
-                                p->m_nPeriod == 1, theApp.m_bQVMMDefault != 0);
+                                p->m_nPeriod == 1, UnitServices().SignalVariant() != 0);
     CopyRows(m_arrSignals, rows);
     if (showMarks) {
         PlaceTradeMarks();
@@ -236,8 +236,8 @@ int CKLineWnd::GetNextDayTips(int bar, CString& text)
 
 void CKLineWnd::ChooseSignalVariant(int variant)
 {
-    if ((variant != 0) != (theApp.m_bQVMMDefault != 0)) {
-        theApp.m_bQVMMDefault = BYTE(variant != 0);
+    if ((variant != 0) != (UnitServices().SignalVariant() != 0)) {
+        UnitServices().SetSignalVariant(BYTE(variant != 0));
         ClearSignals(true);
         RunSignals(true);
         m_bSignalMarks = true;

@@ -1,13 +1,13 @@
 // The K-line unit as the main frame's view commands reach it: the unit of the active page and the
 // views those commands switch (signal overlays, chip radar, fund flow, energy).
-#include "quotaris/shell/KLineViews.h"
+#include "quotaris/analysis/KLineViews.h"
 
 #include "panehost/PanehostChildWnd.h"
 #include "panehost/PanehostDoc.h"
 #include "platform/Frame.h"
 #include "quotaris/analysis/ATTLineView.h"
 #include "quotaris/analysis/KLineWnd.h"
-#include "quotaris/shell/QuotarisApp.h"
+#include "quotaris/services/UnitServices.h"
 
 namespace {
 
@@ -76,7 +76,7 @@ public:
         {
             // Loading an overlay leaves its marks shown (the chart's own command toggles them).
             const int variant = view == KLINE_BAND_OVERLAY ? 0 : 1;
-            if (!kline->m_bSignalMarks || (variant != 0) != (theApp.m_bQVMMDefault != 0))
+            if (!kline->m_bSignalMarks || (variant != 0) != (UnitServices().SignalVariant() != 0))
                 kline->ChooseSignalVariant(variant);
             return;
         }
@@ -98,7 +98,7 @@ public:
         if (kline == nullptr)
             return false;
         if (view == KLINE_BAND_OVERLAY || view == KLINE_SHORT_OVERLAY)
-            return kline->m_bSignalMarks && (theApp.m_bQVMMDefault != 0) == (view == KLINE_SHORT_OVERLAY);
+            return kline->m_bSignalMarks && (UnitServices().SignalVariant() != 0) == (view == KLINE_SHORT_OVERLAY);
         const SpecialView* special = SpecialOf(view);
         if (special == nullptr || !kline->m_bSpecial[special->flag])
             return false;

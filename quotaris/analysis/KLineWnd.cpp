@@ -15,9 +15,9 @@
 #include "quotaris/analysis/ATTLineView.h"
 #include "quotaris/analysis/KLineEnv.h"
 #include "quotaris/analysis/KLineTipWnd.h"
-#include "quotaris/shell/MainFrame.h"
-#include "quotaris/shell/UnitCommands.h"
-#include "quotaris/shell/UnitParams.h"
+#include "quotaris/services/KeyboardDispatch.h"
+#include "quotaris/services/UnitCommands.h"
+#include "quotaris/services/UnitParams.h"
 #include "tickvault/CommonFun.h"
 #include "tickvault/DataMng.h"
 #include "tickvault/QuoteMng.h"
@@ -147,7 +147,7 @@ int CKLineWnd::OnCreate(LPCREATESTRUCT cs)
     }
     m_bCreated = true;
     RefreshAllPanes();
-    if (CMainFrame* frame = kline::MainFrame(); frame && !frame->m_strCurCode.IsEmpty())
+    if (CKeyboardDispatch* frame = kline::MainFrame(); frame && !frame->m_strCurCode.IsEmpty())
         SetStock(frame->m_strCurCode, frame->m_nCurMarket);
     // Auto-scroll's timer 101 starts with a speed to scroll at (KLineInput.cpp).
     SetTimer(102, 500, nullptr);
@@ -225,7 +225,7 @@ BOOL CKLineWnd::Init(LPCWSTR param)
         SetStock(code, market);
         break;
     case UNIT_CODE_CURRENT:
-        if (CMainFrame* frame = kline::MainFrame(); frame && !frame->m_strCurCode.IsEmpty())
+        if (CKeyboardDispatch* frame = kline::MainFrame(); frame && !frame->m_strCurCode.IsEmpty())
             SetStock(frame->m_strCurCode, frame->m_nCurMarket);
         break;
     default:

@@ -6,7 +6,7 @@
 #include "platform/Collections.h"
 #include "quotaris/analysis/RangeStatDlg.h"
 #include "quotaris/analysis/TechGroupDlg.h"
-#include "quotaris/shell/UnitCommands.h"
+#include "quotaris/services/UnitCommands.h"
 
 class CATTLineView;
 class CATTFigure;

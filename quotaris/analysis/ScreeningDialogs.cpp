@@ -6,8 +6,8 @@
 #include "platform/Handles.h"
 #include "platform/Log.h"
 #include "platform/Sync.h"
-#include "quotaris/shell/MainFrameQuotes.h"
-#include "quotaris/shell/QuotarisApp.h"
+#include "quotaris/services/MainFrameQuotes.h"
+#include "quotaris/services/UnitServices.h"
 #include "tickvault/QuoteMng.h"
 #include "tickvault/TickvaultContext.h"
 
@@ -77,8 +77,8 @@ BOOL CQVxgDlg::OnInitDialog()
     p->hStop = m_hStop;
     p->nProgressMsg = WM_XG_PROGRESS;
     p->nResultMsg = WM_XG_RESULT;
-    p->nQuoteDate = theApp.m_nQuoteDate;
-    p->bVariant = theApp.m_bQVMMDefault;
+    p->nQuoteDate = UnitServices().QuoteDate();
+    p->bVariant = UnitServices().SignalVariant();
     p->pfnStockHook = m_pfnStockHook;
     p->pHookContext = m_pHookContext;
     if (m_pCondition != nullptr)
@@ -188,7 +188,7 @@ void CQVxgDlg::ApplyResult(XG_THREAD_PARAM& p)
         std::memset(board->name, 0, sizeof(board->name));
         std::memcpy(board->name, (const char*)ansi, (size_t)std::min(ansi.GetLength(), (int)sizeof(board->name) - 1));
         board->type = BKTYPE_POOL;
-        board->extra = theApp.GetServerDate();
+        board->extra = UnitServices().GetServerDate();
         if (!mng->InsertBkRecord(board))
         {
             delete board;

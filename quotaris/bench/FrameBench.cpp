@@ -12,7 +12,7 @@
 #include "platform/Wnd.h"
 #include "quotaris/quotes/StockFenJiaWnd.h"
 #include "quotaris/res/QuotarisResources.h"
-#include "quotaris/shell/MainFrameQuotes.h"
+#include "quotaris/services/MainFrameQuotes.h"
 #include "quotaris/shell/QuotarisApp.h"
 #include "quotaris/shell/StatusWnd.h"
 #include "quotaris/shell/StockInfoNode.h"

@@ -14,7 +14,7 @@
 #include "platform/Messages.h"
 #include "quotaris/quotes/RtLineWnd.h"
 #include "quotaris/quotes/SmartKeyboardWnd.h"
-#include "quotaris/shell/MainFrameQuotes.h"
+#include "quotaris/services/MainFrameQuotes.h"
 #include "tools/quotesim/market/SimMarket.h"
 
 namespace {

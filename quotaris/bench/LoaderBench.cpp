@@ -13,7 +13,7 @@
 #include "platform/Conversions.h"
 #include "platform/FileSystem.h"
 #include "platform/Process.h"
-#include "quotaris/shell/MainFrameQuotes.h"
+#include "quotaris/services/MainFrameQuotes.h"
 #include "tickvault/BodyBytes.h"
 #include "tickvault/BoardRecords.h"
 #include "tickvault/QuoteMng.h"

@@ -15,7 +15,7 @@
 #include "quotaris/quotes/StockMingXiWnd.h"
 #include "quotaris/quotes/StockQuoteWnd.h"
 #include "quotaris/quotes/StockRankWnd.h"
-#include "quotaris/shell/MainFrameQuotes.h"
+#include "quotaris/services/MainFrameQuotes.h"
 #include "tickvault/CalendarMath.h"
 #include "tickvault/CommonFun.h"
 #include "tickvault/TickvaultContext.h"

@@ -26,7 +26,7 @@
 #include "quotaris/analysis/BSGenThread.h"
 #include "quotaris/analysis/ScreeningDialogs.h"
 #include "quotaris/shell/MainFrame.h"
-#include "quotaris/shell/MainFrameQuotes.h"
+#include "quotaris/services/MainFrameQuotes.h"
 #include "quotaris/shell/QuotarisApp.h"
 #include "tickvault/DataMng.h"
 #include "tickvault/QuoteMng.h"

@@ -23,8 +23,8 @@
 #include "quotaris/shell/HTTPDownloader.h"
 #include "quotaris/shell/HtmlBaseUnitWnd.h"
 #include "quotaris/shell/QuotarisApp.h"
-#include "quotaris/shell/TextLines.h"
-#include "quotaris/shell/UnitCommands.h"
+#include "quotaris/services/TextLines.h"
+#include "quotaris/services/UnitCommands.h"
 #include "tickvault/CommonFun.h"
 #include "tools/quotesim/HttpSide.h"
 

@@ -9,7 +9,7 @@
 #include <memory>
 #include <vector>
 
-#include "quotaris/shell/MainFrameQuotes.h"
+#include "quotaris/services/MainFrameQuotes.h"
 #include "quotaris/shell/QuotarisApp.h"
 
 namespace {

@@ -9,7 +9,7 @@
 #include "platform/Input.h"
 #include "platform/MessageBox.h"
 #include "quotaris/quotes/SmartKeyboardWnd.h"
-#include "quotaris/shell/KeyboardDispatch.h"
+#include "quotaris/services/KeyboardDispatch.h"
 #include "tickvault/CommonFun.h"
 #include "tickvault/QuoteMng.h"
 #include "tickvault/TickvaultContext.h"

@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "platform/MessageBox.h"
-#include "quotaris/shell/KeyboardDispatch.h"
+#include "quotaris/services/KeyboardDispatch.h"
 #include "tickvault/QuoteMng.h"
 #include "tickvault/TickvaultContext.h"
 

@@ -4,8 +4,8 @@
 #include <ctime>
 
 #include "platform/Wnd.h"
-#include "quotaris/shell/KeyboardDispatch.h"
-#include "quotaris/shell/MainFrameQuotes.h"
+#include "quotaris/services/KeyboardDispatch.h"
+#include "quotaris/services/MainFrameQuotes.h"
 #include "tickvault/RecvDataEngine.h"
 #include "tickvault/TickvaultContext.h"
 

@@ -10,7 +10,7 @@
 #include "platform/Wnd.h"
 #include "quotaris/quotes/ChartMath.h"
 #include "quotaris/quotes/RtLineWnd.h"
-#include "quotaris/shell/QuotarisApp.h"
+#include "quotaris/services/UnitServices.h"
 #include "tickvault/CommonFun.h"
 
 namespace {
@@ -203,8 +203,8 @@ int CRtLineWnd::CalcMaxVolume() const
 int CRtLineWnd::Points() const
 {
     int n = m_nCount;
-    if (m_bHasQuote && m_quote.latest <= 0 && theApp.m_nQuoteDate != 0)
-        n = CCommonFun::TimeToIndex(m_nMarket, theApp.m_nQuoteTime);
+    if (m_bHasQuote && m_quote.latest <= 0 && UnitServices().QuoteDate() != 0)
+        n = CCommonFun::TimeToIndex(m_nMarket, UnitServices().QuoteTime());
     return std::clamp(n, 0, (int)RTLINE_SLOTS);
 }
 
@@ -299,7 +299,7 @@ void CRtLineWnd::CustomDraw(CPaintDC* dc)
 
 void CRtLineWnd::Paint(CDC* dc)
 {
-    if (theApp.m_bConnected)
+    if (UnitServices().Connected())
         ExtendToClock();
     dc->SetBkMode(TRANSPARENT);
     dc->FillSolidRect(&m_rcClient, kBlack);
@@ -450,8 +450,8 @@ void CRtLineWnd::DrawOverlay(CDC* dc)
     const CRect& plot = m_rcPricePlot;
     const double scale = (plot.Height() - 2) / 2.0 / deviation;
     int n = m_nOverlayCount;
-    if (m_indexQuote.latest <= 0 && theApp.m_nQuoteDate != 0)
-        n = CCommonFun::TimeToIndex(m_nMarket, theApp.m_nQuoteTime);
+    if (m_indexQuote.latest <= 0 && UnitServices().QuoteDate() != 0)
+        n = CCommonFun::TimeToIndex(m_nMarket, UnitServices().QuoteTime());
     n = std::clamp(n, 0, (int)RTLINE_SLOTS);
     auto y = [&](double v) {
         return qvchart::ClampCoord(plot.top + (plot.Height() - 2) / 2.0 + (ipc - v) * scale + 1, plot.top, plot.bottom);

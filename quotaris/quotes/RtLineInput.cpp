@@ -14,10 +14,10 @@
 #include "quotaris/quotes/BanKuaiSelDlg.h"
 #include "quotaris/quotes/ChartMath.h"
 #include "quotaris/quotes/RtLineWnd.h"
-#include "quotaris/shell/Broadcast.h"
-#include "quotaris/shell/KeyboardDispatch.h"
-#include "quotaris/shell/QuotarisApp.h"
-#include "quotaris/shell/UnitCommands.h"
+#include "quotaris/services/Broadcast.h"
+#include "quotaris/services/KeyboardDispatch.h"
+#include "quotaris/services/UnitServices.h"
+#include "quotaris/services/UnitCommands.h"
 #include "tickvault/CommonFun.h"
 #include "tickvault/QuoteMng.h"
 #include "tickvault/RecvDataEngine.h"
@@ -497,7 +497,7 @@ BOOL CRtLineWnd::OnCommandRange(UINT id)
 void CRtLineWnd::OnAddFavorite(UINT id)
 {
     // The application says "full" itself (answer 2); only "already there" is told here.
-    if (theApp.AddFavorite(m_nMarket, m_strStock, (int)(id - ID_FAVORITE_FIRST), true) == 1)
+    if (UnitServices().AddFavorite(m_nMarket, m_strStock, (int)(id - ID_FAVORITE_FIRST), true) == 1)
         AfxMessageBox(u"该自选股文件夹中已经有此股票!");
 }
 

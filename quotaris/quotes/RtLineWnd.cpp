@@ -9,8 +9,8 @@
 #include "platform/File.h"
 #include "platform/Log.h"
 #include "quotaris/quotes/ChartMath.h"
-#include "quotaris/shell/QuotarisApp.h"
-#include "quotaris/shell/UnitCommands.h"
+#include "quotaris/services/UnitServices.h"
+#include "quotaris/services/UnitCommands.h"
 #include "tickvault/CommonFun.h"
 #include "tickvault/DataMng.h"
 #include "tickvault/QuoteMng.h"
@@ -266,7 +266,7 @@ void CRtLineWnd::SetStock(LPCWSTR codeText, int market, int mode, bool honourLoc
     FetchQuote(true);
     LoadCachedMinutes();
     if (CCommonFun::IsZhiShu(word, m_strStock) && (m_strStock == u"000001" || m_strStock == u"399001"))
-        LoadUpDown(m_nMarket, theApp.m_nQuoteDate);
+        LoadUpDown(m_nMarket, UnitServices().QuoteDate());
     ProcessActivate2(true);
     if (m_bHasData && m_hWnd != 0)
         RedrawWindow(nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
@@ -283,7 +283,7 @@ void CRtLineWnd::LoadCachedMinutes()
     request.market = (uint16_t)m_nMarket;
     const int n = std::min(m_strStock.GetLength(), 20);
     std::memcpy(request.code, (LPCWSTR)m_strStock, (size_t)n * sizeof(WCHAR));
-    request.date = theApp.m_nQuoteDate;
+    request.date = UnitServices().QuoteDate();
     auto* block = static_cast<DM_RET_RTMINDATA*>(data->GetData(DM_MINDATA, m_hWnd, &request));
     if (block == nullptr)
         return;
@@ -410,7 +410,7 @@ void CRtLineWnd::OnOverlayIndex()
             request.market = (uint16_t)m_nMarket;
             const CString code = CodeOf(m_indexQuote);
             std::memcpy(request.code, (LPCWSTR)code, (size_t)std::min(code.GetLength(), 20) * sizeof(WCHAR));
-            request.date = theApp.m_nQuoteDate;
+            request.date = UnitServices().QuoteDate();
             if (auto* block = static_cast<DM_RET_RTMINDATA*>(data->GetData(DM_MINDATA, m_hWnd, &request)))
             {
                 const int count = block->data != nullptr ? std::clamp(block->count, 0, (int)RTLINE_SLOTS) : 0;
@@ -720,9 +720,9 @@ LRESULT CRtLineWnd::ApplyOverlay(const BYTE* block, long long length, BYTE statu
 
 void CRtLineWnd::ExtendToClock()
 {
-    if (!m_bHasQuote || theApp.m_nQuoteDate == 0)
+    if (!m_bHasQuote || UnitServices().QuoteDate() == 0)
         return;
-    const int g = std::clamp(CCommonFun::TimeToIndex(m_nMarket, theApp.m_nQuoteTime), 0, (int)RTLINE_SLOTS);
+    const int g = std::clamp(CCommonFun::TimeToIndex(m_nMarket, UnitServices().QuoteTime()), 0, (int)RTLINE_SLOTS);
     if (m_quote.open < 0.001f)
     {
         // Not traded today: flat at the previous close up to the clock.

@@ -5,8 +5,8 @@
 #include <cstring>
 
 #include "platform/Gdi.h"
-#include "quotaris/shell/BuiltInSettings.h"
-#include "quotaris/shell/QuotarisApp.h"
+#include "quotaris/services/BuiltInSettings.h"
+#include "quotaris/services/UnitServices.h"
 #include "tickvault/CommonFun.h"
 
 IMPLEMENT_DYNCREATE(CSearchListCtrl, CBCGPListCtrl)
@@ -18,7 +18,7 @@ END_MESSAGE_MAP()
 CSearchListCtrl::CSearchListCtrl()
 {
     // The watermark's first line is the setting ListWatermark, at most 19 characters.
-    m_strWatermark = CQuotarisApp::GetSetting(u"ListWatermark", builtin::kListWatermark).Left(19);
+    m_strWatermark = UnitServices().Setting(u"ListWatermark", builtin::kListWatermark).Left(19);
 }
 
 void CSearchListCtrl::SetColumns(const CStringArray& names, const CArray<int>& widths, const CArray<COL_TYPE>* types)

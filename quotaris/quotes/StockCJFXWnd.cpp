@@ -4,9 +4,9 @@
 #include <cmath>
 #include <cstring>
 
+#include "quotaris/services/UnitServices.h"
+#include "quotaris/services/UnitCommands.h"
 #include "platform/Saturate.h"
-#include "quotaris/shell/QuotarisApp.h"
-#include "quotaris/shell/UnitCommands.h"
 #include "tickvault/BodyBytes.h"
 #include "tickvault/CalendarMath.h"
 #include "tickvault/CommonFun.h"
@@ -309,7 +309,7 @@ void CStockCJFXWnd::CustomDraw(CPaintDC* dc)
     const int L = rc.left, T = rc.top, R = rc.right, B = rc.bottom;
     CRect title(L, T, R, T + 20);
     dc->FillSolidRect(&title, RGB(48, 48, 48));
-    CPen* oldPen = dc->SelectObject(&theApp.m_penFrame);
+    CPen* oldPen = dc->SelectObject(&UnitServices().FramePen());
     CGdiObject* oldBrush = dc->SelectStockObject(NULL_BRUSH);
     dc->Rectangle(&title);
     dc->SelectObject(oldBrush);

@@ -10,7 +10,7 @@
 #include "platform/Handles.h"
 #include "platform/Log.h"
 #include "quotaris/quotes/StockF10Wnd.h"
-#include "quotaris/shell/QuotarisApp.h"
+#include "quotaris/services/UnitServices.h"
 #include "tickvault/CommonFun.h"
 
 namespace {
@@ -187,7 +187,7 @@ CString CStockF10Wnd::CategoryPath(WORD market, const CString& code, int categor
     if (!SafeCode(code))
         return CString();
     CString path;
-    path.Format(u"%s\\data\\info\\%s\\%s.%03d", (LPCWSTR)theApp.m_strAppDir, CCommonFun::GetMarketTag(market),
+    path.Format(u"%s\\data\\info\\%s\\%s.%03d", (LPCWSTR)UnitServices().AppDir(), CCommonFun::GetMarketTag(market),
                 (LPCWSTR)code, category);
     return path;
 }
@@ -202,12 +202,12 @@ bool CStockF10Wnd::SaveCategoryText(int category, const CString& code, WORD mark
         return false;
     }
     CString folder;
-    folder.Format(u"%s\\data\\info\\%s", (LPCWSTR)theApp.m_strAppDir, CCommonFun::GetMarketTag(market));
+    folder.Format(u"%s\\data\\info\\%s", (LPCWSTR)UnitServices().AppDir(), CCommonFun::GetMarketTag(market));
     // Made once; a text's sixteen sections then only look.
     if (GetFileAttributesW(folder) == INVALID_FILE_ATTRIBUTES)
     {
-        CreateDirectoryW(theApp.m_strAppDir + u"\\data", nullptr);
-        CreateDirectoryW(theApp.m_strAppDir + u"\\data\\info", nullptr);
+        CreateDirectoryW(UnitServices().AppDir() + u"\\data", nullptr);
+        CreateDirectoryW(UnitServices().AppDir() + u"\\data\\info", nullptr);
         CreateDirectoryW(folder, nullptr);
     }
     // Written beside the file and renamed over it, so a failed write leaves the old section.

@@ -4,8 +4,8 @@
 
 #include "platform/Input.h"
 #include "quotaris/quotes/StockF10Wnd.h"
-#include "quotaris/shell/MainFrame.h"
-#include "quotaris/shell/WebHelpers.h"
+#include "quotaris/services/KeyboardDispatch.h"
+#include "quotaris/services/WebHelpers.h"
 #include "tickvault/CommonFun.h"
 
 namespace {
@@ -260,7 +260,7 @@ void CStockF10Wnd::OnKeyDown(UINT key, UINT repeat, UINT flags)
     if (key == VK_ESCAPE)
     {
         m_nOffset = 0;
-        if (CMainFrame* frame = WebMainFrame())
+        if (CKeyboardDispatch* frame = WebMainFrame())
             frame->ReturnToPrevPage();
         return;
     }
@@ -289,12 +289,12 @@ void CStockF10Wnd::OnKeyDown(UINT key, UINT repeat, UINT flags)
     case VK_F6:
     {
         static const WCHAR* const codes[] = {u"01", u"02", u"03", u"04", u"", u"06"};
-        if (CMainFrame* frame = WebMainFrame())
+        if (CKeyboardDispatch* frame = WebMainFrame())
             frame->ExecuteKeyboardCommand(32, 0, codes[key - VK_F1], u"");
         break;
     }
     case VK_F5:
-        if (CMainFrame* frame = WebMainFrame())
+        if (CKeyboardDispatch* frame = WebMainFrame())
             frame->ExecuteKeyboardCommand(17, m_wCurMarket, m_strCurCode, u"");
         break;
     default:

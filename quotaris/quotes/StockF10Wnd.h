@@ -8,8 +8,8 @@
 
 #include "listora/Scrollbar2.h"
 #include "panehost/BaseUnitWnd.h"
-#include "quotaris/shell/TextLines.h"
-#include "quotaris/shell/TextPager.h"
+#include "quotaris/services/TextLines.h"
+#include "quotaris/services/TextPager.h"
 #include "tickvault/QuoteRecords.h"
 
 struct _F10_NAME_ID_

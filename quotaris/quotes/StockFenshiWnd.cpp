@@ -3,9 +3,9 @@
 #include "platform/Gdi.h"
 #include "platform/Log.h"
 #include "quotaris/quotes/PanelCommon.h"
-#include "quotaris/shell/KeyboardDispatch.h"
-#include "quotaris/shell/UnitCommands.h"
-#include "quotaris/shell/UnitParams.h"
+#include "quotaris/services/KeyboardDispatch.h"
+#include "quotaris/services/UnitCommands.h"
+#include "quotaris/services/UnitParams.h"
 #include "tickvault/CommonFun.h"
 
 IMPLEMENT_DYNCREATE(CStockFenshiWnd, CBaseUnitWnd)

@@ -17,11 +17,11 @@
 #include "platform/MessageBox.h"
 #include "platform/Saturate.h"
 #include "quotaris/quotes/BanKuaiSelDlg.h"
-#include "quotaris/shell/Broadcast.h"
-#include "quotaris/shell/KeyboardDispatch.h"
-#include "quotaris/shell/MultiHelper.h"
-#include "quotaris/shell/QuotarisApp.h"
-#include "quotaris/shell/UnitCommands.h"
+#include "quotaris/services/Broadcast.h"
+#include "quotaris/services/KeyboardDispatch.h"
+#include "quotaris/quotes/MultiHelper.h"
+#include "quotaris/services/UnitServices.h"
+#include "quotaris/services/UnitCommands.h"
 #include "tickvault/CommonFun.h"
 #include "tickvault/QuoteMng.h"
 #include "tickvault/RecvDataEngine.h"
@@ -753,7 +753,7 @@ bool CStockListWnd::ShowWatermark()
         return false;
     // The list keeps 19 characters of the account name.
     WCHAR text[20] = {};
-    const CString& user = theApp.m_strUserName;
+    const CString& user = UnitServices().UserName();
     const int n = std::min(user.GetLength(), 19);
     std::memcpy(text, (LPCWSTR)user, (size_t)n * sizeof(WCHAR));
     m_list.SendMessage(WM_LISTWATERMARK, 1, (LPARAM)text);
@@ -1191,7 +1191,7 @@ void CStockListWnd::OnRemoveFavorite()
     // The row is found again by its key: pushes may have re-sorted the list since the click.
     if (RowOfKey(m_strSelectedKey) < 0 || !ParseKey(m_strSelectedKey, market, code))
         return;
-    theApp.RemoveFavorite(market, code, m_nListId);
+    UnitServices().RemoveFavorite(market, code, m_nListId);
     m_strSelectedKey.Empty();
     ClearRows(true);
     ShowList(m_nListKind, m_nListId, -1, 1, true);
@@ -1214,7 +1214,7 @@ void CStockListWnd::SaveToFolder(int folder)
             CString code;
             if (!ParseKey(KeyOfRow(i), market, code))
                 continue;
-            if (theApp.AddFavorite(market, code, folder, false) != 0)
+            if (UnitServices().AddFavorite(market, code, folder, false) != 0)
             {
                 ShowList(m_nListKind, m_nListId, -1, 1, false);
                 return;
@@ -1236,7 +1236,7 @@ void CStockListWnd::SaveToFolder(int folder)
     CString code;
     if (RowOfKey(m_strSelectedKey) < 0 || !ParseKey(m_strSelectedKey, market, code))
         return;
-    if (theApp.AddFavorite(market, code, folder, true) == 1)
+    if (UnitServices().AddFavorite(market, code, folder, true) == 1)
         AfxMessageBox(u"该自选股文件夹中已经有此股票!");
 }
 
@@ -1261,7 +1261,7 @@ void CStockListWnd::RemoveFromFolder()
             AfxMessageBox(u"请选择要删除的自选股!");
         return;
     }
-    theApp.RemoveFavorite(market, code, m_nListId);
+    UnitServices().RemoveFavorite(market, code, m_nListId);
     // One row fewer: the reload rebuilds the rows.
     ClearRows(true);
     ReloadKeepingSelection(row);

@@ -5,8 +5,9 @@
 #include "listora/MemDC.h"
 #include "listora/Scrollbar2.h"
 #include "quotaris/quotes/PanelCommon.h"
-#include "quotaris/shell/KeyboardDispatch.h"
-#include "quotaris/shell/QuotarisApp.h"
+#include "quotaris/services/KeyboardDispatch.h"
+#include "quotaris/services/MarketAlerts.h"
+#include "quotaris/services/UnitServices.h"
 #include "tickvault/CommonFun.h"
 #include "tickvault/QuoteMng.h"
 
@@ -66,12 +67,16 @@ CStockPMJKWnd::~CStockPMJKWnd()
 
 int CStockPMJKWnd::Alerts() const
 {
-    return theApp.m_pMarketAlerts ? theApp.m_nMarketAlerts : 0;
+    int count = 0;
+    UnitServices().MarketAlerts(count);
+    return count;
 }
 
 const ALERTITEM* CStockPMJKWnd::Alert(int i) const
 {
-    return i >= 0 && i < Alerts() ? &theApp.m_pMarketAlerts[(size_t)i] : nullptr;
+    int count = 0;
+    const ALERTITEM* alerts = UnitServices().MarketAlerts(count);
+    return i >= 0 && i < count ? &alerts[(size_t)i] : nullptr;
 }
 
 int CStockPMJKWnd::KindOf(const ALERTITEM& alert)
@@ -233,12 +238,12 @@ void CStockPMJKWnd::UpdateScrollBar()
 
 void CStockPMJKWnd::CheckNewDay()
 {
-    const int date = theApp.m_nQuoteDate;
+    const int date = UnitServices().QuoteDate();
     if (m_nLastQuoteDate > 0 && m_nLastQuoteDate < date)
     {
         m_nTop = 0;
         m_bDataShown = 0;
-        theApp.ClearMarketAlerts();
+        UnitServices().ClearMarketAlerts();
         UpdateScrollBar();
         if (m_hWnd)
             Invalidate(FALSE);
@@ -265,7 +270,8 @@ void CStockPMJKWnd::OnPaint()
     CDC* dc = &mem;
     dc->FillSolidRect(&client, RGB(0, 0, 0));
     CPen fallback(PS_SOLID, 1, RGB(132, 0, 0));
-    CPen* oldPen = dc->SelectObject(theApp.m_penFrame.GetSafeHandle() != 0 ? &theApp.m_penFrame : &fallback);
+    CPen& framePen = UnitServices().FramePen();
+    CPen* oldPen = dc->SelectObject(framePen.GetSafeHandle() != 0 ? &framePen : &fallback);
     dc->MoveTo(client.left, client.top);
     dc->LineTo(client.left, client.bottom - 1);
     dc->LineTo(client.right - 1, client.bottom - 1);

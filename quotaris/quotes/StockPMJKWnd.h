@@ -6,7 +6,7 @@
 #include "platform/Collections.h"
 #include "platform/Gdi.h"
 #include "platform/Wnd.h"
-#include "quotaris/shell/NewTipWnd.h"
+#include "quotaris/services/NewTipWnd.h"
 
 class CVerticalScrollbar2;
 struct ALERTITEM;

@@ -5,9 +5,9 @@
 
 #include "listora/MemDC.h"
 #include "quotaris/quotes/PanelCommon.h"
-#include "quotaris/shell/KeyboardDispatch.h"
-#include "quotaris/shell/UnitCommands.h"
-#include "quotaris/shell/UnitParams.h"
+#include "quotaris/services/KeyboardDispatch.h"
+#include "quotaris/services/UnitCommands.h"
+#include "quotaris/services/UnitParams.h"
 #include "tickvault/CommonFun.h"
 #include "tickvault/QuoteMng.h"
 #include "tickvault/RecvDataEngine.h"

@@ -12,10 +12,10 @@
 #include "platform/FileSystem.h"
 #include "platform/Log.h"
 #include "quotaris/quotes/PanelCommon.h"
-#include "quotaris/shell/KeyboardDispatch.h"
-#include "quotaris/shell/QuotarisApp.h"
-#include "quotaris/shell/UnitCommands.h"
-#include "quotaris/shell/UnitParams.h"
+#include "quotaris/services/KeyboardDispatch.h"
+#include "quotaris/services/UnitServices.h"
+#include "quotaris/services/UnitCommands.h"
+#include "quotaris/services/UnitParams.h"
 #include "tickvault/CommonFun.h"
 #include "tickvault/QuoteMng.h"
 #include "tickvault/RecvDataEngine.h"
@@ -59,7 +59,7 @@ int StatisticsCommand(int stockType, int kind)
 
 CString ProgramFolder()
 {
-    return !theApp.m_strAppDir.IsEmpty() ? theApp.m_strAppDir : CQuoteMng::GetWorkPath();
+    return !UnitServices().AppDir().IsEmpty() ? UnitServices().AppDir() : CQuoteMng::GetWorkPath();
 }
 
 // Reads a cache file of exactly `size` bytes; any other length leaves the image untouched.
@@ -265,7 +265,7 @@ void CStockRankWnd::ShowCache()
 bool CStockRankWnd::SaveRankCache()
 {
     CMainFrameQuotes* frame = PanelFrameQuotes();
-    const int32_t head[3] = {theApp.m_nQuoteDate, 5, m_nStockType};
+    const int32_t head[3] = {UnitServices().QuoteDate(), 5, m_nStockType};
     std::memcpy(m_cache, head, sizeof(head));
     if (frame != nullptr)
         for (int t = 0; t < 9; ++t)
@@ -532,7 +532,7 @@ void CStockRankWnd::CustomDraw(CPaintDC* paint)
     }
     CPen white(PS_SOLID, 1, RGB(255, 255, 255));
     CPen frame(PS_SOLID, 1, RGB(132, 0, 0));
-    CPen* titled = theApp.m_penFrame.GetSafeHandle() != 0 ? &theApp.m_penFrame : &frame;
+    CPen* titled = UnitServices().FramePen().GetSafeHandle() != 0 ? &UnitServices().FramePen() : &frame;
     CPen* oldPen = dc->SelectObject(m_bTitle ? titled : &white);
     CGdiObject* oldBrush = dc->SelectStockObject(NULL_BRUSH);
     dc->Rectangle(&area);

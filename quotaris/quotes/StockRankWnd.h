@@ -6,7 +6,7 @@
 // are kept in cache files under Data\DpInfo, so a page shows something before data arrive.
 #include "panehost/BaseUnitWnd.h"
 #include "platform/Gdi.h"
-#include "quotaris/shell/MainFrameQuotes.h"
+#include "quotaris/services/MainFrameQuotes.h"
 
 enum
 {

@@ -11,8 +11,8 @@
 #include "platform/Shell.h"
 #include "platform/Time.h"
 #include "quotaris/quotes/PanelCommon.h"
-#include "quotaris/shell/QuotarisApp.h"
-#include "quotaris/shell/UnitCommands.h"
+#include "quotaris/services/UnitServices.h"
+#include "quotaris/services/UnitCommands.h"
 #include "tickvault/CommonFun.h"
 #include "tickvault/QuoteMng.h"
 #include "tickvault/QuoteReplies.h"
@@ -79,22 +79,22 @@ DWORD CTabQuoteDetail::TickNow()
 
 __time64_t CTabQuoteDetail::ServerTime()
 {
-    return theApp.GetServerTime();
+    return UnitServices().GetServerTime();
 }
 
 int CTabQuoteDetail::ServerDate()
 {
-    return theApp.GetServerDate();
+    return UnitServices().GetServerDate();
 }
 
 int CTabQuoteDetail::QuoteDate()
 {
-    return theApp.m_nQuoteDate;
+    return UnitServices().QuoteDate();
 }
 
 bool CTabQuoteDetail::AlarmOn()
 {
-    return theApp.m_bAlarm == 1;
+    return UnitServices().Alarm() == 1;
 }
 
 void CTabQuoteDetail::Beep()

@@ -1,7 +1,7 @@
 #include "quotaris/shell/ComDllModule.h"
 
 #include "platform/Crt.h"
-#include "quotaris/shell/BuiltInSettings.h"
+#include "quotaris/services/BuiltInSettings.h"
 #include "quotaris/shell/QuotarisApp.h"
 #include "tickvault/Profile.h"
 

@@ -9,7 +9,7 @@
 #include "platform/Sync.h"
 #include "platform/Wnd.h"
 #include "quotaris/analysis/BSGenThread.h"
-#include "quotaris/shell/Broadcast.h"
+#include "quotaris/services/Broadcast.h"
 #include "quotaris/shell/LogonReply.h"
 #include "quotaris/shell/MainFrame.h"
 #include "quotaris/shell/StockInfoNode.h"

@@ -1,6 +1,6 @@
 #pragma once
 // CDataDllModule: the data engine's way back into the program. Its slots run on the GUI thread.
-#include "quotaris/shell/UnitCommands.h"
+#include "quotaris/services/UnitCommands.h"
 #include "tickvault/TickvaultHelper.h"
 
 // The window value of NotifyWindow that stands for the daily signal thread.

@@ -1,4 +1,4 @@
-#include "quotaris/shell/MultiHelper.h"
+#include "quotaris/quotes/MultiHelper.h"
 #include "quotaris/shell/UnitRegistry.h"
 
 // The multi-stock page helper.

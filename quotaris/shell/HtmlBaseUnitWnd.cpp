@@ -4,8 +4,8 @@
 #include "platform/Log.h"
 #include "quotaris/shell/MainFrame.h"
 #include "quotaris/shell/QuotarisApp.h"
-#include "quotaris/shell/UnitCommands.h"
-#include "quotaris/shell/WebHelpers.h"
+#include "quotaris/services/UnitCommands.h"
+#include "quotaris/services/WebHelpers.h"
 #include "tickvault/CommonFun.h"
 
 namespace {
@@ -266,7 +266,7 @@ void CHtmlBaseUnitWnd::OnBeforeNavigate2From(LPCWSTR url, LPCWSTR documentUrl, B
 
 void CHtmlBaseUnitWnd::RunPageCommand(int number)
 {
-    if (CMainFrame* frame = WebMainFrame())
+    if (CMainFrame* frame = dynamic_cast<CMainFrame*>(AfxGetMainWnd()))
         frame->OpenPageByNumber(number);
 }
 

@@ -5,7 +5,7 @@
 
 #include "platform/Input.h"
 #include "platform/Log.h"
-#include "quotaris/shell/BuiltInSettings.h"
+#include "quotaris/services/BuiltInSettings.h"
 #include "quotaris/shell/MainFrame.h"
 #include "quotaris/shell/QuotarisApp.h"
 #include "tickvault/CommonFun.h"

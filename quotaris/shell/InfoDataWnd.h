@@ -7,9 +7,9 @@
 
 #include "listora/Scrollbar2.h"
 #include "panehost/BaseUnitWnd.h"
-#include "quotaris/shell/TextLines.h"
-#include "quotaris/shell/TextPager.h"
-#include "quotaris/shell/UnitCommands.h"
+#include "quotaris/services/TextLines.h"
+#include "quotaris/services/TextPager.h"
+#include "quotaris/services/UnitCommands.h"
 
 
 class CInfoDataWnd : public CBaseUnitWnd

@@ -8,7 +8,7 @@
 #include "platform/MessageBox.h"
 #include "platform/Static.h"
 #include "quotaris/res/QuotarisResources.h"
-#include "quotaris/shell/BuiltInSettings.h"
+#include "quotaris/services/BuiltInSettings.h"
 #include "quotaris/shell/ComSettingDlg.h"
 #include "quotaris/shell/ComDllModule.h"
 #include "quotaris/shell/QuotarisApp.h"

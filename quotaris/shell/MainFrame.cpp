@@ -15,7 +15,7 @@
 #include "quotaris/analysis/KLineWnd.h"
 #include "quotaris/quotes/KeyBoardWnd.h"
 #include "quotaris/res/QuotarisResources.h"
-#include "quotaris/shell/BuiltInSettings.h"
+#include "quotaris/services/BuiltInSettings.h"
 #include "quotaris/shell/FrameSchedule.h"
 #include "patchwell/PatchwellDlg.h"
 #include "platform/Handles.h"

@@ -8,8 +8,8 @@
 
 #include "panehost/PanehostWnd.h"
 #include "platform/KitBars.h"
-#include "quotaris/shell/KeyboardDispatch.h"
-#include "quotaris/shell/MainFrameQuotes.h"
+#include "quotaris/services/KeyboardDispatch.h"
+#include "quotaris/services/MainFrameQuotes.h"
 #include "quotaris/shell/MenuCommands.h"
 #include "quotaris/shell/StatusWnd.h"
 

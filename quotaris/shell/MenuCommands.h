@@ -4,7 +4,7 @@
 // security, a news channel — plus the category, ranking, board and pool command ranges and the
 // small commands that share the menu (toggles, the help pages, the hotline). The main frame
 // derives from it; tests run it over a recording frame.
-#include "quotaris/shell/KeyboardDispatch.h"
+#include "quotaris/services/KeyboardDispatch.h"
 
 class CMenuCommands : public CKeyboardDispatch
 {

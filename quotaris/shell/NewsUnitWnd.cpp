@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "platform/Crt.h"
-#include "quotaris/shell/UnitCommands.h"
+#include "quotaris/services/UnitCommands.h"
 #include "tickvault/CommonFun.h"
 
 namespace {

@@ -16,7 +16,7 @@
 #include "quotaris/shell/ComDllModule.h"
 #include "quotaris/shell/HTTPDownloader.h"
 #include "quotaris/shell/QuotarisApp.h"
-#include "quotaris/shell/WebHelpers.h"
+#include "quotaris/services/WebHelpers.h"
 #include "tickvault/DataMng.h"
 #include "platform/File.h"
 #include "tickvault/Profile.h"

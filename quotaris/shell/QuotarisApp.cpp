@@ -21,8 +21,8 @@
 #include "quotaris/res/AuthoredLayout.h"
 #include "quotaris/res/QuotarisResources.h"
 #include "quotaris/shell/ArchiveUnpack.h"
-#include "quotaris/shell/Broadcast.h"
-#include "quotaris/shell/BuiltInSettings.h"
+#include "quotaris/services/Broadcast.h"
+#include "quotaris/services/BuiltInSettings.h"
 #include "quotaris/shell/LogonDlg.h"
 #include "quotaris/shell/LogonSession.h"
 #include "quotaris/shell/SpeedTestDlg.h"
@@ -30,7 +30,7 @@
 #include "quotaris/quotes/KeyBoardWnd.h"
 #include "quotaris/shell/MainFrame.h"
 #include "quotaris/shell/QuotarisDoc.h"
-#include "quotaris/shell/UnitCommands.h"
+#include "quotaris/services/UnitCommands.h"
 #include "tickvault/FileScrambler.h"
 #include "tickvault/RecvDataEngine.h"
 #include "quotaris/shell/SavedSecret.h"
@@ -80,6 +80,8 @@ int Low16(DWORD value)
 
 CQuotarisApp::CQuotarisApp() : CWinApp(builtin::kProductTitle), CBCGPWorkspace(TRUE)
 {
+    // The units reach the application through its services from the first moment.
+    SetUnitServices(this);
     m_hExitEvent = CreateEventW(nullptr, TRUE, FALSE, nullptr);
     m_hSignalReplyEvent = CreateEventW(nullptr, FALSE, FALSE, nullptr);
     WCHAR module[1024] = {};

@@ -18,7 +18,8 @@
 #include "platform/Time.h"
 #include "quotaris/shell/ComDllModule.h"
 #include "quotaris/shell/DataDllModule.h"
-#include "quotaris/shell/MarketAlerts.h"
+#include "quotaris/services/MarketAlerts.h"
+#include "quotaris/services/UnitServices.h"
 #include "quotaris/shell/ServerInfo.h"
 
 class CStockInfoNodeList;
@@ -26,7 +27,7 @@ struct STOCKINFONODE;
 
 class CLogonDlg;
 
-class CQuotarisApp : public CWinApp, public CBCGPWorkspace
+class CQuotarisApp : public CWinApp, public CBCGPWorkspace, public CUnitServices
 {
 public:
     CQuotarisApp();
@@ -39,10 +40,10 @@ public:
     bool LoadSysParam();
     void ParseServerList();
     void SaveServerList();
-    __time64_t GetServerTime();
-    int GetServerDate();
-    int AddFavorite(int market, CString code, int folder, bool checkLimit);
-    bool RemoveFavorite(int market, CString code, int folder);
+    __time64_t GetServerTime() override;
+    int GetServerDate() override;
+    int AddFavorite(int market, CString code, int folder, bool checkLimit) override;
+    bool RemoveFavorite(int market, CString code, int folder) override;
     void AddPageHistory(CString name);
     CString GetPrevPage();
     // The daily signal thread: started last at start-up, joined at the exit (exit event set).
@@ -139,7 +140,7 @@ public:
     int m_nMarketAlerts = 0;
     int m_nLastAlertSeq = 0;
     void AppendMarketAlerts(const ALERTITEM* records, int count);
-    void ClearMarketAlerts();
+    void ClearMarketAlerts() override;
     // The news unit's icons (bitmap 130, 12 pixels wide, magenta mask).
     CImageList m_imgSmall;
     // The tick-detail unit's tick cache: a heap block of 24-byte records, their count and one
@@ -159,6 +160,28 @@ public:
 
     // Guards m_strServerIp, m_arrServerNames, m_arrServerHosts, m_arrServers, m_nLastTestPos.
     std::recursive_mutex m_csServers;
+
+    // The units' view of the application (AppUnitServices.cpp).
+    int QuoteDate() const override;
+    int QuoteTime() const override;
+    void SetQuoteTime(int date, int time) override;
+    QuoteClock Clock() override;
+    int& MarketPending() override;
+    bool Connected() const override;
+    bool LoggedOn() const override;
+    BYTE Alarm() const override;
+    BYTE BSAlert() const override;
+    BYTE SignalVariant() const override;
+    void SetSignalVariant(BYTE variant) override;
+    HANDLE ExitEvent() const override;
+    CString Setting(const WCHAR* name, const WCHAR* builtIn) override;
+    const CString& AppDir() const override;
+    const CString& UserName() const override;
+    CPen& FramePen() override;
+    CWnd* MainWnd() const override;
+    UnitFrame FrameOf(CWnd* wnd) override;
+    bool ShowIndicatorNote(CWnd* frame, const CString& name) override;
+    const ALERTITEM* MarketAlerts(int& count) const override;
 };
 
 extern CQuotarisApp theApp;

@@ -8,7 +8,7 @@
 #include "quotaris/quotes/StockListWnd.h"
 #include "quotaris/shell/MainFrame.h"
 #include "quotaris/shell/QuotarisApp.h"
-#include "quotaris/shell/UnitCommands.h"
+#include "quotaris/services/UnitCommands.h"
 
 IMPLEMENT_DYNCREATE(CQuotarisDoc, CPanehostDoc)
 IMPLEMENT_DYNCREATE(CQuotarisView, CPanehostView)

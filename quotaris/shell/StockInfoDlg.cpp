@@ -5,8 +5,8 @@
 #include "platform/File.h"
 #include "platform/Log.h"
 #include "quotaris/shell/QuotarisApp.h"
-#include "quotaris/shell/TextLines.h"
-#include "quotaris/shell/UnitCommands.h"
+#include "quotaris/services/TextLines.h"
+#include "quotaris/services/UnitCommands.h"
 
 BEGIN_MESSAGE_MAP(CStockInfoDlg, CDialog)
     ON_WM_CREATE()

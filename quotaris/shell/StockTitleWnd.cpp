@@ -5,8 +5,8 @@
 
 #include "platform/Conversions.h"
 #include "quotaris/shell/QuotarisApp.h"
-#include "quotaris/shell/UnitCommands.h"
-#include "quotaris/shell/UnitParams.h"
+#include "quotaris/services/UnitCommands.h"
+#include "quotaris/services/UnitParams.h"
 #include "tickvault/CommonFun.h"
 #include "tickvault/QuoteMng.h"
 #include "tickvault/TickvaultContext.h"

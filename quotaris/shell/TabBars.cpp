@@ -7,13 +7,13 @@
 #include "platform/Log.h"
 #include "platform/Menu.h"
 #include "platform/MessageBox.h"
-#include "quotaris/shell/Broadcast.h"
+#include "quotaris/services/Broadcast.h"
 #include "quotaris/shell/MainFrame.h"
 #include "quotaris/shell/QuotarisApp.h"
 #include "quotaris/shell/TabUnits.h"
 
 #include "panehost/PanehostView.h"
-#include "quotaris/shell/UnitCommands.h"
+#include "quotaris/services/UnitCommands.h"
 #include "tickvault/QuoteMng.h"
 
 namespace {

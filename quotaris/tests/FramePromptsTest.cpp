@@ -8,7 +8,7 @@
 #include "platform/Input.h"
 #include "platform/Messages.h"
 #include "quotaris/res/QuotarisResources.h"
-#include "quotaris/shell/NewTipWnd.h"
+#include "quotaris/services/NewTipWnd.h"
 #include "quotaris/shell/SigPromptDlg.h"
 #include "testing/UiInput.h"
 #include "testing/WindowSnapshot.h"

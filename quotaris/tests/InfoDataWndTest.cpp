@@ -9,7 +9,7 @@
 
 #include "platform/Input.h"
 #include "quotaris/shell/InfoDataWnd.h"
-#include "quotaris/shell/TextLines.h"
+#include "quotaris/services/TextLines.h"
 #include "quotaris/tests/WebUnitFixture.h"
 #include "testing/WindowSnapshot.h"
 

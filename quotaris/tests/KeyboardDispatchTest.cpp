@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "quotaris/shell/Broadcast.h"
-#include "quotaris/shell/KeyboardDispatch.h"
-#include "quotaris/shell/UnitCommands.h"
+#include "quotaris/services/Broadcast.h"
+#include "quotaris/services/KeyboardDispatch.h"
+#include "quotaris/services/UnitCommands.h"
 #include "platform/Conversions.h"
 #include "platform/Input.h"
 

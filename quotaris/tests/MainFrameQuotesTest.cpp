@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "quotaris/shell/MainFrameQuotes.h"
+#include "quotaris/services/MainFrameQuotes.h"
 #include "quotaris/tests/AppFixture.h"
 #include "testing/Bytes.h"
 #include "tickvault/BodyBytes.h"

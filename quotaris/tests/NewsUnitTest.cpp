@@ -8,7 +8,7 @@
 
 #include "platform/Input.h"
 #include "quotaris/shell/NewsUnitWnd.h"
-#include "quotaris/shell/UnitCommands.h"
+#include "quotaris/services/UnitCommands.h"
 #include "quotaris/tests/WebUnitFixture.h"
 
 namespace {

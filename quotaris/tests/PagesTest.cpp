@@ -12,7 +12,7 @@
 #include "quotaris/res/QuotarisResources.h"
 #include "quotaris/shell/MainFrame.h"
 #include "quotaris/shell/QuotarisDoc.h"
-#include "quotaris/shell/UnitCommands.h"
+#include "quotaris/services/UnitCommands.h"
 #include "quotaris/tests/AppFixture.h"
 #include "tickvault/FileScrambler.h"
 #include "testing/UiInput.h"

@@ -9,10 +9,10 @@
 
 #include "platform/Conversions.h"
 #include "platform/Menu.h"
-#include "quotaris/shell/Broadcast.h"
+#include "quotaris/services/Broadcast.h"
 #include "quotaris/shell/MenuCommands.h"
 #include "quotaris/shell/QuotarisApp.h"
-#include "quotaris/shell/UnitCommands.h"
+#include "quotaris/services/UnitCommands.h"
 #include "testing/MessageBoxAnswers.h"
 #include "tickvault/QuoteMng.h"
 #include "tickvault/TickvaultContext.h"

@@ -16,7 +16,7 @@
 #include "quotaris/quotes/BanKuaiSelDlg.h"
 #include "quotaris/quotes/RtLineWnd.h"
 #include "quotaris/res/QuotarisResources.h"
-#include "quotaris/shell/UnitCommands.h"
+#include "quotaris/services/UnitCommands.h"
 #include "quotaris/tests/IntradayFixture.h"
 #include "testing/UiInput.h"
 #include "testing/WindowSnapshot.h"

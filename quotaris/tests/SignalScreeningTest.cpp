@@ -14,7 +14,7 @@
 #include "quotaris/analysis/ScreeningDialogs.h"
 #include "quotaris/analysis/ZJLSettingDlg.h"
 #include "quotaris/res/QuotarisResources.h"
-#include "quotaris/shell/MainFrameQuotes.h"
+#include "quotaris/services/MainFrameQuotes.h"
 #include "quotaris/tests/AppFixture.h"
 #include "testing/UiInput.h"
 #include "testing/WindowSnapshot.h"

@@ -14,7 +14,7 @@
 #include "platform/Threads.h"
 #include "platform/Messages.h"
 #include "quotaris/res/QuotarisResources.h"
-#include "quotaris/shell/MainFrameQuotes.h"
+#include "quotaris/services/MainFrameQuotes.h"
 #include "quotaris/shell/StatusWnd.h"
 #include "quotaris/shell/StockInfoNode.h"
 #include "quotaris/tests/AppFixture.h"

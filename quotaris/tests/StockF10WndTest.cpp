@@ -12,8 +12,8 @@
 #include "platform/Conversions.h"
 #include "platform/Input.h"
 #include "quotaris/quotes/StockF10Wnd.h"
-#include "quotaris/shell/TextLines.h"
-#include "quotaris/shell/UnitCommands.h"
+#include "quotaris/services/TextLines.h"
+#include "quotaris/services/UnitCommands.h"
 #include "quotaris/tests/WebUnitFixture.h"
 #include "testing/WindowSnapshot.h"
 

@@ -4,7 +4,7 @@
 
 #include "quotaris/quotes/StockFenshiWnd.h"
 #include "quotaris/res/QuotarisResources.h"
-#include "quotaris/shell/UnitCommands.h"
+#include "quotaris/services/UnitCommands.h"
 #include "quotaris/tests/AppFixture.h"
 #include "testing/WindowSnapshot.h"
 

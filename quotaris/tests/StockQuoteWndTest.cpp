@@ -8,7 +8,7 @@
 #include <cmath>
 
 #include "quotaris/quotes/StockQuoteWnd.h"
-#include "quotaris/shell/UnitCommands.h"
+#include "quotaris/services/UnitCommands.h"
 #include "quotaris/tests/PanelFixture.h"
 
 using namespace panel;

@@ -9,7 +9,7 @@
 #include <fstream>
 
 #include "quotaris/quotes/StockRankWnd.h"
-#include "quotaris/shell/UnitCommands.h"
+#include "quotaris/services/UnitCommands.h"
 #include "quotaris/tests/PanelFixture.h"
 #include "testing/ShownPixels.h"
 #include "testing/UiInput.h"

@@ -7,7 +7,7 @@
 
 #include "listora/Scrollbar2.h"
 #include "quotaris/quotes/TabQuoteDetail.h"
-#include "quotaris/shell/UnitCommands.h"
+#include "quotaris/services/UnitCommands.h"
 #include "quotaris/tests/PanelFixture.h"
 
 using namespace panel;

@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/Conversions.h"
-#include "quotaris/shell/UnitParams.h"
+#include "quotaris/services/UnitParams.h"
 #include "tickvault/QuoteRecords.h"
 
 TEST(UnitParams, CodeKeysByTheirWholeName)

@@ -29,7 +29,7 @@
 #include "quotaris/shell/MainFrame.h"
 #include "quotaris/shell/NewsUnitWnd.h"
 #include "quotaris/shell/StockInfoDlg.h"
-#include "quotaris/shell/UnitCommands.h"
+#include "quotaris/services/UnitCommands.h"
 #include "quotaris/tests/ProgramFixture.h"
 #include "quotaris/tests/WebUnitFixture.h"
 #include "testing/UiInput.h"

@@ -10,7 +10,7 @@
 #include "quotaris/quotes/StockListWnd.h"
 #include "quotaris/quotes/StockMingXiWnd.h"
 #include "quotaris/shell/HtmlBaseUnitWnd.h"
-#include "quotaris/shell/MultiHelper.h"
+#include "quotaris/quotes/MultiHelper.h"
 #include "quotaris/xvfb/ProgramOnXvfb.h"
 
 #include "platform/webview/EngineSanitizerOptions.h"  // once for the test program: it shows pages

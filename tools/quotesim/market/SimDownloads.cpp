@@ -7,8 +7,6 @@
 #include <cstring>
 #include <vector>
 
-#include "tickvault/BoardRecords.h"
-#include "tickvault/BoardScrambler.h"
 #include "tools/quotesim/HttpSide.h"
 #include "tools/quotesim/market/SimBoards.h"
 #include "tools/quotesim/market/SimMarket.h"
@@ -71,10 +69,53 @@ std::vector<const SimStock*> Shares(const SimMarket& market)
     return out;
 }
 
-void PutCode(char* field, size_t size, const std::string& code)
+// The files' records are written field by field at their offsets, little-endian, from the file
+// format itself: the program's record structures are not used here, so a fault in their layout
+// shows as a difference when the program reads these files.
+const size_t kFinRecordSize = 100; // finlist.dat: i32 count, then one record per stock
+const size_t kCqcxRecordSize = 48; // cqcx.dat: records only
+
+void PutBytes(std::string& out, size_t offset, const void* value, size_t size)
 {
-    memset(field, 0, size);
-    memcpy(field, code.data(), std::min(code.size(), size));
+    memcpy(&out[offset], value, size);
+}
+
+void PutU16(std::string& out, size_t offset, uint16_t value)
+{
+    const uint8_t b[2] = {uint8_t(value), uint8_t(value >> 8)};
+    PutBytes(out, offset, b, 2);
+}
+
+void PutI32(std::string& out, size_t offset, int32_t value)
+{
+    const uint32_t u = (uint32_t)value;
+    const uint8_t b[4] = {uint8_t(u), uint8_t(u >> 8), uint8_t(u >> 16), uint8_t(u >> 24)};
+    PutBytes(out, offset, b, 4);
+}
+
+void PutF32(std::string& out, size_t offset, float value)
+{
+    uint32_t u;
+    memcpy(&u, &value, 4);
+    PutI32(out, offset, (int32_t)u);
+}
+
+// A code field of `size` bytes: the code's characters, the rest zero.
+void PutCode(std::string& out, size_t offset, size_t size, const std::string& code)
+{
+    PutBytes(out, offset, code.data(), std::min(code.size(), size));
+}
+
+// The board files' scrambler: byte i is XORed with key byte i mod 4, which then grows by step
+// byte i mod 4; the key starts afresh for every file. The program's BoardScrambleKey default.
+void ScrambleBoardFile(std::string& bytes)
+{
+    uint8_t key[4] = {0x6B, 0x31, 0xC4, 0x5E};
+    const uint8_t step[4] = {0x13, 0x57, 0x9B, 0x2F};
+    for (size_t i = 0; i < bytes.size(); ++i) {
+        bytes[i] = char(uint8_t(bytes[i]) ^ key[i & 3]);
+        key[i & 3] = uint8_t(key[i & 3] + step[i & 3]);
+    }
 }
 
 } // namespace
@@ -82,29 +123,36 @@ void PutCode(char* field, size_t size, const std::string& code)
 std::string FinListFile(const SimMarket& market)
 {
     const std::vector<const SimStock*> shares = Shares(market);
-    const int32_t count = (int32_t)shares.size();
-    std::string out(4 + shares.size() * sizeof(KEYFINANCEDATA), '\0');
-    memcpy(&out[0], &count, 4);
+    std::string out(4 + shares.size() * kFinRecordSize, '\0');
+    PutI32(out, 0, (int32_t)shares.size());
     const int report = ReportDate(market.Date());
     for (size_t i = 0; i < shares.size(); ++i) {
         const SimStock& s = *shares[i];
-        KEYFINANCEDATA r;
-        memset(&r, 0, sizeof r);
-        r.market = s.market;
-        PutCode(r.code, sizeof r.code, s.code);
-        r.reportDate = report;
         // Figures of a plausible company about the stock's price level, in the table's units.
-        r.totalShares = (float)std::round(50000 + 2000000 * Unit(s.hash, 1));
-        r.floatShares = (float)std::round(r.totalShares * (0.3 + 0.7 * Unit(s.hash, 2)));
-        r.eps = (float)(std::round(s.base / (10 + 30 * Unit(s.hash, 3)) * 1000) / 1000);
-        r.navps = (float)(std::round(s.base / (1.5 + 3 * Unit(s.hash, 4)) * 1000) / 1000);
-        r.cashFlowPs = (float)(std::round(r.eps * (0.5 + Unit(s.hash, 5)) * 1000) / 1000);
-        r.netProfit = (float)std::round(r.eps * r.totalShares);
-        r.mainRevenue = (float)std::round(r.netProfit * (5 + 10 * Unit(s.hash, 6)));
-        r.netAssets = (float)std::round(r.navps * r.totalShares);
-        r.debtRatio = (float)(std::round((20 + 60 * Unit(s.hash, 7)) * 100) / 100);
-        r.totalAssets = (float)std::round(r.netAssets / (1 - r.debtRatio / 100));
-        memcpy(&out[4 + i * sizeof r], &r, sizeof r);
+        const float totalShares = (float)std::round(50000 + 2000000 * Unit(s.hash, 1));
+        const float floatShares = (float)std::round(totalShares * (0.3 + 0.7 * Unit(s.hash, 2)));
+        const float eps = (float)(std::round(s.base / (10 + 30 * Unit(s.hash, 3)) * 1000) / 1000);
+        const float navps = (float)(std::round(s.base / (1.5 + 3 * Unit(s.hash, 4)) * 1000) / 1000);
+        const float cashFlowPs = (float)(std::round(eps * (0.5 + Unit(s.hash, 5)) * 1000) / 1000);
+        const float netProfit = (float)std::round(eps * totalShares);
+        const float mainRevenue = (float)std::round(netProfit * (5 + 10 * Unit(s.hash, 6)));
+        const float netAssets = (float)std::round(navps * totalShares);
+        const float debtRatio = (float)(std::round((20 + 60 * Unit(s.hash, 7)) * 100) / 100);
+        const float totalAssets = (float)std::round(netAssets / (1 - debtRatio / 100));
+        const size_t r = 4 + i * kFinRecordSize;
+        PutU16(out, r + 0, s.market);
+        PutCode(out, r + 2, 10, s.code);
+        PutI32(out, r + 12, report);
+        PutF32(out, r + 52, totalShares); // thousands of shares
+        PutF32(out, r + 56, floatShares);
+        PutF32(out, r + 68, eps);
+        PutF32(out, r + 72, navps);
+        PutF32(out, r + 76, cashFlowPs);
+        PutF32(out, r + 80, mainRevenue);
+        PutF32(out, r + 84, netProfit);
+        PutF32(out, r + 88, netAssets);
+        PutF32(out, r + 92, totalAssets);
+        PutF32(out, r + 96, debtRatio); // percent
     }
     return out;
 }
@@ -114,18 +162,17 @@ std::string CqcxFile(const SimMarket& market)
     std::string out;
     for (const SimStock* s : Shares(market)) {
         for (const SimMarket::Event& e : market.Events(*s)) {
-            CQCXDATA r;
-            memset(&r, 0, sizeof r);
-            r.date = ChinaDate(e.time);
-            PutCode(r.code, sizeof r.code, s->code);
-            r.market = s->market;
-            r.bonusRatio = e.bonus;
-            r.rightsRatio = e.rights;
-            r.rightsPrice = e.rightsPrice;
-            r.dividend = e.dividend;
+            const size_t r = out.size();
+            out.resize(r + kCqcxRecordSize, '\0');
+            PutI32(out, r + 0, ChinaDate(e.time));
+            PutCode(out, r + 4, 10, s->code);
+            PutU16(out, r + 14, s->market);
+            PutF32(out, r + 20, e.rights);
+            PutF32(out, r + 24, e.rightsPrice);
+            PutF32(out, r + 36, e.dividend);
+            PutF32(out, r + 40, e.bonus);
             // Stored on the session day: the program need not ask the quote side again today.
-            r.storedDate = market.Date();
-            out.append(reinterpret_cast<const char*>(&r), sizeof r);
+            PutI32(out, r + 44, market.Date());
         }
     }
     return out;
@@ -135,7 +182,7 @@ std::string BoardListFile(const SimMarket& market)
 {
     // The quote side's boards, with all the members its board replies answer.
     std::string text = BoardFileText(market);
-    ScrambleBoardBytes(reinterpret_cast<uint8_t*>(text.data()), text.size(), kDefaultBoardScrambleKey);
+    ScrambleBoardFile(text);
     return text;
 }
 

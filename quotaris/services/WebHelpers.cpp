@@ -1,13 +1,15 @@
-#include "quotaris/shell/WebHelpers.h"
+#include "quotaris/services/WebHelpers.h"
 
 #include "platform/Wnd.h"
-#include "quotaris/shell/MainFrame.h"
+#include "quotaris/services/KeyboardDispatch.h"
+#include "quotaris/services/MainFrameQuotes.h"
+#include "quotaris/services/UnitServices.h"
 #include "tickvault/QuoteMng.h"
 #include "tickvault/RecvDataEngine.h"
 
-CMainFrame* WebMainFrame()
+CKeyboardDispatch* WebMainFrame()
 {
-    return dynamic_cast<CMainFrame*>(AfxGetMainWnd());
+    return UnitServices().FrameOf(AfxGetMainWnd()).keys;
 }
 
 CRecvDataEngine* WebEngine()
@@ -17,7 +19,7 @@ CRecvDataEngine* WebEngine()
 
 CQuoteMng* WebQuoteMng()
 {
-    if (CMainFrame* frame = WebMainFrame())
+    if (CMainFrameQuotes* frame = UnitServices().FrameOf(AfxGetMainWnd()).quotes)
         return frame;
     CRecvDataEngine* engine = WebEngine();
     return engine != nullptr ? engine->GetQuoteMng() : nullptr;
@@ -25,7 +27,7 @@ CQuoteMng* WebQuoteMng()
 
 bool WebCurrentStock(WORD& market, CString& code)
 {
-    CMainFrame* frame = WebMainFrame();
+    CKeyboardDispatch* frame = WebMainFrame();
     if (frame == nullptr)
         return false;
     market = (WORD)frame->m_nCurMarket;

@@ -1,11 +1,11 @@
-#include "quotaris/shell/KeyboardDispatch.h"
+#include "quotaris/services/KeyboardDispatch.h"
 
 #include <cstring>
 
 #include "platform/Input.h"
 #include "platform/Messages.h"
-#include "quotaris/shell/Broadcast.h"
-#include "quotaris/shell/UnitCommands.h"
+#include "quotaris/services/Broadcast.h"
+#include "quotaris/services/UnitCommands.h"
 #include "tickvault/CommonFun.h"
 
 namespace {

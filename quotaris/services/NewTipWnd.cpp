@@ -1,4 +1,4 @@
-#include "quotaris/shell/NewTipWnd.h"
+#include "quotaris/services/NewTipWnd.h"
 
 #include <algorithm>
 

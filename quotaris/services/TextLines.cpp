@@ -1,4 +1,4 @@
-#include "quotaris/shell/TextLines.h"
+#include "quotaris/services/TextLines.h"
 
 #include <cstring>
 

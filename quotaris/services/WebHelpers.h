@@ -4,11 +4,12 @@
 #include "platform/AfxString.h"
 #include "platform/WinTypes.h"
 
-class CMainFrame;
+class CKeyboardDispatch;
 class CQuoteMng;
 class CRecvDataEngine;
 
-CMainFrame* WebMainFrame();
+// The main frame's keyboard dispatcher; null while the main window is not the program's frame.
+CKeyboardDispatch* WebMainFrame();
 CQuoteMng* WebQuoteMng();
 CRecvDataEngine* WebEngine();
 // The frame's current security (market word, code); false without a frame.

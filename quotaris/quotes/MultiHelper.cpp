@@ -1,4 +1,4 @@
-#include "quotaris/shell/MultiHelper.h"
+#include "quotaris/quotes/MultiHelper.h"
 
 #include <cstring>
 
@@ -6,10 +6,10 @@
 #include "platform/Guid.h"
 #include "platform/Input.h"
 #include "platform/Log.h"
-#include "quotaris/shell/KeyboardDispatch.h"
-#include "quotaris/shell/MainFrame.h"
-#include "quotaris/shell/QuotarisApp.h"
-#include "quotaris/shell/UnitCommands.h"
+#include "quotaris/services/KeyboardDispatch.h"
+#include "quotaris/services/MainFrameQuotes.h"
+#include "quotaris/services/UnitServices.h"
+#include "quotaris/services/UnitCommands.h"
 
 IMPLEMENT_DYNCREATE(CMultiHelper, CPanehostHelper)
 
@@ -29,9 +29,10 @@ CRecvDataEngine* Engine()
     return CRecvDataEngine::Instance(nullptr, nullptr);
 }
 
-CMainFrame* Frame()
+// The main frame's parts (all null while the main window is not the program's frame).
+UnitFrame Frame()
 {
-    return dynamic_cast<CMainFrame*>(AfxGetMainWnd());
+    return UnitServices().FrameOf(AfxGetMainWnd());
 }
 
 }  // namespace
@@ -140,12 +141,13 @@ int CMultiHelper::PageSize() const
 
 bool CMultiHelper::ShowPage(int start)
 {
-    CMainFrame* frame = Frame();
+    const UnitFrame frame = Frame();
     const int n = PageSize();
-    if (frame == nullptr || n <= 0)
+    if (frame.keys == nullptr || n <= 0)
         return false;
     CArray<stockDefine> list;
-    const int last = frame->GetStockListByType(frame->m_nListKind, frame->m_nListParam, start, n, list);
+    const int last =
+        frame.quotes->GetStockListByType(frame.keys->m_nListKind, frame.keys->m_nListParam, start, n, list);
     if (last < 0)
         return false;
     int shown = 0;
@@ -189,7 +191,7 @@ LRESULT CMultiHelper::ProcessMessage(DWORD id, WPARAM wParam, LPARAM lParam)
             if (m_pDoc->GetBaseUnitWnd(i) == unit)
             {
                 const stockDefine& s = m_stocks[i];
-                if (CMainFrame* frame = Frame())
+                if (CKeyboardDispatch* frame = Frame().keys)
                     frame->ExecuteKeyboardCommand(
                         2, s.market, CString(CStringA(s.code, (int)strnlen(s.code, sizeof(s.code)))), nullptr);
                 break;

@@ -1,4 +1,4 @@
-#include "quotaris/shell/Broadcast.h"
+#include "quotaris/services/Broadcast.h"
 
 #include "panehost/BaseUnitWnd.h"
 

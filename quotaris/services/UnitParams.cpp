@@ -1,4 +1,4 @@
-#include "quotaris/shell/UnitParams.h"
+#include "quotaris/services/UnitParams.h"
 
 #include "platform/Conversions.h"
 #include "platform/Log.h"

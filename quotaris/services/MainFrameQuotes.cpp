@@ -1,4 +1,4 @@
-#include "quotaris/shell/MainFrameQuotes.h"
+#include "quotaris/services/MainFrameQuotes.h"
 
 #include <algorithm>
 #include <cmath>
@@ -6,7 +6,7 @@
 
 #include "platform/Log.h"
 #include "platform/Saturate.h"
-#include "quotaris/shell/QuotarisApp.h"
+#include "quotaris/services/UnitServices.h"
 #include "tickvault/WindowReplies.h"
 
 namespace {
@@ -14,7 +14,7 @@ namespace {
 // The application's trade date and time, which the batches move on.
 QuoteClock AppClock()
 {
-    return QuoteClock{theApp.m_nQuoteDate, theApp.m_nQuoteTime};
+    return UnitServices().Clock();
 }
 
 }  // namespace
@@ -61,13 +61,14 @@ void CMainFrameQuotes::OnMarketTable(tagMarket* table)
     HandleStockList(table);
     ReplayHeldBatches(table->market, AppClock());
     // The wizard's index follows the table once the wizard is part of the frame.
-    theApp.m_nMarketPending = theApp.m_nQuoteDate > 0 ? theApp.m_nQuoteDate : 1;
+    CUnitServices& app = UnitServices();
+    app.MarketPending() = app.QuoteDate() > 0 ? app.QuoteDate() : 1;
 }
 
 bool CMainFrameQuotes::MarketTableDue(bool connected)
 {
-    int& date = theApp.m_nMarketPending;
-    const int trade = theApp.m_nQuoteDate;
+    int& date = UnitServices().MarketPending();
+    const int trade = UnitServices().QuoteDate();
     if (date == 1 && trade > 1)
     {
         date = trade;
