@@ -12,6 +12,7 @@
 #include "quotaris/analysis/KLineEnv.h"
 #include "quotaris/analysis/KLineWnd.h"
 #include "quotaris/drawtools/FigureText.h"
+#include "quotaris/res/CommandIds.h"
 #include "quotaris/shell/Broadcast.h"
 #include "quotaris/shell/MainFrame.h"
 #include "quotaris/shell/UnitCommands.h"

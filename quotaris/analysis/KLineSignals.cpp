@@ -12,6 +12,7 @@
 #include "quotaris/analysis/KLineWnd.h"
 #include "quotaris/drawtools/FigureSignalMarks.h"
 #include "quotaris/drawtools/FigureTradeArrow.h"
+#include "quotaris/res/CommandIds.h"
 #include "quotaris/shell/QuotarisApp.h"
 #include "quotaris/shell/UnitCommands.h"
 #include "tickvault/CommonFun.h"

@@ -15,6 +15,7 @@
 #include "quotaris/analysis/ATTLineView.h"
 #include "quotaris/analysis/KLineEnv.h"
 #include "quotaris/analysis/KLineTipWnd.h"
+#include "quotaris/res/CommandIds.h"
 #include "quotaris/shell/MainFrame.h"
 #include "quotaris/shell/UnitCommands.h"
 #include "quotaris/shell/UnitParams.h"

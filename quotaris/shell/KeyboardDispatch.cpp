@@ -4,6 +4,7 @@
 
 #include "platform/Input.h"
 #include "platform/Messages.h"
+#include "quotaris/res/CommandIds.h"
 #include "quotaris/shell/Broadcast.h"
 #include "quotaris/shell/UnitCommands.h"
 #include "tickvault/CommonFun.h"
@@ -247,13 +248,13 @@ void CKeyboardDispatch::RunShortCode(UINT type, const CString& code)
     else if (code == u"10")
         OpenCurrentOnTab(u"基本资料");
     else if (code == u"M" || code == u"m")
-        RunCommand(CMD_BAND_OVERLAY);
+        RunCommand(ID_BAND_SIGNALS);
     else if (code == u"X" || code == u"x")
-        RunCommand(CMD_LIFE_LINE);
+        RunCommand(ID_LIFE_LINE);
     else if (code == u"71")
-        RunCommand(CMD_SH_ANNOUNCEMENTS);
+        RunCommand(ID_SH_ANNOUNCEMENTS);
     else if (code == u"72")
-        RunCommand(CMD_SZ_ANNOUNCEMENTS);
+        RunCommand(ID_SZ_ANNOUNCEMENTS);
     else if (code.GetLength() == 1 && code[0] >= u'1' && code[0] <= u'9')
     {
         const ListTab* t = TabOf(kDigitLists[code[0] - u'1']);

@@ -8,6 +8,7 @@
 
 #include "panehost/PanehostWnd.h"
 #include "platform/KitBars.h"
+#include "quotaris/res/CommandIds.h"
 #include "quotaris/shell/KeyboardDispatch.h"
 #include "quotaris/shell/MainFrameQuotes.h"
 #include "quotaris/shell/MenuCommands.h"
@@ -107,7 +108,7 @@ public:
     CDetailWnd* GetDetailWnd() const { return m_pDetailWnd; }
 
     // The current drawing tool (32774, the pointer, to 32785) and the drawing code's byte beside it.
-    int m_nCurTool = 32774;
+    int m_nCurTool = ID_TOOL_POINTER;
     BYTE m_bToolDrawing = 0;
     // Set by the chart code while the value popup is shown.
     int m_bDetailShown = 0;
@@ -223,16 +224,9 @@ protected:
 
 enum
 {
-    ID_APP_EXIT_TOOLBAR = 32773,
-    ID_APP_EXIT_MENU = 33119,
-    ID_USER_LOGOUT = 33120,
-    ID_SHOW_ENGINE = 33501,
-    ID_AFTERHOURS_DOWNLOAD = 33110,
     ID_APP_ABOUT = 57664,
     ID_DRAWTOOLS_BAR = 134,
     IDR_DRAWTOOLS = 139,
-    ID_FIRST_DRAWTOOL = 32774,
-    ID_LAST_DRAWTOOL = 32785,
     TIMER_AFTERHOURS = 1,
     TIMER_MARKETTABLE = 2,
     TIMER_STATUSTEXT = 3,

@@ -12,6 +12,7 @@
 #include "platform/Sync.h"
 #include "platform/Threads.h"
 #include "platform/Time.h"
+#include "quotaris/res/CommandIds.h"
 #include "quotaris/shell/QuotarisApp.h"
 #include "tickvault/Profile.h"
 #include "wirelink/SocketHelpers.h"

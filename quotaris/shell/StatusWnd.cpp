@@ -10,6 +10,7 @@
 #include "platform/Messages.h"
 #include "platform/Shell.h"
 #include "platform/Time.h"
+#include "quotaris/res/CommandIds.h"
 #include "quotaris/shell/BuiltInSettings.h"
 #include "quotaris/shell/MainFrameQuotes.h"
 #include "quotaris/shell/QuotarisApp.h"
@@ -689,11 +690,11 @@ void CStatusWnd::OnLButtonDblClk(UINT flags, CPoint point)
     CBCGPControlBar::OnLButtonDblClk(flags, point);
     if (!m_rcConnect.PtInRect(point))
         return;
-    UINT command = 33120;
+    UINT command = ID_USER_LOGOUT;
     if (!theApp.m_bLoggedOn)
-        command = 32772;
+        command = ID_USER_LOGON;
     else if (!theApp.m_bConnected)
-        command = 33501;
+        command = ID_SHOW_ENGINE;
     if (CWnd* main = AfxGetMainWnd())
         main->PostMessage(WM_COMMAND, command, 0);
 }

@@ -7,6 +7,7 @@
 #include "platform/Log.h"
 #include "platform/Menu.h"
 #include "platform/MessageBox.h"
+#include "quotaris/res/CommandIds.h"
 #include "quotaris/shell/Broadcast.h"
 #include "quotaris/shell/MainFrame.h"
 #include "quotaris/shell/QuotarisApp.h"
@@ -325,11 +326,11 @@ int CKLineFunctionTab::OnTabClick(CStockListTabItem* tab)
         if (CBaseUnitWnd* day = FindBaseUnitWnd(u"DAYLINE"))
             actions.ChartFunction(day, key);
     } else if (key == u"ENTER_POOL") {
-        actions.RunCommand(33516);
+        actions.RunCommand(ID_POOL_MAIN_FORCE);
     } else if (key == u"ENTER_FLBJ") {
         OpenPanehost(u"分类报价");
     } else if (key == u"ENTER_HOME") {
-        actions.RunCommand(33470);
+        actions.RunCommand(ID_HOME_PAGE);
     } else if (key == u"主力监测") {
         CQuoteMng* mng = actions.QuoteMng();
         BANKUAIDATA* board = mng ? mng->FindBkRecord(142) : nullptr;
@@ -363,14 +364,14 @@ int CKLineFunctionTab::OnTabClick(CStockListTabItem* tab)
     } else if (key == u"开始选股") {
         StartScreening();
     } else if (key == u"设置自选股") {
-        actions.RunCommand(33249);
+        actions.RunCommand(ID_EDIT_FAVORITES);
     } else if (key == u"结果保存") {
         BindScreeningList();
         if (tab->m_nMenuID == 1) {
             CMenu popup;
             popup.CreatePopupMenu();
             if (CQuoteMng* mng = actions.QuoteMng())
-                mng->GetFavoriteMenu(popup.m_hMenu, 3001);
+                mng->GetFavoriteMenu(popup.m_hMenu, ID_FAVORITE_FIRST);
             PopupAtTab(tab, &popup);
         }
     }
@@ -445,7 +446,7 @@ int CStockBarTab::OnTabClick(CStockListTabItem* tab)
             CMenu popup;
             popup.CreatePopupMenu();
             if (mng)
-                mng->GetFavoriteMenu(popup.m_hMenu, 3001);
+                mng->GetFavoriteMenu(popup.m_hMenu, ID_FAVORITE_FIRST);
             PopupAtTab(tab, &popup);
         }
         BroadcastShowList(9, mng ? mng->GetFavoriteID(tab->m_strName) : 0, 0, true);
@@ -546,9 +547,9 @@ int CStockCoreTab::OnTabClick(CStockListTabItem* tab)
     {
         const char16_t* key;
         UINT command;
-    } kCommands[] = {{u"趋势线", 33123},   {u"机构能量", 33584}, {u"上证公告", 33502}, {u"深证公告", 33504},
-                     {u"快捷键", 33508},   {u"使用帮助", 33117}, {u"波段业绩", 33550}, {u"资金流", 33419},
-                     {u"BS选股", 33519},   {u"强势股", 33608}};
+    } kCommands[] = {{u"趋势线", ID_LIFE_LINE},   {u"机构能量", ID_ENERGY}, {u"上证公告", ID_SH_ANNOUNCEMENTS}, {u"深证公告", ID_SZ_ANNOUNCEMENTS},
+                     {u"快捷键", ID_KEY_LIST},   {u"使用帮助", ID_HELP_FAQ}, {u"波段业绩", ID_POOL_BAND_RED}, {u"资金流", ID_FUND_FLOW},
+                     {u"BS选股", ID_BS_SCREENING},   {u"强势股", ID_POOL_STRONG}};
     for (const auto& row : kCommands) {
         if (key == row.key) {
             actions.RunCommand(row.command);
@@ -575,13 +576,13 @@ int CStockCoreTab::OnTabClick(CStockListTabItem* tab)
         SelectTab(11, u"板块", true);
     } else if (key == u"短线业绩") {
         AfxMessageBox(u"尊敬的用户，本功能用于查看我们最近操盘成绩，仅供查看！");
-        actions.RunCommand(33551);
+        actions.RunCommand(ID_POOL_SHORT_RED);
     } else if (key == u"筹码") {
         actions.ShowChipRadar(1);
     } else if (key == u"全景监测") {
         actions.OpenPageByNumber(5005);
     } else if (key == u"自选股监测") {
-        actions.RunCommand(33297);
+        actions.RunCommand(ID_FAVORITES_BS_ALERT);
         AfxMessageBox(theApp.m_bBSAlert ? u"自选股B/S监测成功开启，下午2：30后报告自选股B/S发出情况！"
                                         : u"自选股B/S监测已关闭，再次点该快捷按钮可开启！");
     } else if (key == u"多股同列") {

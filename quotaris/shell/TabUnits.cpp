@@ -11,6 +11,7 @@
 #include "quotaris/quotes/BanKuaiSelDlg.h"
 #include "quotaris/quotes/StockListWnd.h"
 #include "quotaris/quotes/RtLineWnd.h"
+#include "quotaris/res/CommandIds.h"
 #include "quotaris/shell/Broadcast.h"
 #include "quotaris/shell/MainFrame.h"
 #include "quotaris/shell/QuotarisApp.h"
@@ -91,17 +92,17 @@ void CTabFrameActions::OpenPageByNumber(int number)
             frame->OnPanehostOpen(page);
     };
     switch (number) {
-    case 5001: RunCommand(3001); break;
+    case 5001: RunCommand(ID_FAVORITE_FIRST); break;
     case 5003: openWithTab(u"ZHPM", u"综合排名"); break;
     case 5004: openWithTab(u"多股同列", u"多股同列"); break;
-    case 5005: RunCommand(33278); break;
+    case 5005: RunCommand(ID_KAVOR_PANORAMA); break;
     default: QvLog("tab bar: page number %d is not one the bars open", number); break;
     }
 }
 
 void CTabFrameActions::ShowChipRadar(int)
 {
-    RunCommand(33311);
+    RunCommand(ID_CHIP_RADAR);
 }
 
 bool CTabFrameActions::CheckCalcPrecondition()

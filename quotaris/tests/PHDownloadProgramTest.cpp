@@ -11,6 +11,7 @@
 #include "platform/Handles.h"
 #include "platform/Messages.h"
 #include "platform/Sync.h"
+#include "quotaris/res/CommandIds.h"
 #include "quotaris/shell/MainFrame.h"
 #include "quotaris/shell/PHDownloadDlg.h"
 #include "quotaris/shell/QuotarisApp.h"

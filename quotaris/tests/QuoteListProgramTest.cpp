@@ -18,6 +18,7 @@
 #include "platform/Handles.h"
 #include "platform/Sync.h"
 #include "quotaris/quotes/StockListWnd.h"
+#include "quotaris/res/CommandIds.h"
 #include "quotaris/shell/Broadcast.h"
 #include "quotaris/shell/MainFrame.h"
 #include "quotaris/shell/UnitCommands.h"
@@ -138,7 +139,7 @@ protected:
     CStockListWnd* OpenShanghaiList(CMainFrame* frame)
     {
         const size_t subscriptions = server->ListSubscriptionCount();
-        frame->SendMessage(WM_COMMAND, 33127, 0);
+        frame->SendMessage(WM_COMMAND, ID_QUOTES_SH_A, 0);
         qvtest::PumpMessages();
         CStockListWnd* unit = FindList(frame->MDIGetActive());
         if (unit == nullptr || !PumpUntil([&] { return server->ListSubscriptionCount() > subscriptions; }, 5000))
@@ -199,7 +200,7 @@ TEST_F(QuoteListProgramTest, MenuOpensTheListPushesChangeItsCellsAndADoubleClick
 
     // 上证A股 from the menu.
     const size_t subscriptions = server->ListSubscriptionCount();
-    frame->SendMessage(WM_COMMAND, 33127, 0);
+    frame->SendMessage(WM_COMMAND, ID_QUOTES_SH_A, 0);
     qvtest::PumpMessages();
     EXPECT_EQ("分类报价", ActivePage(frame));
     CStockListWnd* unit = FindList(frame->MDIGetActive());
@@ -279,7 +280,7 @@ TEST_F(QuoteListProgramTest, BoardsOpenFromTheMenusWithTheirNamesAndMembers)
             tabs.push_back(QvToUtf8(CString(reinterpret_cast<UNIT_SELECTTAB*>(p)->szName)));
         CBaseUnitWnd::BroadcastCommand(id, p);
     });
-    frame->SendMessage(WM_COMMAND, 33127, 0);
+    frame->SendMessage(WM_COMMAND, ID_QUOTES_SH_A, 0);
     qvtest::PumpMessages();
     CStockListWnd* unit = FindList(frame->MDIGetActive());
     ASSERT_NE(nullptr, unit);
@@ -368,7 +369,7 @@ TEST_F(QuoteListProgramTest, PoolFromQuotesimShowsTheEntryWithoutPriceAndLeavesO
     ASSERT_NE(nullptr, frame);
     qvtest::MessageBoxAnswers boxes({IDOK});
     // 主力股票池 from the menu: the page asks quotesim for pool 200 and shows it.
-    frame->SendMessage(WM_COMMAND, 33516, 0);
+    frame->SendMessage(WM_COMMAND, ID_POOL_MAIN_FORCE, 0);
     ASSERT_TRUE(PumpUntil([&] { return frame->FindBkRecord(200) != nullptr; }, 5000));
     qvtest::PumpMessages();
     ASSERT_EQ(1u, boxes.Texts().size());
@@ -430,7 +431,7 @@ TEST_F(QuoteListProgramTest, APushInvalidatesTheRowsItChangedAndNothingElse)
     CMainFrame* frame = StartProgram();
     ASSERT_NE(nullptr, frame);
     const size_t subscriptions = server->ListSubscriptionCount();
-    frame->SendMessage(WM_COMMAND, 33127, 0);
+    frame->SendMessage(WM_COMMAND, ID_QUOTES_SH_A, 0);
     qvtest::PumpMessages();
     CStockListWnd* unit = FindList(frame->MDIGetActive());
     ASSERT_NE(nullptr, unit);
@@ -545,7 +546,7 @@ TEST_F(QuoteListProgramTest, APushThatChangesNoShownCellPaintsNothing)
     CMainFrame* frame = StartProgram();
     ASSERT_NE(nullptr, frame);
     const size_t subscriptions = server->ListSubscriptionCount();
-    frame->SendMessage(WM_COMMAND, 33127, 0);
+    frame->SendMessage(WM_COMMAND, ID_QUOTES_SH_A, 0);
     qvtest::PumpMessages();
     CStockListWnd* unit = FindList(frame->MDIGetActive());
     ASSERT_NE(nullptr, unit);
