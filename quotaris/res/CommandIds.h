@@ -35,7 +35,8 @@
 #define ID_HELP_FAQ 33117                   // 常见问题; local page cjwt.html
 #define ID_PRODUCT_SITE 33547               // 产品官网
 #define ID_SERVICE_MAILBOX 33145            // 服务信箱
-#define ID_HELP_ABOUT 33144                 // 关于...
+#define ID_HELP_ABOUT 33144                 // 关于...; runs ID_APP_ABOUT
+#define ID_APP_ABOUT 57664                  // the framework's about command (0xE140): the about box
 #define ID_SERVICE_HOTLINE 32885            // the frame's hotline message
 #define ID_SERVICE_HOTLINE_MENU 33146       // the same message from the menu commands
 #define ID_WEB_SITE 32869                   // 32869, 32887 and 32934 all open the maker's home page

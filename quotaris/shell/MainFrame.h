@@ -224,7 +224,6 @@ protected:
 
 enum
 {
-    ID_APP_ABOUT = 57664,
     ID_DRAWTOOLS_BAR = 134,
     IDR_DRAWTOOLS = 139,
     TIMER_AFTERHOURS = 1,
