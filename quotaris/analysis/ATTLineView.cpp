@@ -12,6 +12,7 @@
 #include "quotaris/analysis/KLineEnv.h"
 #include "quotaris/analysis/KLineWnd.h"
 #include "quotaris/res/CommandIds.h"
+#include "tickvault/EngineKinds.h"
 #include "tickvault/Profile.h"
 
 IMPLEMENT_DYNCREATE(CATTLineView, CChartViewBase)
@@ -30,7 +31,7 @@ BEGIN_MESSAGE_MAP(CATTLineView, CChartViewBase)
     ON_WM_LBUTTONDOWN()
     ON_WM_LBUTTONUP()
     ON_WM_LBUTTONDBLCLK()
-    ON_MESSAGE(WM_USER + 301, &CATTLineView::OnEngineDataMessage)
+    ON_MESSAGE(WM_DATA_NOTIFY, &CATTLineView::OnEngineDataMessage)
     ON_MESSAGE(WM_PANE_NOP, &CATTLineView::OnNop)
     ON_MESSAGE(WM_PANE_AFTERDATA, &CATTLineView::OnAfterData)
     ON_MESSAGE(WM_PANE_SETPERIOD, &CATTLineView::OnSetPeriodMsg)

@@ -280,7 +280,7 @@ void CBSGenThread::OnEngineData(WPARAM type, LPARAM lParam)
     // The delivery is a copy of our own: the engine's caller may go on at once, before the bars
     // are stored (the pass itself waits for them through m_bDataArrived).
     SetEvent(m_hDataEvent);
-    if (d != nullptr && type == 2 && d->nLength >= 3 && d->pBody[2] != REQSTATUS_TIMEOUT && d->nLength >= kBodyHead)
+    if (d != nullptr && type == REQTYPE_KLINE && d->nLength >= 3 && d->pBody[2] != REQSTATUS_TIMEOUT && d->nLength >= kBodyHead)
     {
         const BYTE* b = d->pBody;
         tagStockID stock;
@@ -389,7 +389,7 @@ bool CBSGenThread::CopyQuoteRecord(uint16_t market, const char* code, QUOTEREC& 
 int CBSGenThread::SendRequest(const stockDefine& stock, int fromDate, int toDate, bool minute)
 {
     _ReqDataMsg req;
-    req.nType = 2;
+    req.nType = REQTYPE_KLINE;
     req.nKind = REQKIND_ONCE;
     req.hWnd = (HWND)(uint32_t)-3;
     req.nAskIndex = 0;
@@ -508,7 +508,7 @@ bool CBSGenThread::BuildBandTable(CArray<_SIG_TABLE_REPT_>& report)
             {
                 _SIG_TABLE_REPT_ line;
                 line.strFolder = folder.strName;
-                line.nType = 1;
+                line.nType = REQTYPE_PANKOU;
                 line.stock = folder.stocks[i];
                 line.sig = sig;
                 report.Add(line);

@@ -717,7 +717,7 @@ void CStockListWnd::Subscribe()
     if (engine == nullptr || m_hWnd == 0)
         return;
     _ReqDataMsg msg;
-    msg.nType = 14;
+    msg.nType = REQTYPE_LISTPUSH;
     msg.nKind = REQKIND_STANDING;
     msg.hWnd = m_hWnd;
     msg.nTimeOut = 60;
@@ -815,7 +815,7 @@ LRESULT CStockListWnd::ProcessCommand(UINT id, LPARAM param)
 LRESULT CStockListWnd::OnEngineData(UINT type, LPARAM)
 {
     // List pushes count, like quote updates, only for a list the user sees.
-    if (type == 14 && m_bShown && m_bTabActive)
+    if (type == REQTYPE_LISTPUSH && m_bShown && m_bTabActive)
         RefreshRows();
     return 0;
 }

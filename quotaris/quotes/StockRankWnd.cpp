@@ -203,7 +203,7 @@ void CStockRankWnd::RequestRanking(int stockType, int kind)
     if (m_nMainRole == 0 || engine == nullptr || m_hWnd == 0)
         return;
     _ReqDataMsg req;
-    req.nType = 17;
+    req.nType = REQTYPE_RANKDATA;
     req.nKind = REQKIND_STANDING;
     req.hWnd = m_hWnd;
     req.SetInt(24, m_nMainRole);
@@ -287,7 +287,7 @@ bool CStockRankWnd::SaveExtraCache()
 
 LRESULT CStockRankWnd::OnEngineData(UINT type, LPARAM)
 {
-    if (type != 17)
+    if (type != REQTYPE_RANKDATA)
         return 0;
     SaveRankCache();
     int stockType = m_nStockType;

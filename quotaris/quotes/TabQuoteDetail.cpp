@@ -134,7 +134,7 @@ void CTabQuoteDetail::SetStock(LPCWSTR code, int market)
     if (engine != nullptr && m_hWnd)
     {
         _ReqDataMsg req;
-        req.nType = 1;
+        req.nType = REQTYPE_PANKOU;
         req.nKind = REQKIND_STANDING;
         req.hWnd = m_hWnd;
         req.stock.market = (uint16_t)market;
@@ -177,7 +177,7 @@ bool CTabQuoteDetail::Grow(int size)
 
 LRESULT CTabQuoteDetail::OnEngineData(WPARAM wParam, LPARAM lParam)
 {
-    if (wParam != 1 || lParam == 0)
+    if (wParam != REQTYPE_PANKOU || lParam == 0)
         return 0;
     const long long length = PanelNotifyLength();
     if (length < 0)

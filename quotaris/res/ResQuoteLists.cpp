@@ -9,6 +9,7 @@
 #include "platform/Menu.h"
 #include "platform/Resources.h"
 #include "platform/TreeCtrl.h"
+#include "quotaris/quotes/BanKuaiEditDlg.h"
 #include "quotaris/res/CommandIds.h"
 
 namespace {
@@ -106,22 +107,22 @@ const QvDialogItem kEditorItems[] = {
     {0xFFFF, u"Button", u"编辑文件夹:", 5, 4, 120, 226, WS_VISIBLE | BS_GROUPBOX, 0, nullptr},
     {1026, u"SysTreeView32", u"", 10, 16, 110, 170,
      WS_VISIBLE | WS_TABSTOP | WS_BORDER | TVS_HASLINES | TVS_LINESATROOT | TVS_SHOWSELALWAYS, 0, nullptr},
-    {6, u"Button", u"新建文件夹", 10, 192, 52, 14, kButton, 0, nullptr},
-    {7, u"Button", u"删除文件夹", 68, 192, 52, 14, kButton, 0, nullptr},
-    {8, u"Button", u"修改文件夹", 10, 210, 52, 14, kButton, 0, nullptr},
+    {IDC_NEW_FOLDER, u"Button", u"新建文件夹", 10, 192, 52, 14, kButton, 0, nullptr},
+    {IDC_DELETE_FOLDER, u"Button", u"删除文件夹", 68, 192, 52, 14, kButton, 0, nullptr},
+    {IDC_RENAME_FOLDER, u"Button", u"修改文件夹", 10, 210, 52, 14, kButton, 0, nullptr},
     {0xFFFF, u"Button", u"编辑自选股:", 130, 4, 120, 226, WS_VISIBLE | BS_GROUPBOX, 0, nullptr},
     {1054, u"SysListView32", u"", 135, 16, 110, 170,
      WS_VISIBLE | WS_TABSTOP | WS_BORDER | LVS_REPORT | LVS_NOCOLUMNHEADER | LVS_SINGLESEL | LVS_SHOWSELALWAYS, 0,
      nullptr},
-    {4, u"Button", u"删除", 135, 192, 52, 14, kButton, 0, nullptr},
-    {5, u"Button", u"清空", 193, 192, 52, 14, kButton, 0, nullptr},
-    {9, u"Button", u"上移", 135, 210, 52, 14, WS_TABSTOP | WS_DISABLED, 0, nullptr},
-    {10, u"Button", u"下移", 193, 210, 52, 14, WS_TABSTOP | WS_DISABLED, 0, nullptr},
+    {IDC_REMOVE_MEMBER, u"Button", u"删除", 135, 192, 52, 14, kButton, 0, nullptr},
+    {IDC_CLEAR_MEMBERS, u"Button", u"清空", 193, 192, 52, 14, kButton, 0, nullptr},
+    {IDC_MOVE_UP, u"Button", u"上移", 135, 210, 52, 14, WS_TABSTOP | WS_DISABLED, 0, nullptr},
+    {IDC_MOVE_DOWN, u"Button", u"下移", 193, 210, 52, 14, WS_TABSTOP | WS_DISABLED, 0, nullptr},
     {0xFFFF, u"Button", u"输入股票代码:", 255, 4, 120, 226, WS_VISIBLE | BS_GROUPBOX, 0, nullptr},
     {1057, u"Edit", u"", 260, 16, 110, 13, kButton | WS_BORDER | ES_AUTOHSCROLL | ES_UPPERCASE, 0, nullptr},
     {1056, u"ListBox", u"", 260, 34, 110, 152,
      kButton | WS_BORDER | WS_VSCROLL | LBS_NOTIFY | LBS_SORT, 0, nullptr},
-    {3, u"Button", u"添加", 260, 192, 52, 14, kButton, 0, nullptr},
+    {IDC_ADD_MEMBER, u"Button", u"添加", 260, 192, 52, 14, kButton, 0, nullptr},
     {IDOK, u"Button", u"确定", 260, 236, 52, 14, kButton | WS_GROUP | BS_DEFPUSHBUTTON, 0, nullptr},
     {IDCANCEL, u"Button", u"取消", 318, 236, 52, 14, kButton, 0, nullptr},
 };

@@ -8,6 +8,7 @@
 #include "quotaris/shell/Broadcast.h"
 #include "quotaris/shell/UnitCommands.h"
 #include "tickvault/CommonFun.h"
+#include "tickvault/QuoteMng.h"
 
 namespace {
 
@@ -138,7 +139,7 @@ void CKeyboardDispatch::ShowFavoritePage()
 {
     OpenNamedPage(u"分类报价");
     SelectTab(1, u"自选股", true);
-    ShowList(4, 0, 0, true);
+    ShowList(LISTKIND_FAVORITE0, 0, 0, true);
 }
 
 bool CKeyboardDispatch::ExecuteKeyboardCommand(UINT type, int market, LPCWSTR code, LPCWSTR keyword)
@@ -198,7 +199,7 @@ void CKeyboardDispatch::RunShortCode(UINT type, const CString& code)
         const ListTab* t = TabOf(kSixtyLists[slot]);
         OpenNamedPage(u"分类报价");
         SelectTab(t->page, t->tab, true);
-        ShowList(0, t->id, 0, true);
+        ShowList(LISTKIND_SYSTEM, t->id, 0, true);
         return;
     }
     if (type == 40)
@@ -207,7 +208,7 @@ void CKeyboardDispatch::RunShortCode(UINT type, const CString& code)
         if (slot < 0)
             return;
         OpenNamedPage(u"综合排名");
-        ShowList(0, kSixtyLists[slot], 0, false);
+        ShowList(LISTKIND_SYSTEM, kSixtyLists[slot], 0, false);
         return;
     }
     if (type == 41)
@@ -260,7 +261,7 @@ void CKeyboardDispatch::RunShortCode(UINT type, const CString& code)
         const ListTab* t = TabOf(kDigitLists[code[0] - u'1']);
         OpenNamedPage(u"分类报价");
         SelectTab(t->page, t->tab, true);
-        ShowList(0, t->id, 7, false);
+        ShowList(LISTKIND_SYSTEM, t->id, 7, false);
     }
 }
 

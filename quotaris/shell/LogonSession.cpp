@@ -276,13 +276,13 @@ void CLogonSession::OnServerReply(char* copy, int length)
 
 void CLogonSession::OnEngineData(WPARAM type, LPARAM body)
 {
-    if (type != 100 || m_state != WAITING)
+    if (type != NOTIFY_MARKET || m_state != WAITING)
         return;
     const BYTE* block = reinterpret_cast<const BYTE*>(body);
     CRecvDataEngine* engine = Engine();
     auto* frame = DYNAMIC_DOWNCAST(CMainFrame, theApp.m_pMainWnd);
-    if (frame != nullptr && block != nullptr && engine != nullptr && engine->GetNotifyLength() >= 63 &&
-        tv::GetU16(block + 61) != 0)
+    if (frame != nullptr && block != nullptr && engine != nullptr && engine->GetNotifyLength() >= MARKET_STOCKS_OFFSET &&
+        tv::GetU16(block + MARKET_COUNT_OFFSET) != 0)
     {
         frame->CMainFrameQuotes::OnEngineData(type, block, engine->GetNotifyLength());
         BroadcastUnitCommand(UCMD_REACTIVATE_ID, 0);

@@ -223,27 +223,27 @@ LRESULT CMainFrameQuotes::OnEngineData(WPARAM type, const BYTE* body, long long 
         return 0;
     switch (type)
     {
-    case 100:
+    case NOTIFY_MARKET:
     {
-        const long long count = length >= 7 + 56 ? GetU16(body + 61) : -1;
-        if (count < 0 || 7 + 56 + count * (long long)sizeof(tagMarketStock) > length)
+        const long long count = length >= MARKET_STOCKS_OFFSET ? GetU16(body + MARKET_COUNT_OFFSET) : -1;
+        if (count < 0 || MARKET_STOCKS_OFFSET + count * (long long)sizeof(tagMarketStock) > length)
         {
             QvLog("main frame: a market table does not fit its body; dropped");
             return 0;
         }
-        OnMarketTable(reinterpret_cast<tagMarket*>(const_cast<BYTE*>(body) + 7));
+        OnMarketTable(reinterpret_cast<tagMarket*>(const_cast<BYTE*>(body) + MARKET_BLOCK_OFFSET));
         OnMarketTableApplied();
         break;
     }
-    case 101:
-    case 102:
-    case 103:
+    case NOTIFY_NOWDATA:
+    case NOTIFY_LISTDATA:
+    case NOTIFY_NOWDATA_SHORT:
         ApplyBatch(type, body, length);
         break;
-    case 1:
+    case NOTIFY_PANKOU:
         ApplyMinutes(body, length);
         break;
-    case 17:
+    case NOTIFY_RANKDATA:
         ApplyRanking(body, length);
         break;
     default:
@@ -724,7 +724,7 @@ void CMainFrameQuotes::UpdateTickerQuotes(int count, const TICKERQUOTE* quotes)
 
 void CMainFrameQuotes::OnQuoteBlock(int kind, const void* block)
 {
-    if (kind != 1 || block == nullptr)
+    if (kind != QUOTEBLOCK_PANEL || block == nullptr)
         return;
     // A page's first reply about a stock no push round has reached yet: without its close the
     // panel would show the whole price as the change until a full or standard batch came.

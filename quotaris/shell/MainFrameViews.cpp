@@ -319,7 +319,7 @@ void CMainFrame::OnFavoriteFolder(UINT id)
     }
     OpenNamedPage(kListPage);
     SelectTab(1, CString(list->name), true);
-    ShowList(9, folder, 0, true);
+    ShowList(LISTKIND_FAVORITE, folder, 0, true);
 }
 
 void CMainFrame::OnBondList(UINT id)
@@ -350,7 +350,7 @@ void CMainFrame::OnMoreBoards()
             return;
         }
         SelectTab(11, name, false);
-        ShowList(0, id, field, order);
+        ShowList(LISTKIND_SYSTEM, id, field, order);
     }
     else if (kind >= 1 && kind <= 3)
     {
@@ -367,7 +367,7 @@ void CMainFrame::OnMoreBoards()
         if (list == nullptr)
             return;
         SelectTab(1, CString(list->name), true);
-        ShowList(9, id, 0, true);
+        ShowList(LISTKIND_FAVORITE, id, 0, true);
     }
 }
 
@@ -470,7 +470,7 @@ void CMainFrame::OpenPageByNumber(int number)
         {
             OpenNamedPage(kListPage);
             SelectTab(r.page, r.name, true);
-            ShowList(0, r.list, r.field, r.order);
+            ShowList(LISTKIND_SYSTEM, r.list, r.field, r.order);
             return;
         }
     for (const RankRow& r : kRankRows)
@@ -478,7 +478,7 @@ void CMainFrame::OpenPageByNumber(int number)
         {
             OpenNamedPage(kListPage);
             SelectTab(-1, u"HSAG", false);
-            ShowList(0, 25, r.field, r.order);
+            ShowList(LISTKIND_SYSTEM, 25, r.field, r.order);
             return;
         }
     switch (number)

@@ -130,7 +130,7 @@ void CMenuCommands::ShowCategory(int pageId, LPCWSTR name, int list, int sortFie
 {
     OpenNamedPage(u"分类报价");
     SelectTab(pageId, name, true);
-    ShowList(0, list, sortField, order);
+    ShowList(LISTKIND_SYSTEM, list, sortField, order);
 }
 
 void CMenuCommands::SelectTabByKey(LPCWSTR key)
@@ -151,7 +151,7 @@ void CMenuCommands::OnCategoryQuote(UINT id)
     {
         // The growth board shows its list before the tab is picked.
         OpenNamedPage(u"分类报价");
-        ShowList(0, 41, 7, false);
+        ShowList(LISTKIND_SYSTEM, 41, 7, false);
         SelectTabByKey(u"CYB");
         return;
     }
@@ -215,7 +215,7 @@ void CMenuCommands::OnClassifyQuote(UINT id)
             {
                 OpenNamedPage(u"分类报价");
                 SelectTab(c.page, c.name, true);
-                ShowList(0, c.list, field, order);
+                ShowList(LISTKIND_SYSTEM, c.list, field, order);
                 return;
             }
 }
@@ -225,7 +225,7 @@ void CMenuCommands::OnRankingPage(UINT id)
     static const int lists[10] = {2, 3, 13, 14, 6, 17, 4, 15, 38, 41};
     OpenNamedPage(u"综合排名");
     // The ranking page starts sorted by code, lowest first.
-    ShowList(0, lists[id - ID_COMPOSITE_RANK_SH_A], 7, false);
+    ShowList(LISTKIND_SYSTEM, lists[id - ID_COMPOSITE_RANK_SH_A], 7, false);
 }
 
 void CMenuCommands::OnBoardMenu(UINT id)
@@ -265,7 +265,7 @@ void CMenuCommands::OnPoolPage(UINT id)
         {
             m_nListKind = 7;
             m_nListParam = bk->id;
-            ShowList(7, bk->id, 0, true);
+            ShowList(LISTKIND_BOARD, bk->id, 0, true);
         }
         return;
     }

@@ -36,9 +36,9 @@ int TypeOfChannel(int channel)
     switch (channel)
     {
     case 6001:
-    case 6002: return 9;
-    case 6003: return 12;
-    case 6004: return 11;
+    case 6002: return REQTYPE_INFO_TITLES;
+    case 6003: return REQTYPE_INFO_TITLES_4;
+    case 6004: return REQTYPE_INFO_TITLES_2;
     default: return channel - 6001;
     }
 }
@@ -416,7 +416,7 @@ void CMessageWnd::RequestList()
             return;
         if (m_nAskIndex >= 0)
             engine->DelReq(m_nAskIndex, false);
-        msg.nType = CCommonFun::IsZhiShu(m_wStockMarket, m_strStockCode) ? 9 : 10;
+        msg.nType = CCommonFun::IsZhiShu(m_wStockMarket, m_strStockCode) ? REQTYPE_INFO_TITLES : REQTYPE_INFO_TITLES_1;
         ToStock(msg);
     }
     const int last = theApp.m_nQuoteDate;
@@ -435,7 +435,7 @@ void CMessageWnd::RequestText(const CMessage& item, bool forStock)
     if (engine == nullptr || m_pFrame == nullptr)
         return;
     _ReqDataMsg msg;
-    msg.nType = 13;
+    msg.nType = REQTYPE_INFO_CONTENT;
     msg.nKind = REQKIND_ONCE;
     msg.hWnd = m_hWnd;
     msg.nTimeOut = 60;
@@ -456,7 +456,7 @@ LRESULT CMessageWnd::OnEngineData(UINT type, LPARAM data)
         return -1;
     if (tv::GetI32(body + 3) != m_nAskIndex)
         return -1;
-    if (type >= 9 && type <= 12)
+    if (type >= REQTYPE_INFO_TITLES && type <= REQTYPE_INFO_TITLES_4)
     {
         if (body[2] == REQSTATUS_TIMEOUT || available < MSG_TITLE_LIST_HEAD || m_pFrame == nullptr)
             return 0;
@@ -472,7 +472,7 @@ LRESULT CMessageWnd::OnEngineData(UINT type, LPARAM data)
         memcpy(records.data(), body + MSG_TITLE_LIST_HEAD, records.size() * sizeof(MSGTITLEREC));
         m_pFrame->m_bContentKind = body[8];
         m_pFrame->SetMessages(records.data(), count);
-        if (type != 10)
+        if (type != REQTYPE_INFO_TITLES_1)
         {
             // The first text comes with the list, as on a click but for no security.
             CMessage first;
@@ -481,7 +481,7 @@ LRESULT CMessageWnd::OnEngineData(UINT type, LPARAM data)
         }
         return 0;
     }
-    if (type == 13)
+    if (type == REQTYPE_INFO_CONTENT)
     {
         if (body[2] == REQSTATUS_TIMEOUT || available < MSG_TEXT_RECORD)
             return 0;

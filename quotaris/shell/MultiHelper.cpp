@@ -10,6 +10,7 @@
 #include "quotaris/shell/MainFrame.h"
 #include "quotaris/shell/QuotarisApp.h"
 #include "quotaris/shell/UnitCommands.h"
+#include "tickvault/EngineKinds.h"
 
 IMPLEMENT_DYNCREATE(CMultiHelper, CPanehostHelper)
 
@@ -113,7 +114,7 @@ void CMultiHelper::BuildRequest(const stockDefine* stocks, int count, _ReqDataMs
         count = MULTI_MAX_STOCKS;
     if (count < 0)
         count = 0;
-    msg.nType = 14;
+    msg.nType = REQTYPE_LISTPUSH;
     msg.nKind = 2;
     msg.hWnd = 0;
     msg.SetInt(20, 60);

@@ -179,7 +179,7 @@ int CStatusWnd::OnCreate(LPCREATESTRUCT cs)
         if (CRecvDataEngine* engine = Engine())
         {
             _ReqDataMsg msg;
-            msg.nType = 21;
+            msg.nType = REQTYPE_DATA_REPLY;
             msg.nKind = REQKIND_ONCE;
             msg.hWnd = m_hWnd;
             msg.nTimeOut = 60;
@@ -348,7 +348,7 @@ void CStatusWnd::SubscribeIndexQuotes()
         if (engine != nullptr)
         {
             _ReqDataMsg msg;
-            msg.nType = 15;
+            msg.nType = REQTYPE_QUOTE_CHANGES;
             msg.nKind = REQKIND_STANDING;
             msg.hWnd = m_hWnd;
             msg.stock.market = g.stock.market;
@@ -369,7 +369,7 @@ void CStatusWnd::SubscribeIndexQuotes()
             const CTime now(when);
             const int today = now.GetYear() * 10000 + now.GetMonth() * 100 + now.GetDay();
             _ReqDataMsg bars;
-            bars.nType = 2;
+            bars.nType = REQTYPE_KLINE;
             bars.nKind = REQKIND_ONCE;
             bars.hWnd = (HWND)(intptr_t)(i + 1);  // a number, not a window
             bars.stock.market = g.stock.market;
@@ -593,7 +593,7 @@ LRESULT CStatusWnd::OnEngineData(WPARAM wParam, LPARAM lParam)
     const int64_t length = engine != nullptr ? engine->GetNotifyLength() : -1;
     if (body == nullptr || length < 3 || body[2] == REQSTATUS_TIMEOUT)
         return 0;
-    if (wParam == 15)
+    if (wParam == REQTYPE_QUOTE_CHANGES)
     {
         if (length < 7)
             return 0;
@@ -607,7 +607,7 @@ LRESULT CStatusWnd::OnEngineData(WPARAM wParam, LPARAM lParam)
                 UpdateWindow();
             }
     }
-    else if (wParam == 21)
+    else if (wParam == REQTYPE_DATA_REPLY)
     {
         if (length < 9)
             return 0;

@@ -252,14 +252,14 @@ void CKLineFunctionTab::YesterdayPoints(int pool, int mode)
         run = AfxMessageBox(u"当前操作已经计算过，您要重新计算吗？", MB_OKCANCEL) == IDOK;
     if (run && TabFrameActions().CheckCalcPrecondition())
         TabFrameActions().RunScreening(mode, nullptr);
-    BroadcastShowList(7, pool, 0, true);
+    BroadcastShowList(LISTKIND_BOARD, pool, 0, true);
 }
 
 void CKLineFunctionTab::PanoramaMonitor()
 {
     int kind = 0, id = 0;
     if (!TabFrameActions().PickBoard(-1, -1, nullptr, kind, id)) {
-        BroadcastShowList(0, 25, 7, false);
+        BroadcastShowList(LISTKIND_SYSTEM, 25, 7, false);
         return;
     }
     if (CMainFrame* frame = MainFrame(); frame && (frame->m_nListKind != kind || frame->m_nListParam != id)) {
@@ -267,13 +267,13 @@ void CKLineFunctionTab::PanoramaMonitor()
         frame->m_nListParam = id;
     }
     if (kind == 0) {
-        BroadcastShowList(0, id, 0, true);
+        BroadcastShowList(LISTKIND_SYSTEM, id, 0, true);
     } else if (kind >= 1 && kind <= 3) {
         CQuoteMng* mng = TabFrameActions().QuoteMng();
         if (BANKUAIDATA* board = mng ? mng->FindBkRecord(id) : nullptr)
             BroadcastShowList(kind, board->id, 0, true);
     } else if (kind == 9) {
-        BroadcastShowList(9, id, 0, true);
+        BroadcastShowList(LISTKIND_FAVORITE, id, 0, true);
     }
 }
 
@@ -307,7 +307,7 @@ void CKLineFunctionTab::StartScreening()
         return;
     }
     if (actions.RunScreening(6, stocks))
-        BroadcastShowList(7, 202, 0, true);
+        BroadcastShowList(LISTKIND_BOARD, 202, 0, true);
 }
 
 int CKLineFunctionTab::OnTabClick(CStockListTabItem* tab)
@@ -351,11 +351,11 @@ int CKLineFunctionTab::OnTabClick(CStockListTabItem* tab)
         bool buy = key == u"今日B点";
         int pool = theApp.m_bQVMMDefault ? (buy ? 208 : 209) : (buy ? 203 : 204);
         RefreshPool(pool, 20);
-        BroadcastShowList(7, pool, 0, true);
+        BroadcastShowList(LISTKIND_BOARD, pool, 0, true);
     } else if (key == u"继续持股" || key == u"短线继续持股") {
         int pool = key == u"继续持股" ? 213 : 214;
         RefreshPool(pool, 20);
-        BroadcastShowList(7, pool, 0, true);
+        BroadcastShowList(LISTKIND_BOARD, pool, 0, true);
     } else if (key == u"昨日B点" || key == u"昨日S点") {
         bool buy = key == u"昨日B点";
         YesterdayPoints(buy ? 205 : 206, buy ? 4 : 5);
@@ -449,14 +449,14 @@ int CStockBarTab::OnTabClick(CStockListTabItem* tab)
                 mng->GetFavoriteMenu(popup.m_hMenu, ID_FAVORITE_FIRST);
             PopupAtTab(tab, &popup);
         }
-        BroadcastShowList(9, mng ? mng->GetFavoriteID(tab->m_strName) : 0, 0, true);
+        BroadcastShowList(LISTKIND_FAVORITE, mng ? mng->GetFavoriteID(tab->m_strName) : 0, 0, true);
     } else if (key == u"SH" || key == u"SZ") {
         OpenPanehost(u"分类报价");
         int id = key == u"SH" ? ListIdOf(kShanghai, tab->m_strName) : ListIdOf(kShenzhen, tab->m_strName);
         if (id < 0) {
             QvLog("bottom bar: the tab title %s names no list; nothing is shown", QvToUtf8(tab->m_strName).c_str());
         } else {
-            BroadcastShowList(0, id, 7, false);
+            BroadcastShowList(LISTKIND_SYSTEM, id, 7, false);
         }
     } else if (key == u"BK") {
         OpenPanehost(u"分类报价");
@@ -491,7 +491,7 @@ int CStockBarTab::OnTabClick(CStockListTabItem* tab)
         for (const Category& c : kCategories) {
             if (key == c.key) {
                 OpenPanehost(u"分类报价");
-                BroadcastShowList(0, c.id, 7, false);
+                BroadcastShowList(LISTKIND_SYSTEM, c.id, 7, false);
             }
         }
     }

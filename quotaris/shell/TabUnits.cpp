@@ -407,7 +407,7 @@ LRESULT CTotalTabWndUnit::ProcessCommand(UINT id, LPARAM param)
 LRESULT CTotalTabWndUnit::OnEngineData(UINT type, LPARAM data)
 {
     // Pool data arrived: the lParam names the board, no block is read.
-    if (type != 19 && type != 20)
+    if (type != REQTYPE_POOLLIST && type != REQTYPE_BKLIST)
         return 0;
     CQuoteMng* mng = TabFrameActions().QuoteMng();
     BANKUAIDATA* board = mng ? mng->FindBkRecord((int)data) : nullptr;
@@ -437,7 +437,7 @@ void CTotalTabWndUnit::ShowPool(int id)
         frame->m_nListKind = 7;
         frame->m_nListParam = id;
     }
-    BroadcastShowList(7, id, 0, true);
+    BroadcastShowList(LISTKIND_BOARD, id, 0, true);
 }
 
 void CTotalTabWndUnit::PopupAtTab(CStockListTabItem* tab, CMenu* popup)

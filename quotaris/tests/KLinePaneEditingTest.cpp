@@ -349,10 +349,10 @@ TEST_F(PaneEditingTest, TheContextMenuFitsTheLineUnderTheMouseAndTheUnitsState)
 
     // Deleting the only indicator of a lower row removes the row; the price chart stays.
     macd->m_nSelFigure = 0;
-    macd->SendMessage(WM_COMMAND, 27, 0);
+    macd->SendMessage(WM_COMMAND, ID_DELETE_INDICATOR, 0);
     EXPECT_EQ(1, unit->GetShownRowCount());
     Main()->m_nSelFigure = 0;
-    Main()->SendMessage(WM_COMMAND, 27, 0);
+    Main()->SendMessage(WM_COMMAND, ID_DELETE_INDICATOR, 0);
     EXPECT_EQ(DWORD(10), Main()->m_arrFigures[0]->GetATT());
 
     // In cursor mode the right button ends it and no menu opens.
@@ -628,7 +628,7 @@ TEST_F(PaneEditingTest, DoubleClickingAnIndicatorLineOpensItsSettingsAndOkStores
     g_inMenu = [&] { opened = ::FindWindowW(nullptr, u"设置技术分析曲线") != 0; };
     SetTimer(0, 0, 50, &RunInMenu);
     Main()->m_nSelFigure = 0;
-    Main()->SendMessage(WM_COMMAND, 26, 0);
+    Main()->SendMessage(WM_COMMAND, ID_EDIT_PARAMS, 0);
     qvtest::PumpMessages();
     g_inMenu = nullptr;
     EXPECT_FALSE(opened);
@@ -657,10 +657,10 @@ TEST_F(PaneEditingTest, MenuCommandsReachTheUnitTheCurrentPaneAndTheFavourites)
     folder->id = 0;
     quotes->m_arZiDing.Add(folder);
     qvtest::MessageBoxAnswers boxes({IDOK});
-    Main()->SendMessage(WM_COMMAND, 3001, 0);
+    Main()->SendMessage(WM_COMMAND, ID_FAVORITE_FIRST, 0);
     EXPECT_EQ(1, folder->members.GetSize());
     EXPECT_TRUE(boxes.Texts().empty());
-    Main()->SendMessage(WM_COMMAND, 3001, 0);
+    Main()->SendMessage(WM_COMMAND, ID_FAVORITE_FIRST, 0);
     EXPECT_EQ(1, folder->members.GetSize());
     ASSERT_EQ(1u, boxes.Texts().size());
     EXPECT_EQ(std::u16string(u"该自选股文件夹中已经有此股票!"), boxes.Texts()[0]);

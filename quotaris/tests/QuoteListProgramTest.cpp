@@ -341,11 +341,11 @@ TEST_F(QuoteListProgramTest, BoardsOpenFromTheMenusWithTheirNamesAndMembers)
 
     // The list's own board command (28000 + id): concept board 51; a board that does not exist
     // changes nothing.
-    unit->SendMessage(WM_COMMAND, 28000 + 51, 0);
+    unit->SendMessage(WM_COMMAND, ID_LIST_BOARD_FIRST + 51, 0);
     EXPECT_EQ(3, unit->GetListKind());
     EXPECT_EQ(51, unit->GetListId());
     EXPECT_EQ(BoardKeys(51), RowKeys(list));
-    unit->SendMessage(WM_COMMAND, 28000 + 999, 0);
+    unit->SendMessage(WM_COMMAND, ID_LIST_BOARD_FIRST + 999, 0);
     EXPECT_EQ(51, unit->GetListId());
 
     // The region boards as a list of boards (kind 6): one row per board, named.

@@ -20,6 +20,7 @@
 #include "quotaris/shell/UnitCommands.h"
 #include "quotaris/tests/IntradayFixture.h"
 #include "testing/WindowSnapshot.h"
+#include "tickvault/EngineKinds.h"
 
 using namespace intraday;
 
@@ -78,7 +79,7 @@ public:
         m_bCursorMode = on;
         m_bTracking = on;
     }
-    LRESULT Feed(const Bytes& b) { return OnEngineData(7, b.data()); }
+    LRESULT Feed(const Bytes& b) { return OnEngineData(REQTYPE_RLINE, b.data()); }
     CFont* NumberFont() const { return m_pNumberFont; }
     CFont* SmallFont() const { return m_pSmallFont; }
     const CRect& PricePlot() const { return m_rcPricePlot; }

@@ -246,7 +246,7 @@ struct LoopbackEngine
     int Ask(int window, int stock)
     {
         _ReqDataMsg m;
-        m.nType = 3;
+        m.nType = REQTYPE_EXRIGHTS;
         m.nKind = 1;
         m.hWnd = (HWND)(0x100000 + window);
         m.stock.market = MARKET_SH;

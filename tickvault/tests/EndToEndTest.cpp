@@ -15,6 +15,7 @@
 #include "tickvault/BodyBytes.h"
 #include "tickvault/CommonFun.h"
 #include "tickvault/DataMng.h"
+#include "tickvault/EngineKinds.h"
 #include "tickvault/TickvaultContext.h"
 #include "tickvault/tests/ComDllModule.h"
 #include "tickvault/tests/EngineDoubles.h"
@@ -222,7 +223,7 @@ TEST_F(EndToEndTest, ADroppedConnectionIsLoggedOnAgainByTheLibrary)
     qvtest::MessageRecorder recorder;
     const HWND window = recorder.Create();
     _ReqDataMsg m;
-    m.nType = 3;
+    m.nType = REQTYPE_EXRIGHTS;
     m.nKind = 1;
     m.hWnd = window;
     m.stock.market = MARKET_SZ;
