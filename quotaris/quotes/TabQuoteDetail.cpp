@@ -17,10 +17,6 @@
 #include "tickvault/QuoteMng.h"
 #include "tickvault/RecvDataEngine.h"
 
-#ifndef WM_UNITCOMMAND
-#define WM_UNITCOMMAND (WM_USER + 129)
-#endif
-
 BEGIN_MESSAGE_MAP(CTabQuoteDetail, CWnd)
     ON_WM_CREATE()
     ON_WM_PAINT()
@@ -442,7 +438,7 @@ LRESULT CTabQuoteDetail::OnUnitCommand(WPARAM wParam, LPARAM lParam)
             Invalidate(FALSE);
         return 1;
     case UCMD_QUOTEUPDATE:
-    case 18:
+    case UCMD_REACTIVATE_ID:
     case UCMD_RESETSTOCK:
         return 1;
     default:

@@ -14,6 +14,7 @@
 #include "quotaris/shell/MainFrame.h"
 #include "quotaris/shell/QuotarisApp.h"
 #include "quotaris/shell/SavedSecret.h"
+#include "quotaris/shell/UnitCommands.h"
 #include "tickvault/BodyBytes.h"
 #include "tickvault/Profile.h"
 #include "tickvault/RecvDataEngine.h"
@@ -21,7 +22,6 @@
 namespace {
 
 const char16_t kClassName[] = u"QuotarisLogonSession";
-const int UCMD_REACTIVATE_ID = 18;
 
 CRecvDataEngine* Engine()
 {
