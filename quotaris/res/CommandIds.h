@@ -123,61 +123,61 @@
 
 // Rankings (统计排行): one row of six categories per table; the amplitude of the
 // Shanghai bonds sits at the end (33233) and 33224 belongs to no menu item
-#define ID_RANK_RISE_SH_A 33191             // 上证A股; 涨幅排行
-#define ID_RANK_RISE_SH_B 33192             // 上证B股
-#define ID_RANK_RISE_SZ_A 33193             // 深证A股
-#define ID_RANK_RISE_SZ_B 33194             // 深证B股
-#define ID_RANK_RISE_SH_BONDS 33195         // 上证债券
-#define ID_RANK_RISE_SZ_BONDS 33196         // 深证债券
-#define ID_RANK_FALL_SH_A 33197             // 上证A股; 跌幅排行
-#define ID_RANK_FALL_SH_B 33198             // 上证B股
-#define ID_RANK_FALL_SZ_A 33199             // 深证A股
-#define ID_RANK_FALL_SZ_B 33200             // 深证B股
-#define ID_RANK_FALL_SH_BONDS 33201         // 上证债券
-#define ID_RANK_FALL_SZ_BONDS 33202         // 深证债券
-#define ID_RANK_AMPLITUDE_SH_A 33203        // 上证A股; 振幅排行
-#define ID_RANK_AMPLITUDE_SH_B 33204        // 上证B股
-#define ID_RANK_AMPLITUDE_SZ_A 33205        // 深证A股
-#define ID_RANK_AMPLITUDE_SZ_B 33206        // 深证B股
-#define ID_RANK_AMPLITUDE_SZ_BONDS 33207    // 深证债券
-#define ID_RANK_VOLUME_SH_A 33208           // 上证A股; 成交量排行
-#define ID_RANK_VOLUME_SH_B 33209           // 上证B股
-#define ID_RANK_VOLUME_SZ_A 33210           // 深证A股
-#define ID_RANK_VOLUME_SZ_B 33211           // 深证B股
-#define ID_RANK_VOLUME_SH_BONDS 33212       // 上证债券
-#define ID_RANK_VOLUME_SZ_BONDS 33213       // 深证债券
-#define ID_RANK_AMOUNT_SH_A 33214           // 上证A股; 成交金额排行
-#define ID_RANK_AMOUNT_SH_B 33215           // 上证B股
-#define ID_RANK_AMOUNT_SZ_A 33216           // 深证A股
-#define ID_RANK_AMOUNT_SZ_B 33217           // 深证B股
-#define ID_RANK_AMOUNT_SH_BONDS 33218       // 上证债券
-#define ID_RANK_AMOUNT_SZ_BONDS 33219       // 深证债券
-#define ID_RANK_TURNOVER_SH_A 33220         // 上证A股; 换手率排行
-#define ID_RANK_TURNOVER_SH_B 33221         // 上证B股
-#define ID_RANK_TURNOVER_SZ_A 33222         // 深证A股
-#define ID_RANK_TURNOVER_SZ_B 33223         // 深证B股
+#define ID_RANK_RISE_SH_A 33191             // 涨幅排行
+#define ID_RANK_RISE_SH_B 33192
+#define ID_RANK_RISE_SZ_A 33193
+#define ID_RANK_RISE_SZ_B 33194
+#define ID_RANK_RISE_SH_BONDS 33195
+#define ID_RANK_RISE_SZ_BONDS 33196
+#define ID_RANK_FALL_SH_A 33197             // 跌幅排行
+#define ID_RANK_FALL_SH_B 33198
+#define ID_RANK_FALL_SZ_A 33199
+#define ID_RANK_FALL_SZ_B 33200
+#define ID_RANK_FALL_SH_BONDS 33201
+#define ID_RANK_FALL_SZ_BONDS 33202
+#define ID_RANK_AMPLITUDE_SH_A 33203        // 振幅排行
+#define ID_RANK_AMPLITUDE_SH_B 33204
+#define ID_RANK_AMPLITUDE_SZ_A 33205
+#define ID_RANK_AMPLITUDE_SZ_B 33206
+#define ID_RANK_AMPLITUDE_SZ_BONDS 33207
+#define ID_RANK_VOLUME_SH_A 33208           // 成交量排行
+#define ID_RANK_VOLUME_SH_B 33209
+#define ID_RANK_VOLUME_SZ_A 33210
+#define ID_RANK_VOLUME_SZ_B 33211
+#define ID_RANK_VOLUME_SH_BONDS 33212
+#define ID_RANK_VOLUME_SZ_BONDS 33213
+#define ID_RANK_AMOUNT_SH_A 33214           // 成交金额排行
+#define ID_RANK_AMOUNT_SH_B 33215
+#define ID_RANK_AMOUNT_SZ_A 33216
+#define ID_RANK_AMOUNT_SZ_B 33217
+#define ID_RANK_AMOUNT_SH_BONDS 33218
+#define ID_RANK_AMOUNT_SZ_BONDS 33219
+#define ID_RANK_TURNOVER_SH_A 33220         // 换手率排行
+#define ID_RANK_TURNOVER_SH_B 33221
+#define ID_RANK_TURNOVER_SZ_A 33222
+#define ID_RANK_TURNOVER_SZ_B 33223
 #define ID_RANK_UNUSED 33224                // inside the range, in no menu
-#define ID_RANK_TURNOVER_SH_BONDS 33225     // 上证债券
-#define ID_RANK_TURNOVER_SZ_BONDS 33226     // 深证债券
-#define ID_RANK_PE_SH_A 33227               // 上证A股; 市盈率排行
-#define ID_RANK_PE_SH_B 33228               // 上证B股
-#define ID_RANK_PE_SZ_A 33229               // 深证A股
-#define ID_RANK_PE_SZ_B 33230               // 深证B股
-#define ID_RANK_PE_SH_BONDS 33231           // 上证债券
-#define ID_RANK_PE_SZ_BONDS 33232           // 深证债券
-#define ID_RANK_AMPLITUDE_SH_BONDS 33233    // 上证债券
+#define ID_RANK_TURNOVER_SH_BONDS 33225
+#define ID_RANK_TURNOVER_SZ_BONDS 33226
+#define ID_RANK_PE_SH_A 33227               // 市盈率排行
+#define ID_RANK_PE_SH_B 33228
+#define ID_RANK_PE_SZ_A 33229
+#define ID_RANK_PE_SZ_B 33230
+#define ID_RANK_PE_SH_BONDS 33231
+#define ID_RANK_PE_SZ_BONDS 33232
+#define ID_RANK_AMPLITUDE_SH_BONDS 33233
 
 // Composite rankings (综合排名)
-#define ID_COMPOSITE_RANK_SH_A 33234        // 上证A股
-#define ID_COMPOSITE_RANK_SH_B 33235        // 上证B股
-#define ID_COMPOSITE_RANK_SZ_A 33236        // 深证A股
-#define ID_COMPOSITE_RANK_SZ_B 33237        // 深证B股
-#define ID_COMPOSITE_RANK_SH_BONDS 33238    // 上证债券
-#define ID_COMPOSITE_RANK_SZ_BONDS 33239    // 深证债券
-#define ID_COMPOSITE_RANK_SH_FUNDS 33240    // 上证基金
-#define ID_COMPOSITE_RANK_SZ_FUNDS 33241    // 深证基金
-#define ID_COMPOSITE_RANK_SME 33242         // 中小企业板
-#define ID_COMPOSITE_RANK_CHINEXT 33243     // 创业板
+#define ID_COMPOSITE_RANK_SH_A 33234
+#define ID_COMPOSITE_RANK_SH_B 33235
+#define ID_COMPOSITE_RANK_SZ_A 33236
+#define ID_COMPOSITE_RANK_SZ_B 33237
+#define ID_COMPOSITE_RANK_SH_BONDS 33238
+#define ID_COMPOSITE_RANK_SZ_BONDS 33239
+#define ID_COMPOSITE_RANK_SH_FUNDS 33240
+#define ID_COMPOSITE_RANK_SZ_FUNDS 33241
+#define ID_COMPOSITE_RANK_SME 33242
+#define ID_COMPOSITE_RANK_CHINEXT 33243
 
 // Monitoring, pools and announcements (Kavor监测, Kavor数据, 公告)
 #define ID_KAVOR_PANORAMA 33278             // Kavor全景监测
