@@ -7,6 +7,7 @@
 #include <QScreen>
 
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -14,7 +15,9 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cerrno>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <map>
@@ -179,10 +182,27 @@ std::string RunX(const std::string& display, const std::vector<std::string>& arg
     close(fds[1]);
     std::string out;
     if (rc == 0) {
+        // A utility that does not end within 30 s is stopped: a test waits for its own limit then,
+        // not for ctest's, and says which utility hung.
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
         char buf[65536];
-        ssize_t n;
-        while ((n = read(fds[0], buf, sizeof buf)) > 0)
+        for (;;) {
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                deadline - std::chrono::steady_clock::now());
+            pollfd pfd{fds[0], POLLIN, 0};
+            const int ready = left.count() > 0 ? poll(&pfd, 1, int(left.count())) : 0;
+            if (ready < 0 && errno == EINTR)
+                continue;
+            if (ready <= 0) {
+                std::fprintf(stderr, "%s did not end within 30 s; stopped\n", args[0].c_str());
+                kill(pid, SIGKILL);
+                break;
+            }
+            const ssize_t n = read(fds[0], buf, sizeof buf);
+            if (n <= 0)
+                break;
             out.append(buf, size_t(n));
+        }
     }
     close(fds[0]);
     if (rc != 0)

@@ -3,13 +3,70 @@
 // (CI runs the other tests offscreen), then the platform and GoogleTest.
 #include <gtest/gtest.h>
 
+#include <sys/prctl.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <thread>
 
 #include "platform/Startup.h"
 #include "testing/XDisplay.h"
+
+namespace {
+
+// A test that hangs (a modal loop nobody answers, a wait that never ends) would be killed by
+// ctest's limit without a word. Past 100 s the watchdog prints what the screen holds and where
+// every thread of the program stands, then ends the program, so the failure can be read.
+class Watchdog : public ::testing::EmptyTestEventListener {
+public:
+    void OnTestStart(const ::testing::TestInfo& info) override
+    {
+        m_name = std::string(info.test_suite_name()) + "." + info.name();
+        m_started.store(Now());
+    }
+    void OnTestEnd(const ::testing::TestInfo&) override { m_started.store(0); }
+
+    void Watch(qvtest::XvfbServer* server)
+    {
+        std::thread([this, server] {
+            for (;;) {
+                std::this_thread::sleep_for(std::chrono::seconds(1));
+                const long long started = m_started.load();
+                if (started != 0 && Now() - started > 100) {
+                    Report();
+                    server->Stop();
+                    std::_Exit(1);
+                }
+            }
+        }).detach();
+    }
+
+private:
+    static long long Now()
+    {
+        return std::chrono::duration_cast<std::chrono::seconds>(
+                   std::chrono::steady_clock::now().time_since_epoch()).count();
+    }
+    void Report() const
+    {
+        std::fprintf(stderr, "\n%s has run for 100 s; the windows on the screen:\n", m_name.c_str());
+        std::fflush(stderr);
+        (void)std::system("xwininfo -root -tree 2>&1 | grep -v '(has no name)' | head -60 >&2");
+        const std::string gdb = "command -v gdb >/dev/null && gdb -p " + std::to_string(getpid()) +
+                                " -batch -nx -ex 'thread apply all bt 25' 2>/dev/null | grep -E '^(Thread|#)' >&2";
+        (void)std::system(gdb.c_str());
+    }
+
+    std::string m_name;
+    std::atomic<long long> m_started{0};
+};
+
+} // namespace
 
 int main(int argc, char** argv)
 {
@@ -29,6 +86,11 @@ int main(int argc, char** argv)
     if (mkdtemp(runtime.data()) != nullptr)
         setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
     AfxPlatformStartup(argc, argv);
+    // The watchdog's debugger may attach to this program.
+    prctl(PR_SET_PTRACER, PR_SET_PTRACER_ANY, 0, 0, 0);
+    auto* watchdog = new Watchdog;
+    ::testing::UnitTest::GetInstance()->listeners().Append(watchdog);
+    watchdog->Watch(&server);
     int rc = RUN_ALL_TESTS();
     AfxPlatformShutdown();
     server.Stop();

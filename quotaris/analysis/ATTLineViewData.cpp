@@ -12,11 +12,12 @@
 #include "quotaris/analysis/ATTLineView.h"
 #include "quotaris/analysis/KLineEnv.h"
 #include "quotaris/analysis/KLineWnd.h"
-#include "tickvault/BodyBytes.h"
 #include "tickvault/CommonFun.h"
 #include "tickvault/DataMng.h"
 #include "tickvault/QuoteMng.h"
+#include "tickvault/QuoteReplies.h"
 #include "tickvault/RecvDataEngine.h"
+#include "tickvault/WindowReplies.h"
 
 namespace {
 
@@ -529,28 +530,26 @@ LRESULT CATTLineView::OnEngineData(WPARAM type, const BYTE* body, long long leng
     case REQTYPE_KLINE: {
         if (!body || length < BODY_HEAD_SIZE)
             return 0;
-        if (body[2] != REQSTATUS_DATA) {
+        if (tv::ReplyHead{body}.Status() != REQSTATUS_DATA) {
             m_nDataState = m_nBarCount > 0 ? 2 : 1;
             everyPane([](CATTLineView* p) { p->SetFiguresData(); });
             return -1;
         }
-        if (length < 17)
+        tv::BarReply reply;
+        const tv::ReplyFit fit = tv::ReadBarReply(body, length, reply);
+        if (fit == tv::ReplyFit::Short)
             return 0;
-        const int sub = tv::GetU16(body + 11);
-        const int count = tv::GetI32(body + 13);
-        if (count < 0 || (long long)count * 28 > length - 17) {
-            QvLog("kline: history reply of %d records does not fit its body", count);
+        if (fit == tv::ReplyFit::Lying) {
+            QvLog("kline: history reply of %d records does not fit its body", reply.count);
             return 0;
         }
-        tagStockID stock;
-        memcpy(&stock, body + 7, sizeof stock);
-        auto* records = reinterpret_cast<const tagRCV_HISTORY_STRUCTEx*>(body + 17);
-        std::vector<tagRCV_HISTORY_STRUCTEx> copy(records, records + count);
+        const int sub = reply.kind;
+        const int count = reply.count;
         CDataMng* store = kline::Store();
         if (store && sub == 0)
-            store->UpdateEngineDayData(copy.data(), count, stock);
+            store->UpdateEngineDayData(reply.bars.data(), count, reply.stock);
         else if (store && sub == 1)
-            store->UpdateEngineMinData(copy.data(), count, stock);
+            store->UpdateEngineMinData(reply.bars.data(), count, reply.stock);
         if (sub != 0 && sub != 1)
             return 0;
         RequestData(true, true);
@@ -599,20 +598,16 @@ LRESULT CATTLineView::OnEngineData(WPARAM type, const BYTE* body, long long leng
         return 0;
     }
     case REQTYPE_EXRIGHTS: {
-        if (!body || length < 13 || body[2] != REQSTATUS_DATA)
+        tv::ExRightsReply reply;
+        const tv::ReplyFit fit = tv::ReadExRightsReply(body, length, reply);
+        if (fit == tv::ReplyFit::Short || tv::ReplyHead{body}.Status() != REQSTATUS_DATA)
             return 0;
-        const int count = int16_t(tv::GetU16(body + 11));
-        if (count < 0 || (long long)count * int(sizeof(tagRCV_POWER_STRUCTEx)) > length - 13) {
-            QvLog("kline: ex-rights reply of %d records does not fit its body", count);
+        if (fit == tv::ReplyFit::Lying) {
+            QvLog("kline: ex-rights reply of %d records does not fit its body", reply.count);
             return 0;
         }
-        tagStockID stock;
-        memcpy(&stock, body + 7, sizeof stock);
-        std::vector<tagRCV_POWER_STRUCTEx> copy(static_cast<size_t>(count));
-        if (count > 0)
-            memcpy(copy.data(), body + 13, sizeof(tagRCV_POWER_STRUCTEx) * size_t(count));
         if (CQuoteMng* quotes = kline::Quotes())
-            quotes->SetCqcxData(copy.data(), count, stock);
+            quotes->SetCqcxData(reply.records.data(), reply.count, reply.stock);
         if (unit)
             unit->PlaceSplitMarks();
         return 0;
@@ -634,14 +629,15 @@ LRESULT CATTLineView::OnEngineData(WPARAM type, const BYTE* body, long long leng
 // a negative volume.
 void CATTLineView::AppendTodayMinutes(const BYTE* body, long long length)
 {
-    if (body[2] == REQSTATUS_TIMEOUT)
+    if (tv::ReplyHead{body}.Status() == REQSTATUS_TIMEOUT)
         return;
-    const int count = tv::GetI32(body + 23);
-    if (count <= 0 || (long long)count * 28 > length - 27)
+    tv::SnapshotReplyData reply;
+    if (tv::ReadSnapshotReply(body, length, reply) != tv::ReplyFit::Whole || reply.count <= 0)
         return;
+    const int count = reply.count;
     const int per = std::max(1, m_nPeriod / 5);
     int first = 0;
-    while (first < count && tv::GetF32(body + 27 + first * 28 + 12) == 0)
+    while (first < count && reply.snapshots[size_t(first)].price == 0)
         ++first;
     if (first >= count)
         return;
@@ -656,12 +652,12 @@ void CATTLineView::AppendTodayMinutes(const BYTE* body, long long length)
     double cumVol[kSlots] = {}, cumAmt[kSlots] = {};
     int last = -1;
     for (int r = first; r < count; ++r) {
-        const BYTE* rec = body + 27 + r * 28;
-        const float price = tv::GetF32(rec + 12);
+        const tv::MinuteSnapshot& rec = reply.snapshots[size_t(r)];
+        const float price = rec.price;
         if (!(price > 0))
             continue;
         int date = 0, hhmmss = 0, hour = 0, minute = 0;
-        LocalParts(time_t(tv::GetI32(rec)), date, hhmmss, hour, minute);
+        LocalParts(time_t(rec.time), date, hhmmss, hour, minute);
         const int slot = CCommonFun::TimeToHisminIndex(m_nMarket, hour, minute) / per;
         if (slot < 0 || slot >= kSlots || slot < last)
             continue;
@@ -675,14 +671,14 @@ void CATTLineView::AppendTodayMinutes(const BYTE* body, long long length)
             s.low = std::min(s.low, p);
             s.close = p;
         }
-        cumVol[slot] = std::floor(double(tv::GetF32(rec + 16)) + 0.5);
-        cumAmt[slot] = std::floor(double(tv::GetF32(rec + 20)) + 0.5);
+        cumVol[slot] = std::floor(double(rec.volumeLots) + 0.5);
+        cumAmt[slot] = std::floor(double(rec.amount) + 0.5);
         last = slot;
     }
     if (last < 0)
         return;
     // Slots without trades before the last one carry the previous close and cumulative figures.
-    const int prevClose = TruncInt(double(tv::GetF32(body + 15)) * 10000);
+    const int prevClose = TruncInt(double(reply.prevClose) * 10000);
     for (int i = 0; i <= last; ++i)
         if (!filled[i]) {
             const int c = i > 0 ? slots[i - 1].close : prevClose;

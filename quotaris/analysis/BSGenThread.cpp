@@ -14,13 +14,14 @@
 #include "platform/Time.h"
 #include "quotaris/analysis/ZJLSettingDlg.h"
 #include "quotaris/shell/QuotarisApp.h"
-#include "tickvault/BodyBytes.h"
 #include "tickvault/CommonFun.h"
 #include "tickvault/DataMng.h"
 #include "tickvault/Profile.h"
 #include "tickvault/QuoteMng.h"
+#include "tickvault/QuoteReplies.h"
 #include "tickvault/RecvDataEngine.h"
 #include "tickvault/TickvaultContext.h"
+#include "tickvault/WindowReplies.h"
 
 IMPLEMENT_DYNCREATE(CBSGenThread, CWinThread)
 
@@ -46,7 +47,6 @@ struct LINK_RECORD
 };
 
 const int kReplyWaitMs = 180000;
-const int kBodyHead = 17;
 
 CString WideCode(const char* code, size_t max)
 {
@@ -240,10 +240,10 @@ int CBSGenThread::Deliver(UINT message, WPARAM type, LPARAM body, int length, DW
     if (length > 0)
         std::memcpy(d->pBody, reinterpret_cast<const void*>(body), (size_t)length);
     // The stock's code as the quote manager on this (the GUI) thread knows it now.
-    if (length >= 11)
+    if (tagStockID stock; tv::ReadReplyStock(d->pBody, length, stock))
     {
         CQuoteMng* mng = CTickvaultContext::GetQuoteMng();
-        const QUOTEREC* rec = mng != nullptr ? mng->FindRecord(tv::GetU16(d->pBody + 7), (int16_t)tv::GetU16(d->pBody + 9)) : nullptr;
+        const QUOTEREC* rec = mng != nullptr ? mng->FindRecord(stock.market, stock.index) : nullptr;
         if (rec != nullptr)
             std::memcpy(d->szCode, rec->code, sizeof(rec->code));
     }
@@ -280,26 +280,26 @@ void CBSGenThread::OnEngineData(WPARAM type, LPARAM lParam)
     // The delivery is a copy of our own: the engine's caller may go on at once, before the bars
     // are stored (the pass itself waits for them through m_bDataArrived).
     SetEvent(m_hDataEvent);
-    if (d != nullptr && type == REQTYPE_KLINE && d->nLength >= 3 && d->pBody[2] != REQSTATUS_TIMEOUT && d->nLength >= kBodyHead)
+    tv::BarReply reply;
+    const tv::ReplyFit fit = d != nullptr && type == REQTYPE_KLINE && d->nLength >= 3 &&
+                                     tv::ReplyHead{d->pBody}.Status() != REQSTATUS_TIMEOUT
+                                 ? tv::ReadBarReply(d->pBody, d->nLength, reply)
+                                 : tv::ReplyFit::Short;
+    if (fit != tv::ReplyFit::Short)
     {
-        const BYTE* b = d->pBody;
-        tagStockID stock;
-        std::memcpy(&stock, b + 7, sizeof(stock));
-        const int kind = tv::GetU16(b + 11);
-        const int32_t count = tv::GetI32(b + 13);
-        const long long need = kBodyHead + (long long)count * (long long)sizeof(tagRCV_HISTORY_STRUCTEx);
+        const tagStockID stock = reply.stock;
+        const int32_t count = reply.count;
         CDataMng* dm = CTickvaultContext::GetDataMng();
-        if (count < 0 || need > d->nLength)
+        if (fit == tv::ReplyFit::Lying)
             QvLog("signal thread: a bar reply of %d records does not fit its %d bytes; dropped", count, d->nLength);
         else
         {
-            const auto* records = reinterpret_cast<const tagRCV_HISTORY_STRUCTEx*>(b + kBodyHead);
             if (dm != nullptr && count > 0)
             {
-                if (kind == 0)
-                    dm->UpdateEngineDayData(records, count, stock);
-                else if (kind == 1)
-                    dm->UpdateEngineMinData(records, count, stock);
+                if (reply.kind == 0)
+                    dm->UpdateEngineDayData(reply.bars.data(), count, stock);
+                else if (reply.kind == 1)
+                    dm->UpdateEngineMinData(reply.bars.data(), count, stock);
             }
             // The awaited stock is compared by its whole code.
             if (d->szCode[0] != 0 && stock.market == m_wWaitMarket &&

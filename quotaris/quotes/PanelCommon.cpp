@@ -54,24 +54,6 @@ CString PanelAnsiField(const char* field, int size)
     return CString(CStringA(field, n));
 }
 
-int32_t PanelI32(const BYTE* p)
-{
-    return (int32_t)((uint32_t)p[0] | (uint32_t)p[1] << 8 | (uint32_t)p[2] << 16 | (uint32_t)p[3] << 24);
-}
-
-float PanelF32(const BYTE* p)
-{
-    const uint32_t u = (uint32_t)PanelI32(p);
-    float f;
-    std::memcpy(&f, &u, 4);
-    return f;
-}
-
-uint16_t PanelU16(const BYTE* p)
-{
-    return (uint16_t)(p[0] | p[1] << 8);
-}
-
 bool PanelLocalTime(int32_t seconds, int& hour, int& minute, int& second)
 {
     // The start of the last day converted; China keeps no daylight saving, so a day is 86,400 s.

@@ -27,8 +27,3 @@ CString PanelAnsiField(const char* field, int size);
 // for a time that is not positive or cannot be converted. Times of the same day as the last one
 // are split without asking the C library again (a day of trades is thousands of calls).
 bool PanelLocalTime(int32_t seconds, int& hour, int& minute, int& second);
-
-// Little-endian readers of reply bodies.
-int32_t PanelI32(const BYTE* p);
-float PanelF32(const BYTE* p);
-uint16_t PanelU16(const BYTE* p);

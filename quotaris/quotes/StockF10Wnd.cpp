@@ -13,10 +13,11 @@
 #include "quotaris/shell/QuotarisApp.h"
 #include "quotaris/shell/UnitCommands.h"
 #include "quotaris/shell/WebHelpers.h"
-#include "tickvault/BodyBytes.h"
 #include "tickvault/CommonFun.h"
 #include "tickvault/QuoteMng.h"
+#include "tickvault/QuoteReplies.h"
 #include "tickvault/RecvDataEngine.h"
+#include "tickvault/WindowReplies.h"
 
 namespace {
 // {5230F7B2-3D1B-403D-82E2-F73981DFEEC5}
@@ -242,24 +243,22 @@ LRESULT CStockF10Wnd::OnEngineData(UINT type, LPARAM data)
     const BYTE* body = reinterpret_cast<const BYTE*>(data);
     CRecvDataEngine* engine = WebEngine();
     const long long available = engine != nullptr ? engine->GetNotifyLength() : -1;
-    if (body == nullptr || available < 19 || body[2] != 1)
+    tv::F10TextReply reply;
+    const tv::ReplyFit fit = tv::ReadF10TextReply(body, available, reply);
+    if (!reply.headRead || tv::ReplyHead{body}.Status() != 1)
         return -1;
-    m_nStamp = (int32_t)tv::GetU32(body + 13);
-    const int16_t count = (int16_t)tv::GetU16(body + 17);
-    if (count <= 0 || available < F10_TEXT_OFFSET)
+    m_nStamp = reply.stamp;
+    if (reply.sections <= 0 || fit == tv::ReplyFit::Short)
         return -1;
-    const long long length = tv::GetU32(body + 147);
     // The text is read only within the body delivered.
-    if (length <= 100 || F10_TEXT_OFFSET + length > available)
+    if (reply.textLength <= 100 || fit != tv::ReplyFit::Whole)
         return -1;
-    const WORD market = tv::GetU16(body + 9);
-    const int16_t index = (int16_t)tv::GetU16(body + 11);
     CQuoteMng* mng = WebQuoteMng();
-    const QUOTEREC* record = mng != nullptr ? mng->FindRecord(market, index) : nullptr;
+    const QUOTEREC* record = mng != nullptr ? mng->FindRecord(reply.stock.market, reply.stock.index) : nullptr;
     if (record == nullptr)
         return 0;
-    StoreText(reinterpret_cast<const char*>(body + F10_TEXT_OFFSET), (size_t)length, *record, m_nStamp, true);
-    if ((int)tv::GetI32(body + 3) == m_nAskIndex)
+    StoreText(reply.text.data(), reply.text.size(), *record, m_nStamp, true);
+    if (tv::ReplyHead{body}.AskIndex() == m_nAskIndex)
     {
         m_bFromFile = false;
         if (LoadCategoryText() && m_hWnd)

@@ -25,7 +25,6 @@ typedef std::vector<_F10_NAME_ID_> F10_TABLE;
 enum
 {
     F10_TABS = 16,
-    F10_TEXT_OFFSET = 151, // where the text starts in a reply body
 };
 
 class CStockF10Wnd : public CBaseUnitWnd

@@ -11,12 +11,13 @@
 #include "quotaris/shell/KeyboardDispatch.h"
 #include "quotaris/shell/UnitCommands.h"
 #include "quotaris/shell/UnitParams.h"
-#include "tickvault/BodyBytes.h"
 #include "tickvault/CalendarMath.h"
 #include "tickvault/CommonFun.h"
 #include "tickvault/QuoteMng.h"
 #include "tickvault/RecvDataEngine.h"
+#include "tickvault/QuoteReplies.h"
 #include "tickvault/TickvaultContext.h"
+#include "tickvault/WindowReplies.h"
 
 IMPLEMENT_DYNCREATE(CStockFenJiaWnd, CBaseUnitWnd)
 
@@ -32,8 +33,6 @@ namespace {
 
 const int kTitleHeight = 33;
 const int kRowHeight = 20;
-const int kTradeHead = 27;
-const int kTradeRecord = 28;
 const double kColumns[6] = {0.1, 0.15, 0.15, 0.15, 0.18, 0.27};
 const char16_t* const kHeaders[6] = {u"序号", u"价格", u"外盘", u"内盘", u"成交手数", u"成交量图"};
 
@@ -249,13 +248,13 @@ LRESULT CStockFenJiaWnd::OnEngineData(UINT type, LPARAM data)
 
 LRESULT CStockFenJiaWnd::OnTrades(const BYTE* body, long long length)
 {
-    if (body == nullptr || length < 3 || body[2] == REQSTATUS_TIMEOUT)
+    if (body == nullptr || length < 3 || tv::ReplyHead{body}.Status() == REQSTATUS_TIMEOUT)
         return 0;
     // The day's share of each level is taken against the record's volume: both the day's block and
     // a single trade bring the record up to date first.
     if (CQuoteMng* quotes = CTickvaultContext::GetQuoteMng())
         quotes->GetRecord((unsigned short)m_nMarket, m_strStockCode, m_quote, false);
-    if (body[2] == REQSTATUS_CACHED)
+    if (tv::ReplyHead{body}.Status() == REQSTATUS_CACHED)
     {
         if (m_quote.curVolume == 0 || m_quote.direction == 0)
             return -1;
@@ -279,17 +278,19 @@ LRESULT CStockFenJiaWnd::OnTrades(const BYTE* body, long long length)
     }
     else
     {
-        if (length < kTradeHead)
+        tv::SnapshotReplyData reply;
+        const tv::ReplyFit fit = tv::ReadSnapshotReply(body, length, reply);
+        if (fit == tv::ReplyFit::Short)
             return 0;
-        const int32_t n = tv::GetI32(body + 23);
-        if (n < 0 || kTradeHead + (long long)n * kTradeRecord > length)
+        const int32_t n = reply.count;
+        if (fit == tv::ReplyFit::Lying)
         {
             QvLog("volume by price: a trade block of %d records does not fit its %lld bytes; dropped", n, length);
             return -1;
         }
-        auto record = [&](int j) { return body + kTradeHead + (size_t)j * kTradeRecord; };
+        const std::vector<tv::MinuteSnapshot>& records = reply.snapshots;
         int first = 0;
-        while (first < n && tv::GetF32(record(first) + 12) == 0.0f)
+        while (first < n && records[(size_t)first].price == 0.0f)
             ++first;
         std::vector<FJTRADE> trades;
         try
@@ -302,15 +303,15 @@ LRESULT CStockFenJiaWnd::OnTrades(const BYTE* body, long long length)
         }
         for (int j = first; j < n; ++j)
         {
-            const BYTE* r = record(j);
+            const tv::MinuteSnapshot& r = records[(size_t)j];
             FJTRADE t{};
-            if (!SplitTime(tv::GetI32(r), t.hour, t.minute, t.second))
+            if (!SplitTime(r.time, t.hour, t.minute, t.second))
                 continue;
-            t.direction = r[26];
-            t.value = tv::GetU16(r + 24);
-            t.price = SaturateF(std::round((double)tv::GetF32(r + 12) * 1000.0));
-            const double cumulative = tv::GetF32(r + 16);
-            const double before = j > 0 ? tv::GetF32(record(j - 1) + 16) : 0.0;
+            t.direction = r.direction;
+            t.value = r.deals;
+            t.price = SaturateF(std::round((double)r.price * 1000.0));
+            const double cumulative = r.volumeLots;
+            const double before = j > 0 ? records[(size_t)j - 1].volumeLots : 0.0;
             // A falling cumulative volume counts nothing.
             t.volume = SaturateF(std::max(0.0, cumulative - before) * 100.0);
             trades.push_back(t);

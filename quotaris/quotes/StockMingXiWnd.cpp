@@ -15,7 +15,9 @@
 #include "quotaris/shell/UnitParams.h"
 #include "tickvault/CommonFun.h"
 #include "tickvault/QuoteMng.h"
+#include "tickvault/QuoteReplies.h"
 #include "tickvault/RecvDataEngine.h"
+#include "tickvault/WindowReplies.h"
 
 IMPLEMENT_DYNCREATE(CStockMingXiWnd, CBaseUnitWnd)
 
@@ -34,8 +36,6 @@ namespace {
 const double kColumnWidths[5] = {0.28, 0.20, 0.24, 0.24, 0.04};
 const char16_t* const kHeaders[4] = {u"时间", u"成交价", u"涨跌", u"手数"};
 const int kRowHeight = 20;
-const int kTradeHead = 27;
-const int kTradeRecord = 28;
 
 bool LocalTimeOf(int32_t seconds, struct tm& out)
 {
@@ -194,7 +194,7 @@ void CStockMingXiWnd::OnTickData(const BYTE* body, long long length)
 {
     if (body == nullptr || length < 3)
         return;
-    const BYTE status = body[2];
+    const BYTE status = tv::ReplyHead{body}.Status();
     if (status == REQSTATUS_TIMEOUT)
         return;
     CQuoteMng* mng = PanelQuotes();
@@ -234,10 +234,12 @@ void CStockMingXiWnd::OnTickData(const BYTE* body, long long length)
         return;
     }
     // The whole day.
-    if (length < kTradeHead)
+    tv::SnapshotReplyData reply;
+    const tv::ReplyFit fit = tv::ReadSnapshotReply(body, length, reply);
+    if (fit == tv::ReplyFit::Short)
         return;
-    const int32_t n = PanelI32(body + 23);
-    if (n < 0 || kTradeHead + (long long)n * kTradeRecord > length)
+    const int32_t n = reply.count;
+    if (fit == tv::ReplyFit::Lying)
     {
         QvLog("tick details: a trade block of %d records does not fit its %lld bytes; dropped", n, length);
         return;
@@ -250,28 +252,28 @@ void CStockMingXiWnd::OnTickData(const BYTE* body, long long length)
     delete[] m_pTicks;
     m_pTicks = ticks;
     m_nCapacity = std::max(n, 1);
-    const double prevClose = PanelF32(body + 15);
-    auto record = [&](int j) { return body + kTradeHead + (size_t)j * kTradeRecord; };
+    const double prevClose = reply.prevClose;
+    const std::vector<tv::MinuteSnapshot>& records = reply.snapshots;
     int first = 0;
-    while (first < n && PanelF32(record(first) + 12) == 0.0f)
+    while (first < n && records[(size_t)first].price == 0.0f)
         ++first;
     int count = 0;
     for (int j = first; j < n; ++j)
     {
-        const BYTE* r = record(j);
+        const tv::MinuteSnapshot& r = records[(size_t)j];
         struct tm t = {};
-        if (PanelI32(r) <= 0 || !LocalTimeOf(PanelI32(r), t))
+        if (r.time <= 0 || !LocalTimeOf(r.time, t))
             continue;
-        const float price = PanelF32(r + 12);
-        const float cumulative = PanelF32(r + 16);
+        const float price = r.price;
+        const float cumulative = r.volumeLots;
         TICKITEM& tick = m_pTicks[count++];
         tick.hour = (BYTE)t.tm_hour;
         tick.minute = (BYTE)t.tm_min;
         tick.second = (BYTE)t.tm_sec;
-        tick.direction = TickDirection(j > 0 ? PanelF32(record(j - 1) + 12) : prevClose, price);
+        tick.direction = TickDirection(j > 0 ? records[(size_t)j - 1].price : prevClose, price);
         tick.price = (int32_t)std::lround(price * 1000.0);
-        tick.volume = (int32_t)((j > 0 ? cumulative - PanelF32(record(j - 1) + 16) : cumulative) * 100.0);
-        tick.deals = PanelU16(r + 24);
+        tick.volume = (int32_t)((j > 0 ? cumulative - records[(size_t)j - 1].volumeLots : cumulative) * 100.0);
+        tick.deals = r.deals;
     }
     m_nCount = count;
     m_nTop = std::clamp(m_nTop, 0, std::max(0, m_nCount - 1));

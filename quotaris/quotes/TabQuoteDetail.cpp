@@ -15,7 +15,9 @@
 #include "quotaris/shell/UnitCommands.h"
 #include "tickvault/CommonFun.h"
 #include "tickvault/QuoteMng.h"
+#include "tickvault/QuoteReplies.h"
 #include "tickvault/RecvDataEngine.h"
+#include "tickvault/WindowReplies.h"
 
 BEGIN_MESSAGE_MAP(CTabQuoteDetail, CWnd)
     ON_WM_CREATE()
@@ -32,8 +34,6 @@ END_MESSAGE_MAP()
 
 namespace {
 
-const int kTradeHead = 27;
-const int kTradeRecord = 28;
 enum { TIMER_ALARM = 1, TIMER_BEEP = 2 };
 
 bool LocalTimeOf(int32_t seconds, struct tm& out)
@@ -187,10 +187,10 @@ LRESULT CTabQuoteDetail::OnEngineData(WPARAM wParam, LPARAM lParam)
 
 void CTabQuoteDetail::OnTradeData(const BYTE* body, long long length)
 {
-    if (body == nullptr || length < 3 || body[2] == REQSTATUS_TIMEOUT)
+    if (body == nullptr || length < 3 || tv::ReplyHead{body}.Status() == REQSTATUS_TIMEOUT)
         return;
     m_dwLastArrival = TickNow();
-    if (body[2] == REQSTATUS_CACHED)
+    if (tv::ReplyHead{body}.Status() == REQSTATUS_CACHED)
     {
         if (CQuoteMng* mng = PanelQuotes())
             mng->GetRecord((unsigned short)m_nMarket, m_strCode, m_quote, false);
@@ -222,12 +222,14 @@ void CTabQuoteDetail::OnTradeData(const BYTE* body, long long length)
             Invalidate(FALSE);
         return;
     }
-    if (length < kTradeHead)
+    tv::SnapshotReplyData reply;
+    const tv::ReplyFit fit = tv::ReadSnapshotReply(body, length, reply);
+    if (fit == tv::ReplyFit::Short)
         return;
-    const int32_t n = PanelI32(body + 23);
+    const int32_t n = reply.count;
     if (n == 0)
         return;
-    if (n < 0 || kTradeHead + (long long)n * kTradeRecord > length)
+    if (fit == tv::ReplyFit::Lying)
     {
         QvLog("trade list: a trade block of %d records does not fit its %lld bytes; dropped", n, length);
         return;
@@ -239,28 +241,28 @@ void CTabQuoteDetail::OnTradeData(const BYTE* body, long long length)
     delete[] m_pItems;
     m_pItems = items;
     m_nCapacity = n;
-    auto record = [&](int j) { return body + kTradeHead + (size_t)j * kTradeRecord; };
-    const double prevClose = PanelF32(body + 15);
+    const std::vector<tv::MinuteSnapshot>& records = reply.snapshots;
+    const double prevClose = reply.prevClose;
     int first = 0;
-    while (first < n && PanelF32(record(first) + 12) == 0.0f)
+    while (first < n && records[(size_t)first].price == 0.0f)
         ++first;
     int count = 0;
     for (int j = first; j < n; ++j)
     {
-        const BYTE* r = record(j);
+        const tv::MinuteSnapshot& r = records[(size_t)j];
         struct tm t = {};
         // A record without a time is left out rather than shown as an empty entry.
-        if (!LocalTimeOf(PanelI32(r), t))
+        if (!LocalTimeOf(r.time, t))
             continue;
-        const float price = PanelF32(r + 12);
+        const float price = r.price;
         DETAILITEM& item = m_pItems[count++];
         item.hour = (BYTE)t.tm_hour;
         item.minute = (BYTE)t.tm_min;
         item.second = (BYTE)t.tm_sec;
         item.price = (int32_t)(price * 1000.0);
-        item.deals = PanelU16(r + 24);
-        item.volume = (int32_t)((j > 0 ? PanelF32(r + 16) - PanelF32(record(j - 1) + 16) : PanelF32(r + 16)) * 100.0);
-        item.direction = Direction(j > 0 ? PanelF32(record(j - 1) + 12) : prevClose, price);
+        item.deals = r.deals;
+        item.volume = (int32_t)((j > 0 ? r.volumeLots - records[(size_t)j - 1].volumeLots : r.volumeLots) * 100.0);
+        item.direction = Direction(j > 0 ? records[(size_t)j - 1].price : prevClose, price);
     }
     m_nCount = count;
     m_nTop = std::max(0, m_nCount - m_nRows);

@@ -15,7 +15,7 @@
 #include "quotaris/shell/StockInfoNode.h"
 #include "quotaris/shell/QuotarisApp.h"
 #include "quotaris/shell/UnitCommands.h"
-#include "tickvault/BodyBytes.h"
+#include "tickvault/WindowReplies.h"
 #include "tickvault/QuoteMng.h"
 #include "tickvault/RecvDataEngine.h"
 
@@ -115,19 +115,18 @@ void CDataDllModule::OnInfoContent(const char* body)
     CRecvDataEngine* engine = CRecvDataEngine::Instance(nullptr, nullptr);
     if (body == nullptr || engine == nullptr)
         return;
-    const BYTE* b = reinterpret_cast<const BYTE*>(body);
-    const long long available = engine->GetNotifyLength();
-    if (available < 151 || 151 + (long long)tv::GetU32(b + 147) > available)
+    tv::F10TextReply reply;
+    if (tv::ReadF10TextReply(reinterpret_cast<const BYTE*>(body), engine->GetNotifyLength(), reply) != tv::ReplyFit::Whole)
     {
         QvLog("company information: a pushed text does not fit its body; dropped");
         return;
     }
     CQuoteMng* mng = engine->GetQuoteMng();
-    const QUOTEREC* record = mng != nullptr ? mng->FindRecord(tv::GetU16(b + 9), (int16_t)tv::GetU16(b + 11)) : nullptr;
+    const QUOTEREC* record = mng != nullptr ? mng->FindRecord(reply.stock.market, reply.stock.index) : nullptr;
     if (record == nullptr)
         return;
     // Cut by the F10 unit's category table of the security, with the stamp sent.
-    CStockF10Wnd::StoreText(body + 151, tv::GetU32(b + 147), *record, (int32_t)tv::GetU32(b + 13), false);
+    CStockF10Wnd::StoreText(reply.text.data(), reply.text.size(), *record, reply.stamp, false);
 }
 
 void CDataDllModule::OnHistoryStored(uint16_t market, CString code, bool day)

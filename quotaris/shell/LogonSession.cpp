@@ -15,9 +15,9 @@
 #include "quotaris/shell/QuotarisApp.h"
 #include "quotaris/shell/SavedSecret.h"
 #include "quotaris/shell/UnitCommands.h"
-#include "tickvault/BodyBytes.h"
 #include "tickvault/Profile.h"
 #include "tickvault/RecvDataEngine.h"
+#include "tickvault/WindowReplies.h"
 
 namespace {
 
@@ -281,8 +281,9 @@ void CLogonSession::OnEngineData(WPARAM type, LPARAM body)
     const BYTE* block = reinterpret_cast<const BYTE*>(body);
     CRecvDataEngine* engine = Engine();
     auto* frame = DYNAMIC_DOWNCAST(CMainFrame, theApp.m_pMainWnd);
-    if (frame != nullptr && block != nullptr && engine != nullptr && engine->GetNotifyLength() >= MARKET_STOCKS_OFFSET &&
-        tv::GetU16(block + MARKET_COUNT_OFFSET) != 0)
+    tv::MarketTableReply table;
+    if (frame != nullptr && block != nullptr && engine != nullptr &&
+        tv::ReadMarketTableReply(block, engine->GetNotifyLength(), table) != tv::ReplyFit::Short && table.count != 0)
     {
         frame->CMainFrameQuotes::OnEngineData(type, block, engine->GetNotifyLength());
         BroadcastUnitCommand(UCMD_REACTIVATE_ID, 0);

@@ -13,9 +13,9 @@
 #include "quotaris/shell/TextLines.h"
 #include "quotaris/shell/UnitCommands.h"
 #include "quotaris/shell/WebHelpers.h"
-#include "tickvault/BodyBytes.h"
 #include "tickvault/CommonFun.h"
 #include "tickvault/QuoteMng.h"
+#include "tickvault/QuoteReplies.h"
 #include "tickvault/RecvDataEngine.h"
 
 namespace {
@@ -454,23 +454,25 @@ LRESULT CMessageWnd::OnEngineData(UINT type, LPARAM data)
     const long long available = engine != nullptr ? engine->GetNotifyLength() : -1;
     if (body == nullptr || available < 7)
         return -1;
-    if (tv::GetI32(body + 3) != m_nAskIndex)
+    const tv::ReplyHead head{body};
+    if (head.AskIndex() != m_nAskIndex)
         return -1;
     if (type >= REQTYPE_INFO_TITLES && type <= REQTYPE_INFO_TITLES_4)
     {
-        if (body[2] == REQSTATUS_TIMEOUT || available < MSG_TITLE_LIST_HEAD || m_pFrame == nullptr)
+        tv::MessageTitleList list;
+        const tv::ReplyFit fit = tv::ReadMessageTitles(body, available, list);
+        if (head.Status() == REQSTATUS_TIMEOUT || fit == tv::ReplyFit::Short || m_pFrame == nullptr)
             return 0;
-        const int count = (int16_t)tv::GetU16(body + 13);
+        const int count = list.count;
         if (count <= 0)
             return 0;
-        if (MSG_TITLE_LIST_HEAD + (long long)count * (long long)sizeof(MSGTITLEREC) > available)
+        if (fit == tv::ReplyFit::Lying)
         {
             QvLog("message list: a title list longer than its body was dropped");
             return 0;
         }
-        std::vector<MSGTITLEREC> records((size_t)count);
-        memcpy(records.data(), body + MSG_TITLE_LIST_HEAD, records.size() * sizeof(MSGTITLEREC));
-        m_pFrame->m_bContentKind = body[8];
+        const std::vector<MSGTITLEREC>& records = list.titles;
+        m_pFrame->m_bContentKind = list.contentKind;
         m_pFrame->SetMessages(records.data(), count);
         if (type != REQTYPE_INFO_TITLES_1)
         {
@@ -483,22 +485,23 @@ LRESULT CMessageWnd::OnEngineData(UINT type, LPARAM data)
     }
     if (type == REQTYPE_INFO_CONTENT)
     {
-        if (body[2] == REQSTATUS_TIMEOUT || available < MSG_TEXT_RECORD)
+        tv::MessageTextReply text;
+        const tv::ReplyFit fit = tv::ReadMessageText(body, available, text);
+        if (head.Status() == REQSTATUS_TIMEOUT || fit == tv::ReplyFit::Short)
             return 0;
-        if (tv::GetU16(body + 17) == 0)
+        if (text.texts == 0)
             return 0;
-        if (available < MSG_TEXT_RECORD + INFOTEXT_TEXT ||
-            MSG_TEXT_RECORD + INFOTEXT_TEXT + (long long)tv::GetU32(body + MSG_TEXT_RECORD + INFOTEXT_HEADER) > available)
+        if (fit == tv::ReplyFit::Lying)
         {
             QvLog("message list: a text longer than its body was dropped");
             return 0;
         }
         if (m_nMode == 2)
-            CBaseUnitWnd::BroadcastCommand(UCMD_SHOWINFOTEXT, (LPARAM)(body + MSG_TEXT_RECORD));
+            CBaseUnitWnd::BroadcastCommand(UCMD_SHOWINFOTEXT, (LPARAM)text.record);
         else if (m_nMode == 3)
         {
             if (CStockInfoDlg* dlg = GetInfoDialog())
-                dlg->ShowMessageRecord(u"", body + MSG_TEXT_RECORD);
+                dlg->ShowMessageRecord(u"", text.record);
         }
         return 0;
     }

@@ -12,27 +12,15 @@
 #include "platform/Sync.h"
 #include "platform/Threads.h"
 #include "tickvault/QuoteRecords.h"
+#include "tickvault/WindowReplies.h"
 
 #define WM_MESSAGELIST_CHANGED 1025
 
-#pragma pack(push, 1)
-struct MSGTITLEREC
-{
-    BYTE id[8];
-    int32_t nDate;
-    int32_t nTime;
-    BYTE reserved[17];
-    char szTag[17];
-    char szTitle[78];
-};
-#pragma pack(pop)
-static_assert(sizeof(MSGTITLEREC) == 128, "MSGTITLEREC is 128 bytes");
+using tv::MSGTITLEREC;
 
 enum
 {
     MSG_ROW_HEIGHT = 21,
-    MSG_TITLE_LIST_HEAD = 15,
-    MSG_TEXT_RECORD = 19,
 };
 
 class CMessage

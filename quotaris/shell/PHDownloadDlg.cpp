@@ -16,13 +16,14 @@
 #include "quotaris/shell/HTTPDownloader.h"
 #include "quotaris/shell/QuotarisApp.h"
 #include "quotaris/shell/WebHelpers.h"
-#include "tickvault/BodyBytes.h"
 #include "tickvault/DataMng.h"
 #include "platform/File.h"
 #include "tickvault/Profile.h"
 #include "tickvault/QuoteMng.h"
+#include "tickvault/QuoteReplies.h"
 #include "tickvault/RecvDataEngine.h"
 #include "tickvault/StoreParsers.h"
+#include "tickvault/WindowReplies.h"
 
 namespace {
 
@@ -417,30 +418,29 @@ LRESULT CPHDownloadDlg::OnEngineData(WPARAM type, LPARAM data)
         return 0;
     }
     const bool dayTask = CString(Task().szName) == u"日K数据";
-    if (body[2] == REQSTATUS_TIMEOUT || available < 17)
+    const tv::ReplyHead head{body};
+    tv::BarReply reply;
+    const tv::ReplyFit fit = tv::ReadBarReply(body, available, reply);
+    if (head.Status() == REQSTATUS_TIMEOUT || fit == tv::ReplyFit::Short)
     {
         RequestNextBars(dayTask);
         return 0;
     }
-    const WORD sub = tv::GetU16(body + 11);
+    const WORD sub = (WORD)reply.kind;
     if (sub > 1)
     {
         SetState(3);
         return 0;
     }
     RequestNextBars(sub == 0);
-    const long long count = (int32_t)tv::GetI32(body + 13);
+    const long long count = reply.count;
     // The records are stored only when all of them are in the body.
-    if (body[2] == REQSTATUS_DATA && count > 0 &&
-        17 + count * (long long)sizeof(tagRCV_HISTORY_STRUCTEx) <= available && engine->GetDataMng() != nullptr)
+    if (head.Status() == REQSTATUS_DATA && count > 0 && fit == tv::ReplyFit::Whole && engine->GetDataMng() != nullptr)
     {
-        tagStockID id;
-        memcpy(&id, body + 7, sizeof id);
-        const auto* records = reinterpret_cast<const tagRCV_HISTORY_STRUCTEx*>(body + 17);
         if (sub == 0)
-            engine->GetDataMng()->UpdateEngineDayData(records, (int)count, id);
+            engine->GetDataMng()->UpdateEngineDayData(reply.bars.data(), (int)count, reply.stock);
         else
-            engine->GetDataMng()->UpdateEngineMinData(records, (int)count, id);
+            engine->GetDataMng()->UpdateEngineMinData(reply.bars.data(), (int)count, reply.stock);
     }
     return 0;
 }

@@ -17,7 +17,9 @@
 #include "quotaris/shell/StockInfoNode.h"
 #include "tickvault/CommonFun.h"
 #include "tickvault/QuoteMng.h"
+#include "tickvault/QuoteReplies.h"
 #include "tickvault/RecvDataEngine.h"
+#include "tickvault/WindowReplies.h"
 
 namespace {
 
@@ -591,14 +593,13 @@ LRESULT CStatusWnd::OnEngineData(WPARAM wParam, LPARAM lParam)
     const BYTE* body = reinterpret_cast<const BYTE*>(lParam);
     CRecvDataEngine* engine = Engine();
     const int64_t length = engine != nullptr ? engine->GetNotifyLength() : -1;
-    if (body == nullptr || length < 3 || body[2] == REQSTATUS_TIMEOUT)
+    if (body == nullptr || length < 3 || tv::ReplyHead{body}.Status() == REQSTATUS_TIMEOUT)
         return 0;
     if (wParam == REQTYPE_QUOTE_CHANGES)
     {
         if (length < 7)
             return 0;
-        int32_t ask;
-        std::memcpy(&ask, body + 3, 4);
+        const int32_t ask = tv::ReplyHead{body}.AskIndex();
         for (int i = 0; i < 3; ++i)
             if (m_groups[i].nAskIndex == ask)
             {
@@ -609,18 +610,17 @@ LRESULT CStatusWnd::OnEngineData(WPARAM wParam, LPARAM lParam)
     }
     else if (wParam == REQTYPE_DATA_REPLY)
     {
-        if (length < 9)
+        tv::TickerQuoteList list;
+        const tv::ReplyFit fit = tv::ReadTickerQuotes(body, length, list);
+        if (fit == tv::ReplyFit::Short)
             return 0;
-        uint16_t count;
-        std::memcpy(&count, body + 7, 2);
-        const int64_t fits = (length - 9) / (int64_t)sizeof(TICKERQUOTE);
-        if ((int64_t)count > fits)
+        if (fit == tv::ReplyFit::Lying)
         {
-            QvLog("status bar: a ticker push of %u quotes carries room for %lld; dropped", count, (long long)fits);
+            QvLog("status bar: a ticker push of %u quotes carries room for %lld; dropped", list.count, list.room);
             return 0;
         }
         if (auto* frame = dynamic_cast<CMainFrameQuotes*>(AfxGetMainWnd()))
-            frame->UpdateTickerQuotes(count, reinterpret_cast<const TICKERQUOTE*>(body + 9));
+            frame->UpdateTickerQuotes(list.count, list.quotes.data());
         if (m_pTicker != nullptr && m_pTicker->m_hWnd != 0)
             m_pTicker->Invalidate();
     }
