@@ -115,7 +115,7 @@ void CMultiHelper::BuildRequest(const stockDefine* stocks, int count, _ReqDataMs
     if (count < 0)
         count = 0;
     msg.nType = REQTYPE_LISTPUSH;
-    msg.nKind = 2;
+    msg.nKind = REQKIND_STANDING;
     msg.hWnd = 0;
     msg.SetInt(20, 60);
     msg.SetInt(24, 10);

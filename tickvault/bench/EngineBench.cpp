@@ -247,7 +247,7 @@ struct LoopbackEngine
     {
         _ReqDataMsg m;
         m.nType = REQTYPE_EXRIGHTS;
-        m.nKind = 1;
+        m.nKind = REQKIND_ONCE;
         m.hWnd = (HWND)(0x100000 + window);
         m.stock.market = MARKET_SH;
         m.stock.index = (int16_t)(20 + stock % 1000);

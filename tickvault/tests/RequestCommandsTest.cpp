@@ -50,11 +50,11 @@ TEST_F(EngineTest, EachRequestTypeSendsItsCommandByteForByte)
          WX_IMTITLE, Bytes().head(WX_IMTITLE, 1, 0).u8(4).u16(MARKET_SH).u16(0).i32(0).i32(0).s, kWindow},
         {"content by fields", [](_ReqDataMsg& m) { m.nType = REQTYPE_INFO_CONTENT; m.SetInt(33, 0x0A0B0C0D); m.SetInt(29, 0x01020304); m.SetInt(25, 0x11121314); m.SetByte(24, 9); },
          WX_IMCONTENT, Bytes().head(WX_IMCONTENT, 1, 0).u8(9).u16(MARKET_SH).u16(0).u16(1).i32(0x0A0B0C0D).i32(0x11121314).i32(0x01020304).s, kWindow},
-        {"list of a category", [](_ReqDataMsg& m) { m.nType = REQTYPE_LISTPUSH; m.nKind = 2; m.SetInt(24, 0); m.SetInt(28, 2); },
+        {"list of a category", [](_ReqDataMsg& m) { m.nType = REQTYPE_LISTPUSH; m.nKind = REQKIND_STANDING; m.SetInt(24, 0); m.SetInt(28, 2); },
          WX_LISTPUSH, Bytes().head(WX_LISTPUSH, 1, 0).i32(0).i32(2).zeros(4).s, kWindow},
-        {"list of a folder", [](_ReqDataMsg& m) { m.nType = REQTYPE_LISTPUSH; m.nKind = 2; m.SetInt(24, 9); m.SetInt(28, 3); },
+        {"list of a folder", [](_ReqDataMsg& m) { m.nType = REQTYPE_LISTPUSH; m.nKind = REQKIND_STANDING; m.SetInt(24, 9); m.SetInt(28, 3); },
          WX_LISTPUSH, Bytes().head(WX_LISTPUSH, 1, 0).i32(9).i32(2).u16(MARKET_SZ).u16(1).u16(MARKET_SZ).u16(2).s, kWindow},
-        {"list carried in the record", [](_ReqDataMsg& m) { m.nType = REQTYPE_LISTPUSH; m.nKind = 2; m.SetInt(24, 10); m.SetInt(28, 2);
+        {"list carried in the record", [](_ReqDataMsg& m) { m.nType = REQTYPE_LISTPUSH; m.nKind = REQKIND_STANDING; m.SetInt(24, 10); m.SetInt(28, 2);
                                                             m.SetWord(32, MARKET_SH); m.SetWord(34, MARKET_SZ); m.SetWord(64, 2); m.SetWord(66, 1); },
          WX_LISTPUSH, Bytes().head(WX_LISTPUSH, 1, 0).i32(10).i32(2).u16(MARKET_SH).u16(2).u16(MARKET_SZ).u16(1).s, kWindow},
         {"fund flow", [](_ReqDataMsg& m) { m.nType = REQTYPE_ZJL; m.SetWord(24, 1); m.SetInt(28, 20260105); m.SetInt(32, 20260107); },
@@ -67,7 +67,7 @@ TEST_F(EngineTest, EachRequestTypeSendsItsCommandByteForByte)
          WX_BKLIST, Bytes().head(WX_BKLIST, 1, 0).i32(203).i32(0).s, kWindow},
         {"data reply", [](_ReqDataMsg& m) { m.nType = REQTYPE_DATA_REPLY; m.SetInt(24, 5); m.SetInt(28, 3); },
          WX_DATA_REPLY, Bytes().head(WX_DATA_REPLY, 1, 0).i32(5).i32(2).u16(MARKET_SZ).u16(1).u16(MARKET_SZ).u16(2).s, kWindow},
-        {"quote panel", [](_ReqDataMsg& m) { m.nType = REQTYPE_QUOTE_PANEL; m.nKind = 2; m.stock.index = 1; },
+        {"quote panel", [](_ReqDataMsg& m) { m.nType = REQTYPE_QUOTE_PANEL; m.nKind = REQKIND_STANDING; m.stock.index = 1; },
          WX_RLINE, Bytes().head(WX_RLINE, 1, 0).u16(MARKET_SH).u16(1).i32(20260105).zeros(4).s, 0},
     };
     for (const Case& c : cases)
