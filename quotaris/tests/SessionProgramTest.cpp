@@ -395,7 +395,7 @@ TEST_F(SessionProgramTest, AfterLoggingOffTheLogonCommandAndTheCalculationsRunTh
     During([&] {
         seen = FindWindowW(nullptr, u"用户登录");
         if (seen != 0)
-            PostMessageW(seen, WM_COMMAND, MAKEWPARAM(4, BN_CLICKED), 0);
+            PostMessageW(seen, WM_COMMAND, MAKEWPARAM(IDC_LOGON_GUEST, BN_CLICKED), 0);
     });
     frame->SendMessage(WM_COMMAND, ID_USER_LOGON, 0);
     EXPECT_NE((HWND)0, seen);
