@@ -223,7 +223,7 @@ public:
     // list opened as a security by the frame's keyboard dispatcher; false without a neighbour.
     bool ShowListNeighbour(bool next);
     void SendRefreshKey();
-    // The next-day hint mode of command 32930, one for the program.
+    // The next-day hint mode of ID_NEXTDAY_HINT, one for the program.
     static bool& NextDayHintMode();
     afx_msg void OnRButtonDown(UINT flags, CPoint pt);
     afx_msg void OnRButtonUp(UINT flags, CPoint pt);

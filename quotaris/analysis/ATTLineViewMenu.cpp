@@ -21,7 +21,7 @@
 
 namespace {
 
-// Codes of the indicator commands 33454-33467.
+// Codes of the indicator commands ID_INDICATOR_FIRST to ID_INDICATOR_LAST.
 const DWORD kIndicatorCodes[] = {19, 16, 25, 18, 17, 31, 14, 12, 29, 23, 13, 15, 20, 6};
 
 // The main-chart style of a command, -1 for others.
@@ -240,7 +240,7 @@ void CATTLineView::OnMenuCommand(UINT id)
             unit->SendMessage(WM_KEYDOWN, VK_F10, 0);
         return;
     default:
-        // 32856, 32857, 32854, 32861, 32953: the pane takes them and does nothing.
+        // ID_SAVE_GROUP, ID_MANAGE_GROUP, ID_NOP_1, ID_NOP_2, ID_TRACK_MOUSE: the pane takes them and does nothing.
         return;
     }
 }

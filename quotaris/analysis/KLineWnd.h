@@ -18,7 +18,7 @@ class CTechAnalysis;
 enum { KLINE_ROWS = 7, TECHDATA_SIZE = 20 + 25747 * 7 + 7 };
 
 enum { IDR_KLINE_SELECTION_MENU = 182 };
-// The built-in trading systems: command - 33492 is the indicator code (76 to 88).
+// The built-in trading systems: command - TRADESYS_CODE_OFFSET is the indicator code (76 to 88).
 enum { TRADESYS_CODE_OFFSET = ID_TRADESYS_FIRST - 76 };
 
 // The note being typed: its text and the pane it belongs to. The note class itself comes with

@@ -268,7 +268,7 @@ void QuotarisRegisterResources()
     RegisterLogonTemplate(module);
     QuotarisAddDialogs(module);
     QuotarisAddPngResources(module);
-    // The drawing-tools bar: images of 16x15 (bitmap 139), the tools 32774-32785.
+    // The drawing-tools bar: images of 16x15 (bitmap 139), the tools ID_TOOL_POINTER to ID_TOOL_DELETEALL.
     static const WORD kDrawTools[] = {1, 16, 15, 12, ID_TOOL_POINTER, ID_TOOL_TREND_LINE, ID_TOOL_HORIZONTAL_LINE, ID_TOOL_GANN_FAN, ID_TOOL_FIBONACCI, ID_TOOL_SUPPORT_RESISTANCE,
                                       ID_TOOL_SPEED_RESISTANCE, ID_TOOL_ARC, ID_TOOL_UP_ARROW, ID_TOOL_DOWN_ARROW, ID_TOOL_TEXT, ID_TOOL_DELETEALL};
     QvAddToolBarResource(module, 139, kDrawTools, std::size(kDrawTools));

@@ -107,7 +107,7 @@ public:
     CKeyBoardWnd* GetKeyBoardWnd() const { return m_pKeyBoard; }
     CDetailWnd* GetDetailWnd() const { return m_pDetailWnd; }
 
-    // The current drawing tool (32774, the pointer, to 32785) and the drawing code's byte beside it.
+    // The current drawing tool (ID_TOOL_POINTER to ID_TOOL_DELETEALL) and the drawing code's byte beside it.
     int m_nCurTool = ID_TOOL_POINTER;
     BYTE m_bToolDrawing = 0;
     // Set by the chart code while the value popup is shown.
@@ -216,7 +216,7 @@ protected:
         CWnd* p = nullptr;
         ~CAlertPromptHolder();
     } m_alertPrompt;
-    // The program flag the overlays use (32930).
+    // The program flag the overlays use (ID_NEXTDAY_HINT).
     bool m_bOverlayFlag = false;
     // The notification-area icon is there (from HideToTray until a click on it).
     bool m_bInTray = false;

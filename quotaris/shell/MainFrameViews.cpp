@@ -110,7 +110,7 @@ void CMainFrame::OnOverlay(UINT id)
 {
     const KLineView view = id == ID_BAND_SIGNALS ? KLINE_BAND_OVERLAY : KLINE_SHORT_OVERLAY;
     // The user's choice of an overlay is what turns the overlays' flag on: nothing a user can
-    // reach sends 32930 to the frame (the chart's own menu keeps that id for its next-day hint).
+    // reach sends ID_NEXTDAY_HINT to the frame (the chart's own menu keeps that id for its next-day hint).
     m_bOverlayFlag = true;
     CKLineViews* views = KLineViews();
     CBaseUnitWnd* unit = views != nullptr ? views->FindUnit(KLINE_ANALYSIS_PAGES) : nullptr;

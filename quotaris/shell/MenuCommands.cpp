@@ -84,7 +84,7 @@ const LocalPage kLocalPages[] = {
     {ID_PAGE_QUESTIONS, u"nwwd.html", u"你问我答", 1, 763, 700}, {ID_PAGE_ONLINE_SALES, u"qq.html", u"在线销售", 0, 332, 240},
 };
 
-// The ranking rows: the six category rows of 33191-33233.
+// The ranking rows: the six category rows of ID_RANK_FIRST to ID_RANK_LAST.
 struct RankCategory
 {
     int page;
@@ -187,7 +187,7 @@ void CMenuCommands::OnMultiStock(UINT id)
 
 void CMenuCommands::OnClassifyQuote(UINT id)
 {
-    // The sort follows from the menu group of the id (33233, amplitude, sits at the end).
+    // The sort follows from the menu group of the id (ID_RANK_AMPLITUDE_SH_BONDS sits at the end).
     int field = -1;
     bool order = true;
     if (id <= ID_RANK_RISE_SZ_BONDS)
