@@ -432,7 +432,7 @@ int CATTFigure::XFromValueX(LONG axisIndex, RECT* area)
 {
     const AXISPARAM& a = m_axis;
     double step = a.nStep ? a.nStep : 1;
-    return SatInt((double(axisIndex) - a.nFirstVisible) * a.dPitch / step + a.dPitch * 0.5 + area->left);
+    return qv::SaturateCast<int>((double(axisIndex) - a.nFirstVisible) * a.dPitch / step + a.dPitch * 0.5 + area->left);
 }
 
 void CATTFigure::CalcAxisParam(RECT* area)
@@ -482,7 +482,7 @@ int CATTFigure::YFromValueY(LONG value, RECT* area)
     default:
         return 0;
     }
-    return Clamp(SatInt(y), area->top, area->bottom - 1);
+    return Clamp(qv::SaturateCast<int>(y), area->top, area->bottom - 1);
 }
 
 LONG CATTFigure::ValueYFromY(int y, RECT* area)
@@ -493,13 +493,13 @@ LONG CATTFigure::ValueYFromY(int y, RECT* area)
         return a.nMinY;
     switch (EffectiveMode(a, IsPriceValue())) {
     case 0:
-        return SatInt(up / scale + a.nMinY);
+        return qv::SaturateCast<int>(up / scale + a.nMinY);
     case 1:
-        return SatInt(std::pow(10.0, std::log10(double(a.nMinY)) + up / scale));
+        return qv::SaturateCast<int>(std::pow(10.0, std::log10(double(a.nMinY)) + up / scale));
     case 2:
-        return SatInt(up / scale + a.nLower);
+        return qv::SaturateCast<int>(up / scale + a.nLower);
     case 3:
-        return SatInt((up / scale + 1) * a.nMinY);
+        return qv::SaturateCast<int>((up / scale + 1) * a.nMinY);
     default:
         return 0;
     }
@@ -515,7 +515,7 @@ void CATTFigure::FindLimitY(LONG& max, LONG& min, int lastAxisIndex, int firstAx
     const int kMaxSentinel = int(0x80000008u), kMinSentinel = 0x7FFFFFF8;
     int fmax = kMaxSentinel, fmin = kMinSentinel;
     auto take = [&](double v) {
-        int x = SatInt(v);
+        int x = qv::SaturateCast<int>(v);
         if (x > fmax)
             fmax = x;
         if (x < fmin)
@@ -550,11 +550,9 @@ void CATTFigure::FindLimitY(LONG& max, LONG& min, int lastAxisIndex, int firstAx
         fmax = 150;
         break;
     case 49: case 50: case 51: {
-        long long m = std::max(std::llabs((long long)fmin), (long long)fmax);
-        if (m > INT32_MAX)
-            m = INT32_MAX;
-        fmax = int(m);
-        fmin = -int(m);
+        const int m = qv::SaturateCast<int>(std::max(std::llabs((long long)fmin), (long long)fmax));
+        fmax = m;
+        fmin = -m;
         break;
     }
     default:

@@ -106,7 +106,7 @@ void CBaseFigure::XYAxisToVIAxis(CPoint p, _VALUE_INDEX_CTRL_POINT& out)
     const AXISPARAM& a = m_pScaleFigure->m_axis;
     RECT area = ChartArea();
     const double pitch = a.dPitch != 0 ? a.dPitch : 1.0;
-    out.index = SatInt(double((p.x - area.left) * a.nStep) / pitch) + a.nFirstVisible;
+    out.index = qv::SaturateCast<int>(double((p.x - area.left) * a.nStep) / pitch) + a.nFirstVisible;
     out.value = m_pScaleFigure->ValueYFromY(p.y, &area);
 }
 
@@ -120,7 +120,7 @@ void CBaseFigure::VIAxisToXYAxis(_VALUE_INDEX_CTRL_POINT pt, CPoint& out)
     if (pt.index < 0)
         out.x = -1;
     else
-        out.x = SatInt(double(SatInt((double(pt.index) - a.nFirstVisible) * a.dPitch / step)) + a.dPitch * 0.5 +
+        out.x = qv::SaturateCast<int>(double(qv::SaturateCast<int>((double(pt.index) - a.nFirstVisible) * a.dPitch / step)) + a.dPitch * 0.5 +
                        area.left);
     out.y = m_pScaleFigure->YFromValueY(pt.value, &area);
 }
@@ -273,7 +273,7 @@ void CBaseFigure::MoveParallelCtrl(CPoint p)
     if (L.index + d < 0)
         d = 0;
     const double s = F.index + d < 0 ? 0 : d;
-    const int ds = SatInt(s), de = SatInt(e);
+    const int ds = qv::SaturateCast<int>(s), de = qv::SaturateCast<int>(e);
     for (INT_PTR i = 0; i < m_arrPoints.GetSize(); ++i) {
         m_arrPoints[i].index += ds;
         m_arrPoints[i].value -= de;
@@ -475,19 +475,19 @@ bool CBaseFigure::RectClipLineInVIAxis(CPoint* a, CPoint* b, CPoint p1, CPoint p
     }
     bool left = false, rightHit = false, haveC = false;
     CPoint c;
-    const int yl = y2 - SatInt(dy * (x2 - x0) / dx);
+    const int yl = y2 - qv::SaturateCast<int>(dy * (x2 - x0) / dx);
     if (y0 <= yl && yl < bottom) {
         *a = CPoint(x0, yl);
         left = true;
     }
-    const int yr = y2 - SatInt(dy * (double(x2) - right) / dx);
+    const int yr = y2 - qv::SaturateCast<int>(dy * (double(x2) - right) / dx);
     if (y0 <= yr && yr < bottom) {
         *b = CPoint(right, yr);
         rightHit = true;
         if (left)
             return true;
     }
-    const int xb = x2 - SatInt(dx * (double(y2) - bottom) / dy);
+    const int xb = x2 - qv::SaturateCast<int>(dx * (double(y2) - bottom) / dy);
     if (x0 <= xb && xb < right) {
         if (left) {
             if (a->x != xb && a->y != bottom) {
@@ -504,7 +504,7 @@ bool CBaseFigure::RectClipLineInVIAxis(CPoint* a, CPoint* b, CPoint p1, CPoint p
             haveC = true;
         }
     }
-    const int xt = x2 - SatInt(dx * (double(y2) - y0) / dy);
+    const int xt = x2 - qv::SaturateCast<int>(dx * (double(y2) - y0) / dy);
     if (x0 <= xt && xt < right) {
         if (left) {
             if (a->x == xt || a->y == y0)

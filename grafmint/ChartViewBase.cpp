@@ -44,7 +44,7 @@ int CChartViewBase::IndexFromPoint(CPoint pt)
     if (a.nBarCount <= 0)
         return -1;
     const double pitch = a.dPitch > 0 ? a.dPitch : 1.0;
-    long long k = SatInt(double(pt.x - m_nAreaLeft) / pitch * a.nStep);
+    long long k = qv::SaturateCast<int>(double(pt.x - m_nAreaLeft) / pitch * a.nStep);
     long long i = k + a.nFirstVisible;
     if (i >= a.nBarCount)
         return a.nBarCount - 1;

@@ -116,7 +116,7 @@ void CATTFigure::DrawSolid(CChartViewBase* pane, CDC* dc, RECT* area, AXISPARAM*
         const int d = GetDataIdxOfAxisTime(a);
         if (d < 0 || d < m_property.nBegin[k] || d >= m_property.nEnd[k])
             continue;
-        const int v = SatInt(RowValue(d, k));
+        const int v = qv::SaturateCast<int>(RowValue(d, k));
         if (price && v < kOverlayFloor)
             continue;
         const int y = price ? price->YFromValueY(v, area) : YFromValueY(v, area);
@@ -130,7 +130,7 @@ void CATTFigure::DrawBaseLine(CDC* dc, RECT* area, AXISPARAM*, int k)
 {
     CPen pen(PS_SOLID, 1, m_property.crColor[k < 20 ? k : 0]);
     Selected<CPen> sel(dc, &pen);
-    const int y = YFromValueY(SatInt(RowValue(0, k)), area);
+    const int y = YFromValueY(qv::SaturateCast<int>(RowValue(0, k)), area);
     dc->MoveTo(area->left, y);
     dc->LineTo(area->right, y);
 }
@@ -145,7 +145,7 @@ void CATTFigure::DrawDot(CDC* dc, RECT* area, AXISPARAM* axis, int k)
         const int d = GetDataIdxOfAxisTime(a);
         if (d < 0 || d < m_property.nBegin[k])
             continue;
-        const int x = XFromValueX(a, area), y = YFromValueY(SatInt(RowValue(d, k)), area);
+        const int x = XFromValueX(a, area), y = YFromValueY(qv::SaturateCast<int>(RowValue(d, k)), area);
         if (m_dwATT == 8) {
             dc->SelectObject(RowValue(d, 5) > 0 ? &rise : &fall);
             dc->Ellipse(x - 2, y - 2, x + 2, y + 2);
@@ -166,7 +166,7 @@ void CATTFigure::DrawStick(CDC* dc, RECT* area, AXISPARAM* axis, int k)
         const int d = GetDataIdxOfAxisTime(a);
         if (d < 0 || d < m_property.nBegin[k])
             continue;
-        const int v = SatInt(RowValue(d, k));
+        const int v = qv::SaturateCast<int>(RowValue(d, k));
         bool up = v >= 0;
         if (m_dwATT == 11)
             up = !(m_pBars[d].close < m_pBars[d].open);
@@ -186,7 +186,7 @@ void CATTFigure::DrawLineOnClose(CDC* dc, RECT* area, AXISPARAM* axis, int)
     for (int a = axis->nFirstVisible; a <= axis->nLastVisible; ++a) {
         const int d = GetDataIdxOfAxisTime(a);
         if (d >= 0)
-            pts.push_back(POINT{XFromValueX(a, area), YFromValueY(SatInt(RowValue(d, 3)), area)});
+            pts.push_back(POINT{XFromValueX(a, area), YFromValueY(qv::SaturateCast<int>(RowValue(d, 3)), area)});
     }
     if (pts.size() >= 2)
         dc->Polyline(pts.data(), int(pts.size()));
@@ -203,8 +203,8 @@ void CATTFigure::DrawOHLC(CDC* dc, RECT* area, AXISPARAM* axis, int)
         if (d < 0)
             continue;
         const int x = XFromValueX(a, area);
-        const int yo = YFromValueY(SatInt(RowValue(d, 0)), area), yh = YFromValueY(SatInt(RowValue(d, 1)), area);
-        const int yl = YFromValueY(SatInt(RowValue(d, 2)), area), yc = YFromValueY(SatInt(RowValue(d, 3)), area);
+        const int yo = YFromValueY(qv::SaturateCast<int>(RowValue(d, 0)), area), yh = YFromValueY(qv::SaturateCast<int>(RowValue(d, 1)), area);
+        const int yl = YFromValueY(qv::SaturateCast<int>(RowValue(d, 2)), area), yc = YFromValueY(qv::SaturateCast<int>(RowValue(d, 3)), area);
         VLine(dc, x, yh, yl + 1);
         dc->MoveTo(x - 2, yo);
         dc->LineTo(x, yo);
@@ -248,9 +248,9 @@ void CATTFigure::DrawCandlestick(CChartViewBase*, CDC* dc, RECT* area, AXISPARAM
         if (d < 0)
             continue;
         const int x = XFromValueX(a, area);
-        const int yo = YFromValueY(SatInt(RowValue(d, 0)), area), yh = YFromValueY(SatInt(RowValue(d, 1)), area);
-        const int yl = YFromValueY(SatInt(RowValue(d, 2)), area), yc = YFromValueY(SatInt(RowValue(d, 3)), area);
-        const int diff = SatInt(RowValue(d, 3) - RowValue(d, 0));
+        const int yo = YFromValueY(qv::SaturateCast<int>(RowValue(d, 0)), area), yh = YFromValueY(qv::SaturateCast<int>(RowValue(d, 1)), area);
+        const int yl = YFromValueY(qv::SaturateCast<int>(RowValue(d, 2)), area), yc = YFromValueY(qv::SaturateCast<int>(RowValue(d, 3)), area);
+        const int diff = qv::SaturateCast<int>(RowValue(d, 3) - RowValue(d, 0));
         CPen* byPrice = diff > 0 ? &penRise : diff < 0 ? &penFall : &penFlat;
         bool rising = diff > 0;
         CPen* pen = byPrice;
@@ -315,7 +315,7 @@ void CATTFigure::DrawKagi(CDC* dc, RECT* area, AXISPARAM* axis, int)
             const int P = joint ? Y(m_pBars[d - 1].open) : O, Q = joint ? Y(m_pBars[d - 1].close) : C;
             auto jointBlock = [&] {
                 if (joint && b.open < b.close)
-                    FillBetween(dc, prevX - w, x + w, Q - SatInt(pitch * 2 / 3), Q, thick);
+                    FillBetween(dc, prevX - w, x + w, Q - qv::SaturateCast<int>(pitch * 2 / 3), Q, thick);
             };
             auto jointLine = [&] {
                 if (joint) {
@@ -363,7 +363,7 @@ void CATTFigure::DrawRect(CDC* dc, RECT* area, AXISPARAM* axis, int k)
         const int d = GetDataIdxOfAxisTime(a);
         if (d < 0 || d < m_property.nBegin[k])
             continue;
-        const int x = XFromValueX(a, area), y = YFromValueY(SatInt(RowValue(d, k)), area);
+        const int x = XFromValueX(a, area), y = YFromValueY(qv::SaturateCast<int>(RowValue(d, k)), area);
         if (volume && m_pBars[d].close < m_pBars[d].open) {
             dc->SelectObject(&pen1);
             dc->SelectObject(&brush1);
@@ -387,7 +387,7 @@ void CATTFigure::Draw3DRect(CDC* dc, RECT* area, AXISPARAM* axis, int k)
             continue;
         const double v = RowValue(d, k);
         const COLORREF c = v >= 0 ? m_property.crColor[k < 20 ? k : 0] : m_property.crColor[0];
-        const int x = XFromValueX(a, area), y = YFromValueY(SatInt(v), area);
+        const int x = XFromValueX(a, area), y = YFromValueY(qv::SaturateCast<int>(v), area);
         if (w > 0)
             CCommonFun::DrawBar(dc, c, CPoint(x - w, std::max(y, y0)), 2 * w + 1, std::abs(y - y0), 0, 1);
         else
@@ -405,7 +405,7 @@ void CATTFigure::DrawStickOnLine(CDC* dc, RECT* area, AXISPARAM* axis, int k, in
         const double base = RowValue(d, baseLine), v = RowValue(d, k);
         const COLORREF c = v >= 0 ? 0x0000FF : 0x00FFFF;
         const int x = XFromValueX(a, area);
-        const int y1 = YFromValueY(SatInt(base), area), y2 = YFromValueY(SatInt(base + v), area);
+        const int y1 = YFromValueY(qv::SaturateCast<int>(base), area), y2 = YFromValueY(qv::SaturateCast<int>(base + v), area);
         if (w > 0)
             CCommonFun::DrawBar(dc, c, CPoint(x - w, std::max(y1, y2)), 2 * w + 1, std::abs(y2 - y1), 0, 1);
         else
@@ -428,7 +428,7 @@ void CATTFigure::DrawVerticalLine(CChartViewBase* pane, CDC* dc, RECT* area, AXI
         const double v1 = RowValue(d, 1), v2 = RowValue(d, 2);
         if (v1 < kOverlayFloor || v2 < kOverlayFloor)
             continue;
-        auto Y = [&](double v) { return price ? price->YFromValueY(SatInt(v), area) : YFromValueY(SatInt(v), area); };
+        auto Y = [&](double v) { return price ? price->YFromValueY(qv::SaturateCast<int>(v), area) : YFromValueY(qv::SaturateCast<int>(v), area); };
         const int y1 = Y(v1), y2 = Y(v2);
         dc->SelectObject(y2 < y1 ? &upPen : &downPen);
         VLine(dc, XFromValueX(a, area), y2, y1);
@@ -469,7 +469,7 @@ void CATTFigure::DrawExchangeArrow(CChartViewBase* pane, CDC* dc, RECT* area, AX
         const bool isBuy = sell < buy;
         if (isBuy != (k == 18))
             continue;
-        const int v = SatInt(RowValue(d, k));
+        const int v = qv::SaturateCast<int>(RowValue(d, k));
         const int y = price ? price->YFromValueY(v, area) : YFromValueY(v, area);
         const int x = XFromValueX(a, area);
         if (isBuy)
@@ -574,7 +574,7 @@ void CATTFigure::DrawHitSign(CChartViewBase*, CDC* dc, RECT* area, AXISPARAM* ax
             if (buy == sell)
                 continue;
             const bool isBuy = sell < buy;
-            const int v = SatInt(RowValue(d, isBuy ? 18 : 19));
+            const int v = qv::SaturateCast<int>(RowValue(d, isBuy ? 18 : 19));
             const int y = price ? price->YFromValueY(v, area) : YFromValueY(v, area);
             square(XFromValueX(a, area), isBuy ? y + 15 : y - 15);
         }
@@ -608,7 +608,7 @@ void CATTFigure::DrawHitSign(CChartViewBase*, CDC* dc, RECT* area, AXISPARAM* ax
             v = (RowValue(d, 0) + RowValue(d, 3)) / 2;
         else
             v = RowValue(d, k);
-        const int y = price ? price->YFromValueY(SatInt(v), area) : YFromValueY(SatInt(v), area);
+        const int y = price ? price->YFromValueY(qv::SaturateCast<int>(v), area) : YFromValueY(qv::SaturateCast<int>(v), area);
         square(x, y);
     }
     dc->SetROP2(oldRop);

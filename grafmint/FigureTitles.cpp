@@ -372,14 +372,14 @@ int CATTFigure::HitTest(CPoint pt, RECT* area, AXISPARAM* axis)
         return -1;
     const double pitch = axis->dPitch > 0 ? axis->dPitch : 1.0;
     const int firstX = XFromValueX(axis->nFirstVisible, area);
-    const int i = axis->nFirstVisible + SatInt(double(pt.x - firstX) / pitch * axis->nStep);
+    const int i = axis->nFirstVisible + qv::SaturateCast<int>(double(pt.x - firstX) / pitch * axis->nStep);
     const int d = GetDataIdxOfAxisTime(i);
     if (d < 0 || i < axis->nFirstVisible || i > axis->nLastVisible)
         return -1;
     const int y0 = YFromValueY(0, area);
     CATTFigure* price = OverlayPriceFigure();
     const int x = XFromValueX(i, area);
-    auto yOf = [&](CATTFigure* f, double v) { return f->YFromValueY(SatInt(v), area); };
+    auto yOf = [&](CATTFigure* f, double v) { return f->YFromValueY(qv::SaturateCast<int>(v), area); };
     // Within 10 pixels of the segment from this bar's value to the next bar's, at pt.x.
     auto nearSegment = [&](CATTFigure* scaleFig, int line) {
         const int y1 = yOf(scaleFig, RowValue(d, line));
@@ -389,7 +389,7 @@ int CATTFigure::HitTest(CPoint pt, RECT* area, AXISPARAM* axis)
             if (a2 >= 0) {
                 const int x2 = XFromValueX(a2, area), y2 = yOf(scaleFig, RowValue(d + 1, line));
                 if (x2 != x)
-                    y = SatInt(y1 + double(y2 - y1) * (pt.x - x) / double(x2 - x));
+                    y = qv::SaturateCast<int>(y1 + double(y2 - y1) * (pt.x - x) / double(x2 - x));
             }
         }
         return std::abs(pt.y - y) <= 10;

@@ -73,7 +73,7 @@ int CTechAnalysis::GetVLMTips(int, const char*, bool bEnable, int, UNIKDATA* pDa
                 X = std::min(X, sar.Value(b));
             X = std::min(X, 0.995 * level);
             // truncated to whole hundredths, not rounded
-            price = (double)(TruncInt(X) / 100) / 100;
+            price = (double)(qv::SaturateCast<int>(X) / 100) / 100;
         }
         if (down <= X && X <= up)
             text.Format(u"%d/%02d/%02d 明日提示\n操作建议：如果明日收盘价格 < %.2f\n卖出！", y, m, d, price);
@@ -97,7 +97,7 @@ int CTechAnalysis::GetVLMTips(int, const char*, bool bEnable, int, UNIKDATA* pDa
             const _SIG_TABLE& s = latest(1);
             const int64_t LA = s.nPrice;
             const int n = b - s.nIndex + 1;
-            const int step = TruncInt((double)LA * ((double)m_fBandStart - n * (double)m_fBandDecay) / 100);
+            const int step = qv::SaturateCast<int>((double)LA * ((double)m_fBandStart - n * (double)m_fBandDecay) / 100);
             X = std::max(X, (double)(LA + step));
         }
         if (down <= X && X <= up)

@@ -18,6 +18,7 @@
 #endif
 
 #include "indicalc/TechRecords.h"
+#include "platform/Saturate.h"
 #include "tickvault/BarRecords.h"
 
 namespace indicalc {
@@ -32,18 +33,8 @@ inline bool PeriodOk0(int p) { return p >= 0 && p <= kMaxPeriod; }
 
 inline double Vol(const UNIKDATA& b) { return (double)(uint32_t)b.volume; }
 
-// Price levels become integers by truncation; out-of-range and NaN values saturate instead of
-// being undefined.
-inline int TruncInt(double x)
-{
-    if (!(x == x))
-        return 0;
-    if (x >= 2147483647.0)
-        return 2147483647;
-    if (x <= -2147483648.0)
-        return (-2147483647 - 1);
-    return (int)x;
-}
+// Price levels become integers through qv::SaturateCast: truncated, out-of-range and NaN values
+// held at an end (NaN at 0) instead of being undefined.
 
 // Per-thread work columns, grown on demand and kept for the next call.
 double* Col(int k, int n);
@@ -364,6 +355,5 @@ void MtmRows(const UNIKDATA* d, FENXIDATA* rows, int n, int p1, int p2, const Ar
 void CciRows(const UNIKDATA* d, FENXIDATA* rows, int n, int p1, const ArrowRule* arrow);
 void PsyRows(const UNIKDATA* d, FENXIDATA* rows, int n, int p1, const ArrowRule* arrow);
 
-inline int ClampSum(int64_t v) { return v > 2147483647 ? 2147483647 : (int)v; }
 
 }  // namespace indicalc

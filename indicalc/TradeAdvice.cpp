@@ -39,14 +39,14 @@ bool Condition(const UNIKDATA* d, const CArray<_SIG_TABLE>& sig, const HistLast&
     const double T = rp.T;
     if (entry) {
         if (level < 0.995 * M)
-            level = TruncInt(0.995 * M + 100);
+            level = qv::SaturateCast<int>(0.995 * M + 100);
         // the band: 3 % right after the latest signal, narrowing by 1.5 points a bar
         const double X = (double)LA * ((double)bandPercent - n * (double)rp.decay) / 100;
         bool pass = false;
         if ((double)(level - LA) > X) {
             pass = c >= level;
         } else {
-            const int band = TruncInt(LA + X + 100);
+            const int band = qv::SaturateCast<int>(LA + X + 100);
             if (c >= band) {
                 pass = true;
                 level = band;
@@ -57,7 +57,7 @@ bool Condition(const UNIKDATA* d, const CArray<_SIG_TABLE>& sig, const HistLast&
         if (!sar)
             return false;
         if (sar.Dir(b - 1) > 0 || c > sar.Value(b - 1)) {
-            level = TruncInt(sar.Value(b - 1) + 100);
+            level = qv::SaturateCast<int>(sar.Value(b - 1) + 100);
             return true;
         }
         return false;
@@ -68,22 +68,22 @@ bool Condition(const UNIKDATA* d, const CArray<_SIG_TABLE>& sig, const HistLast&
         const double Y = (T * n + 1) * LA;
         if (c > Y)
             return false;
-        level = TruncInt(std::min((double)d[b].high, Y));
+        level = qv::SaturateCast<int>(std::min((double)d[b].high, Y));
         return true;
     }
     if (level > 0.995 * M)
-        level = TruncInt(0.995 * M);
+        level = qv::SaturateCast<int>(0.995 * M);
     if (c > level) {
         if (!sar || sar.Dir(b - 1) <= 0 || c >= sar.Value(b - 1))
             return false;
-        level = TruncInt(sar.Value(b - 1) - 100);
+        level = qv::SaturateCast<int>(sar.Value(b - 1) - 100);
         return true;
     }
     if (!sar || sar.Dir(b - 1) <= 0)
         return true;
     if (c > sar.Value(b - 1))
         return false;
-    level = std::min(level, TruncInt(sar.Value(b - 1) - 100));
+    level = std::min(level, qv::SaturateCast<int>(sar.Value(b - 1) - 100));
     return true;
 }
 
@@ -250,7 +250,7 @@ bool CTechAnalysis::MountVLMAdvSys(CArray<_SIG_TABLE>& arrSig, bool bEnable, con
                 if (bar.close > avg[2][i] && qs(2, i) >= 0) {
                     const PriceTerms t = terms(midP, 2, i);
                     candidate = true;
-                    level = TruncInt(std::max(t.A, t.D) + 100);
+                    level = qv::SaturateCast<int>(std::max(t.A, t.D) + 100);
                 }
             } else if (BS_QSALL != 0) {
                 if (qPrev <= -1) {
@@ -258,7 +258,7 @@ bool CTechAnalysis::MountVLMAdvSys(CArray<_SIG_TABLE>& arrSig, bool bEnable, con
                     dRef = avg[1][i];
                     if (qs(1, i) >= 1) {
                         candidate = true;
-                        level = TruncInt(terms(shortP, 1, i).U + 100);
+                        level = qv::SaturateCast<int>(terms(shortP, 1, i).U + 100);
                     }
                 } else {
                     evalDays = shortestP;
@@ -266,7 +266,7 @@ bool CTechAnalysis::MountVLMAdvSys(CArray<_SIG_TABLE>& arrSig, bool bEnable, con
                     if (bar.close > avg[4][i] && qs(4, i) >= 1) {
                         const PriceTerms t = terms(shortestP, 4, i);
                         candidate = true;
-                        level = TruncInt(std::max(t.A, t.U) + 100);
+                        level = qv::SaturateCast<int>(std::max(t.A, t.U) + 100);
                         flat = 1;
                     }
                 }
@@ -284,8 +284,8 @@ bool CTechAnalysis::MountVLMAdvSys(CArray<_SIG_TABLE>& arrSig, bool bEnable, con
                 kind = 0;
                 position = 2;
                 price = level;
-                price1 = TruncInt(1.05 * level);
-                price2 = TruncInt(0.95 * level);
+                price1 = qv::SaturateCast<int>(1.05 * level);
+                price2 = qv::SaturateCast<int>(0.95 * level);
                 tradeNo = trade;
                 flatFlag = flat;
                 arrSig.Add(emit(i, bar));
@@ -307,17 +307,17 @@ bool CTechAnalysis::MountVLMAdvSys(CArray<_SIG_TABLE>& arrSig, bool bEnable, con
             evalDays = midP;
             dRef = avg[2][i];
             if (qs(2, i) <= -1)
-                exitLevel = TruncInt(terms(midP, 2, i).D - 100);
+                exitLevel = qv::SaturateCast<int>(terms(midP, 2, i).D - 100);
         } else if (qPrev <= -1) {
             evalDays = shortP;
             dRef = avg[1][i];
             if (bar.close < avg[1][i])
-                exitLevel = TruncInt(terms(shortP, 1, i).A - 100);
+                exitLevel = qv::SaturateCast<int>(terms(shortP, 1, i).A - 100);
         } else {
             evalDays = shortestP;
             dRef = avg[4][i];
             if (bar.close < avg[4][i])
-                exitLevel = TruncInt(terms(shortestP, 4, i).A - 100);
+                exitLevel = qv::SaturateCast<int>(terms(shortestP, 4, i).A - 100);
         }
         const int evaluated = exitLevel;
         int timeStop = 0;
@@ -328,8 +328,8 @@ bool CTechAnalysis::MountVLMAdvSys(CArray<_SIG_TABLE>& arrSig, bool bEnable, con
             kind = 1;
             position = 1;
             price = level;
-            price1 = TruncInt(0.95 * level);
-            price2 = TruncInt(1.05 * level);
+            price1 = qv::SaturateCast<int>(0.95 * level);
+            price2 = qv::SaturateCast<int>(1.05 * level);
             tradeNo = trade++;
             flatFlag = 0;
             arrSig.Add(emit(i, bar));

@@ -342,7 +342,7 @@ void CTechAnalysis::GenerateCR(UNIKDATA* pData, FENXIDATA*& pRows, int n, int p1
     SetLine(pProp, 5, p1, n, 3);
     const int p[4] = {a, b, c, d};
     for (int k = 0; k < 4; ++k)
-        SetLine(pProp, 6 + k, ClampSum((int64_t)p1 + p[k]), n, 3);
+        SetLine(pProp, 6 + k, qv::SaturateCast<int>((int64_t)p1 + p[k]), n, 3);
     Common(pProp, 1, "%.2f");
 }
 

@@ -70,8 +70,8 @@ int CStockListBody::OnCreate(LPCREATESTRUCT cs)
     CRect empty(0, 0, 0, 0);
     m_vbar.Create(u"", WS_CHILD | WS_VISIBLE | SS_NOTIFY, empty, parent, 0xFFFF);
     m_hbar.Create(u"", WS_CHILD | WS_VISIBLE | SS_NOTIFY, empty, parent, 0xFFFF);
-    m_vbar.m_pTarget = this;
-    m_hbar.m_pTarget = this;
+    m_vbar.SetTarget(this);
+    m_hbar.SetTarget(this);
     PositionScrollBars();
     m_pTip->Create(this, true);
     return 0;
@@ -169,7 +169,7 @@ void CStockListBody::PositionScrollBars()
     int thumb = perPage > 0 ? (h - 24) / (rows / perPage + 1) : 5;
     if (thumb <= 5)
         thumb = 5;
-    m_vbar.SetRowNumber(rows);
+    m_vbar.SetCount(rows);
     m_vbar.SetPageSize(m_nPageRows);
     m_vbar.SetThumbLength(thumb);
     int hbarHeight = m_hbar.GetHeight();
@@ -234,7 +234,7 @@ int CStockListBody::ScrollPlaces() const
 
 void CStockListBody::UpdateHThumb()
 {
-    m_hbar.SetColumnNumber(ScrollPlaces()); // the owner may change the fixed columns directly
+    m_hbar.SetCount(ScrollPlaces()); // the owner may change the fixed columns directly
     if (m_hbar.m_hWnd)
         m_hbar.UpdateThumbPosition(m_nLeftColumn);
 }
@@ -250,7 +250,7 @@ int CStockListBody::InsertColumn(int index, const CString& title, int, int width
     m_titles.insert(m_titles.begin() + index, title);
     m_widths.insert(m_widths.begin() + index, width);
     m_nTotalWidth += width;
-    m_hbar.SetColumnNumber(ScrollPlaces());
+    m_hbar.SetCount(ScrollPlaces());
     if (m_header.m_hWnd)
         m_header.Invalidate(FALSE);
     return index;
@@ -270,7 +270,7 @@ BOOL CStockListBody::DeleteColumn(int visibleIndex)
             m_textColours[r].erase(m_textColours[r].begin() + visibleIndex);
         }
     }
-    m_hbar.SetColumnNumber(ScrollPlaces());
+    m_hbar.SetCount(ScrollPlaces());
     if (m_header.m_hWnd)
         m_header.Invalidate(FALSE);
     return 1;

@@ -122,8 +122,8 @@ public:
 
     void NeedTip(bool on) { m_bNeedTip = on; }
     CListTipWnd* GetTipWnd() const { return m_pTip; }
-    CVerticalScrollbar2& GetVScrollBar() { return m_vbar; }
-    CHorizontalScrollbar2& GetHScrollBar() { return m_hbar; }
+    CScrollbar2& GetVScrollBar() { return m_vbar; }
+    CScrollbar2& GetHScrollBar() { return m_hbar; }
 
     // Written directly by the owner (the program sets 4 and 3).
     int m_nFirstSubTypeColumn = 0;
@@ -222,8 +222,8 @@ private:
     CFont* m_pFont3 = nullptr;
     CPen m_penRise, m_penFall, m_penFlat, m_penFocus;
     CBrush m_brRise, m_brFall, m_brFlat;
-    CHorizontalScrollbar2 m_hbar;
-    CVerticalScrollbar2 m_vbar;
+    CScrollbar2 m_hbar{SB_HORZ};
+    CScrollbar2 m_vbar{SB_VERT};
     bool m_bSorted = false;
     int m_nSortColumn = -1;
     bool m_bSortDescending = false;

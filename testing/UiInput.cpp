@@ -1,5 +1,8 @@
 #include "testing/UiInput.h"
 
+#include <chrono>
+#include <thread>
+
 #include <QCoreApplication>
 #include <QEnterEvent>
 #include <QInputMethodEvent>
@@ -65,6 +68,46 @@ void PumpMessages()
             DispatchMessageW(&msg);
         }
     }
+}
+
+bool PumpUntil(const std::function<bool()>& done, int timeoutMs)
+{
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > end)
+            return false;
+        PumpMessages();
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return true;
+}
+
+void PumpFor(int ms)
+{
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    while (std::chrono::steady_clock::now() < end) {
+        PumpMessages();
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+}
+
+namespace {
+std::function<void()> g_duringAction;
+
+void CALLBACK RunDuringAction(HWND, UINT, UINT_PTR id, DWORD)
+{
+    KillTimer(0, id);
+    auto action = std::move(g_duringAction);
+    g_duringAction = nullptr;
+    if (action)
+        action();
+}
+} // namespace
+
+void InNextModalLoop(std::function<void()> action)
+{
+    g_duringAction = std::move(action);
+    SetTimer(0, 0, 1, &RunDuringAction);
 }
 
 void MouseDown(HWND hwnd, int x, int y, int button)

@@ -1,12 +1,22 @@
 #pragma once
 // Input for tests through the real toolkit event path: events are sent to the window's widget as
 // a user's input would arrive, then the thread's messages are pumped so handlers have run.
+#include <functional>
+
 #include "platform/Wnd.h"
 
 namespace qvtest {
 
 // Handles the thread's pending toolkit events and messages (posted, sent, paint) until idle.
 void PumpMessages();
+// Pumps them, a short pause between rounds, until `done` holds or `timeoutMs` has passed; whether
+// it held.
+bool PumpUntil(const std::function<bool()>& done, int timeoutMs = 10000);
+// Pumps them for `ms` milliseconds, for what comes by timers.
+void PumpFor(int ms);
+// Runs `action` once from inside the next loop that serves the thread's messages (a modal
+// dialog's, a menu's), by a thread timer.
+void InNextModalLoop(std::function<void()> action);
 // Client coordinates of `hwnd` (the event goes to the widget under them, as the pointer would).
 void Click(HWND hwnd, int x, int y, int button = 1); // 1 left, 2 right, 3 middle
 void DoubleClick(HWND hwnd, int x, int y);

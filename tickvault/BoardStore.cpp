@@ -7,6 +7,7 @@
 #include "platform/Conversions.h"
 #include "platform/FileSystem.h"
 #include "platform/Log.h"
+#include "platform/Saturate.h"
 #include "tickvault/BoardScrambler.h"
 #include "tickvault/CalendarMath.h"
 #include "tickvault/CommonFun.h"
@@ -612,7 +613,7 @@ bool CQuoteMng::FormBanKuaiRec(unsigned short market, const WCHAR* code, QUOTERE
     out->prevClose = q.prevClose;
     out->amount = q.amount;
     // The block's volume is a double from outside; keep the conversion defined.
-    out->volume = q.volume > 0 && q.volume < 4294967295.0 ? (uint32_t)q.volume : (q.volume >= 4294967295.0 ? UINT32_MAX : 0);
+    out->volume = qv::SaturateCast<uint32_t>(q.volume);
     return true;
 }
 

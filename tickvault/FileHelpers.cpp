@@ -11,6 +11,7 @@
 #include "platform/Handles.h"
 #include "platform/Log.h"
 #include "platform/Process.h"
+#include "platform/Saturate.h"
 #include "tickvault/CalendarMath.h"
 #include "tickvault/CommonFun.h"
 #include "tickvault/DataMng.h"
@@ -262,7 +263,7 @@ bool CCommonFun::UnZipFile(CString path)
             break;
         }
         zs.next_in = input.data() + offset;
-        zs.avail_in = (uInt)std::min<size_t>(input.size() - offset, UINT32_MAX);
+        zs.avail_in = qv::SaturateCast<uInt>(input.size() - offset);
         int rc = Z_OK;
         while (rc == Z_OK) {
             zs.next_out = chunk.data();

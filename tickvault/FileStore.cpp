@@ -178,11 +178,7 @@ bool ReadBarFile(const CString& path, size_t head, void* headOut, UNIKDATA*& rec
 
 bool ReplaceFile(const CString& path, std::initializer_list<Piece> pieces)
 {
-    std::vector<qv::FilePiece> parts;
-    parts.reserve(pieces.size());
-    for (const Piece& piece : pieces)
-        parts.push_back(qv::FilePiece{piece.data, piece.size});
-    if (!qv::ReplaceFileContents(path, parts.data(), parts.size())) {
+    if (!qv::ReplaceFileContents(path, pieces.begin(), pieces.size())) {
         QvLog("store: writing %s failed (error %u); the old file is kept", QvToUtf8(path).c_str(),
               (unsigned)GetLastError());
         return false;

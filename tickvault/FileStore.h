@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/AfxString.h"
+#include "platform/FileSystem.h"
 #include "platform/WinTypes.h"
 #include "tickvault/BarRecords.h"
 
@@ -22,14 +23,9 @@ bool ReadFileHead(const CString& path, void* buffer, size_t size, uint64_t& file
 // when the file is missing or breaks that rule.
 bool ReadBarFile(const CString& path, size_t head, void* headOut, UNIKDATA*& bars, int32_t& count);
 
-struct Piece
-{
-    const void* data;
-    size_t size;
-};
-// Writes the pieces one after another as the file's whole content (qv::ReplaceFileContents: a
-// temporary file beside it, flushed, renamed over it); on any failure the old file stays as it
-// was, the temporary file is removed and the failure is logged with the file's name.
+using Piece = qv::FilePiece;
+// qv::ReplaceFileContents (a temporary file beside it, flushed, renamed over it) with the failure
+// logged under the file's name; the old file then stays as it was.
 bool ReplaceFile(const CString& path, std::initializer_list<Piece> pieces);
 inline bool ReplaceFile(const CString& path, const void* data, size_t size)
 {

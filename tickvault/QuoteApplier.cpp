@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "platform/Log.h"
+#include "platform/Saturate.h"
 #include "platform/Time.h"
 #include "tickvault/BodyBytes.h"
 #include "tickvault/EngineKinds.h"
@@ -128,22 +129,22 @@ void KeepRecordConsistent(QUOTEREC& r, int direction, bool sidesGiven)
         ;  // a standard record's own outer and inner stand as the server gave them
     else if (outer < 0 || inner < 0)
     {
-        r.outerVolume = SaturateI32((double)(volume / 2));
-        r.innerVolume = SaturateI32((double)(volume - volume / 2));
+        r.outerVolume = qv::SaturateCast<int32_t>((double)(volume / 2));
+        r.innerVolume = qv::SaturateCast<int32_t>((double)(volume - volume / 2));
     }
     else if (outer + inner < volume)
     {
         const int64_t hand = volume - outer - inner;
         const int64_t toOuter = direction == 1 ? hand : direction == 2 ? 0 : hand / 2;
-        r.outerVolume = SaturateI32((double)(outer + toOuter));
-        r.innerVolume = SaturateI32((double)(inner + hand - toOuter));
+        r.outerVolume = qv::SaturateCast<int32_t>((double)(outer + toOuter));
+        r.innerVolume = qv::SaturateCast<int32_t>((double)(inner + hand - toOuter));
     }
     else if (outer + inner > volume)
     {
         // An older figure of the volume came last: both sides shrink in proportion.
         const int64_t kept = (int64_t)((double)outer * (double)volume / (double)(outer + inner));
-        r.outerVolume = SaturateI32((double)kept);
-        r.innerVolume = SaturateI32((double)(volume - kept));
+        r.outerVolume = qv::SaturateCast<int32_t>((double)kept);
+        r.innerVolume = qv::SaturateCast<int32_t>((double)(volume - kept));
     }
     // The day's range holds the latest price even when the range came from an older record.
     if (r.latest > 0.0f)
@@ -155,29 +156,9 @@ void KeepRecordConsistent(QUOTEREC& r, int direction, bool sidesGiven)
     }
 }
 
-uint32_t SaturateU32(double value)
-{
-    if (!(value > 0.0))
-        return 0;
-    if (value >= 4294967295.0)
-        return 0xFFFFFFFFu;
-    return (uint32_t)value;
-}
-
-int32_t SaturateI32(double value)
-{
-    if (std::isnan(value))
-        return 0;
-    if (value >= 2147483647.0)
-        return INT32_MAX;
-    if (value <= -2147483648.0)
-        return INT32_MIN;
-    return (int32_t)value;
-}
-
 void AddSaturated(int32_t& sum, int64_t value)
 {
-    sum = SaturateI32((double)sum + (double)value);
+    sum = qv::SaturateCast<int32_t>((double)sum + (double)value);
 }
 
 CQuoteApplier::CQuoteApplier()
@@ -370,9 +351,9 @@ void CQuoteApplier::ApplyBatch(WPARAM type, const BYTE* body, long long length, 
             for (int i = 0; i < 5; ++i)
             {
                 r->bid[i].price = full.BidPrice(i);
-                r->bid[i].volume = SaturateI32((double)full.BidLots(i) * 100);
+                r->bid[i].volume = qv::SaturateCast<int32_t>((double)full.BidLots(i) * 100);
                 r->ask[i].price = full.AskPrice(i);
-                r->ask[i].volume = SaturateI32((double)full.AskLots(i) * 100);
+                r->ask[i].volume = qv::SaturateCast<int32_t>((double)full.AskLots(i) * 100);
             }
             r->time = time;
             r->high = full.High();
@@ -385,8 +366,8 @@ void CQuoteApplier::ApplyBatch(WPARAM type, const BYTE* body, long long length, 
 
         // Volume in shares (an index counts in tens); the current hand is what this update added.
         const double factor = index ? 10.0 : 100.0;
-        r->curVolume = firstOfDay ? 0 : SaturateI32((double)receivedVolume * factor - (double)r->volume);
-        r->volume = SaturateU32((double)receivedVolume * factor);
+        r->curVolume = firstOfDay ? 0 : qv::SaturateCast<int32_t>((double)receivedVolume * factor - (double)r->volume);
+        r->volume = qv::SaturateCast<uint32_t>((double)receivedVolume * factor);
 
         if (type == NOTIFY_LISTDATA)
             r->prevClose = standard.PrevClose();
@@ -593,7 +574,7 @@ void CQuoteApplier::UpdateTickerQuotes(int count, const TICKERQUOTE* quotes)
         r->changeRatio = q.changeRatio;
         r->time = q.time;
         const bool index = CCommonFun::IsZhiShu(r->market, CString(CStringA(r->code, (int)strnlen(r->code, 10))));
-        r->volume = SaturateU32((double)q.volume * (index ? 10 : 100));
+        r->volume = qv::SaturateCast<uint32_t>((double)q.volume * (index ? 10 : 100));
         KeepRecordConsistent(*r, 0, false);
         if (r->prevClose != 0.0f)
             r->change = r->latest - r->prevClose;
@@ -622,7 +603,7 @@ void CQuoteApplier::OnQuoteBlock(int kind, const void* block)
         {
             // Nothing pushed at all: the reply's price and volume stand until the batches come.
             r->latest = q.Latest();
-            r->volume = SaturateU32((double)q.VolumeLots() * (index ? 10 : 100));
+            r->volume = qv::SaturateCast<uint32_t>((double)q.VolumeLots() * (index ? 10 : 100));
         }
         r->open = q.Open();
         r->high = std::max(r->high, q.High());

@@ -88,9 +88,6 @@ protected:
     std::vector<HeldBatch> m_heldBatches;
 };
 
-// The floats of the feed as 32-bit counts: truncated, and held at the ends of the range.
-TICKVAULT_API uint32_t SaturateU32(double value);
-TICKVAULT_API int32_t SaturateI32(double value);
 // A running sum of server values, held at the ends of the range rather than wrapped.
 TICKVAULT_API void AddSaturated(int32_t& sum, int64_t value);
 // After any writer: outer + inner = volume (unless a standard record gave both sides; what was

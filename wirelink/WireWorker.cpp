@@ -9,6 +9,7 @@
 #include "platform/Handles.h"
 #include "platform/Log.h"
 #include "platform/Messages.h"
+#include "platform/Saturate.h"
 #include "platform/Threads.h"
 #include "platform/Time.h"
 #include "wirelink/ProxyHandshake.h"
@@ -185,7 +186,7 @@ void CComHandler::WaitBetweenPasses()
     p[n++] = pollfd{m_wakeFd, POLLIN, 0};
     if (m_waitSocket != INVALID_SOCKET && m_waitEvents)
         p[n++] = pollfd{static_cast<int>(m_waitSocket), m_waitEvents, 0};
-    int rc = poll(p, n, static_cast<int>(std::min<DWORD>(m_waitMs ? m_waitMs : m_timings.passWaitMs, 0x7FFFFFFF)));
+    int rc = poll(p, n, qv::SaturateCast<int>(m_waitMs ? m_waitMs : m_timings.passWaitMs));
     if (rc > 0 && (p[0].revents & POLLIN)) {
         uint64_t v;
         ssize_t r = read(m_wakeFd, &v, sizeof(v));

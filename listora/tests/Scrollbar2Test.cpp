@@ -1,7 +1,8 @@
 // The skinned scroll bars: a held arrow sends nothing for 250 ms, then a step every 50 ms, and
 // one more on release over the arrow; a drag of the thumb to the end sends the last row; a click
 // in the horizontal track jumps to the column under the pointer; no rows put the thumb under the
-// up arrow. Pictures of both bars at rest and dragged.
+// up arrow; the horizontal bar's held zones repeat with its own codes. Pictures of both bars at
+// rest and dragged.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -40,32 +41,23 @@ protected:
         CWnd* p = CWnd::FromHandle(parent);
         ASSERT_TRUE(v.Create(u"", WS_CHILD | WS_VISIBLE | SS_NOTIFY, CRect(300, 0, 312, 228), p, 0xFFFF));
         ASSERT_TRUE(h.Create(u"", WS_CHILD | WS_VISIBLE | SS_NOTIFY, CRect(0, 228, 300, 240), p, 0xFFFF));
-        v.m_pTarget = p;
-        h.m_pTarget = p;
-        v.SetRowNumber(100);
+        v.SetTarget(p);
+        h.SetTarget(p);
+        v.SetCount(100);
         v.SetPageSize(10);
         v.SetThumbLength(40);
         v.UpdateThumbPosition(0);
-        h.SetColumnNumber(20);
+        h.SetCount(20);
         h.SetThumbLength(50);
         h.UpdateThumbPosition(0);
         PumpMessages();
     }
     void TearDown() override { DestroyWindow(parent); }
 
-    void PumpFor(int ms)
-    {
-        auto end = Clock::now() + std::chrono::milliseconds(ms);
-        while (Clock::now() < end) {
-            PumpMessages();
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        }
-    }
-
     MessageRecorder rec;
     HWND parent = 0;
-    CVerticalScrollbar2 v;
-    CHorizontalScrollbar2 h;
+    CScrollbar2 v{SB_VERT};
+    CScrollbar2 h{SB_HORZ};
     std::vector<Step> steps;
     Clock::time_point pressed;
 };
@@ -76,9 +68,9 @@ TEST_F(Bars, AHeldArrowWaitsThenRepeatsAndStepsOnceMoreOnRelease)
 {
     pressed = Clock::now();
     MouseDown(v, 6, 222);
-    PumpFor(200);
+    qvtest::PumpFor(200);
     EXPECT_TRUE(steps.empty()) << "nothing for 250 ms";
-    PumpFor(250);
+    qvtest::PumpFor(250);
     ASSERT_GE(steps.size(), 2u);
     EXPECT_GE(steps[0].ms, 250.0);
     for (size_t i = 0; i < steps.size(); ++i) {
@@ -119,9 +111,9 @@ TEST_F(Bars, PageZonesStepByPagesAndStopWhenTheThumbArrives)
     });
     pressed = Clock::now();
     MouseDown(v, 6, 120);
-    PumpFor(900);
+    qvtest::PumpFor(900);
     size_t atStop = steps.size();
-    PumpFor(200);
+    qvtest::PumpFor(200);
     EXPECT_EQ(steps.size(), atStop) << "the repeat stopped under the pointer";
     EXPECT_GE(atStop, 2u);
     MouseUp(v, 6, 120);
@@ -151,6 +143,31 @@ TEST_F(Bars, DraggingTheThumbToTheEndSendsTheLastRow)
     EXPECT_EQ(steps.back().code, 3);
 }
 
+// The horizontal bar's held zones repeat as the vertical bar's do, with its own codes: left 1,
+// right 2, the value 1 from an arrow and 2 from the track; released in the track it jumps.
+TEST_F(Bars, HeldHorizontalZonesRepeatWithTheirOwnCodes)
+{
+    struct Case {
+        int x;
+        int code, value;
+    } cases[] = {{3, 1, 1}, {295, 2, 1}, {200, 2, 2}};
+    for (const Case& c : cases) {
+        steps.clear();
+        pressed = Clock::now();
+        MouseDown(h, c.x, 6);
+        qvtest::PumpFor(400);
+        MouseUp(h, c.x, 6);
+        ASSERT_GE(steps.size(), 2u) << c.x;
+        for (size_t i = 0; i + 1 < steps.size(); ++i) {
+            EXPECT_EQ(steps[i].message, (UINT)WM_HSCROLLBAR2) << c.x;
+            EXPECT_EQ(steps[i].code, c.code) << c.x;
+            EXPECT_EQ(steps[i].value, c.value) << c.x;
+            EXPECT_GE(steps[i].ms, 250.0) << c.x;
+        }
+        EXPECT_EQ(steps.back().code, c.value == 1 ? c.code : 3) << "the release at " << c.x;
+    }
+}
+
 TEST_F(Bars, AClickInTheHorizontalTrackJumpsToTheColumnUnderThePointer)
 {
     Click(h, 200, 6);
@@ -168,16 +185,16 @@ TEST_F(Bars, AClickInTheHorizontalTrackJumpsToTheColumnUnderThePointer)
 
 TEST_F(Bars, NoRowsAndFullThumbsDivideByNothing)
 {
-    v.SetRowNumber(0);
+    v.SetCount(0);
     v.UpdateThumbPosition(0);
-    EXPECT_EQ(v.m_nThumbTop, 12) << "just below the up arrow";
+    EXPECT_EQ(v.GetThumbStart(), 12) << "just below the up arrow";
     v.SetThumbLength(228 - 24);
     v.UpdateThumbPosition(5);
-    EXPECT_EQ(v.m_nThumbTop, 12);
+    EXPECT_EQ(v.GetThumbStart(), 12);
     Drag(v, 6, 50, 6, 100); // a thumb filling the track: row 0, no division by zero
     ASSERT_FALSE(steps.empty());
     EXPECT_EQ(steps.back().value, 0);
-    h.SetColumnNumber(0);
+    h.SetCount(0);
     h.UpdateThumbPosition(0);
-    EXPECT_EQ(h.m_nThumbLeft, 12);
+    EXPECT_EQ(h.GetThumbStart(), 12);
 }

@@ -461,7 +461,7 @@ TEST_F(StockList, ANewColumnSetReplacesTheOldOneWhole)
     while (list.ScrollRight())
         ++steps;
     EXPECT_EQ(steps, 4 - 2 - 1);
-    EXPECT_EQ(list.GetHScrollBar().m_nColumns, 4 - 2);
+    EXPECT_EQ(list.GetHScrollBar().GetCount(), 4 - 2);
 }
 
 // After a keyboard scroll that copies rows from the last picture, exactly the selected row is
@@ -539,17 +539,17 @@ TEST_F(StockList, HorizontalBarEndsAtTheLastPlace)
 {
     CStockListBody list;
     Build(list, 10, 300);
-    CHorizontalScrollbar2& bar = list.GetHScrollBar();
+    CScrollbar2& bar = list.GetHScrollBar();
     CRect rc;
     bar.GetClientRect(&rc);
     ASSERT_GT(rc.Width(), 60);
-    Click(bar, rc.right - bar.m_nArrowWidth - 2, 6);
+    Click(bar, rc.right - CScrollbar2::kArrowSize - 2, 6);
     PumpMessages();
     EXPECT_EQ(list.GetLeftColumn(), 6 - 2 - 1);
-    EXPECT_EQ(bar.m_nThumbLeft + bar.m_nThumbLength, rc.right - bar.m_nArrowWidth);
+    EXPECT_EQ(bar.GetThumbStart() + bar.GetThumbLength(), rc.right - CScrollbar2::kArrowSize);
     // Stepping back and forth by the arrows ends at the same place.
     list.ScrollColTo(0);
     while (list.ScrollRight()) {
     }
-    EXPECT_EQ(bar.m_nThumbLeft + bar.m_nThumbLength, rc.right - bar.m_nArrowWidth);
+    EXPECT_EQ(bar.GetThumbStart() + bar.GetThumbLength(), rc.right - CScrollbar2::kArrowSize);
 }

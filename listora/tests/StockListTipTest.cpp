@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "listora/tests/ListFixture.h"
+#include "testing/UiInput.h"
 #include "testing/WindowSnapshot.h"
 
 using namespace listtest;
@@ -37,14 +38,6 @@ protected:
         PumpMessages();
         left = 40 + 70 + 80 + 90 + 90 + 100;
     }
-    void PumpFor(int ms)
-    {
-        auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-        while (std::chrono::steady_clock::now() < end) {
-            PumpMessages();
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
-    }
     int left = 0;
 };
 
@@ -60,7 +53,7 @@ TEST_F(StockListTips, ShownAfterTheDelayMovedAtOnceGoneOutsideTheBand)
     MouseMove(list, left + 150 * 2 / 3 + 5, y);
     EXPECT_TRUE(tip->IsShown());
     EXPECT_FALSE(tip->IsWindowVisible()) << "not before its delay";
-    PumpFor(700);
+    qvtest::PumpFor(700);
     EXPECT_TRUE(tip->IsPlaced());
     EXPECT_TRUE(tip->IsWindowVisible());
     EXPECT_EQ(tip->m_strLine1, CString(u"当前筹码系数：60.00%"));
@@ -87,7 +80,7 @@ TEST_F(StockListTips, WithTipsOffEveryMoveReachesTheParent)
     rec.Clear();
     MouseMove(list, left + 20, 50);
     MouseMove(list, left + 120, 50);
-    PumpFor(600);
+    qvtest::PumpFor(600);
     EXPECT_FALSE(list.GetTipWnd()->IsWindowVisible());
     int moves = 0;
     for (auto& m : rec.MessagesOf(parent))

@@ -100,11 +100,6 @@ bool CopyContents(int in, int out)
 
 std::atomic<unsigned> g_tempCounter{0};
 
-std::string TempBeside(const std::string& host)
-{
-    return host + ".qvtmp" + std::to_string(getpid()) + "_" + std::to_string(++g_tempCounter);
-}
-
 // Copies the file at src onto dst through a temporary file beside dst.
 bool CopyHost(const std::string& src, const std::string& dst)
 {

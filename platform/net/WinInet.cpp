@@ -450,7 +450,8 @@ HINTERNET InternetOpenW(LPCWSTR agent, DWORD accessType, LPCWSTR proxy, LPCWSTR 
         SetLastError(ERROR_INVALID_PARAMETER);
         return 0;
     }
-    EnsureCurl();
+    // The transfer library is opened by the first transfer (Start), not by the session: a
+    // program opens its session at start and transfers later.
     auto s = std::make_shared<Session>();
     s->agent = Utf8(agent);
     s->accessType = accessType;

@@ -160,8 +160,14 @@ bool ChangeProfile(const std::u16string& path, const std::function<bool(IniDocum
     IniDocument doc = f->doc;
     if (!change(doc))
         return true;
+    std::string bytes = doc.Serialize();
+    // A write that changes nothing leaves the file as it is: every replace waits for the disk
+    // twice (the file and its folder), and the program writes the same values at each start.
+    // A file still writable by others is written, which takes those bits away.
+    if (f->stamp.exists && stat(host.c_str(), &st) == 0 && (st.st_mode & 022) == 0 && bytes == f->doc.Serialize())
+        return true;
     Stamp stamp;
-    if (!WriteWhole(host, doc.Serialize(), stamp))
+    if (!WriteWhole(host, bytes, stamp))
         return false;
     f->doc = std::move(doc);
     f->stamp = stamp;

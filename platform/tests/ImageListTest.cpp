@@ -2,7 +2,11 @@
 // fills them, lists without a mask copy every pixel; counting, removal and the strips.
 #include <gtest/gtest.h>
 
+#include <QBuffer>
+#include <QImage>
+
 #include "platform/Gdi.h"
+#include "platform/Resources.h"
 
 namespace {
 
@@ -229,4 +233,53 @@ TEST(ImageList, BlendAndOverlay)
     DeleteObject(over);
     DeleteObject(src);
     DeleteDC(mem);
+}
+
+// Lists made from one bitmap resource share its strips: each stays its own when the other is
+// changed, and a resource added again under the same number gives its new pixels.
+TEST(ImageList, ListsFromOneResourceStayTheirOwn)
+{
+    auto png = [](QColor left, QColor right) {
+        QImage img(16, 8, QImage::Format_RGB32);
+        img.fill(left);
+        for (int y = 0; y < 8; ++y)
+            for (int x = 8; x < 16; ++x)
+                img.setPixelColor(x, y, x < 10 && y < 2 ? QColor(255, 0, 255) : right);
+        auto* bytes = new QByteArray; // the resource table keeps the pointer
+        QBuffer buffer(bytes);
+        buffer.open(QIODevice::WriteOnly);
+        img.save(&buffer, "PNG");
+        return bytes;
+    };
+    HINSTANCE module = QvRegisterResourceModule("imagelisttest_prog", true);
+    const UINT id = 31207;
+    QByteArray* first = png(QColor(200, 0, 0), QColor(0, 0, 200));
+    QvAddBitmapResource(module, id, reinterpret_cast<const unsigned char*>(first->constData()), size_t(first->size()));
+
+    auto drawn = [](CImageList& list, int index, int x, int y) {
+        Target t;
+        EXPECT_TRUE(ImageList_Draw(list, index, t.dc, 0, 0, ILD_TRANSPARENT));
+        return GetPixel(t.dc, x, y);
+    };
+    CImageList a, b;
+    ASSERT_TRUE(a.Create(id, 8, 0, kKey));
+    ASSERT_TRUE(b.Create(id, 8, 0, kKey));
+    EXPECT_EQ(b.GetImageCount(), 2);
+    EXPECT_EQ(drawn(b, 1, 0, 0), kGreen); // the key colour is transparent in a shared strip too
+    EXPECT_EQ(drawn(b, 1, 4, 4), kBlue);
+    EXPECT_TRUE(a.Remove(0));
+    EXPECT_EQ(a.GetImageCount(), 1);
+    EXPECT_EQ(drawn(a, 0, 4, 4), kBlue);
+    EXPECT_EQ(drawn(b, 0, 4, 4), kRed);
+    EXPECT_EQ(b.GetImageCount(), 2);
+    CImageList c;
+    ASSERT_TRUE(c.Create(id, 8, 0, kKey));
+    EXPECT_EQ(drawn(c, 0, 4, 4), kRed);
+
+    QByteArray* second = png(QColor(0, 100, 100), QColor(0, 0, 200));
+    QvAddBitmapResource(module, id, reinterpret_cast<const unsigned char*>(second->constData()), size_t(second->size()));
+    CImageList d;
+    ASSERT_TRUE(d.Create(id, 8, 0, kKey));
+    EXPECT_EQ(drawn(d, 0, 4, 4), RGB(0, 100, 100));
+    EXPECT_EQ(drawn(d, 1, 4, 4), kBlue);
 }

@@ -159,6 +159,31 @@ TEST_F(ProfileTest, WritesKeepTheFileAndItsOtherLines)
     EXPECT_EQ(ReadBytes(PathOf("fresh.ini")), "[S]\r\nx=1\r\ny=2\r\n");
 }
 
+TEST_F(ProfileTest, AWriteThatChangesNothingLeavesTheFileAlone)
+{
+    // Each replace makes a new file (a new inode); a write of what the file says already makes none.
+    auto inode = [this] {
+        struct stat st{};
+        EXPECT_EQ(0, stat(PathOf("config/Sys.ini").c_str(), &st));
+        return st.st_ino;
+    };
+    chmod(PathOf("config/Sys.ini").c_str(), 0600);
+    const ino_t before = inode();
+    EXPECT_TRUE(WritePrivateProfileStringW(u"\\SysParam", u"port", u"1818", kFile));
+    EXPECT_TRUE(WritePrivateProfileStringW(u"Other", u"K", u"v", kFile));
+    EXPECT_TRUE(WritePrivateProfileStringW(u"Other", u"missing", nullptr, kFile));
+    EXPECT_EQ(before, inode());
+    // A value that differs, also only by its spaces, is written.
+    EXPECT_TRUE(WritePrivateProfileStringW(u"\\SysParam", u"Server", u"1.2.3.4", kFile));
+    EXPECT_NE(before, inode());
+    EXPECT_NE(ReadBytes(PathOf("config/Sys.ini")).find("Server=1.2.3.4\r\n"), std::string::npos);
+    // A file changed by hand meanwhile is compared as it is now.
+    WriteBytes(PathOf("config/Sys.ini"), "[Other]\r\nk=by hand\r\n");
+    chmod(PathOf("config/Sys.ini").c_str(), 0600);
+    EXPECT_TRUE(WritePrivateProfileStringW(u"Other", u"k", u"v", kFile));
+    EXPECT_EQ(ReadBytes(PathOf("config/Sys.ini")), "[Other]\r\nk=v\r\n");
+}
+
 TEST_F(ProfileTest, ChangesMadeBehindItsBackAreSeen)
 {
     WCHAR buf[64];

@@ -562,6 +562,38 @@ TEST(WndImage, CoveredWindowPaintsOnlyWhenUncovered)
     DestroyWindow(top);
 }
 
+// A window hidden after it was invalidated (a page swapping its units hides one just after the
+// stock changed) takes no paint while hidden, nor do its children; its show paints it once.
+TEST(WndImage, HiddenWindowTakesNoPaintAskedBeforeItsHide)
+{
+    MessageRecorder rec;
+    HWND top = rec.Create(0, WS_POPUP | WS_VISIBLE);
+    MoveWindow(top, 0, 0, 200, 100, TRUE);
+    HWND unit = rec.Create(top, WS_CHILD | WS_VISIBLE);
+    MoveWindow(unit, 0, 0, 200, 100, TRUE);
+    HWND pane = rec.Create(unit, WS_CHILD | WS_VISIBLE);
+    MoveWindow(pane, 10, 10, 50, 50, TRUE);
+    PumpMessages();
+    COLORREF colour = RGB(0, 120, 200);
+    std::vector<HWND> painted;
+    FillOnPaint(rec, {unit, pane}, colour, painted);
+
+    InvalidateRect(unit, nullptr, TRUE);
+    InvalidateRect(pane, nullptr, TRUE);
+    ShowWindow(unit, SW_HIDE);
+    PumpMessages();
+    EXPECT_TRUE(painted.empty());
+
+    colour = RGB(200, 60, 0);
+    ShowWindow(unit, SW_SHOW);
+    PumpMessages();
+    EXPECT_EQ(std::count(painted.begin(), painted.end(), unit), 1);
+    EXPECT_EQ(std::count(painted.begin(), painted.end(), pane), 1);
+    EXPECT_EQ(At(unit, 100, 80), Rgb(colour));
+    EXPECT_EQ(At(pane, 5, 5), Rgb(colour));
+    DestroyWindow(top);
+}
+
 // A hidden top-level window painted while hidden: its windows take their paints into their images
 // (again when invalidated meanwhile), its show needs no paint of them and shows the pixels of the
 // last paint; once shown, hiding it stops its paints as for any hidden window.

@@ -2,6 +2,8 @@
 // (white = transparent) when created with ILC_MASK.
 #include <algorithm>
 #include <array>
+#include <mutex>
+#include <vector>
 
 #include "platform/Log.h"
 #include "platform/Resources.h"
@@ -64,6 +66,9 @@ int Append(ImageListObject& l, const QImage& src, Opaque opaque)
 {
     if (src.isNull() || l.cx <= 0)
         return -1;
+    const QImage rgb = src.format() == QImage::Format_RGB32 || src.format() == QImage::Format_ARGB32
+                           ? src
+                           : src.convertToFormat(QImage::Format_RGB32);
     int pieces = std::max(1, src.width() / l.cx);
     int first = l.count;
     Resize(l, l.count + pieces);
@@ -72,10 +77,11 @@ int Append(ImageListObject& l, const QImage& src, Opaque opaque)
         for (int y = 0; y < l.cy; ++y) {
             uint32_t* dst = reinterpret_cast<uint32_t*>(l.image->image.scanLine(y)) + ox;
             uint32_t* m = l.mask ? reinterpret_cast<uint32_t*>(l.mask->image.scanLine(y)) + ox : nullptr;
+            const uint32_t* row = y < rgb.height() ? reinterpret_cast<const uint32_t*>(rgb.constScanLine(y)) : nullptr;
             for (int x = 0; x < l.cx; ++x) {
                 int sx = p * l.cx + x;
-                bool inside = sx < src.width() && y < src.height();
-                uint32_t s = inside ? (src.pixel(sx, y) | kBlack) : kBlack;
+                bool inside = row && sx < rgb.width();
+                uint32_t s = inside ? (row[sx] | kBlack) : kBlack;
                 bool op = inside && opaque(sx, y, s);
                 if (m) {
                     m[x] = op ? kBlack : kWhite;
@@ -298,6 +304,25 @@ BOOL CImageList::Create(int cx, int cy, UINT flags, int initial, int grow)
     return m_hImageList != 0;
 }
 
+namespace {
+
+// The strips cut from a bitmap resource, kept once made: a chart places one list per mark it
+// draws, each of the same resource. Lists made from them share the pixels until written to. A
+// resource's decoded pixels are shared by every bitmap loaded from it, so their key names it (a
+// resource added again decodes anew, under a new key).
+struct ResourceStrips {
+    qint64 source;
+    int cx;
+    COLORREF mask;
+    int cy, count;
+    QImage image, maskImage;
+};
+
+std::mutex g_stripsMutex;
+std::vector<ResourceStrips> g_strips;
+
+} // namespace
+
 BOOL CImageList::Create(UINT bitmapId, int cx, int grow, COLORREF mask)
 {
     HBITMAP bmp = LoadBitmapW(AfxFindResourceHandle(MAKEINTRESOURCEW(bitmapId), RT_BITMAP), MAKEINTRESOURCEW(bitmapId));
@@ -306,8 +331,27 @@ BOOL CImageList::Create(UINT bitmapId, int cx, int grow, COLORREF mask)
         QvLog("CImageList::Create: no bitmap resource %u", bitmapId);
         return FALSE;
     }
-    BOOL ok = Create(cx, img->height(), ILC_COLOR24 | ILC_MASK, 0, grow) && ImageList_AddMasked(m_hImageList, bmp, mask) >= 0;
+    const qint64 source = img->cacheKey();
+    BOOL ok = Create(cx, img->height(), ILC_COLOR24 | ILC_MASK, 0, grow);
+    if (ok) {
+        std::lock_guard<std::mutex> lock(g_stripsMutex);
+        for (const ResourceStrips& s : g_strips)
+            if (s.source == source && s.cx == cx && s.mask == mask && s.cy == img->height()) {
+                auto l = GetList(m_hImageList);
+                l->image->image = s.image;
+                l->mask->image = s.maskImage;
+                l->count = s.count;
+                DeleteObject(bmp);
+                return TRUE;
+            }
+    }
+    ok = ok && ImageList_AddMasked(m_hImageList, bmp, mask) >= 0;
     DeleteObject(bmp);
+    if (ok) {
+        auto l = GetList(m_hImageList);
+        std::lock_guard<std::mutex> lock(g_stripsMutex);
+        g_strips.push_back(ResourceStrips{source, cx, mask, l->cy, l->count, l->image->image, l->mask->image});
+    }
     return ok;
 }
 

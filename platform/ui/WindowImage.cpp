@@ -293,6 +293,10 @@ void FitImage(VisibleWindow& v, const QRect& keep, QPoint keepAt)
     DrawFrame(v);
 }
 
+namespace {
+bool Paints(HWND hwnd);
+} // namespace
+
 void DropImages(HWND hwnd)
 {
     std::vector<HWND> todo{hwnd};
@@ -310,6 +314,13 @@ void DropImages(HWND hwnd)
         if (h != hwnd && (StyleOf(h) & WS_VISIBLE)) {
             v->update = QRegion(v->ClientRect());
             v->erase = true;
+        }
+        // A paint asked for before the hide would draw what nothing shows (a page swapping its
+        // units hides one just after something changed it); the update region waits for the
+        // next show, which paints the whole window anyway.
+        if (v->paintPosted && !Paints(h)) {
+            DropQueuedPaint(h);
+            v->paintPosted = false;
         }
         if (auto w = GetWindowRecord(h)) {
             std::lock_guard<std::mutex> lock(SyncMutex());

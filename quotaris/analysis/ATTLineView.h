@@ -280,6 +280,8 @@ public:
     // Cross-hair drawn last (-1 none), shown flag and kind.
     int m_nCrossX, m_nCrossY;
     bool m_bCrossShown;
+    // A scroll made while the unit changes its security leaves the paint to the page's next one.
+    bool m_bDeferScrollPaint = false;
     int m_nCrossKind;
     // The memory image of the last paint, kept while the pane keeps its size.
     CBitmap m_bmpPaint;

@@ -9,6 +9,7 @@
 #include "grafmint/BaseFigure.h"
 #include "platform/FileSystem.h"
 #include "platform/Log.h"
+#include "platform/Saturate.h"
 #include "quotaris/analysis/ATTLineView.h"
 #include "quotaris/analysis/KLineEnv.h"
 #include "quotaris/analysis/KLineWnd.h"
@@ -33,27 +34,10 @@ void LocalParts(time_t t, int& date, int& hhmmss, int& hour, int& minute)
     hhmmss = tm.tm_hour * 10000 + tm.tm_min * 100 + tm.tm_sec;
 }
 
+// Rounded half up; NaN is 0 and the ends of int hold.
 int RoundInt(double v)
 {
-    if (std::isnan(v))
-        return 0;
-    v = std::floor(v + 0.5);
-    if (v >= 2147483647.0)
-        return INT32_MAX;
-    if (v <= -2147483648.0)
-        return INT32_MIN;
-    return int(v);
-}
-
-int TruncInt(double v)
-{
-    if (std::isnan(v))
-        return 0;
-    if (v >= 2147483647.0)
-        return INT32_MAX;
-    if (v <= -2147483648.0)
-        return INT32_MIN;
-    return int(v);
+    return qv::SaturateCast<int>(std::floor(v + 0.5));
 }
 
 // Codes that may become a file name: the market-data library's rule.
@@ -445,10 +429,10 @@ void CATTLineView::SetFiguresData()
         if (base != 0)
             for (int i = 0; i < m_nBarCount; ++i) {
                 UNIKDATA& b = m_pBars[i];
-                b.open = TruncInt((b.open - base) * 1000000.0 / base);
-                b.high = TruncInt((b.high - base) * 1000000.0 / base);
-                b.low = TruncInt((b.low - base) * 1000000.0 / base);
-                b.close = TruncInt((b.close - base) * 1000000.0 / base);
+                b.open = qv::SaturateCast<int>((b.open - base) * 1000000.0 / base);
+                b.high = qv::SaturateCast<int>((b.high - base) * 1000000.0 / base);
+                b.low = qv::SaturateCast<int>((b.low - base) * 1000000.0 / base);
+                b.close = qv::SaturateCast<int>((b.close - base) * 1000000.0 / base);
             }
     }
     for (INT_PTR i = 0; i < m_arrFigures.GetSize(); ++i) {
@@ -661,7 +645,7 @@ void CATTLineView::AppendTodayMinutes(const BYTE* body, long long length)
         const int slot = CCommonFun::TimeToHisminIndex(m_nMarket, hour, minute) / per;
         if (slot < 0 || slot >= kSlots || slot < last)
             continue;
-        const int p = TruncInt(double(price) * 10000);
+        const int p = qv::SaturateCast<int>(double(price) * 10000);
         UNIKDATA& s = slots[slot];
         if (!filled[slot]) {
             s.open = s.high = s.low = s.close = p;
@@ -678,7 +662,7 @@ void CATTLineView::AppendTodayMinutes(const BYTE* body, long long length)
     if (last < 0)
         return;
     // Slots without trades before the last one carry the previous close and cumulative figures.
-    const int prevClose = TruncInt(double(reply.prevClose) * 10000);
+    const int prevClose = qv::SaturateCast<int>(double(reply.prevClose) * 10000);
     for (int i = 0; i <= last; ++i)
         if (!filled[i]) {
             const int c = i > 0 ? slots[i - 1].close : prevClose;
@@ -732,12 +716,12 @@ void CATTLineView::UpdateLiveBar()
         if (m_nDataKind == 9) {
             UNIKDATA t{};
             t.date = D;
-            t.open = TruncInt(q.open * 10000.0 + 0.5);
-            t.high = TruncInt(q.high * 10000.0 + 0.5);
-            t.low = TruncInt(q.low * 10000.0 + 0.5);
-            t.close = TruncInt(q.latest * 10000.0 + 0.5);
-            t.volume = TruncInt(index ? q.volume / 100000.0 : q.volume / 100.0);
-            t.amount = TruncInt(index ? q.amount / 100000000.0 : q.amount / 10000.0);
+            t.open = qv::SaturateCast<int>(q.open * 10000.0 + 0.5);
+            t.high = qv::SaturateCast<int>(q.high * 10000.0 + 0.5);
+            t.low = qv::SaturateCast<int>(q.low * 10000.0 + 0.5);
+            t.close = qv::SaturateCast<int>(q.latest * 10000.0 + 0.5);
+            t.volume = qv::SaturateCast<int>(index ? q.volume / 100000.0 : q.volume / 100.0);
+            t.amount = qv::SaturateCast<int>(index ? q.amount / 100000000.0 : q.amount / 10000.0);
             const int Q = m_nBarCount > 0 ? m_pBars[m_nBarCount - 1].date : 0;
             bool fresh = m_nBarCount == 0;
             switch (m_nPeriod) {
@@ -799,11 +783,11 @@ void CATTLineView::UpdateLiveBar()
                 LONG h = 0, m = 0;
                 CCommonFun::GetMinDayTimeForword(m_nMarket, 5, hhmmss, h, m);
                 R.time = int(h * 10000 + m * 100);
-                R.open = R.high = R.low = R.close = TruncInt(q.latest * 10000.0 + 0.5);
+                R.open = R.high = R.low = R.close = qv::SaturateCast<int>(q.latest * 10000.0 + 0.5);
             }
             // Quote figures; a failed load leaves R with them.
-            R.amount = TruncInt(q.amount);
-            R.volume = TruncInt(double(q.volume));
+            R.amount = qv::SaturateCast<int>(q.amount);
+            R.volume = qv::SaturateCast<int>(double(q.volume));
             if (mode == 1 && store) {
                 store->ReSplit(uint16_t(m_nMarket), m_strCode, 1, &R, 1);
                 if (!loaded.empty())

@@ -13,7 +13,6 @@
 #include "quotaris/drawtools/FigureText.h"
 #include "tickvault/CommonFun.h"
 
-using grafmint::SatInt;
 
 namespace {
 
@@ -128,7 +127,7 @@ void CATTLineView::CalcScale(RECT* chart)
     double n = w / pitch * std::max(1, a.nStep) - a.nBlankBars;
     if (n <= 3)
         n = 3;
-    a.nScrollSpan = SatInt(n);
+    a.nScrollSpan = qv::SaturateCast<int>(n);
     if (a.nScrollSpan >= a.nBarCount) {
         a.nFirstVisible = 0;
         a.nLastVisible = a.nBarCount - 1;
@@ -169,8 +168,8 @@ void CATTLineView::CalcScale(RECT* chart)
             continue;  // an empty range keeps the previous scale
         if (x.nMaxY == x.nMinY) {
             const LONG v = x.nMaxY;
-            x.nMaxY = SatInt(double(v) + std::max(1.0, std::trunc(std::fabs(double(v)) * 0.02)));
-            x.nMinY = SatInt(double(v) - std::max(1.0, std::trunc(std::fabs(double(v)) * 0.02)));
+            x.nMaxY = qv::SaturateCast<int>(double(v) + std::max(1.0, std::trunc(std::fabs(double(v)) * 0.02)));
+            x.nMinY = qv::SaturateCast<int>(double(v) - std::max(1.0, std::trunc(std::fabs(double(v)) * 0.02)));
         }
         f->CalcAxisParam(&area);
     }
@@ -210,9 +209,9 @@ void CATTLineView::BuildTimeLabels()
     };
     if (m_nDataKind == 8 || m_nDataKind == 11) {
         const double pitch = a.dPitch > 0 ? a.dPitch : 1;
-        int s = SatInt(std::trunc(60 / pitch) * pitch);
+        int s = qv::SaturateCast<int>(std::trunc(60 / pitch) * pitch);
         if (s <= 0)
-            s = std::max(1, SatInt(pitch));
+            s = std::max(1, qv::SaturateCast<int>(pitch));
         int x = BarToX(0);
         double bar = 0;
         const double stepBars = s / pitch * std::max(1, a.nStep);
@@ -248,7 +247,7 @@ void CATTLineView::BuildTimeLabels()
             // The week mark is a label of its own: its 0x20 would hide the date's text.
             if (newWeek)
                 add(CString(), x, 0x30);
-            const int next = std::min(SatInt(bar + stepBars), std::min(a.nBarCount, points));
+            const int next = std::min(qv::SaturateCast<int>(bar + stepBars), std::min(a.nBarCount, points));
             for (int j = i + 1; j < next; ++j) {
                 const int xj = BarToX(j);
                 if (xj >= m_nAreaRight)
@@ -435,7 +434,7 @@ static void BuildValueLabels(CATTLineView* pane, CArray<CAV_AXIS_LABEL_ITEM, CAV
         CAV_AXIS_LABEL_ITEM l;
         l.strText = text;
         l.x = x;
-        l.y = f->YFromValueY(SatInt(v), &area);
+        l.y = f->YFromValueY(qv::SaturateCast<int>(v), &area);
         l.nColor = int(pane->m_crAxisLabel);
         l.nFlags = flags;
         out.Add(l);

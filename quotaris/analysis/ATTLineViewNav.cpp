@@ -16,7 +16,6 @@
 #include "tickvault/RecvDataEngine.h"
 #include <ctime>
 
-using grafmint::SatInt;
 
 namespace {
 // SetFirstVisibleBar's program-wide toggle: a scroll before the oldest bar asks once.
@@ -33,7 +32,8 @@ void AfterScroll(CATTLineView* pane)
     pane->GetClientRect(&client);
     pane->CalcWindowRect(&client);
     pane->Invalidate(FALSE);
-    pane->UpdateWindow();
+    if (!pane->m_bDeferScrollPaint)
+        pane->UpdateWindow();
 }
 } // namespace
 
@@ -239,11 +239,11 @@ void CATTLineView::DragPan(int x, int y)
         return;
     AXISPARAM& a = AxisParam();
     const double pitch = a.dPitch > 0 ? a.dPitch : 1;
-    int h = SatInt((m_nPanX - x) / pitch);
+    int h = qv::SaturateCast<int>((m_nPanX - x) / pitch);
     h = std::max(h, -m_nPanFirst);
     const int height = std::max(1, m_nAreaBottom - m_nAreaTop);
-    const int d = SatInt((double(a.nUpper) - double(a.nLower)) * (y - m_nPanY) / height);
-    SetFixedRange(std::max(SatInt(double(m_nPanUpper) + d), 0), std::max(SatInt(double(m_nPanLower) + d), 0));
+    const int d = qv::SaturateCast<int>((double(a.nUpper) - double(a.nLower)) * (y - m_nPanY) / height);
+    SetFixedRange(std::max(qv::SaturateCast<int>(double(m_nPanUpper) + d), 0), std::max(qv::SaturateCast<int>(double(m_nPanLower) + d), 0));
     SetShowRange(m_nPanFirst + h, m_nPanLast + h);
 }
 
@@ -251,14 +251,14 @@ int CATTLineView::BarToX(int index)
 {
     const AXISPARAM& a = AxisParam();
     const double step = a.nStep > 0 ? a.nStep : 1;
-    return SatInt(m_nAreaLeft + a.dPitch * 0.5 + a.dPitch * (index - a.nFirstVisible) / step);
+    return qv::SaturateCast<int>(m_nAreaLeft + a.dPitch * 0.5 + a.dPitch * (index - a.nFirstVisible) / step);
 }
 
 int CATTLineView::XToBar(int x)
 {
     const AXISPARAM& a = AxisParam();
     const double pitch = a.dPitch > 0 ? a.dPitch : 1;
-    return SatInt(a.nFirstVisible + a.nStep * double(x - m_nAreaLeft) / pitch);
+    return qv::SaturateCast<int>(a.nFirstVisible + a.nStep * double(x - m_nAreaLeft) / pitch);
 }
 
 // The figure's own conversions: log and percent scales with a minimum at or below 0 fall back

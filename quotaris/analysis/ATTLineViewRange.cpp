@@ -7,7 +7,6 @@
 #include "quotaris/analysis/ATTLineView.h"
 #include "quotaris/analysis/KLineWnd.h"
 
-using grafmint::SatInt;
 
 void CATTLineView::SetFixedRange(int upper, int lower)
 {
@@ -30,8 +29,8 @@ void CATTLineView::LockValueRange()
         return;  // nothing shown: the range stays as it was
     if (max == min) {
         const double v = max;
-        max = SatInt(v + std::max(1.0, std::trunc(std::fabs(v) * 0.02)));
-        min = SatInt(v - std::max(1.0, std::trunc(std::fabs(v) * 0.02)));
+        max = qv::SaturateCast<int>(v + std::max(1.0, std::trunc(std::fabs(v) * 0.02)));
+        min = qv::SaturateCast<int>(v - std::max(1.0, std::trunc(std::fabs(v) * 0.02)));
     }
     SetFixedRange(max, min);
 }
@@ -74,7 +73,7 @@ void CATTLineView::StretchFixedRange(int y)
     const double upper = m_nStretchMax - d, lower = m_nStretchMin + d;
     if (upper - lower <= 10 || upper < 0 || lower < 0)
         return;
-    SetFixedRange(SatInt(upper), SatInt(lower));
+    SetFixedRange(qv::SaturateCast<int>(upper), qv::SaturateCast<int>(lower));
     if (!GetSafeHwnd())
         return;
     // The scale follows the new range before the chart is drawn again.

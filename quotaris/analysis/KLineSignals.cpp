@@ -8,6 +8,7 @@
 #include "indicalc/TechAnalysis.h"
 #include "platform/Crt.h"
 #include "platform/Log.h"
+#include "platform/Saturate.h"
 #include "quotaris/analysis/ATTLineView.h"
 #include "quotaris/analysis/KLineWnd.h"
 #include "quotaris/drawtools/FigureSignalMarks.h"
@@ -166,7 +167,7 @@ void CKLineWnd::PlaceTradeMarks()
             value = isLong ? b.high : b.low;
             // In 64 bits, so that no pair of prices overflows.
             const long long pl = isLong ? ((long long)r.nPrice - o.nPrice) / 100 * 100 : (long long)o.nPrice - r.nPrice;
-            profit = int(std::clamp<long long>(pl, INT_MIN, INT_MAX));
+            profit = qv::SaturateCast<int>(pl);
         }
         const _VALUE_INDEX_CTRL_POINT point{value, axis, 1, r.nDate, r.nTime};
         auto* mark = new CFigureTradeArrow(point, image, BYTE(below), r.nTrade, takeProfit, stopLoss, profit, side,

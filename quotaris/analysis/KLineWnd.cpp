@@ -284,7 +284,11 @@ void CKLineWnd::SetStock(const CString& code, int market)
 void CKLineWnd::ScrollToNewest(CATTLineView* pane)
 {
     const AXISPARAM& a = pane->AxisParam();
+    // Painted with the rest of the unit's change (the security's reply repaints it again): a
+    // paint now would never reach the screen.
+    pane->m_bDeferScrollPaint = true;
     pane->MoveRight(a.nBarCount - a.nFirstVisible - a.nScrollSpan + 9);
+    pane->m_bDeferScrollPaint = false;
 }
 
 LRESULT CKLineWnd::ProcessCommand(UINT id, LPARAM param)

@@ -15,7 +15,6 @@
 #include "tickvault/BarRecords.h"
 #include "tickvault/Profile.h"
 
-using grafmint::SatInt;
 
 namespace drawtools {
 
@@ -148,8 +147,8 @@ void DrawLine(CDC* dc, CPoint a, CPoint b)
         if (u0 > u1)
             return;
     }
-    dc->MoveTo(SatInt(x0 + u0 * dx), SatInt(y0 + u0 * dy));
-    dc->LineTo(SatInt(x0 + u1 * dx), SatInt(y0 + u1 * dy));
+    dc->MoveTo(qv::SaturateCast<int>(x0 + u0 * dx), qv::SaturateCast<int>(y0 + u0 * dy));
+    dc->LineTo(qv::SaturateCast<int>(x0 + u1 * dx), qv::SaturateCast<int>(y0 + u1 * dy));
 }
 
 namespace {
@@ -232,7 +231,7 @@ void DrawArc(CDC* dc, const RECT& box, CPoint start, CPoint end)
         AddWrapped(byY, p, q);
         AddWrapped(byY, M_PI - q, M_PI - p);
     }
-    auto at = [&](double th) { return CPoint(SatInt(std::floor(cx + a * std::cos(th))), SatInt(std::floor(cy - bb * std::sin(th)))); };
+    auto at = [&](double th) { return CPoint(qv::SaturateCast<int>(std::floor(cx + a * std::cos(th))), qv::SaturateCast<int>(std::floor(cy - bb * std::sin(th)))); };
     for (const Span& s : Intersect(Intersect(arc, byX), byY)) {
         std::vector<POINT> pts;
         pts.push_back(at(s.first));

@@ -11,7 +11,6 @@
 #include "quotaris/drawtools/FigurePages.h"
 
 using namespace drawtools;
-using grafmint::SatInt;
 
 namespace {
 const double kArcLevels[12] = {0.236, 0.382, 0.5, 0.618, 0.66, 0, 0, 0, 0, 0, 0, 0};
@@ -52,17 +51,17 @@ void CFigureDrawArc::Paint(CDC* dc, RECT* clip, LONG mode)
         DrawLine(dc, s1, s2);
     const double dx = double(x2) - x1, dy = double(y2) - y1;
     m_dRadius = std::sqrt(dx * dx + dy * dy);
-    auto at = [](int base, double off) { return SatInt(double(base) + off); };
+    auto at = [](int base, double off) { return qv::SaturateCast<int>(double(base) + off); };
     for (double L : m_dLevels) {
         if (L == 0)
             continue;
         RECT box;
         CPoint start = s2, end = s2;
         if (m_nShape == 0) {
-            const int ex = SatInt(L * dx), ey = SatInt(L * dy);
+            const int ex = qv::SaturateCast<int>(L * dx), ey = qv::SaturateCast<int>(L * dy);
             box = RECT{at(x1, -double(ex)), at(y1, -double(ey)), at(x1, ex), at(y1, ey)};
             if (m_nWhole == 0) {
-                const int g = SatInt(dx);
+                const int g = qv::SaturateCast<int>(dx);
                 const bool upper = (x1 < x2 && y1 < y2) || (x1 > x2 && y1 > y2);
                 start = CPoint(at(x1, upper ? -double(g) : g), y1);
                 end = CPoint(at(x1, upper ? g : -double(g)), y1);
@@ -70,7 +69,7 @@ void CFigureDrawArc::Paint(CDC* dc, RECT* clip, LONG mode)
                 continue;
             }
         } else if (m_nShape == 1) {
-            const int R = SatInt(L * m_dRadius);
+            const int R = qv::SaturateCast<int>(L * m_dRadius);
             box = RECT{at(x1, -double(R)), at(y1, -double(R)), at(x1, R), at(y1, R)};
             if (m_nWhole == 0) {
                 const bool lower = y1 < y2;
@@ -137,7 +136,7 @@ bool CFigureDrawArc::GetTipText(CPoint, CString& text)
             continue;
         CString line, done;
         line.Format(rule.digits == 4 ? u" %.2f%%%% =%%d.%%04d\n" : u" %.2f%%%% =%%d.%%02d\n", L * 100);
-        const LONG price = SatInt(double(ve) + double(SatInt(L * (double(vs) - ve))));
+        const LONG price = qv::SaturateCast<int>(double(ve) + double(qv::SaturateCast<int>(L * (double(vs) - ve))));
         done.Format(TipTemplate(line), PriceText(price, rule));
         text += done;
     }

@@ -31,8 +31,8 @@ void CFigureFiboLine::Paint(CDC* dc, RECT* clip, LONG mode)
     for (int i = 0; i < 15; ++i) {
         const int d = i == 0 ? 0 : kOffsets[i - 1];
         _VALUE_INDEX_CTRL_POINT a = s, b = s;
-        a.index = b.index = grafmint::SatInt(double(s.index) + d);
-        b.value = grafmint::SatInt(double(s.value) + 2000);
+        a.index = b.index = qv::SaturateCast<int>(double(s.index) + d);
+        b.value = qv::SaturateCast<int>(double(s.value) + 2000);
         CPoint p, q;
         if (!RectClipLineInVIAxis(&p, &q, PixelOf(a), PixelOf(b)))
             continue;

@@ -11,7 +11,6 @@
 #include "quotaris/drawtools/DrawtoolsResources.h"
 
 using namespace drawtools;
-using grafmint::SatInt;
 
 const int CFigureGannFan::kBarOffsets[9] = {192, 96, 72, 48, 24, 12, 8, 6, 1};
 const UINT CFigureGannFan::kLineBoxes[9] = {1084, 1087, 1090, 1085, 1088, 1091, 1086, 1089, 1092};
@@ -37,12 +36,12 @@ _VALUE_INDEX_CTRL_POINT CFigureGannFan::LinePoint(int k) const
 {
     _VALUE_INDEX_CTRL_POINT p = m_arrPoints[0];
     // 24 x R value units over the line's bar offset, in 64 bits.
-    const double rise = 24.0 * double(SatInt(m_dRatio));
+    const double rise = 24.0 * double(qv::SaturateCast<int>(m_dRatio));
     const double off = kBarOffsets[k];
     const bool down = m_nDirection == 2;
     const bool left = m_nDirection != 1;
-    p.value = SatInt(double(p.value) + (down ? -rise : rise));
-    p.index = SatInt(double(p.index) + (left ? -off : off));
+    p.value = qv::SaturateCast<int>(double(p.value) + (down ? -rise : rise));
+    p.index = qv::SaturateCast<int>(double(p.index) + (left ? -off : off));
     return p;
 }
 
@@ -157,7 +156,7 @@ void CFigureGannFan::SaveSettingAsDefault()
     CProfile profile;
     if (!OpenDefaults(profile, u"GannFan", false))
         return;
-    int32_t setting[12] = {int32_t(int8_t(m_bySpare)), m_nDirection, SatInt(m_dRatio)};
+    int32_t setting[12] = {int32_t(int8_t(m_bySpare)), m_nDirection, qv::SaturateCast<int>(m_dRatio)};
     memcpy(setting + 3, m_nLines, sizeof m_nLines);
     profile.Write(u"Setting", reinterpret_cast<const BYTE*>(setting), sizeof setting);
     profile.Close();
@@ -170,7 +169,7 @@ void CFigureGannFan::LoadDefault()
     CProfile profile;
     if (!OpenDefaults(profile, u"GannFan", true))
         return;
-    int32_t setting[12] = {int32_t(int8_t(m_bySpare)), m_nDirection, SatInt(m_dRatio)};
+    int32_t setting[12] = {int32_t(int8_t(m_bySpare)), m_nDirection, qv::SaturateCast<int>(m_dRatio)};
     memcpy(setting + 3, m_nLines, sizeof m_nLines);
     DWORD size = sizeof setting;
     if (profile.Read(u"Setting", reinterpret_cast<BYTE*>(setting), size) == 0) {
@@ -203,7 +202,7 @@ BOOL CFigureGannFanSettingsPage::OnInitDialog()
 {
     if (m_pFigure) {
         m_nDirection = m_pFigure->m_nDirection;
-        m_nRatio = SatInt(m_pFigure->m_dRatio);
+        m_nRatio = qv::SaturateCast<int>(m_pFigure->m_dRatio);
         for (int k = 0; k < 9; ++k)
             m_bChecks[CFigureGannFan::kLineBoxes[k] - 1084] = m_pFigure->m_nLines[k] == k ? 1 : 0;
     }

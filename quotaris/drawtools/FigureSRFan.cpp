@@ -11,7 +11,6 @@
 #include "quotaris/drawtools/FigurePages.h"
 
 using namespace drawtools;
-using grafmint::SatInt;
 
 namespace {
 const double kFanLevels[12] = {0.25, 0.5, 0.75, 0, 0, 0, 0, 0, 0, 0, 0, 0};
@@ -72,7 +71,7 @@ _VALUE_INDEX_CTRL_POINT CFigureSRFan::PricePoint(double L) const
     const _VALUE_INDEX_CTRL_POINT& a = m_arrPoints[0];
     const _VALUE_INDEX_CTRL_POINT& b = m_arrPoints[1];
     _VALUE_INDEX_CTRL_POINT p = a;
-    p.value = SatInt(double(a.value) + double(SatInt((1 - L) * (double(b.value) - a.value))));
+    p.value = qv::SaturateCast<int>(double(a.value) + double(qv::SaturateCast<int>((1 - L) * (double(b.value) - a.value))));
     p.index = b.index;
     return p;
 }
@@ -83,7 +82,7 @@ _VALUE_INDEX_CTRL_POINT CFigureSRFan::TimePoint(double L) const
     const _VALUE_INDEX_CTRL_POINT& b = m_arrPoints[1];
     _VALUE_INDEX_CTRL_POINT p = a;
     p.value = b.value;
-    p.index = SatInt(double(a.index) + double(SatInt((1 - L) * (double(b.index) - a.index))));
+    p.index = qv::SaturateCast<int>(double(a.index) + double(qv::SaturateCast<int>((1 - L) * (double(b.index) - a.index))));
     return p;
 }
 
@@ -217,7 +216,7 @@ bool CFigureSRFan::GetTipText(CPoint, CString& text)
             continue;
         CString line, done;
         line.Format(rule.digits == 4 ? u" %.2f%%%% =%%d.%%04d\n" : u" %.2f%%%% =%%d.%%02d\n", L * 100);
-        const LONG price = SatInt(double(vb) + double(SatInt(L * (double(va) - vb))));
+        const LONG price = qv::SaturateCast<int>(double(vb) + double(qv::SaturateCast<int>(L * (double(va) - vb))));
         done.Format(TipTemplate(line), PriceText(price, rule));
         text += done;
     }

@@ -11,7 +11,6 @@
 #include "quotaris/drawtools/FigurePages.h"
 
 using namespace drawtools;
-using grafmint::SatInt;
 
 namespace {
 const double kSupportLevels[12] = {0, 0.236, 0.382, 0.5, 0.618, 1.0, -1, -1, -1, -1, -1, -1};
@@ -52,7 +51,7 @@ void CFigureSupportLine::Paint(CDC* dc, RECT* clip, LONG mode)
     for (double L : m_dLevels) {
         if (L == -1.0)
             continue;
-        const int ly = SatInt(double(s1.y) + double(SatInt(L * (double(s2.y) - s1.y))));
+        const int ly = qv::SaturateCast<int>(double(s1.y) + double(qv::SaturateCast<int>(L * (double(s2.y) - s1.y))));
         CPoint a, b;
         if (!RectClipLineInVIAxis(&a, &b, CPoint(0, ly), CPoint(1, ly)))
             continue;
@@ -113,7 +112,7 @@ bool CFigureSupportLine::GetTipText(CPoint, CString& text)
             continue;
         CString line, done;
         line.Format(rule.digits == 4 ? u" %.2f%%%% =%%d.%%04d\n" : u" %.2f%%%% =%%d.%%02d\n", L * 100);
-        const LONG price = SatInt(double(vs) + double(SatInt(L * (double(ve) - vs))));
+        const LONG price = qv::SaturateCast<int>(double(vs) + double(qv::SaturateCast<int>(L * (double(ve) - vs))));
         done.Format(TipTemplate(line), PriceText(price, rule));
         text += done;
     }

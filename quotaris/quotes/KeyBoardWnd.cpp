@@ -88,6 +88,7 @@ void CKeyBoardWnd::ShowPopup()
         Reposition();
         SetWindowPos(&CWnd::wndTop, 0, 0, 0, 0, SWP_NOSIZE | SWP_NOMOVE | SWP_NOACTIVATE | SWP_SHOWWINDOW);
     }
+    m_wndInput.StartBlink();
     // The result list shows with the popup.
     if (m_wndSmart.GetSafeHwnd() != 0 && !m_wndSmart.IsWindowVisible())
         m_wndSmart.ShowWindow(SW_SHOWNA);
@@ -162,13 +163,20 @@ int CInputEdit::OnCreate(LPCREATESTRUCT cs)
     if (CWnd::OnCreate(cs) == -1)
         return -1;
     MakeFont(u"Arial");
-    SetTimer(1, 200, nullptr);
+    StartBlink();
     return 0;
+}
+
+void CInputEdit::StartBlink()
+{
+    if (m_hWnd != 0 && !m_bBlinking)
+        m_bBlinking = SetTimer(1, 200, nullptr) != 0;
 }
 
 void CInputEdit::OnDestroy()
 {
     KillTimer(1);
+    m_bBlinking = false;
     CWnd::OnDestroy();
 }
 
@@ -238,7 +246,17 @@ BOOL CInputEdit::OnEraseBkgnd(CDC*)
 
 void CInputEdit::OnTimer(UINT_PTR id)
 {
-    if (id != 1 || !m_bCaretOn)
+    if (id != 1)
+        return;
+    // A hidden popup's caret wakes nobody: the blink starts again with the popup's show, whose
+    // paint draws the line and its caret anew.
+    if (!IsWindowVisible())
+    {
+        KillTimer(1);
+        m_bBlinking = false;
+        return;
+    }
+    if (!m_bCaretOn)
         return;
     CClientDC dc(this);
     InvertCaret(&dc);

@@ -20,6 +20,8 @@ public:
     const CString& GetText() const { return m_strText; }
     int GetCaret() const { return m_nCaret; }
     void Clear();
+    // The caret's blink (its timer), from the popup's show until a tick finds it hidden.
+    void StartBlink();
 
 protected:
     void ShowPopup();
@@ -48,6 +50,7 @@ protected:
     bool m_bCaretOn = true;
     bool m_bCaretEnabled = true;
     bool m_bBlink = false;
+    bool m_bBlinking = false;
     CFont m_font;
 };
 

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <ctime>
 
+#include "platform/Saturate.h"
 #include "platform/Wnd.h"
 #include "quotaris/quotes/ChartMath.h"
 #include "quotaris/quotes/RtLineWnd.h"
@@ -651,7 +652,7 @@ void CRtLineWnd::DrawValueLine(CDC* dc)
         for (int k = 0; k <= last; ++k)
             sum += (long long)m_upDown[k].up - m_upDown[k].down;
         CString text;
-        text.Format(u"ADL=%d", (int)std::clamp<long long>(sum, INT32_MIN, INT32_MAX));
+        text.Format(u"ADL=%d", qv::SaturateCast<int>(sum));
         Text(dc, text, r, DT_LEFT | DT_VCENTER, kMagenta);
     }
     dc->SelectObject(oldFont);
@@ -703,7 +704,7 @@ void CRtLineWnd::DrawTitle(CDC* dc)
         if (stock)
         {
             const double change = m_quote.latest > 0 ? (double)m_quote.latest - m_quote.prevClose : 0.0;
-            m_quote.change = qvchart::ToFloat(change);
+            m_quote.change = qv::SaturateCast<float>(change);
             const COLORREF colour = change > 0 ? kRise : change < 0 ? kFall : kWhite;
             const short decimals = (short)CCommonFun::GetDecimal((unsigned short)m_nMarket, m_strStock);
             dc->SetTextColor(colour);

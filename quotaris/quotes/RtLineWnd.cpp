@@ -312,7 +312,7 @@ void CRtLineWnd::LoadCachedMinutes()
             cum += v;
             weighted += (double)m_series[i].price * v;
             m_cumVolume[i] = cum;
-            m_average[i] = cum < 0.1 ? (i > 0 ? m_average[i - 1] : 0.0f) : qvchart::ToFloat(weighted / cum);
+            m_average[i] = cum < 0.1 ? (i > 0 ? m_average[i - 1] : 0.0f) : qv::SaturateCast<float>(weighted / cum);
         }
         m_bHasData = true;
     }
@@ -461,6 +461,9 @@ void CRtLineWnd::OnShowBuySellForce()
 // ---------------------------------------------------------------------------------------------
 // Engine data
 
+// Data from the engine is painted by the window's next WM_PAINT, before the toolkit shows the
+// window's pixels: the replies to a page switch's requests come one after another, and each
+// painted at once would paint the whole chart again.
 LRESULT CRtLineWnd::OnEngineData(UINT type, LPARAM data)
 {
     if (type != REQTYPE_RLINE || data == 0)
@@ -509,7 +512,7 @@ LRESULT CRtLineWnd::ApplyQuoteChange()
     const auto done = [this] {
         m_bHasData = true;
         if (m_hWnd != 0)
-            RedrawWindow(nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);
+            RedrawWindow(nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE);
         if (!m_bTitle)
             UpdateDetailPopup();
     };
@@ -548,7 +551,7 @@ LRESULT CRtLineWnd::ApplyQuoteChange()
     slot.price = m_quote.latest;
     slot.amount = m_quote.amount;
     const double before = i > 0 ? m_cumVolume[i - 1] : 0;
-    slot.volume = std::max(0, qvchart::ToInt32(lots - before));
+    slot.volume = std::max(0, qv::SaturateCast<int32_t>(lots - before));
     int64_t bid = 0, ask = 0;
     for (int k = 0; k < 5; ++k)
     {
@@ -556,8 +559,8 @@ LRESULT CRtLineWnd::ApplyQuoteChange()
         ask += m_quote.ask[k].volume;
     }
     // The record's order book counts shares; the server's minutes count lots.
-    slot.bidVolume = qvchart::ToInt32((double)(bid / 100));
-    slot.askVolume = qvchart::ToInt32((double)(ask / 100));
+    slot.bidVolume = qv::SaturateCast<int32_t>((double)(bid / 100));
+    slot.askVolume = qv::SaturateCast<int32_t>((double)(ask / 100));
     m_cumVolume[i] = lots;
     // An older push never shrinks the day.
     m_nCount = std::max(m_nCount, i + 1);
@@ -565,7 +568,7 @@ LRESULT CRtLineWnd::ApplyQuoteChange()
     m_nTime = hhmmss;
     // A live average without volume keeps the last one.
     if (m_quote.volume > 0)
-        m_average[i] = qvchart::ToFloat(m_quote.amount / ((double)m_quote.volume * 100 / perLot));
+        m_average[i] = qv::SaturateCast<float>(m_quote.amount / ((double)m_quote.volume * 100 / perLot));
     else if (i > 0)
         m_average[i] = m_average[i - 1];
     done();
@@ -613,10 +616,10 @@ LRESULT CRtLineWnd::ApplyServerMinutes(const BYTE* block, long long length, bool
         converted = true;
         RTMINDATA& slot = m_series[i];
         slot.price = FloatAt(rec + 12);
-        slot.volume = qvchart::ToInt32(FloatAt(rec + 16));
+        slot.volume = qv::SaturateCast<int32_t>(FloatAt(rec + 16));
         slot.amount = FloatAt(rec + 20);
-        slot.bidVolume = qvchart::ToInt32(FloatAt(rec + 4));
-        slot.askVolume = qvchart::ToInt32(FloatAt(rec + 8));
+        slot.bidVolume = qv::SaturateCast<int32_t>(FloatAt(rec + 4));
+        slot.askVolume = qv::SaturateCast<int32_t>(FloatAt(rec + 8));
         for (int k = std::max(prev, 0) + 1; prev >= 0 && k < i; ++k)
             m_series[k] = m_series[prev];
         prev = std::max(prev, i);
@@ -642,7 +645,7 @@ LRESULT CRtLineWnd::ApplyServerMinutes(const BYTE* block, long long length, bool
     for (int k = start; k < m_nCount; ++k)
     {
         m_cumVolume[k] = std::max(0, m_series[k].volume);
-        m_average[k] = m_series[k].volume > 0 ? qvchart::ToFloat(m_series[k].amount / m_series[k].volume / 100.0)
+        m_average[k] = m_series[k].volume > 0 ? qv::SaturateCast<float>(m_series[k].amount / m_series[k].volume / 100.0)
                                               : (k > 0 ? m_average[k - 1] : 0.0f);
     }
     for (int k = m_nCount - 1; k > start; --k)
@@ -654,14 +657,14 @@ LRESULT CRtLineWnd::ApplyServerMinutes(const BYTE* block, long long length, bool
     {
         const double cum = m_cumVolume[start - 1];
         m_series[start].amount = std::max(0.0, m_series[start].amount - (double)m_average[start - 1] * cum * 100.0);
-        m_series[start].volume = std::max(0, qvchart::ToInt32(m_series[start].volume - cum));
+        m_series[start].volume = std::max(0, qv::SaturateCast<int32_t>(m_series[start].volume - cum));
     }
     if (CRecvDataEngine* engine = Engine())
         if (CDataMng* data = engine->GetDataMng())
             data->UpdateMinData(m_series, m_nCount, m_nDate, (uint16_t)m_nMarket, m_strStock, nullptr);
     m_bHasData = true;
     if (m_hWnd != 0)
-        RedrawWindow(nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);
+        RedrawWindow(nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE);
     return 0;
 }
 
@@ -686,7 +689,7 @@ LRESULT CRtLineWnd::ApplyOverlay(const BYTE* block, long long length, BYTE statu
         m_nOverlayCount = std::max(m_nOverlayCount, i + 1);
         m_bHasOverlay = true;
         if (m_hWnd != 0)
-            RedrawWindow(nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+            RedrawWindow(nullptr, nullptr, RDW_INVALIDATE);
         return 0;
     }
     if (length >= 0 && length < kMinuteHead)
@@ -720,7 +723,7 @@ LRESULT CRtLineWnd::ApplyOverlay(const BYTE* block, long long length, BYTE statu
     m_nOverlayCount = highest + 1;
     m_bHasOverlay = true;
     if (m_hWnd != 0)
-        RedrawWindow(nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);
+        RedrawWindow(nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE);
     return 0;
 }
 
@@ -770,8 +773,10 @@ LRESULT CRtLineWnd::ProcessCommand(UINT id, LPARAM param)
             return 1;
         SetStock(record->strCode, record->nMarket, 0, true);
         UpdateDetailPopup();
+        // Painted with the page's other windows before any of it is shown: a page switch sends
+        // the stock to its units more than once (the unit shown takes it, then every unit).
         if (m_hWnd != 0)
-            RedrawWindow(nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+            RedrawWindow(nullptr, nullptr, RDW_INVALIDATE);
         return 1;
     }
     case UCMD_QUOTEUPDATE:

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "platform/Saturate.h"
 #include "quotaris/shell/QuotarisApp.h"
 #include "quotaris/shell/UnitCommands.h"
 #include "tickvault/BodyBytes.h"
@@ -92,7 +93,7 @@ void CFlowBarChart::DrawNumber(CDC* dc, CRect rc, double value, int decimals, bo
         text = u"%";
     const double whole = std::floor(value);
     CString part;
-    part.Format(u"%d", (int)std::clamp(whole, -2147483648.0, 2147483647.0));
+    part.Format(u"%d", qv::SaturateCast<int>(whole));
     text = part + text;
     if (decimals >= 1 && decimals <= 4)
     {

@@ -32,7 +32,7 @@ int CStockF10Wnd::OnCreate(LPCREATESTRUCT cs)
         return -1;
     m_pScroll = new CVerticalScrollbar2;
     m_pScroll->Create(u"", WS_CHILD | WS_VISIBLE | WS_GROUP | SS_NOTIFY, CRect(0, 0, 0, 0), this, 0xFFFF);
-    m_pScroll->m_pTarget = this;
+    m_pScroll->SetTarget(this);
     m_penBorder.CreatePen(PS_SOLID, 1, RGB(132, 0, 0));
     return 0;
 }
@@ -112,11 +112,11 @@ void CStockF10Wnd::UpdateScrollBar()
     {
         m_pScroll->SetThumbLength(track);
         m_pScroll->SetPageSize(0);
-        m_pScroll->SetRowNumber(lines == 0 ? 0 : lines);
+        m_pScroll->SetCount(lines == 0 ? 0 : lines);
         return;
     }
     const int pages = m_pager.Pages();
-    m_pScroll->SetRowNumber(lines);
+    m_pScroll->SetCount(lines);
     if (lines > pages)
     {
         m_pScroll->SetThumbLength(std::max(track * pages / lines, 10));

@@ -8,6 +8,7 @@
 #include "listora/Scrollbar2.h"
 #include "platform/Log.h"
 #include "platform/Messages.h"
+#include "platform/Saturate.h"
 #include "quotaris/shell/KeyboardDispatch.h"
 #include "quotaris/shell/UnitCommands.h"
 #include "quotaris/shell/UnitParams.h"
@@ -35,18 +36,6 @@ const int kTitleHeight = 33;
 const int kRowHeight = 20;
 const double kColumns[6] = {0.1, 0.15, 0.15, 0.15, 0.18, 0.27};
 const char16_t* const kHeaders[6] = {u"序号", u"价格", u"外盘", u"内盘", u"成交手数", u"成交量图"};
-
-int32_t Saturate32(long long v)
-{
-    return (int32_t)std::clamp<long long>(v, INT32_MIN, INT32_MAX);
-}
-
-int32_t SaturateF(double v)
-{
-    if (std::isnan(v))
-        return 0;
-    return (int32_t)std::clamp(v, (double)INT32_MIN, (double)INT32_MAX);
-}
 
 bool SplitTime(int32_t seconds, BYTE& h, BYTE& m, BYTE& s)
 {
@@ -114,7 +103,8 @@ void BuildPriceLevels(const FJTRADE* trades, int count, std::vector<FJLEVEL>& le
         const long long odd = s.sell % 100;
         s.sell -= odd;
         s.buy += odd;
-        levels.push_back(FJLEVEL{s.price, Saturate32(s.buy), Saturate32(s.sell), Saturate32(s.total)});
+        levels.push_back(FJLEVEL{s.price, qv::SaturateCast<int32_t>(s.buy), qv::SaturateCast<int32_t>(s.sell),
+                                 qv::SaturateCast<int32_t>(s.total)});
     }
 }
 
@@ -262,7 +252,7 @@ LRESULT CStockFenJiaWnd::OnTrades(const BYTE* body, long long length)
         if (!SplitTime(m_quote.time, t.hour, t.minute, t.second))
             return -1;
         t.direction = m_quote.direction;
-        t.price = SaturateF(std::round((double)m_quote.latest * 1000.0));
+        t.price = qv::SaturateCast<int32_t>(std::round((double)m_quote.latest * 1000.0));
         t.volume = m_quote.curVolume;
         t.value = (uint16_t)m_quote.dealCount;
         try
@@ -309,11 +299,11 @@ LRESULT CStockFenJiaWnd::OnTrades(const BYTE* body, long long length)
                 continue;
             t.direction = r.direction;
             t.value = r.deals;
-            t.price = SaturateF(std::round((double)r.price * 1000.0));
+            t.price = qv::SaturateCast<int32_t>(std::round((double)r.price * 1000.0));
             const double cumulative = r.volumeLots;
             const double before = j > 0 ? records[(size_t)j - 1].volumeLots : 0.0;
             // A falling cumulative volume counts nothing.
-            t.volume = SaturateF(std::max(0.0, cumulative - before) * 100.0);
+            t.volume = qv::SaturateCast<int32_t>(std::max(0.0, cumulative - before) * 100.0);
             trades.push_back(t);
         }
         m_trades.swap(trades);
@@ -345,7 +335,7 @@ int CStockFenJiaWnd::OnCreate(LPCREATESTRUCT cs)
         return -1;
     m_pScroll = new CVerticalScrollbar2;
     m_pScroll->Create(u"", WS_CHILD | WS_VISIBLE | SS_NOTIFY, CRect(0, 0, 0, 0), this, 0xFFFF);
-    m_pScroll->m_pTarget = this;
+    m_pScroll->SetTarget(this);
     Layout();
     return 0;
 }
@@ -397,7 +387,7 @@ void CStockFenJiaWnd::UpdateScrollBar()
         return;
     const int levels = (int)m_levels.size();
     const int track = m_rcList.Height() - 2 * m_pScroll->GetWidth();
-    m_pScroll->SetRowNumber(levels);
+    m_pScroll->SetCount(levels);
     m_pScroll->SetPageSize(m_nRows);
     if (levels > m_nRows && levels > 0)
         m_pScroll->SetThumbLength(std::max(10, (int)((long long)track * m_nRows / levels)));

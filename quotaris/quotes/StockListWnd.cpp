@@ -15,6 +15,7 @@
 #include "platform/Log.h"
 #include "platform/Menu.h"
 #include "platform/MessageBox.h"
+#include "platform/Saturate.h"
 #include "quotaris/quotes/BanKuaiSelDlg.h"
 #include "quotaris/res/CommandIds.h"
 #include "quotaris/shell/Broadcast.h"
@@ -91,7 +92,7 @@ int ParseInt(const CString& text)
 {
     const std::string s = QvToUtf8(text);
     const long long v = strtoll(s.c_str(), nullptr, 10);
-    return (int)std::clamp<long long>(v, INT32_MIN, INT32_MAX);
+    return qv::SaturateCast<int>(v);
 }
 
 CString CodeOf(const char* code, size_t size)

@@ -316,7 +316,7 @@ void CStockMingXiWnd::UpdateScrollBar()
     const int track = m_rcClient.Height() - 2 * m_pScroll->GetWidth();
     if (m_nCount > 0)
     {
-        m_pScroll->SetRowNumber(m_nCount);
+        m_pScroll->SetCount(m_nCount);
         if (m_nCount > 4)
         {
             m_pScroll->SetThumbLength(std::max(10, (int)((long long)track * 4 / m_nCount)));
@@ -333,7 +333,7 @@ void CStockMingXiWnd::UpdateScrollBar()
     {
         m_pScroll->SetThumbLength(track);
         m_pScroll->SetPageSize(0);
-        m_pScroll->SetRowNumber(0);
+        m_pScroll->SetCount(0);
         m_pScroll->UpdateThumbPosition(0);
     }
 }
@@ -464,7 +464,7 @@ int CStockMingXiWnd::OnCreate(LPCREATESTRUCT cs)
         return -1;
     m_pScroll = new CVerticalScrollbar2;
     m_pScroll->Create(u"", WS_CHILD | WS_VISIBLE | SS_NOTIFY, CRect(0, 0, 0, 0), this, 0xFFFF);
-    m_pScroll->m_pTarget = this;
+    m_pScroll->SetTarget(this);
     m_penBorder.CreatePen(PS_SOLID, 1, RGB(132, 0, 0));
     m_penUp.CreatePen(PS_SOLID, 1, RGB(255, 63, 64));
     m_penDown.CreatePen(PS_SOLID, 1, RGB(0, 255, 0));

@@ -104,7 +104,7 @@ LRESULT CStockPMJKWnd::OnLayerScrollBar(WPARAM wParam, LPARAM)
 {
     m_pScroll = reinterpret_cast<CVerticalScrollbar2*>(wParam);
     if (m_pScroll != nullptr)
-        m_pScroll->m_pTarget = this;
+        m_pScroll->SetTarget(this);
     return 0;
 }
 
@@ -215,12 +215,12 @@ void CStockPMJKWnd::UpdateScrollBar()
     {
         m_pScroll->SetThumbLength(track);
         m_pScroll->SetPageSize(0);
-        m_pScroll->SetRowNumber(0);
+        m_pScroll->SetCount(0);
         return;
     }
     const int n = Alerts();
     const int rows = DivUp(n, m_nColumns);
-    m_pScroll->SetRowNumber(rows);
+    m_pScroll->SetCount(rows);
     if (n == 0)
         return;
     if (rows > m_nRows)

@@ -323,10 +323,10 @@ void CTabQuoteDetail::UpdateScrollBar()
     {
         m_pScroll->SetThumbLength(track);
         m_pScroll->SetPageSize(0);
-        m_pScroll->SetRowNumber(0);
+        m_pScroll->SetCount(0);
         return;
     }
-    m_pScroll->SetRowNumber(m_nCount);
+    m_pScroll->SetCount(m_nCount);
     if (m_nCount > m_nRows)
     {
         m_pScroll->SetThumbLength(std::max(10, (int)((long long)track * m_nRows / m_nCount)));
@@ -336,7 +336,7 @@ void CTabQuoteDetail::UpdateScrollBar()
     {
         m_pScroll->SetThumbLength(track);
         m_pScroll->SetPageSize(0);
-        m_pScroll->SetRowNumber(0);
+        m_pScroll->SetCount(0);
     }
     m_pScroll->UpdateThumbPosition(m_nTop);
 }
@@ -371,7 +371,7 @@ int CTabQuoteDetail::OnCreate(LPCREATESTRUCT cs)
     m_penWhite.CreatePen(PS_SOLID, 1, RGB(255, 255, 255));
     if (m_pScroll != nullptr)
     {
-        m_pScroll->m_pTarget = this;
+        m_pScroll->SetTarget(this);
         UpdateScrollBar();
     }
     SetTimer(TIMER_ALARM, 15000, nullptr);

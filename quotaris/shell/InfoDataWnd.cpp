@@ -119,7 +119,7 @@ int CInfoDataWnd::OnCreate(LPCREATESTRUCT cs)
         return -1;
     m_pScroll = new CVerticalScrollbar2;
     m_pScroll->Create(u"", WS_CHILD | WS_VISIBLE | WS_GROUP | SS_NOTIFY, CRect(0, 0, 0, 0), this, 0xFFFF);
-    m_pScroll->m_pTarget = this;
+    m_pScroll->SetTarget(this);
     m_penFrame.CreatePen(PS_SOLID, 1, RGB(132, 0, 0));
     return 0;
 }
@@ -178,7 +178,7 @@ void CInfoDataWnd::UpdateScrollBar()
     if (n > 0 && m_pager.rows > 0)
     {
         const int p = m_pager.Pages();
-        m_pScroll->SetRowNumber(n);
+        m_pScroll->SetCount(n);
         if (p < n)
         {
             m_pScroll->SetThumbLength(std::max(p * track / n, 10));
@@ -190,7 +190,7 @@ void CInfoDataWnd::UpdateScrollBar()
     {
         m_pScroll->SetThumbLength(track);
         m_pScroll->SetPageSize(0);
-        m_pScroll->SetRowNumber(0);
+        m_pScroll->SetCount(0);
     }
 }
 

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "platform/Log.h"
+#include "platform/Saturate.h"
 #include "quotaris/shell/QuotarisApp.h"
 #include "tickvault/WindowReplies.h"
 
@@ -97,7 +98,7 @@ int CMainFrameQuotes::CompareQuotes(const stockDefine& a, const stockDefine& b, 
     case 8: d = ((double)x->highRatio - y->highRatio) * 100000; break;
     default: return 0;
     }
-    return SaturateI32(d);
+    return qv::SaturateCast<int32_t>(d);
 }
 
 bool CMainFrameQuotes::InsertSortedStock(stockDefine stock, CArray<stockDefine>* target, int key, int lo, int hi)

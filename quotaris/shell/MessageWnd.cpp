@@ -534,7 +534,7 @@ void CMessageWnd::UpdateScrollBar()
     const int n = m_pFrame != nullptr ? m_pFrame->GetCount() : 0;
     if (n > 0)
     {
-        m_pScroll->SetRowNumber(n);
+        m_pScroll->SetCount(n);
         if (m_nPage < n)
         {
             m_pScroll->SetThumbLength(std::max(track * m_nPage / n, 10));
@@ -546,7 +546,7 @@ void CMessageWnd::UpdateScrollBar()
     {
         m_pScroll->SetThumbLength(track);
         m_pScroll->SetPageSize(0);
-        m_pScroll->SetRowNumber(0);
+        m_pScroll->SetCount(0);
     }
 }
 

@@ -128,7 +128,7 @@ int CNewsUnitWnd::OnCreate(LPCREATESTRUCT cs)
     m_list.StyleChange(true);
     m_list.ProcessActivate(true);
     m_scroll.Create(u"", WS_CHILD | WS_VISIBLE | WS_GROUP | SS_NOTIFY, CRect(0, 0, 0, 0), this, 0xFFFF);
-    m_scroll.m_pTarget = &m_list;
+    m_scroll.SetTarget(&m_list);
     m_list.m_pScroll = &m_scroll;
     return 0;
 }

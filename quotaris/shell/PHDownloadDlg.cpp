@@ -10,6 +10,7 @@
 #include "platform/Handles.h"
 #include "platform/Log.h"
 #include "platform/MessageBox.h"
+#include "platform/Saturate.h"
 #include "platform/Sync.h"
 #include "quotaris/shell/ArchiveUnpack.h"
 #include "quotaris/shell/ComDllModule.h"
@@ -449,14 +450,14 @@ LRESULT CPHDownloadDlg::OnRange(WPARAM wParam, LPARAM)
 {
     m_nUpper = wParam;
     m_progress.SetStep(1);
-    m_progress.SetRange32(0, (int)std::min<uint64_t>(wParam, 0x7FFFFFFF));
+    m_progress.SetRange32(0, qv::SaturateCast<int>(wParam));
     SetDlgItemText(1037, u"0 %");
     return 0;
 }
 
 LRESULT CPHDownloadDlg::OnProgress(WPARAM wParam, LPARAM)
 {
-    m_progress.SetPos((int)std::min<uint64_t>(wParam, 0x7FFFFFFF));
+    m_progress.SetPos(qv::SaturateCast<int>(wParam));
     // In 64 bits: a large file's byte count times 100 overflows 32.
     const uint64_t percent = m_nUpper == 0 ? 100 : uint64_t(wParam) * 100 / m_nUpper;
     CString text;

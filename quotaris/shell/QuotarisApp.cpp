@@ -591,8 +591,12 @@ BOOL CQuotarisApp::InitInstance()
                         break;
                     while (PeekMessageW(&msg, 0, 0, 0, PM_REMOVE))
                         DispatchMessageW(&msg);
-                    // The replies come as messages: woken by the next one, not a fixed nap.
-                    MsgWaitForMultipleObjects(0, nullptr, FALSE, 5, QS_ALLINPUT);
+                    // The last reply ends the wait at once, not after a nap with nothing to come.
+                    if (session.GetState() != CLogonSession::BUSY && session.GetState() != CLogonSession::WAITING)
+                        break;
+                    // The replies come as messages: woken by the next one posted. The market
+                    // table comes sent, served inside the wait without ending it: the wait is short.
+                    MsgWaitForMultipleObjects(0, nullptr, FALSE, 1, QS_ALLINPUT);
                 }
                 online = session.GetState() == CLogonSession::DONE;
                 QvLog("start-up: %s", QvToUtf8(session.GetStatus()).c_str());

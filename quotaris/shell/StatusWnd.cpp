@@ -514,6 +514,7 @@ void CStatusWnd::DrawClock(CDC* dc)
 {
     const CTime now = CTime::GetCurrentTime();
     const int date = now.GetYear() * 10000 + now.GetMonth() * 100 + now.GetDay();
+    m_nClockShown = (long long)date * 10000 + now.GetHour() * 100 + now.GetMinute();
     CString text;
     text.Format(u"%02d/%02d %s", now.GetMonth(), now.GetDay(), (LPCWSTR)CCommonFun::GetChsWeekName(date));
     CFont* old = dc->SelectObject(m_pClockFont);
@@ -548,6 +549,11 @@ void CStatusWnd::OnTimer(UINT_PTR id)
 {
     if (id != kClockTimer)
         return;
+    // The clock shows the minute: a tick within the minute shown draws nothing.
+    const CTime now = CTime::GetCurrentTime();
+    const long long minute = ((long long)now.GetYear() * 10000 + now.GetMonth() * 100 + now.GetDay()) * 10000 +
+                             now.GetHour() * 100 + now.GetMinute();
+    if (minute != m_nClockShown)
     {
         CClientDC dc(this);
         SmoothFonts smooth;

@@ -90,6 +90,8 @@ private:
     CBitmap* m_pOldBitmap = nullptr;
     CFont* m_pLinkFont = nullptr;
     CFont* m_pClockFont = nullptr;
+    // The minute the clock shows (yyyymmddhhmm), -1 before its first drawing.
+    long long m_nClockShown = -1;
     CFont* m_pNameFont = nullptr;
     CFont* m_pDigitFont = nullptr;
     CFont* m_pNumberFont = nullptr;

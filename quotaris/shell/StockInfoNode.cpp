@@ -9,6 +9,7 @@
 #include "platform/Input.h"
 #include "platform/Log.h"
 #include "platform/Messages.h"
+#include "platform/Saturate.h"
 #include "quotaris/shell/KeyboardDispatch.h"
 #include "quotaris/shell/QuotarisApp.h"
 #include "tickvault/CommonFun.h"
@@ -101,7 +102,7 @@ StockLine ReadStockLine(const STOCKINFONODE& node)
     const bool whole = CCommonFun::IsZhiShu(node.m_wMarket, node.m_szCode) ||
                        CCommonFun::IsZhaiQuan(node.m_wMarket, node.m_szCode);
     const uint32_t volume = whole ? rec.volume : rec.volume / 100;
-    line.volume.Format(u"%d", (int)std::min<uint32_t>(volume, 0x7FFFFFFF));
+    line.volume.Format(u"%d", qv::SaturateCast<int>(volume));
     line.changeRatio = rec.changeRatio;
     return line;
 }

@@ -15,7 +15,7 @@
 #include "platform/Time.h"
 #include "quotaris/analysis/BSGenThread.h"
 #include "quotaris/shell/MainFrame.h"
-#include "quotaris/tests/AppFixture.h"
+#include "quotaris/tests/ProgramFixture.h"
 #include "tickvault/BodyBytes.h"
 #include "tickvault/DataMng.h"
 #include "tickvault/RecvDataEngine.h"
@@ -185,8 +185,7 @@ protected:
     void SetUp() override
     {
         AppTest::SetUp();
-        for (const char* f : {"StockBase.dat", "ad.dat"})
-            std::filesystem::copy_file(std::string(QUOTARIS_HOME_TEMPLATE) + "/" + f, PathOf(f));
+        qvtest::CopyShippedFiles(PathOf(""));
         std::filesystem::create_directories(PathOf("Data"));
         quotesim::MarketOptions options;
         options.seed = 7;
@@ -198,28 +197,14 @@ protected:
         ASSERT_TRUE(sim.Start());
         WriteSys("ServerList=quotesim;127.0.0.1;\r\nServerIp=127.0.0.1\r\nPort=" + std::to_string(sim.Port()) +
                  "\r\n");
-        qv::SetModuleFileNameForTests(std::u16string(WinPathU16()) + u"\\Quotaris");
-        ResetEvent(theApp.m_hExitEvent);
-        theApp.m_bQuitRequested = 0;
-        theApp.m_nQuoteDate = 0;
-        theApp.m_nQuoteTime = 0;
+        qvtest::ReadyForStart(WinPathU16());
         theApp.m_bBSAlert = 0;  // the pass starts when the test has set the folders
         theApp.m_bNoUpdateCheck = 1;
     }
     void TearDown() override
     {
         theApp.StopSignalThread();
-        if (::IsWindow(theApp.m_pMainWnd != nullptr ? theApp.m_pMainWnd->GetSafeHwnd() : 0))
-            theApp.m_pMainWnd->DestroyWindow();
-        theApp.m_pMainWnd = nullptr;
-        SetEvent(theApp.m_hExitEvent);
-        CRecvDataEngine::UnInstance();
-        ResetEvent(theApp.m_hExitEvent);
-        if (theApp.m_hSingleInstance != 0)
-        {
-            CloseHandle(theApp.m_hSingleInstance);
-            theApp.m_hSingleInstance = 0;
-        }
+        qvtest::EndProgram();
         qv::SetModuleFileNameForTests(u"");
         theApp.m_bBSAlert = 1;
         theApp.m_bNoUpdateCheck = 0;
@@ -286,10 +271,7 @@ protected:
 
 TEST_F(SignalDayTest, OnePassPostsOneAlertStoresTheDayAndAStoppedPassStoresNothing)
 {
-    const char* argv[] = {"Quotaris", "--guest"};
-    theApp.SetCommandLine(2, const_cast<char**>(argv));
-    ASSERT_TRUE(theApp.InitInstance());
-    auto* frame = DYNAMIC_DOWNCAST(CMainFrame, theApp.m_pMainWnd);
+    CMainFrame* frame = qvtest::StartAsGuest();
     ASSERT_NE(nullptr, frame);
     ASSERT_NE(nullptr, theApp.m_pSignalThread);
     auto* thread = static_cast<CBSGenThread*>(theApp.m_pSignalThread);

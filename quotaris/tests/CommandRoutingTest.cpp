@@ -35,39 +35,6 @@
 
 namespace {
 
-bool Pump(const std::function<bool()>& done, int timeoutMs = 10000)
-{
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-    while (!done())
-    {
-        if (std::chrono::steady_clock::now() > end)
-            return false;
-        MSG msg;
-        while (PeekMessageW(&msg, 0, 0, 0, PM_REMOVE))
-            DispatchMessageW(&msg);
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    return true;
-}
-
-std::function<void()> g_action;
-
-void CALLBACK RunAction(HWND, UINT, UINT_PTR id, DWORD)
-{
-    KillTimer(0, id);
-    auto action = std::move(g_action);
-    g_action = nullptr;
-    if (action)
-        action();
-}
-
-// Runs `action` from inside the next modal loop.
-void During(std::function<void()> action)
-{
-    g_action = std::move(action);
-    SetTimer(0, 0, 1, &RunAction);
-}
-
 // The caption of the active modal dialog, which is then cancelled.
 CString CancelActiveDialog()
 {
@@ -101,13 +68,8 @@ protected:
     void SetUp() override
     {
         ProgramFixture::SetUp();
-        const char* argv[] = {"Quotaris", "--guest"};
-        theApp.SetCommandLine(2, const_cast<char**>(argv));
-        ASSERT_TRUE(theApp.InitInstance());
-        frame = DYNAMIC_DOWNCAST(CMainFrame, theApp.m_pMainWnd);
+        frame = qvtest::StartAsGuest(1600, 1000);
         ASSERT_NE(nullptr, frame);
-        frame->SetWindowPos(nullptr, 0, 0, 1600, 1000, SWP_NOZORDER);
-        frame->RecalcLayout();
         menu = ::LoadMenuW(AfxGetResourceHandle(), MAKEINTRESOURCEW(IDR_MAINFRAME));
         ASSERT_NE((HMENU)0, menu);
     }
@@ -127,7 +89,7 @@ protected:
             return nullptr;
         frame->ExecuteKeyboardCommand(2, MARKET_SH, u"600010", nullptr);
         CATTLineView* pane = unit->GetCurView();
-        if (!Pump([&] { return pane->m_strCode == u"600010" && pane->m_nBarCount > 100; }))
+        if (!qvtest::PumpUntil([&] { return pane->m_strCode == u"600010" && pane->m_nBarCount > 100; }))
             return nullptr;
         qvtest::PumpMessages();
         return unit;
@@ -184,7 +146,7 @@ TEST_F(CommandRoutingTest, TheDrawingToolsBarsButtonsDrawEveryKindByMouse)
             return false;
         const CRect r = bar.GetButton(index)->m_rect;
         qvtest::Click(bar.GetSafeHwnd(), r.CenterPoint().x, r.CenterPoint().y);
-        const bool ok = Pump([&] { return kline::Shared().nToolId == id; }, 3000);
+        const bool ok = qvtest::PumpUntil([&] { return kline::Shared().nToolId == id; }, 3000);
         EXPECT_TRUE(ok) << "button " << id << " style " << bar.GetButton(index)->m_nStyle << " rect " << r.left << ","
                         << r.top << " visible " << bar.IsVisible();
         return ok;
@@ -264,7 +226,7 @@ TEST_F(CommandRoutingTest, TheDrawingToolsBarsButtonsDrawEveryKindByMouse)
     {
         const size_t had = drawn().size();
         qvtest::Click(bar.GetSafeHwnd(), r.CenterPoint().x, r.CenterPoint().y);
-        ASSERT_TRUE(Pump([&] { return drawn().size() < had; }, 3000));
+        ASSERT_TRUE(qvtest::PumpUntil([&] { return drawn().size() < had; }, 3000));
     }
     EXPECT_TRUE(drawn().empty());
 }
@@ -383,7 +345,7 @@ TEST_F(CommandRoutingTest, TabBarsPromptsTrayAndTheFramesSmallCommands)
     theApp.m_nQuoteTime = 150500;
     theApp.m_nPHXZLastDate = theApp.m_nQuoteDate;
     CString caption;
-    During([&] { caption = CancelActiveDialog(); });
+    qvtest::InNextModalLoop([&] { caption = CancelActiveDialog(); });
     click(bar, u"开始选股");
     EXPECT_EQ(CString(u"请设置选股范围"), caption);
 
@@ -416,7 +378,7 @@ TEST_F(CommandRoutingTest, TabBarsPromptsTrayAndTheFramesSmallCommands)
         ::DestroyMenu(drop);
     }
     bool dropped = false;
-    During([&] { dropped = ::EndMenu() != FALSE; });
+    qvtest::InNextModalLoop([&] { dropped = ::EndMenu() != FALSE; });
     click(stockBar, u"SH");
     EXPECT_TRUE(dropped) << "the Shanghai tab drops its menu";
     Run(ID_LIST_SH_A);
@@ -425,7 +387,7 @@ TEST_F(CommandRoutingTest, TabBarsPromptsTrayAndTheFramesSmallCommands)
     Run(ID_LIST_SZ_ALL);
     EXPECT_EQ(35, quotes->GetListId());
     // With the favourites tab shown, the menu's "上证A股" still shows its list.
-    During([] { ::EndMenu(); });
+    qvtest::InNextModalLoop([] { ::EndMenu(); });
     click(stockBar, u"ZXG");
     EXPECT_EQ(9, quotes->GetListKind());
     Run(ID_QUOTES_SH_A);
@@ -505,7 +467,7 @@ TEST_F(CommandRoutingTest, TabBarsPromptsTrayAndTheFramesSmallCommands)
     EXPECT_EQ(0, frame->m_pInfoDlg->GetURL().Find(u"http://web.example:8080/stock/profile/password.jsp?params="));
 
     // The automatic-trading note is dialog 309's.
-    During([&] { caption = CancelActiveDialog(); });
+    qvtest::InNextModalLoop([&] { caption = CancelActiveDialog(); });
     Run(ID_AUTO_EXCHANGE_NOTE);
     EXPECT_FALSE(caption.IsEmpty());
 

@@ -36,21 +36,6 @@
 
 namespace {
 
-bool PumpUntil(const std::function<bool()>& done, int timeoutMs)
-{
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-    while (!done())
-    {
-        if (std::chrono::steady_clock::now() > end)
-            return false;
-        MSG msg;
-        while (PeekMessageW(&msg, 0, 0, 0, PM_REMOVE))
-            DispatchMessageW(&msg);
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    return true;
-}
-
 template <class U>
 U* UnitOf(CMainFrame* frame, const char16_t* name)
 {
@@ -141,13 +126,8 @@ TEST_F(FiguresProgramTest, EveryShownFigureOfAShareAndTheShanghaiIndexComesFromT
         const std::string fin = quotesim::FinListFile(server->Market());
         std::ofstream(PathOf("Data/FinData/finlist.dat"), std::ios::binary).write(fin.data(), (std::streamsize)fin.size());
     }
-    const char* argv[] = {"Quotaris", "--guest"};
-    theApp.SetCommandLine(2, const_cast<char**>(argv));
-    ASSERT_TRUE(theApp.InitInstance());
-    auto* frame = DYNAMIC_DOWNCAST(CMainFrame, theApp.m_pMainWnd);
+    CMainFrame* frame = qvtest::StartAsGuest(1920, 1080);
     ASSERT_NE(nullptr, frame);
-    frame->SetWindowPos(nullptr, 0, 0, 1920, 1080, SWP_NOZORDER);
-    frame->RecalcLayout();
 
     const quotesim::SimMarket& market = server->Market();
     const quotesim::SimStock* share = market.FindCode(quotesim::SIM_SH, "600010");
@@ -177,12 +157,12 @@ TEST_F(FiguresProgramTest, EveryShownFigureOfAShareAndTheShanghaiIndexComesFromT
     qvtest::PumpMessages();
     CStockListWnd* list = FindList(frame->MDIGetActive());
     ASSERT_NE(nullptr, list);
-    ASSERT_TRUE(PumpUntil([&] { return server->ListSubscriptionCount() > 0; }, 5000));
+    ASSERT_TRUE(qvtest::PumpUntil([&] { return server->ListSubscriptionCount() > 0; }, 5000));
     server->PushRound();
     CStockListBodyItem* row = list->GetList().GetRows()->GetHashItem(u"18515.600010");
     ASSERT_NE(nullptr, row);
     auto cell = [&](int c) { return row->m_pSubItems->m_cells[c]->GetValue(); };
-    ASSERT_TRUE(PumpUntil([&] { return cell(13) == e.lots && cell(19) + cell(20) == e.lots; }, 10000))
+    ASSERT_TRUE(qvtest::PumpUntil([&] { return cell(13) == e.lots && cell(19) + cell(20) == e.lots; }, 10000))
         << cell(13) << " lots, " << cell(19) << " outer, " << cell(20) << " inner";
     EXPECT_NEAR(e.latest, cell(3), 1e-4);                                   // 现价
     EXPECT_NEAR((e.latest - e.prev) / e.prev * 100, cell(4), 1e-3);         // 涨幅
@@ -198,7 +178,7 @@ TEST_F(FiguresProgramTest, EveryShownFigureOfAShareAndTheShanghaiIndexComesFromT
     auto* panel = UnitOf<CStockQuoteWnd>(frame, u"报价");
     ASSERT_NE(nullptr, panel);
     server->PushRound();
-    ASSERT_TRUE(PumpUntil(
+    ASSERT_TRUE(qvtest::PumpUntil(
         [&] {
             panel->Invalidate();
             return panel->IsRecordValid() && PanelValue(panel, 4, u"总手") == e.lots &&
@@ -221,7 +201,7 @@ TEST_F(FiguresProgramTest, EveryShownFigureOfAShareAndTheShanghaiIndexComesFromT
     frame->OpenPageTab(u"个股分析", u"分价成交");
     auto* fenjia = UnitOf<CStockFenJiaWnd>(frame, u"FenJia");
     ASSERT_NE(nullptr, fenjia);
-    ASSERT_TRUE(PumpUntil([&] { return fenjia->GetTradeCount() > 0; }, 10000));
+    ASSERT_TRUE(qvtest::PumpUntil([&] { return fenjia->GetTradeCount() > 0; }, 10000));
     double shares = 0, percent = 0;
     for (const FJLEVEL& level : fenjia->GetLevels())
     {
@@ -237,7 +217,7 @@ TEST_F(FiguresProgramTest, EveryShownFigureOfAShareAndTheShanghaiIndexComesFromT
     auto* ticks = UnitOf<CStockMingXiWnd>(frame, u"MingXi");
     ASSERT_NE(nullptr, ticks);
     const auto trades = market.Trades(*share, 60);
-    ASSERT_TRUE(PumpUntil([&] { return ticks->GetCount() >= (int)trades.size(); }, 10000));
+    ASSERT_TRUE(qvtest::PumpUntil([&] { return ticks->GetCount() >= (int)trades.size(); }, 10000));
     EXPECT_NEAR(trades.back().price * 1000.0, (double)ticks->GetTick(ticks->GetCount() - 1).price, 1.0);
 
     // The Shanghai index: its panel's summaries of the market, and the status bar.
@@ -282,7 +262,7 @@ TEST_F(FiguresProgramTest, EveryShownFigureOfAShareAndTheShanghaiIndexComesFromT
                 return QvToUtf8(c.text);
         return std::string();
     };
-    ASSERT_TRUE(PumpUntil(
+    ASSERT_TRUE(qvtest::PumpUntil(
         [&] {
             panel->Invalidate();
             return panel->IsRecordValid() && summary(1) == std::to_string(rising);
@@ -314,7 +294,7 @@ TEST_F(FiguresProgramTest, EveryShownFigureOfAShareAndTheShanghaiIndexComesFromT
 
     // The status bar's day bars of the index: from a month back to the session day.
     bool asked = false;
-    for (const quotesim::Request& r : sim.Requests())
+    for (const quotesim::Request& r : sim->Requests())
         if (r.type == 0x2501 && r.body.size() >= 21 && tv::GetU16(r.body.data() + 7) == index->market &&
             (int16_t)tv::GetU16(r.body.data() + 9) == index->index)
         {
@@ -333,13 +313,8 @@ TEST_F(FiguresProgramTest, EveryShownFigureOfAShareAndTheShanghaiIndexComesFromT
 // the day, as the server's snapshots since the open make them.
 TEST_F(FiguresProgramTest, VolumeByPriceShowsTheWholeDayAfterLiveSnapshotsWereStored)
 {
-    const char* argv[] = {"Quotaris", "--guest"};
-    theApp.SetCommandLine(2, const_cast<char**>(argv));
-    ASSERT_TRUE(theApp.InitInstance());
-    auto* frame = DYNAMIC_DOWNCAST(CMainFrame, theApp.m_pMainWnd);
+    CMainFrame* frame = qvtest::StartAsGuest(1920, 1080);
     ASSERT_NE(nullptr, frame);
-    frame->SetWindowPos(nullptr, 0, 0, 1920, 1080, SWP_NOZORDER);
-    frame->RecalcLayout();
     const quotesim::SimMarket& market = server->Market();
     const quotesim::SimStock* share = market.FindCode(quotesim::SIM_SH, "600010");
     ASSERT_NE(nullptr, share);
@@ -364,11 +339,11 @@ TEST_F(FiguresProgramTest, VolumeByPriceShowsTheWholeDayAfterLiveSnapshotsWereSt
     frame->ExecuteKeyboardCommand(2, MARKET_SH, u"600010", nullptr);
     auto* panel = UnitOf<CStockQuoteWnd>(frame, u"报价");
     ASSERT_NE(nullptr, panel);
-    ASSERT_TRUE(PumpUntil([&] { return panel->IsRecordValid(); }, 10000));
+    ASSERT_TRUE(qvtest::PumpUntil([&] { return panel->IsRecordValid(); }, 10000));
     // Full batches carrying the share, one a minute: live snapshots of the minutes before 10:31.
     for (int minute = 54; minute <= 60; ++minute)
-        sim.Push(0x2201, server->FullBatch(share->market, minute, position, 1));
-    PumpUntil([] { return false; }, 1500);
+        sim->Push(0x2201, server->FullBatch(share->market, minute, position, 1));
+    qvtest::PumpUntil([] { return false; }, 1500);
 
     // The share's intraday page opened again: its chart asks for the order book anew.
     frame->ExecuteKeyboardCommand(2, MARKET_SH, u"600000", nullptr);
@@ -385,7 +360,7 @@ TEST_F(FiguresProgramTest, VolumeByPriceShowsTheWholeDayAfterLiveSnapshotsWereSt
             levels[(int)std::lround(level.price)] += level.total;
         return levels;
     };
-    EXPECT_TRUE(PumpUntil([&] { return shown() == expected; }, 10000))
+    EXPECT_TRUE(qvtest::PumpUntil([&] { return shown() == expected; }, 10000))
         << shown().size() << " levels shown, " << expected.size() << " prices traded in the day";
     double percent = 0;
     for (const FJLEVEL& level : fenjia->GetLevels())
@@ -399,16 +374,13 @@ TEST_F(FiguresProgramTest, VolumeByPriceShowsTheWholeDayAfterLiveSnapshotsWereSt
 // short record ahead of any full or standard one) shows no change rather than its whole price.
 TEST_F(FiguresProgramTest, EveryBatchLeavesTheRecordsAddingUpAndAnUnknownCloseShowsNoChange)
 {
-    const char* argv[] = {"Quotaris", "--guest"};
-    theApp.SetCommandLine(2, const_cast<char**>(argv));
-    ASSERT_TRUE(theApp.InitInstance());
-    auto* frame = DYNAMIC_DOWNCAST(CMainFrame, theApp.m_pMainWnd);
+    CMainFrame* frame = qvtest::StartAsGuest();
     ASSERT_NE(nullptr, frame);
     const quotesim::SimMarket& market = server->Market();
     const quotesim::SimStock* share = market.FindCode(quotesim::SIM_SH, "600010");
     const quotesim::SimStock* index = market.FindCode(quotesim::SIM_SH, "000001");
     ASSERT_TRUE(share != nullptr && index != nullptr);
-    ASSERT_TRUE(PumpUntil([&] { return frame->FindRecord(share->market, share->index) != nullptr; }, 10000));
+    ASSERT_TRUE(qvtest::PumpUntil([&] { return frame->FindRecord(share->market, share->index) != nullptr; }, 10000));
     QUOTEREC* shareRec = frame->FindRecord(share->market, share->index);
     QUOTEREC* indexRec = frame->FindRecord(index->market, index->index);
     ASSERT_NE(nullptr, indexRec);
@@ -436,11 +408,11 @@ TEST_F(FiguresProgramTest, EveryBatchLeavesTheRecordsAddingUpAndAnUnknownCloseSh
     // second market's batch.
     auto apply = [&](uint16_t type, int minute, bool full) {
         for (uint16_t m : {quotesim::SIM_SH, quotesim::SIM_SZ})
-            sim.Push(type, full ? server->FullBatch(m, minute, 0, -1) : server->ShortBatch(m, minute, 0, -1));
+            sim->Push(type, full ? server->FullBatch(m, minute, 0, -1) : server->ShortBatch(m, minute, 0, -1));
         const double lots = market.Trades(*share, minute).back().volume;
-        ASSERT_TRUE(PumpUntil([&] { return shareRec->volume == (uint32_t)(lots * 100); }, 10000))
+        ASSERT_TRUE(qvtest::PumpUntil([&] { return shareRec->volume == (uint32_t)(lots * 100); }, 10000))
             << shareRec->volume << " shares held, " << lots << " lots pushed at minute " << minute;
-        PumpUntil([] { return false; }, 200);
+        qvtest::PumpUntil([] { return false; }, 200);
     };
 
     // An index record before its previous close is known, then a short batch: no change shown.
@@ -557,13 +529,8 @@ Counts CountMarket(const quotesim::SimMarket& market, uint16_t only, int kind, i
 TEST_F(FiguresProgramTest, TheFirstSecondsAfterALogonInAFreshFolder)
 {
     ASSERT_FALSE(std::filesystem::exists(PathOf("Data/List/sh.dat")));
-    const char* argv[] = {"Quotaris", "--guest"};
-    theApp.SetCommandLine(2, const_cast<char**>(argv));
-    ASSERT_TRUE(theApp.InitInstance());
-    auto* frame = DYNAMIC_DOWNCAST(CMainFrame, theApp.m_pMainWnd);
+    CMainFrame* frame = qvtest::StartAsGuest(1920, 1080);
     ASSERT_NE(nullptr, frame);
-    frame->SetWindowPos(nullptr, 0, 0, 1920, 1080, SWP_NOZORDER);
-    frame->RecalcLayout();
     const quotesim::SimMarket& market = server->Market();
     // The logon's first round: quotesim's first push after the logon carries it.
     server->PushRound();
@@ -577,7 +544,7 @@ TEST_F(FiguresProgramTest, TheFirstSecondsAfterALogonInAFreshFolder)
             SCOPED_TRACE(s.code);
             const Expected x = Work(market, s, 60);
             QUOTEREC* r = nullptr;
-            ASSERT_TRUE(PumpUntil(
+            ASSERT_TRUE(qvtest::PumpUntil(
                 [&] {
                     r = frame->FindRecord(s.market, s.index);
                     return r != nullptr && r->prevClose != 0.0f;
@@ -607,7 +574,7 @@ TEST_F(FiguresProgramTest, TheFirstSecondsAfterALogonInAFreshFolder)
     ASSERT_NE(0, share->kind);
     SCOPED_TRACE(share->code);
     const Expected e = Work(market, *share, 60);
-    ASSERT_TRUE(PumpUntil(
+    ASSERT_TRUE(qvtest::PumpUntil(
         [&] {
             panel->Invalidate();
             return panel->IsRecordValid() && PanelValue(panel, 4, u"外盘") == e.outerLots &&
@@ -619,15 +586,15 @@ TEST_F(FiguresProgramTest, TheFirstSecondsAfterALogonInAFreshFolder)
 
     // The K-line's day bars stored, a short batch of minute 61.
     const std::string folder = share->market == quotesim::SIM_SH ? "Sh" : "Sz";
-    ASSERT_TRUE(PumpUntil([&] { return std::filesystem::exists(PathOf("Data/Day/" + folder + "/" + share->code + ".dat")); },
+    ASSERT_TRUE(qvtest::PumpUntil([&] { return std::filesystem::exists(PathOf("Data/Day/" + folder + "/" + share->code + ".dat")); },
                           10000));
-    PumpUntil([] { return false; }, 300);
-    sim.Push(0x2202, server->ShortBatch(share->market, 61, 0, -1));
+    qvtest::PumpUntil([] { return false; }, 300);
+    sim->Push(0x2202, server->ShortBatch(share->market, 61, 0, -1));
     const Expected e61 = Work(market, *share, 61);
     const double volumeRatio = e61.lots * 100 / (62 * e61.avgShares);
     EXPECT_GT(volumeRatio, 0.2);
     EXPECT_LT(volumeRatio, 5.0);
-    EXPECT_TRUE(PumpUntil(
+    EXPECT_TRUE(qvtest::PumpUntil(
         [&] {
             panel->Invalidate();
             return panel->IsRecordValid() && PanelValue(panel, 4, u"总手") == e61.lots;
@@ -643,13 +610,8 @@ TEST_F(FiguresProgramTest, TheFirstSecondsAfterALogonInAFreshFolder)
 // have come yet; a first listing has no previous close and shows no change.
 TEST_F(FiguresProgramTest, AStocksPageHasItsCloseFromItsFirstReply)
 {
-    const char* argv[] = {"Quotaris", "--guest"};
-    theApp.SetCommandLine(2, const_cast<char**>(argv));
-    ASSERT_TRUE(theApp.InitInstance());
-    auto* frame = DYNAMIC_DOWNCAST(CMainFrame, theApp.m_pMainWnd);
+    CMainFrame* frame = qvtest::StartAsGuest(1920, 1080);
     ASSERT_NE(nullptr, frame);
-    frame->SetWindowPos(nullptr, 0, 0, 1920, 1080, SWP_NOZORDER);
-    frame->RecalcLayout();
     const quotesim::SimMarket& market = server->Market();
     const auto& shanghai = market.Stocks(quotesim::SIM_SH);
 
@@ -663,14 +625,14 @@ TEST_F(FiguresProgramTest, AStocksPageHasItsCloseFromItsFirstReply)
         SCOPED_TRACE(c.code);
         const quotesim::SimStock* s = market.FindCode(quotesim::SIM_SH, c.code);
         ASSERT_NE(nullptr, s);
-        ASSERT_TRUE(PumpUntil([&] { return frame->FindRecord(s->market, s->index) != nullptr; }, 10000));
+        ASSERT_TRUE(qvtest::PumpUntil([&] { return frame->FindRecord(s->market, s->index) != nullptr; }, 10000));
         const Expected e = Work(market, *s, 60);
         ASSERT_GT(e.outerLots + e.innerLots, 0);
         if (c.shortFirst)
         {
             const int at = (int)(s - shanghai.data());
-            sim.Push(0x2202, server->ShortBatch(s->market, 60, at, 1));
-            ASSERT_TRUE(PumpUntil([&] { return frame->FindRecord(s->market, s->index)->latest != 0.0f; }, 5000));
+            sim->Push(0x2202, server->ShortBatch(s->market, 60, at, 1));
+            ASSERT_TRUE(qvtest::PumpUntil([&] { return frame->FindRecord(s->market, s->index)->latest != 0.0f; }, 5000));
         }
         EXPECT_EQ(0.0f, frame->FindRecord(s->market, s->index)->prevClose) << "a batch with the close came";
 
@@ -678,7 +640,7 @@ TEST_F(FiguresProgramTest, AStocksPageHasItsCloseFromItsFirstReply)
         auto* panel = UnitOf<CStockQuoteWnd>(frame, u"报价");
         ASSERT_NE(nullptr, panel);
         // The reply's outer and inner volume on the panel: the first reply is in.
-        ASSERT_TRUE(PumpUntil(
+        ASSERT_TRUE(qvtest::PumpUntil(
             [&] {
                 panel->Invalidate();
                 return panel->IsRecordValid() && panel->GetCode() == QvFromUtf8(c.code) &&
@@ -720,18 +682,13 @@ TEST_F(FiguresProgramTest, AStocksPageHasItsCloseFromItsFirstReply)
 // its latest price, and its change and ratio follow.
 TEST_F(FiguresProgramTest, TheIndexPanelOnTheKLinePageAndAfterAMinutePush)
 {
-    const char* argv[] = {"Quotaris", "--guest"};
-    theApp.SetCommandLine(2, const_cast<char**>(argv));
-    ASSERT_TRUE(theApp.InitInstance());
-    auto* frame = DYNAMIC_DOWNCAST(CMainFrame, theApp.m_pMainWnd);
+    CMainFrame* frame = qvtest::StartAsGuest(1920, 1080);
     ASSERT_NE(nullptr, frame);
-    frame->SetWindowPos(nullptr, 0, 0, 1920, 1080, SWP_NOZORDER);
-    frame->RecalcLayout();
     const quotesim::SimMarket& market = server->Market();
     const char16_t* rows[4] = {u"A股", u"B股", u"债券", u"基金"};
     const int kinds[4] = {1, 2, 4, 3};
     // The status bar keeps a month of each index's day bars in the store before the chart opens.
-    ASSERT_TRUE(PumpUntil([&] { return std::filesystem::exists(PathOf("Data/Day/Sh/000001.dat")); }, 10000));
+    ASSERT_TRUE(qvtest::PumpUntil([&] { return std::filesystem::exists(PathOf("Data/Day/Sh/000001.dat")); }, 10000));
 
     for (uint16_t m : {quotesim::SIM_SH, quotesim::SIM_SZ})
     {
@@ -753,7 +710,7 @@ TEST_F(FiguresProgramTest, TheIndexPanelOnTheKLinePageAndAfterAMinutePush)
         ASSERT_NE(nullptr, panel);
         ASSERT_EQ(CStockQuoteWnd::LAYOUT_INDEX, panel->GetLayoutClass());
         const Counts own = CountMarket(market, m, -1, 60);
-        EXPECT_TRUE(PumpUntil(
+        EXPECT_TRUE(qvtest::PumpUntil(
             [&] {
                 panel->Invalidate();
                 return panel->IsRecordValid() && SummaryText(panel, 1) == std::to_string(own.rising);
@@ -783,7 +740,7 @@ TEST_F(FiguresProgramTest, TheIndexPanelOnTheKLinePageAndAfterAMinutePush)
         EXPECT_TRUE(chart->IsWindowVisible());
         ASSERT_NE(nullptr, chart->GetCurView());
         const int history = (int)market.DayBars(*index).size();
-        EXPECT_TRUE(PumpUntil([&] { return chart->GetCurView()->m_nBarCount >= history; }, 10000))
+        EXPECT_TRUE(qvtest::PumpUntil([&] { return chart->GetCurView()->m_nBarCount >= history; }, 10000))
             << chart->GetCurView()->m_nBarCount << " bars, " << history << " in the market";
         qvtest::SaveWindowPng(frame->GetSafeHwnd(), "FiguresProgram_KLineIndexPanel_" + index->code);
     }
@@ -798,16 +755,16 @@ TEST_F(FiguresProgramTest, TheIndexPanelOnTheKLinePageAndAfterAMinutePush)
     ASSERT_GT(snaps.size(), 20u);
     // The session's clock moves on: what the page asks for again is of minute 61 too.
     server->FixMinute(61);
-    PumpUntil([] { return false; }, 500);
-    sim.Push(0x2704, TraceBody(*index, std::vector<quotesim::SimTrade>(snaps.end() - 20, snaps.end())));
+    qvtest::PumpUntil([] { return false; }, 500);
+    sim->Push(0x2704, TraceBody(*index, std::vector<quotesim::SimTrade>(snaps.end() - 20, snaps.end())));
     const double prev = market.PrevClose(*index), latest = market.PriceAt(*index, 61);
     ASSERT_NE(market.PriceAt(*index, 60), latest);
     QUOTEREC* r = frame->FindRecord(index->market, index->index);
     ASSERT_NE(nullptr, r);
-    ASSERT_TRUE(PumpUntil([&] { return std::abs(r->latest - latest) < 1e-3; }, 5000)) << r->latest << " held";
+    ASSERT_TRUE(qvtest::PumpUntil([&] { return std::abs(r->latest - latest) < 1e-3; }, 5000)) << r->latest << " held";
     EXPECT_NEAR(latest - prev, r->change, 1e-2);
     EXPECT_NEAR((latest - prev) / prev, r->changeRatio, 1e-6);
-    EXPECT_TRUE(PumpUntil(
+    EXPECT_TRUE(qvtest::PumpUntil(
         [&] {
             panel->Invalidate();
             return panel->IsRecordValid() && std::abs(PanelValue(panel, 2, u"现价") - latest) < 1e-3;
@@ -858,13 +815,8 @@ std::vector<double> TitleNumbers(CATTLineView* pane, const char16_t* name)
 // the same volume in 万手 and the market's amount.
 TEST_F(FiguresProgramTest, TheIndexKLineVolumeRowCountsItsMarketsLots)
 {
-    const char* argv[] = {"Quotaris", "--guest"};
-    theApp.SetCommandLine(2, const_cast<char**>(argv));
-    ASSERT_TRUE(theApp.InitInstance());
-    auto* frame = DYNAMIC_DOWNCAST(CMainFrame, theApp.m_pMainWnd);
+    CMainFrame* frame = qvtest::StartAsGuest(1920, 1080);
     ASSERT_NE(nullptr, frame);
-    frame->SetWindowPos(nullptr, 0, 0, 1920, 1080, SWP_NOZORDER);
-    frame->RecalcLayout();
     const quotesim::SimMarket& market = server->Market();
     // A round of minute 60's quotes: today's bar comes from the index's quote.
     server->PushRound();
@@ -907,7 +859,7 @@ TEST_F(FiguresProgramTest, TheIndexKLineVolumeRowCountsItsMarketsLots)
         ASSERT_NE(nullptr, chart);
         CATTLineView* volume = nullptr;
         std::vector<double> shown;
-        EXPECT_TRUE(PumpUntil(
+        EXPECT_TRUE(qvtest::PumpUntil(
             [&] {
                 for (int row = 0; volume == nullptr && chart->Pane(row) != nullptr; ++row)
                     if (!TitleNumbers(chart->Pane(row), u"成交量").empty())
@@ -933,7 +885,7 @@ TEST_F(FiguresProgramTest, TheIndexKLineVolumeRowCountsItsMarketsLots)
                     return QvToUtf8(cells[k + 1].text);
             return std::string();
         };
-        EXPECT_TRUE(PumpUntil(
+        EXPECT_TRUE(qvtest::PumpUntil(
             [&] {
                 panel->Invalidate();
                 return panel->IsRecordValid() && shownText(u"总量").find("万手") != std::string::npos;
@@ -952,13 +904,8 @@ TEST_F(FiguresProgramTest, TheIndexKLineVolumeRowCountsItsMarketsLots)
 // class's money its lots at the day's average price, and in and out together the day's amount.
 TEST_F(FiguresProgramTest, TheMainForceUnitShowsTheDaysBuyingAndSellingByClass)
 {
-    const char* argv[] = {"Quotaris", "--guest"};
-    theApp.SetCommandLine(2, const_cast<char**>(argv));
-    ASSERT_TRUE(theApp.InitInstance());
-    auto* frame = DYNAMIC_DOWNCAST(CMainFrame, theApp.m_pMainWnd);
+    CMainFrame* frame = qvtest::StartAsGuest(1920, 1080);
     ASSERT_NE(nullptr, frame);
-    frame->SetWindowPos(nullptr, 0, 0, 1920, 1080, SWP_NOZORDER);
-    frame->RecalcLayout();
     const quotesim::SimMarket& market = server->Market();
     server->PushRound();
     auto* panel = UnitOf<CStockQuoteWnd>(frame, u"报价");
@@ -979,7 +926,7 @@ TEST_F(FiguresProgramTest, TheMainForceUnitShowsTheDaysBuyingAndSellingByClass)
     const CFlowBarChart& lots = unit->m_volumeChart;
     const CFlowBarChart& money = unit->m_amountChart;
     auto sum = [](const CFlowBarChart& c, int from) { return c.m_values[from] + c.m_values[from + 1] + c.m_values[from + 2]; };
-    ASSERT_TRUE(PumpUntil(
+    ASSERT_TRUE(qvtest::PumpUntil(
         [&] {
             unit->Invalidate();
             return unit->IsReady() && std::abs(sum(lots, 0) - e.outerLots) <= 3 && std::abs(sum(lots, 3) - e.innerLots) <= 3;

@@ -15,16 +15,6 @@
 
 namespace {
 
-void PumpFor(int ms)
-{
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-    while (std::chrono::steady_clock::now() < end)
-    {
-        qvtest::PumpMessages();
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-}
-
 class TipTest : public ::testing::Test
 {
 protected:
@@ -73,9 +63,9 @@ TEST_F(TipTest, ShowsAfterHalfASecondOfRestSizedByItsLines)
     m_tip.SetTipID(3);
     m_tip.SetTipText(u"最新 12.34\n涨跌 +0.56\n");
     Move(200, 200, true);
-    PumpFor(200);
+    qvtest::PumpFor(200);
     EXPECT_FALSE(m_tip.IsWindowVisible()) << "the tip waits for the pointer to rest";
-    PumpFor(450);
+    qvtest::PumpFor(450);
     ASSERT_TRUE(m_tip.IsWindowVisible());
     const CRect rc = m_tip.GetTipRect();
     EXPECT_EQ(rc.left, 220);
@@ -97,7 +87,7 @@ TEST_F(TipTest, NearTheOwnersRightEdgeItOpensLeftOfThePointer)
     m_tip.SetTipID(1);
     m_tip.SetTipText(u"a rather long line of tip text\n");
     Move(480, 150, true);
-    PumpFor(650);
+    qvtest::PumpFor(650);
     ASSERT_TRUE(m_tip.IsWindowVisible());
     const CRect rc = m_tip.GetTipRect();
     EXPECT_EQ(rc.right, 480);
@@ -109,13 +99,13 @@ TEST_F(TipTest, ANewItemOrAnotherMessageHidesAtOnce)
     m_tip.SetTipID(1);
     m_tip.SetTipText(u"one\n");
     Move(200, 200, true);
-    PumpFor(650);
+    qvtest::PumpFor(650);
     ASSERT_TRUE(m_tip.IsWindowVisible());
     m_tip.SetTipID(2);
     m_tip.SetTipText(u"two\n");
     Move(230, 200, true);
     EXPECT_FALSE(m_tip.IsWindowVisible());
-    PumpFor(650);
+    qvtest::PumpFor(650);
     EXPECT_TRUE(m_tip.IsWindowVisible()) << "the new item's tip comes after the rest";
 
     MSG click{};
@@ -126,7 +116,7 @@ TEST_F(TipTest, ANewItemOrAnotherMessageHidesAtOnce)
 
     // Off every item: nothing comes back.
     Move(300, 250, false);
-    PumpFor(650);
+    qvtest::PumpFor(650);
     EXPECT_FALSE(m_tip.IsWindowVisible());
 }
 

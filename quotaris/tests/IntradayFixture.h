@@ -15,6 +15,7 @@
 #include "quotaris/shell/MainFrameQuotes.h"
 #include "quotaris/shell/UnitCommands.h"
 #include "quotaris/tests/AppFixture.h"
+#include "testing/Bytes.h"
 #include "tickvault/CalendarMath.h"
 #include "tickvault/RecvDataEngine.h"
 
@@ -30,15 +31,7 @@ inline int32_t At(int hhmmss)
     return (int32_t)tv::LocalSeconds(kDay, hhmmss);
 }
 
-struct Bytes
-{
-    std::string s;
-    Bytes& u8(int v) { s.push_back((char)v); return *this; }
-    Bytes& u16(int v) { return u8(v & 0xFF).u8(v >> 8 & 0xFF); }
-    Bytes& i32(int32_t v) { for (int i = 0; i < 4; ++i) u8(v >> (8 * i) & 0xFF); return *this; }
-    Bytes& f32(float f) { int32_t v; std::memcpy(&v, &f, 4); return i32(v); }
-    LPARAM data() const { return (LPARAM)s.data(); }
-};
+using qvtest::Bytes;
 
 // One record of a minute block: time, sell and buy volume, price, cumulative volume (lots) and
 // amount.

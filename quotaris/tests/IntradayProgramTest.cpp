@@ -24,21 +24,6 @@
 
 namespace {
 
-bool PumpUntil(const std::function<bool()>& done, int timeoutMs)
-{
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-    while (!done())
-    {
-        if (std::chrono::steady_clock::now() > end)
-            return false;
-        MSG msg;
-        while (PeekMessageW(&msg, 0, 0, 0, PM_REMOVE))
-            DispatchMessageW(&msg);
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    return true;
-}
-
 std::string ActivePage(CMainFrame* frame)
 {
     WCHAR name[260] = {};
@@ -70,13 +55,8 @@ void FindCharts(HWND top, std::vector<CRtLineWnd*>& out)
 
 TEST_F(IntradayProgramTest, InitialsAndEnterOpenTheChartOfTheSecurityAndEscGoesBack)
 {
-    const char* argv[] = {"Quotaris", "--guest"};
-    theApp.SetCommandLine(2, const_cast<char**>(argv));
-    ASSERT_TRUE(theApp.InitInstance());
-    auto* frame = DYNAMIC_DOWNCAST(CMainFrame, theApp.m_pMainWnd);
+    CMainFrame* frame = qvtest::StartAsGuest(1920, 1080);
     ASSERT_NE(nullptr, frame);
-    frame->SetWindowPos(nullptr, 0, 0, 1920, 1080, SWP_NOZORDER);
-    frame->RecalcLayout();
     CKeyBoardWnd* wizard = frame->GetKeyBoardWnd();
     ASSERT_NE(nullptr, wizard);
     CSmartKeyboardWnd& list = wizard->m_wndSmart;
@@ -108,7 +88,7 @@ TEST_F(IntradayProgramTest, InitialsAndEnterOpenTheChartOfTheSecurityAndEscGoesB
         qvtest::Key(wizard->m_wndInput.GetSafeHwnd(), spell[i]);
     EXPECT_TRUE(wizard->IsWindowVisible());
     EXPECT_EQ(spell, wizard->m_wndInput.GetText());
-    PumpUntil([] { return false; }, 50);
+    qvtest::PumpUntil([] { return false; }, 50);
     qvtest::SaveWindowPng(frame->GetSafeHwnd(), "IntradayProgram_Wizard");
     qvtest::Key(wizard->m_wndInput.GetSafeHwnd(), VK_RETURN);
     EXPECT_FALSE(wizard->IsWindowVisible());
@@ -129,16 +109,16 @@ TEST_F(IntradayProgramTest, InitialsAndEnterOpenTheChartOfTheSecurityAndEscGoesB
     if (chart == nullptr)
     {
         qvtest::Key(frame->GetSafeHwnd(), VK_F5);
-        PumpUntil([&] { return visibleChart() != nullptr; }, 2000);
+        qvtest::PumpUntil([&] { return visibleChart() != nullptr; }, 2000);
         chart = visibleChart();
     }
     ASSERT_NE(nullptr, chart);
-    EXPECT_TRUE(PumpUntil([&] { return chart->HasData() && chart->GetCount() > 50; }, 10000));
+    EXPECT_TRUE(qvtest::PumpUntil([&] { return chart->HasData() && chart->GetCount() > 50; }, 10000));
     const quotesim::SimStock* s = server->Market().FindCode(quotesim::SIM_SH, QvToUtf8(code));
     ASSERT_NE(nullptr, s);
     const auto trades = server->Market().Trades(*s, 60);
     EXPECT_FLOAT_EQ(trades[30].price, chart->Minute(30).price);
-    PumpUntil([] { return false; }, 100);
+    qvtest::PumpUntil([] { return false; }, 100);
     qvtest::SaveWindowPng(frame->GetSafeHwnd(), "IntradayProgram_Chart");
 
     // Esc in the chart: back to the page before.
@@ -148,6 +128,6 @@ TEST_F(IntradayProgramTest, InitialsAndEnterOpenTheChartOfTheSecurityAndEscGoesB
 
     theApp.m_bQuitRequested = 1;
     frame->PostMessage(WM_CLOSE);
-    ASSERT_TRUE(PumpUntil([] { return WaitForSingleObject(theApp.m_hExitEvent, 0) == WAIT_OBJECT_0; }, 10000));
+    ASSERT_TRUE(qvtest::PumpUntil([] { return WaitForSingleObject(theApp.m_hExitEvent, 0) == WAIT_OBJECT_0; }, 10000));
     theApp.m_pMainWnd = nullptr;
 }

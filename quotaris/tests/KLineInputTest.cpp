@@ -13,20 +13,12 @@
 #include "quotaris/analysis/KLineTipWnd.h"
 #include "quotaris/res/CommandIds.h"
 #include "quotaris/tests/KLineFixture.h"
+#include "testing/UiInput.h"
 #include "testing/WindowSnapshot.h"
 
 using namespace klinetest;
 
 namespace {
-
-void PumpFor(int ms)
-{
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-    while (std::chrono::steady_clock::now() < end) {
-        qvtest::PumpMessages();
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-}
 
 // Whether the unit's auto-scroll timer (101) came due during a pause of 60 ms: its ticks are
 // taken from the queue and handled.
@@ -147,7 +139,7 @@ TEST_F(KLineTest, TheWheelAutoScrollAndARangeSelectionMoveEveryRow)
     unit->SendMessage(WM_MOUSEMOVE, 0, MAKELPARAM(rc.right + 5, rc.Height() / 2));
     EXPECT_EQ(5, unit->m_nAutoScroll);
     for (int waited = 0; waited < 2000 && a.nFirstVisible <= before + 1; waited += 20)
-        PumpFor(20);
+        qvtest::PumpFor(20);
     EXPECT_GT(a.nFirstVisible, before + 1);
     unit->SendMessage(WM_MOUSEMOVE, 0, MAKELPARAM(rc.right / 2, rc.Height() / 2));
     unit->SetCursorMode(0);
@@ -327,7 +319,7 @@ TEST_F(KLineTest, PicturesOfBothTipStyles)
     unit->m_pTips[0]->ShowTip(tip);
     EXPECT_TRUE(unit->m_pTips[0]->m_bPending);
     EXPECT_FALSE(unit->m_pTips[0]->IsWindowVisible());
-    PumpFor(300);
+    qvtest::PumpFor(300);
     EXPECT_TRUE(unit->m_pTips[0]->IsWindowVisible());
     tip.x = 300;
     unit->m_pTips[0]->ShowTip(tip);

@@ -53,10 +53,7 @@ TEST_F(KLinePagesProgramTest, EachChartPageComesUpWithTheRowsSavedForItAndTheClo
     Save("TechData.dat", {13, 14, 15});
     Save("TechDataDP.dat", {16});
 
-    const char* argv[] = {"Quotaris", "--guest"};
-    theApp.SetCommandLine(2, const_cast<char**>(argv));
-    ASSERT_TRUE(theApp.InitInstance());
-    auto* frame = DYNAMIC_DOWNCAST(CMainFrame, theApp.m_pMainWnd);
+    CMainFrame* frame = qvtest::StartAsGuest();
     ASSERT_NE(nullptr, frame);
     CKLineWnd* stock = FindKLineUnit(frame);
     ASSERT_NE(nullptr, stock);
@@ -101,10 +98,7 @@ TEST_F(KLinePagesProgramTest, EachChartPageComesUpWithTheRowsSavedForItAndTheClo
 TEST_F(KLinePagesProgramTest, TheCloseSavesTheStockChartsChangeAfterTheIndexChartWasOpened)
 {
     Save("TechData.dat", {13, 14, 15});
-    const char* argv[] = {"Quotaris", "--guest"};
-    theApp.SetCommandLine(2, const_cast<char**>(argv));
-    ASSERT_TRUE(theApp.InitInstance());
-    auto* frame = DYNAMIC_DOWNCAST(CMainFrame, theApp.m_pMainWnd);
+    CMainFrame* frame = qvtest::StartAsGuest();
     ASSERT_NE(nullptr, frame);
     CKLineWnd* stock = FindKLineUnit(frame);
     ASSERT_NE(nullptr, stock);
@@ -142,10 +136,7 @@ TEST_F(KLinePagesProgramTest, TheCloseSavesTheStockChartsChangeAfterTheIndexChar
 // the quote panel over the trade list, the panel and the list sharing their column evenly.
 TEST_F(KLinePagesProgramTest, TheAnalysisPagesStylesFourAndFiveArePlacedByTheHelper)
 {
-    const char* argv[] = {"Quotaris", "--guest"};
-    theApp.SetCommandLine(2, const_cast<char**>(argv));
-    ASSERT_TRUE(theApp.InitInstance());
-    auto* frame = DYNAMIC_DOWNCAST(CMainFrame, theApp.m_pMainWnd);
+    CMainFrame* frame = qvtest::StartAsGuest();
     ASSERT_NE(nullptr, frame);
     frame->SetWindowPos(nullptr, 0, 0, 1280, 800, SWP_NOZORDER);
     frame->RecalcLayout();
@@ -201,10 +192,7 @@ TEST_F(KLinePagesProgramTest, TheAnalysisPagesStylesFourAndFiveArePlacedByTheHel
 // that menu as a user's Escape would, so the key's road runs to its end.
 TEST_F(KLinePagesProgramTest, F6OnTheChartOpensTheFavouritesOfTheQuoteListPage)
 {
-    const char* argv[] = {"Quotaris", "--guest"};
-    theApp.SetCommandLine(2, const_cast<char**>(argv));
-    ASSERT_TRUE(theApp.InitInstance());
-    auto* frame = DYNAMIC_DOWNCAST(CMainFrame, theApp.m_pMainWnd);
+    CMainFrame* frame = qvtest::StartAsGuest();
     ASSERT_NE(nullptr, frame);
     CKLineWnd* unit = FindKLineUnit(frame);
     ASSERT_NE(nullptr, unit);

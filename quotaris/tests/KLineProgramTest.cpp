@@ -27,20 +27,6 @@
 
 namespace {
 
-bool Pump(const std::function<bool()>& done, int timeoutMs)
-{
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > end)
-            return false;
-        MSG msg;
-        while (PeekMessageW(&msg, 0, 0, 0, PM_REMOVE))
-            DispatchMessageW(&msg);
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    return true;
-}
-
 } // namespace
 
 class KLineProgramTest : public ProgramFixture
@@ -49,13 +35,8 @@ class KLineProgramTest : public ProgramFixture
 
 TEST_F(KLineProgramTest, OpensFillsFollowsPushesAndKeepsTheLayout)
 {
-    const char* argv[] = {"Quotaris", "--guest"};
-    theApp.SetCommandLine(2, const_cast<char**>(argv));
-    ASSERT_TRUE(theApp.InitInstance());
-    auto* frame = DYNAMIC_DOWNCAST(CMainFrame, theApp.m_pMainWnd);
+    CMainFrame* frame = qvtest::StartAsGuest(1920, 1080);
     ASSERT_NE(nullptr, frame);
-    frame->SetWindowPos(nullptr, 0, 0, 1920, 1080, SWP_NOZORDER);
-    frame->RecalcLayout();
     CKLineWnd* unit = FindKLineUnit(frame);
     ASSERT_NE(nullptr, unit) << "the page 个股分析 holds the K-line unit";
     EXPECT_EQ(3, unit->GetShownRowCount()) << "TECHLIST=11|12|";
@@ -67,7 +48,7 @@ TEST_F(KLineProgramTest, OpensFillsFollowsPushesAndKeepsTheLayout)
     const auto& days = server->Market().DayBars(*s);
     frame->ExecuteKeyboardCommand(2, MARKET_SH, u"600010", nullptr);
     CATTLineView* pane = unit->GetCurView();
-    ASSERT_TRUE(Pump([&] { return pane->m_strCode == u"600010" && pane->m_nBarCount >= int(days.size()); }, 10000))
+    ASSERT_TRUE(qvtest::PumpUntil([&] { return pane->m_strCode == u"600010" && pane->m_nBarCount >= int(days.size()); }, 10000))
         << pane->m_nBarCount << " of " << days.size();
     CRecvDataEngine* engine = CRecvDataEngine::Instance(nullptr, nullptr);
     const _ReqDataMsg* standing = engine->GetSlot(pane->m_nPushAsk);
@@ -80,7 +61,7 @@ TEST_F(KLineProgramTest, OpensFillsFollowsPushesAndKeepsTheLayout)
 
     // A pushed round reaches the newest bar.
     server->PushRound();
-    ASSERT_TRUE(Pump([&] {
+    ASSERT_TRUE(qvtest::PumpUntil([&] {
         const QUOTEREC* r = frame->Find(u"600010", MARKET_SH);
         return r && r->time != 0 && pane->m_nBarCount > 0 &&
                pane->m_pBars[pane->m_nBarCount - 1].close == int(r->latest * 10000 + 0.5f);
@@ -93,7 +74,7 @@ TEST_F(KLineProgramTest, OpensFillsFollowsPushesAndKeepsTheLayout)
 
     // The 5-minute command: minute bars of the last days and today, none with a negative volume.
     pane->SendMessage(WM_COMMAND, ID_PERIOD_MIN5, 0);
-    ASSERT_TRUE(Pump([&] { return pane->m_nDataKind == 8 && pane->m_nBarCount > 48; }, 10000));
+    ASSERT_TRUE(qvtest::PumpUntil([&] { return pane->m_nDataKind == 8 && pane->m_nBarCount > 48; }, 10000));
     for (int i = 0; i < pane->m_nBarCount; ++i) {
         ASSERT_GE(pane->m_pBars[i].volume, 0) << i;
         ASSERT_GT(pane->m_pBars[i].close, 0) << i;
@@ -136,7 +117,7 @@ TEST_F(KLineProgramTest, OpensFillsFollowsPushesAndKeepsTheLayout)
     unit->SetSubRowCount(4);
     theApp.m_bQuitRequested = 1;
     frame->PostMessage(WM_CLOSE);
-    ASSERT_TRUE(Pump([] { return WaitForSingleObject(theApp.m_hExitEvent, 0) == WAIT_OBJECT_0; }, 10000));
+    ASSERT_TRUE(qvtest::PumpUntil([] { return WaitForSingleObject(theApp.m_hExitEvent, 0) == WAIT_OBJECT_0; }, 10000));
     theApp.m_pMainWnd = nullptr;
     ASSERT_TRUE(std::filesystem::exists(PathOf("TechData.dat")));
     EXPECT_EQ(180256u, std::filesystem::file_size(PathOf("TechData.dat")));

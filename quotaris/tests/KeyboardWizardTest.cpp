@@ -316,3 +316,34 @@ TEST_F(WizardTest, TheInputLineByRealKeys)
     popup.DestroyWindow();
     frame.DestroyWindow();
 }
+
+TEST_F(WizardTest, TheCaretBlinksOnlyWhileThePopupShows)
+{
+    FakeFrame frame;
+    LPCWSTR cls = AfxRegisterWndClass(0, 0, (HBRUSH)::GetStockObject(WHITE_BRUSH), 0);
+    ASSERT_TRUE(frame.CreateEx(0, cls, u"main", WS_POPUP | WS_VISIBLE, 0, 0, 1200, 800, 0, 0));
+    theApp.m_pMainWnd = &frame;
+    CKeyBoardWnd popup;
+    ASSERT_TRUE(popup.Create(&frame));
+    const HWND h = popup.m_wndInput.GetSafeHwnd();
+    // A tick due for the input line stays in its queue until read.
+    const auto tickDue = [h] {
+        Sleep(260);
+        MSG msg;
+        return PeekMessageW(&msg, h, WM_TIMER, WM_TIMER, PM_NOREMOVE) != FALSE;
+    };
+    // Hidden: the first tick ends the blink.
+    EXPECT_TRUE(tickDue());
+    qvtest::PumpMessages();
+    EXPECT_FALSE(tickDue());
+    // Shown: it blinks; hidden again, its next tick is its last.
+    popup.ShowPopup();
+    EXPECT_TRUE(tickDue());
+    qvtest::PumpMessages();
+    EXPECT_TRUE(tickDue());
+    popup.ShowWindow(SW_HIDE);
+    qvtest::PumpMessages();
+    EXPECT_FALSE(tickDue());
+    popup.DestroyWindow();
+    frame.DestroyWindow();
+}

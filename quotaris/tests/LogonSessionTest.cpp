@@ -25,21 +25,6 @@
 
 namespace {
 
-bool PumpUntil(const std::function<bool()>& done, int timeoutMs)
-{
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-    while (!done())
-    {
-        if (std::chrono::steady_clock::now() > end)
-            return false;
-        MSG msg;
-        while (PeekMessageW(&msg, 0, 0, 0, PM_REMOVE))
-            DispatchMessageW(&msg);
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    return true;
-}
-
 }  // namespace
 
 class LogonSessionTest : public AppTest
@@ -73,7 +58,7 @@ protected:
     CLogonSession::State LogOn(CLogonSession& session, const char16_t* user, const char16_t* password)
     {
         EXPECT_TRUE(session.Start(user, password, false));
-        PumpUntil([&] { return session.GetState() == CLogonSession::IDLE || session.GetState() == CLogonSession::DONE; },
+        qvtest::PumpUntil([&] { return session.GetState() == CLogonSession::IDLE || session.GetState() == CLogonSession::DONE; },
                   10000);
         return session.GetState();
     }
@@ -133,7 +118,7 @@ TEST_F(LogonSessionTest, EachUserAndFaultOfTheServer)
         theApp.m_bLoggedOn = 0;
         theApp.m_bConnected = 0;
         // A failure drops the connection; the worker ends it before the user can try again.
-        PumpUntil([] { return false; }, 300);
+        qvtest::PumpUntil([] { return false; }, 300);
     }
 }
 
@@ -143,7 +128,7 @@ TEST_F(LogonSessionTest, ABareSuccessKeepsTheOldFieldsAndARememberedPasswordIsPr
     theApp.m_strConnectArg1 = u"old1";
     CLogonSession session;
     EXPECT_TRUE(session.Start(u"bare", u"bare", true));
-    PumpUntil([&] { return session.GetState() == CLogonSession::DONE || session.GetState() == CLogonSession::IDLE; },
+    qvtest::PumpUntil([&] { return session.GetState() == CLogonSession::DONE || session.GetState() == CLogonSession::IDLE; },
               10000);
     EXPECT_EQ(CLogonSession::DONE, session.GetState());
     EXPECT_EQ(CString(u"oldkey"), theApp.m_strUserKey);
@@ -170,7 +155,7 @@ TEST_F(LogonSessionTest, TooLongTextsSendNothingAndACancelIgnoresTheLateReply)
     EXPECT_TRUE(session.Start(u"demo", u"demo", false));
     session.Cancel();
     EXPECT_EQ(CString(u"提示信息：操作被取消！"), session.GetStatus());
-    PumpUntil([] { return false; }, 300);
+    qvtest::PumpUntil([] { return false; }, 300);
     EXPECT_EQ(CLogonSession::IDLE, session.GetState());
     EXPECT_EQ(0, theApp.m_bLoggedOn);
     EXPECT_LE(server->LogonCount(), before + 1);

@@ -11,6 +11,7 @@
 
 #include "quotaris/shell/MainFrameQuotes.h"
 #include "quotaris/tests/AppFixture.h"
+#include "testing/Bytes.h"
 #include "tickvault/BodyBytes.h"
 #include "tickvault/CalendarMath.h"
 
@@ -20,17 +21,7 @@ const uint16_t SH = 0x4853;
 const uint16_t SZ = 0x5A53;
 const int kDay = 20260105;
 
-struct Bytes
-{
-    std::string s;
-    Bytes& u8(int v) { s.push_back((char)v); return *this; }
-    Bytes& u16(int v) { return u8(v & 0xFF).u8(v >> 8 & 0xFF); }
-    Bytes& i32(int32_t v) { for (int i = 0; i < 4; ++i) u8(v >> (8 * i) & 0xFF); return *this; }
-    Bytes& f32(float f) { int32_t v; std::memcpy(&v, &f, 4); return i32(v); }
-    Bytes& zeros(size_t n) { s.append(n, '\0'); return *this; }
-    const BYTE* data() const { return (const BYTE*)s.data(); }
-    long long size() const { return (long long)s.size(); }
-};
+using qvtest::Bytes;
 
 int32_t At(int hhmmss)
 {

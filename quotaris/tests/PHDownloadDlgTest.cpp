@@ -24,19 +24,6 @@
 
 namespace {
 
-bool PumpUntil(const std::function<bool()>& done, int ms = 10000)
-{
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-    while (!done())
-    {
-        if (std::chrono::steady_clock::now() > end)
-            return false;
-        qvtest::PumpMessages();
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    return true;
-}
-
 std::string FinList(int n)
 {
     std::string s(4 + (size_t)n * sizeof(KEYFINANCEDATA), '\0');
@@ -132,7 +119,7 @@ TEST_F(PHDownloadTest, TablesDownloadAndGoInPlaceFailuresKeepTheOldOnes)
     Open();
     Tick({1032, 1033, 1035});
     Press(IDOK);
-    ASSERT_TRUE(PumpUntil([&] { return dlg->GetState() == 2; }));
+    ASSERT_TRUE(qvtest::PumpUntil([&] { return dlg->GetState() == 2; }));
     const CString log = dlg->GetLog();
     EXPECT_GE(log.Find(u"[财务指标]下载完成。"), 0);
     EXPECT_GE(log.Find(u"[财务指标]更新完成。"), 0);
@@ -160,7 +147,7 @@ TEST_F(PHDownloadTest, TablesDownloadAndGoInPlaceFailuresKeepTheOldOnes)
         Open();
         Tick({1032});
         Press(IDOK);
-        ASSERT_TRUE(PumpUntil([&] { return dlg->GetState() == 2; }));
+        ASSERT_TRUE(qvtest::PumpUntil([&] { return dlg->GetState() == 2; }));
         EXPECT_GE(dlg->GetLog().Find(u"[财务指标]下载失败："), 0) << QvToUtf8(dlg->GetLog());
         EXPECT_LT(dlg->GetLog().Find(u"\r\n\r\n"), 0) << QvToUtf8(dlg->GetLog());  // no blank line after it
         EXPECT_LT(dlg->GetLog().Find(u"[财务指标]更新完成。"), 0);
@@ -192,7 +179,7 @@ TEST_F(PHDownloadTest, ABoardFileThatIsNotWholeLeavesTheOldOneInPlace)
         Open();
         Tick({1035});
         Press(IDOK);
-        ASSERT_TRUE(PumpUntil([&] { return dlg->GetState() == 2; })) << c.what;
+        ASSERT_TRUE(qvtest::PumpUntil([&] { return dlg->GetState() == 2; })) << c.what;
         EXPECT_GE(dlg->GetLog().Find(u"[板块列表]更新失败，原有数据保留。"), 0) << c.what;
         EXPECT_LT(dlg->GetLog().Find(u"[板块列表]更新完成。"), 0) << c.what;
         EXPECT_EQ(ReadBytes(PathOf("BKData.dat")), Scrambled(kGoodBoards)) << c.what;
@@ -210,7 +197,7 @@ TEST_F(PHDownloadTest, TheExRightsRowStartsWithItsLineAndItsStockCount)
     CString progress;
     dlg->GetDlgItemText(1037, progress);
     EXPECT_EQ(CString(u"0 %"), progress);
-    ASSERT_TRUE(PumpUntil([&] { return dlg->GetState() == 2; }));
+    ASSERT_TRUE(qvtest::PumpUntil([&] { return dlg->GetState() == 2; }));
     EXPECT_GE(dlg->GetLog().Find(u"[除权除息]下载完成。"), 0);
 }
 
@@ -245,9 +232,9 @@ TEST_F(PHDownloadTest, AnAbortWhileTheServerStallsEndsTheRun)
     Tick({1035});
     Press(IDOK);
     EXPECT_EQ(dlg->GetState(), 1);
-    PumpUntil([] { return false; }, 200);
+    qvtest::PumpUntil([] { return false; }, 200);
     Press(IDCANCEL); // 中止
-    ASSERT_TRUE(PumpUntil([&] { return dlg->GetLog().Find(u"[板块列表]下载中断。") >= 0; }, 2000));
+    ASSERT_TRUE(qvtest::PumpUntil([&] { return dlg->GetLog().Find(u"[板块列表]下载中断。") >= 0; }, 2000));
     EXPECT_EQ(dlg->GetState(), 0);
 }
 
@@ -268,14 +255,14 @@ TEST_F(PHDownloadTest, DayBarsWaitForTheCloseAndNothingTickedFinishesAtOnce)
     EXPECT_EQ(boxes.Texts()[0], u"请在收盘以后，再开始数据下载！");
     theApp.m_nQuoteTime = 150000;
     Press(IDOK);
-    ASSERT_TRUE(PumpUntil([&] { return dlg->GetState() == 2; }));
+    ASSERT_TRUE(qvtest::PumpUntil([&] { return dlg->GetState() == 2; }));
     EXPECT_GE(dlg->GetLog().Find(u"<日K数据>开始下载。"), 0);
 }
 
 TEST_F(PHDownloadTest, TheAutomaticRunWritesTheDateAndCloses)
 {
     Open(true);
-    ASSERT_TRUE(PumpUntil([&] { return !::IsWindow(dlg->m_hWnd); }));
+    ASSERT_TRUE(qvtest::PumpUntil([&] { return !::IsWindow(dlg->m_hWnd); }));
     EXPECT_EQ(theApp.m_nPHXZLastDate, 20261214);
     EXPECT_NE(ReadBytes(PathOf("config/QuotarisSys.ini")).find("PHXZLastDate=20261214"), std::string::npos);
 }

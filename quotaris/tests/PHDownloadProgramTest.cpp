@@ -22,19 +22,6 @@
 
 namespace {
 
-bool PumpUntil(const std::function<bool()>& done, int timeoutMs)
-{
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-    while (!done())
-    {
-        if (std::chrono::steady_clock::now() > end)
-            return false;
-        qvtest::PumpMessages();
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    return true;
-}
-
 } // namespace
 
 class PHDownloadProgramTest : public ProgramFixture
@@ -52,7 +39,7 @@ protected:
         dlg->SendDlgItemMessage(IDC_PHXZ_DAY_BARS, BM_SETCHECK, BST_CHECKED, 0);
         dlg->SendMessage(WM_COMMAND, MAKEWPARAM(IDC_PHXZ_DAY_BARS, BN_CLICKED), 0);
         dlg->SendMessage(WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
-        EXPECT_TRUE(PumpUntil([&] { return dlg->GetState() == 2; }, 20000))
+        EXPECT_TRUE(qvtest::PumpUntil([&] { return dlg->GetState() == 2; }, 20000))
             << "state " << dlg->GetState() << " time " << theApp.m_nQuoteTime << " stocks left " << dlg->GetStocksLeft()
             << "\n" << QvToUtf8(dlg->GetLog());
         const CString log = dlg->GetLog();
@@ -66,19 +53,16 @@ TEST_F(PHDownloadProgramTest, DayBarsAreStoredAfterTheCloseAndASecondRunAddsNoth
 {
     // The session has closed.
     server->FixMinute(241);
-    const char* argv[] = {"Quotaris", "--guest"};
-    theApp.SetCommandLine(2, const_cast<char**>(argv));
-    ASSERT_TRUE(theApp.InitInstance());
-    auto* frame = DYNAMIC_DOWNCAST(CMainFrame, theApp.m_pMainWnd);
+    CMainFrame* frame = qvtest::StartAsGuest();
     ASSERT_NE(nullptr, frame);
-    ASSERT_TRUE(PumpUntil([&] { return frame->GetSysStockList(25)->GetSize() > 2; }, 10000));
+    ASSERT_TRUE(qvtest::PumpUntil([&] { return frame->GetSysStockList(25)->GetSize() > 2; }, 10000));
     // Two shares of Shanghai, none of Shenzhen.
     CArray<stockDefine>* sh = frame->GetSysStockList(25);
     sh->SetSize(2);
     frame->GetSysStockList(26)->SetSize(0);
     const stockDefine first = sh->GetAt(0);
     const CString code = QvFromUtf8(std::string(first.code, strnlen(first.code, sizeof first.code)));
-    ASSERT_TRUE(PumpUntil([&] { return theApp.m_nQuoteTime >= 150000; }, 10000)) << theApp.m_nQuoteTime;
+    ASSERT_TRUE(qvtest::PumpUntil([&] { return theApp.m_nQuoteTime >= 150000; }, 10000)) << theApp.m_nQuoteTime;
 
     const CString log = RunDayBars(frame);
     EXPECT_GE(log.Find(u"<日K数据>开始下载。"), 0) << QvToUtf8(log);
@@ -92,7 +76,7 @@ TEST_F(PHDownloadProgramTest, DayBarsAreStoredAfterTheCloseAndASecondRunAddsNoth
     ASSERT_NE(nullptr, data);
     UNIKDATA* bars = nullptr;
     LONG count = 0;
-    ASSERT_TRUE(PumpUntil([&] {
+    ASSERT_TRUE(qvtest::PumpUntil([&] {
         delete[] bars;
         bars = nullptr;
         return data->LoadDayData(bars, count, first.market, code) && count == (LONG)expected.size();
@@ -114,12 +98,9 @@ TEST_F(PHDownloadProgramTest, DayBarsAreStoredAfterTheCloseAndASecondRunAddsNoth
 
 TEST_F(PHDownloadProgramTest, TheExRightsRowCountsTheSharesOfBothMarketsBeforeItsFile)
 {
-    const char* argv[] = {"Quotaris", "--guest"};
-    theApp.SetCommandLine(2, const_cast<char**>(argv));
-    ASSERT_TRUE(theApp.InitInstance());
-    auto* frame = DYNAMIC_DOWNCAST(CMainFrame, theApp.m_pMainWnd);
+    CMainFrame* frame = qvtest::StartAsGuest();
     ASSERT_NE(nullptr, frame);
-    ASSERT_TRUE(PumpUntil([&] { return frame->GetSysStockList(25)->GetSize() > 2; }, 10000));
+    ASSERT_TRUE(qvtest::PumpUntil([&] { return frame->GetSysStockList(25)->GetSize() > 2; }, 10000));
     frame->GetSysStockList(25)->SetSize(2);
     frame->GetSysStockList(26)->SetSize(1);
     frame->SendMessage(WM_COMMAND, ID_AFTERHOURS_DOWNLOAD, 0);
@@ -129,7 +110,7 @@ TEST_F(PHDownloadProgramTest, TheExRightsRowCountsTheSharesOfBothMarketsBeforeIt
     dlg->SendMessage(WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
     EXPECT_GE(dlg->GetLog().Find(u"<除权除息>开始下载。"), 0) << QvToUtf8(dlg->GetLog());
     EXPECT_EQ(3, (int)::SendMessageW(dlg->GetDlgItem(1036)->m_hWnd, PBM_GETRANGE, FALSE, 0));
-    ASSERT_TRUE(PumpUntil([&] { return dlg->GetState() == 2; }, 20000));
+    ASSERT_TRUE(qvtest::PumpUntil([&] { return dlg->GetState() == 2; }, 20000));
     // No server side here: the file fails, said on one line with nothing blank after it.
     const CString log = dlg->GetLog();
     EXPECT_GE(log.Find(u"[除权除息]下载失败："), 0) << QvToUtf8(log);

@@ -18,26 +18,12 @@
 #include "quotaris/quotes/StockRankWnd.h"
 #include "quotaris/shell/MainFrame.h"
 #include "quotaris/tests/ProgramFixture.h"
+#include "testing/UiInput.h"
 #include "testing/WindowSnapshot.h"
 #include "tickvault/RecvDataEngine.h"
 #include "tools/quotesim/market/MarketServer.h"
 
 namespace {
-
-bool PumpUntil(const std::function<bool()>& done, int timeoutMs)
-{
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-    while (!done())
-    {
-        if (std::chrono::steady_clock::now() > end)
-            return false;
-        MSG msg;
-        while (PeekMessageW(&msg, 0, 0, 0, PM_REMOVE))
-            DispatchMessageW(&msg);
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    return true;
-}
 
 // Standing requests of a type held by the engine, for one window or (0) any.
 int Requests(int type, HWND window, HWND* holder = nullptr)
@@ -71,13 +57,8 @@ class PanelProgramTest : public ProgramFixture
 
 TEST_F(PanelProgramTest, ThePanelTickDetailsAndRankingsFollowQuotesim)
 {
-    const char* argv[] = {"Quotaris", "--guest"};
-    theApp.SetCommandLine(2, const_cast<char**>(argv));
-    ASSERT_TRUE(theApp.InitInstance());
-    auto* frame = DYNAMIC_DOWNCAST(CMainFrame, theApp.m_pMainWnd);
+    CMainFrame* frame = qvtest::StartAsGuest(1920, 1080);
     ASSERT_NE(nullptr, frame);
-    frame->SetWindowPos(nullptr, 0, 0, 1920, 1080, SWP_NOZORDER);
-    frame->RecalcLayout();
 
     // The start page's panel stands subscribed to the current security.
     auto* panel = UnitOf<CStockQuoteWnd>(frame, u"报价");
@@ -94,7 +75,7 @@ TEST_F(PanelProgramTest, ThePanelTickDetailsAndRankingsFollowQuotesim)
     ASSERT_NE(nullptr, s);
     const auto trades = server->Market().Trades(*s, 60);
     server->PushRound();
-    ASSERT_TRUE(PumpUntil([&] { return panel->IsRecordValid() && panel->GetQuote().latest == trades.back().price; },
+    ASSERT_TRUE(qvtest::PumpUntil([&] { return panel->IsRecordValid() && panel->GetQuote().latest == trades.back().price; },
                           10000));
     EXPECT_FLOAT_EQ(server->Market().PrevClose(*s), (float)panel->GetQuote().prevClose);
     EXPECT_EQ(1, Requests(18, panel->GetSafeHwnd())) << "one standing subscription";
@@ -104,7 +85,7 @@ TEST_F(PanelProgramTest, ThePanelTickDetailsAndRankingsFollowQuotesim)
     auto* ticks = UnitOf<CStockMingXiWnd>(frame, u"MingXi");
     ASSERT_NE(nullptr, ticks);
     EXPECT_EQ(CString(u"600010"), ticks->GetCode());
-    ASSERT_TRUE(PumpUntil([&] { return ticks->GetCount() >= (int)trades.size(); }, 10000))
+    ASSERT_TRUE(qvtest::PumpUntil([&] { return ticks->GetCount() >= (int)trades.size(); }, 10000))
         << ticks->GetCount() << " of " << trades.size();
     EXPECT_EQ((int)(trades.front().price * 1000.0), (int)ticks->GetTick(0).price);
     qvtest::SaveWindowPng(frame->GetSafeHwnd(), "PanelProgram_Fenshi");
@@ -119,7 +100,7 @@ TEST_F(PanelProgramTest, ThePanelTickDetailsAndRankingsFollowQuotesim)
         units[i] = UnitOf<CStockRankWnd>(frame, name);
         ASSERT_NE(nullptr, units[i]) << i;
     }
-    ASSERT_TRUE(PumpUntil([&] { return units[8]->GetItem(0).code[0] != 0; }, 10000));
+    ASSERT_TRUE(qvtest::PumpUntil([&] { return units[8]->GetItem(0).code[0] != 0; }, 10000));
     for (int i = 0; i < 9; ++i)
         EXPECT_EQ(0, std::memcmp(&units[i]->GetItem(0), frame->m_RankTables[units[i]->GetKind() - 1], sizeof(RANKITEM)))
             << i;
@@ -139,6 +120,6 @@ TEST_F(PanelProgramTest, ThePanelTickDetailsAndRankingsFollowQuotesim)
     HWND holder = 0;
     EXPECT_EQ(1, Requests(17, 0, &holder)) << "main role 0 never requests";
     EXPECT_EQ(units[0]->GetSafeHwnd(), holder);
-    PumpUntil([] { return false; }, 100);
+    qvtest::PumpUntil([] { return false; }, 100);
     qvtest::SaveWindowPng(frame->GetSafeHwnd(), "PanelProgram_Rankings");
 }

@@ -25,7 +25,7 @@
 #include "quotaris/shell/MainFrame.h"
 #include "quotaris/shell/StockInfoNode.h"
 #include "quotaris/shell/WelcomeDlg.h"
-#include "quotaris/tests/AppFixture.h"
+#include "quotaris/tests/ProgramFixture.h"
 #include "testing/UiInput.h"
 #include "testing/WindowSnapshot.h"
 #include "tickvault/RecvDataEngine.h"
@@ -37,21 +37,6 @@
 
 namespace {
 
-bool PumpUntil(const std::function<bool()>& done, int timeoutMs)
-{
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-    while (!done())
-    {
-        if (std::chrono::steady_clock::now() > end)
-            return false;
-        MSG msg;
-        while (PeekMessageW(&msg, 0, 0, 0, PM_REMOVE))
-            DispatchMessageW(&msg);
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    return true;
-}
-
 std::string ActivePage(CMainFrame* frame)
 {
     WCHAR name[260] = {};
@@ -61,7 +46,7 @@ std::string ActivePage(CMainFrame* frame)
 
 }  // namespace
 
-class ProgramTest : public AppTest
+class ProgramTest : public AppTest, protected QuoteSimHost
 {
 protected:
     void SetUp() override
@@ -84,54 +69,29 @@ protected:
         ASSERT_TRUE(http->Start());
         WriteLayoutWithAppSite(http->HostPort());
         CPatchwellHelper::SetWaitPercentForTests(0);
-        quotesim::MarketOptions options;
-        options.seed = 5;
-        options.batchSlice = 5000;
-        server = std::make_unique<quotesim::MarketServer>(sim, options);
-        server->FixMinute(60);
-        ASSERT_TRUE(sim.Start());
+        ASSERT_TRUE(StartServer(0, 60));
         WriteServers("quotesim;127.0.0.1;", "127.0.0.1");
-        qv::SetModuleFileNameForTests(std::u16string(WinPathU16()) + u"\\Quotaris");
+        qvtest::ReadyForStart(WinPathU16());
         g_UpdateHelper.Reset();
         theApp.m_nLastUpdate = 0;
         theApp.m_bNoUpdateCheck = 0;
-        ResetEvent(theApp.m_hExitEvent);
-        theApp.m_bQuitRequested = 0;
-        theApp.m_nQuoteDate = 0;
-        theApp.m_nQuoteTime = 0;
     }
     void TearDown() override
     {
         theApp.StopSignalThread();
-        if (::IsWindow(theApp.m_pMainWnd != nullptr ? theApp.m_pMainWnd->GetSafeHwnd() : 0))
-            theApp.m_pMainWnd->DestroyWindow();
-        theApp.m_pMainWnd = nullptr;
-        SetEvent(theApp.m_hExitEvent);
-        CRecvDataEngine::UnInstance();
-        ResetEvent(theApp.m_hExitEvent);
-        if (theApp.m_hSingleInstance != 0)
-        {
-            CloseHandle(theApp.m_hSingleInstance);
-            theApp.m_hSingleInstance = 0;
-        }
-        if (theApp.m_hUpdateMutex != 0)
-        {
-            CloseHandle(theApp.m_hUpdateMutex);
-            theApp.m_hUpdateMutex = 0;
-        }
+        qvtest::EndProgram();
         http->Stop();
         CPatchwellHelper::SetWaitPercentForTests(100);
         qv::SetModuleFileNameForTests(u"");
         g_UpdateHelper.Reset();
-        sim.Stop();
-        server.reset();
+        StopServer();
         AppTest::TearDown();
     }
 
     // The settings: the servers, quotesim's port, the update key (the committed test key).
     void WriteServers(const std::string& list, const std::string& ip, const std::string& extra = "")
     {
-        WriteSys("ServerList=" + list + "\r\nServerIp=" + ip + "\r\nPort=" + std::to_string(sim.Port()) +
+        WriteSys("ServerList=" + list + "\r\nServerIp=" + ip + "\r\nPort=" + std::to_string(sim->Port()) +
                  "\r\nUpdatePublicKey=" + pwtest::Trimmed(pwtest::KeyFile("update.pub")) + "\r\n" + extra);
     }
     // The authored layout with its AppSite (the update and download host) on quotesim's HTTP side.
@@ -164,17 +124,8 @@ protected:
                                               "\"\nprintf '%s\\n' \"Update.exe $*\" >> \"" + PathOf("update-args.txt") + "\"\n");
         std::filesystem::permissions(PathOf("Update.exe"), std::filesystem::perms::owner_all);
     }
-    CMainFrame* Start()
-    {
-        const char* argv[] = {"Quotaris", "--guest"};
-        theApp.SetCommandLine(2, const_cast<char**>(argv));
-        if (!theApp.InitInstance())
-            return nullptr;
-        return DYNAMIC_DOWNCAST(CMainFrame, theApp.m_pMainWnd);
-    }
+    CMainFrame* Start() { return qvtest::StartAsGuest(); }
 
-    quotesim::QuoteSim sim;
-    std::unique_ptr<quotesim::MarketServer> server;
     std::unique_ptr<quotesim::HttpSide> http;
 };
 
@@ -249,7 +200,7 @@ TEST_F(ProgramTest, StartsLogsOnShowsTheStartPageAndClosesOnTheLogoffReply)
     const quotesim::SimStock* s = server->Market().FindCode(quotesim::SIM_SH, "600010");
     ASSERT_NE(nullptr, s);
     const auto trades = server->Market().Trades(*s, 60);
-    ASSERT_TRUE(PumpUntil([&] { QUOTEREC* r = frame->Find(u"600010", MARKET_SH); return r && r->time != 0; }, 10000));
+    ASSERT_TRUE(qvtest::PumpUntil([&] { QUOTEREC* r = frame->Find(u"600010", MARKET_SH); return r && r->time != 0; }, 10000));
     const QUOTEREC* r = frame->Find(u"600010", MARKET_SH);
     EXPECT_FLOAT_EQ(trades.back().price, r->latest);
     EXPECT_FLOAT_EQ(server->Market().PrevClose(*s), r->prevClose);
@@ -262,7 +213,7 @@ TEST_F(ProgramTest, StartsLogsOnShowsTheStartPageAndClosesOnTheLogoffReply)
     EXPECT_EQ(1, status.m_bAllFound);
     const quotesim::SimStock* index = server->Market().FindCode(quotesim::SIM_SH, "000001");
     ASSERT_NE(nullptr, index);
-    ASSERT_TRUE(PumpUntil([&] { QUOTEREC* q = frame->Find(u"000001", MARKET_SH); return q && q->time != 0; }, 10000));
+    ASSERT_TRUE(qvtest::PumpUntil([&] { QUOTEREC* q = frame->Find(u"000001", MARKET_SH); return q && q->time != 0; }, 10000));
     ASSERT_NE(nullptr, status.m_groups[0].pRecord);
     EXPECT_FLOAT_EQ(server->Market().Trades(*index, 60).back().price, status.m_groups[0].pRecord->latest);
     ASSERT_NE(nullptr, theApp.m_pInfoNodeList);
@@ -288,13 +239,13 @@ TEST_F(ProgramTest, StartsLogsOnShowsTheStartPageAndClosesOnTheLogoffReply)
     EXPECT_EQ(CString(u"逐笔明细"), frame->m_strCurTab);
     frame->SendMessage(WM_KEYDOWN, VK_ESCAPE, 1);
     EXPECT_EQ("分类报价", ActivePage(frame));
-    PumpUntil([] { return false; }, 100);
+    qvtest::PumpUntil([] { return false; }, 100);
     qvtest::SaveWindowPng(frame->GetSafeHwnd(), "ProgramTest_MainWindow_1920x1080");
 
     // Closing while logged on: the logoff goes out and its reply closes the frame.
     theApp.m_bQuitRequested = 1;
     frame->PostMessage(WM_CLOSE);
-    ASSERT_TRUE(PumpUntil([] { return WaitForSingleObject(theApp.m_hExitEvent, 0) == WAIT_OBJECT_0; }, 10000));
+    ASSERT_TRUE(qvtest::PumpUntil([] { return WaitForSingleObject(theApp.m_hExitEvent, 0) == WAIT_OBJECT_0; }, 10000));
     EXPECT_EQ(0, theApp.m_bLoggedOn);
     EXPECT_EQ(0, theApp.m_bConnected);
     theApp.m_pMainWnd = nullptr;
@@ -453,7 +404,7 @@ TEST_F(ProgramTest, ALaterStartMakesTheStartPageDuringTheLoadingWindowsPauseAndS
     EXPECT_EQ(std::max<LONG>(normal.Height(), mmi.ptMinTrackSize.y), restored.Height());
     frame->ShowWindow(SW_MAXIMIZE);
     // The chart panes get their first answer.
-    EXPECT_TRUE(PumpUntil(
+    EXPECT_TRUE(qvtest::PumpUntil(
         [frame] {
             int waiting = 0;
             EnumChildWindows(
@@ -497,7 +448,7 @@ TEST_F(ProgramTest, RankingsAskedOfTheServerFillTablesOneToNineByTheirMap)
     ask.SetInt(28, 0);
     int index = -1;
     CRecvDataEngine::Instance(nullptr, nullptr)->Request(&ask, &index, true);
-    ASSERT_TRUE(PumpUntil([&] { return frame->m_RankTables[8][9].code[0] != 0; }, 10000));
+    ASSERT_TRUE(qvtest::PumpUntil([&] { return frame->m_RankTables[8][9].code[0] != 0; }, 10000));
 
     // quotesim's figures for its A shares at the fixed minute: change ratio and order imbalance
     // are known exactly; the other tables are sorted by their own figure.
@@ -559,7 +510,7 @@ TEST_F(ProgramTest, AnUpdateThatCannotBePutInPlaceHandsOverToTheUpdateProgramAnd
     EXPECT_EQ(1, theApp.m_bQuitRequested);
     // The token stays off the command line: "-copy" and the program's own path, to start it again
     // wherever it lives.
-    ASSERT_TRUE(PumpUntil([&] { return ReadBytes(PathOf("update-args.txt")).find('\n') != std::string::npos; }, 10000));
+    ASSERT_TRUE(qvtest::PumpUntil([&] { return ReadBytes(PathOf("update-args.txt")).find('\n') != std::string::npos; }, 10000));
     EXPECT_EQ("Update.exe -copy " + QvToUtf8(CString(qv::ExecutablePath().c_str())) + "\n",
               ReadBytes(PathOf("update-args.txt")));
     // The logon token reaches it in its environment only.
@@ -567,7 +518,7 @@ TEST_F(ProgramTest, AnUpdateThatCannotBePutInPlaceHandsOverToTheUpdateProgramAnd
     EXPECT_EQ(QvToUtf8(theApp.m_strSessionParams) + "\n", ReadBytes(PathOf("update-env.txt")));
     EXPECT_TRUE(std::filesystem::exists(PathOf("patchwellflag")));
     // The frame closes by itself: logoff sent, closed on its reply.
-    ASSERT_TRUE(PumpUntil([] { return WaitForSingleObject(theApp.m_hExitEvent, 0) == WAIT_OBJECT_0; }, 10000));
+    ASSERT_TRUE(qvtest::PumpUntil([] { return WaitForSingleObject(theApp.m_hExitEvent, 0) == WAIT_OBJECT_0; }, 10000));
     EXPECT_EQ(0, theApp.m_bLoggedOn);
     theApp.m_pMainWnd = nullptr;
 }

@@ -21,24 +21,6 @@
 
 namespace {
 
-std::function<void()> g_action;
-
-void CALLBACK RunAction(HWND, UINT, UINT_PTR id, DWORD)
-{
-    KillTimer(0, id);
-    auto action = std::move(g_action);
-    g_action = nullptr;
-    if (action)
-        action();
-}
-
-// Runs `action` from inside the next modal loop (a name dialog's).
-void During(std::function<void()> action)
-{
-    g_action = std::move(action);
-    SetTimer(0, 0, 1, &RunAction);
-}
-
 void ClickButton(HWND dialog, int id)
 {
     HWND button = GetDlgItem(dialog, id);
@@ -69,7 +51,7 @@ void Type(HWND edit, const std::u16string& text)
 // In the open name dialog: replaces the name by typing, then clicks a button.
 void AnswerName(const std::u16string& name, int button, std::function<void()> next = nullptr)
 {
-    During([name, button, next] {
+    qvtest::InNextModalLoop([name, button, next] {
         HWND dlg = FindWindowW(nullptr, u"请输入板块名称");
         if (dlg == 0 || !IsWindowVisible(dlg))
         {
@@ -82,7 +64,7 @@ void AnswerName(const std::u16string& name, int button, std::function<void()> ne
         // loop: the name is put in as a paste would.
         SetWindowTextW(edit, CString(name.c_str()));
         if (next)
-            During(next);
+            qvtest::InNextModalLoop(next);
         // Enter goes through the dialog's own loop (the input helpers pump past it).
         PostMessageW(edit, WM_KEYDOWN, button == IDOK ? VK_RETURN : VK_ESCAPE, 0);
     });

@@ -34,21 +34,6 @@
 
 namespace {
 
-bool PumpUntil(const std::function<bool()>& done, int timeoutMs)
-{
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-    while (!done())
-    {
-        if (std::chrono::steady_clock::now() > end)
-            return false;
-        MSG msg;
-        while (PeekMessageW(&msg, 0, 0, 0, PM_REMOVE))
-            DispatchMessageW(&msg);
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    return true;
-}
-
 std::string ActivePage(CMainFrame* frame)
 {
     WCHAR name[260] = {};
@@ -105,25 +90,12 @@ protected:
         SetBroadcastSink(nullptr);
         ProgramFixture::TearDown();
     }
-    CMainFrame* StartProgram()
-    {
-        const char* argv[] = {"Quotaris", "--guest"};
-        theApp.SetCommandLine(2, const_cast<char**>(argv));
-        if (!theApp.InitInstance())
-            return nullptr;
-        auto* frame = DYNAMIC_DOWNCAST(CMainFrame, theApp.m_pMainWnd);
-        if (frame != nullptr)
-        {
-            frame->SetWindowPos(nullptr, 0, 0, 1920, 1080, SWP_NOZORDER);
-            frame->RecalcLayout();
-        }
-        return frame;
-    }
+    CMainFrame* StartProgram() { return qvtest::StartAsGuest(1920, 1080); }
     void EndProgram(CMainFrame* frame)
     {
         theApp.m_bQuitRequested = 1;
         frame->PostMessage(WM_CLOSE);
-        ASSERT_TRUE(PumpUntil([] { return WaitForSingleObject(theApp.m_hExitEvent, 0) == WAIT_OBJECT_0; }, 10000));
+        ASSERT_TRUE(qvtest::PumpUntil([] { return WaitForSingleObject(theApp.m_hExitEvent, 0) == WAIT_OBJECT_0; }, 10000));
         theApp.m_pMainWnd = nullptr;
     }
     // The rows of a list by key, and the key of every member of quotesim's board.
@@ -142,7 +114,7 @@ protected:
         frame->SendMessage(WM_COMMAND, ID_QUOTES_SH_A, 0);
         qvtest::PumpMessages();
         CStockListWnd* unit = FindList(frame->MDIGetActive());
-        if (unit == nullptr || !PumpUntil([&] { return server->ListSubscriptionCount() > subscriptions; }, 5000))
+        if (unit == nullptr || !qvtest::PumpUntil([&] { return server->ListSubscriptionCount() > subscriptions; }, 5000))
             return nullptr;
         qvtest::PumpMessages();
         return unit;
@@ -175,13 +147,8 @@ protected:
 
 TEST_F(QuoteListProgramTest, MenuOpensTheListPushesChangeItsCellsAndADoubleClickOpensTheStock)
 {
-    const char* argv[] = {"Quotaris", "--guest"};
-    theApp.SetCommandLine(2, const_cast<char**>(argv));
-    ASSERT_TRUE(theApp.InitInstance());
-    auto* frame = DYNAMIC_DOWNCAST(CMainFrame, theApp.m_pMainWnd);
+    CMainFrame* frame = qvtest::StartAsGuest(1920, 1080);
     ASSERT_NE(nullptr, frame);
-    frame->SetWindowPos(nullptr, 0, 0, 1920, 1080, SWP_NOZORDER);
-    frame->RecalcLayout();
 
     std::vector<std::string> broadcasts;
     SetBroadcastSink([&](UINT id, LPARAM p) {
@@ -212,7 +179,7 @@ TEST_F(QuoteListProgramTest, MenuOpensTheListPushesChangeItsCellsAndADoubleClick
     EXPECT_GT(shA, 1000);
     EXPECT_EQ(shA, list.GetItemCount());
     EXPECT_GE(unit->GetSubscription(), 0);
-    ASSERT_TRUE(PumpUntil([&] { return server->ListSubscriptionCount() > subscriptions; }, 5000));
+    ASSERT_TRUE(qvtest::PumpUntil([&] { return server->ListSubscriptionCount() > subscriptions; }, 5000));
 
     // A push of the list: the row of 600010 shows the price of the later minute.
     const CString key = u"18515.600010";
@@ -224,7 +191,7 @@ TEST_F(QuoteListProgramTest, MenuOpensTheListPushesChangeItsCellsAndADoubleClick
     ASSERT_NE(later, server->Market().PriceAt(*s, 60));
     server->FixMinute(150);
     server->PushRound();
-    ASSERT_TRUE(PumpUntil([&] { return (float)row->m_pSubItems->m_cells[3]->GetValue() == later; }, 10000))
+    ASSERT_TRUE(qvtest::PumpUntil([&] { return (float)row->m_pSubItems->m_cells[3]->GetValue() == later; }, 10000))
         << row->m_pSubItems->m_cells[3]->GetValue();
 
     // The 涨幅 header: the second click sorts highest first.
@@ -262,7 +229,7 @@ TEST_F(QuoteListProgramTest, MenuOpensTheListPushesChangeItsCellsAndADoubleClick
 
     theApp.m_bQuitRequested = 1;
     frame->PostMessage(WM_CLOSE);
-    ASSERT_TRUE(PumpUntil([] { return WaitForSingleObject(theApp.m_hExitEvent, 0) == WAIT_OBJECT_0; }, 10000));
+    ASSERT_TRUE(qvtest::PumpUntil([] { return WaitForSingleObject(theApp.m_hExitEvent, 0) == WAIT_OBJECT_0; }, 10000));
     theApp.m_pMainWnd = nullptr;
 }
 
@@ -319,7 +286,7 @@ TEST_F(QuoteListProgramTest, BoardsOpenFromTheMenusWithTheirNamesAndMembers)
     CStockListBodyItem* zsyh = list.GetRows()->GetHashItem(CString(u"18515.600036"));
     ASSERT_NE(nullptr, zsyh);
     EXPECT_EQ(CString(u"招商银行"), zsyh->m_pSubItems->m_cells[2]->GetText());
-    ASSERT_TRUE(PumpUntil([&] { return server->ListSubscriptionCount() > subscriptions; }, 5000));
+    ASSERT_TRUE(qvtest::PumpUntil([&] { return server->ListSubscriptionCount() > subscriptions; }, 5000));
 
     // The board's subscription brings its Shenzhen members' prices of the later minute.
     std::string szKey;
@@ -333,7 +300,7 @@ TEST_F(QuoteListProgramTest, BoardsOpenFromTheMenusWithTheirNamesAndMembers)
     const float later = server->Market().PriceAt(*sz, 170);
     server->FixMinute(170);
     server->PushRound();
-    ASSERT_TRUE(PumpUntil([&] { return (float)row->m_pSubItems->m_cells[3]->GetValue() == later; }, 10000))
+    ASSERT_TRUE(qvtest::PumpUntil([&] { return (float)row->m_pSubItems->m_cells[3]->GetValue() == later; }, 10000))
         << row->m_pSubItems->m_cells[3]->GetValue();
     list.UpdateWindow();
     qvtest::PumpMessages();
@@ -370,7 +337,7 @@ TEST_F(QuoteListProgramTest, PoolFromQuotesimShowsTheEntryWithoutPriceAndLeavesO
     qvtest::MessageBoxAnswers boxes({IDOK});
     // 主力股票池 from the menu: the page asks quotesim for pool 200 and shows it.
     frame->SendMessage(WM_COMMAND, ID_POOL_MAIN_FORCE, 0);
-    ASSERT_TRUE(PumpUntil([&] { return frame->FindBkRecord(200) != nullptr; }, 5000));
+    ASSERT_TRUE(qvtest::PumpUntil([&] { return frame->FindBkRecord(200) != nullptr; }, 5000));
     qvtest::PumpMessages();
     ASSERT_EQ(1u, boxes.Texts().size());
     EXPECT_EQ(u"收到最新更新“Kavor主力股票池”数据", boxes.Texts().back());
@@ -391,7 +358,7 @@ TEST_F(QuoteListProgramTest, PoolFromQuotesimShowsTheEntryWithoutPriceAndLeavesO
     ASSERT_EQ((int)entries.size() - 1, list.GetItemCount());
     EXPECT_EQ(nullptr, list.GetRows()->GetHashItem(CString(u"18515.609999")));
     // The pool's subscription brings the members' quotes (现价, column 5).
-    ASSERT_TRUE(PumpUntil(
+    ASSERT_TRUE(qvtest::PumpUntil(
         [&] {
             for (int i = 0; i < list.GetItemCount(); ++i)
                 if (list.GetRows()->GetVItem(i)->m_pSubItems->m_cells[5]->GetValue() <= 0)
@@ -436,7 +403,7 @@ TEST_F(QuoteListProgramTest, APushInvalidatesTheRowsItChangedAndNothingElse)
     CStockListWnd* unit = FindList(frame->MDIGetActive());
     ASSERT_NE(nullptr, unit);
     CStockListBody& list = unit->GetList();
-    ASSERT_TRUE(PumpUntil([&] { return server->ListSubscriptionCount() > subscriptions; }, 5000));
+    ASSERT_TRUE(qvtest::PumpUntil([&] { return server->ListSubscriptionCount() > subscriptions; }, 5000));
     qvtest::PumpMessages();
     list.UpdateWindow();
     const int top = list.GetTopIndex();
@@ -551,7 +518,7 @@ TEST_F(QuoteListProgramTest, APushThatChangesNoShownCellPaintsNothing)
     CStockListWnd* unit = FindList(frame->MDIGetActive());
     ASSERT_NE(nullptr, unit);
     CStockListBody& list = unit->GetList();
-    ASSERT_TRUE(PumpUntil([&] { return server->ListSubscriptionCount() > subscriptions; }, 5000));
+    ASSERT_TRUE(qvtest::PumpUntil([&] { return server->ListSubscriptionCount() > subscriptions; }, 5000));
     // Sorted by 涨幅, as a user leaves it: every push re-sorts the rows.
     ASSERT_TRUE(list.SortItems(4, true, 0));
     qvtest::PumpMessages();
@@ -563,11 +530,11 @@ TEST_F(QuoteListProgramTest, APushThatChangesNoShownCellPaintsNothing)
     const quotesim::SimStock* s = server->Market().FindCode(quotesim::SIM_SH, "600010");
     ASSERT_NE(nullptr, s);
     server->PushRound();
-    ASSERT_TRUE(PumpUntil([&] {
+    ASSERT_TRUE(qvtest::PumpUntil([&] {
         const QUOTEREC* r = frame->FindRecord(MARKET_SH, s->index);
         return r != nullptr && r->curVolume == 0;
     }, 10000));
-    PumpUntil([] { return false; }, 300);
+    qvtest::PumpUntil([] { return false; }, 300);
     list.UpdateWindow();
     std::vector<std::vector<double>> before;
     for (int r = top; r < top + list.GetPageRows() && r < list.GetItemCount(); ++r)
@@ -637,7 +604,7 @@ void QuoteListProgramTest::GrowWithTheFrameAndPush(bool behind)
     const int rows = std::min(list.GetPageRows(), list.GetItemCount() - list.GetTopIndex());
     ASSERT_GT(rows, smallRows);
 
-    ASSERT_TRUE(PushMinute61(list, PumpUntil));
+    ASSERT_TRUE(PushMinute61(list, qvtest::PumpUntil));
     list.UpdateWindow();
 
     // The row number (序号) and 内盘 (shown even at 0) of every row have their digits drawn.

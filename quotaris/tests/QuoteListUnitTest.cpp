@@ -29,24 +29,16 @@
 
 namespace {
 
-std::function<void()> g_action;
-
-void CALLBACK RunAction(HWND, UINT, UINT_PTR id, DWORD)
-{
-    KillTimer(0, id);
-    auto action = std::move(g_action);
-    g_action = nullptr;
-    if (action)
-        action();
-    if (FindWindowW(u"#32768", nullptr))
-        EndMenu();
-}
-
-// Runs `action` from inside the next modal loop (the right-button menu's).
+// Runs `action` from inside the next modal loop (the right-button menu's), then ends a menu it
+// left open.
 void During(std::function<void()> action)
 {
-    g_action = std::move(action);
-    SetTimer(0, 0, 1, &RunAction);
+    qvtest::InNextModalLoop([action = std::move(action)] {
+        if (action)
+            action();
+        if (FindWindowW(u"#32768", nullptr))
+            EndMenu();
+    });
 }
 
 struct Sec

@@ -19,6 +19,7 @@
 #include "quotaris/res/QuotarisResources.h"
 #include "quotaris/shell/UnitCommands.h"
 #include "quotaris/tests/IntradayFixture.h"
+#include "testing/UiInput.h"
 #include "testing/WindowSnapshot.h"
 #include "tickvault/EngineKinds.h"
 
@@ -26,22 +27,11 @@ using namespace intraday;
 
 namespace {
 
-std::function<void()> g_modalAction;
-
-void CALLBACK RunModalAction(HWND, UINT, UINT_PTR id, DWORD)
-{
-    KillTimer(0, id);
-    auto action = std::move(g_modalAction);
-    g_modalAction = nullptr;
-    if (action)
-        action();
-}
-
 // In the board picker once it is open: what was selected on opening, then the item of that
 // text chosen with OK (none: Cancel).
 void AnswerPicker(CString* selected, const char16_t* pick)
 {
-    g_modalAction = [selected, pick] {
+    qvtest::InNextModalLoop([selected, pick] {
         HWND hwnd = FindWindowW(nullptr, u"请选择板块");
         auto* dlg = dynamic_cast<CBanKuaiSelDlg*>(CWnd::FromHandlePermanent(hwnd));
         if (dlg == nullptr || !::IsWindowVisible(hwnd))
@@ -56,8 +46,7 @@ void AnswerPicker(CString* selected, const char16_t* pick)
                 if (tree.GetItemText(i) == pick)
                     tree.SelectItem(i);
         PostMessageW(hwnd, WM_COMMAND, pick != nullptr ? IDOK : IDCANCEL, 0);
-    };
-    SetTimer(0, 0, 1, &RunModalAction);
+    });
 }
 
 class TestRtLine : public CRtLineWnd
@@ -79,7 +68,7 @@ public:
         m_bCursorMode = on;
         m_bTracking = on;
     }
-    LRESULT Feed(const Bytes& b) { return OnEngineData(REQTYPE_RLINE, b.data()); }
+    LRESULT Feed(const Bytes& b) { return OnEngineData(REQTYPE_RLINE, b.lparam()); }
     CFont* NumberFont() const { return m_pNumberFont; }
     CFont* SmallFont() const { return m_pSmallFont; }
     const CRect& PricePlot() const { return m_rcPricePlot; }

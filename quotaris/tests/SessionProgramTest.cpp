@@ -18,7 +18,7 @@
 #include "quotaris/shell/LogonDlg.h"
 #include "quotaris/quotes/StockListWnd.h"
 #include "quotaris/shell/MainFrame.h"
-#include "quotaris/tests/AppFixture.h"
+#include "quotaris/tests/ProgramFixture.h"
 #include "testing/MessageBoxAnswers.h"
 #include "testing/ShownPixels.h"
 #include "testing/UiInput.h"
@@ -29,43 +29,10 @@
 
 namespace {
 
-bool PumpUntil(const std::function<bool()>& done, int timeoutMs)
-{
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-    while (!done())
-    {
-        if (std::chrono::steady_clock::now() > end)
-            return false;
-        MSG msg;
-        while (PeekMessageW(&msg, 0, 0, 0, PM_REMOVE))
-            DispatchMessageW(&msg);
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    return true;
-}
-
-std::function<void()> g_action;
-
-void CALLBACK RunAction(HWND, UINT, UINT_PTR id, DWORD)
-{
-    KillTimer(0, id);
-    auto action = std::move(g_action);
-    g_action = nullptr;
-    if (action)
-        action();
-}
-
-// Runs `action` from inside the next modal loop.
-void During(std::function<void()> action)
-{
-    g_action = std::move(action);
-    SetTimer(0, 0, 1, &RunAction);
-}
-
 // Runs `action` with the logon dialog once it is on the screen (start-up runs other loops first).
 void InLogonDialog(std::function<void(HWND)> action)
 {
-    During([action] {
+    qvtest::InNextModalLoop([action] {
         HWND dialog = FindWindowW(nullptr, u"用户登录");
         if (dialog != 0 && IsWindowVisible(dialog))
             action(dialog);
@@ -108,21 +75,16 @@ void LogOnInDialog(HWND dialog, const char16_t* user, const char16_t* password)
 
 }  // namespace
 
-class SessionProgramTest : public AppTest
+class SessionProgramTest : public AppTest, protected QuoteSimHost
 {
 protected:
     void SetUp() override
     {
         AppTest::SetUp();
-        for (const char* f : {"StockBase.dat", "ad.dat"})
-            std::filesystem::copy_file(std::string(QUOTARIS_HOME_TEMPLATE) + "/" + f, PathOf(f));
+        qvtest::CopyShippedFiles(PathOf(""));
         std::filesystem::create_directories(PathOf("Data"));
         ASSERT_TRUE(StartServer(0, 60));
-        qv::SetModuleFileNameForTests(std::u16string(WinPathU16()) + u"\\Quotaris");
-        ResetEvent(theApp.m_hExitEvent);
-        theApp.m_bQuitRequested = 0;
-        theApp.m_nQuoteDate = 0;
-        theApp.m_nQuoteTime = 0;
+        qvtest::ReadyForStart(WinPathU16());
         // A program of an earlier test that ended leaves its quit behind, which would end the
         // logon dialog's modal loop at once.
         MSG quit;
@@ -137,22 +99,7 @@ protected:
     }
     void TearDown() override
     {
-        if (::IsWindow(theApp.m_pMainWnd != nullptr ? theApp.m_pMainWnd->GetSafeHwnd() : 0))
-            theApp.m_pMainWnd->DestroyWindow();
-        theApp.m_pMainWnd = nullptr;
-        SetEvent(theApp.m_hExitEvent);
-        CRecvDataEngine::UnInstance();
-        ResetEvent(theApp.m_hExitEvent);
-        if (theApp.m_hSingleInstance != 0)
-        {
-            CloseHandle(theApp.m_hSingleInstance);
-            theApp.m_hSingleInstance = 0;
-        }
-        if (theApp.m_hUpdateMutex != 0)
-        {
-            CloseHandle(theApp.m_hUpdateMutex);
-            theApp.m_hUpdateMutex = 0;
-        }
+        qvtest::EndProgram();
         qv::SetModuleFileNameForTests(u"");
         delete theApp.m_pLogonDlg;
         theApp.m_pLogonDlg = nullptr;
@@ -162,25 +109,6 @@ protected:
         AppTest::TearDown();
     }
 
-    bool StartServer(uint16_t port, int minute)
-    {
-        quotesim::Options o;
-        o.port = port;
-        sim = std::make_unique<quotesim::QuoteSim>(o);
-        quotesim::MarketOptions options;
-        options.seed = 5;
-        options.batchSlice = 5000;
-        server = std::make_unique<quotesim::MarketServer>(*sim, options);
-        server->FixMinute(minute);
-        return sim->Start();
-    }
-    void StopServer()
-    {
-        if (sim)
-            sim->Stop();
-        server.reset();
-        sim.reset();
-    }
     // A guest start, or one through the logon dialog, which the test fills in meanwhile.
     CMainFrame* Start(const std::string& list, const std::string& ip, bool guest = true)
     {
@@ -199,7 +127,7 @@ protected:
         if (s == nullptr)
             return false;
         const auto last = server->Market().Trades(*s, minute).back();
-        return PumpUntil(
+        return qvtest::PumpUntil(
             [&] {
                 server->PushRound();
                 const QUOTEREC* r = frame->Find(u"600010", MARKET_SH);
@@ -223,27 +151,27 @@ protected:
         ASSERT_EQ(1, theApp.m_bLoggedOn);
         ASSERT_TRUE(QuotesFlow(frame, 60));
         CStatusWnd& status = frame->GetStatusBar();
-        ASSERT_TRUE(PumpUntil([&] { return status.m_nConnectState == 3; }, 3000));
+        ASSERT_TRUE(qvtest::PumpUntil([&] { return status.m_nConnectState == 3; }, 3000));
         const std::set<uint16_t> before = RequestTypes();
 
         const uint16_t port = sim->Port();
         StopServer();
-        ASSERT_TRUE(PumpUntil([] { return theApp.m_bLoggedOn == 0 && theApp.m_bConnected == 0; }, 5000));
-        ASSERT_TRUE(PumpUntil([&] { return status.m_nConnectState == 0; }, 3000));  // grey: offline
+        ASSERT_TRUE(qvtest::PumpUntil([] { return theApp.m_bLoggedOn == 0 && theApp.m_bConnected == 0; }, 5000));
+        ASSERT_TRUE(qvtest::PumpUntil([&] { return status.m_nConnectState == 0; }, 3000));  // grey: offline
         // Some attempts go by with nobody there.
-        PumpUntil([] { return false; }, 1200);
+        qvtest::PumpUntil([] { return false; }, 1200);
 
         ASSERT_TRUE(StartServer(port, 61));
-        ASSERT_TRUE(PumpUntil([] { return theApp.m_bLoggedOn == 1 && theApp.m_bConnected == 1; }, 10000));
+        ASSERT_TRUE(qvtest::PumpUntil([] { return theApp.m_bLoggedOn == 1 && theApp.m_bConnected == 1; }, 10000));
         EXPECT_EQ(0x2000, sim->Requests().at(0).type);
         ASSERT_TRUE(QuotesFlow(frame, 61));
-        EXPECT_TRUE(PumpUntil([&] { return status.m_nConnectState == 3; }, 3000));
+        EXPECT_TRUE(qvtest::PumpUntil([&] { return status.m_nConnectState == 3; }, 3000));
         // The standing requests of the start page are asked again: the order book of its stock
         // (its new trades are pushed) and the intraday minutes.
         for (uint16_t type : {0x2301, 0x2302})
         {
             EXPECT_TRUE(before.count(type)) << std::hex << type;
-            EXPECT_TRUE(PumpUntil([&] { return RequestTypes().count(type) != 0; }, 5000)) << std::hex << type;
+            EXPECT_TRUE(qvtest::PumpUntil([&] { return RequestTypes().count(type) != 0; }, 5000)) << std::hex << type;
         }
     }
 
@@ -254,7 +182,7 @@ protected:
         frame->SendMessage(WM_COMMAND, command, 0);
         qvtest::PumpMessages();
         CStockListWnd* unit = FindList(frame->MDIGetActive());
-        if (unit == nullptr || !PumpUntil([&] { return server->ListSubscriptionCount() > subscriptions; }, 5000))
+        if (unit == nullptr || !qvtest::PumpUntil([&] { return server->ListSubscriptionCount() > subscriptions; }, 5000))
             return nullptr;
         return unit;
     }
@@ -292,7 +220,7 @@ protected:
     {
         ASSERT_EQ(1, theApp.m_bLoggedOn);
         CStatusWnd& status = frame->GetStatusBar();
-        ASSERT_TRUE(PumpUntil([&] { return status.m_nConnectState == 3; }, 3000));
+        ASSERT_TRUE(qvtest::PumpUntil([&] { return status.m_nConnectState == 3; }, 3000));
         CStockListWnd* unit = OpenList(frame, ID_QUOTES_SH_A);
         ASSERT_NE(nullptr, unit);
         CStockListBodyItem* row = unit->GetList().GetRows()->GetHashItem(u"18515.600010");
@@ -302,22 +230,22 @@ protected:
 
         const uint16_t port = sim->Port();
         StopServer();
-        ASSERT_TRUE(PumpUntil([] { return theApp.m_bLoggedOn == 0 && theApp.m_bConnected == 0; }, 5000));
-        EXPECT_TRUE(PumpUntil([&] { return IconShown(status) != online; }, 5000)) << "the icon on the screen turns grey";
-        PumpUntil([] { return false; }, 1200);
+        ASSERT_TRUE(qvtest::PumpUntil([] { return theApp.m_bLoggedOn == 0 && theApp.m_bConnected == 0; }, 5000));
+        EXPECT_TRUE(qvtest::PumpUntil([&] { return IconShown(status) != online; }, 5000)) << "the icon on the screen turns grey";
+        qvtest::PumpUntil([] { return false; }, 1200);
 
         ASSERT_TRUE(StartServer(port, 61));
-        ASSERT_TRUE(PumpUntil([] { return theApp.m_bLoggedOn == 1 && theApp.m_bConnected == 1; }, 10000));
-        EXPECT_TRUE(PumpUntil([&] { return IconShown(status) == online; }, 5000)) << "the icon turns online";
+        ASSERT_TRUE(qvtest::PumpUntil([] { return theApp.m_bLoggedOn == 1 && theApp.m_bConnected == 1; }, 10000));
+        EXPECT_TRUE(qvtest::PumpUntil([&] { return IconShown(status) == online; }, 5000)) << "the icon turns online";
         // The list on the screen subscribes again and shows the pushes of the new minute; the
         // order book of the start page's stock is asked again.
-        EXPECT_TRUE(PumpUntil([&] { return server->ListSubscriptionCount() > 0; }, 5000)) << "the list subscribes";
-        EXPECT_TRUE(PumpUntil([&] { return RequestTypes().count(0x2301) != 0; }, 5000)) << "the order book";
+        EXPECT_TRUE(qvtest::PumpUntil([&] { return server->ListSubscriptionCount() > 0; }, 5000)) << "the list subscribes";
+        EXPECT_TRUE(qvtest::PumpUntil([&] { return RequestTypes().count(0x2301) != 0; }, 5000)) << "the order book";
         const quotesim::SimStock* s = server->Market().FindCode(quotesim::SIM_SH, "600010");
         ASSERT_NE(nullptr, s);
         const float later = server->Market().PriceAt(*s, 61);
         ASSERT_NE(later, server->Market().PriceAt(*s, 60));
-        EXPECT_TRUE(PumpUntil(
+        EXPECT_TRUE(qvtest::PumpUntil(
             [&] {
                 server->PushRound();
                 return (float)row->m_pSubItems->m_cells[3]->GetValue() == later;
@@ -327,9 +255,6 @@ protected:
         // A list opened afterwards subscribes.
         EXPECT_NE(nullptr, OpenList(frame, ID_QUOTES_SZ_A)) << "深证A股 subscribes";
     }
-
-    std::unique_ptr<quotesim::QuoteSim> sim;
-    std::unique_ptr<quotesim::MarketServer> server;
 };
 
 TEST_F(SessionProgramTest, QuotesFlowAgainAfterTheOneListedServerIsStoppedAndStartedAgain)
@@ -359,7 +284,7 @@ TEST_F(SessionProgramTest, ALogonAgainThroughTheMenuAfterALogOffComesBackWithThe
     CMainFrame* frame = Start("quotesim;127.0.0.1;", "127.0.0.1");
     ASSERT_NE(nullptr, frame);
     frame->SendMessage(WM_COMMAND, ID_USER_LOGOUT, 0);  // 用户登出服务器
-    ASSERT_TRUE(PumpUntil([] { return theApp.m_bLoggedOn == 0 && theApp.m_bConnected == 0; }, 5000));
+    ASSERT_TRUE(qvtest::PumpUntil([] { return theApp.m_bLoggedOn == 0 && theApp.m_bConnected == 0; }, 5000));
     InLogonDialog([](HWND dialog) { LogOnInDialog(dialog, u"demo", u"demo"); });
     frame->SendMessage(WM_COMMAND, ID_USER_LOGON, 0);  // 用户登录服务器
     ASSERT_EQ(1, theApp.m_bLoggedOn);
@@ -372,13 +297,13 @@ TEST_F(SessionProgramTest, AfterLoggingOffTheLogonCommandAndTheCalculationsRunTh
     CMainFrame* frame = Start("quotesim;127.0.0.1;", "127.0.0.1");
     ASSERT_NE(nullptr, frame);
     frame->SendMessage(WM_COMMAND, ID_USER_LOGOUT, 0);  // 用户登出服务器
-    ASSERT_TRUE(PumpUntil([] { return theApp.m_bLoggedOn == 0 && theApp.m_bConnected == 0; }, 5000));
+    ASSERT_TRUE(qvtest::PumpUntil([] { return theApp.m_bLoggedOn == 0 && theApp.m_bConnected == 0; }, 5000));
 
     // A calculation asks for the logon first and leads to the dialog; left with "脱机使用".
     {
         qvtest::MessageBoxAnswers boxes({IDOK});
         HWND seen = 0;
-        During([&] {
+        qvtest::InNextModalLoop([&] {
             seen = FindWindowW(nullptr, u"用户登录");
             if (seen != 0)
                 PostMessageW(seen, WM_COMMAND, IDCANCEL, 0);
@@ -392,7 +317,7 @@ TEST_F(SessionProgramTest, AfterLoggingOffTheLogonCommandAndTheCalculationsRunTh
 
     // 用户登录服务器 from the menu: the dialog again; its guest button logs on, and quotes flow.
     HWND seen = 0;
-    During([&] {
+    qvtest::InNextModalLoop([&] {
         seen = FindWindowW(nullptr, u"用户登录");
         if (seen != 0)
             PostMessageW(seen, WM_COMMAND, MAKEWPARAM(IDC_LOGON_GUEST, BN_CLICKED), 0);

@@ -34,14 +34,7 @@ protected:
         QvSetLogFile(nullptr);
         ProgramFixture::TearDown();
     }
-    CMainFrame* Start()
-    {
-        const char* argv[] = {"Quotaris", "--guest"};
-        theApp.SetCommandLine(2, const_cast<char**>(argv));
-        if (!theApp.InitInstance())
-            return nullptr;
-        return DYNAMIC_DOWNCAST(CMainFrame, theApp.m_pMainWnd);
-    }
+    CMainFrame* Start() { return qvtest::StartAsGuest(); }
 };
 
 TEST_F(StartupFaultsTest, AnEmptyAdvertFileEndsTheStartAfterItsMessage)

@@ -19,6 +19,7 @@
 #include "quotaris/shell/StatusWnd.h"
 #include "quotaris/shell/StockInfoNode.h"
 #include "quotaris/tests/AppFixture.h"
+#include "testing/Bytes.h"
 #include "testing/MessageBoxAnswers.h"
 #include "testing/MessageRecorder.h"
 #include "testing/ShownPixels.h"
@@ -46,12 +47,11 @@ std::vector<BYTE> MarketTable(uint16_t market, const std::vector<const char*>& c
 // The advert file as the program ships it: UTF-16 with its mark, scrambled.
 std::string ScrambledAdFile(const std::u16string& xml)
 {
-    std::string bytes = "\xFF\xFE";
+    qvtest::Bytes text;
+    text.u16(0xFEFF);
     for (char16_t c : xml)
-    {
-        bytes.push_back((char)(c & 0xFF));
-        bytes.push_back((char)(c >> 8));
-    }
+        text.u16(c);
+    std::string bytes = text.s;
     CFileScrambler scrambler;
     scrambler.Apply(reinterpret_cast<uint8_t*>(bytes.data()), bytes.size());
     return bytes;

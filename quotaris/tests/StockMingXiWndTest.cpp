@@ -241,7 +241,7 @@ TEST_F(TickDetailsTest, UnitStateAndTheParameterText)
     EXPECT_EQ(0, unit.ProcessCommand(UCMD_RANKUPDATE, 0));
     // Switching drops the trades held; with none the thumb fills the bar.
     EXPECT_EQ(0, unit.GetCount());
-    EXPECT_EQ(0, unit.GetScrollBar()->m_nRows);
+    EXPECT_EQ(0, unit.GetScrollBar()->GetCount());
 }
 
 // Trades at the previous close (a float whose thousandths are not exact) are level: their price

@@ -25,20 +25,6 @@
 
 namespace {
 
-bool Pump(const std::function<bool()>& done, int timeoutMs)
-{
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > end)
-            return false;
-        MSG msg;
-        while (PeekMessageW(&msg, 0, 0, 0, PM_REMOVE))
-            DispatchMessageW(&msg);
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    return true;
-}
-
 template <class T>
 T* FindUnit(CWnd* frame)
 {
@@ -78,19 +64,7 @@ std::string ActivePage(CMainFrame* frame)
 class UnitCommandsProgramTest : public ProgramFixture
 {
 protected:
-    CMainFrame* Start()
-    {
-        const char* argv[] = {"Quotaris", "--guest"};
-        theApp.SetCommandLine(2, const_cast<char**>(argv));
-        if (!theApp.InitInstance())
-            return nullptr;
-        auto* frame = DYNAMIC_DOWNCAST(CMainFrame, theApp.m_pMainWnd);
-        if (frame) {
-            frame->SetWindowPos(nullptr, 0, 0, 1600, 1000, SWP_NOZORDER);
-            frame->RecalcLayout();
-        }
-        return frame;
-    }
+    CMainFrame* Start() { return qvtest::StartAsGuest(1600, 1000); }
 };
 
 TEST_F(UnitCommandsProgramTest, PgDnInTheSingleStockChartMovesTheQuotePanelAlong)
@@ -104,7 +78,7 @@ TEST_F(UnitCommandsProgramTest, PgDnInTheSingleStockChartMovesTheQuotePanelAlong
     ASSERT_NE(nullptr, panel) << "the page shows the quote panel beside the chart";
     frame->ExecuteKeyboardCommand(2, MARKET_SH, u"600010", nullptr);
     CATTLineView* pane = unit->GetCurView();
-    ASSERT_TRUE(Pump([&] { return pane->m_strCode == u"600010" && pane->m_nBarCount > 0; }, 10000));
+    ASSERT_TRUE(qvtest::PumpUntil([&] { return pane->m_strCode == u"600010" && pane->m_nBarCount > 0; }, 10000));
 
     // The next security of the frame's list, as the chart finds it.
     CString next;
@@ -135,7 +109,7 @@ TEST_F(UnitCommandsProgramTest, TheChartOpensTheNeighboursOfTheFramesListAsSecur
     auto code = [&](size_t i) { return CString(members[i]->code.c_str()); };
     frame->ExecuteKeyboardCommand(2, MARKET_SH, code(1), nullptr);
     CATTLineView* pane = unit->GetCurView();
-    ASSERT_TRUE(Pump([&] { return pane->m_strCode == code(1) && pane->m_nBarCount > 0; }, 10000));
+    ASSERT_TRUE(qvtest::PumpUntil([&] { return pane->m_strCode == code(1) && pane->m_nBarCount > 0; }, 10000));
 
     const struct
     {
@@ -145,7 +119,7 @@ TEST_F(UnitCommandsProgramTest, TheChartOpensTheNeighboursOfTheFramesListAsSecur
     for (const auto& s : steps) {
         SCOPED_TRACE(QvToUtf8(code(s.to)));
         ASSERT_TRUE(unit->GetCurView()->ShowListNeighbour(s.next));
-        EXPECT_TRUE(Pump([&] { return unit->GetCurView()->m_strCode == code(s.to); }, 5000));
+        EXPECT_TRUE(qvtest::PumpUntil([&] { return unit->GetCurView()->m_strCode == code(s.to); }, 5000));
         EXPECT_EQ(MARKET_SH, unit->GetCurView()->m_nMarket);
         EXPECT_EQ(code(s.to), frame->m_strCurCode) << "the frame's current security";
         EXPECT_EQ("个股分析", ActivePage(frame));
@@ -195,19 +169,19 @@ TEST_F(UnitCommandsProgramTest, EveryRecordReachesEveryUnitOfTheAuthoredPages)
     };
     for (const char16_t* page : {u"个股分析", u"个股资料", u"大盘分析", u"分类报价", u"综合排名", u"新闻资讯"}) {
         PageOpener::Open(frame, page);
-        Pump([] { return false; }, 50);
+        qvtest::PumpUntil([] { return false; }, 50);
         ASSERT_EQ(QvToUtf8(CString(page)), ActivePage(frame));
         for (const auto& c : commands) {
             SCOPED_TRACE(QvToUtf8(CString(page)) + " command " + std::to_string(c.id));
             BroadcastUnitCommand(c.id, LPARAM(c.record));
-            Pump([] { return false; }, 5);
+            qvtest::PumpUntil([] { return false; }, 5);
         }
         // The clear-select record is the sending unit.
         if (CBaseUnitWnd* any = FindUnit<CBaseUnitWnd>(frame))
             BroadcastUnitCommand(UCMD_CLEARSELECT, LPARAM(any));
     }
     PageOpener::Open(frame, u"个股分析");
-    Pump([] { return false; }, 50);
+    qvtest::PumpUntil([] { return false; }, 50);
     BroadcastUnitCommand(UCMD_RESETSTOCK, LPARAM(&reset));
     CStockQuoteWnd* panel = FindUnit<CStockQuoteWnd>(frame);
     ASSERT_NE(nullptr, panel);

@@ -58,17 +58,11 @@ HWND MakeRecorder()
     return CreateWindowExW(0, u"WebDownloadRecorder", u"", 0, 0, 0, 0, 0, HWND_MESSAGE, 0, 0, nullptr);
 }
 
-template <class Done>
-bool PumpUntil(Done done, int ms = 10000)
+// Pumps until `done` holds, then once more for what its last step left queued.
+bool PumpUntil(const std::function<bool()>& done, int ms = 10000)
 {
-    auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-    while (!done())
-    {
-        if (std::chrono::steady_clock::now() > until)
-            return false;
-        qvtest::PumpMessages();
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
+    if (!qvtest::PumpUntil(done, ms))
+        return false;
     qvtest::PumpMessages();
     return true;
 }

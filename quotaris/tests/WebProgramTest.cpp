@@ -31,7 +31,7 @@
 #include "quotaris/shell/NewsUnitWnd.h"
 #include "quotaris/shell/StockInfoDlg.h"
 #include "quotaris/shell/UnitCommands.h"
-#include "quotaris/tests/AppFixture.h"
+#include "quotaris/tests/ProgramFixture.h"
 #include "quotaris/tests/WebUnitFixture.h"
 #include "testing/UiInput.h"
 #include "testing/WindowSnapshot.h"
@@ -48,19 +48,6 @@
 #include "platform/webview/EngineSanitizerOptions.h" // once for the test program
 
 namespace {
-
-bool PumpUntil(const std::function<bool()>& done, int timeoutMs)
-{
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-    while (!done())
-    {
-        if (std::chrono::steady_clock::now() > end)
-            return false;
-        qvtest::PumpMessages();
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    return true;
-}
 
 template <class T>
 T* FindUnit(HWND root)
@@ -100,7 +87,7 @@ std::string LayoutWithSite(std::string bytes, const std::string& site)
 
 } // namespace
 
-class WebProgramTest : public AppTest
+class WebProgramTest : public AppTest, protected QuoteSimHost
 {
 protected:
     void SetUp() override
@@ -116,21 +103,12 @@ protected:
         std::filesystem::copy_file(std::string(QUOTARIS_HOME_TEMPLATE) + "/ad.dat", PathOf("ad.dat"));
         WriteBytes(PathOf("StockBase.dat"),
                    LayoutWithSite(ReadBytes(std::string(QUOTARIS_HOME_TEMPLATE) + "/StockBase.dat"), http->HostPort()));
-        quotesim::MarketOptions options;
-        options.seed = 5;
-        options.batchSlice = 5000;
-        server = std::make_unique<quotesim::MarketServer>(sim, options);
-        server->FixMinute(60);
+        ASSERT_TRUE(StartServer(0, 60));
         // The after-hours files of the same market.
         quotesim::AddDownloads(*http, server->Market());
-        ASSERT_TRUE(sim.Start());
-        WriteSys("ServerList=quotesim;127.0.0.1;\r\nServerIp=127.0.0.1\r\nPort=" + std::to_string(sim.Port()) +
+        WriteSys("ServerList=quotesim;127.0.0.1;\r\nServerIp=127.0.0.1\r\nPort=" + std::to_string(sim->Port()) +
                  "\r\n");
-        qv::SetModuleFileNameForTests(std::u16string(WinPathU16()) + u"\\Quotaris");
-        ResetEvent(theApp.m_hExitEvent);
-        theApp.m_bQuitRequested = 0;
-        theApp.m_nQuoteDate = 0;
-        theApp.m_nQuoteTime = 0;
+        qvtest::ReadyForStart(WinPathU16());
     }
     void TearDown() override
     {
@@ -147,23 +125,17 @@ protected:
             theApp.m_hSingleInstance = 0;
         }
         qv::SetModuleFileNameForTests(u"");
-        sim.Stop();
-        server.reset();
+        StopServer();
         http.reset();
         AppTest::TearDown();
     }
 
-    quotesim::QuoteSim sim;
-    std::unique_ptr<quotesim::MarketServer> server;
     std::unique_ptr<quotesim::HttpSide> http;
 };
 
 TEST_F(WebProgramTest, F10TextsNewsAndTheInformationDialog)
 {
-    const char* argv[] = {"Quotaris", "--guest"};
-    theApp.SetCommandLine(2, const_cast<char**>(argv));
-    ASSERT_TRUE(theApp.InitInstance());
-    auto* frame = DYNAMIC_DOWNCAST(CMainFrame, theApp.m_pMainWnd);
+    CMainFrame* frame = qvtest::StartAsGuest();
     ASSERT_NE(nullptr, frame);
     EXPECT_EQ(QvFromUtf8(http->HostPort()), theApp.m_strHttpHost);
     frame->SetWindowPos(nullptr, 0, 0, 1920, 1080, SWP_NOZORDER);
@@ -176,10 +148,10 @@ TEST_F(WebProgramTest, F10TextsNewsAndTheInformationDialog)
     // Start-up made Data\Info; data\info is the same folder.
     const std::string first = "Data/Info/" + QvToUtf8(CCommonFun::GetMarketTag(frame->m_nCurMarket)) + "/" +
                               QvToUtf8(code) + ".001";
-    ASSERT_TRUE(PumpUntil([&] { return Exists(PathOf(first)); }, 10000)) << first;
+    ASSERT_TRUE(qvtest::PumpUntil([&] { return Exists(PathOf(first)); }, 10000)) << first;
     CStockF10Wnd* f10 = FindUnit<CStockF10Wnd>(frame->GetSafeHwnd());
     ASSERT_NE(nullptr, f10);
-    ASSERT_TRUE(PumpUntil([&] { return f10->GetLineCount() > 3; }, 5000));
+    ASSERT_TRUE(qvtest::PumpUntil([&] { return f10->GetLineCount() > 3; }, 5000));
     EXPECT_NE(0, f10->GetStamp());
 
     // News: a channel's titles, its first text in the text unit, then a clicked one's.
@@ -190,8 +162,8 @@ TEST_F(WebProgramTest, F10TextsNewsAndTheInformationDialog)
     CInfoDataWnd* text = FindUnit<CInfoDataWnd>(frame->GetSafeHwnd());
     ASSERT_NE(nullptr, news);
     ASSERT_NE(nullptr, text);
-    ASSERT_TRUE(PumpUntil([&] { return news->GetList().GetFrame()->GetCount() == 30; }, 10000));
-    ASSERT_TRUE(PumpUntil([&] { return text->GetHeading() == u"公告1"; }, 10000));
+    ASSERT_TRUE(qvtest::PumpUntil([&] { return news->GetList().GetFrame()->GetCount() == 30; }, 10000));
+    ASSERT_TRUE(qvtest::PumpUntil([&] { return text->GetHeading() == u"公告1"; }, 10000));
     // The first text came behind the information service's banner: only what follows it shows.
     ASSERT_GT(text->GetLineCount(), 0);
     EXPECT_EQ(GbkToWide(text->GetLine(0)).Find(u"来源"), -1);
@@ -213,8 +185,8 @@ TEST_F(WebProgramTest, F10TextsNewsAndTheInformationDialog)
     ASSERT_NE(nullptr, second);
     const CPoint at = second->m_rcHit.CenterPoint();
     qvtest::Click(list.GetSafeHwnd(), at.x, at.y);
-    ASSERT_TRUE(PumpUntil([&] { return text->GetHeading() == u"公告2"; }, 10000));
-    PumpUntil([] { return false; }, 100);
+    ASSERT_TRUE(qvtest::PumpUntil([&] { return text->GetHeading() == u"公告2"; }, 10000));
+    qvtest::PumpUntil([] { return false; }, 100);
     qvtest::SaveWindowPng(frame->GetSafeHwnd(), "WebProgramTest_NewsPage");
 
     // The information dialog shows the account page for the logged-on token.
@@ -224,8 +196,8 @@ TEST_F(WebProgramTest, F10TextsNewsAndTheInformationDialog)
                (LPCWSTR)theApp.m_strSessionParams);
     frame->m_pInfoDlg->ShowPage(u"查看用户信息", url, 0, 800, 700);
     CHtmlBaseUnitWnd& page = frame->m_pInfoDlg->GetHtmlUnit();
-    ASSERT_TRUE(PumpUntil([&] { return page.GetDocumentCount() >= 1; }, 30000));
-    PumpUntil([] { return false; }, 300);
+    ASSERT_TRUE(qvtest::PumpUntil([&] { return page.GetDocumentCount() >= 1; }, 30000));
+    qvtest::PumpUntil([] { return false; }, 300);
     EXPECT_TRUE(frame->m_pInfoDlg->IsWindowVisible());
     qvtest::SaveWindowPng(frame->m_pInfoDlg->GetSafeHwnd(), "WebProgramTest_InformationDialog");
     bool found = false;
@@ -258,7 +230,7 @@ TEST_F(WebProgramTest, F10TextsNewsAndTheInformationDialog)
     for (int id : {1032, 1033, 1035})
         ::SendDlgItemMessageW(phxz, id, BM_SETCHECK, BST_CHECKED, 0);
     ::SendMessageW(phxz, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
-    ASSERT_TRUE(PumpUntil([&] { return dlg->GetState() == 2; }, 20000));
+    ASSERT_TRUE(qvtest::PumpUntil([&] { return dlg->GetState() == 2; }, 20000));
     const CString log = dlg->GetLog();
     for (const char16_t* task : {u"财务指标", u"除权除息", u"板块列表"})
         EXPECT_GE(log.Find(CString(u"[") + task + u"]更新完成。"), 0) << QvToUtf8(log);
@@ -299,10 +271,7 @@ TEST_F(WebProgramTest, TheHelpMenusLocalPagesComeFromTheBuiltPagesAndAMissingOne
 {
     // The built pages beside the program, as scripts/run puts them: start-up unpacks them.
     std::filesystem::copy_file(std::string(QUOTARIS_HOME_TEMPLATE) + "/html.zip", PathOf("html.zip"));
-    const char* argv[] = {"Quotaris", "--guest"};
-    theApp.SetCommandLine(2, const_cast<char**>(argv));
-    ASSERT_TRUE(theApp.InitInstance());
-    auto* frame = DYNAMIC_DOWNCAST(CMainFrame, theApp.m_pMainWnd);
+    CMainFrame* frame = qvtest::StartAsGuest();
     ASSERT_NE(nullptr, frame);
     ASSERT_NE(nullptr, frame->m_pInfoDlg);
     CHtmlBaseUnitWnd& page = frame->m_pInfoDlg->GetHtmlUnit();
@@ -321,7 +290,7 @@ TEST_F(WebProgramTest, TheHelpMenusLocalPagesComeFromTheBuiltPagesAndAMissingOne
     auto open = [&](UINT id) {
         const int before = page.GetDocumentCount();
         frame->SendMessage(WM_COMMAND, id, 0);
-        return PumpUntil([&] { return page.GetDocumentCount() > before; }, 30000);
+        return qvtest::PumpUntil([&] { return page.GetDocumentCount() > before; }, 30000);
     };
     for (const LocalPage& p : pages)
     {
@@ -341,7 +310,7 @@ TEST_F(WebProgramTest, TheHelpMenusLocalPagesComeFromTheBuiltPagesAndAMissingOne
     frame->m_pInfoDlg->GetWindowText(caption);
     EXPECT_EQ(CString(u"你问我答"), caption);
     EXPECT_GE(MissingPageHtml(u"你问我答", u"nwwd.html").Find(u"无法打开页面“你问我答”：程序文件夹的 Data\\html 中没有 nwwd.html"), 0);
-    PumpUntil([] { return false; }, 300);
+    qvtest::PumpUntil([] { return false; }, 300);
     qvtest::SaveWindowPng(frame->m_pInfoDlg->GetSafeHwnd(), "WebProgramTest_MissingLocalPage");
     frame->m_pInfoDlg->SendMessage(WM_CLOSE);
 }
@@ -480,7 +449,7 @@ TEST_F(HtmlUnitTest, NewWindowsGoToTheDesktopAndTheFirstPageHoldsTheKeyHandler)
     EXPECT_TRUE(WebEngineMapped());
     unit.ShowWindow(SW_SHOW);
     // The unit's first page (about:blank) holds its key-down handler.
-    ASSERT_TRUE(PumpUntil([&] { return unit.GetDocumentCount() == 1; }, 15000));
+    ASSERT_TRUE(qvtest::PumpUntil([&] { return unit.GetDocumentCount() == 1; }, 15000));
     EXPECT_EQ(unit.GetCommandHandler().GetRefCount(), 2u);
     std::vector<std::string> launched;
     QvSetUrlLauncherForTests(
@@ -491,8 +460,8 @@ TEST_F(HtmlUnitTest, NewWindowsGoToTheDesktopAndTheFirstPageHoldsTheKeyHandler)
         &launched);
     const std::u16string page = WinPathU16() + u"\\Data\\html\\popup.html";
     unit.ProcessCommand(UCMD_NAVIGATE, (LPARAM)page.c_str());
-    const bool opened = PumpUntil([&] { return !launched.empty() && unit.GetDocumentCount() == 2; }, 15000);
-    PumpUntil([] { return false; }, 200);
+    const bool opened = qvtest::PumpUntil([&] { return !launched.empty() && unit.GetDocumentCount() == 2; }, 15000);
+    qvtest::PumpUntil([] { return false; }, 200);
     QvSetUrlLauncherForTests(nullptr, nullptr);
     ASSERT_TRUE(opened);
     // The web address went to the desktop's browser; the file was not handed on.
@@ -532,10 +501,10 @@ TEST_F(HtmlUnitTest, PageLinksRunCommandsAndCloseOnlyFromTheProgramsOwnPages)
         unit.ShowWindow(SW_SHOW);
         unit.ProcessCommand(UCMD_NAVIGATE, (LPARAM)row.address.c_str());
         // The page itself and its seven links.
-        const bool all = PumpUntil([&] { return unit.events >= 8; }, 15000);
+        const bool all = qvtest::PumpUntil([&] { return unit.events >= 8; }, 15000);
         ASSERT_TRUE(all) << QvToUtf8(row.address.c_str()) << " events " << unit.events << " docs "
                          << unit.GetDocumentCount() << " commands " << unit.commands.size();
-        PumpUntil([] { return false; }, 200);
+        qvtest::PumpUntil([] { return false; }, 200);
         EXPECT_EQ(unit.commands, row.commands) << QvToUtf8(row.address.c_str());
         EXPECT_EQ(!host.IsWindowVisible(), row.hidden) << QvToUtf8(row.address.c_str());
         EXPECT_EQ(unit.GetDocumentCount(), 1); // every link was cancelled: the page stayed

@@ -23,18 +23,6 @@ void XMove(int x, int y)
     qvtest::RunX(g_xDisplay, {"xdotool", "mousemove", std::to_string(x), std::to_string(y)});
 }
 
-// Pumps the program's messages until `done` holds; false when it does not within 5 s.
-bool PumpUntil(const std::function<bool()>& done)
-{
-    for (int waited = 0; waited < 5000; waited += 10) {
-        if (done())
-            return true;
-        qvtest::PumpMessages();
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return done();
-}
-
 class KLineCursorModeTest : public klinetest::KLineTest
 {
 protected:
@@ -98,12 +86,12 @@ TEST_F(KLineCursorModeTest, ThePointerHeldBesideTheUnitScrollsEveryRowUntilItRet
     Settle();
     int first = a.nFirstVisible;
     XMove(rc.right + 4, midY);
-    EXPECT_TRUE(PumpUntil([&] { return a.nFirstVisible > first + 3; })) << "newer bars come in from the right";
+    EXPECT_TRUE(qvtest::PumpUntil([&] { return a.nFirstVisible > first + 3; }, 5000)) << "newer bars come in from the right";
     EXPECT_EQ(a.nFirstVisible, b.nFirstVisible) << "every row scrolls";
 
     // Back over the chart: the scrolling stops and the unit stops watching.
     XMove(in.x, in.y);
-    EXPECT_TRUE(PumpUntil([&] { return !unit->m_bWatchBeside && unit->m_nAutoScroll == 0; }));
+    EXPECT_TRUE(qvtest::PumpUntil([&] { return !unit->m_bWatchBeside && unit->m_nAutoScroll == 0; }, 5000));
     first = a.nFirstVisible;
     for (int i = 0; i < 10; ++i) {
         qvtest::PumpMessages();
@@ -113,20 +101,20 @@ TEST_F(KLineCursorModeTest, ThePointerHeldBesideTheUnitScrollsEveryRowUntilItRet
 
     // Just left of the unit: older bars.
     XMove(rc.left - 4, midY);
-    EXPECT_TRUE(PumpUntil([&] { return a.nFirstVisible < first - 3; })) << "older bars come in from the left";
+    EXPECT_TRUE(qvtest::PumpUntil([&] { return a.nFirstVisible < first - 3; }, 5000)) << "older bars come in from the left";
 
     // Above the unit, beside its height: nothing scrolls.
     XMove(rc.right + 4, rc.top - 20);
-    EXPECT_TRUE(PumpUntil([&] { return unit->m_nAutoScroll == 0; }));
+    EXPECT_TRUE(qvtest::PumpUntil([&] { return unit->m_nAutoScroll == 0; }, 5000));
 
     // The keyboard: Escape ends the cursor mode, and with it the scrolling beside the unit.
     XMove(in.x, in.y);
     Settle();
     XMove(rc.right + 4, midY);
     first = a.nFirstVisible;
-    EXPECT_TRUE(PumpUntil([&] { return a.nFirstVisible > first + 3; }));
+    EXPECT_TRUE(qvtest::PumpUntil([&] { return a.nFirstVisible > first + 3; }, 5000));
     qvtest::XKey(g_xDisplay, "Escape");
-    EXPECT_TRUE(PumpUntil([&] { return unit->m_nCursorMode == 0 && !unit->m_bWatchBeside && unit->m_nAutoScroll == 0; }));
+    EXPECT_TRUE(qvtest::PumpUntil([&] { return unit->m_nCursorMode == 0 && !unit->m_bWatchBeside && unit->m_nAutoScroll == 0; }, 5000));
     first = a.nFirstVisible;
     for (int i = 0; i < 10; ++i) {
         qvtest::PumpMessages();
@@ -138,12 +126,12 @@ TEST_F(KLineCursorModeTest, ThePointerHeldBesideTheUnitScrollsEveryRowUntilItRet
     XMove(in.x, in.y);
     Settle();
     qvtest::XKey(g_xDisplay, "Left");
-    EXPECT_TRUE(PumpUntil([&] { return unit->m_nCursorMode == 1; }));
+    EXPECT_TRUE(qvtest::PumpUntil([&] { return unit->m_nCursorMode == 1; }, 5000));
     XMove(in.x + 7, in.y + 3);
     Settle();
     first = a.nFirstVisible;
     XMove(rc.right + 4, midY);
-    EXPECT_TRUE(PumpUntil([&] { return a.nFirstVisible > first + 3; }));
+    EXPECT_TRUE(qvtest::PumpUntil([&] { return a.nFirstVisible > first + 3; }, 5000));
     qvtest::XKey(g_xDisplay, "Escape");
-    EXPECT_TRUE(PumpUntil([&] { return unit->m_nCursorMode == 0 && unit->m_nAutoScroll == 0; }));
+    EXPECT_TRUE(qvtest::PumpUntil([&] { return unit->m_nCursorMode == 0 && unit->m_nAutoScroll == 0; }, 5000));
 }

@@ -24,6 +24,7 @@
 #include "quotaris/shell/LogonDlg.h"
 #include "quotaris/shell/MainFrame.h"
 #include "quotaris/shell/QuotarisApp.h"
+#include "quotaris/tests/ProgramFixture.h"
 #include "quotaris/xvfb/XvfbAppTest.h"
 #include "tickvault/RecvDataEngine.h"
 #include "tools/quotesim/QuoteSim.h"
@@ -31,21 +32,6 @@
 #include "wirelink/WirelinkTimings.h"
 
 namespace qvtest {
-
-// Serves the program (its messages and the toolkit's events, the X server's among them) until
-// `done` holds; false when it did not within the time.
-inline bool PumpUntil(const std::function<bool()>& done, int timeoutMs)
-{
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-    while (!done())
-    {
-        if (std::chrono::steady_clock::now() > end)
-            return false;
-        PumpMessages();
-        std::this_thread::sleep_for(std::chrono::milliseconds(3));
-    }
-    return true;
-}
 
 // The program's windows and the page's units, as a user would name them.
 inline std::string PageName(CMainFrame* frame)
@@ -96,24 +82,19 @@ inline void XClickAt(HWND hwnd, int x, int y, int button = 1)
 
 }  // namespace qvtest
 
-class ProgramOnXvfb : public XvfbAppTest
+class ProgramOnXvfb : public XvfbAppTest, protected QuoteSimHost
 {
 protected:
     void SetUp() override
     {
         XvfbAppTest::SetUp();
-        for (const char* f : {"StockBase.dat", "ad.dat"})
-            std::filesystem::copy_file(std::string(QUOTARIS_HOME_TEMPLATE) + "/" + f, PathOf(f));
+        qvtest::CopyShippedFiles(PathOf(""));
         std::filesystem::create_directories(PathOf("Data/html"));
         for (const auto& page : std::filesystem::directory_iterator(std::string(QUOTARIS_RES_DIR) + "/html"))
             if (page.path().extension() == ".html")
                 std::filesystem::copy_file(page.path(), PathOf("Data/html/" + page.path().filename().string()));
-        ASSERT_TRUE(StartServer(0));
-        qv::SetModuleFileNameForTests(std::u16string(WinPathU16()) + u"\\Quotaris");
-        ResetEvent(theApp.m_hExitEvent);
-        theApp.m_bQuitRequested = 0;
-        theApp.m_nQuoteDate = 0;
-        theApp.m_nQuoteTime = 0;
+        ASSERT_TRUE(StartServer(0, m_minute));
+        qvtest::ReadyForStart(WinPathU16());
         // Short pauses between the attempts to log on again.
         WirelinkTimings t;
         t.relogonFirstMs = 100;
@@ -128,26 +109,6 @@ protected:
         WirelinkSetTimingsForTests(WirelinkTimings());
         theApp.m_nAutoWX = 0;
         XvfbAppTest::TearDown();
-    }
-
-    bool StartServer(uint16_t port)
-    {
-        quotesim::Options o;
-        o.port = port;
-        sim = std::make_unique<quotesim::QuoteSim>(o);
-        quotesim::MarketOptions options;
-        options.seed = 5;
-        options.batchSlice = 5000;
-        server = std::make_unique<quotesim::MarketServer>(*sim, options);
-        server->FixMinute(m_minute);
-        return sim->Start();
-    }
-    void StopServer()
-    {
-        if (sim)
-            sim->Stop();
-        server.reset();
-        sim.reset();
     }
 
     // The program's start, as a guest: the frame on the screen, the start page's first data in.
@@ -191,18 +152,7 @@ protected:
     // What the process keeps of a run, let go so that the program can start again.
     void EndRun()
     {
-        if (::IsWindow(theApp.m_pMainWnd != nullptr ? theApp.m_pMainWnd->GetSafeHwnd() : 0))
-            theApp.m_pMainWnd->DestroyWindow();
-        theApp.m_pMainWnd = nullptr;
-        SetEvent(theApp.m_hExitEvent);
-        CRecvDataEngine::UnInstance();
-        ResetEvent(theApp.m_hExitEvent);
-        for (HANDLE* h : {&theApp.m_hSingleInstance, &theApp.m_hUpdateMutex})
-            if (*h != 0)
-            {
-                CloseHandle(*h);
-                *h = 0;
-            }
+        qvtest::EndProgram();
         delete theApp.m_pLogonDlg;
         theApp.m_pLogonDlg = nullptr;
         theApp.m_bQuitRequested = 0;
@@ -230,6 +180,4 @@ protected:
 
     int m_minute = 60;
     std::string m_extraSettings;
-    std::unique_ptr<quotesim::QuoteSim> sim;
-    std::unique_ptr<quotesim::MarketServer> server;
 };

@@ -146,7 +146,7 @@ TEST_F(SittingTest, AUsersSittingAcrossWindowsWithTheServerGoneAndBackAndTheNext
     ASSERT_TRUE(PumpUntil([] { return theApp.m_bLoggedOn == 0; }, 8000));
     PumpUntil([] { return false; }, 1000);
     m_minute = 61;
-    ASSERT_TRUE(StartServer(port));
+    ASSERT_TRUE(StartServer(port, m_minute));
     ASSERT_TRUE(PumpUntil([&] { return server->LogonCount() > 0; }, 15000)) << "the program logs on again by itself";
     EXPECT_TRUE(PumpUntil([&] { return theApp.m_bLoggedOn == 1; }, 5000)) << "and knows it is logged on";
     qvtest::Settle();

@@ -38,12 +38,9 @@ TEST_F(StartupCostTest, TheStartPageOnTheScreenMapsNoGlDriver)
 {
     ASSERT_FALSE(g_xDisplay.empty()) << "the test main starts the X server";
     // A second start of the day: no update check, no advert download.
-    WriteSys("ServerList=quotesim;127.0.0.1;\r\nServerIp=127.0.0.1\r\nPort=" + std::to_string(sim.Port()) +
+    WriteSys("ServerList=quotesim;127.0.0.1;\r\nServerIp=127.0.0.1\r\nPort=" + std::to_string(sim->Port()) +
              "\r\nLastUpdate=" + std::to_string(theApp.GetServerDate()) + "\r\n");
-    const char* argv[] = {"Quotaris", "--guest"};
-    theApp.SetCommandLine(2, const_cast<char**>(argv));
-    ASSERT_TRUE(theApp.InitInstance());
-    auto* frame = DYNAMIC_DOWNCAST(CMainFrame, theApp.m_pMainWnd);
+    CMainFrame* frame = qvtest::StartAsGuest();
     ASSERT_NE(nullptr, frame);
     qvtest::PumpMessages();
     EXPECT_TRUE(frame->IsWindowVisible());

@@ -18,26 +18,12 @@
 #include "tickvault/EngineKinds.h"
 #include "tickvault/TickvaultContext.h"
 #include "tickvault/tests/ComDllModule.h"
+#include "testing/UiInput.h"
 #include "tickvault/tests/EngineDoubles.h"
 #include "tools/quotesim/market/MarketServer.h"
 #include "wirelink/ReplyCipher.h"
 
 namespace {
-
-bool PumpUntil(const std::function<bool()>& done, int timeoutMs)
-{
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-    while (!done())
-    {
-        if (std::chrono::steady_clock::now() > end)
-            return false;
-        MSG msg;
-        while (PeekMessageW(&msg, 0, 0, 0, PM_REMOVE))
-            DispatchMessageW(&msg);
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    return true;
-}
 
 }  // namespace
 
@@ -79,7 +65,7 @@ protected:
     {
         std::string text = quotesim::MarketServer::LogonRequest("demo", "demo", "qnwtkebj4173");
         engine->m_LoadDll.WXLogon(text.data(), (int)text.size() + 1, 0);
-        ASSERT_TRUE(PumpUntil([&] { return data.loggedOn; }, 10000));
+        ASSERT_TRUE(qvtest::PumpUntil([&] { return data.loggedOn; }, 10000));
     }
 
     quotesim::QuoteSim sim;
@@ -97,14 +83,14 @@ TEST_F(EndToEndTest, LogonMarketTablesQuotesAndEveryRequestType)
     EXPECT_EQ(0, CCommonFun::DeEncrypt(data.logonTexts[0].c_str(), (int)strlen(data.logonTexts[0].c_str())).Find(u"success&demo&"));
 
     engine->m_LoadDll.WXMarket(0);
-    ASSERT_TRUE(PumpUntil([&] { return engine->_GetMarket(MARKET_SH) && engine->_GetMarket(MARKET_SZ); }, 10000));
+    ASSERT_TRUE(qvtest::PumpUntil([&] { return engine->_GetMarket(MARKET_SH) && engine->_GetMarket(MARKET_SZ); }, 10000));
     EXPECT_GT(engine->_GetMarket(MARKET_SH)->count, 1900);
     EXPECT_GT(engine->_GetMarket(MARKET_SZ)->count, 1900);
     EXPECT_EQ(engine->_GetMarket(MARKET_SH)->count, mng->GetQuoteCache(MARKET_SH)->GetCount());
     EXPECT_TRUE(Exists(PathOf("Data/Market.dat")));
 
     // Quote batches of the running session reach the quote cache.
-    ASSERT_TRUE(PumpUntil([&] { return data.batchRecords > 2000; }, 10000));
+    ASSERT_TRUE(qvtest::PumpUntil([&] { return data.batchRecords > 2000; }, 10000));
     EXPECT_FALSE(data.Of(101).empty());
     EXPECT_FALSE(data.Of(102).empty());
     EXPECT_FALSE(data.Of(103).empty());
@@ -179,7 +165,7 @@ TEST_F(EndToEndTest, LogonMarketTablesQuotesAndEveryRequestType)
             break;
         }
         if (type == REQTYPE_TICKS)
-            ASSERT_TRUE(PumpUntil([&] { return !recorder.MessagesOf(windows[REQTYPE_PANKOU]).empty(); }, 10000));
+            ASSERT_TRUE(qvtest::PumpUntil([&] { return !recorder.MessagesOf(windows[REQTYPE_PANKOU]).empty(); }, 10000));
         EXPECT_GE(engine->Request(&m, nullptr, true), 0) << type;
     }
     auto answered = [&](int type) {
@@ -188,7 +174,7 @@ TEST_F(EndToEndTest, LogonMarketTablesQuotesAndEveryRequestType)
                 return true;
         return false;
     };
-    ASSERT_TRUE(PumpUntil([&] {
+    ASSERT_TRUE(qvtest::PumpUntil([&] {
         for (int type = 1; type <= 21; ++type)
             if (!answered(type))
                 return false;
@@ -210,12 +196,12 @@ TEST_F(EndToEndTest, ADroppedConnectionIsLoggedOnAgainByTheLibrary)
 {
     LogOn();
     engine->m_LoadDll.WXMarket(0);
-    ASSERT_TRUE(PumpUntil([&] { return engine->_GetMarket(MARKET_SZ) != nullptr; }, 10000));
+    ASSERT_TRUE(qvtest::PumpUntil([&] { return engine->_GetMarket(MARKET_SZ) != nullptr; }, 10000));
     ASSERT_EQ(1, server->LogonCount());
 
     data.loggedOn = false;
     sim.DropConnections();
-    ASSERT_TRUE(PumpUntil([&] { return data.loggedOn && server->LogonCount() == 2; }, 10000));
+    ASSERT_TRUE(qvtest::PumpUntil([&] { return data.loggedOn && server->LogonCount() == 2; }, 10000));
     EXPECT_EQ(2u, data.logonTexts.size());
     EXPECT_GT(com.offlines.load(), 0);
 
@@ -229,7 +215,7 @@ TEST_F(EndToEndTest, ADroppedConnectionIsLoggedOnAgainByTheLibrary)
     m.stock.market = MARKET_SZ;
     m.stock.index = 1;
     engine->Request(&m, nullptr, true);
-    ASSERT_TRUE(PumpUntil([&] { return !recorder.MessagesOf(window).empty(); }, 10000));
+    ASSERT_TRUE(qvtest::PumpUntil([&] { return !recorder.MessagesOf(window).empty(); }, 10000));
 }
 
 TEST_F(EndToEndTest, CompressedAndEncipheredRepliesAreReadWithTheirDecodedLength)
@@ -248,7 +234,7 @@ TEST_F(EndToEndTest, CompressedAndEncipheredRepliesAreReadWithTheirDecodedLength
     sim.SetEncoding(quotesim::ENCODE_BOTH);
     LogOn();
     engine->m_LoadDll.WXMarket(0);
-    ASSERT_TRUE(PumpUntil([&] { return engine->_GetMarket(MARKET_SH) && engine->_GetMarket(MARKET_SZ); }, 10000));
+    ASSERT_TRUE(qvtest::PumpUntil([&] { return engine->_GetMarket(MARKET_SH) && engine->_GetMarket(MARKET_SZ); }, 10000));
     EXPECT_GT(engine->_GetMarket(MARKET_SZ)->count, 1900);
     // The logon text is handed on as it was decoded: the hex text, its NUL, nothing more.
     ASSERT_EQ(1u, data.logonTexts.size());
@@ -259,7 +245,7 @@ TEST_F(EndToEndTest, ServerPushesOnDemandReachTheStoresAndTheProgram)
 {
     LogOn();
     engine->m_LoadDll.WXMarket(0);
-    ASSERT_TRUE(PumpUntil([&] { return engine->_GetMarket(MARKET_SH) && engine->_GetMarket(MARKET_SZ); }, 10000));
+    ASSERT_TRUE(qvtest::PumpUntil([&] { return engine->_GetMarket(MARKET_SH) && engine->_GetMarket(MARKET_SZ); }, 10000));
     const QUOTEREC* stock = mng->Find(u"600010", MARKET_SH);
     ASSERT_NE(nullptr, stock);
     data.quoteDate = server->Market().Date();
@@ -270,7 +256,7 @@ TEST_F(EndToEndTest, ServerPushesOnDemandReachTheStoresAndTheProgram)
     server->PushInfoContent(MARKET_SH, stock->index);
     server->KickOut();
     server->ServerDisconnect();
-    ASSERT_TRUE(PumpUntil([&] { return data.disconnects == 1; }, 10000));
+    ASSERT_TRUE(qvtest::PumpUntil([&] { return data.disconnects == 1; }, 10000));
     EXPECT_EQ(1, data.kickOuts);
     ASSERT_EQ(2u, data.historyStored.size());
     EXPECT_EQ("600010", data.historyStored[0].second.first);

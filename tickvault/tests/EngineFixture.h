@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "testing/Bytes.h"
 #include "testing/TempFolder.h"
 #include "tickvault/BodyBytes.h"
 #include "tickvault/LoadDll.h"
@@ -25,50 +26,18 @@ struct SentCommand
     HWND window;
 };
 
-// Little-endian body building.
-struct Bytes
+// Bodies of replies, which start with their head: code, status and the ask they answer.
+struct Bytes : qvtest::Bytes
 {
-    std::string s;
-    Bytes& u8(int v)
+    Bytes() = default;
+    // A chain of the shared builder's steps ends as one of these again.
+    Bytes(const qvtest::Bytes& b) : qvtest::Bytes(b) {}
+
+    Bytes& head(int code, int status, int32_t ask)
     {
-        s.push_back((char)v);
+        u16(code).u8(status).i32(ask);
         return *this;
     }
-    Bytes& u16(int v)
-    {
-        u8(v & 0xFF);
-        return u8((v >> 8) & 0xFF);
-    }
-    Bytes& i32(int64_t v)
-    {
-        for (int i = 0; i < 4; ++i)
-            u8((int)((v >> (8 * i)) & 0xFF));
-        return *this;
-    }
-    Bytes& f32(float f)
-    {
-        uint32_t v;
-        std::memcpy(&v, &f, 4);
-        return i32(v);
-    }
-    Bytes& raw(const std::string& b)
-    {
-        s += b;
-        return *this;
-    }
-    Bytes& zeros(size_t n)
-    {
-        s.append(n, '\0');
-        return *this;
-    }
-    Bytes& text(const char* t, size_t width)
-    {
-        std::string f(t);
-        f.resize(width, '\0');
-        s += f;
-        return *this;
-    }
-    Bytes& head(int code, int status, int32_t ask) { return u16(code).u8(status).i32(ask); }
 };
 
 class EngineTest : public TempWorkFolder

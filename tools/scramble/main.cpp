@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/Conversions.h"
+#include "platform/FileSystem.h"
 #include "tickvault/FileScrambler.h"
 
 namespace {
@@ -84,19 +85,10 @@ int main(int argc, char** argv)
     }
     CFileScrambler(key, step).Apply(reinterpret_cast<uint8_t*>(bytes.data()), bytes.size());
 
-    const std::string tmp = files[1] + ".tmp";
+    const qv::FilePiece piece{bytes.data(), bytes.size()};
+    if (!qv::ReplaceFileContents(qv::SystemPath(files[1]).c_str(), &piece, 1))
     {
-        std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
-        out.write(bytes.data(), (std::streamsize)bytes.size());
-        if (!out)
-        {
-            std::fprintf(stderr, "scramble: cannot write %s\n", tmp.c_str());
-            return 1;
-        }
-    }
-    if (std::rename(tmp.c_str(), files[1].c_str()) != 0)
-    {
-        std::fprintf(stderr, "scramble: cannot replace %s\n", files[1].c_str());
+        std::fprintf(stderr, "scramble: cannot write %s\n", files[1].c_str());
         return 1;
     }
     return 0;

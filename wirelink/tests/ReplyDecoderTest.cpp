@@ -4,6 +4,7 @@
 #include <cstring>
 #include <set>
 
+#include "testing/Bytes.h"
 #include "tools/quotesim/QuoteSim.h"
 #include "wirelink/tests/ReplyDriver.h"
 
@@ -33,20 +34,13 @@ std::string Encode(const std::string& body, int encoding, uint32_t token = 0, ui
 
 std::string U32(uint32_t v)
 {
-    return std::string(reinterpret_cast<const char*>(&v), 4);
+    return qvtest::Bytes().i32(v).s;
 }
 
 // A raw reply header with any field values.
 std::string Header(int32_t length, uint8_t flag = 0, uint8_t enc = 0, uint8_t zip = 0, uint32_t token = 0)
 {
-    std::string h = U32(static_cast<uint32_t>(length));
-    h += std::string("\x01\x22", 2);
-    h += U32(token);
-    h += static_cast<char>(flag);
-    h += static_cast<char>(enc);
-    h += static_cast<char>(zip);
-    h += U32(9);
-    return h;
+    return qvtest::Bytes().i32(length).u16(0x2201).i32(token).u8(flag).u8(enc).u8(zip).i32(9).s;
 }
 
 std::string Body(size_t n)

@@ -16,6 +16,7 @@
 #include <thread>
 
 #include "platform/Log.h"
+#include "testing/Bytes.h"
 #include "testing/TempFolder.h"
 #include "tools/quotesim/QuoteSim.h"
 #include "wirelink/ReplyCipher.h"
@@ -31,10 +32,7 @@ const WORD WX_NOWDATA = 0x2201;
 // A data request body: the body head (code, status, ask index) and some bytes.
 std::string DataBody(WORD code, const std::string& rest)
 {
-    std::string b(7, '\0');
-    b[0] = static_cast<char>(code & 0xFF);
-    b[1] = static_cast<char>(code >> 8);
-    return b + rest;
+    return qvtest::Bytes().u16(code).zeros(5).raw(rest).s;
 }
 
 // A listener on a loopback port that takes each connection and closes it at once, noting when:

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "testing/Bytes.h"
 #include "tools/quotesim/market/SimLists.h"
 
 using namespace quotesim;
@@ -12,15 +13,7 @@ namespace {
 
 std::string ListRequest(uint8_t status, int kind, int id)
 {
-    std::string b(19, '\0');
-    b[0] = 0x03;
-    b[1] = 0x23;
-    b[2] = static_cast<char>(status);
-    for (int i = 0; i < 4; ++i) {
-        b[7 + i] = static_cast<char>((kind >> (8 * i)) & 0xFF);
-        b[11 + i] = static_cast<char>((id >> (8 * i)) & 0xFF);
-    }
-    return b;
+    return qvtest::Bytes().u16(0x2303).u8(status).zeros(4).i32(kind).i32(id).zeros(4).s;
 }
 
 } // namespace
