@@ -15,6 +15,10 @@
 #define UPDATE_FINISHED 4
 #define UPDATE_FAILED 5
 
+// Buttons the dialog answers; its template shows neither.
+#define IDC_PATCHWELL_DETAIL 1001
+#define IDC_PATCHWELL_ABOUT 1004
+
 class CUpdateDownload;
 
 class PATCHWELL_API CPatchwellDlg : public CDialog

@@ -8,6 +8,7 @@
 #include "platform/Saturate.h"
 #include "platform/Time.h"
 #include "tickvault/BodyBytes.h"
+#include "tickvault/EngineKinds.h"
 #include "tickvault/CommonFun.h"
 #include "tickvault/QuoteReplies.h"
 #include "tickvault/RecvDataEngine.h"
@@ -225,7 +226,7 @@ void CQuoteApplier::ReplayHeldBatches(uint16_t market, QuoteClock clock)
 
 void CQuoteApplier::ApplyBatch(WPARAM type, const BYTE* body, long long length, QuoteClock clock, uint16_t onlyMarket)
 {
-    const int size = type == 101 ? FULL_SIZE : type == 102 ? STANDARD_SIZE : SHORT_SIZE;
+    const int size = type == NOTIFY_NOWDATA ? FULL_SIZE : type == NOTIFY_LISTDATA ? STANDARD_SIZE : SHORT_SIZE;
     const long long count = length >= BATCH_HEAD ? tv::QuoteBatchCount(body) : -1;
     if (count < 0 || BATCH_HEAD + count * size > length)
     {
@@ -243,7 +244,7 @@ void CQuoteApplier::ApplyBatch(WPARAM type, const BYTE* body, long long length, 
     const uint16_t batchMarket = tv::QuoteRecordHead{records}.Market();
     BYTE* counters = batchMarket == MARKET_SH ? m_UpDownSH : batchMarket == MARKET_SZ ? m_UpDownSZ : nullptr;
     uint16_t up = 0, flat = 0, down = 0;
-    const bool counting = counters != nullptr && type != 101;
+    const bool counting = counters != nullptr && type != NOTIFY_NOWDATA;
     int32_t newest = 0;
     // Records of a batch mostly share their second: the local-time conversion is done once each.
     int32_t minuteOfTime = -1;
@@ -287,7 +288,7 @@ void CQuoteApplier::ApplyBatch(WPARAM type, const BYTE* body, long long length, 
         const bool firstOfDay = r->prevClose == 0.0f && r->volume == 0;
         const int32_t outerBefore = r->outerVolume, innerBefore = r->innerVolume;
 
-        if (type == 102)
+        if (type == NOTIFY_LISTDATA)
         {
             if (standard.Open() == 0.0f)
             {
@@ -305,7 +306,7 @@ void CQuoteApplier::ApplyBatch(WPARAM type, const BYTE* body, long long length, 
             r->ask[0].price = standard.Ask1();
             receivedVolume = standard.VolumeLots();
         }
-        else if (type == 103)
+        else if (type == NOTIFY_NOWDATA_SHORT)
         {
             const float latest = brief.Latest();
             r->mainForceState = (int8_t)brief.Flag();
@@ -368,16 +369,16 @@ void CQuoteApplier::ApplyBatch(WPARAM type, const BYTE* body, long long length, 
         r->curVolume = firstOfDay ? 0 : qv::SaturateCast<int32_t>((double)receivedVolume * factor - (double)r->volume);
         r->volume = qv::SaturateCast<uint32_t>((double)receivedVolume * factor);
 
-        if (type == 102)
+        if (type == NOTIFY_LISTDATA)
             r->prevClose = standard.PrevClose();
-        else if (type == 101)
+        else if (type == NOTIFY_NOWDATA)
             r->prevClose = full.PrevClose();
-        if (type == 103)
+        if (type == NOTIFY_NOWDATA_SHORT)
             r->dealCount = brief.DealCount();
-        else if (type == 101)
+        else if (type == NOTIFY_NOWDATA)
             std::memcpy(&r->dealCount, full.DealBytes(), 4);
 
-        if (type == 103)
+        if (type == NOTIFY_NOWDATA_SHORT)
         {
             // The current hand is in the record's unit, as the standard batches' outer and inner.
             const int32_t hand = r->curVolume;
@@ -391,14 +392,14 @@ void CQuoteApplier::ApplyBatch(WPARAM type, const BYTE* body, long long length, 
                 AddSaturated(r->innerVolume, hand - hand / 2);
             }
         }
-        else if (type == 102)
+        else if (type == NOTIFY_LISTDATA)
         {
             r->outerVolume = standard.OuterVolume();
             r->innerVolume = standard.InnerVolume();
         }
 
-        r->latest = type == 103 ? brief.Latest() : type == 102 ? standard.Latest() : full.Latest();
-        r->amount = type == 103 ? brief.Amount() : type == 102 ? standard.Amount() : full.Amount();
+        r->latest = type == NOTIFY_NOWDATA_SHORT ? brief.Latest() : type == NOTIFY_LISTDATA ? standard.Latest() : full.Latest();
+        r->amount = type == NOTIFY_NOWDATA_SHORT ? brief.Amount() : type == NOTIFY_LISTDATA ? standard.Amount() : full.Amount();
         if (r->open == 0.0f)
         {
             r->change = 0;
@@ -410,8 +411,8 @@ void CQuoteApplier::ApplyBatch(WPARAM type, const BYTE* body, long long length, 
             // No previous close yet (a short record before any full or standard one): no change.
             SetChange(*r);
         }
-        KeepRecordConsistent(*r, firstOfDay ? 0 : type == 103 ? brief.Direction() : type == 101 ? full.DealBytes()[2] : 0,
-                             type == 102);
+        KeepRecordConsistent(*r, firstOfDay ? 0 : type == NOTIFY_NOWDATA_SHORT ? brief.Direction() : type == NOTIFY_NOWDATA ? full.DealBytes()[2] : 0,
+                             type == NOTIFY_LISTDATA);
         r->amplitude = OverClose((double)r->high - r->low, r->prevClose);
 
         if (time != minuteOfTime || r->market != minuteOfMarket)
@@ -440,7 +441,7 @@ void CQuoteApplier::ApplyBatch(WPARAM type, const BYTE* body, long long length, 
         if (engine != nullptr)
         {
             const tagStockID id{r->market, r->index};
-            if (type != 101)
+            if (type != NOTIFY_NOWDATA)
             {
                 // Sides the server gave later than the volume are news to the panels too.
                 if (r->curVolume > 0 || firstOfDay || r->outerVolume != outerBefore || r->innerVolume != innerBefore)
@@ -582,7 +583,7 @@ void CQuoteApplier::UpdateTickerQuotes(int count, const TICKERQUOTE* quotes)
 
 void CQuoteApplier::OnQuoteBlock(int kind, const void* block)
 {
-    if (kind != 1 || block == nullptr)
+    if (kind != QUOTEBLOCK_PANEL || block == nullptr)
         return;
     // A page's first reply about a stock no push round has reached yet: without its close the
     // panel would show the whole price as the change until a full or standard batch came.

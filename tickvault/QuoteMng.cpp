@@ -468,14 +468,14 @@ bool CQuoteMng::GetSysStockInfo(int code, Index_Info* info)
 {
     if (info == nullptr)
         return false;
-    for (int slot = 0; slot < 6; ++slot) {
-        const BYTE* p = m_indexSummary + 16 * slot;
+    for (int slot = 0; slot < MARKET_SUMMARY_SLOTS; ++slot) {
+        const BYTE* p = m_indexSummary + MARKET_SUMMARY_SIZE * slot;
         int16_t id;
         memcpy(&id, p, 2);
         if (id != code)
             continue;
-        memcpy(info->values, p + 2, 6);
-        memcpy(&info->amount, p + 8, 8);
+        memcpy(info->values, p + MARKET_SUMMARY_COUNTS_OFFSET, 6);
+        memcpy(&info->amount, p + MARKET_SUMMARY_AMOUNT_OFFSET, 8);
     }
     return true;
 }

@@ -10,6 +10,7 @@
 #include "platform/Collections.h"
 #include "platform/Menu.h"
 #include "tickvault/BoardRecords.h"
+#include "tickvault/EngineKinds.h"
 #include "tickvault/QuoteCache.h"
 #include "tickvault/QuoteRecords.h"
 #include "tickvault/TickvaultApi.h"
@@ -120,7 +121,7 @@ public:
     int m_nFinCount = 0;
     KEYFINANCEDATA* m_pFinData = nullptr;
     CArray<CQCXDATA> m_arCqcx;
-    BYTE m_indexSummary[96] = {};  // six slots {i16 id, three i16, f64}
+    BYTE m_indexSummary[MARKET_SUMMARY_SLOTS * MARKET_SUMMARY_SIZE] = {};  // {i16 id, three i16, f64} each
     bool m_bZiDingLoaded = false;
 
 private:

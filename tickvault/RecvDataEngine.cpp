@@ -219,7 +219,7 @@ void CRecvDataEngine::SetLogonSucc()
         {
             const Slot& s = m_slots[i];
             const int type = s.msg.nType;
-            standing = s.inUse && s.msg.nKind == REQKIND_STANDING && (type == 1 || (type >= 4 && type <= 7)) &&
+            standing = s.inUse && s.msg.nKind == REQKIND_STANDING && (type == REQTYPE_PANKOU || (type >= REQTYPE_TICKS && type <= REQTYPE_RLINE)) &&
                        s.msg.stock.market == entry->Market() && s.msg.stock.index == entry->Index();
         }
         if (!standing)
@@ -278,7 +278,7 @@ long CRecvDataEngine::OnTimer(unsigned id, long)
             continue;
         const _ReqDataMsg copy = slot.msg;
         // The bar windows find their request by the value they sent, not by the ask index.
-        const int32_t tag = copy.nType == 2 ? (int32_t)copy.Word(24) : copy.nAskIndex;
+        const int32_t tag = copy.nType == REQTYPE_KLINE ? (int32_t)copy.Word(24) : copy.nAskIndex;
         if (copy.hWnd != 0)
             NotifyStatus(copy.hWnd, (WPARAM)copy.nType, 0, REQSTATUS_TIMEOUT, tag);
         DelMsgIndex(copy.nAskIndex, true);

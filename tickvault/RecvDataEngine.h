@@ -12,6 +12,7 @@
 #include "platform/AfxString.h"
 #include "platform/Collections.h"
 #include "platform/WinTypes.h"
+#include "tickvault/EngineKinds.h"
 #include "tickvault/LoadDll.h"
 #include "tickvault/QuoteRecords.h"
 #include "tickvault/TickvaultApi.h"
@@ -21,38 +22,6 @@ class CDataMng;
 class CQuoteMng;
 class CTickvaultHelper;
 class CWirelink;
-
-// Message of the engine's notifications to windows.
-#define WM_DATA_NOTIFY (WM_USER + 301)
-
-// wParam of the notifications to the main window.
-enum
-{
-    NOTIFY_PANKOU = 1,
-    NOTIFY_RANKDATA = 17,
-    NOTIFY_MARKET = 100,
-    NOTIFY_NOWDATA = 101,
-    NOTIFY_LISTDATA = 102,
-    NOTIFY_NOWDATA_SHORT = 103,
-};
-
-// Status of a body head as windows see it.
-enum
-{
-    REQSTATUS_DATA = 1,
-    REQSTATUS_CACHED = 3,
-    REQSTATUS_TIMEOUT = 4,
-    REQSTATUS_SINCE = 5,
-};
-
-// Request kinds.
-enum
-{
-    REQKIND_ONCE = 1,
-    REQKIND_STANDING = 2,
-    REQKIND_SERVER = 3,
-    REQKIND_DELETE = 4,
-};
 
 #pragma pack(push, 1)
 // A window's request. The parameters are addressed by their byte offset in the whole record.

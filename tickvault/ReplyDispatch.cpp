@@ -65,7 +65,7 @@ bool ReplyFits(const BYTE* body, size_t length)
         return true;
     case WX_INIT:
     case WX_MARKET:
-        return length >= 63 && Fits(length, 63, GetU16(body + 61), sizeof(tagMarketStock));
+        return length >= MARKET_STOCKS_OFFSET && Fits(length, MARKET_STOCKS_OFFSET, GetU16(body + MARKET_COUNT_OFFSET), sizeof(tagMarketStock));
     case WX_NOWDATA:
     case WX_NOWDATA_SHORT:
     case WX_INITDATA:
@@ -267,8 +267,8 @@ CString CRecvDataEngine::CodeOf(tagStockID id)
 
 void CRecvDataEngine::OnMarketReply(const BYTE* body, size_t)
 {
-    const tagMarket* market = reinterpret_cast<const tagMarket*>(body + 7);
-    if (tv::GetU16(body + 61) != 0)
+    const tagMarket* market = reinterpret_cast<const tagMarket*>(body + MARKET_BLOCK_OFFSET);
+    if (tv::GetU16(body + MARKET_COUNT_OFFSET) != 0)
         _AddMarket2Link(market);
     // The ask-index field names the window that asked; it comes from the wire, so only a live
     // window of ours is believed.
@@ -340,8 +340,8 @@ void CRecvDataEngine::OnRLineReply(const BYTE* body, size_t)
         // The panels read these from the record and the summaries: tell them they came.
         SendPanelMsg(stock);
     }
-    m_pHelper->OnQuoteBlock(1, body + 7);
-    m_pHelper->OnQuoteBlock(3, body + 223);
+    m_pHelper->OnQuoteBlock(QUOTEBLOCK_PANEL, body + 7);
+    m_pHelper->OnQuoteBlock(QUOTEBLOCK_TAIL, body + 223);
     m_pHelper->OnServerTime((time_t)tv::GetI32(body + 227), (time_t)tv::GetI32(body + 347));
 }
 
@@ -355,7 +355,7 @@ void CRecvDataEngine::OnPankouReply(BYTE* body, size_t)
 
     const int32_t ask = tv::GetI32(body + 3);
     const int i = GetMsgIndex(ask);
-    if (i >= 0 && m_slots[i].msg.nType == 7 && m_slots[i].msg.Byte(25) != 0)
+    if (i >= 0 && m_slots[i].msg.nType == REQTYPE_RLINE && m_slots[i].msg.Byte(25) != 0)
     {
         if (tv::GetI32(body + 11) != 0)
             body[2] = REQSTATUS_SINCE;
@@ -528,7 +528,7 @@ void CRecvDataEngine::_DeletePKCount(const _ReqDataMsg& slot)
     // Only standing requests took a reference; a one-time answer must not free the entry that a
     // standing request of the same stock still reads.
     const int type = slot.nType;
-    if (slot.nKind != REQKIND_STANDING || (type != 1 && (type < 4 || type > 7)))
+    if (slot.nKind != REQKIND_STANDING || (type != REQTYPE_PANKOU && (type < REQTYPE_TICKS || type > REQTYPE_RLINE)))
         return;
     for (auto it = m_pankou.begin(); it != m_pankou.end(); ++it)
     {
@@ -560,7 +560,7 @@ bool CRecvDataEngine::SendPushMsg(tagStockID id, bool withOrderBook)
         any = true;
         const _ReqDataMsg slot = s.msg;
         const int type = slot.nType;
-        const bool bookType = type == 1 || (type >= 4 && type <= 7);
+        const bool bookType = type == REQTYPE_PANKOU || (type >= REQTYPE_TICKS && type <= REQTYPE_RLINE);
         if (bookType && withOrderBook)
         {
             if (PankouEntry* entry = _GetPankou(id, true))
@@ -571,7 +571,7 @@ bool CRecvDataEngine::SendPushMsg(tagStockID id, bool withOrderBook)
             else
                 NotifyStatus(slot.hWnd, (WPARAM)type, 0, REQSTATUS_CACHED, slot.nAskIndex);
         }
-        else if (bookType || type == 15 || type == 18)
+        else if (bookType || type == REQTYPE_QUOTE_CHANGES || type == REQTYPE_QUOTE_PANEL)
             NotifyStatus(slot.hWnd, (WPARAM)type, 0, REQSTATUS_CACHED, slot.nAskIndex);
     }
     return any;
@@ -584,11 +584,11 @@ bool CRecvDataEngine::SendPanelMsg(tagStockID id)
     for (int i = NextStanding(-1); i >= 0; i = NextStanding(i))
     {
         const Slot& s = m_slots[i];
-        if (!s.inUse || s.msg.nKind != REQKIND_STANDING || s.msg.nType != 18 || s.msg.stock.market != id.market ||
+        if (!s.inUse || s.msg.nKind != REQKIND_STANDING || s.msg.nType != REQTYPE_QUOTE_PANEL || s.msg.stock.market != id.market ||
             s.msg.stock.index != id.index)
             continue;
         any = true;
-        NotifyStatus(s.msg.hWnd, 18, 0, REQSTATUS_CACHED, s.msg.nAskIndex);
+        NotifyStatus(s.msg.hWnd, REQTYPE_QUOTE_PANEL, 0, REQSTATUS_CACHED, s.msg.nAskIndex);
     }
     return any;
 }
@@ -600,10 +600,10 @@ bool CRecvDataEngine::SendPushMsg()
     for (int i = NextStanding(-1); i >= 0; i = NextStanding(i))
     {
         const Slot& s = m_slots[i];
-        if (!s.inUse || s.msg.nKind != REQKIND_STANDING || s.msg.nType != 14)
+        if (!s.inUse || s.msg.nKind != REQKIND_STANDING || s.msg.nType != REQTYPE_LISTPUSH)
             continue;
         any = true;
-        NotifyStatus(s.msg.hWnd, 14, 0, REQSTATUS_CACHED, s.msg.nAskIndex);
+        NotifyStatus(s.msg.hWnd, REQTYPE_LISTPUSH, 0, REQSTATUS_CACHED, s.msg.nAskIndex);
     }
     return any;
 }

@@ -88,15 +88,15 @@ int CRecvDataEngine::Request(_ReqDataMsg* msg, int* askIndex, bool newAskIndex)
 
     switch (type)
     {
-    case 1:
-    case 4:
-    case 5:
-    case 6:
+    case REQTYPE_PANKOU:
+    case REQTYPE_TICKS:
+    case REQTYPE_PRICE_VOLUME:
+    case REQTYPE_TRADE_LIST:
         if (SendPankou(msg, ask) < 0)
             return -1;
         send = false;
         break;
-    case 7:
+    case REQTYPE_RLINE:
         if (msg->Byte(24) != 0 && msg->nKind == REQKIND_STANDING)
         {
             if (_GetMarket(stock.market) == nullptr)
@@ -107,23 +107,23 @@ int CRecvDataEngine::Request(_ReqDataMsg* msg, int* askIndex, bool newAskIndex)
             return -1;
         send = false;
         break;
-    case 2:
-    case 16:
+    case REQTYPE_KLINE:
+    case REQTYPE_ZJL:
         if (_GetMarket(stock.market) == nullptr)
             return -1;
         {
             _ReqDataMsg kept = *msg;
-            if (type == 2 && IsNoWindow(kept.hWnd))
+            if (type == REQTYPE_KLINE && IsNoWindow(kept.hWnd))
                 kept.hWnd = 0;
             if (GetValideMsg(&kept, ask) < 0)
                 break;
         }
-        code = type == 2 ? WX_KLINE : WX_ZJL;
+        code = type == REQTYPE_KLINE ? WX_KLINE : WX_ZJL;
         length = 21;
         PutHead(body, code, 1, ask);
         PutStock(body, stock);
         tv::PutU16(body + 11, msg->Word(24));
-        if (type == 2 && msg->Word(24) == 1)
+        if (type == REQTYPE_KLINE && msg->Word(24) == 1)
         {
             tv::PutU32(body + 13, tv::PackTime(tv::PackDate(0, msg->Int(28)), 930));
             tv::PutU32(body + 17, tv::PackTime(tv::PackDate(0, msg->Int(32)), 1500));
@@ -134,7 +134,7 @@ int CRecvDataEngine::Request(_ReqDataMsg* msg, int* askIndex, bool newAskIndex)
             tv::PutI32(body + 17, msg->Int(32));
         }
         break;
-    case 3:
+    case REQTYPE_EXRIGHTS:
         if (_GetMarket(stock.market) == nullptr)
             return -1;
         if (GetValideMsg(msg, ask) < 0)
@@ -144,18 +144,18 @@ int CRecvDataEngine::Request(_ReqDataMsg* msg, int* askIndex, bool newAskIndex)
         PutHead(body, code, 1, ask);
         PutStock(body, stock);
         break;
-    case 8:
-    case 13:
+    case REQTYPE_F10:
+    case REQTYPE_INFO_CONTENT:
         if (GetValideMsg(msg, ask) < 0)
             break;
         code = WX_IMCONTENT;
         length = 26;
         PutHead(body, code, 1, ask);
-        body[7] = type == 8 ? 3 : msg->Byte(24);
+        body[7] = type == REQTYPE_F10 ? 3 : msg->Byte(24);
         tv::PutU16(body + 8, stock.market);
         tv::PutU16(body + 10, (uint16_t)stock.index);
         tv::PutU16(body + 12, 1);
-        if (type == 8)
+        if (type == REQTYPE_F10)
             tv::PutI32(body + 14, msg->Int(28));
         else
         {
@@ -164,10 +164,10 @@ int CRecvDataEngine::Request(_ReqDataMsg* msg, int* askIndex, bool newAskIndex)
             tv::PutI32(body + 22, msg->Int(29));
         }
         break;
-    case 9:
-    case 10:
-    case 11:
-    case 12:
+    case REQTYPE_INFO_TITLES:
+    case REQTYPE_INFO_TITLES_1:
+    case REQTYPE_INFO_TITLES_2:
+    case REQTYPE_INFO_TITLES_4:
     {
         static const BYTE subKinds[] = {0, 1, 2, 4};
         if (GetValideMsg(msg, ask) < 0)
@@ -175,14 +175,14 @@ int CRecvDataEngine::Request(_ReqDataMsg* msg, int* askIndex, bool newAskIndex)
         code = WX_IMTITLE;
         length = 20;
         PutHead(body, code, 1, ask);
-        body[7] = subKinds[type - 9];
+        body[7] = subKinds[type - REQTYPE_INFO_TITLES];
         tv::PutU16(body + 8, stock.market);
         tv::PutU16(body + 10, (uint16_t)stock.index);
         tv::PutI32(body + 12, msg->Int(24));
         tv::PutI32(body + 16, msg->Int(28));
         break;
     }
-    case 14:
+    case REQTYPE_LISTPUSH:
     {
         if (GetValideMsg(msg, ask) < 0)
             break;
@@ -208,28 +208,28 @@ int CRecvDataEngine::Request(_ReqDataMsg* msg, int* askIndex, bool newAskIndex)
         }
         break;
     }
-    case 15:
+    case REQTYPE_QUOTE_CHANGES:
         if (msg->nKind == REQKIND_STANDING)
             GetValideMsg(msg, ask);
         else
-            NotifyStatus(msg->hWnd, 15, 0, REQSTATUS_CACHED, ask);
+            NotifyStatus(msg->hWnd, REQTYPE_QUOTE_CHANGES, 0, REQSTATUS_CACHED, ask);
         send = false;
         break;
-    case 17:
-    case 19:
-    case 20:
+    case REQTYPE_RANKDATA:
+    case REQTYPE_POOLLIST:
+    case REQTYPE_BKLIST:
         if (GetValideMsg(msg, ask) < 0)
             break;
-        code = type == 17 ? WX_RANKDATA : type == 19 ? WX_POOLLIST : WX_BKLIST;
+        code = type == REQTYPE_RANKDATA ? WX_RANKDATA : type == REQTYPE_POOLLIST ? WX_POOLLIST : WX_BKLIST;
         length = 15;
         PutHead(body, code, 1, ask);
         tv::PutI32(body + 7, msg->Int(24));
         tv::PutI32(body + 11, msg->Int(28));
         break;
-    case 18:
+    case REQTYPE_QUOTE_PANEL:
         if (msg->nKind != REQKIND_STANDING)
         {
-            NotifyStatus(msg->hWnd, 18, 0, REQSTATUS_CACHED, ask);
+            NotifyStatus(msg->hWnd, REQTYPE_QUOTE_PANEL, 0, REQSTATUS_CACHED, ask);
             send = false;
             break;
         }
@@ -239,7 +239,7 @@ int CRecvDataEngine::Request(_ReqDataMsg* msg, int* askIndex, bool newAskIndex)
         GetValideMsg(msg, ask);
         send = false;
         break;
-    case 21:
+    case REQTYPE_DATA_REPLY:
         if (GetValideMsg(msg, ask) < 0)
             break;
         code = WX_DATA_REPLY;
@@ -319,7 +319,7 @@ int CRecvDataEngine::SendPankou(_ReqDataMsg* msg, int askIndex)
             tv::PutI32(body + 11, n > 4 && entry->holdsDay ? entry->TimeAt(n - 5) : 0);
             m_LoadDll.WXAskData(body, sizeof(body), 0);
         }
-        if (msg->nType == 7)
+        if (msg->nType == REQTYPE_RLINE)
             return askIndex;
         tv::PutI32(entry->body + 3, askIndex);
         SendBlock(msg->hWnd, (WPARAM)msg->nType, entry->body, entry->Length());
@@ -328,7 +328,7 @@ int CRecvDataEngine::SendPankou(_ReqDataMsg* msg, int askIndex)
 
     if (_GetMarket(stock.market) == nullptr)
         return -1;
-    if (msg->nKind != REQKIND_SERVER && msg->nType != 7)
+    if (msg->nKind != REQKIND_SERVER && msg->nType != REQTYPE_RLINE)
     {
         if (PankouEntry* built = BuildFromTrace(stock))
         {
@@ -383,16 +383,16 @@ void CRecvDataEngine::SendCancel(const _ReqDataMsg& slot)
     BYTE body[19] = {};
     switch (slot.nType)
     {
-    case 7:
+    case REQTYPE_RLINE:
         if (slot.Byte(24) == 0)
             return;
         [[fallthrough]];
-    case 18:
+    case REQTYPE_QUOTE_PANEL:
         SendRLine(&slot, 0, 0, 0);
         return;
-    case 14:
-    case 17:
-        PutHead(body, slot.nType == 14 ? WX_LISTPUSH : WX_RANKDATA, 0, 0);
+    case REQTYPE_LISTPUSH:
+    case REQTYPE_RANKDATA:
+        PutHead(body, slot.nType == REQTYPE_LISTPUSH ? WX_LISTPUSH : WX_RANKDATA, 0, 0);
         tv::PutI32(body + 7, slot.Int(24));
         tv::PutI32(body + 11, slot.Int(28));
         m_LoadDll.WXAskData(body, slot.nType == 14 ? 19 : 15, 0);

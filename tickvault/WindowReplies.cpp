@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "tickvault/BodyBytes.h"
+#include "tickvault/EngineKinds.h"
 
 namespace tv {
 
@@ -21,14 +22,11 @@ constexpr int F10_TEXT_HEAD = 151;
 constexpr int TITLE_LIST_HEAD = 15;
 constexpr int TITLE_SIZE = 128;
 constexpr int TEXT_RECORD_AT = 19;
-constexpr int MARKET_TABLE_AT = 7;
-constexpr int MARKET_TABLE_HEAD = MARKET_TABLE_AT + 56;
 constexpr int MARKET_STOCK_SIZE = 44;
 constexpr int TICKER_HEAD = 9;
 constexpr int TICKER_SIZE = 20;
 static_assert(sizeof(tagRCV_HISTORY_STRUCTEx) == BAR_SIZE, "a bar is 28 bytes on the wire");
 static_assert(sizeof(tagRCV_POWER_STRUCTEx) == EXRIGHTS_SIZE, "an ex-rights record is 20 bytes on the wire");
-static_assert(sizeof(tagMarket) + MARKET_TABLE_AT == MARKET_TABLE_HEAD, "the market table head is 56 bytes");
 static_assert(sizeof(tagMarketStock) == MARKET_STOCK_SIZE, "a market table entry is 44 bytes");
 static_assert(sizeof(TICKERQUOTE) == TICKER_SIZE, "a ticker quote is 20 bytes");
 
@@ -168,12 +166,12 @@ ReplyFit ReadMessageText(const uint8_t* body, long long length, MessageTextReply
 ReplyFit ReadMarketTableReply(const uint8_t* body, long long length, MarketTableReply& out)
 {
     out = MarketTableReply{};
-    if (body == nullptr || length < MARKET_TABLE_HEAD)
+    if (body == nullptr || length < MARKET_STOCKS_OFFSET)
         return ReplyFit::Short;
-    out.count = GetU16(body + MARKET_TABLE_HEAD - 2);
-    if (!Fits(MARKET_TABLE_HEAD, out.count, MARKET_STOCK_SIZE, length))
+    out.count = GetU16(body + MARKET_COUNT_OFFSET);
+    if (!Fits(MARKET_STOCKS_OFFSET, out.count, MARKET_STOCK_SIZE, length))
         return ReplyFit::Lying;
-    out.table = reinterpret_cast<tagMarket*>(const_cast<uint8_t*>(body) + MARKET_TABLE_AT);
+    out.table = reinterpret_cast<tagMarket*>(const_cast<uint8_t*>(body) + MARKET_BLOCK_OFFSET);
     return ReplyFit::Whole;
 }
 

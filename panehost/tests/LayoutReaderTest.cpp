@@ -198,7 +198,7 @@ class UnknownClassTest : public LayoutFixture {
 TEST_F(UnknownClassTest, FrameOpensWithoutThem)
 {
     EXPECT_EQ(main->GetGlobalBaseUnitWndCount(), 0);
-    main->SendMessage(WM_COMMAND, 500);
+    main->SendMessage(WM_COMMAND, PANEHOST_FIRST_ID);
     ASSERT_NE(ActiveDoc(), nullptr);
     EXPECT_EQ(UnitNames(), (std::vector<std::string>{"Known"}));
     CSplitLine* root = ActiveDoc()->GetSplitRoot();
@@ -233,7 +233,7 @@ class DamagedSplitsTest : public LayoutFixture, public ::testing::WithParamInter
 
 TEST_P(DamagedSplitsTest, FrameOpensWithTheRestOfItsTree)
 {
-    main->SendMessage(WM_COMMAND, 500);
+    main->SendMessage(WM_COMMAND, PANEHOST_FIRST_ID);
     ASSERT_NE(ActiveDoc(), nullptr);
     CSplitLine* root = ActiveDoc()->GetSplitRoot();
     ASSERT_NE(root, nullptr);

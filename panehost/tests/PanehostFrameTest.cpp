@@ -28,13 +28,13 @@ TEST_F(FrameTest, MenuNumbersEveryStyleAndSkipsFramesWithout)
     HMENU menu = main->GetPanehostMenu();
     ASSERT_EQ(::GetMenuItemCount(menu), 2); // A, then B's submenu; C has no style
     EXPECT_EQ(MenuText(menu, 0), CString(u"A"));
-    EXPECT_EQ(::GetMenuItemID(menu, 0), 500u);
+    EXPECT_EQ(::GetMenuItemID(menu, 0), (UINT)PANEHOST_FIRST_ID);
     EXPECT_EQ(MenuText(menu, 1), CString(u"B"));
     HMENU sub = ::GetSubMenu(menu, 1);
     ASSERT_EQ(::GetMenuItemCount(sub), 2);
-    EXPECT_EQ(::GetMenuItemID(sub, 0), 501u);
+    EXPECT_EQ(::GetMenuItemID(sub, 0), (UINT)(PANEHOST_FIRST_ID + 1));
     EXPECT_EQ(MenuText(sub, 0), CString(u"b1"));
-    EXPECT_EQ(::GetMenuItemID(sub, 1), 502u);
+    EXPECT_EQ(::GetMenuItemID(sub, 1), (UINT)(PANEHOST_FIRST_ID + 2));
     EXPECT_EQ(MenuText(sub, 1), CString(u"b2"));
     EXPECT_EQ(CPanehostWnd::GetAppSite(u"<r><AppSite>quotes.example.net</AppSite></r>"), CString(u"quotes.example.net"));
     EXPECT_EQ(CPanehostWnd::GetAppSite(u"<r/>"), CString(u"127.0.0.1"));
@@ -42,7 +42,7 @@ TEST_F(FrameTest, MenuNumbersEveryStyleAndSkipsFramesWithout)
 
 TEST_F(FrameTest, OpensByMenuIdAndReopeningSwitchesTheStyle)
 {
-    main->SendMessage(WM_COMMAND, 502);
+    main->SendMessage(WM_COMMAND, PANEHOST_FIRST_ID + 2);
     qvtest::PumpMessages();
     ASSERT_NE(ActiveChild(), nullptr);
     EXPECT_EQ(ActiveDoc()->GetName(), CString(u"B"));
@@ -57,7 +57,7 @@ TEST_F(FrameTest, OpensByMenuIdAndReopeningSwitchesTheStyle)
 
     // 501 switches the open B to b1 rather than opening another B.
     Journal().clear();
-    main->SendMessage(WM_COMMAND, 501);
+    main->SendMessage(WM_COMMAND, PANEHOST_FIRST_ID + 1);
     qvtest::PumpMessages();
     EXPECT_EQ(ChildFrameCount(), 1);
     EXPECT_EQ(UnitNames(), (Events{"X", "Y"}));
@@ -67,8 +67,8 @@ TEST_F(FrameTest, OpensByMenuIdAndReopeningSwitchesTheStyle)
     EXPECT_EQ(CString(name), CString(u"b"));
 
     // Ids that name no style do nothing.
-    main->SendMessage(WM_COMMAND, 503);
-    main->SendMessage(WM_COMMAND, 600);
+    main->SendMessage(WM_COMMAND, PANEHOST_FIRST_ID + 3);
+    main->SendMessage(WM_COMMAND, PANEHOST_LAST_ID);
     EXPECT_EQ(ChildFrameCount(), 1);
 }
 
@@ -110,7 +110,7 @@ TEST_F(FrameTest, OpensByFrameNameAndByStyleName)
 TEST_F(FrameTest, HelperMayRefuseToClose)
 {
     int before = TestUnit::s_alive;
-    main->SendMessage(WM_COMMAND, 500);
+    main->SendMessage(WM_COMMAND, PANEHOST_FIRST_ID);
     qvtest::PumpMessages();
     CPanehostChildWnd* a = ActiveChild();
     ASSERT_NE(a, nullptr);
@@ -138,7 +138,7 @@ TEST_F(FrameTest, HelperMayRefuseToClose)
     EXPECT_EQ(::GetParent(ticker->m_hWnd), main->m_hWnd);
 
     // Opened again, the frame shows the ticker once more.
-    main->SendMessage(WM_COMMAND, 500);
+    main->SendMessage(WM_COMMAND, PANEHOST_FIRST_ID);
     qvtest::PumpMessages();
     EXPECT_EQ(::GetParent(ticker->m_hWnd), ActiveView()->m_hWnd);
     EXPECT_TRUE(ticker->IsWindowVisible());
@@ -146,7 +146,7 @@ TEST_F(FrameTest, HelperMayRefuseToClose)
 
 TEST_F(FrameTest, TabKeysAndClicksThroughTheView)
 {
-    main->SendMessage(WM_COMMAND, 500);
+    main->SendMessage(WM_COMMAND, PANEHOST_FIRST_ID);
     qvtest::PumpMessages();
     CPanehostView* view = ActiveView();
     CPanehostDoc* doc = ActiveDoc();
@@ -202,7 +202,7 @@ TEST_F(FrameTest, TabKeysAndClicksThroughTheView)
 
 TEST_F(FrameTest, HelperMessagesReplaceAndLock)
 {
-    main->SendMessage(WM_COMMAND, 500);
+    main->SendMessage(WM_COMMAND, PANEHOST_FIRST_ID);
     qvtest::PumpMessages();
     CPanehostChildWnd* child = ActiveChild();
     CSplitLine* root = ActiveDoc()->GetSplitRoot();
@@ -264,7 +264,7 @@ TEST_F(FrameTest, BroadcastReachesTheActiveFramesUnitsThenTheGlobalOnes)
     CBaseUnitWnd::BroadcastCommand(77, 0); // no frame open: nobody
     EXPECT_EQ(Journal(), Events{});
 
-    main->SendMessage(WM_COMMAND, 500);
+    main->SendMessage(WM_COMMAND, PANEHOST_FIRST_ID);
     qvtest::PumpMessages();
     Journal().clear();
     CBaseUnitWnd::BroadcastCommand(77, 0);
@@ -272,12 +272,12 @@ TEST_F(FrameTest, BroadcastReachesTheActiveFramesUnitsThenTheGlobalOnes)
 
     // B in b1; units of A are not reached, X of b1 is, and after the switch to b2 the cached Y is
     // gone and Z takes its place.
-    main->SendMessage(WM_COMMAND, 501);
+    main->SendMessage(WM_COMMAND, PANEHOST_FIRST_ID + 1);
     qvtest::PumpMessages();
     Journal().clear();
     CBaseUnitWnd::BroadcastCommand(78, 0);
     EXPECT_EQ(Journal(), (Events{"X:cmd78", "Y:cmd78", "Ticker:cmd78"}));
-    main->SendMessage(WM_COMMAND, 502);
+    main->SendMessage(WM_COMMAND, PANEHOST_FIRST_ID + 2);
     Journal().clear();
     CBaseUnitWnd::BroadcastCommand(79, 0);
     EXPECT_EQ(Journal(), (Events{"X:cmd79", "Z:cmd79", "Ticker:cmd79"}));
@@ -300,7 +300,7 @@ TEST_F(FrameTest, BroadcastReachesTheActiveFramesUnitsThenTheGlobalOnes)
 
 TEST_F(FrameTest, StyleSwitchKeepsUnitsWithTheSameId)
 {
-    main->SendMessage(WM_COMMAND, 501);
+    main->SendMessage(WM_COMMAND, PANEHOST_FIRST_ID + 1);
     qvtest::PumpMessages();
     TestUnit* x = Unit("X");
     ASSERT_NE(x, nullptr);
@@ -326,7 +326,7 @@ TEST_F(FrameTest, StyleSwitchKeepsUnitsWithTheSameId)
 TEST_F(FrameTest, AThousandSwitchesLeaveTheWindowCountFlat)
 {
     main->SetWindowPos(nullptr, 0, 0, 240, 160, SWP_NOZORDER); // small windows keep the test quick
-    main->SendMessage(WM_COMMAND, 501);
+    main->SendMessage(WM_COMMAND, PANEHOST_FIRST_ID + 1);
     qvtest::PumpMessages();
     auto countWindows = [&] {
         int n = 0;
@@ -347,7 +347,7 @@ TEST_F(FrameTest, AThousandSwitchesLeaveTheWindowCountFlat)
 
 TEST_F(FrameTest, ThreeRowLayoutAndADragWithTheMouse)
 {
-    main->SendMessage(WM_COMMAND, 500);
+    main->SendMessage(WM_COMMAND, PANEHOST_FIRST_ID);
     qvtest::PumpMessages();
     CPanehostView* view = ActiveView();
     CRect client;

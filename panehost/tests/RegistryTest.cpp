@@ -59,7 +59,7 @@ using DocumentTest = LayoutFixture;
 
 TEST_F(DocumentTest, QueriesIndexErrorsAndStrictHits)
 {
-    main->SendMessage(WM_COMMAND, 500);
+    main->SendMessage(WM_COMMAND, PANEHOST_FIRST_ID);
     CPanehostDoc* doc = ActiveDoc();
     ASSERT_NE(doc, nullptr);
     EXPECT_EQ(std::string(CStringA(doc->GetCurrentStyleName())), "a");
@@ -112,7 +112,7 @@ TEST_F(DocumentTest, UnitsMadeForAFrameNotYetOpenMoveInWithIt)
 
 TEST_F(DocumentTest, NotificationsReachTheHelper)
 {
-    main->SendMessage(WM_COMMAND, 500);
+    main->SendMessage(WM_COMMAND, PANEHOST_FIRST_ID);
     Journal().clear();
     Unit("List")->Notify(1, 42);
     EXPECT_EQ(Journal(), (std::vector<std::string>{"helper:notify1:42"}));

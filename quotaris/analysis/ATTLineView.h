@@ -32,16 +32,6 @@ enum { PANE_QUERY_CODE_CHARS = 20 };
 // Unset marks of the free-scale values.
 constexpr int kUnsetMax = int(0x80000008u), kUnsetMin = 0x7FFFFFF8;
 
-// Period commands and the ex-rights commands.
-enum
-{
-    ID_PERIOD_MIN5 = 32827, ID_PERIOD_MIN15 = 32828, ID_PERIOD_MIN30 = 32829, ID_PERIOD_MIN60 = 32830,
-    ID_PERIOD_DAY = 32831, ID_PERIOD_WEEK = 32832, ID_PERIOD_MONTH = 32833, ID_PERIOD_QUARTER = 32834,
-    ID_PERIOD_YEAR = 32835, ID_PERIOD_MIN120 = 32851,
-    ID_EXRIGHTS_NONE = 32843, ID_EXRIGHTS_DOWN = 32844, ID_EXRIGHTS_UP = 32927,
-    ID_ALL_INDICATORS = 32959, ID_PANE_REFRESH = 33273,
-};
-
 class CATTLineView : public CChartViewBase
 {
     DECLARE_DYNCREATE(CATTLineView)
@@ -233,7 +223,7 @@ public:
     // list opened as a security by the frame's keyboard dispatcher; false without a neighbour.
     bool ShowListNeighbour(bool next);
     void SendRefreshKey();
-    // The next-day hint mode of command 32930, one for the program.
+    // The next-day hint mode of ID_NEXTDAY_HINT, one for the program.
     static bool& NextDayHintMode();
     afx_msg void OnRButtonDown(UINT flags, CPoint pt);
     afx_msg void OnRButtonUp(UINT flags, CPoint pt);

@@ -222,22 +222,22 @@ void CATTLineView::RequestEngine(bool)
     };
     // Ex-rights records are asked for unless they were refreshed today.
     if (!quotes || !quotes->GetCqcxData(m_strCode, m_nMarket, nullptr)) {
-        _ReqDataMsg m = base(3, REQKIND_ONCE);
+        _ReqDataMsg m = base(REQTYPE_EXRIGHTS, REQKIND_ONCE);
         kline::Request(&m);
     }
     if (m_nPushAsk != -1) {
-        _ReqDataMsg m = base(15, REQKIND_DELETE);
+        _ReqDataMsg m = base(REQTYPE_QUOTE_CHANGES, REQKIND_DELETE);
         m.hWnd = HWND(m_nPushAsk);
         kline::Request(&m);
         m_nPushAsk = -1;
     }
     {
-        _ReqDataMsg m = base(15, REQKIND_STANDING);
+        _ReqDataMsg m = base(REQTYPE_QUOTE_CHANGES, REQKIND_STANDING);
         m_nPushAsk = kline::Request(&m);
     }
     if (!connected || m_nDataKind == 11)
         return;
-    _ReqDataMsg m = base(2, REQKIND_ONCE);
+    _ReqDataMsg m = base(REQTYPE_KLINE, REQKIND_ONCE);
     if (m_nDataKind == 8) {
         m.SetByte(24, 1);
         m.SetInt(28, m_nBarCount > 0 && m_pBars ? m_pBars[m_nBarCount - 1].date : 0);
@@ -507,11 +507,11 @@ LRESULT CATTLineView::OnEngineData(WPARAM type, const BYTE* body, long long leng
         }
     };
     switch (type) {
-    case 1:
+    case REQTYPE_PANKOU:
         if (m_nDataKind == 8 && body && length >= 27)
             AppendTodayMinutes(body, length);
         return 0;
-    case 2: {
+    case REQTYPE_KLINE: {
         if (!body || length < BODY_HEAD_SIZE)
             return 0;
         if (tv::ReplyHead{body}.Status() != REQSTATUS_DATA) {
@@ -581,7 +581,7 @@ LRESULT CATTLineView::OnEngineData(WPARAM type, const BYTE* body, long long leng
         }
         return 0;
     }
-    case 3: {
+    case REQTYPE_EXRIGHTS: {
         tv::ExRightsReply reply;
         const tv::ReplyFit fit = tv::ReadExRightsReply(body, length, reply);
         if (fit == tv::ReplyFit::Short || tv::ReplyHead{body}.Status() != REQSTATUS_DATA)
@@ -596,7 +596,7 @@ LRESULT CATTLineView::OnEngineData(WPARAM type, const BYTE* body, long long leng
             unit->PlaceSplitMarks();
         return 0;
     }
-    case 15:
+    case REQTYPE_QUOTE_CHANGES:
         UpdateLiveBar();
         if (m_nDataState != 2 && m_nBarCount > 0) {
             m_nDataState = 2;

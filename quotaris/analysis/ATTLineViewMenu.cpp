@@ -13,6 +13,7 @@
 #include "quotaris/analysis/KLineEnv.h"
 #include "quotaris/analysis/KLineWnd.h"
 #include "quotaris/analysis/SetATTDlg.h"
+#include "quotaris/services/CommandIds.h"
 #include "quotaris/services/KeyboardDispatch.h"
 #include "quotaris/services/MainFrameQuotes.h"
 #include "quotaris/services/UnitServices.h"
@@ -21,25 +22,7 @@
 
 namespace {
 
-enum : UINT
-{
-    ID_ADD_FAVORITE = 32860,
-    ID_LAYOUT_1 = 32836, ID_LAYOUT_7 = 32842,
-    ID_LIFE_LINE = 33051, ID_BAND_SIGNALS = 33121, ID_SHORT_SIGNALS = 33122, ID_NEXTDAY_HINT = 32930,
-    ID_CHIP_RADAR = 33498, ID_FUND_FLOW = 33499, ID_ENERGY = 33585, ID_BREAKOUT = 33615,
-    ID_SYSTEM_FIRST = 33568, ID_SYSTEM_LAST = 33580,
-    ID_STYLE_CANDLE = 32845, ID_STYLE_OHLC = 32846, ID_STYLE_CLOSE = 32847, ID_STYLE_3 = 33265, ID_STYLE_4 = 33267,
-    ID_AXIS_NORMAL = 32852, ID_AXIS_LOG = 32853, ID_AXIS_PERCENT = 33320,
-    ID_STAT_RANGE = 33492, ID_DRAW_TOOLS = 33491, ID_VOLUME_ROW = 33510,
-    ID_INDICATOR_FIRST = 33454, ID_INDICATOR_LAST = 33467,
-    ID_EDIT_PARAMS = 26, ID_DELETE_INDICATOR = 27,
-    ID_QUOTE_PAGE = 32863, ID_COMPANY_INFO = 33495,
-    ID_SAVE_GROUP = 32856, ID_MANAGE_GROUP = 32857, ID_NOP_1 = 32854, ID_NOP_2 = 32861, ID_TRACK_MOUSE = 32953,
-    ID_SIGNALS_OFF = 33269,
-    ID_FAVORITE_FIRST = 3001,
-};
-
-// Codes of the indicator commands 33454-33467.
+// Codes of the indicator commands ID_INDICATOR_FIRST to ID_INDICATOR_LAST.
 const DWORD kIndicatorCodes[] = {19, 16, 25, 18, 17, 31, 14, 12, 29, 23, 13, 15, 20, 6};
 
 // The main-chart style of a command, -1 for others.
@@ -62,9 +45,9 @@ DWORD IndicatorOf(UINT id)
 {
     if (id >= ID_INDICATOR_FIRST && id <= ID_INDICATOR_LAST)
         return kIndicatorCodes[id - ID_INDICATOR_FIRST];
-    if (id >= ID_SYSTEM_FIRST && id <= ID_SYSTEM_LAST)
-        return id - 33492;
-    if (id == ID_BREAKOUT)
+    if (id >= ID_TRADESYS_FIRST && id <= ID_TRADESYS_LAST)
+        return id - TRADESYS_CODE_OFFSET;
+    if (id == ID_PANE_BREAKOUT)
         return 73;
     return 0;
 }
@@ -211,7 +194,7 @@ void CATTLineView::OnMenuCommand(UINT id)
         return;
     }
     switch (id) {
-    case ID_LIFE_LINE:
+    case ID_PANE_LIFE_LINE:
         if (unit)
             unit->ToggleLifeLine();
         return;
@@ -223,21 +206,21 @@ void CATTLineView::OnMenuCommand(UINT id)
     case ID_NEXTDAY_HINT:
         g_bNextDayHint = !g_bNextDayHint;
         return;
-    case ID_CHIP_RADAR:
-        SendFrameCommand(33311);
+    case ID_PANE_CHIP_RADAR:
+        SendFrameCommand(ID_CHIP_RADAR);
         return;
-    case ID_FUND_FLOW:
-        SendFrameCommand(33419);
+    case ID_PANE_FUND_FLOW:
+        SendFrameCommand(ID_FUND_FLOW);
         return;
-    case ID_ENERGY:
-        SendFrameCommand(33584);
+    case ID_PANE_ENERGY:
+        SendFrameCommand(ID_ENERGY);
         return;
     case ID_STAT_RANGE:
         if (unit)
             unit->StatVisibleRange();
         return;
     case ID_DRAW_TOOLS:
-        SendFrameCommand(33247);
+        SendFrameCommand(ID_SHOW_DRAWTOOLS);
         return;
     case ID_VOLUME_ROW:
         if (unit)
@@ -258,7 +241,7 @@ void CATTLineView::OnMenuCommand(UINT id)
             unit->SendMessage(WM_KEYDOWN, VK_F10, 0);
         return;
     default:
-        // 32856, 32857, 32854, 32861, 32953: the pane takes them and does nothing.
+        // ID_SAVE_GROUP, ID_MANAGE_GROUP, ID_NOP_1, ID_NOP_2, ID_TRACK_MOUSE: the pane takes them and does nothing.
         return;
     }
 }
@@ -272,7 +255,7 @@ void CATTLineView::OnUpdateMenuCommand(CCmdUI* ui)
         ui->SetCheck(unit && unit->GetShownRowCount() == int(id - (ID_LAYOUT_1 - 1)));
         return;
     }
-    if (id >= ID_SYSTEM_FIRST && id <= ID_SYSTEM_LAST) {
+    if (id >= ID_TRADESYS_FIRST && id <= ID_TRADESYS_LAST) {
         ui->SetCheck(cur->FindAnalysisTechnique(IndicatorOf(id)));
         return;
     }
@@ -285,7 +268,7 @@ void CATTLineView::OnUpdateMenuCommand(CCmdUI* ui)
         return;
     }
     switch (id) {
-    case ID_LIFE_LINE:
+    case ID_PANE_LIFE_LINE:
         ui->SetCheck(unit && unit->IsLifeLineShown());
         return;
     case ID_BAND_SIGNALS:
@@ -295,13 +278,13 @@ void CATTLineView::OnUpdateMenuCommand(CCmdUI* ui)
     case ID_NEXTDAY_HINT:
         ui->SetCheck(g_bNextDayHint);
         return;
-    case ID_ENERGY: {
+    case ID_PANE_ENERGY: {
         // The main frame's own rule for its command.
         CWnd* frame = kline::Frame().wnd;
         if (!frame)
             return;
-        ui->m_nID = 33584;
-        frame->OnCmdMsg(33584, int(CN_UPDATE_COMMAND_UI), ui, nullptr);
+        ui->m_nID = ID_ENERGY;
+        frame->OnCmdMsg(ID_ENERGY, int(CN_UPDATE_COMMAND_UI), ui, nullptr);
         ui->m_nID = id;
         return;
     }

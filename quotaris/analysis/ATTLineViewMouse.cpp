@@ -18,6 +18,7 @@
 #include "quotaris/drawtools/FigureCommon.h"
 #include "quotaris/drawtools/FigureProperties.h"
 #include "quotaris/drawtools/FigureText.h"
+#include "quotaris/services/CommandIds.h"
 #include "quotaris/services/UnitCommands.h"
 
 namespace {
@@ -31,15 +32,15 @@ constexpr UINT_PTR kTimerScrollLeft = 111, kTimerScrollRight = 112;
 int KindOfTool(UINT tool)
 {
     switch (tool) {
-    case 32775: return FIGURE_SINGLELINE;
-    case 32776: return FIGURE_HORIZLINE;
-    case 32777: return FIGURE_GANNFAN;
-    case 32778: return FIGURE_FIBOLINE;
-    case 32779: return FIGURE_SUPPORTLINE;
-    case 32780: return FIGURE_SRFAN;
-    case 32781: return FIGURE_ARC;
-    case 32782: return FIGURE_UPARROW;
-    case 32783: return FIGURE_DOWNARROW;
+    case ID_TOOL_TREND_LINE: return FIGURE_SINGLELINE;
+    case ID_TOOL_HORIZONTAL_LINE: return FIGURE_HORIZLINE;
+    case ID_TOOL_GANN_FAN: return FIGURE_GANNFAN;
+    case ID_TOOL_FIBONACCI: return FIGURE_FIBOLINE;
+    case ID_TOOL_SUPPORT_RESISTANCE: return FIGURE_SUPPORTLINE;
+    case ID_TOOL_SPEED_RESISTANCE: return FIGURE_SRFAN;
+    case ID_TOOL_ARC: return FIGURE_ARC;
+    case ID_TOOL_UP_ARROW: return FIGURE_UPARROW;
+    case ID_TOOL_DOWN_ARROW: return FIGURE_DOWNARROW;
     default: return 0;
     }
 }
@@ -458,7 +459,7 @@ void CATTLineView::OnLButtonDblClk(UINT flags, CPoint pt)
     }
     const DWORD code = m_arrFigures[m_nSelFigure]->GetATT();
     if (code != 10 && code != 43)
-        SendMessage(WM_COMMAND, 26, 0);
+        SendMessage(WM_COMMAND, ID_EDIT_PARAMS, 0);
 }
 
 bool CATTLineView::HitFigureForSheet(CPoint pt)

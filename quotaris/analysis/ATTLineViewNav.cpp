@@ -137,7 +137,7 @@ bool CATTLineView::SetFirstVisibleBar(int first)
         struct tm from {};
         localtime_r(&t, &from);
         _ReqDataMsg m;
-        m.nType = 2;
+        m.nType = REQTYPE_KLINE;
         m.nKind = REQKIND_ONCE;
         m.hWnd = GetSafeHwnd();
         m.stock.market = uint16_t(m_nMarket);

@@ -281,7 +281,7 @@ void CBSGenThread::OnEngineData(WPARAM type, LPARAM lParam)
     // are stored (the pass itself waits for them through m_bDataArrived).
     SetEvent(m_hDataEvent);
     tv::BarReply reply;
-    const tv::ReplyFit fit = d != nullptr && type == 2 && d->nLength >= 3 &&
+    const tv::ReplyFit fit = d != nullptr && type == REQTYPE_KLINE && d->nLength >= 3 &&
                                      tv::ReplyHead{d->pBody}.Status() != REQSTATUS_TIMEOUT
                                  ? tv::ReadBarReply(d->pBody, d->nLength, reply)
                                  : tv::ReplyFit::Short;
@@ -390,7 +390,7 @@ bool CBSGenThread::CopyQuoteRecord(uint16_t market, const char* code, QUOTEREC& 
 int CBSGenThread::SendRequest(const stockDefine& stock, int fromDate, int toDate, bool minute)
 {
     _ReqDataMsg req;
-    req.nType = 2;
+    req.nType = REQTYPE_KLINE;
     req.nKind = REQKIND_ONCE;
     req.hWnd = (HWND)(uint32_t)-3;
     req.nAskIndex = 0;
@@ -509,7 +509,7 @@ bool CBSGenThread::BuildBandTable(CArray<_SIG_TABLE_REPT_>& report)
             {
                 _SIG_TABLE_REPT_ line;
                 line.strFolder = folder.strName;
-                line.nType = 1;
+                line.nType = REQTYPE_PANKOU;
                 line.stock = folder.stocks[i];
                 line.sig = sig;
                 report.Add(line);

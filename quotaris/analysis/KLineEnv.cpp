@@ -7,6 +7,7 @@
 #include "quotaris/analysis/ATTLineView.h"
 #include "quotaris/analysis/DetailWnd.h"
 #include "platform/Time.h"
+#include "quotaris/services/CommandIds.h"
 #include "quotaris/services/UnitServices.h"
 #include "tickvault/CommonFun.h"
 #include "tickvault/QuoteRecords.h"
@@ -69,7 +70,7 @@ namespace {
 // The frame's members when there is no frame.
 struct FrameStandIn
 {
-    UINT nTool = 32774;
+    UINT nTool = ID_TOOL_POINTER;
     int nDrawing = 0;
     int nDetail = 0;
 } g_standIn;

@@ -12,6 +12,7 @@
 #include "quotaris/analysis/KLineEnv.h"
 #include "quotaris/analysis/KLineWnd.h"
 #include "quotaris/drawtools/FigureText.h"
+#include "quotaris/services/CommandIds.h"
 #include "quotaris/services/Broadcast.h"
 #include "quotaris/services/KeyboardDispatch.h"
 #include "quotaris/services/UnitCommands.h"

@@ -252,7 +252,7 @@ void CKLineWnd::RequestSelectionDetail()
         return;
     }
     _ReqDataMsg m;
-    m.nType = 16;
+    m.nType = REQTYPE_ZJL;
     m.nKind = REQKIND_ONCE;
     m.hWnd = GetSafeHwnd();
     m.stock.market = uint16_t(cur->m_nMarket);

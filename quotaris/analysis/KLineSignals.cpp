@@ -13,6 +13,7 @@
 #include "quotaris/analysis/KLineWnd.h"
 #include "quotaris/drawtools/FigureSignalMarks.h"
 #include "quotaris/drawtools/FigureTradeArrow.h"
+#include "quotaris/services/CommandIds.h"
 #include "quotaris/services/UnitServices.h"
 #include "quotaris/services/UnitCommands.h"
 #include "tickvault/CommonFun.h"

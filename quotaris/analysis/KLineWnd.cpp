@@ -15,6 +15,7 @@
 #include "quotaris/analysis/ATTLineView.h"
 #include "quotaris/analysis/KLineEnv.h"
 #include "quotaris/analysis/KLineTipWnd.h"
+#include "quotaris/services/CommandIds.h"
 #include "quotaris/services/KeyboardDispatch.h"
 #include "quotaris/services/UnitCommands.h"
 #include "quotaris/services/UnitParams.h"
@@ -36,7 +37,7 @@ BEGIN_MESSAGE_MAP(CKLineWnd, CDayLineBase)
     ON_WM_LBUTTONDBLCLK()
     ON_WM_KEYDOWN()
     ON_WM_KEYUP()
-    ON_MESSAGE(0x52D, &CKLineWnd::OnEngineDataMsg)
+    ON_MESSAGE(WM_DATA_NOTIFY, &CKLineWnd::OnEngineDataMsg)
     ON_COMMAND_RANGE(ID_TOOL_POINTER, ID_TOOL_DELETEALL, &CKLineWnd::OnToolCommand)
     ON_UPDATE_COMMAND_UI_RANGE(ID_TOOL_POINTER, ID_TOOL_TEXT, &CKLineWnd::OnUpdateTool)
     ON_COMMAND(ID_ZOOM_SELECTION, &CKLineWnd::OnZoomSelection)

@@ -6,6 +6,7 @@
 #include "platform/Collections.h"
 #include "quotaris/analysis/RangeStatDlg.h"
 #include "quotaris/analysis/TechGroupDlg.h"
+#include "quotaris/services/CommandIds.h"
 #include "quotaris/services/UnitCommands.h"
 
 class CATTLineView;
@@ -16,12 +17,9 @@ class CTechAnalysis;
 
 enum { KLINE_ROWS = 7, TECHDATA_SIZE = 20 + 25747 * 7 + 7 };
 
-// Drawing-tool commands of the unit.
-enum { ID_TOOL_POINTER = 32774, ID_TOOL_TEXT = 32784, ID_TOOL_DELETEALL = 32785 };
-enum { ID_ZOOM_SELECTION = 32955, ID_RANGE_STATS = 32956, ID_SELECTION_DETAIL = 33536 };
 enum { IDR_KLINE_SELECTION_MENU = 182 };
-// The built-in trading systems: command - 33492 is the indicator code (76 to 88).
-enum { ID_TRADESYS_FIRST = 33568, ID_TRADESYS_LAST = 33580, TRADESYS_CODE_OFFSET = 33492 };
+// The built-in trading systems: command - TRADESYS_CODE_OFFSET is the indicator code (76 to 88).
+enum { TRADESYS_CODE_OFFSET = ID_TRADESYS_FIRST - 76 };
 
 // The note being typed: its text and the pane it belongs to. The note class itself comes with
 // the drawing tools; the unit keeps the text it types.

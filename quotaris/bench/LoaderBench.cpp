@@ -16,6 +16,7 @@
 #include "quotaris/services/MainFrameQuotes.h"
 #include "tickvault/BodyBytes.h"
 #include "tickvault/BoardRecords.h"
+#include "tickvault/EngineKinds.h"
 #include "tickvault/QuoteMng.h"
 
 namespace {
@@ -49,7 +50,7 @@ void FillMarket(CMainFrameQuotes& quotes)
         const float prices[5] = {10.0f, 10.1f, 10.5f, 9.8f, 10.2f + 0.01f * (float)(i % 50)};
         std::memcpy(r + 8, prices, sizeof(prices));
     }
-    quotes.OnEngineData(101, batch.data(), (long long)batch.size());
+    quotes.OnEngineData(NOTIFY_NOWDATA, batch.data(), (long long)batch.size());
 }
 
 std::string PrepareFolder()

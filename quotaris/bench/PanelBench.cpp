@@ -18,6 +18,7 @@
 #include "quotaris/services/MainFrameQuotes.h"
 #include "tickvault/CalendarMath.h"
 #include "tickvault/CommonFun.h"
+#include "tickvault/EngineKinds.h"
 #include "tickvault/TickvaultContext.h"
 
 namespace {
@@ -115,7 +116,7 @@ static void BM_QuotePanelPush(benchmark::State& state)
     for (auto _ : state)
     {
         r->latest = 10.3f + 0.01f * (++i % 10);
-        panel.OnEngineData(18, 0);
+        panel.OnEngineData(REQTYPE_QUOTE_PANEL, 0);
         panel.UpdateWindow();
     }
     panel.DestroyWindow();
@@ -152,7 +153,7 @@ static void BM_RankingReplyNineUnits(benchmark::State& state)
     }
     for (auto _ : state)
     {
-        market.quotes.OnEngineData(17, reinterpret_cast<const BYTE*>(body.data()), (long long)body.size());
+        market.quotes.OnEngineData(NOTIFY_RANKDATA, reinterpret_cast<const BYTE*>(body.data()), (long long)body.size());
         // The requester saves the cache; every unit copies its table and repaints.
         units[0].SaveRankCache();
         for (auto& u : units)

@@ -179,7 +179,7 @@ void BM_FrameFullBatch(benchmark::State& state)
     engine->SetQuoteMng(&frame);
     frame.HandleStockList(reinterpret_cast<tagMarket*>(g_table.data()));
     for (auto _ : state)
-        frame.OnEngineData(101, g_batch.data(), (long long)g_batch.size());
+        frame.OnEngineData(NOTIFY_NOWDATA, g_batch.data(), (long long)g_batch.size());
     engine->SetQuoteMng(nullptr);
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "quotaris/quotes/StockListWnd.h"
+#include "tickvault/EngineKinds.h"
 #include "tickvault/QuoteMng.h"
 #include "tickvault/TickvaultContext.h"
 
@@ -90,7 +91,7 @@ void BM_ListPushToRepaintedPage(benchmark::State& state)
         state.PauseTiming();
         f.Change();
         state.ResumeTiming();
-        f.unit->OnEngineData(14, 0);
+        f.unit->OnEngineData(REQTYPE_LISTPUSH, 0);
         f.unit->GetList().UpdateWindow();
     }
     state.counters["rows"] = f.unit->GetList().GetItemCount();
@@ -107,7 +108,7 @@ void BM_ListPushWithoutRepaint(benchmark::State& state)
         f.Change();
         f.unit->GetList().UpdateWindow();
         state.ResumeTiming();
-        f.unit->OnEngineData(14, 0);
+        f.unit->OnEngineData(REQTYPE_LISTPUSH, 0);
     }
 }
 BENCHMARK(BM_ListPushWithoutRepaint)->Unit(benchmark::kMillisecond);
@@ -120,7 +121,7 @@ void BM_RepaintAfterPush(benchmark::State& state)
     {
         state.PauseTiming();
         f.Change();
-        f.unit->OnEngineData(14, 0);
+        f.unit->OnEngineData(REQTYPE_LISTPUSH, 0);
         state.ResumeTiming();
         f.unit->GetList().UpdateWindow();
     }
@@ -133,10 +134,10 @@ void BM_ListNoticeNothingChanged(benchmark::State& state)
 {
     ListFixture f;
     f.Change();
-    f.unit->OnEngineData(14, 0);
+    f.unit->OnEngineData(REQTYPE_LISTPUSH, 0);
     f.unit->GetList().UpdateWindow();
     for (auto _ : state)
-        f.unit->OnEngineData(14, 0);
+        f.unit->OnEngineData(REQTYPE_LISTPUSH, 0);
 }
 BENCHMARK(BM_ListNoticeNothingChanged)->Unit(benchmark::kMillisecond);
 

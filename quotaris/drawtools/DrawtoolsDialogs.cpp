@@ -54,7 +54,7 @@ Page g_arc, g_gann, g_srfan, g_support;
 
 const QvDialogItem kArrowItems[] = {
     {0xFFFF, u"Static", u"箭头颜色:", 10, 12, 40, 10, WS_VISIBLE, 0, nullptr},
-    {1010, u"ComboBoxEx32", u"", 54, 10, 90, 120, kComboEx, 0, nullptr},
+    {IDC_FIGURE_COLOUR, u"ComboBoxEx32", u"", 54, 10, 90, 120, kComboEx, 0, nullptr},
     At(kDefaultBox, 10, 34),
 };
 const QvDialogTemplate kArrow = {kPage, 0, 0, 0, 180, 60, u"指示箭头参数配置", u"宋体", 9, kArrowItems,
@@ -71,11 +71,11 @@ const QvDialogTemplate kSingleLine = {kPage, 0, 0, 0, 180, 72, u"趋势线参数
 
 const QvDialogItem kStyleItems[] = {
     {0xFFFF, u"Static", u"线条种类：", 10, 12, 44, 10, WS_VISIBLE, 0, nullptr},
-    {1012, u"ComboBoxEx32", u"", 58, 10, 100, 120, kComboEx, 0, nullptr},
+    {IDC_FIGURE_PENSTYLE, u"ComboBoxEx32", u"", 58, 10, 100, 120, kComboEx, 0, nullptr},
     {0xFFFF, u"Static", u"线条颜色：", 10, 32, 44, 10, WS_VISIBLE, 0, nullptr},
-    {1010, u"ComboBoxEx32", u"", 58, 30, 100, 160, kComboEx, 0, nullptr},
+    {IDC_FIGURE_COLOUR, u"ComboBoxEx32", u"", 58, 30, 100, 160, kComboEx, 0, nullptr},
     {0xFFFF, u"Static", u"线条粗细：", 10, 52, 44, 10, WS_VISIBLE, 0, nullptr},
-    {1013, u"ComboBoxEx32", u"", 58, 50, 100, 120, kComboEx, 0, nullptr},
+    {IDC_FIGURE_PENWIDTH, u"ComboBoxEx32", u"", 58, 50, 100, 120, kComboEx, 0, nullptr},
     At(kDefaultBox, 10, 76),
 };
 const QvDialogTemplate kStyle = {kPage, 0, 0, 0, 180, 96, u"基本线条配置框", u"宋体", 9, kStyleItems,
@@ -133,10 +133,10 @@ void BuildLevelPages()
         g_gann.items.push_back({lines[i].id, u"Button", lines[i].text, short(16 + (i / 3) * 64), short(18 + (i % 3) * 13),
                                 56, 10, kCheck, 0, nullptr});
     g_gann.items.push_back({0xFFFF, u"Button", u"方向", 7, 66, 206, 28, kGroup, 0, nullptr});
-    g_gann.items.push_back({1094, u"Button", u"左上", 16, 78, 44, 10, WS_VISIBLE | WS_TABSTOP | WS_GROUP | BS_AUTORADIOBUTTON, 0, nullptr});
-    g_gann.items.push_back({1165, u"Button", u"右上", 64, 78, 44, 10, WS_VISIBLE | BS_AUTORADIOBUTTON, 0, nullptr});
-    g_gann.items.push_back({1095, u"Button", u"左下", 112, 78, 44, 10, WS_VISIBLE | BS_AUTORADIOBUTTON, 0, nullptr});
-    g_gann.items.push_back({1096, u"Button", u"右下", 160, 78, 44, 10, WS_VISIBLE | BS_AUTORADIOBUTTON, 0, nullptr});
+    g_gann.items.push_back({IDC_GANN_UP_LEFT, u"Button", u"左上", 16, 78, 44, 10, WS_VISIBLE | WS_TABSTOP | WS_GROUP | BS_AUTORADIOBUTTON, 0, nullptr});
+    g_gann.items.push_back({IDC_GANN_UP_RIGHT, u"Button", u"右上", 64, 78, 44, 10, WS_VISIBLE | BS_AUTORADIOBUTTON, 0, nullptr});
+    g_gann.items.push_back({IDC_GANN_DOWN_LEFT, u"Button", u"左下", 112, 78, 44, 10, WS_VISIBLE | BS_AUTORADIOBUTTON, 0, nullptr});
+    g_gann.items.push_back({IDC_GANN_DOWN_RIGHT, u"Button", u"右下", 160, 78, 44, 10, WS_VISIBLE | BS_AUTORADIOBUTTON, 0, nullptr});
     g_gann.items.push_back({1097, u"Static", u"横纵轴单位比例", 10, 102, 64, 10, WS_VISIBLE | WS_GROUP, 0, nullptr});
     g_gann.items.push_back({1166, u"Edit", u"", 78, 100, 50, 12, kEdit, 0, nullptr});
     g_gann.items.push_back(At(kDefaultBox, 10, 120));

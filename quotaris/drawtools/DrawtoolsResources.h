@@ -20,6 +20,15 @@ enum : unsigned {
     IDB_FIGURE_SPLITSIG = 196,
     IDB_FIGURE_MINSIG = 208,
     IDB_FIGURE_EXCHSIG = 245,
+
+    // Controls whose changes the pages act on.
+    IDC_FIGURE_COLOUR = 1010,    // the colour combo of the style and arrow pages
+    IDC_FIGURE_PENSTYLE = 1012,
+    IDC_FIGURE_PENWIDTH = 1013,
+    IDC_GANN_UP_LEFT = 1094,     // the Gann fan's four directions, radio buttons in this order
+    IDC_GANN_UP_RIGHT = 1165,
+    IDC_GANN_DOWN_LEFT = 1095,
+    IDC_GANN_DOWN_RIGHT = 1096,
 };
 
 // Idempotent; every tool and page calls it before it needs a resource.

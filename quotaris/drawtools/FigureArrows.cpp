@@ -151,7 +151,7 @@ CFigureArrowSettingDlg::CFigureArrowSettingDlg() : CPropertyPage(IDD_FIGURE_ARRO
 void CFigureArrowSettingDlg::DoDataExchange(CDataExchange* dx)
 {
     CPropertyPage::DoDataExchange(dx);
-    DDX_Control(dx, 1010, m_colourCombo);
+    DDX_Control(dx, IDC_FIGURE_COLOUR, m_colourCombo);
 }
 
 BOOL CFigureArrowSettingDlg::OnInitDialog()
@@ -163,7 +163,7 @@ BOOL CFigureArrowSettingDlg::OnInitDialog()
 
 BOOL CFigureArrowSettingDlg::OnCommand(WPARAM wParam, LPARAM lParam)
 {
-    if (LOWORD(wParam) == 1010 && HIWORD(wParam) == CBN_SELCHANGE) {
+    if (LOWORD(wParam) == IDC_FIGURE_COLOUR && HIWORD(wParam) == CBN_SELCHANGE) {
         DWORD_PTR data;
         if (ChosenItemData(m_colourCombo, data))
             m_crColor = COLORREF(data);

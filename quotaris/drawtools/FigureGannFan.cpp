@@ -192,7 +192,7 @@ CFigureGannFanSettingsPage::CFigureGannFanSettingsPage() : CPropertyPage(IDD_FIG
 void CFigureGannFanSettingsPage::DoDataExchange(CDataExchange* dx)
 {
     CPropertyPage::DoDataExchange(dx);
-    DDX_Radio(dx, 1094, m_nDirection);
+    DDX_Radio(dx, IDC_GANN_UP_LEFT, m_nDirection);
     DDX_Text(dx, 1166, m_nRatio);
     for (int i = 0; i < 9; ++i)
         DDX_Check(dx, int(1084 + i), m_bChecks[i]);
@@ -215,10 +215,10 @@ BOOL CFigureGannFanSettingsPage::OnCommand(WPARAM wParam, LPARAM lParam)
 {
     if (HIWORD(wParam) == BN_CLICKED) {
         switch (LOWORD(wParam)) {
-        case 1094: m_nDirection = 0; return TRUE;
-        case 1165: m_nDirection = 1; return TRUE;
-        case 1095: m_nDirection = 2; return TRUE;
-        case 1096: m_nDirection = 3; return TRUE;
+        case IDC_GANN_UP_LEFT: m_nDirection = 0; return TRUE;
+        case IDC_GANN_UP_RIGHT: m_nDirection = 1; return TRUE;
+        case IDC_GANN_DOWN_LEFT: m_nDirection = 2; return TRUE;
+        case IDC_GANN_DOWN_RIGHT: m_nDirection = 3; return TRUE;
         }
     }
     return CPropertyPage::OnCommand(wParam, lParam);

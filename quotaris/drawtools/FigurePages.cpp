@@ -130,9 +130,9 @@ CFigureStyle::~CFigureStyle() = default;
 BOOL CFigureStyle::OnInitDialog()
 {
     CPropertyPage::OnInitDialog();
-    m_colourCombo.SubclassDlgItem(1010, this);
-    m_styleCombo.SubclassDlgItem(1012, this);
-    m_widthCombo.SubclassDlgItem(1013, this);
+    m_colourCombo.SubclassDlgItem(IDC_FIGURE_COLOUR, this);
+    m_styleCombo.SubclassDlgItem(IDC_FIGURE_PENSTYLE, this);
+    m_widthCombo.SubclassDlgItem(IDC_FIGURE_PENWIDTH, this);
     const COLORREF colour = m_pFigure ? m_pFigure->m_crColor : 0;
     m_crColor = colour;
     FillColourCombo(m_colourCombo, m_colourImages, colour);
@@ -163,9 +163,9 @@ BOOL CFigureStyle::OnCommand(WPARAM wParam, LPARAM lParam)
 {
     if (HIWORD(wParam) == CBN_SELCHANGE) {
         switch (LOWORD(wParam)) {
-        case 1010: OnColourChange(); return TRUE;
-        case 1013: OnWidthChange(); return TRUE;
-        case 1012: OnStyleChange(); return TRUE;
+        case IDC_FIGURE_COLOUR: OnColourChange(); return TRUE;
+        case IDC_FIGURE_PENWIDTH: OnWidthChange(); return TRUE;
+        case IDC_FIGURE_PENSTYLE: OnStyleChange(); return TRUE;
         }
     }
     return CPropertyPage::OnCommand(wParam, lParam);

@@ -87,14 +87,14 @@ void CNewBankuaiDlg::OnOK()
 // The editor
 
 BEGIN_MESSAGE_MAP(CBanKuaiEditDlg, CDialog)
-    ON_BN_CLICKED(6, &CBanKuaiEditDlg::OnNewFolder)
-    ON_BN_CLICKED(7, &CBanKuaiEditDlg::OnDeleteFolder)
-    ON_BN_CLICKED(8, &CBanKuaiEditDlg::OnRenameFolder)
-    ON_BN_CLICKED(3, &CBanKuaiEditDlg::OnAdd)
-    ON_BN_CLICKED(4, &CBanKuaiEditDlg::OnRemove)
-    ON_BN_CLICKED(5, &CBanKuaiEditDlg::OnClear)
-    ON_BN_CLICKED(9, &CBanKuaiEditDlg::OnMoveUp)
-    ON_BN_CLICKED(10, &CBanKuaiEditDlg::OnMoveDown)
+    ON_BN_CLICKED(IDC_NEW_FOLDER, &CBanKuaiEditDlg::OnNewFolder)
+    ON_BN_CLICKED(IDC_DELETE_FOLDER, &CBanKuaiEditDlg::OnDeleteFolder)
+    ON_BN_CLICKED(IDC_RENAME_FOLDER, &CBanKuaiEditDlg::OnRenameFolder)
+    ON_BN_CLICKED(IDC_ADD_MEMBER, &CBanKuaiEditDlg::OnAdd)
+    ON_BN_CLICKED(IDC_REMOVE_MEMBER, &CBanKuaiEditDlg::OnRemove)
+    ON_BN_CLICKED(IDC_CLEAR_MEMBERS, &CBanKuaiEditDlg::OnClear)
+    ON_BN_CLICKED(IDC_MOVE_UP, &CBanKuaiEditDlg::OnMoveUp)
+    ON_BN_CLICKED(IDC_MOVE_DOWN, &CBanKuaiEditDlg::OnMoveDown)
     ON_EN_CHANGE(IDC_CODE_INPUT, &CBanKuaiEditDlg::OnCodeChange)
     ON_LBN_DBLCLK(IDC_CANDIDATES, &CBanKuaiEditDlg::OnCandidateDblClk)
     ON_NOTIFY(TVN_SELCHANGED, IDC_FOLDER_TREE, &CBanKuaiEditDlg::OnTreeSelChanged)
@@ -186,7 +186,7 @@ BOOL CBanKuaiEditDlg::OnInitDialog()
     CDialog::OnInitDialog();
     GetWindowText(m_strTitle);
     // 上移 and 下移 exist but are not offered.
-    for (int id : {9, 10})
+    for (int id : {IDC_MOVE_UP, IDC_MOVE_DOWN})
         if (CWnd* button = GetDlgItem(id))
         {
             button->ShowWindow(SW_HIDE);

@@ -24,6 +24,15 @@ enum
     IDC_CANDIDATES = 1056,
     IDC_CODE_INPUT = 1057,
     IDC_FOLDER_NAME = 1068,
+    // The editor's buttons.
+    IDC_ADD_MEMBER = 3,
+    IDC_REMOVE_MEMBER = 4,
+    IDC_CLEAR_MEMBERS = 5,
+    IDC_NEW_FOLDER = 6,
+    IDC_DELETE_FOLDER = 7,
+    IDC_RENAME_FOLDER = 8,
+    IDC_MOVE_UP = 9,      // shown by the template, hidden by the dialog
+    IDC_MOVE_DOWN = 10,
 };
 
 class CNewBankuaiDlg : public CDialog

@@ -6,6 +6,7 @@
 #include "platform/Guid.h"
 #include "platform/Input.h"
 #include "platform/Log.h"
+#include "tickvault/EngineKinds.h"
 #include "quotaris/services/KeyboardDispatch.h"
 #include "quotaris/services/MainFrameQuotes.h"
 #include "quotaris/services/UnitServices.h"
@@ -109,8 +110,8 @@ void CMultiHelper::BuildRequest(const stockDefine* stocks, int count, _ReqDataMs
         count = MULTI_MAX_STOCKS;
     if (count < 0)
         count = 0;
-    msg.nType = 14;
-    msg.nKind = 2;
+    msg.nType = REQTYPE_LISTPUSH;
+    msg.nKind = REQKIND_STANDING;
     msg.hWnd = 0;
     msg.SetInt(20, 60);
     msg.SetInt(24, 10);

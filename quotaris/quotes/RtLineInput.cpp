@@ -14,6 +14,7 @@
 #include "quotaris/quotes/BanKuaiSelDlg.h"
 #include "quotaris/quotes/ChartMath.h"
 #include "quotaris/quotes/RtLineWnd.h"
+#include "quotaris/services/CommandIds.h"
 #include "quotaris/services/Broadcast.h"
 #include "quotaris/services/KeyboardDispatch.h"
 #include "quotaris/services/UnitServices.h"
@@ -41,21 +42,6 @@ namespace {
 
 enum
 {
-    ID_RT_OVERLAY = 32912,
-    ID_RT_RATIO = 32913,
-    ID_RT_FORCE = 32925,
-    ID_RT_REFRESH = 33273,
-    ID_RT_HISTORY = 32918,
-    ID_RT_F10 = 32919,
-    ID_RT_F1 = 32922,
-    ID_RT_F2 = 32923,
-    ID_RT_2X2 = 32901,
-    ID_RT_3X3 = 32902,
-    ID_RT_2X1 = 33478,
-    ID_RT_4X4 = 33484,
-    ID_RT_BOARD = 32903,
-    ID_FAVORITE_FIRST = 3001,
-    ID_FAVORITE_LAST = 3021,
     HM_DBLCLICK = 515,
     WM_CHANGESTYLE = 1154,
 };
@@ -472,7 +458,7 @@ BOOL CRtLineWnd::OnCommandRange(UINT id)
     case ID_RT_OVERLAY: OnOverlayIndex(); return TRUE;
     case ID_RT_RATIO: OnShowVolumeRatio(); return TRUE;
     case ID_RT_FORCE: OnShowBuySellForce(); return TRUE;
-    case ID_RT_REFRESH: OnRefreshData(); return TRUE;
+    case ID_REFRESH_DATA: OnRefreshData(); return TRUE;
     case ID_RT_HISTORY:
         if (!m_bLocked)
             RunFrameKeyCommand(39);
@@ -486,7 +472,7 @@ BOOL CRtLineWnd::OnCommandRange(UINT id)
     case ID_RT_BOARD: OnSelectBoard(); return TRUE;
     default: break;
     }
-    if (id == ID_RT_2X2 || id == ID_RT_3X3 || (id >= ID_RT_2X1 && id <= ID_RT_4X4))
+    if (id == ID_MULTI_2X2 || id == ID_MULTI_3X3 || (id >= ID_MULTI_2X1 && id <= ID_MULTI_4X4))
     {
         OnChangeStyle(id);
         return TRUE;
@@ -505,7 +491,7 @@ void CRtLineWnd::OnChangeStyle(UINT id)
 {
     static const char16_t* const kStyles[] = {u"2x2股同列", u"3x3股同列", u"2x1股同列", u"1x2股同列", u"3x2股同列",
                                               u"2x3股同列", u"4x3股同列", u"3x4股同列", u"4x4股同列"};
-    const int slot = id == ID_RT_2X2 ? 0 : id == ID_RT_3X3 ? 1 : 2 + (int)(id - ID_RT_2X1);
+    const int slot = id == ID_MULTI_2X2 ? 0 : id == ID_MULTI_3X3 ? 1 : 2 + (int)(id - ID_MULTI_2X1);
     // The style name goes as ANSI text, as the helper reads it.
     static CStringA name;
     name = CStringA(CString(kStyles[slot]));

@@ -342,7 +342,7 @@ int CRtLineWnd::RequestMinutes(int kind, bool security, BYTE push, BYTE flag25)
     if (engine == nullptr || m_hWnd == 0 || (security ? !m_bHasQuote : q.code[0] == 0))
         return -1;
     _ReqDataMsg msg;
-    msg.nType = 7;
+    msg.nType = REQTYPE_RLINE;
     msg.nKind = kind;
     msg.hWnd = m_hWnd;
     msg.nAskIndex = 0;
@@ -457,7 +457,7 @@ void CRtLineWnd::OnShowBuySellForce()
 // painted at once would paint the whole chart again.
 LRESULT CRtLineWnd::OnEngineData(UINT type, LPARAM data)
 {
-    if (type != 7 || data == 0)
+    if (type != REQTYPE_RLINE || data == 0)
         return 0;
     const BYTE* block = reinterpret_cast<const BYTE*>(data);
     CRecvDataEngine* engine = Engine();

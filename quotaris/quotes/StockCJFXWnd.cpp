@@ -277,7 +277,7 @@ void CStockCJFXWnd::SetStock(const CString& code, int market)
     if (engine != nullptr && m_hWnd != 0)
     {
         _ReqDataMsg req;
-        req.nType = 15;
+        req.nType = REQTYPE_QUOTE_CHANGES;
         req.nKind = REQKIND_STANDING;
         req.hWnd = m_hWnd;
         req.stock.market = (uint16_t)market;
@@ -289,7 +289,7 @@ void CStockCJFXWnd::SetStock(const CString& code, int market)
 
 LRESULT CStockCJFXWnd::OnEngineData(UINT type, LPARAM)
 {
-    if (type != 15)
+    if (type != REQTYPE_QUOTE_CHANGES)
         return 0;
     ReadFlows(true);
     if (m_hWnd != 0)

@@ -148,7 +148,7 @@ void CStockF10Wnd::SendRequest()
     if (engine == nullptr || m_quote.market == 0)
         return;
     _ReqDataMsg msg;
-    msg.nType = 8;
+    msg.nType = REQTYPE_F10;
     msg.nKind = REQKIND_ONCE;
     msg.hWnd = m_hWnd;
     msg.nAskIndex = 0;
@@ -237,7 +237,7 @@ void CStockF10Wnd::BuildLines(const char* text, size_t length)
 
 LRESULT CStockF10Wnd::OnEngineData(UINT type, LPARAM data)
 {
-    if (type != 8)
+    if (type != REQTYPE_F10)
         return 0;
     const BYTE* body = reinterpret_cast<const BYTE*>(data);
     CRecvDataEngine* engine = WebEngine();

@@ -211,7 +211,7 @@ void CStockFenJiaWnd::ProcessActivate2(bool active)
     if (!active || engine == nullptr || m_hWnd == 0)
         return;
     _ReqDataMsg req;
-    req.nType = 5;
+    req.nType = REQTYPE_PRICE_VOLUME;
     req.nKind = REQKIND_STANDING;
     req.hWnd = m_hWnd;
     req.stock.market = (uint16_t)m_nMarket;
@@ -224,7 +224,7 @@ void CStockFenJiaWnd::ProcessActivate2(bool active)
 
 LRESULT CStockFenJiaWnd::OnEngineData(UINT type, LPARAM data)
 {
-    if (type != 5 || data == 0)
+    if (type != REQTYPE_PRICE_VOLUME || data == 0)
         return 0;
     CRecvDataEngine* engine = Engine();
     const long long length = engine != nullptr ? engine->GetNotifyLength() : -1;

@@ -17,6 +17,7 @@
 #include "platform/MessageBox.h"
 #include "platform/Saturate.h"
 #include "quotaris/quotes/BanKuaiSelDlg.h"
+#include "quotaris/services/CommandIds.h"
 #include "quotaris/services/Broadcast.h"
 #include "quotaris/services/KeyboardDispatch.h"
 #include "quotaris/quotes/MultiHelper.h"
@@ -717,7 +718,7 @@ void CStockListWnd::Subscribe()
     if (engine == nullptr || m_hWnd == 0)
         return;
     _ReqDataMsg msg;
-    msg.nType = 14;
+    msg.nType = REQTYPE_LISTPUSH;
     msg.nKind = REQKIND_STANDING;
     msg.hWnd = m_hWnd;
     msg.nTimeOut = 60;
@@ -815,7 +816,7 @@ LRESULT CStockListWnd::ProcessCommand(UINT id, LPARAM param)
 LRESULT CStockListWnd::OnEngineData(UINT type, LPARAM)
 {
     // List pushes count, like quote updates, only for a list the user sees.
-    if (type == 14 && m_bShown && m_bTabActive)
+    if (type == REQTYPE_LISTPUSH && m_bShown && m_bTabActive)
         RefreshRows();
     return 0;
 }
@@ -1078,7 +1079,7 @@ BOOL CStockListWnd::OnCommand(WPARAM wParam, LPARAM lParam)
             ShowList(LISTKIND_FAVORITE, folder, -1, 1, true);
         return TRUE;
     }
-    if ((id >= 33010 && id <= 33030) || id == 33044 || id == 33045)
+    if ((id >= ID_LIST_SZ_INDEXES && id <= ID_LIST_SZ_SME) || id == ID_LIST_SH_WARRANTS || id == ID_LIST_SZ_WARRANTS)
     {
         SwitchFixedList(id);
         return TRUE;
@@ -1127,14 +1128,14 @@ void CStockListWnd::SwitchFixedList(UINT id)
         int kind, list;
     };
     static const Fixed kFixed[] = {
-        {33017, true, u"上证指数", 0, 1},  {33018, true, u"上证A 股", 0, 2},    {33019, true, u"上证B 股", 0, 3},
-        {33020, true, u"上证基金", 0, 4},  {33044, false, u"上证权证", 0, 5},   {33021, true, u"上证债券", 0, 6},
-        {33023, false, u"上证N 股", 0, 9}, {33022, true, u"上证ST股", 0, 10},   {33024, true, u"上证全部", 0, 36},
-        {33010, true, u"深证指数", 0, 12}, {33011, true, u"深证A 股", 0, 13},   {33012, true, u"深证B 股", 0, 14},
-        {33013, true, u"深证基金", 0, 15}, {33045, false, u"深证权证", 0, 16},  {33029, false, u"权证板块", 0, 16},
-        {33014, true, u"深证债券", 0, 17}, {33015, true, u"深证ST股", 0, 22},   {33016, true, u"深证全部", 0, 35},
-        {33030, true, u"深证中小板", 0, 38}, {33026, false, u"地区板块", 6, 1}, {33027, false, u"行业板块", 6, 2},
-        {33025, false, u"概念板块", 6, 3},
+        {ID_LIST_SH_INDEXES, true, u"上证指数", 0, 1},  {ID_LIST_SH_A, true, u"上证A 股", 0, 2},    {ID_LIST_SH_B, true, u"上证B 股", 0, 3},
+        {ID_LIST_SH_FUNDS, true, u"上证基金", 0, 4},  {ID_LIST_SH_WARRANTS, false, u"上证权证", 0, 5},   {ID_LIST_SH_BONDS, true, u"上证债券", 0, 6},
+        {ID_LIST_SH_N, false, u"上证N 股", 0, 9}, {ID_LIST_SH_ST, true, u"上证ST股", 0, 10},   {ID_LIST_SH_ALL, true, u"上证全部", 0, 36},
+        {ID_LIST_SZ_INDEXES, true, u"深证指数", 0, 12}, {ID_LIST_SZ_A, true, u"深证A 股", 0, 13},   {ID_LIST_SZ_B, true, u"深证B 股", 0, 14},
+        {ID_LIST_SZ_FUNDS, true, u"深证基金", 0, 15}, {ID_LIST_SZ_WARRANTS, false, u"深证权证", 0, 16},  {ID_LIST_WARRANT_BOARD, false, u"权证板块", 0, 16},
+        {ID_LIST_SZ_BONDS, true, u"深证债券", 0, 17}, {ID_LIST_SZ_ST, true, u"深证ST股", 0, 22},   {ID_LIST_SZ_ALL, true, u"深证全部", 0, 35},
+        {ID_LIST_SZ_SME, true, u"深证中小板", 0, 38}, {ID_LIST_REGION_BOARDS, false, u"地区板块", 6, 1}, {ID_LIST_INDUSTRY_BOARDS, false, u"行业板块", 6, 2},
+        {ID_LIST_CONCEPT_BOARDS, false, u"概念板块", 6, 3},
     };
     for (const Fixed& f : kFixed)
     {

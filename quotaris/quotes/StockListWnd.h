@@ -19,21 +19,6 @@ extern int g_nShowZLInList;
 
 enum
 {
-    // Commands of the list's right-button menus and of its tab menus.
-    ID_LIST_OPENANALYSIS = 32945,
-    ID_LIST_ADDFAVORITE = 32946,
-    ID_LIST_PAGEUP = 32947,
-    ID_LIST_PAGEDOWN = 32948,
-    ID_LIST_MULTISTOCK = 32949,
-    ID_LIST_SELECTBOARD = 32950,
-    ID_LIST_REMOVEFAVORITE = 33037,
-    ID_LIST_NOTHING = 33284,
-    ID_FAVORITE_FIRST = 3001,  // + folder id
-    ID_FAVORITE_LAST = 3021,
-    ID_LIST_BOARD_FIRST = 28000,  // + board id
-    ID_LIST_BOARD_LAST = 29000,
-    ID_LIST_FOLDER_FIRST = 29001,  // + folder id
-    ID_LIST_FOLDER_LAST = 29010,
     IDR_LIST_MENU = 181,
     IDR_LIST_FAVORITE_MENU = 191,
     IDR_LIST_BOARD_MENU = 198,

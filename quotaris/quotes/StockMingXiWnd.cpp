@@ -96,7 +96,7 @@ void CStockMingXiWnd::ProcessActivate2(bool active)
     if (!active || engine == nullptr || m_hWnd == 0)
         return;
     _ReqDataMsg req;
-    req.nType = 4;
+    req.nType = REQTYPE_TICKS;
     req.nKind = REQKIND_STANDING;
     req.hWnd = m_hWnd;
     req.stock.market = (uint16_t)m_nMarket;
@@ -178,7 +178,7 @@ bool CStockMingXiWnd::Grow(int size)
 
 LRESULT CStockMingXiWnd::OnEngineData(UINT type, LPARAM data)
 {
-    if (type != 4 || data == 0)
+    if (type != REQTYPE_TICKS || data == 0)
         return 0;
     const long long length = PanelNotifyLength();
     if (length < 0)

@@ -161,7 +161,7 @@ void CStockQuoteWnd::Subscribe()
         return;
     }
     _ReqDataMsg req;
-    req.nType = 18;
+    req.nType = REQTYPE_QUOTE_PANEL;
     req.nKind = REQKIND_STANDING;
     req.hWnd = m_hWnd;
     req.nAskIndex = 0;
@@ -210,7 +210,7 @@ LRESULT CStockQuoteWnd::ProcessCommand(UINT id, LPARAM param)
 
 LRESULT CStockQuoteWnd::OnEngineData(UINT type, LPARAM)
 {
-    if (type != 18)
+    if (type != REQTYPE_QUOTE_PANEL)
         return 0;
     if (m_bIsIndex)
         RefreshSummaries();

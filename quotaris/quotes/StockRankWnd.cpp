@@ -12,6 +12,7 @@
 #include "platform/FileSystem.h"
 #include "platform/Log.h"
 #include "quotaris/quotes/PanelCommon.h"
+#include "quotaris/services/CommandIds.h"
 #include "quotaris/services/KeyboardDispatch.h"
 #include "quotaris/services/UnitServices.h"
 #include "quotaris/services/UnitCommands.h"
@@ -47,8 +48,8 @@ int StatisticsCommand(int stockType, int kind)
     static const int kTypes[6] = {2, 3, 4, 5, 6, 7};
     static const int kKinds[5] = {1, 2, 5, 10, 7};
     static const int kCommands[6][5] = {
-        {33191, 33197, 33203, 33208, 33214}, {33192, 33198, 33204, 33209, 33215}, {33195, 33201, 33233, 33212, 33218},
-        {33193, 33199, 33205, 33210, 33216}, {33194, 33200, 33206, 33211, 33217}, {33196, 33202, 33207, 33213, 33219},
+        {ID_RANK_RISE_SH_A, ID_RANK_FALL_SH_A, ID_RANK_AMPLITUDE_SH_A, ID_RANK_VOLUME_SH_A, ID_RANK_AMOUNT_SH_A}, {ID_RANK_RISE_SH_B, ID_RANK_FALL_SH_B, ID_RANK_AMPLITUDE_SH_B, ID_RANK_VOLUME_SH_B, ID_RANK_AMOUNT_SH_B}, {ID_RANK_RISE_SH_BONDS, ID_RANK_FALL_SH_BONDS, ID_RANK_AMPLITUDE_SH_BONDS, ID_RANK_VOLUME_SH_BONDS, ID_RANK_AMOUNT_SH_BONDS},
+        {ID_RANK_RISE_SZ_A, ID_RANK_FALL_SZ_A, ID_RANK_AMPLITUDE_SZ_A, ID_RANK_VOLUME_SZ_A, ID_RANK_AMOUNT_SZ_A}, {ID_RANK_RISE_SZ_B, ID_RANK_FALL_SZ_B, ID_RANK_AMPLITUDE_SZ_B, ID_RANK_VOLUME_SZ_B, ID_RANK_AMOUNT_SZ_B}, {ID_RANK_RISE_SZ_BONDS, ID_RANK_FALL_SZ_BONDS, ID_RANK_AMPLITUDE_SZ_BONDS, ID_RANK_VOLUME_SZ_BONDS, ID_RANK_AMOUNT_SZ_BONDS},
     };
     for (int t = 0; t < 6; ++t)
         for (int k = 0; k < 5; ++k)
@@ -202,7 +203,7 @@ void CStockRankWnd::RequestRanking(int stockType, int kind)
     if (m_nMainRole == 0 || engine == nullptr || m_hWnd == 0)
         return;
     _ReqDataMsg req;
-    req.nType = 17;
+    req.nType = REQTYPE_RANKDATA;
     req.nKind = REQKIND_STANDING;
     req.hWnd = m_hWnd;
     req.SetInt(24, m_nMainRole);
@@ -275,7 +276,7 @@ bool CStockRankWnd::SaveRankCache()
 
 LRESULT CStockRankWnd::OnEngineData(UINT type, LPARAM)
 {
-    if (type != 17)
+    if (type != REQTYPE_RANKDATA)
         return 0;
     SaveRankCache();
     int stockType = m_nStockType;

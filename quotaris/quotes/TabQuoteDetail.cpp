@@ -19,10 +19,6 @@
 #include "tickvault/RecvDataEngine.h"
 #include "tickvault/WindowReplies.h"
 
-#ifndef WM_UNITCOMMAND
-#define WM_UNITCOMMAND (WM_USER + 129)
-#endif
-
 BEGIN_MESSAGE_MAP(CTabQuoteDetail, CWnd)
     ON_WM_CREATE()
     ON_WM_PAINT()
@@ -134,7 +130,7 @@ void CTabQuoteDetail::SetStock(LPCWSTR code, int market)
     if (engine != nullptr && m_hWnd)
     {
         _ReqDataMsg req;
-        req.nType = 1;
+        req.nType = REQTYPE_PANKOU;
         req.nKind = REQKIND_STANDING;
         req.hWnd = m_hWnd;
         req.stock.market = (uint16_t)market;
@@ -177,7 +173,7 @@ bool CTabQuoteDetail::Grow(int size)
 
 LRESULT CTabQuoteDetail::OnEngineData(WPARAM wParam, LPARAM lParam)
 {
-    if (wParam != 1 || lParam == 0)
+    if (wParam != REQTYPE_PANKOU || lParam == 0)
         return 0;
     const long long length = PanelNotifyLength();
     if (length < 0)
@@ -444,7 +440,7 @@ LRESULT CTabQuoteDetail::OnUnitCommand(WPARAM wParam, LPARAM lParam)
             Invalidate(FALSE);
         return 1;
     case UCMD_QUOTEUPDATE:
-    case 18:
+    case UCMD_REACTIVATE_ID:
     case UCMD_RESETSTOCK:
         return 1;
     default:

@@ -6,7 +6,9 @@
 #include "platform/ListCtrl.h"
 #include "platform/Static.h"
 #include "platform/Resources.h"
+#include "quotaris/services/CommandIds.h"
 #include "quotaris/res/QuotarisResources.h"
+#include "quotaris/shell/SpeedTestDlg.h"
 
 namespace {
 
@@ -93,9 +95,9 @@ const QvDialogItem kSpeedTestItems[] = {
     {1167, u"SysListView32", u"", 7, 7, 266, 100, WS_VISIBLE | WS_TABSTOP | WS_BORDER | LVS_REPORT | LVS_SINGLESEL, 0, nullptr},
     {1151, u"Static", u"", 7, 112, 266, 10, WS_VISIBLE | SS_NOPREFIX, 0, nullptr},
     {1141, u"Button", u"登录服务器前自动测速", 7, 130, 100, 10, WS_VISIBLE | WS_TABSTOP | BS_AUTOCHECKBOX, 0, nullptr},
-    {33531, u"Button", u"重新测速", 110, 127, 50, 14, WS_VISIBLE | WS_TABSTOP, 0, nullptr},
+    {ID_SPEEDTEST_RESTART, u"Button", u"重新测速", 110, 127, 50, 14, WS_VISIBLE | WS_TABSTOP, 0, nullptr},
     {IDCANCEL, u"Button", u"取消自动选站", 165, 127, 56, 14, WS_VISIBLE | WS_TABSTOP, 0, nullptr},
-    {3, u"Button", u"关闭", 225, 127, 48, 14, WS_VISIBLE | WS_TABSTOP, 0, nullptr},
+    {IDC_SPEEDTEST_CLOSE, u"Button", u"关闭", 225, 127, 48, 14, WS_VISIBLE | WS_TABSTOP, 0, nullptr},
 };
 const QvDialogTemplate kSpeedTest = {kModal, 0, 0, 0, 280, 148, u"行情服务器选站测速", u"宋体", 9, kSpeedTestItems,
                                      UINT(std::size(kSpeedTestItems))};

@@ -9,83 +9,85 @@
 #include "platform/Menu.h"
 #include "platform/Resources.h"
 #include "platform/TreeCtrl.h"
+#include "quotaris/quotes/BanKuaiEditDlg.h"
+#include "quotaris/services/CommandIds.h"
 
 namespace {
 
 // 181: lists of securities. Its first item becomes the folders' popup when it shows.
 const QvMenuItem kListMenu[] = {
     {MF_POPUP | MF_END, 0, u"列表右键菜单"},
-    {MF_STRING, 32946, u"加入自选股"},
+    {MF_STRING, ID_LIST_ADDFAVORITE, u"加入自选股"},
     {MF_SEPARATOR, 0, nullptr},
-    {MF_STRING, 32945, u"进入个股分析"},
+    {MF_STRING, ID_LIST_OPENANALYSIS, u"进入个股分析"},
     {MF_SEPARATOR, 0, nullptr},
-    {MF_STRING, 32947, u"上一页   "},
-    {MF_STRING, 32948, u"下一页"},
+    {MF_STRING, ID_LIST_PAGEUP, u"上一页   "},
+    {MF_STRING, ID_LIST_PAGEDOWN, u"下一页"},
     {MF_SEPARATOR, 0, nullptr},
-    {MF_STRING | MF_END, 32949, u"多股同列"},
+    {MF_STRING | MF_END, ID_LIST_MULTISTOCK, u"多股同列"},
 };
 
 // 191: favourite folders.
 const QvMenuItem kFavoriteListMenu[] = {
     {MF_POPUP | MF_END, 0, u"自选股右键菜单"},
-    {MF_STRING, 33037, u"从自选股中删除"},
+    {MF_STRING, ID_LIST_REMOVEFAVORITE, u"从自选股中删除"},
     {MF_SEPARATOR, 0, nullptr},
-    {MF_STRING, 32945, u"进入个股分析"},
+    {MF_STRING, ID_LIST_OPENANALYSIS, u"进入个股分析"},
     {MF_SEPARATOR, 0, nullptr},
-    {MF_STRING, 32947, u"上一页"},
-    {MF_STRING, 32948, u"下一页"},
+    {MF_STRING, ID_LIST_PAGEUP, u"上一页"},
+    {MF_STRING, ID_LIST_PAGEDOWN, u"下一页"},
     {MF_SEPARATOR, 0, nullptr},
-    {MF_STRING | MF_END, 32949, u"多股同列"},
+    {MF_STRING | MF_END, ID_LIST_MULTISTOCK, u"多股同列"},
 };
 
 // 198: the boards of one board type.
 const QvMenuItem kBoardListMenu[] = {
     {MF_POPUP | MF_END, 0, u"板块右键菜单"},
-    {MF_STRING, 32945, u"进入个股分析"},
+    {MF_STRING, ID_LIST_OPENANALYSIS, u"进入个股分析"},
     {MF_SEPARATOR, 0, nullptr},
-    {MF_STRING, 32947, u"上一页   "},
-    {MF_STRING, 32948, u"下一页"},
+    {MF_STRING, ID_LIST_PAGEUP, u"上一页   "},
+    {MF_STRING, ID_LIST_PAGEDOWN, u"下一页"},
     {MF_SEPARATOR, 0, nullptr},
-    {MF_STRING | MF_END, 32949, u"多股同列"},
+    {MF_STRING | MF_END, ID_LIST_MULTISTOCK, u"多股同列"},
 };
 
 // 177: the intraday chart. "加入自选股" is filled with the folders by the main frame.
 const QvMenuItem kIntradayMenu[] = {
     {MF_POPUP | MF_END, 0, u"分时图右键菜单"},
     {MF_POPUP, 0, u"加入自选股"},
-    {MF_STRING | MF_END, 3001, u"自选股"},
+    {MF_STRING | MF_END, ID_FAVORITE_FIRST, u"自选股"},
     {MF_SEPARATOR, 0, nullptr},
-    {MF_STRING, 32912, u"叠加大盘指数"},
-    {MF_STRING, 32913, u"显示量比指标"},
-    {MF_STRING, 32925, u"显示买卖强弱"},
+    {MF_STRING, ID_RT_OVERLAY, u"叠加大盘指数"},
+    {MF_STRING, ID_RT_RATIO, u"显示量比指标"},
+    {MF_STRING, ID_RT_FORCE, u"显示买卖强弱"},
     {MF_SEPARATOR, 0, nullptr},
-    {MF_STRING, 33273, u"刷新数据      F11"},
-    {MF_STRING, 32918, u"历史走势      F5"},
-    {MF_STRING, 32919, u"个股资料      F10"},
-    {MF_STRING, 32922, u"成交明细      F1"},
-    {MF_STRING | MF_END, 32923, u"分价成交      F2"},
+    {MF_STRING, ID_REFRESH_DATA, u"刷新数据      F11"},
+    {MF_STRING, ID_RT_HISTORY, u"历史走势      F5"},
+    {MF_STRING, ID_RT_F10, u"个股资料      F10"},
+    {MF_STRING, ID_RT_F1, u"成交明细      F1"},
+    {MF_STRING | MF_END, ID_RT_F2, u"分价成交      F2"},
 };
 
 // 176: a cell of the multi-stock grid.
 const QvMenuItem kMultiStockMenu[] = {
     {MF_POPUP | MF_END, 0, u"多股同列右键菜单"},
     {MF_POPUP, 0, u"加入自选股"},
-    {MF_STRING | MF_END, 3001, u"自选股"},
+    {MF_STRING | MF_END, ID_FAVORITE_FIRST, u"自选股"},
     {MF_SEPARATOR, 0, nullptr},
-    {MF_STRING, 32918, u"历史走势      F5"},
-    {MF_STRING, 32919, u"个股资料      F10"},
+    {MF_STRING, ID_RT_HISTORY, u"历史走势      F5"},
+    {MF_STRING, ID_RT_F10, u"个股资料      F10"},
     {MF_SEPARATOR, 0, nullptr},
-    {MF_STRING, 33478, u"2 x 1"},
-    {MF_STRING, 33479, u"1 x 2"},
-    {MF_STRING, 32901, u"2 x 2"},
-    {MF_STRING, 33480, u"3 x 2"},
-    {MF_STRING, 33481, u"2 x 3"},
-    {MF_STRING, 32902, u"3 x 3"},
-    {MF_STRING, 33482, u"4 x 3"},
-    {MF_STRING, 33483, u"3 x 4"},
-    {MF_STRING, 33484, u"4 x 4"},
+    {MF_STRING, ID_MULTI_2X1, u"2 x 1"},
+    {MF_STRING, ID_MULTI_1X2, u"1 x 2"},
+    {MF_STRING, ID_MULTI_2X2, u"2 x 2"},
+    {MF_STRING, ID_MULTI_3X2, u"3 x 2"},
+    {MF_STRING, ID_MULTI_2X3, u"2 x 3"},
+    {MF_STRING, ID_MULTI_3X3, u"3 x 3"},
+    {MF_STRING, ID_MULTI_4X3, u"4 x 3"},
+    {MF_STRING, ID_MULTI_3X4, u"3 x 4"},
+    {MF_STRING, ID_MULTI_4X4, u"4 x 4"},
     {MF_SEPARATOR, 0, nullptr},
-    {MF_STRING | MF_END, 32903, u"选择所在板块"},
+    {MF_STRING | MF_END, ID_RT_BOARD, u"选择所在板块"},
 };
 
 constexpr DWORD kModal = WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_SETFONT | DS_CENTER;
@@ -105,22 +107,22 @@ const QvDialogItem kEditorItems[] = {
     {0xFFFF, u"Button", u"编辑文件夹:", 5, 4, 120, 226, WS_VISIBLE | BS_GROUPBOX, 0, nullptr},
     {1026, u"SysTreeView32", u"", 10, 16, 110, 170,
      WS_VISIBLE | WS_TABSTOP | WS_BORDER | TVS_HASLINES | TVS_LINESATROOT | TVS_SHOWSELALWAYS, 0, nullptr},
-    {6, u"Button", u"新建文件夹", 10, 192, 52, 14, kButton, 0, nullptr},
-    {7, u"Button", u"删除文件夹", 68, 192, 52, 14, kButton, 0, nullptr},
-    {8, u"Button", u"修改文件夹", 10, 210, 52, 14, kButton, 0, nullptr},
+    {IDC_NEW_FOLDER, u"Button", u"新建文件夹", 10, 192, 52, 14, kButton, 0, nullptr},
+    {IDC_DELETE_FOLDER, u"Button", u"删除文件夹", 68, 192, 52, 14, kButton, 0, nullptr},
+    {IDC_RENAME_FOLDER, u"Button", u"修改文件夹", 10, 210, 52, 14, kButton, 0, nullptr},
     {0xFFFF, u"Button", u"编辑自选股:", 130, 4, 120, 226, WS_VISIBLE | BS_GROUPBOX, 0, nullptr},
     {1054, u"SysListView32", u"", 135, 16, 110, 170,
      WS_VISIBLE | WS_TABSTOP | WS_BORDER | LVS_REPORT | LVS_NOCOLUMNHEADER | LVS_SINGLESEL | LVS_SHOWSELALWAYS, 0,
      nullptr},
-    {4, u"Button", u"删除", 135, 192, 52, 14, kButton, 0, nullptr},
-    {5, u"Button", u"清空", 193, 192, 52, 14, kButton, 0, nullptr},
-    {9, u"Button", u"上移", 135, 210, 52, 14, WS_TABSTOP | WS_DISABLED, 0, nullptr},
-    {10, u"Button", u"下移", 193, 210, 52, 14, WS_TABSTOP | WS_DISABLED, 0, nullptr},
+    {IDC_REMOVE_MEMBER, u"Button", u"删除", 135, 192, 52, 14, kButton, 0, nullptr},
+    {IDC_CLEAR_MEMBERS, u"Button", u"清空", 193, 192, 52, 14, kButton, 0, nullptr},
+    {IDC_MOVE_UP, u"Button", u"上移", 135, 210, 52, 14, WS_TABSTOP | WS_DISABLED, 0, nullptr},
+    {IDC_MOVE_DOWN, u"Button", u"下移", 193, 210, 52, 14, WS_TABSTOP | WS_DISABLED, 0, nullptr},
     {0xFFFF, u"Button", u"输入股票代码:", 255, 4, 120, 226, WS_VISIBLE | BS_GROUPBOX, 0, nullptr},
     {1057, u"Edit", u"", 260, 16, 110, 13, kButton | WS_BORDER | ES_AUTOHSCROLL | ES_UPPERCASE, 0, nullptr},
     {1056, u"ListBox", u"", 260, 34, 110, 152,
      kButton | WS_BORDER | WS_VSCROLL | LBS_NOTIFY | LBS_SORT, 0, nullptr},
-    {3, u"Button", u"添加", 260, 192, 52, 14, kButton, 0, nullptr},
+    {IDC_ADD_MEMBER, u"Button", u"添加", 260, 192, 52, 14, kButton, 0, nullptr},
     {IDOK, u"Button", u"确定", 260, 236, 52, 14, kButton | WS_GROUP | BS_DEFPUSHBUTTON, 0, nullptr},
     {IDCANCEL, u"Button", u"取消", 318, 236, 52, 14, kButton, 0, nullptr},
 };

@@ -4,6 +4,7 @@
 #include "platform/Dialog.h"
 #include "platform/Resources.h"
 #include "platform/Static.h"
+#include "quotaris/shell/PHDownloadDlg.h"
 
 namespace {
 
@@ -23,10 +24,10 @@ const QvDialogItem kPHDownloadItems[] = {
     {1033, u"Button", u"除权除息数据", 100, 17, 80, 10, WS_VISIBLE | WS_TABSTOP | BS_AUTOCHECKBOX, 0, nullptr},
     {1035, u"Button", u"板块列表", 190, 17, 80, 10, WS_VISIBLE | WS_TABSTOP | BS_AUTOCHECKBOX, 0, nullptr},
     {1039, u"Button", u"当日盘口数据", 15, 32, 80, 10, WS_VISIBLE | WS_TABSTOP | BS_AUTOCHECKBOX, 0, nullptr},
-    {1059, u"Button", u"日K线数据", 100, 32, 80, 10, WS_VISIBLE | WS_TABSTOP | BS_AUTOCHECKBOX, 0, nullptr},
-    {1062, u"Button", u"分钟K线数据", 190, 32, 80, 10, WS_VISIBLE | WS_TABSTOP | BS_AUTOCHECKBOX, 0, nullptr},
-    {1071, u"Button", u"增量下载", 100, 47, 60, 10, WS_VISIBLE | WS_TABSTOP | WS_GROUP | BS_AUTORADIOBUTTON | WS_DISABLED, 0, nullptr},
-    {1072, u"Button", u"重新下载", 190, 47, 60, 10, WS_VISIBLE | BS_AUTORADIOBUTTON | WS_DISABLED, 0, nullptr},
+    {IDC_PHXZ_DAY_BARS, u"Button", u"日K线数据", 100, 32, 80, 10, WS_VISIBLE | WS_TABSTOP | BS_AUTOCHECKBOX, 0, nullptr},
+    {IDC_PHXZ_MINUTE_BARS, u"Button", u"分钟K线数据", 190, 32, 80, 10, WS_VISIBLE | WS_TABSTOP | BS_AUTOCHECKBOX, 0, nullptr},
+    {IDC_PHXZ_INCREMENTAL, u"Button", u"增量下载", 100, 47, 60, 10, WS_VISIBLE | WS_TABSTOP | WS_GROUP | BS_AUTORADIOBUTTON | WS_DISABLED, 0, nullptr},
+    {IDC_PHXZ_FULL, u"Button", u"重新下载", 190, 47, 60, 10, WS_VISIBLE | BS_AUTORADIOBUTTON | WS_DISABLED, 0, nullptr},
     {1036, u"msctls_progress32", u"", 7, 70, 276, 10, WS_VISIBLE | WS_BORDER, 0, nullptr},
     {1037, u"Static", u"", 7, 84, 276, 10, WS_VISIBLE | SS_NOPREFIX, 0, nullptr},
     {1038, u"Edit", u"", 7, 98, 276, 90,

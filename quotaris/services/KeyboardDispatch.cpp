@@ -4,9 +4,11 @@
 
 #include "platform/Input.h"
 #include "platform/Messages.h"
+#include "quotaris/services/CommandIds.h"
 #include "quotaris/services/Broadcast.h"
 #include "quotaris/services/UnitCommands.h"
 #include "tickvault/CommonFun.h"
+#include "tickvault/QuoteMng.h"
 
 namespace {
 
@@ -137,7 +139,7 @@ void CKeyboardDispatch::ShowFavoritePage()
 {
     OpenNamedPage(u"分类报价");
     SelectTab(1, u"自选股", true);
-    ShowList(4, 0, 0, true);
+    ShowList(LISTKIND_FAVORITE0, 0, 0, true);
 }
 
 bool CKeyboardDispatch::ExecuteKeyboardCommand(UINT type, int market, LPCWSTR code, LPCWSTR keyword)
@@ -197,7 +199,7 @@ void CKeyboardDispatch::RunShortCode(UINT type, const CString& code)
         const ListTab* t = TabOf(kSixtyLists[slot]);
         OpenNamedPage(u"分类报价");
         SelectTab(t->page, t->tab, true);
-        ShowList(0, t->id, 0, true);
+        ShowList(LISTKIND_SYSTEM, t->id, 0, true);
         return;
     }
     if (type == 40)
@@ -206,7 +208,7 @@ void CKeyboardDispatch::RunShortCode(UINT type, const CString& code)
         if (slot < 0)
             return;
         OpenNamedPage(u"综合排名");
-        ShowList(0, kSixtyLists[slot], 0, false);
+        ShowList(LISTKIND_SYSTEM, kSixtyLists[slot], 0, false);
         return;
     }
     if (type == 41)
@@ -247,19 +249,19 @@ void CKeyboardDispatch::RunShortCode(UINT type, const CString& code)
     else if (code == u"10")
         OpenCurrentOnTab(u"基本资料");
     else if (code == u"M" || code == u"m")
-        RunCommand(CMD_BAND_OVERLAY);
+        RunCommand(ID_BAND_SIGNALS);
     else if (code == u"X" || code == u"x")
-        RunCommand(CMD_LIFE_LINE);
+        RunCommand(ID_LIFE_LINE);
     else if (code == u"71")
-        RunCommand(CMD_SH_ANNOUNCEMENTS);
+        RunCommand(ID_SH_ANNOUNCEMENTS);
     else if (code == u"72")
-        RunCommand(CMD_SZ_ANNOUNCEMENTS);
+        RunCommand(ID_SZ_ANNOUNCEMENTS);
     else if (code.GetLength() == 1 && code[0] >= u'1' && code[0] <= u'9')
     {
         const ListTab* t = TabOf(kDigitLists[code[0] - u'1']);
         OpenNamedPage(u"分类报价");
         SelectTab(t->page, t->tab, true);
-        ShowList(0, t->id, 7, false);
+        ShowList(LISTKIND_SYSTEM, t->id, 7, false);
     }
 }
 

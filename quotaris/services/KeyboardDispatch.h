@@ -54,12 +54,4 @@ protected:
     void RunShortCode(UINT type, const CString& code);
 };
 
-// The frame's commands that the short codes run.
-enum
-{
-    CMD_BAND_OVERLAY = 33121,
-    CMD_LIFE_LINE = 33123,
-    CMD_SH_ANNOUNCEMENTS = 33502,
-    CMD_SZ_ANNOUNCEMENTS = 33504,
-};
 #define WM_HELPER_RESTARTPAGING 1160

@@ -25,7 +25,7 @@ LRESULT CMainFrameQuotes::OnEngineData(WPARAM type, const BYTE* body, long long 
         return 0;
     switch (type)
     {
-    case 100:
+    case NOTIFY_MARKET:
     {
         tv::MarketTableReply reply;
         if (tv::ReadMarketTableReply(body, length, reply) != tv::ReplyFit::Whole)
@@ -37,15 +37,15 @@ LRESULT CMainFrameQuotes::OnEngineData(WPARAM type, const BYTE* body, long long 
         OnMarketTableApplied();
         break;
     }
-    case 101:
-    case 102:
-    case 103:
+    case NOTIFY_NOWDATA:
+    case NOTIFY_LISTDATA:
+    case NOTIFY_NOWDATA_SHORT:
         ApplyBatch(type, body, length, AppClock());
         break;
-    case 1:
+    case NOTIFY_PANKOU:
         ApplyMinutes(body, length, AppClock());
         break;
-    case 17:
+    case NOTIFY_RANKDATA:
         ApplyRanking(body, length);
         break;
     default:

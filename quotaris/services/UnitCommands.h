@@ -22,6 +22,7 @@ enum
     UCMD_SELECTTAB = 11,
     UCMD_NAVIGATE = 14,
     UCMD_LISTREPAINT = 17,
+    UCMD_REACTIVATE_ID = 18,  // logged on (again): the units ask for their data anew
     UCMD_LISTRELOAD = 20,
     UCMD_RESETSTOCK = 21,
     UCMD_CURSORBAR = 22,

@@ -14,6 +14,7 @@
 #include "quotaris/shell/MainFrame.h"
 #include "quotaris/shell/StockInfoNode.h"
 #include "quotaris/shell/QuotarisApp.h"
+#include "quotaris/services/UnitCommands.h"
 #include "tickvault/WindowReplies.h"
 #include "tickvault/QuoteMng.h"
 #include "tickvault/RecvDataEngine.h"
@@ -23,7 +24,6 @@ DWORD CDataDllModule::s_nSignalWaitMs = 10000;
 namespace {
 
 const int kReplyCopyLimit = 1023;
-const int UCMD_REACTIVATE_ID = 18;
 
 HWND MainWindow()
 {

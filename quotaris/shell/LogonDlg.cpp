@@ -29,7 +29,6 @@ enum
     IDC_BANNER = 1007,
     IDC_PROGRESS = 1053,
     IDC_AUTOCONNECT = 1141,
-    IDC_GUEST = 4,
     IDC_COMMSET = 3,
 };
 
@@ -42,7 +41,7 @@ const QvDialogItem kLogonItems[] = {
     {IDC_REMEMBER, u"Button", u"记住密码", 82, 105, 60, 10, WS_VISIBLE | WS_TABSTOP | BS_AUTOCHECKBOX, 0, nullptr},
     {IDC_AUTOCONNECT, u"Button", u"自动连接到行情服务器", 146, 105, 90, 10, WS_VISIBLE | BS_AUTOCHECKBOX, 0, nullptr},
     {IDOK, u"Button", u"VIP登录", 20, 122, 52, 16, WS_VISIBLE | WS_TABSTOP | BS_DEFPUSHBUTTON, 0, nullptr},
-    {IDC_GUEST, u"Button", u"免费直接进入", 78, 122, 60, 16, WS_VISIBLE | WS_TABSTOP, 0, nullptr},
+    {IDC_LOGON_GUEST, u"Button", u"免费直接进入", 78, 122, 60, 16, WS_VISIBLE | WS_TABSTOP, 0, nullptr},
     {IDCANCEL, u"Button", u"脱机使用", 144, 122, 46, 16, WS_VISIBLE | WS_TABSTOP, 0, nullptr},
     {IDC_COMMSET, u"Button", u"通讯设置", 196, 122, 46, 16, WS_VISIBLE | WS_TABSTOP, 0, nullptr},
     {IDC_STATUS, u"Static", u"欢迎使用Velmar证券分析决策系统!", 8, 144, 244, 10, WS_VISIBLE, 0, nullptr},
@@ -75,7 +74,7 @@ CString GetAdText(int channel)
 }
 
 BEGIN_MESSAGE_MAP(CLogonDlg, CDialog)
-    ON_BN_CLICKED(IDC_GUEST, &CLogonDlg::OnGuestLogon)
+    ON_BN_CLICKED(IDC_LOGON_GUEST, &CLogonDlg::OnGuestLogon)
     ON_BN_CLICKED(IDC_COMMSET, &CLogonDlg::OnCommSettings)
     ON_EN_CHANGE(IDC_USER, &CLogonDlg::OnNameChange)
     ON_WM_DESTROY()

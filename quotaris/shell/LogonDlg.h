@@ -6,6 +6,7 @@
 #include "quotaris/shell/LogonSession.h"
 
 #define IDD_LOGON 135
+#define IDC_LOGON_GUEST 4  // 免费直接进入
 
 class CLogonDlg : public CDialog
 {

@@ -14,6 +14,7 @@
 #include "quotaris/shell/MainFrame.h"
 #include "quotaris/shell/QuotarisApp.h"
 #include "quotaris/shell/SavedSecret.h"
+#include "quotaris/services/UnitCommands.h"
 #include "tickvault/Profile.h"
 #include "tickvault/RecvDataEngine.h"
 #include "tickvault/WindowReplies.h"
@@ -21,7 +22,6 @@
 namespace {
 
 const char16_t kClassName[] = u"QuotarisLogonSession";
-const int UCMD_REACTIVATE_ID = 18;
 
 CRecvDataEngine* Engine()
 {
@@ -276,7 +276,7 @@ void CLogonSession::OnServerReply(char* copy, int length)
 
 void CLogonSession::OnEngineData(WPARAM type, LPARAM body)
 {
-    if (type != 100 || m_state != WAITING)
+    if (type != NOTIFY_MARKET || m_state != WAITING)
         return;
     const BYTE* block = reinterpret_cast<const BYTE*>(body);
     CRecvDataEngine* engine = Engine();

@@ -8,6 +8,7 @@
 
 #include "panehost/PanehostWnd.h"
 #include "platform/KitBars.h"
+#include "quotaris/services/CommandIds.h"
 #include "quotaris/services/KeyboardDispatch.h"
 #include "quotaris/services/MainFrameQuotes.h"
 #include "quotaris/shell/MenuCommands.h"
@@ -106,8 +107,8 @@ public:
     CKeyBoardWnd* GetKeyBoardWnd() const { return m_pKeyBoard; }
     CDetailWnd* GetDetailWnd() const { return m_pDetailWnd; }
 
-    // The current drawing tool (32774, the pointer, to 32785) and the drawing code's byte beside it.
-    int m_nCurTool = 32774;
+    // The current drawing tool (ID_TOOL_POINTER to ID_TOOL_DELETEALL) and the drawing code's byte beside it.
+    int m_nCurTool = ID_TOOL_POINTER;
     BYTE m_bToolDrawing = 0;
     // Set by the chart code while the value popup is shown.
     int m_bDetailShown = 0;
@@ -215,7 +216,7 @@ protected:
         CWnd* p = nullptr;
         ~CAlertPromptHolder();
     } m_alertPrompt;
-    // The program flag the overlays use (32930).
+    // The program flag the overlays use (ID_NEXTDAY_HINT).
     bool m_bOverlayFlag = false;
     // The notification-area icon is there (from HideToTray until a click on it).
     bool m_bInTray = false;
@@ -223,16 +224,8 @@ protected:
 
 enum
 {
-    ID_APP_EXIT_TOOLBAR = 32773,
-    ID_APP_EXIT_MENU = 33119,
-    ID_USER_LOGOUT = 33120,
-    ID_SHOW_ENGINE = 33501,
-    ID_AFTERHOURS_DOWNLOAD = 33110,
-    ID_APP_ABOUT = 57664,
     ID_DRAWTOOLS_BAR = 134,
     IDR_DRAWTOOLS = 139,
-    ID_FIRST_DRAWTOOL = 32774,
-    ID_LAST_DRAWTOOL = 32785,
     TIMER_AFTERHOURS = 1,
     TIMER_MARKETTABLE = 2,
     TIMER_STATUSTEXT = 3,

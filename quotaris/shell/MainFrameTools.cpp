@@ -13,6 +13,7 @@
 #include "platform/Process.h"
 #include "platform/Shell.h"
 #include "platform/webview/WebBrowser.h"
+#include "quotaris/services/CommandIds.h"
 #include "quotaris/services/Broadcast.h"
 #include "quotaris/shell/SigPromptDlg.h"
 #include "quotaris/shell/StockInfoDlg.h"
@@ -261,7 +262,7 @@ void CMainFrame::OnRunTradeProgram()
 
 void CMainFrame::OnSystemTool(UINT id)
 {
-    StartSystemTool((int)id - 33114);
+    StartSystemTool((int)id - ID_SYSTOOL_EXPLORER);
 }
 
 bool CMainFrame::ChooseTradeProgram(CString& path)

@@ -10,6 +10,7 @@
 #include "quotaris/quotes/BanKuaiSelDlg.h"
 #include "platform/Log.h"
 #include "platform/MessageBox.h"
+#include "quotaris/services/CommandIds.h"
 #include "quotaris/services/Broadcast.h"
 #include "quotaris/analysis/KLineViews.h"
 #include "quotaris/shell/MainFrame.h"
@@ -107,9 +108,9 @@ bool CMainFrame::RunFavoritesEditor()
 
 void CMainFrame::OnOverlay(UINT id)
 {
-    const KLineView view = id == 33121 ? KLINE_BAND_OVERLAY : KLINE_SHORT_OVERLAY;
+    const KLineView view = id == ID_BAND_SIGNALS ? KLINE_BAND_OVERLAY : KLINE_SHORT_OVERLAY;
     // The user's choice of an overlay is what turns the overlays' flag on: nothing a user can
-    // reach sends 32930 to the frame (the chart's own menu keeps that id for its next-day hint).
+    // reach sends ID_NEXTDAY_HINT to the frame (the chart's own menu keeps that id for its next-day hint).
     m_bOverlayFlag = true;
     CKLineViews* views = KLineViews();
     CBaseUnitWnd* unit = views != nullptr ? views->FindUnit(KLINE_ANALYSIS_PAGES) : nullptr;
@@ -127,7 +128,7 @@ void CMainFrame::OnOverlay(UINT id)
 
 void CMainFrame::OnUpdateOverlay(CCmdUI* ui)
 {
-    const KLineView view = ui->m_nID == 33121 ? KLINE_BAND_OVERLAY : KLINE_SHORT_OVERLAY;
+    const KLineView view = ui->m_nID == ID_BAND_SIGNALS ? KLINE_BAND_OVERLAY : KLINE_SHORT_OVERLAY;
     CKLineViews* views = KLineViews();
     CBaseUnitWnd* unit = views != nullptr ? views->FindUnit(KLINE_ANALYSIS_PAGES) : nullptr;
     ui->SetCheck(unit != nullptr && m_bOverlayFlag && views->IsViewShown(unit, view) ? 1 : 0);
@@ -208,7 +209,7 @@ namespace {
 
 KLineView ViewOfCommand(UINT id)
 {
-    return id == 33311 ? KLINE_CHIP_RADAR : id == 33419 ? KLINE_FUND_FLOW : KLINE_ENERGY;
+    return id == ID_CHIP_RADAR ? KLINE_CHIP_RADAR : id == ID_FUND_FLOW ? KLINE_FUND_FLOW : KLINE_ENERGY;
 }
 
 }  // namespace
@@ -250,7 +251,7 @@ void CMainFrame::ShowChipRadar(int mode)
 {
     // Both modes open the same view.
     (void)mode;
-    RunCommand(33311);
+    RunCommand(ID_CHIP_RADAR);
 }
 
 void CMainFrame::OnBreakout()
@@ -304,12 +305,12 @@ void CMainFrame::OnEditFavorites()
 
 void CMainFrame::OnFavoriteFolder(UINT id)
 {
-    if (id == 3001)
+    if (id == ID_FAVORITE_FIRST)
     {
         ShowFavoritePage();
         return;
     }
-    const int folder = (int)id - 3001;
+    const int folder = (int)id - ID_FAVORITE_FIRST;
     _ZIDING_STOCK_LIST_* list = FindZiDingList(folder);
     if (list == nullptr)
     {
@@ -318,12 +319,12 @@ void CMainFrame::OnFavoriteFolder(UINT id)
     }
     OpenNamedPage(kListPage);
     SelectTab(1, CString(list->name), true);
-    ShowList(9, folder, 0, true);
+    ShowList(LISTKIND_FAVORITE, folder, 0, true);
 }
 
 void CMainFrame::OnBondList(UINT id)
 {
-    ExecuteKeyboardCommand(16, 0, id == 33134 ? u"67" : u"68", nullptr);
+    ExecuteKeyboardCommand(16, 0, id == ID_QUOTES_SH_BONDS ? u"67" : u"68", nullptr);
 }
 
 void CMainFrame::OnMoreBoards()
@@ -349,7 +350,7 @@ void CMainFrame::OnMoreBoards()
             return;
         }
         SelectTab(11, name, false);
-        ShowList(0, id, field, order);
+        ShowList(LISTKIND_SYSTEM, id, field, order);
     }
     else if (kind >= 1 && kind <= 3)
     {
@@ -366,7 +367,7 @@ void CMainFrame::OnMoreBoards()
         if (list == nullptr)
             return;
         SelectTab(1, CString(list->name), true);
-        ShowList(9, id, 0, true);
+        ShowList(LISTKIND_FAVORITE, id, 0, true);
     }
 }
 
@@ -448,10 +449,10 @@ struct CommandRow
 };
 
 const CommandRow kCommandRows[] = {
-    {1001, 33175}, {1002, 33180}, {1003, 33174}, {1004, 33181}, {1005, 33182}, {1006, 33190},
-    {2003, 33123}, {2004, 33121}, {2006, 33419}, {3003, 33127}, {3004, 33129}, {3005, 33128},
-    {3006, 33130}, {3009, 33134}, {3010, 33135}, {3011, 33131}, {3012, 33506}, {5002, 33112},
-    {5005, 33278}, {5006, 33147},
+    {1001, ID_INDEX_SH_COMPOSITE}, {1002, ID_INDEX_SZ_COMPONENT}, {1003, ID_INDEX_SH180}, {1004, ID_INDEX_SZ_COMPOSITE}, {1005, ID_INDEX_SH_A}, {1006, ID_INDEX_SZ_A},
+    {2003, ID_LIFE_LINE}, {2004, ID_BAND_SIGNALS}, {2006, ID_FUND_FLOW}, {3003, ID_QUOTES_SH_A}, {3004, ID_QUOTES_SZ_A}, {3005, ID_QUOTES_SH_B},
+    {3006, ID_QUOTES_SZ_B}, {3009, ID_QUOTES_SH_BONDS}, {3010, ID_QUOTES_SZ_BONDS}, {3011, ID_QUOTES_SME}, {3012, ID_QUOTES_CHINEXT}, {5002, ID_USER_INFO},
+    {5005, ID_KAVOR_PANORAMA}, {5006, ID_RUN_TRADE_PROGRAM},
 };
 
 }  // namespace
@@ -469,7 +470,7 @@ void CMainFrame::OpenPageByNumber(int number)
         {
             OpenNamedPage(kListPage);
             SelectTab(r.page, r.name, true);
-            ShowList(0, r.list, r.field, r.order);
+            ShowList(LISTKIND_SYSTEM, r.list, r.field, r.order);
             return;
         }
     for (const RankRow& r : kRankRows)
@@ -477,7 +478,7 @@ void CMainFrame::OpenPageByNumber(int number)
         {
             OpenNamedPage(kListPage);
             SelectTab(-1, u"HSAG", false);
-            ShowList(0, 25, r.field, r.order);
+            ShowList(LISTKIND_SYSTEM, 25, r.field, r.order);
             return;
         }
     switch (number)

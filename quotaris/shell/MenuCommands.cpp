@@ -5,6 +5,7 @@
 #include "platform/Conversions.h"
 #include "platform/Log.h"
 #include "platform/MessageBox.h"
+#include "quotaris/services/CommandIds.h"
 #include "quotaris/services/Broadcast.h"
 #include "quotaris/services/BuiltInSettings.h"
 #include "quotaris/shell/QuotarisApp.h"
@@ -26,10 +27,10 @@ struct Category
 };
 
 const Category kCategories[] = {
-    {33127, 2, u"上证A 股", 2, 7, false},  {33128, 2, u"上证B 股", 3, 7, false},
-    {33129, 3, u"深证A 股", 13, 7, false}, {33130, 3, u"深证B 股", 14, 7, false},
-    {33131, -1, u"ZXB", 38, 7, false},     {33133, 2, u"上证权证", 5, 0, true},
-    {33152, 3, u"深证权证", 16, 0, true},
+    {ID_QUOTES_SH_A, 2, u"上证A 股", 2, 7, false},  {ID_QUOTES_SH_B, 2, u"上证B 股", 3, 7, false},
+    {ID_QUOTES_SZ_A, 3, u"深证A 股", 13, 7, false}, {ID_QUOTES_SZ_B, 3, u"深证B 股", 14, 7, false},
+    {ID_QUOTES_SME, -1, u"ZXB", 38, 7, false},     {ID_QUOTES_SH_WARRANTS, 2, u"上证权证", 5, 0, true},
+    {ID_QUOTES_SZ_WARRANTS, 3, u"深证权证", 16, 0, true},
 };
 
 struct IndexCommand
@@ -40,10 +41,10 @@ struct IndexCommand
 };
 
 const IndexCommand kIndexes[] = {
-    {33174, MARKET_WORD_SH, u"000010"}, {33175, MARKET_WORD_SH, u"000001"}, {33182, MARKET_WORD_SH, u"000002"},
-    {33287, MARKET_WORD_SH, u"000003"}, {33177, MARKET_WORD_SH, u"000011"}, {33181, MARKET_WORD_SZ, u"399106"},
-    {33180, MARKET_WORD_SZ, u"399001"}, {33190, MARKET_WORD_SZ, u"399107"}, {33289, MARKET_WORD_SZ, u"399108"},
-    {33183, MARKET_WORD_SZ, u"399305"},
+    {ID_INDEX_SH180, MARKET_WORD_SH, u"000010"}, {ID_INDEX_SH_COMPOSITE, MARKET_WORD_SH, u"000001"}, {ID_INDEX_SH_A, MARKET_WORD_SH, u"000002"},
+    {ID_INDEX_SH_B, MARKET_WORD_SH, u"000003"}, {ID_INDEX_SH_FUNDS, MARKET_WORD_SH, u"000011"}, {ID_INDEX_SZ_COMPOSITE, MARKET_WORD_SZ, u"399106"},
+    {ID_INDEX_SZ_COMPONENT, MARKET_WORD_SZ, u"399001"}, {ID_INDEX_SZ_A, MARKET_WORD_SZ, u"399107"}, {ID_INDEX_SZ_B, MARKET_WORD_SZ, u"399108"},
+    {ID_INDEX_SZ_FUNDS, MARKET_WORD_SZ, u"399305"},
 };
 
 struct MultiStock
@@ -53,8 +54,8 @@ struct MultiStock
 };
 
 const MultiStock kMultiStocks[] = {
-    {33478, u"2x1股同列"}, {33479, u"1x2股同列"}, {32901, u"2x2股同列"}, {33480, u"3x2股同列"}, {33481, u"2x3股同列"},
-    {32902, u"3x3股同列"}, {33482, u"4x3股同列"}, {33483, u"3x4股同列"}, {33484, u"4x4股同列"},
+    {ID_MULTI_2X1, u"2x1股同列"}, {ID_MULTI_1X2, u"1x2股同列"}, {ID_MULTI_2X2, u"2x2股同列"}, {ID_MULTI_3X2, u"3x2股同列"}, {ID_MULTI_2X3, u"2x3股同列"},
+    {ID_MULTI_3X3, u"3x3股同列"}, {ID_MULTI_4X3, u"4x3股同列"}, {ID_MULTI_3X4, u"3x4股同列"}, {ID_MULTI_4X4, u"4x4股同列"},
 };
 
 struct Pool
@@ -65,8 +66,8 @@ struct Pool
 };
 
 const Pool kPools[] = {
-    {33516, u"主力股票池", 200},   {33517, u"短线股票池", 201}, {33550, u"波段红区股票", 211},
-    {33551, u"短线红区股票", 212}, {33608, u"短线强势股", 210}, {33513, u"主力监测", 142},
+    {ID_POOL_MAIN_FORCE, u"主力股票池", 200},   {ID_POOL_SHORT_TERM, u"短线股票池", 201}, {ID_POOL_BAND_RED, u"波段红区股票", 211},
+    {ID_POOL_SHORT_RED, u"短线红区股票", 212}, {ID_POOL_STRONG, u"短线强势股", 210}, {ID_MAIN_FORCE_WATCH, u"主力监测", 142},
 };
 
 struct LocalPage
@@ -78,12 +79,12 @@ struct LocalPage
 };
 
 const LocalPage kLocalPages[] = {
-    {33117, u"cjwt.html", u"常见问题", 1, 763, 700}, {33597, u"hxgn.html", u"VIP功能", 1, 763, 700},
-    {33601, u"zzgm.html", u"自助购买", 1, 763, 700}, {33599, u"wmjg.html", u"我们的价格", 1, 763, 700},
-    {33606, u"nwwd.html", u"你问我答", 1, 763, 700}, {33604, u"qq.html", u"在线销售", 0, 332, 240},
+    {ID_HELP_FAQ, u"cjwt.html", u"常见问题", 1, 763, 700}, {ID_PAGE_VIP_FEATURES, u"hxgn.html", u"VIP功能", 1, 763, 700},
+    {ID_PAGE_SELF_PURCHASE, u"zzgm.html", u"自助购买", 1, 763, 700}, {ID_PAGE_PRICES, u"wmjg.html", u"我们的价格", 1, 763, 700},
+    {ID_PAGE_QUESTIONS, u"nwwd.html", u"你问我答", 1, 763, 700}, {ID_PAGE_ONLINE_SALES, u"qq.html", u"在线销售", 0, 332, 240},
 };
 
-// The ranking rows: the six category rows of 33191-33233.
+// The ranking rows: the six category rows of ID_RANK_FIRST to ID_RANK_LAST.
 struct RankCategory
 {
     int page;
@@ -93,12 +94,12 @@ struct RankCategory
 };
 
 const RankCategory kRankCategories[] = {
-    {2, u"上证A 股", 2, {33191, 33197, 33203, 33208, 33214, 33220, 33227}},
-    {2, u"上证B 股", 3, {33192, 33198, 33204, 33209, 33215, 33221, 33228}},
-    {3, u"深证A 股", 13, {33193, 33199, 33205, 33210, 33216, 33222, 33229}},
-    {3, u"深证B 股", 14, {33194, 33200, 33206, 33211, 33217, 33223, 33230}},
-    {2, u"上证债券", 6, {33195, 33201, 33212, 33218, 33225, 33231, 33233}},
-    {3, u"深证债券", 17, {33196, 33202, 33207, 33213, 33219, 33226, 33232}},
+    {2, u"上证A 股", 2, {ID_RANK_RISE_SH_A, ID_RANK_FALL_SH_A, ID_RANK_AMPLITUDE_SH_A, ID_RANK_VOLUME_SH_A, ID_RANK_AMOUNT_SH_A, ID_RANK_TURNOVER_SH_A, ID_RANK_PE_SH_A}},
+    {2, u"上证B 股", 3, {ID_RANK_RISE_SH_B, ID_RANK_FALL_SH_B, ID_RANK_AMPLITUDE_SH_B, ID_RANK_VOLUME_SH_B, ID_RANK_AMOUNT_SH_B, ID_RANK_TURNOVER_SH_B, ID_RANK_PE_SH_B}},
+    {3, u"深证A 股", 13, {ID_RANK_RISE_SZ_A, ID_RANK_FALL_SZ_A, ID_RANK_AMPLITUDE_SZ_A, ID_RANK_VOLUME_SZ_A, ID_RANK_AMOUNT_SZ_A, ID_RANK_TURNOVER_SZ_A, ID_RANK_PE_SZ_A}},
+    {3, u"深证B 股", 14, {ID_RANK_RISE_SZ_B, ID_RANK_FALL_SZ_B, ID_RANK_AMPLITUDE_SZ_B, ID_RANK_VOLUME_SZ_B, ID_RANK_AMOUNT_SZ_B, ID_RANK_TURNOVER_SZ_B, ID_RANK_PE_SZ_B}},
+    {2, u"上证债券", 6, {ID_RANK_RISE_SH_BONDS, ID_RANK_FALL_SH_BONDS, ID_RANK_VOLUME_SH_BONDS, ID_RANK_AMOUNT_SH_BONDS, ID_RANK_TURNOVER_SH_BONDS, ID_RANK_PE_SH_BONDS, ID_RANK_AMPLITUDE_SH_BONDS}},
+    {3, u"深证债券", 17, {ID_RANK_RISE_SZ_BONDS, ID_RANK_FALL_SZ_BONDS, ID_RANK_AMPLITUDE_SZ_BONDS, ID_RANK_VOLUME_SZ_BONDS, ID_RANK_AMOUNT_SZ_BONDS, ID_RANK_TURNOVER_SZ_BONDS, ID_RANK_PE_SZ_BONDS}},
 };
 
 void CopyName(WCHAR (&out)[32], const CString& name)
@@ -129,7 +130,7 @@ void CMenuCommands::ShowCategory(int pageId, LPCWSTR name, int list, int sortFie
 {
     OpenNamedPage(u"分类报价");
     SelectTab(pageId, name, true);
-    ShowList(0, list, sortField, order);
+    ShowList(LISTKIND_SYSTEM, list, sortField, order);
 }
 
 void CMenuCommands::SelectTabByKey(LPCWSTR key)
@@ -146,11 +147,11 @@ void CMenuCommands::NewsChannel(LPCWSTR page, int channel)
 
 void CMenuCommands::OnCategoryQuote(UINT id)
 {
-    if (id == 33506)
+    if (id == ID_QUOTES_CHINEXT)
     {
         // The growth board shows its list before the tab is picked.
         OpenNamedPage(u"分类报价");
-        ShowList(0, 41, 7, false);
+        ShowList(LISTKIND_SYSTEM, 41, 7, false);
         SelectTabByKey(u"CYB");
         return;
     }
@@ -186,25 +187,25 @@ void CMenuCommands::OnMultiStock(UINT id)
 
 void CMenuCommands::OnClassifyQuote(UINT id)
 {
-    // The sort follows from the menu group of the id (33233, amplitude, sits at the end).
+    // The sort follows from the menu group of the id (ID_RANK_AMPLITUDE_SH_BONDS sits at the end).
     int field = -1;
     bool order = true;
-    if (id <= 33196)
+    if (id <= ID_RANK_RISE_SZ_BONDS)
         field = 0;
-    else if (id <= 33202)
+    else if (id <= ID_RANK_FALL_SZ_BONDS)
     {
         field = 0;
         order = false;
     }
-    else if (id <= 33207 || id == 33233)
+    else if (id <= ID_RANK_AMPLITUDE_SZ_BONDS || id == ID_RANK_AMPLITUDE_SH_BONDS)
         field = 2;
-    else if (id <= 33213)
+    else if (id <= ID_RANK_VOLUME_SZ_BONDS)
         field = 3;
-    else if (id <= 33219)
+    else if (id <= ID_RANK_AMOUNT_SZ_BONDS)
         field = 4;
-    else if (id <= 33226 && id != 33224)
+    else if (id <= ID_RANK_TURNOVER_SZ_BONDS && id != ID_RANK_UNUSED)
         field = 6;
-    else if (id >= 33227 && id <= 33232)
+    else if (id >= ID_RANK_PE_SH_A && id <= ID_RANK_PE_SZ_BONDS)
         field = 5;
     if (field < 0)
         return;
@@ -214,7 +215,7 @@ void CMenuCommands::OnClassifyQuote(UINT id)
             {
                 OpenNamedPage(u"分类报价");
                 SelectTab(c.page, c.name, true);
-                ShowList(0, c.list, field, order);
+                ShowList(LISTKIND_SYSTEM, c.list, field, order);
                 return;
             }
 }
@@ -224,7 +225,7 @@ void CMenuCommands::OnRankingPage(UINT id)
     static const int lists[10] = {2, 3, 13, 14, 6, 17, 4, 15, 38, 41};
     OpenNamedPage(u"综合排名");
     // The ranking page starts sorted by code, lowest first.
-    ShowList(0, lists[id - 33234], 7, false);
+    ShowList(LISTKIND_SYSTEM, lists[id - ID_COMPOSITE_RANK_SH_A], 7, false);
 }
 
 void CMenuCommands::OnBoardMenu(UINT id)
@@ -258,13 +259,13 @@ void CMenuCommands::OnPoolPage(UINT id)
         CQuoteMng* mng = CTickvaultContext::GetQuoteMng();
         BANKUAIDATA* bk = mng != nullptr ? mng->FindBkRecord(p.board) : nullptr;
         OpenNamedPage(u"Kavor监测");
-        if (id != 33513 || bk != nullptr)
+        if (id != ID_MAIN_FORCE_WATCH || bk != nullptr)
             SelectTabByKey(p.tab);
         if (bk != nullptr && bk->type == 7)
         {
             m_nListKind = 7;
             m_nListParam = bk->id;
-            ShowList(7, bk->id, 0, true);
+            ShowList(LISTKIND_BOARD, bk->id, 0, true);
         }
         return;
     }
@@ -312,11 +313,11 @@ int CMenuCommands::MenuCheckState(UINT id) const
 {
     switch (id)
     {
-    case 33297:
+    case ID_FAVORITES_BS_ALERT:
         return theApp.m_bBSAlert ? 1 : 0;
-    case 33530:
+    case ID_MIN_TO_TRAY:
         return theApp.m_bMinToTray ? 1 : 0;
-    case 33247:
+    case ID_SHOW_DRAWTOOLS:
         return DrawingToolsShown() ? 1 : 0;
     default:
         return -1;
@@ -331,7 +332,7 @@ bool CMenuCommands::RunMenuCommand(UINT id)
             OnCategoryQuote(id);
             return true;
         }
-    if (id == 33506)
+    if (id == ID_QUOTES_CHINEXT)
     {
         OnCategoryQuote(id);
         return true;
@@ -362,12 +363,12 @@ bool CMenuCommands::RunMenuCommand(UINT id)
             ShowLocalPage(path, p.title, p.tag, p.cx, p.cy);
             return true;
         }
-    if (id >= 33191 && id <= 33233)
+    if (id >= ID_RANK_RISE_SH_A && id <= ID_RANK_AMPLITUDE_SH_BONDS)
     {
         OnClassifyQuote(id);
         return true;
     }
-    if (id >= 33234 && id <= 33243)
+    if (id >= ID_COMPOSITE_RANK_SH_A && id <= ID_COMPOSITE_RANK_CHINEXT)
     {
         OnRankingPage(id);
         return true;
@@ -379,91 +380,91 @@ bool CMenuCommands::RunMenuCommand(UINT id)
     }
     switch (id)
     {
-    case 33114:
-    case 33115:
-    case 33116:
-        StartSystemTool((int)id - 33114);
+    case ID_SYSTOOL_EXPLORER:
+    case ID_SYSTOOL_CALCULATOR:
+    case ID_SYSTOOL_NOTEPAD:
+        StartSystemTool((int)id - ID_SYSTOOL_EXPLORER);
         return true;
-    case 33547:
+    case ID_PRODUCT_SITE:
         BrowseHome(ProductWebSite());
         return true;
-    case 33598:
+    case ID_PAGE_PRODUCT_SERIES:
         BrowseHome(ProductWebSite() + u"lxln.html#cpxl");
         return true;
-    case 33145:
+    case ID_SERVICE_MAILBOX:
         BrowseHome(u"mailto:" + SupportMailbox());
         return true;
-    case 33146:
+    case ID_SERVICE_HOTLINE_MENU:
         AfxMessageBox(u"软件技术服务热线 " + HotlineNumber() +
                       u"\n工作时间: 周一至周五早9:00到晚8:00，周六周日早9:00到晚6:00 !");
         return true;
-    case 33147:
+    case ID_RUN_TRADE_PROGRAM:
         RunTradeProgram();
         return true;
-    case 33125:
+    case ID_LOAD_NEXTDAY_HINT:
         theApp.m_bNextDayHint = !theApp.m_bNextDayHint;
         return true;
-    case 33297:
+    case ID_FAVORITES_BS_ALERT:
         theApp.m_bBSAlert = !theApp.m_bBSAlert;
         return true;
-    case 33247:
+    case ID_SHOW_DRAWTOOLS:
         ToggleDrawingTools();
         return true;
-    case 33271:
+    case ID_CHANGE_PASSWORD:
         OnChangePassword();
         return true;
-    case 33502:
+    case ID_SH_ANNOUNCEMENTS:
         NewsChannel(u"新闻资讯", 6001);
         return true;
-    case 33504:
+    case ID_SZ_ANNOUNCEMENTS:
         NewsChannel(u"新闻资讯", 6002);
         return true;
-    case 33185:
+    case ID_STOCK_INTRADAY:
         OpenPageTab(u"个股分析", u"分时走势");
         return true;
-    case 33186:
+    case ID_STOCK_KLINE:
         OpenPageTab(u"个股分析", u"技术分析");
         return true;
-    case 33187:
+    case ID_STOCK_TICKS:
         OpenPageTab(u"个股分析", u"逐笔明细");
         return true;
-    case 33188:
+    case ID_STOCK_PRICE_VOLUME:
         OpenPageTab(u"个股分析", u"分价成交");
         return true;
-    case 33189:
+    case ID_STOCK_F10:
         OpenPageTab(u"个股分析", u"基本资料");
         return true;
-    case 33278:
+    case ID_KAVOR_PANORAMA:
         OpenNamedPage(u"Kavor监测");
         SelectTabByKey(u"全景监测");
         return true;
-    case 33524:
+    case ID_B_POINTS_TODAY:
         OpenNamedPage(u"Kavor监测");
         SelectTabByKey(u"今日B点");
         return true;
-    case 33525:
+    case ID_S_POINTS_TODAY:
         OpenNamedPage(u"Kavor监测");
         SelectTabByKey(u"今日S点");
         return true;
-    case 33526:
+    case ID_B_POINTS_YESTERDAY:
         OpenNamedPage(u"Kavor监测");
         SelectTabByKey(u"昨日B点");
         return true;
-    case 33527:
+    case ID_S_POINTS_YESTERDAY:
         OpenNamedPage(u"Kavor监测");
         SelectTabByKey(u"昨日S点");
         return true;
-    case 33519:
+    case ID_BS_SCREENING:
         OpenNamedPage(u"KavorB/S选股");
         SelectTabByKey(u"开始选股");
         return true;
-    case 33596:
-    case 33600:
+    case ID_PAGE_ONLINE_DELIVERY:
+    case ID_PAGE_BETTER_LIFE:
         return true;
-    case 33144:
-        RunCommand(57664);
+    case ID_HELP_ABOUT:
+        RunCommand(ID_APP_ABOUT);
         return true;
-    case 33545:
+    case ID_RETURN_TO_PREV_PAGE:
         ReturnToPrevPage();
         return true;
     default:

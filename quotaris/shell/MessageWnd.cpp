@@ -36,9 +36,9 @@ int TypeOfChannel(int channel)
     switch (channel)
     {
     case 6001:
-    case 6002: return 9;
-    case 6003: return 12;
-    case 6004: return 11;
+    case 6002: return REQTYPE_INFO_TITLES;
+    case 6003: return REQTYPE_INFO_TITLES_4;
+    case 6004: return REQTYPE_INFO_TITLES_2;
     default: return channel - 6001;
     }
 }
@@ -416,7 +416,7 @@ void CMessageWnd::RequestList()
             return;
         if (m_nAskIndex >= 0)
             engine->DelReq(m_nAskIndex, false);
-        msg.nType = CCommonFun::IsZhiShu(m_wStockMarket, m_strStockCode) ? 9 : 10;
+        msg.nType = CCommonFun::IsZhiShu(m_wStockMarket, m_strStockCode) ? REQTYPE_INFO_TITLES : REQTYPE_INFO_TITLES_1;
         ToStock(msg);
     }
     const int last = theApp.m_nQuoteDate;
@@ -435,7 +435,7 @@ void CMessageWnd::RequestText(const CMessage& item, bool forStock)
     if (engine == nullptr || m_pFrame == nullptr)
         return;
     _ReqDataMsg msg;
-    msg.nType = 13;
+    msg.nType = REQTYPE_INFO_CONTENT;
     msg.nKind = REQKIND_ONCE;
     msg.hWnd = m_hWnd;
     msg.nTimeOut = 60;
@@ -457,7 +457,7 @@ LRESULT CMessageWnd::OnEngineData(UINT type, LPARAM data)
     const tv::ReplyHead head{body};
     if (head.AskIndex() != m_nAskIndex)
         return -1;
-    if (type >= 9 && type <= 12)
+    if (type >= REQTYPE_INFO_TITLES && type <= REQTYPE_INFO_TITLES_4)
     {
         tv::MessageTitleList list;
         const tv::ReplyFit fit = tv::ReadMessageTitles(body, available, list);
@@ -474,7 +474,7 @@ LRESULT CMessageWnd::OnEngineData(UINT type, LPARAM data)
         const std::vector<MSGTITLEREC>& records = list.titles;
         m_pFrame->m_bContentKind = list.contentKind;
         m_pFrame->SetMessages(records.data(), count);
-        if (type != 10)
+        if (type != REQTYPE_INFO_TITLES_1)
         {
             // The first text comes with the list, as on a click but for no security.
             CMessage first;
@@ -483,7 +483,7 @@ LRESULT CMessageWnd::OnEngineData(UINT type, LPARAM data)
         }
         return 0;
     }
-    if (type == 13)
+    if (type == REQTYPE_INFO_CONTENT)
     {
         tv::MessageTextReply text;
         const tv::ReplyFit fit = tv::ReadMessageText(body, available, text);

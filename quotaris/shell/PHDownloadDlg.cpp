@@ -29,7 +29,7 @@
 namespace {
 
 constexpr size_t kInflateLimit = 64u << 20;
-const UINT kCheckIds[6] = {1032, 1033, 1035, 1039, 1059, 1062};
+const UINT kCheckIds[6] = {1032, 1033, 1035, 1039, IDC_PHXZ_DAY_BARS, IDC_PHXZ_MINUTE_BARS};
 
 PHXZ_TASK Row(const char16_t* name, const char16_t* url, WORD params, const char16_t* file)
 {
@@ -92,10 +92,10 @@ BEGIN_MESSAGE_MAP(CPHDownloadDlg, CDialog)
     ON_MESSAGE(WM_PHXZ_DONE, &CPHDownloadDlg::OnDone)
     ON_MESSAGE(WM_DATA_NOTIFY, &CPHDownloadDlg::OnEngineData)
     ON_MESSAGE(WM_SERVERREPLY, &CPHDownloadDlg::OnServerReply)
-    ON_BN_CLICKED(1059, &CPHDownloadDlg::OnDayOrMinute)
-    ON_BN_CLICKED(1062, &CPHDownloadDlg::OnDayOrMinute)
-    ON_BN_CLICKED(1071, &CPHDownloadDlg::OnIncremental)
-    ON_BN_CLICKED(1072, &CPHDownloadDlg::OnFull)
+    ON_BN_CLICKED(IDC_PHXZ_DAY_BARS, &CPHDownloadDlg::OnDayOrMinute)
+    ON_BN_CLICKED(IDC_PHXZ_MINUTE_BARS, &CPHDownloadDlg::OnDayOrMinute)
+    ON_BN_CLICKED(IDC_PHXZ_INCREMENTAL, &CPHDownloadDlg::OnIncremental)
+    ON_BN_CLICKED(IDC_PHXZ_FULL, &CPHDownloadDlg::OnFull)
 END_MESSAGE_MAP()
 
 CPHDownloadDlg::CPHDownloadDlg(CWnd* parent, bool autoMode, bool screening)
@@ -174,10 +174,10 @@ void CPHDownloadDlg::SetState(int state)
 void CPHDownloadDlg::ApplyDayRule()
 {
     const bool on = m_checks[4].GetCheck() == BST_CHECKED || m_checks[5].GetCheck() == BST_CHECKED;
-    GetDlgItem(1071)->EnableWindow(on);
-    GetDlgItem(1072)->EnableWindow(on);
-    CheckDlgButton(1071, on ? BST_CHECKED : BST_UNCHECKED);
-    CheckDlgButton(1072, BST_UNCHECKED);
+    GetDlgItem(IDC_PHXZ_INCREMENTAL)->EnableWindow(on);
+    GetDlgItem(IDC_PHXZ_FULL)->EnableWindow(on);
+    CheckDlgButton(IDC_PHXZ_INCREMENTAL, on ? BST_CHECKED : BST_UNCHECKED);
+    CheckDlgButton(IDC_PHXZ_FULL, BST_UNCHECKED);
 }
 
 void CPHDownloadDlg::OnDayOrMinute()
@@ -187,14 +187,14 @@ void CPHDownloadDlg::OnDayOrMinute()
 
 void CPHDownloadDlg::OnIncremental()
 {
-    CheckDlgButton(1071, BST_CHECKED);
-    CheckDlgButton(1072, BST_UNCHECKED);
+    CheckDlgButton(IDC_PHXZ_INCREMENTAL, BST_CHECKED);
+    CheckDlgButton(IDC_PHXZ_FULL, BST_UNCHECKED);
 }
 
 void CPHDownloadDlg::OnFull()
 {
-    CheckDlgButton(1072, BST_CHECKED);
-    CheckDlgButton(1071, BST_UNCHECKED);
+    CheckDlgButton(IDC_PHXZ_FULL, BST_CHECKED);
+    CheckDlgButton(IDC_PHXZ_INCREMENTAL, BST_UNCHECKED);
 }
 
 void CPHDownloadDlg::Close(int result)
@@ -235,7 +235,7 @@ void CPHDownloadDlg::Start()
     }
     m_nTask = -1;
     m_bAbort = false;
-    m_bIncremental = IsDlgButtonChecked(1071) == BST_CHECKED;
+    m_bIncremental = IsDlgButtonChecked(IDC_PHXZ_INCREMENTAL) == BST_CHECKED;
     GetDlgItem(IDOK)->EnableWindow(FALSE);
     // Running before the first task: a run with nothing ticked ends finished at once.
     SetState(1);
@@ -357,7 +357,7 @@ void CPHDownloadDlg::RequestNextPankou()
     m_arrStocks.erase(m_arrStocks.begin());
     SendMessage(WM_PHXZ_PROGRESS, ++m_nDone);
     _ReqDataMsg msg;
-    msg.nType = 1;
+    msg.nType = REQTYPE_PANKOU;
     msg.nKind = REQKIND_SERVER;
     msg.hWnd = m_hWnd;
     msg.stock.market = m_curStock.market;
@@ -388,7 +388,7 @@ void CPHDownloadDlg::RequestNextBars(bool day)
         delete[] bars; // the loaders allocate with new[]
     }
     _ReqDataMsg msg;
-    msg.nType = 2;
+    msg.nType = REQTYPE_KLINE;
     msg.nKind = REQKIND_ONCE;
     msg.hWnd = m_hWnd;
     msg.stock.market = m_curStock.market;
@@ -408,12 +408,12 @@ LRESULT CPHDownloadDlg::OnEngineData(WPARAM type, LPARAM data)
     const BYTE* body = reinterpret_cast<const BYTE*>(data);
     CRecvDataEngine* engine = WebEngine();
     const long long available = engine != nullptr ? engine->GetNotifyLength() : -1;
-    if (type == 1)
+    if (type == REQTYPE_PANKOU)
     {
         RequestNextPankou();
         return 0;
     }
-    if (type != 2 || body == nullptr || available < 3)
+    if (type != REQTYPE_KLINE || body == nullptr || available < 3)
     {
         SetState(3);
         return 0;

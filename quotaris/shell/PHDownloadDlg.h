@@ -13,6 +13,11 @@ class CHTTPDownloader;
 class CPHDownloadDlg;
 
 #define IDD_PHDOWNLOAD 185
+// The check boxes and radio buttons whose clicks the dialog handles.
+#define IDC_PHXZ_DAY_BARS 1059
+#define IDC_PHXZ_MINUTE_BARS 1062
+#define IDC_PHXZ_INCREMENTAL 1071
+#define IDC_PHXZ_FULL 1072
 
 struct PHXZ_TASK
 {

@@ -1,4 +1,5 @@
 #include "quotaris/shell/QuotarisApp.h"
+#include "quotaris/services/CommandIds.h"
 #include "quotaris/shell/SettingsFiles.h"
 #include "quotaris/shell/HTTPDataMng.h"
 #include "quotaris/shell/MessageWnd.h"
@@ -458,7 +459,7 @@ HWND CQuotarisApp::MakeStartPage(CMainFrame* frame, CMultiDocTemplate* tpl)
     tab.bSelect = true;
     BroadcastUnitCommand(UCMD_SELECTTAB, (LPARAM)&tab);
     // The charts start with the short-term signal set and the life line.
-    frame->SendMessage(WM_COMMAND, 33122, 0);
+    frame->SendMessage(WM_COMMAND, ID_SHORT_SIGNALS, 0);
     frame->ShowLifeLine();
     frame->RefreshMenuBar();
     return ::GetFocus();
@@ -673,7 +674,7 @@ BOOL CQuotarisApp::InitInstance()
 
     // 23. Offline without automatic connection: the engine's connection window.
     if (!m_bConnected && m_nAutoWX == 0)
-        frame->PostMessage(WM_COMMAND, 33501, 0);
+        frame->PostMessage(WM_COMMAND, ID_SHOW_ENGINE, 0);
 
     // 24. The daily buy/sell signal thread, kept joinable: the exit joins it before the engine goes.
     StartSignalThread();

@@ -6,6 +6,7 @@
 #include "quotaris/analysis/ATTLineView.h"
 #include "quotaris/analysis/KLineWnd.h"
 #include "quotaris/quotes/StockListWnd.h"
+#include "quotaris/services/CommandIds.h"
 #include "quotaris/shell/MainFrame.h"
 #include "quotaris/shell/QuotarisApp.h"
 #include "quotaris/services/UnitCommands.h"
@@ -57,7 +58,7 @@ BOOL CQuotarisView::OnCmdMsg(UINT id, int code, void* extra, void* handlerInfo)
                 }
     // The stock bar's drop-downs send the quote list's fixed lists to the main window: the list of
     // the page takes them.
-    const bool fixedList = (id >= 33010 && id <= 33030) || id == 33044 || id == 33045;
+    const bool fixedList = (id >= ID_LIST_SZ_INDEXES && id <= ID_LIST_SZ_SME) || id == ID_LIST_SH_WARRANTS || id == ID_LIST_SZ_WARRANTS;
     if (fixedList && code == CN_COMMAND)
         if (CPanehostDoc* doc = GetDocument())
             for (int i = 0; i < doc->GetBaseUnitWndCount(); ++i)

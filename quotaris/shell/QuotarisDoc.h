@@ -24,7 +24,7 @@ public:
 protected:
     afx_msg BOOL OnEraseBkgnd(CDC* dc);
     afx_msg LRESULT OnChangeStyle(WPARAM wParam, LPARAM lParam);
-    // The drawing tools (32774-32785) go to the page's units, which act on them.
+    // The drawing tools (ID_FIRST_DRAWTOOL to ID_LAST_DRAWTOOL) go to the page's units, which act on them.
     afx_msg void OnDrawTool(UINT id);
     afx_msg void OnUpdateDrawTool(CCmdUI* ui);
     DECLARE_MESSAGE_MAP()

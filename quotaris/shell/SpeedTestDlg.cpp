@@ -12,6 +12,7 @@
 #include "platform/Sync.h"
 #include "platform/Threads.h"
 #include "platform/Time.h"
+#include "quotaris/services/CommandIds.h"
 #include "quotaris/shell/QuotarisApp.h"
 #include "tickvault/Profile.h"
 #include "wirelink/SocketHelpers.h"
@@ -22,7 +23,6 @@ enum {
     IDC_LIST = 1167,
     IDC_AUTOTEST = 1141,
     IDC_RESULT = 1151,
-    IDC_CLOSE = 3,
     IDC_STOP = 2,
     WM_SPEEDTEST_PROGRESS = WM_APP + 286,
 };
@@ -268,7 +268,7 @@ CPingSocket* CSpeedTestDlg::s_pPingCalls = nullptr;
 
 BEGIN_MESSAGE_MAP(CSpeedTestDlg, CDialog)
     ON_BN_CLICKED(ID_SPEEDTEST_RESTART, &CSpeedTestDlg::OnRestart)
-    ON_BN_CLICKED(IDC_CLOSE, &CSpeedTestDlg::OnClose)
+    ON_BN_CLICKED(IDC_SPEEDTEST_CLOSE, &CSpeedTestDlg::OnClose)
     ON_MESSAGE(WM_SPEEDTEST_PROGRESS, &CSpeedTestDlg::OnProgress)
     ON_WM_DESTROY()
 END_MESSAGE_MAP()
@@ -312,7 +312,7 @@ void CSpeedTestDlg::StartTest()
     m_shared->rows.resize(servers.size());
     m_shared->running = true;
     GetDlgItem(ID_SPEEDTEST_RESTART)->EnableWindow(FALSE);
-    GetDlgItem(IDC_CLOSE)->EnableWindow(FALSE);
+    GetDlgItem(IDC_SPEEDTEST_CLOSE)->EnableWindow(FALSE);
     GetDlgItem(IDC_STOP)->EnableWindow(TRUE);
     SetDlgItemText(IDC_RESULT, u"");
     m_list.DeleteAllItems();
@@ -409,10 +409,10 @@ LRESULT CSpeedTestDlg::OnProgress(WPARAM, LPARAM)
     }
     m_shared->running = false;
     GetDlgItem(ID_SPEEDTEST_RESTART)->EnableWindow(TRUE);
-    GetDlgItem(IDC_CLOSE)->EnableWindow(TRUE);
+    GetDlgItem(IDC_SPEEDTEST_CLOSE)->EnableWindow(TRUE);
     GetDlgItem(IDC_STOP)->EnableWindow(FALSE);
     if (m_nMode != 0 && !m_bCancelled)
-        PostMessage(WM_COMMAND, MAKEWPARAM(IDC_CLOSE, BN_CLICKED), (LPARAM)GetDlgItem(IDC_CLOSE)->m_hWnd);
+        PostMessage(WM_COMMAND, MAKEWPARAM(IDC_SPEEDTEST_CLOSE, BN_CLICKED), (LPARAM)GetDlgItem(IDC_SPEEDTEST_CLOSE)->m_hWnd);
     return 0;
 }
 

@@ -14,7 +14,7 @@
 #include "quotaris/shell/ServerInfo.h"
 
 #define IDD_SPEEDTEST 286
-#define ID_SPEEDTEST_RESTART 33531
+#define IDC_SPEEDTEST_CLOSE 3
 
 // The socket calls of PingServer: the system's, or a test's echo source.
 class CPingSocket

@@ -10,6 +10,7 @@
 #include "platform/Messages.h"
 #include "platform/Shell.h"
 #include "platform/Time.h"
+#include "quotaris/services/CommandIds.h"
 #include "quotaris/services/BuiltInSettings.h"
 #include "quotaris/services/MainFrameQuotes.h"
 #include "quotaris/shell/QuotarisApp.h"
@@ -180,7 +181,7 @@ int CStatusWnd::OnCreate(LPCREATESTRUCT cs)
         if (CRecvDataEngine* engine = Engine())
         {
             _ReqDataMsg msg;
-            msg.nType = 21;
+            msg.nType = REQTYPE_DATA_REPLY;
             msg.nKind = REQKIND_ONCE;
             msg.hWnd = m_hWnd;
             msg.nTimeOut = 60;
@@ -349,7 +350,7 @@ void CStatusWnd::SubscribeIndexQuotes()
         if (engine != nullptr)
         {
             _ReqDataMsg msg;
-            msg.nType = 15;
+            msg.nType = REQTYPE_QUOTE_CHANGES;
             msg.nKind = REQKIND_STANDING;
             msg.hWnd = m_hWnd;
             msg.stock.market = g.stock.market;
@@ -370,7 +371,7 @@ void CStatusWnd::SubscribeIndexQuotes()
             const CTime now(when);
             const int today = now.GetYear() * 10000 + now.GetMonth() * 100 + now.GetDay();
             _ReqDataMsg bars;
-            bars.nType = 2;
+            bars.nType = REQTYPE_KLINE;
             bars.nKind = REQKIND_ONCE;
             bars.hWnd = (HWND)(intptr_t)(i + 1);  // a number, not a window
             bars.stock.market = g.stock.market;
@@ -600,7 +601,7 @@ LRESULT CStatusWnd::OnEngineData(WPARAM wParam, LPARAM lParam)
     const int64_t length = engine != nullptr ? engine->GetNotifyLength() : -1;
     if (body == nullptr || length < 3 || tv::ReplyHead{body}.Status() == REQSTATUS_TIMEOUT)
         return 0;
-    if (wParam == 15)
+    if (wParam == REQTYPE_QUOTE_CHANGES)
     {
         if (length < 7)
             return 0;
@@ -613,7 +614,7 @@ LRESULT CStatusWnd::OnEngineData(WPARAM wParam, LPARAM lParam)
                 UpdateWindow();
             }
     }
-    else if (wParam == 21)
+    else if (wParam == REQTYPE_DATA_REPLY)
     {
         tv::TickerQuoteList list;
         const tv::ReplyFit fit = tv::ReadTickerQuotes(body, length, list);
@@ -695,11 +696,11 @@ void CStatusWnd::OnLButtonDblClk(UINT flags, CPoint point)
     CBCGPControlBar::OnLButtonDblClk(flags, point);
     if (!m_rcConnect.PtInRect(point))
         return;
-    UINT command = 33120;
+    UINT command = ID_USER_LOGOUT;
     if (!theApp.m_bLoggedOn)
-        command = 32772;
+        command = ID_USER_LOGON;
     else if (!theApp.m_bConnected)
-        command = 33501;
+        command = ID_SHOW_ENGINE;
     if (CWnd* main = AfxGetMainWnd())
         main->PostMessage(WM_COMMAND, command, 0);
 }

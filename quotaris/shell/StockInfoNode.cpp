@@ -573,7 +573,7 @@ void CStockInfoNodeWnd::RegisterFavorites()
     if (folder == nullptr || folder->GetSize() == 0 || engine == nullptr)
         return;
     _ReqDataMsg msg;
-    msg.nType = 21;
+    msg.nType = REQTYPE_DATA_REPLY;
     msg.nKind = REQKIND_ONCE;
     msg.hWnd = GetParent() != nullptr ? GetParent()->m_hWnd : m_hWnd;
     msg.nTimeOut = 60;

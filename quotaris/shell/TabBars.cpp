@@ -7,6 +7,7 @@
 #include "platform/Log.h"
 #include "platform/Menu.h"
 #include "platform/MessageBox.h"
+#include "quotaris/services/CommandIds.h"
 #include "quotaris/services/Broadcast.h"
 #include "quotaris/shell/MainFrame.h"
 #include "quotaris/shell/QuotarisApp.h"
@@ -251,14 +252,14 @@ void CKLineFunctionTab::YesterdayPoints(int pool, int mode)
         run = AfxMessageBox(u"当前操作已经计算过，您要重新计算吗？", MB_OKCANCEL) == IDOK;
     if (run && TabFrameActions().CheckCalcPrecondition())
         TabFrameActions().RunScreening(mode, nullptr);
-    BroadcastShowList(7, pool, 0, true);
+    BroadcastShowList(LISTKIND_BOARD, pool, 0, true);
 }
 
 void CKLineFunctionTab::PanoramaMonitor()
 {
     int kind = 0, id = 0;
     if (!TabFrameActions().PickBoard(-1, -1, nullptr, kind, id)) {
-        BroadcastShowList(0, 25, 7, false);
+        BroadcastShowList(LISTKIND_SYSTEM, 25, 7, false);
         return;
     }
     if (CMainFrame* frame = MainFrame(); frame && (frame->m_nListKind != kind || frame->m_nListParam != id)) {
@@ -266,13 +267,13 @@ void CKLineFunctionTab::PanoramaMonitor()
         frame->m_nListParam = id;
     }
     if (kind == 0) {
-        BroadcastShowList(0, id, 0, true);
+        BroadcastShowList(LISTKIND_SYSTEM, id, 0, true);
     } else if (kind >= 1 && kind <= 3) {
         CQuoteMng* mng = TabFrameActions().QuoteMng();
         if (BANKUAIDATA* board = mng ? mng->FindBkRecord(id) : nullptr)
             BroadcastShowList(kind, board->id, 0, true);
     } else if (kind == 9) {
-        BroadcastShowList(9, id, 0, true);
+        BroadcastShowList(LISTKIND_FAVORITE, id, 0, true);
     }
 }
 
@@ -306,7 +307,7 @@ void CKLineFunctionTab::StartScreening()
         return;
     }
     if (actions.RunScreening(6, stocks))
-        BroadcastShowList(7, 202, 0, true);
+        BroadcastShowList(LISTKIND_BOARD, 202, 0, true);
 }
 
 int CKLineFunctionTab::OnTabClick(CStockListTabItem* tab)
@@ -325,11 +326,11 @@ int CKLineFunctionTab::OnTabClick(CStockListTabItem* tab)
         if (CBaseUnitWnd* day = FindBaseUnitWnd(u"DAYLINE"))
             actions.ChartFunction(day, key);
     } else if (key == u"ENTER_POOL") {
-        actions.RunCommand(33516);
+        actions.RunCommand(ID_POOL_MAIN_FORCE);
     } else if (key == u"ENTER_FLBJ") {
         OpenPanehost(u"分类报价");
     } else if (key == u"ENTER_HOME") {
-        actions.RunCommand(33470);
+        actions.RunCommand(ID_HOME_PAGE);
     } else if (key == u"主力监测") {
         CQuoteMng* mng = actions.QuoteMng();
         BANKUAIDATA* board = mng ? mng->FindBkRecord(142) : nullptr;
@@ -350,11 +351,11 @@ int CKLineFunctionTab::OnTabClick(CStockListTabItem* tab)
         bool buy = key == u"今日B点";
         int pool = theApp.m_bQVMMDefault ? (buy ? 208 : 209) : (buy ? 203 : 204);
         RefreshPool(pool, 20);
-        BroadcastShowList(7, pool, 0, true);
+        BroadcastShowList(LISTKIND_BOARD, pool, 0, true);
     } else if (key == u"继续持股" || key == u"短线继续持股") {
         int pool = key == u"继续持股" ? 213 : 214;
         RefreshPool(pool, 20);
-        BroadcastShowList(7, pool, 0, true);
+        BroadcastShowList(LISTKIND_BOARD, pool, 0, true);
     } else if (key == u"昨日B点" || key == u"昨日S点") {
         bool buy = key == u"昨日B点";
         YesterdayPoints(buy ? 205 : 206, buy ? 4 : 5);
@@ -363,14 +364,14 @@ int CKLineFunctionTab::OnTabClick(CStockListTabItem* tab)
     } else if (key == u"开始选股") {
         StartScreening();
     } else if (key == u"设置自选股") {
-        actions.RunCommand(33249);
+        actions.RunCommand(ID_EDIT_FAVORITES);
     } else if (key == u"结果保存") {
         BindScreeningList();
         if (tab->m_nMenuID == 1) {
             CMenu popup;
             popup.CreatePopupMenu();
             if (CQuoteMng* mng = actions.QuoteMng())
-                mng->GetFavoriteMenu(popup.m_hMenu, 3001);
+                mng->GetFavoriteMenu(popup.m_hMenu, ID_FAVORITE_FIRST);
             PopupAtTab(tab, &popup);
         }
     }
@@ -445,17 +446,17 @@ int CStockBarTab::OnTabClick(CStockListTabItem* tab)
             CMenu popup;
             popup.CreatePopupMenu();
             if (mng)
-                mng->GetFavoriteMenu(popup.m_hMenu, 3001);
+                mng->GetFavoriteMenu(popup.m_hMenu, ID_FAVORITE_FIRST);
             PopupAtTab(tab, &popup);
         }
-        BroadcastShowList(9, mng ? mng->GetFavoriteID(tab->m_strName) : 0, 0, true);
+        BroadcastShowList(LISTKIND_FAVORITE, mng ? mng->GetFavoriteID(tab->m_strName) : 0, 0, true);
     } else if (key == u"SH" || key == u"SZ") {
         OpenPanehost(u"分类报价");
         int id = key == u"SH" ? ListIdOf(kShanghai, tab->m_strName) : ListIdOf(kShenzhen, tab->m_strName);
         if (id < 0) {
             QvLog("bottom bar: the tab title %s names no list; nothing is shown", QvToUtf8(tab->m_strName).c_str());
         } else {
-            BroadcastShowList(0, id, 7, false);
+            BroadcastShowList(LISTKIND_SYSTEM, id, 7, false);
         }
     } else if (key == u"BK") {
         OpenPanehost(u"分类报价");
@@ -490,7 +491,7 @@ int CStockBarTab::OnTabClick(CStockListTabItem* tab)
         for (const Category& c : kCategories) {
             if (key == c.key) {
                 OpenPanehost(u"分类报价");
-                BroadcastShowList(0, c.id, 7, false);
+                BroadcastShowList(LISTKIND_SYSTEM, c.id, 7, false);
             }
         }
     }
@@ -546,9 +547,9 @@ int CStockCoreTab::OnTabClick(CStockListTabItem* tab)
     {
         const char16_t* key;
         UINT command;
-    } kCommands[] = {{u"趋势线", 33123},   {u"机构能量", 33584}, {u"上证公告", 33502}, {u"深证公告", 33504},
-                     {u"快捷键", 33508},   {u"使用帮助", 33117}, {u"波段业绩", 33550}, {u"资金流", 33419},
-                     {u"BS选股", 33519},   {u"强势股", 33608}};
+    } kCommands[] = {{u"趋势线", ID_LIFE_LINE},   {u"机构能量", ID_ENERGY}, {u"上证公告", ID_SH_ANNOUNCEMENTS}, {u"深证公告", ID_SZ_ANNOUNCEMENTS},
+                     {u"快捷键", ID_KEY_LIST},   {u"使用帮助", ID_HELP_FAQ}, {u"波段业绩", ID_POOL_BAND_RED}, {u"资金流", ID_FUND_FLOW},
+                     {u"BS选股", ID_BS_SCREENING},   {u"强势股", ID_POOL_STRONG}};
     for (const auto& row : kCommands) {
         if (key == row.key) {
             actions.RunCommand(row.command);
@@ -575,13 +576,13 @@ int CStockCoreTab::OnTabClick(CStockListTabItem* tab)
         SelectTab(11, u"板块", true);
     } else if (key == u"短线业绩") {
         AfxMessageBox(u"尊敬的用户，本功能用于查看我们最近操盘成绩，仅供查看！");
-        actions.RunCommand(33551);
+        actions.RunCommand(ID_POOL_SHORT_RED);
     } else if (key == u"筹码") {
         actions.ShowChipRadar(1);
     } else if (key == u"全景监测") {
         actions.OpenPageByNumber(5005);
     } else if (key == u"自选股监测") {
-        actions.RunCommand(33297);
+        actions.RunCommand(ID_FAVORITES_BS_ALERT);
         AfxMessageBox(theApp.m_bBSAlert ? u"自选股B/S监测成功开启，下午2：30后报告自选股B/S发出情况！"
                                         : u"自选股B/S监测已关闭，再次点该快捷按钮可开启！");
     } else if (key == u"多股同列") {

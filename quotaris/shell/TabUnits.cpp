@@ -11,6 +11,7 @@
 #include "quotaris/quotes/BanKuaiSelDlg.h"
 #include "quotaris/quotes/StockListWnd.h"
 #include "quotaris/quotes/RtLineWnd.h"
+#include "quotaris/services/CommandIds.h"
 #include "quotaris/services/Broadcast.h"
 #include "quotaris/shell/MainFrame.h"
 #include "quotaris/shell/QuotarisApp.h"
@@ -91,17 +92,17 @@ void CTabFrameActions::OpenPageByNumber(int number)
             frame->OnPanehostOpen(page);
     };
     switch (number) {
-    case 5001: RunCommand(3001); break;
+    case 5001: RunCommand(ID_FAVORITE_FIRST); break;
     case 5003: openWithTab(u"ZHPM", u"综合排名"); break;
     case 5004: openWithTab(u"多股同列", u"多股同列"); break;
-    case 5005: RunCommand(33278); break;
+    case 5005: RunCommand(ID_KAVOR_PANORAMA); break;
     default: QvLog("tab bar: page number %d is not one the bars open", number); break;
     }
 }
 
 void CTabFrameActions::ShowChipRadar(int)
 {
-    RunCommand(33311);
+    RunCommand(ID_CHIP_RADAR);
 }
 
 bool CTabFrameActions::CheckCalcPrecondition()
@@ -406,7 +407,7 @@ LRESULT CTotalTabWndUnit::ProcessCommand(UINT id, LPARAM param)
 LRESULT CTotalTabWndUnit::OnEngineData(UINT type, LPARAM data)
 {
     // Pool data arrived: the lParam names the board, no block is read.
-    if (type != 19 && type != 20)
+    if (type != REQTYPE_POOLLIST && type != REQTYPE_BKLIST)
         return 0;
     CQuoteMng* mng = TabFrameActions().QuoteMng();
     BANKUAIDATA* board = mng ? mng->FindBkRecord((int)data) : nullptr;
@@ -436,7 +437,7 @@ void CTotalTabWndUnit::ShowPool(int id)
         frame->m_nListKind = 7;
         frame->m_nListParam = id;
     }
-    BroadcastShowList(7, id, 0, true);
+    BroadcastShowList(LISTKIND_BOARD, id, 0, true);
 }
 
 void CTotalTabWndUnit::PopupAtTab(CStockListTabItem* tab, CMenu* popup)

@@ -118,11 +118,11 @@ TEST_F(BSGenThreadTest, DeliveriesAreAnsweredAtOnceAndNotTakenAfterTheEnd)
     ASSERT_NE(nullptr, t);
     // A time-out status block, a reply that does not fit its count, a reply for nobody awaited.
     BYTE status[7] = {0x01, 0x25, 4};
-    EXPECT_EQ((int)WAIT_OBJECT_0, t->Deliver(WM_DATA_NOTIFY, 2, (LPARAM)status, 7, 5000));
+    EXPECT_EQ((int)WAIT_OBJECT_0, t->Deliver(WM_DATA_NOTIFY, REQTYPE_KLINE, (LPARAM)status, 7, 5000));
     BYTE bad[17] = {0x01, 0x25, 1};
     tv::PutI32(bad + 13, 1000);
-    EXPECT_EQ((int)WAIT_OBJECT_0, t->Deliver(WM_DATA_NOTIFY, 2, (LPARAM)bad, 17, 5000));
-    EXPECT_EQ((int)WAIT_OBJECT_0, t->Deliver(WM_DATA_NOTIFY, 2, 0, 0, 5000));
+    EXPECT_EQ((int)WAIT_OBJECT_0, t->Deliver(WM_DATA_NOTIFY, REQTYPE_KLINE, (LPARAM)bad, 17, 5000));
+    EXPECT_EQ((int)WAIT_OBJECT_0, t->Deliver(WM_DATA_NOTIFY, REQTYPE_KLINE, 0, 0, 5000));
     EXPECT_EQ(0, t->m_bDataArrived);
     EXPECT_LT(t->m_nLongestDeliveryUs, 200000);
     EXPECT_EQ(20261211u, t->m_nLastCheckDate);
@@ -130,7 +130,7 @@ TEST_F(BSGenThreadTest, DeliveriesAreAnsweredAtOnceAndNotTakenAfterTheEnd)
     SetEvent(theApp.m_hExitEvent);
     ASSERT_EQ(WAIT_OBJECT_0, WaitForSingleObject(t->m_hThread, 5000));
     const auto start = std::chrono::steady_clock::now();
-    EXPECT_EQ(0, t->Deliver(WM_DATA_NOTIFY, 2, (LPARAM)status, 7, 10000));
+    EXPECT_EQ(0, t->Deliver(WM_DATA_NOTIFY, REQTYPE_KLINE, (LPARAM)status, 7, 10000));
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(100));
     delete t;
 }
@@ -144,7 +144,7 @@ TEST_F(BSGenThreadTest, AReportWhoseStocksHaveNoQuoteRecordGivesNoText)
     CArray<_SIG_TABLE_REPT_> report;
     _SIG_TABLE_REPT_ line;
     line.strFolder = u"我的自选股";
-    line.nType = 1;
+    line.nType = REQTYPE_PANKOU;
     line.stock = stockDefine{0, 0x4853, "600000"};
     report.Add(line);
     CString text;

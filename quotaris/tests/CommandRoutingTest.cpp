@@ -22,6 +22,7 @@
 #include "quotaris/drawtools/FigureCommon.h"
 #include "quotaris/drawtools/FigureText.h"
 #include "quotaris/quotes/StockListWnd.h"
+#include "quotaris/services/CommandIds.h"
 #include "quotaris/res/QuotarisResources.h"
 #include "quotaris/shell/MainFrame.h"
 #include "quotaris/shell/SigPromptDlg.h"
@@ -125,14 +126,14 @@ TEST_F(CommandRoutingTest, TheDrawingToolsBarsButtonsDrawEveryKindByMouse)
     // "显示绘图工具" shows the bar and ticks its item; again hides it.
     CBCGPToolBar& bar = frame->GetToolsBar();
     EXPECT_FALSE(bar.IsVisible());
-    EXPECT_FALSE(Ticked(33247));
-    Run(33247);
+    EXPECT_FALSE(Ticked(ID_SHOW_DRAWTOOLS));
+    Run(ID_SHOW_DRAWTOOLS);
     ASSERT_TRUE(bar.IsVisible());
-    EXPECT_TRUE(Ticked(33247));
-    Run(33247);
+    EXPECT_TRUE(Ticked(ID_SHOW_DRAWTOOLS));
+    Run(ID_SHOW_DRAWTOOLS);
     EXPECT_FALSE(bar.IsVisible());
-    EXPECT_FALSE(Ticked(33247));
-    Run(33247);
+    EXPECT_FALSE(Ticked(ID_SHOW_DRAWTOOLS));
+    Run(ID_SHOW_DRAWTOOLS);
     ASSERT_TRUE(bar.IsVisible());
     // The user's place for it: beside the chart, not over it (the offscreen desktop stacks the
     // frame above its floating bars once the chart is clicked).
@@ -168,9 +169,9 @@ TEST_F(CommandRoutingTest, TheDrawingToolsBarsButtonsDrawEveryKindByMouse)
         int kind;
     };
     const Tool tools[] = {
-        {32775, FIGURE_SINGLELINE}, {32776, FIGURE_HORIZLINE}, {32777, FIGURE_GANNFAN},
-        {32778, FIGURE_FIBOLINE},   {32779, FIGURE_SUPPORTLINE}, {32780, FIGURE_SRFAN},
-        {32781, FIGURE_ARC},        {32782, FIGURE_UPARROW},   {32783, FIGURE_DOWNARROW},
+        {ID_TOOL_TREND_LINE, FIGURE_SINGLELINE}, {ID_TOOL_HORIZONTAL_LINE, FIGURE_HORIZLINE}, {ID_TOOL_GANN_FAN, FIGURE_GANNFAN},
+        {ID_TOOL_FIBONACCI, FIGURE_FIBOLINE},   {ID_TOOL_SUPPORT_RESISTANCE, FIGURE_SUPPORTLINE}, {ID_TOOL_SPEED_RESISTANCE, FIGURE_SRFAN},
+        {ID_TOOL_ARC, FIGURE_ARC},        {ID_TOOL_UP_ARROW, FIGURE_UPARROW},   {ID_TOOL_DOWN_ARROW, FIGURE_DOWNARROW},
     };
     int n = 0;
     for (const Tool& t : tools)
@@ -239,14 +240,14 @@ TEST_F(CommandRoutingTest, TheFramesChartCommandsReachTheUnitOnScreenAndTickThei
     EXPECT_TRUE(unit->m_bSignalMarks);
     EXPECT_EQ(1, theApp.m_bQVMMDefault);
     EXPECT_TRUE(unit->GetCurView()->FindAnalysisTechnique(45));
-    EXPECT_TRUE(Ticked(33123));
-    EXPECT_TRUE(Ticked(33122));
+    EXPECT_TRUE(Ticked(ID_LIFE_LINE));
+    EXPECT_TRUE(Ticked(ID_SHORT_SIGNALS));
 
     // The life line switches off and on again.
-    Run(33123);
+    Run(ID_LIFE_LINE);
     EXPECT_FALSE(unit->GetCurView()->FindAnalysisTechnique(45));
-    EXPECT_FALSE(Ticked(33123));
-    Run(33123);
+    EXPECT_FALSE(Ticked(ID_LIFE_LINE));
+    Run(ID_LIFE_LINE);
     EXPECT_TRUE(unit->GetCurView()->FindAnalysisTechnique(45));
 
     // Chip radar, fund flow and energy: the day period, the view's rows, the display flag and
@@ -257,7 +258,7 @@ TEST_F(CommandRoutingTest, TheFramesChartCommandsReachTheUnitOnScreenAndTickThei
         int flag;
         DWORD code;
     };
-    const View views[] = {{33311, 0, 46}, {33419, 1, 67}, {33584, 2, 74}};
+    const View views[] = {{ID_CHIP_RADAR, 0, 46}, {ID_FUND_FLOW, 1, 67}, {ID_ENERGY, 2, 74}};
     for (const View& v : views)
     {
         SCOPED_TRACE(v.id);
@@ -273,18 +274,18 @@ TEST_F(CommandRoutingTest, TheFramesChartCommandsReachTheUnitOnScreenAndTickThei
 
     // The band overlay from the menu: the signals of the other set, ticked in the menu as chosen
     // (nothing else on the user's way sets the overlays' flag); then the short-term one.
-    EXPECT_FALSE(Ticked(33121));
-    Run(33121);
+    EXPECT_FALSE(Ticked(ID_BAND_SIGNALS));
+    Run(ID_BAND_SIGNALS);
     EXPECT_EQ(0, theApp.m_bQVMMDefault);
     EXPECT_TRUE(unit->m_bSignalMarks);
-    EXPECT_TRUE(Ticked(33121));
-    EXPECT_FALSE(Ticked(33122));
-    Run(33122);
-    EXPECT_FALSE(Ticked(33121));
-    EXPECT_TRUE(Ticked(33122));
+    EXPECT_TRUE(Ticked(ID_BAND_SIGNALS));
+    EXPECT_FALSE(Ticked(ID_SHORT_SIGNALS));
+    Run(ID_SHORT_SIGNALS);
+    EXPECT_FALSE(Ticked(ID_BAND_SIGNALS));
+    EXPECT_TRUE(Ticked(ID_SHORT_SIGNALS));
 
     // The breakout signals: indicator 73 on the chart.
-    Run(33614);
+    Run(ID_BREAKOUT);
     bool breakout = false;
     for (int row = 0; row < KLINE_ROWS; ++row)
         breakout |= !unit->m_byHidden[row] && unit->Pane(row)->FindAnalysisTechnique(73);
@@ -380,16 +381,16 @@ TEST_F(CommandRoutingTest, TabBarsPromptsTrayAndTheFramesSmallCommands)
     qvtest::InNextModalLoop([&] { dropped = ::EndMenu() != FALSE; });
     click(stockBar, u"SH");
     EXPECT_TRUE(dropped) << "the Shanghai tab drops its menu";
-    Run(33018);
+    Run(ID_LIST_SH_A);
     EXPECT_EQ(0, quotes->GetListKind());
     EXPECT_EQ(2, quotes->GetListId());
-    Run(33016);
+    Run(ID_LIST_SZ_ALL);
     EXPECT_EQ(35, quotes->GetListId());
     // With the favourites tab shown, the menu's "上证A股" still shows its list.
     qvtest::InNextModalLoop([] { ::EndMenu(); });
     click(stockBar, u"ZXG");
     EXPECT_EQ(9, quotes->GetListKind());
-    Run(33127);
+    Run(ID_QUOTES_SH_A);
     EXPECT_EQ(0, quotes->GetListKind());
     EXPECT_EQ(2, quotes->GetListId());
 
@@ -404,16 +405,16 @@ TEST_F(CommandRoutingTest, TabBarsPromptsTrayAndTheFramesSmallCommands)
     EXPECT_EQ(CString(u"第二条"), dlg->m_strPrompt);
     EXPECT_TRUE(dlg->IsWindowVisible());
     dlg->ShowWindow(SW_HIDE);
-    Run(33582);
+    Run(ID_FUND_ALERT);
     EXPECT_EQ(prompt, frame->GetAlertPrompt());
     EXPECT_TRUE(dlg->IsWindowVisible());
 
     // The tray: the item ticks with the setting; without a notification area a minimise stays a
     // minimise and the window is not lost.
     theApp.m_bMinToTray = 0;
-    EXPECT_FALSE(Ticked(33530));
-    Run(33530);
-    EXPECT_TRUE(Ticked(33530));
+    EXPECT_FALSE(Ticked(ID_MIN_TO_TRAY));
+    Run(ID_MIN_TO_TRAY);
+    EXPECT_TRUE(Ticked(ID_MIN_TO_TRAY));
     frame->SendMessage(WM_SYSCOMMAND, SC_MINIMIZE, 0);
     qvtest::PumpMessages();
     EXPECT_FALSE(frame->InTray());
@@ -455,19 +456,19 @@ TEST_F(CommandRoutingTest, TabBarsPromptsTrayAndTheFramesSmallCommands)
         frame->ShowWindow(SW_RESTORE);
     }
     theApp.m_bBSAlert = 0;
-    EXPECT_FALSE(Ticked(33297));
-    Run(33297);
-    EXPECT_TRUE(Ticked(33297));
+    EXPECT_FALSE(Ticked(ID_FAVORITES_BS_ALERT));
+    Run(ID_FAVORITES_BS_ALERT);
+    EXPECT_TRUE(Ticked(ID_FAVORITES_BS_ALERT));
 
     // The password page is on the HTTP manager's host.
     theApp.m_strHttpHost = u"web.example:8080";
-    Run(33271);
+    Run(ID_CHANGE_PASSWORD);
     ASSERT_NE(nullptr, frame->m_pInfoDlg);
     EXPECT_EQ(0, frame->m_pInfoDlg->GetURL().Find(u"http://web.example:8080/stock/profile/password.jsp?params="));
 
     // The automatic-trading note is dialog 309's.
     qvtest::InNextModalLoop([&] { caption = CancelActiveDialog(); });
-    Run(33538);
+    Run(ID_AUTO_EXCHANGE_NOTE);
     EXPECT_FALSE(caption.IsEmpty());
 
     // "上一页" goes back to the page before.
@@ -475,7 +476,7 @@ TEST_F(CommandRoutingTest, TabBarsPromptsTrayAndTheFramesSmallCommands)
     qvtest::PumpMessages();
     frame->OnPanehostOpen(u"综合排名");
     qvtest::PumpMessages();
-    Run(33545);
+    Run(ID_RETURN_TO_PREV_PAGE);
     child = DYNAMIC_DOWNCAST(CPanehostChildWnd, frame->MDIGetActive());
     ASSERT_NE(nullptr, child);
     EXPECT_EQ(CString(u"分类报价"), CString(child->GetPanehostDoc()->GetCurrentStyleName()));

@@ -25,6 +25,7 @@
 #include "quotaris/quotes/StockListWnd.h"
 #include "quotaris/quotes/StockMingXiWnd.h"
 #include "quotaris/quotes/StockQuoteWnd.h"
+#include "quotaris/services/CommandIds.h"
 #include "quotaris/shell/MainFrame.h"
 #include "quotaris/tests/ProgramFixture.h"
 #include "testing/UiInput.h"
@@ -152,7 +153,7 @@ TEST_F(FiguresProgramTest, EveryShownFigureOfAShareAndTheShanghaiIndexComesFromT
     EXPECT_LT(turnover, 20.0);
 
     // The list row of 上证A股 after a round of pushes.
-    frame->SendMessage(WM_COMMAND, 33127, 0);
+    frame->SendMessage(WM_COMMAND, ID_QUOTES_SH_A, 0);
     qvtest::PumpMessages();
     CStockListWnd* list = FindList(frame->MDIGetActive());
     ASSERT_NE(nullptr, list);

@@ -19,6 +19,7 @@
 #include "platform/Guid.h"
 #include "platform/Input.h"
 #include "platform/Process.h"
+#include "quotaris/services/CommandIds.h"
 #include "quotaris/res/QuotarisResources.h"
 #include "quotaris/services/Broadcast.h"
 #include "quotaris/shell/DataDllModule.h"
@@ -398,22 +399,22 @@ TEST_F(FrameCommandsTest, AccountSettingsHelpAndSiteCommandsShowTheirTextsAndDia
     {
         qvtest::MessageBoxAnswers boxes({IDOK, IDOK, IDOK, IDOK, IDOK, IDOK, IDOK});
         // Logged off: the logon dialog; after-hours download asks for the logon first.
-        EXPECT_EQ(Log{"logon dialog"}, Run(32772));
-        EXPECT_EQ(Log{}, Run(33110));
+        EXPECT_EQ(Log{"logon dialog"}, Run(ID_USER_LOGON));
+        EXPECT_EQ(Log{}, Run(ID_AFTERHOURS_DOWNLOAD));
         theApp.m_bLoggedOn = 1;
-        EXPECT_EQ(Log{}, Run(32772));
-        EXPECT_EQ(Log{}, Run(33110));
+        EXPECT_EQ(Log{}, Run(ID_USER_LOGON));
+        EXPECT_EQ(Log{}, Run(ID_AFTERHOURS_DOWNLOAD));
         theApp.m_bConnected = 1;
-        EXPECT_EQ(Log{"after-hours 0 0 0"}, Run(33110));  // modeless, both flags 0
+        EXPECT_EQ(Log{"after-hours 0 0 0"}, Run(ID_AFTERHOURS_DOWNLOAD));  // modeless, both flags 0
         // Settings: taken back and broadcast as changed settings (no record).
-        EXPECT_EQ((Log{"settings 1 30", "broadcast 25 0"}), Run(33109));
+        EXPECT_EQ((Log{"settings 1 30", "broadcast 25 0"}), Run(ID_SYSTEM_SETTINGS));
         EXPECT_EQ(0, theApp.m_bPHXZAuto);
         EXPECT_EQ(45, theApp.m_nPHXZMins);
-        EXPECT_EQ(Log{"info 我是VIP，获取分润！ http://web.test/enterorder.do?params=TOKEN 800x700"}, Run(33587));
+        EXPECT_EQ(Log{"info 我是VIP，获取分润！ http://web.test/enterorder.do?params=TOKEN 800x700"}, Run(ID_DISTRIBUTION));
         // Help pages missing.
-        EXPECT_EQ(Log{}, Run(32867));
-        EXPECT_EQ(Log{}, Run(33508));
-        EXPECT_EQ(Log{}, Run(32885));
+        EXPECT_EQ(Log{}, Run(ID_HELP_BOOK));
+        EXPECT_EQ(Log{}, Run(ID_KEY_LIST));
+        EXPECT_EQ(Log{}, Run(ID_SERVICE_HOTLINE));
         const std::vector<std::u16string> texts = boxes.Texts();
         ASSERT_EQ(7u, texts.size());
         EXPECT_EQ(u"用户尚未登陆，请先登陆！", texts[0]);
@@ -433,15 +434,15 @@ TEST_F(FrameCommandsTest, AccountSettingsHelpAndSiteCommandsShowTheirTextsAndDia
     for (const char* page : {"help.html", "keys.html"})
         std::filesystem::copy_file(std::string(QUOTARIS_RES_DIR) + "/html/" + page, PathOf(std::string("Data/html/") + page));
     const std::string base = U8(theApp.m_strAppDir) + "\\Data\\html\\";
-    EXPECT_EQ(Log{"info 帮助说明书 " + base + "help.html 800x700"}, Run(32867));
-    EXPECT_EQ(Log{"info 快捷键一览 " + base + "keys.html 800x700"}, Run(33508));
+    EXPECT_EQ(Log{"info 帮助说明书 " + base + "help.html 800x700"}, Run(ID_HELP_BOOK));
+    EXPECT_EQ(Log{"info 快捷键一览 " + base + "keys.html 800x700"}, Run(ID_KEY_LIST));
     for (UINT id : {32869u, 32887u, 32934u})
         Run(id);
     QvSetUrlLauncherForTests(nullptr, nullptr);
     EXPECT_EQ(std::vector<std::string>(3, "https://maker.test/"), opened);
     // 33587 stays enabled.
     CCmdUI ui;
-    ui.m_nID = 33587;
+    ui.m_nID = ID_DISTRIBUTION;
     EXPECT_TRUE(ui.DoUpdate(frame, TRUE));
 }
 
@@ -497,7 +498,7 @@ TEST_F(FrameCommandsTest, TwoSignalAlertsOpenTwoPromptsAndTwoAlertPromptsOne)
     // The fund alert shows the kept prompt again; a null text is only freed.
     Events().clear();
     frame->GetAlertPrompt()->ShowWindow(SW_HIDE);
-    Run(33582);
+    Run(ID_FUND_ALERT);
     EXPECT_TRUE(frame->GetAlertPrompt()->IsWindowVisible());
     Events().clear();
     frame->SendMessage(WM_ALERTPROMPT, 0, 0);
@@ -549,14 +550,14 @@ TEST_F(FrameCommandsTest, ChartViewsReachTheKLineUnitOrGoThroughTheDispatcher)
     pane.AddAnalysisTechnique((DWORD)45);
     pane.AddAnalysisTechnique((DWORD)7);
     // The life line is shown: the command switches it off; again, it replaces all but the K-line.
-    EXPECT_EQ((Log{"tab 1 -1 技术分析 0", "relayout 10,3,7"}), Run(33123));
-    EXPECT_EQ((Log{"tab 1 -1 技术分析 0", "relayout 10,45"}), Run(33123));
+    EXPECT_EQ((Log{"tab 1 -1 技术分析 0", "relayout 10,3,7"}), Run(ID_LIFE_LINE));
+    EXPECT_EQ((Log{"tab 1 -1 技术分析 0", "relayout 10,45"}), Run(ID_LIFE_LINE));
     struct CheckUI : CCmdUI
     {
         int check = -1;
         void SetCheck(int c) override { check = c; }
     } check;
-    check.m_nID = 33123;
+    check.m_nID = ID_LIFE_LINE;
     check.DoUpdate(frame, FALSE);
     EXPECT_EQ(1, check.check);
     // Start-up's life line never switches it off.
@@ -565,27 +566,27 @@ TEST_F(FrameCommandsTest, ChartViewsReachTheKLineUnitOrGoThroughTheDispatcher)
     EXPECT_EQ(Log{}, Events());
 
     // Overlays on the unit: choosing one sets the overlays' flag, so its item is checked.
-    EXPECT_EQ((Log{"tab 1 -1 技术分析 0", "view 1"}), Run(33121));
-    check.m_nID = 33121;
+    EXPECT_EQ((Log{"tab 1 -1 技术分析 0", "view 1"}), Run(ID_BAND_SIGNALS));
+    check.m_nID = ID_BAND_SIGNALS;
     check.DoUpdate(frame, FALSE);
     EXPECT_EQ(1, check.check);
 
     // The views: the page, the day period to the unit, then the view.
     frame->m_strCurCode = u"000001";  // an index: the chip radar takes 600000 instead
     frame->m_nCurMarket = MARKET_WORD_SH;
-    EXPECT_EQ((Log{"page 个股分析", "tab 1 -1 技术分析 0", "kline:", "period 9 1", "view 3"}), Run(33311));
+    EXPECT_EQ((Log{"page 个股分析", "tab 1 -1 技术分析 0", "kline:", "period 9 1", "view 3"}), Run(ID_CHIP_RADAR));
     EXPECT_EQ(CString(u"600000"), frame->m_strCurCode);
-    EXPECT_EQ((Log{"page 个股分析", "tab 1 -1 技术分析 0", "kline:", "period 9 1", "view 4"}), Run(33419));
-    EXPECT_EQ((Log{"page 个股分析", "tab 1 -1 技术分析 0", "kline:", "period 9 1", "view 5"}), Run(33584));
+    EXPECT_EQ((Log{"page 个股分析", "tab 1 -1 技术分析 0", "kline:", "period 9 1", "view 4"}), Run(ID_FUND_FLOW));
+    EXPECT_EQ((Log{"page 个股分析", "tab 1 -1 技术分析 0", "kline:", "period 9 1", "view 5"}), Run(ID_ENERGY));
     EXPECT_EQ((Log{"page 个股分析", "tab 1 -1 技术分析 0", "kline:", "indicator 73", "kline:", "stock 600000 18515"}),
-              Run(33614));
+              Run(ID_BREAKOUT));
     Events().clear();
     frame->ShowChipRadar(1);
     EXPECT_EQ((Log{"command 33311", "page 个股分析", "tab 1 -1 技术分析 0", "kline:", "period 9 1", "view 3"}), Events());
 
     // On "大盘分析" the life line takes the dispatcher's way.
     frame->kline.onIndexPage = true;
-    EXPECT_EQ((Log{"page 个股分析", "tab 1 -1 技术分析 0", "stock 600000 18515", "indicator 45"}), Run(33123));
+    EXPECT_EQ((Log{"page 个股分析", "tab 1 -1 技术分析 0", "stock 600000 18515", "indicator 45"}), Run(ID_LIFE_LINE));
 }
 
 TEST_F(FrameCommandsTest, ListsHomePageFavouritesBoardsAndTheTrayFlag)
@@ -602,10 +603,10 @@ TEST_F(FrameCommandsTest, ListsHomePageFavouritesBoardsAndTheTrayFlag)
 
     EXPECT_EQ((Log{"page 分类报价", "tab 1 1 长线 1", "list 9 2 0 1"}), Run(3003));
     EXPECT_EQ(Log{}, Run(3010));  // no folder 9
-    EXPECT_EQ((Log{"page 分类报价", "tab 1 2 上证债券 1", "list 0 6 0 1"}), Run(33134));
+    EXPECT_EQ((Log{"page 分类报价", "tab 1 2 上证债券 1", "list 0 6 0 1"}), Run(ID_QUOTES_SH_BONDS));
     const std::string home = U8(theApp.m_strAppDir) + "\\Data\\html\\home.html";
-    EXPECT_EQ((Log{"page 首页", "navigate " + home, "broadcast 16 0"}), Run(33470));
-    EXPECT_EQ(Log{"favourites editor"}, Run(33249));
+    EXPECT_EQ((Log{"page 首页", "navigate " + home, "broadcast 16 0"}), Run(ID_HOME_PAGE));
+    EXPECT_EQ(Log{"favourites editor"}, Run(ID_EDIT_FAVORITES));
 
     struct Pick
     {
@@ -623,19 +624,19 @@ TEST_F(FrameCommandsTest, ListsHomePageFavouritesBoardsAndTheTrayFlag)
     {
         frame->pickKind = p.kind;
         frame->pickId = p.id;
-        EXPECT_EQ(p.events, Run(33505)) << p.kind << " " << p.id;
+        EXPECT_EQ(p.events, Run(ID_MORE_BOARDS)) << p.kind << " " << p.id;
         EXPECT_EQ(p.kind, frame->m_nListKind);
         EXPECT_EQ(p.id, frame->m_nListParam);
     }
     frame->pick = false;
-    EXPECT_EQ(Log{"board picker"}, Run(33505));
+    EXPECT_EQ(Log{"board picker"}, Run(ID_MORE_BOARDS));
 
     WriteSys("");
     theApp.m_bMinToTray = 1;
-    Run(33530);
+    Run(ID_MIN_TO_TRAY);
     EXPECT_EQ(0, theApp.m_bMinToTray);
     EXPECT_NE(std::string::npos, Sys().find("MinToTray=0"));
-    Run(33530);
+    Run(ID_MIN_TO_TRAY);
     EXPECT_NE(std::string::npos, Sys().find("MinToTray=1"));
 }
 

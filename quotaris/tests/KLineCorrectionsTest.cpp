@@ -10,6 +10,7 @@
 #include "platform/Conversions.h"
 #include "platform/Messages.h"
 #include "quotaris/analysis/DetailWnd.h"
+#include "quotaris/services/CommandIds.h"
 #include "quotaris/tests/KLineFixture.h"
 #include "testing/MessageBoxAnswers.h"
 

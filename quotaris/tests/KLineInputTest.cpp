@@ -11,6 +11,7 @@
 #include "platform/Threads.h"
 #include "quotaris/analysis/DetailWnd.h"
 #include "quotaris/analysis/KLineTipWnd.h"
+#include "quotaris/services/CommandIds.h"
 #include "quotaris/tests/KLineFixture.h"
 #include "testing/UiInput.h"
 #include "testing/WindowSnapshot.h"

@@ -18,6 +18,7 @@
 #include "quotaris/drawtools/FigureCommon.h"
 #include "quotaris/drawtools/FigureSignalMarks.h"
 #include "quotaris/drawtools/FigureText.h"
+#include "quotaris/services/CommandIds.h"
 #include "quotaris/tests/KLineFixture.h"
 #include "testing/MessageBoxAnswers.h"
 #include "testing/WindowSnapshot.h"
@@ -99,7 +100,7 @@ protected:
     // A trend line by real input from bar a to bar b of the visible bars, at a y free of lines.
     CBaseFigure* DrawTrendLine(int a, int b)
     {
-        unit->SendMessage(WM_COMMAND, 32775, 0);
+        unit->SendMessage(WM_COMMAND, ID_TOOL_TREND_LINE, 0);
         const int x1 = BarX(a), x2 = BarX(b);
         const int y1 = Main()->m_nAreaBottom - 60, y2 = Main()->m_nAreaTop + 60;
         qvtest::Drag(MainHwnd(), x1, y1, x2, y2);
@@ -147,7 +148,7 @@ TEST_F(PaneEditingTest, ATrendLineIsPlacedByPressDragAndReleaseAndTheToolReturns
     EXPECT_EQ(0, ::GetCapture());
 
     // A click alone leaves a line whose two points coincide; its tag is the next free one.
-    unit->SendMessage(WM_COMMAND, 32775, 0);
+    unit->SendMessage(WM_COMMAND, ID_TOOL_TREND_LINE, 0);
     const int x = BarX(50), y = ScanY(Main(), x, false);
     qvtest::Click(MainHwnd(), x, y);
     ASSERT_EQ(2, Main()->m_arrDrawFigures.GetSize());
@@ -312,13 +313,13 @@ TEST_F(PaneEditingTest, TheContextMenuFitsTheLineUnderTheMouseAndTheUnitsState)
     ASSERT_TRUE(RightClickMenu(Main(), x, yc, items));
     EXPECT_EQ(0u, items.count(26));
     EXPECT_EQ(0u, items.count(27));
-    EXPECT_TRUE(items[32838].checked);  // 3画面
-    EXPECT_FALSE(items[32837].checked);
-    EXPECT_TRUE(items[32831].checked);  // 日线
-    EXPECT_TRUE(items[32845].checked);  // 蜡烛线
-    EXPECT_TRUE(items[32852].checked);  // 普通坐标
-    EXPECT_FALSE(items[32930].checked);
-    EXPECT_EQ(CString(u"ARBR"), items[33454].text);
+    EXPECT_TRUE(items[ID_LAYOUT_3].checked);  // 3画面
+    EXPECT_FALSE(items[ID_LAYOUT_2].checked);
+    EXPECT_TRUE(items[ID_PERIOD_DAY].checked);  // 日线
+    EXPECT_TRUE(items[ID_STYLE_CANDLE].checked);  // 蜡烛线
+    EXPECT_TRUE(items[ID_AXIS_NORMAL].checked);  // 普通坐标
+    EXPECT_FALSE(items[ID_NEXTDAY_HINT].checked);
+    EXPECT_EQ(CString(u"ARBR"), items[ID_INDICATOR_ARBR].text);
 
     // On the MACD line: its name in both items, and the line is selected.
     const int xm = macd->BarToX(macd->AxisParam().nFirstVisible + 40);
@@ -332,26 +333,26 @@ TEST_F(PaneEditingTest, TheContextMenuFitsTheLineUnderTheMouseAndTheUnitsState)
     EXPECT_GE(macd->m_arrFigures[0]->GetCurSel(), 0);
 
     // Commands from a lower row: the scale of the current pane, the hint mode, a layout.
-    macd->SendMessage(WM_COMMAND, 32853, 0);
+    macd->SendMessage(WM_COMMAND, ID_AXIS_LOG, 0);
     EXPECT_EQ(1, Main()->AxisParam().nMode);
-    macd->SendMessage(WM_COMMAND, 32930, 0);
-    macd->SendMessage(WM_COMMAND, 32837, 0);
+    macd->SendMessage(WM_COMMAND, ID_NEXTDAY_HINT, 0);
+    macd->SendMessage(WM_COMMAND, ID_LAYOUT_2, 0);
     EXPECT_EQ(2, unit->GetShownRowCount());
     items.clear();
     ASSERT_TRUE(RightClickMenu(Main(), x, ScanY(Main(), x, false), items));
-    EXPECT_TRUE(items[32853].checked);
-    EXPECT_FALSE(items[32852].checked);
-    EXPECT_TRUE(items[32930].checked);
-    EXPECT_TRUE(items[32837].checked);
-    macd->SendMessage(WM_COMMAND, 32930, 0);
+    EXPECT_TRUE(items[ID_AXIS_LOG].checked);
+    EXPECT_FALSE(items[ID_AXIS_NORMAL].checked);
+    EXPECT_TRUE(items[ID_NEXTDAY_HINT].checked);
+    EXPECT_TRUE(items[ID_LAYOUT_2].checked);
+    macd->SendMessage(WM_COMMAND, ID_NEXTDAY_HINT, 0);
     EXPECT_FALSE(CATTLineView::NextDayHintMode());
 
     // Deleting the only indicator of a lower row removes the row; the price chart stays.
     macd->m_nSelFigure = 0;
-    macd->SendMessage(WM_COMMAND, 27, 0);
+    macd->SendMessage(WM_COMMAND, ID_DELETE_INDICATOR, 0);
     EXPECT_EQ(1, unit->GetShownRowCount());
     Main()->m_nSelFigure = 0;
-    Main()->SendMessage(WM_COMMAND, 27, 0);
+    Main()->SendMessage(WM_COMMAND, ID_DELETE_INDICATOR, 0);
     EXPECT_EQ(DWORD(10), Main()->m_arrFigures[0]->GetATT());
 
     // In cursor mode the right button ends it and no menu opens.
@@ -627,7 +628,7 @@ TEST_F(PaneEditingTest, DoubleClickingAnIndicatorLineOpensItsSettingsAndOkStores
     g_inMenu = [&] { opened = ::FindWindowW(nullptr, u"设置技术分析曲线") != 0; };
     SetTimer(0, 0, 50, &RunInMenu);
     Main()->m_nSelFigure = 0;
-    Main()->SendMessage(WM_COMMAND, 26, 0);
+    Main()->SendMessage(WM_COMMAND, ID_EDIT_PARAMS, 0);
     qvtest::PumpMessages();
     g_inMenu = nullptr;
     EXPECT_FALSE(opened);
@@ -637,18 +638,18 @@ TEST_F(PaneEditingTest, MenuCommandsReachTheUnitTheCurrentPaneAndTheFavourites)
 {
     CATTLineView* macd = unit->Pane(1);
     // From a lower row: the style goes to the current pane.
-    macd->SendMessage(WM_COMMAND, 32846, 0);
+    macd->SendMessage(WM_COMMAND, ID_STYLE_OHLC, 0);
     EXPECT_EQ(2, Main()->m_nMainStyle);
-    macd->SendMessage(WM_COMMAND, 32845, 0);
+    macd->SendMessage(WM_COMMAND, ID_STYLE_CANDLE, 0);
     EXPECT_EQ(0, Main()->m_nMainStyle);
     // An indicator command shows its code; the volume row comes and goes.
-    macd->SendMessage(WM_COMMAND, 33464, 0);  // RSI
+    macd->SendMessage(WM_COMMAND, ID_INDICATOR_RSI, 0);  // RSI
     bool rsi = false;
     for (int r = 0; r < unit->GetShownRowCount(); ++r)
         rsi = rsi || unit->Pane(r)->FindAnalysisTechnique(13);
     EXPECT_TRUE(rsi);
     const bool volume = unit->IsVolumeShown();
-    macd->SendMessage(WM_COMMAND, 33510, 0);
+    macd->SendMessage(WM_COMMAND, ID_VOLUME_ROW, 0);
     EXPECT_NE(volume, unit->IsVolumeShown());
 
     // A favourite folder: the second addition of the security says so and changes nothing.
@@ -656,10 +657,10 @@ TEST_F(PaneEditingTest, MenuCommandsReachTheUnitTheCurrentPaneAndTheFavourites)
     folder->id = 0;
     quotes->m_arZiDing.Add(folder);
     qvtest::MessageBoxAnswers boxes({IDOK});
-    Main()->SendMessage(WM_COMMAND, 3001, 0);
+    Main()->SendMessage(WM_COMMAND, ID_FAVORITE_FIRST, 0);
     EXPECT_EQ(1, folder->members.GetSize());
     EXPECT_TRUE(boxes.Texts().empty());
-    Main()->SendMessage(WM_COMMAND, 3001, 0);
+    Main()->SendMessage(WM_COMMAND, ID_FAVORITE_FIRST, 0);
     EXPECT_EQ(1, folder->members.GetSize());
     ASSERT_EQ(1u, boxes.Texts().size());
     EXPECT_EQ(std::u16string(u"该自选股文件夹中已经有此股票!"), boxes.Texts()[0]);

@@ -17,6 +17,7 @@
 #include "quotaris/analysis/KLineEnv.h"
 #include "quotaris/analysis/KLineTipWnd.h"
 #include "quotaris/analysis/KLineWnd.h"
+#include "quotaris/services/CommandIds.h"
 #include "quotaris/shell/MainFrame.h"
 #include "quotaris/tests/ProgramFixture.h"
 #include "testing/UiInput.h"
@@ -84,14 +85,14 @@ TEST_F(KLineProgramTest, OpensFillsFollowsPushesAndKeepsTheLayout)
     pane->SendMessage(WM_COMMAND, ID_PERIOD_DAY, 0);
 
     // The drawing-tool commands and the value-popup flag live on the main frame.
-    unit->SendMessage(WM_COMMAND, 32775, 0);
-    EXPECT_EQ(32775, frame->m_nCurTool);
+    unit->SendMessage(WM_COMMAND, ID_TOOL_TREND_LINE, 0);
+    EXPECT_EQ(ID_TOOL_TREND_LINE, frame->m_nCurTool);
     EXPECT_EQ(1, frame->m_bToolDrawing);
     unit->SendMessage(WM_COMMAND, ID_TOOL_POINTER, 0);
     EXPECT_EQ(ID_TOOL_POINTER, frame->m_nCurTool);
     EXPECT_EQ(0, frame->m_bToolDrawing);
-    kline::Shared().nToolId = 32776;  // the panes' view of the same member
-    EXPECT_EQ(32776, frame->m_nCurTool);
+    kline::Shared().nToolId = ID_TOOL_HORIZONTAL_LINE;  // the panes' view of the same member
+    EXPECT_EQ(ID_TOOL_HORIZONTAL_LINE, frame->m_nCurTool);
     frame->m_nCurTool = ID_TOOL_POINTER;
     EXPECT_EQ(UINT(ID_TOOL_POINTER), kline::Shared().nToolId);
     unit->m_bSelectMode = false;

@@ -8,6 +8,7 @@
 #include "platform/Conversions.h"
 #include "platform/Gdi.h"
 #include "quotaris/analysis/DetailWnd.h"
+#include "quotaris/services/CommandIds.h"
 #include "quotaris/tests/KLineFixture.h"
 #include "testing/MessageBoxAnswers.h"
 #include "testing/WindowSnapshot.h"

@@ -9,6 +9,7 @@
 #include "quotaris/analysis/GPFXHelper.h"
 #include "quotaris/drawtools/FigureSignalMarks.h"
 #include "quotaris/drawtools/FigureTradeArrow.h"
+#include "quotaris/services/CommandIds.h"
 #include "quotaris/tests/KLineFixture.h"
 #include "quotaris/analysis/KLineTipWnd.h"
 #include "quotaris/shell/TabUnits.h"
@@ -252,7 +253,7 @@ TEST_F(KLineSignalsTest, ATradingSystemCommandReplacesTheOverlaysAndIsChecked)
     Open(60);
     Main()->AddAnalysisTechnique(11);
     Main()->SetFiguresData();
-    unit->SendMessage(WM_COMMAND, 33575);
+    unit->SendMessage(WM_COMMAND, ID_TRADESYS_MACD);
     EXPECT_TRUE(Main()->FindAnalysisTechnique(83));
     EXPECT_TRUE(Main()->FindAnalysisTechnique(10));
     EXPECT_FALSE(Main()->FindAnalysisTechnique(11));
@@ -400,8 +401,8 @@ TEST_F(KLineSignalsTest, TheFunctionBarsRangeButtonCountsTheVisibleChartAndItsMe
     {
         UINT menu, first, last;
         int count;
-    } drops[] = {{270, 32827, 32835, 11}, {271, 32836, 32842, 7}, {272, 32843, 32927, 3},
-                 {275, 33051, UINT(-1), 10}, {277, 33510, 33467, 17}};
+    } drops[] = {{270, ID_PERIOD_MIN5, ID_PERIOD_YEAR, 11}, {271, ID_LAYOUT_1, ID_LAYOUT_7, 7}, {272, ID_EXRIGHTS_NONE, ID_EXRIGHTS_UP, 3},
+                 {275, ID_PANE_LIFE_LINE, UINT(-1), 10}, {277, ID_VOLUME_ROW, ID_INDICATOR_BOLL, 17}};
     for (const auto& d : drops) {
         CMenu menu;
         ASSERT_TRUE(menu.LoadMenu(d.menu)) << d.menu;

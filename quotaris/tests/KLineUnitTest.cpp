@@ -10,6 +10,7 @@
 #include "quotaris/analysis/ATTNames.h"
 #include "quotaris/tests/KLineFixture.h"
 #include "tickvault/BodyBytes.h"
+#include "tickvault/EngineKinds.h"
 
 using namespace klinetest;
 
@@ -362,7 +363,7 @@ TEST_F(KLineTest, TodaysMinutesOfAThinStockHaveNoZeroPriceAndNoNegativeVolume)
         memcpy(r + 16, &recs[i].vol, 4);
         memcpy(r + 20, &recs[i].amt, 4);
     }
-    p->OnEngineData(1, body.data(), (long long)body.size());
+    p->OnEngineData(REQTYPE_PANKOU, body.data(), (long long)body.size());
     ASSERT_GT(p->m_nBarCount, 4);
     for (int i = 0; i < p->m_nBarCount; ++i) {
         SCOPED_TRACE(i);
@@ -373,16 +374,16 @@ TEST_F(KLineTest, TodaysMinutesOfAThinStockHaveNoZeroPriceAndNoNegativeVolume)
     // A day chart takes no minute bars; a reply whose prices are all 0 adds none.
     const int n = p->m_nBarCount;
     p->m_nDataKind = 9;
-    p->OnEngineData(1, body.data(), (long long)body.size());
+    p->OnEngineData(REQTYPE_PANKOU, body.data(), (long long)body.size());
     EXPECT_EQ(n, p->m_nBarCount);
     p->m_nDataKind = 8;
     for (size_t i = 0; i < sizeof recs / sizeof recs[0]; ++i)
         memset(body.data() + 27 + i * 28 + 12, 0, 4);
-    p->OnEngineData(1, body.data(), (long long)body.size());
+    p->OnEngineData(REQTYPE_PANKOU, body.data(), (long long)body.size());
     EXPECT_EQ(n, p->m_nBarCount);
     // A count that the body does not hold is dropped.
     tv::PutI32(body.data() + 23, 1000);
-    p->OnEngineData(1, body.data(), (long long)body.size());
+    p->OnEngineData(REQTYPE_PANKOU, body.data(), (long long)body.size());
     EXPECT_EQ(n, p->m_nBarCount);
 }
 
@@ -394,11 +395,11 @@ TEST_F(KLineTest, AHistoryReplyWithAnotherStatusLeavesTheBars)
     const int n = Main()->m_nBarCount;
     BYTE body[17] = {};
     body[2] = 2;
-    EXPECT_EQ(-1, Main()->OnEngineData(2, body, sizeof body));
+    EXPECT_EQ(-1, Main()->OnEngineData(REQTYPE_KLINE, body, sizeof body));
     EXPECT_EQ(n, Main()->m_nBarCount);
     body[2] = 1;
     tv::PutI32(body + 13, 5);  // five records announced, none there
-    EXPECT_EQ(0, Main()->OnEngineData(2, body, sizeof body));
+    EXPECT_EQ(0, Main()->OnEngineData(REQTYPE_KLINE, body, sizeof body));
     EXPECT_EQ(n, Main()->m_nBarCount);
 }
 

@@ -8,6 +8,7 @@
 #include "platform/Threads.h"
 #include "quotaris/shell/LogonReply.h"
 #include "quotaris/tests/AppFixture.h"
+#include "tickvault/EngineKinds.h"
 
 namespace {
 
@@ -157,7 +158,7 @@ TEST_F(AppTest, AutomaticRelogonsCheckTheWordAndTheName)
 TEST_F(AppTest, SignalThreadNotificationsNeverBlockWithoutAThread)
 {
     theApp.m_pSignalThread = nullptr;
-    EXPECT_EQ(0, theApp.m_dataModule.NotifyWindow(NOTIFY_SIGNAL_THREAD, 1325, 1, 0));
+    EXPECT_EQ(0, theApp.m_dataModule.NotifyWindow(NOTIFY_SIGNAL_THREAD, WM_DATA_NOTIFY, 1, 0));
 
     // A thread that does not answer is waited for at most the bound.
     CWinThread* thread = AfxBeginThread([](LPVOID) -> UINT { Sleep(400); return 0; }, nullptr);

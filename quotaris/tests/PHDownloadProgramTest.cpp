@@ -11,6 +11,7 @@
 #include "platform/Handles.h"
 #include "platform/Messages.h"
 #include "platform/Sync.h"
+#include "quotaris/services/CommandIds.h"
 #include "quotaris/shell/MainFrame.h"
 #include "quotaris/shell/PHDownloadDlg.h"
 #include "quotaris/shell/QuotarisApp.h"
@@ -35,8 +36,8 @@ protected:
         auto* dlg = dynamic_cast<CPHDownloadDlg*>(CWnd::FromHandlePermanent(phxz));
         if (dlg == nullptr)
             return CString();
-        dlg->SendDlgItemMessage(1059, BM_SETCHECK, BST_CHECKED, 0);
-        dlg->SendMessage(WM_COMMAND, MAKEWPARAM(1059, BN_CLICKED), 0);
+        dlg->SendDlgItemMessage(IDC_PHXZ_DAY_BARS, BM_SETCHECK, BST_CHECKED, 0);
+        dlg->SendMessage(WM_COMMAND, MAKEWPARAM(IDC_PHXZ_DAY_BARS, BN_CLICKED), 0);
         dlg->SendMessage(WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
         EXPECT_TRUE(qvtest::PumpUntil([&] { return dlg->GetState() == 2; }, 20000))
             << "state " << dlg->GetState() << " time " << theApp.m_nQuoteTime << " stocks left " << dlg->GetStocksLeft()

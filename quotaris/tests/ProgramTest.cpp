@@ -441,7 +441,7 @@ TEST_F(ProgramTest, RankingsAskedOfTheServerFillTablesOneToNineByTheirMap)
     ASSERT_NE(nullptr, frame);
     std::memset(frame->m_RankTables, 0, sizeof frame->m_RankTables);
     _ReqDataMsg ask;
-    ask.nType = 17;
+    ask.nType = REQTYPE_RANKDATA;
     ask.nKind = REQKIND_ONCE;
     ask.hWnd = frame->GetSafeHwnd();
     ask.SetInt(24, 0);

@@ -9,6 +9,7 @@
 
 #include "platform/Conversions.h"
 #include "platform/Menu.h"
+#include "quotaris/services/CommandIds.h"
 #include "quotaris/services/Broadcast.h"
 #include "quotaris/shell/MenuCommands.h"
 #include "quotaris/shell/QuotarisApp.h"
@@ -86,31 +87,31 @@ TEST(QuoteListMenuCommands, EachCommandOpensItsPageAndBroadcastsInOrder)
         Log log;
     } cases[] = {
         // Categories: the tab first, then the list; the growth board the other way round.
-        {33127, {"open 分类报价", "cmd 11 1 2 上证A 股 1", "cmd 7 0 2 7 0"}},
-        {33130, {"open 分类报价", "cmd 11 1 3 深证B 股 1", "cmd 7 0 14 7 0"}},
-        {33131, {"open 分类报价", "cmd 11 1 -1 ZXB 1", "cmd 7 0 38 7 0"}},
-        {33133, {"open 分类报价", "cmd 11 1 2 上证权证 1", "cmd 7 0 5 0 1"}},
-        {33152, {"open 分类报价", "cmd 11 1 3 深证权证 1", "cmd 7 0 16 0 1"}},
-        {33506, {"open 分类报价", "cmd 7 0 41 7 0", "cmd 11 1 -1 CYB 0"}},
+        {ID_QUOTES_SH_A, {"open 分类报价", "cmd 11 1 2 上证A 股 1", "cmd 7 0 2 7 0"}},
+        {ID_QUOTES_SZ_B, {"open 分类报价", "cmd 11 1 3 深证B 股 1", "cmd 7 0 14 7 0"}},
+        {ID_QUOTES_SME, {"open 分类报价", "cmd 11 1 -1 ZXB 1", "cmd 7 0 38 7 0"}},
+        {ID_QUOTES_SH_WARRANTS, {"open 分类报价", "cmd 11 1 2 上证权证 1", "cmd 7 0 5 0 1"}},
+        {ID_QUOTES_SZ_WARRANTS, {"open 分类报价", "cmd 11 1 3 深证权证 1", "cmd 7 0 16 0 1"}},
+        {ID_QUOTES_CHINEXT, {"open 分类报价", "cmd 7 0 41 7 0", "cmd 11 1 -1 CYB 0"}},
         // Indexes: the index page on its time-share tab, then the index.
-        {33175, {"open 大盘分析", "cmd 11 1 -1 分时走势 0", "focus", "cmd 1 000001 18515"}},
-        {33183, {"open 大盘分析", "cmd 11 1 -1 分时走势 0", "focus", "cmd 1 399305 23123"}},
-        {33186, {"open 个股分析", "cmd 11 1 -1 技术分析 0", "focus"}},
-        {32902, {"open 3x3股同列", "cmd 11 1 -1 多股同列 0"}},
+        {ID_INDEX_SH_COMPOSITE, {"open 大盘分析", "cmd 11 1 -1 分时走势 0", "focus", "cmd 1 000001 18515"}},
+        {ID_INDEX_SZ_FUNDS, {"open 大盘分析", "cmd 11 1 -1 分时走势 0", "focus", "cmd 1 399305 23123"}},
+        {ID_STOCK_KLINE, {"open 个股分析", "cmd 11 1 -1 技术分析 0", "focus"}},
+        {ID_MULTI_3X3, {"open 3x3股同列", "cmd 11 1 -1 多股同列 0"}},
         // Rankings: rise highest first, fall lowest first; amplitude of Shanghai bonds is 33233.
-        {33191, {"open 分类报价", "cmd 11 1 2 上证A 股 1", "cmd 7 0 2 0 1"}},
-        {33200, {"open 分类报价", "cmd 11 1 3 深证B 股 1", "cmd 7 0 14 0 0"}},
-        {33233, {"open 分类报价", "cmd 11 1 2 上证债券 1", "cmd 7 0 6 2 1"}},
-        {33226, {"open 分类报价", "cmd 11 1 3 深证债券 1", "cmd 7 0 17 6 1"}},
-        {33232, {"open 分类报价", "cmd 11 1 3 深证债券 1", "cmd 7 0 17 5 1"}},
-        {33224, {}},
-        {33243, {"open 综合排名", "cmd 7 0 41 7 0"}},
-        {33502, {"open 新闻资讯", "cmd 46 6001"}},
-        {33525, {"open Kavor监测", "cmd 11 1 -1 今日S点 0"}},
-        {33519, {"open KavorB/S选股", "cmd 11 1 -1 开始选股 0"}},
-        {33547, {"browse http://www.velmar.example/"}},
-        {33144, {"command 57664"}},
-        {33596, {}},
+        {ID_RANK_RISE_SH_A, {"open 分类报价", "cmd 11 1 2 上证A 股 1", "cmd 7 0 2 0 1"}},
+        {ID_RANK_FALL_SZ_B, {"open 分类报价", "cmd 11 1 3 深证B 股 1", "cmd 7 0 14 0 0"}},
+        {ID_RANK_AMPLITUDE_SH_BONDS, {"open 分类报价", "cmd 11 1 2 上证债券 1", "cmd 7 0 6 2 1"}},
+        {ID_RANK_TURNOVER_SZ_BONDS, {"open 分类报价", "cmd 11 1 3 深证债券 1", "cmd 7 0 17 6 1"}},
+        {ID_RANK_PE_SZ_BONDS, {"open 分类报价", "cmd 11 1 3 深证债券 1", "cmd 7 0 17 5 1"}},
+        {ID_RANK_UNUSED, {}},
+        {ID_COMPOSITE_RANK_CHINEXT, {"open 综合排名", "cmd 7 0 41 7 0"}},
+        {ID_SH_ANNOUNCEMENTS, {"open 新闻资讯", "cmd 46 6001"}},
+        {ID_S_POINTS_TODAY, {"open Kavor监测", "cmd 11 1 -1 今日S点 0"}},
+        {ID_BS_SCREENING, {"open KavorB/S选股", "cmd 11 1 -1 开始选股 0"}},
+        {ID_PRODUCT_SITE, {"browse http://www.velmar.example/"}},
+        {ID_HELP_ABOUT, {"command 57664"}},
+        {ID_PAGE_ONLINE_DELIVERY, {}},
     };
     for (const auto& c : cases)
     {
@@ -120,14 +121,14 @@ TEST(QuoteListMenuCommands, EachCommandOpensItsPageAndBroadcastsInOrder)
         EXPECT_EQ(c.log, frame.log);
     }
     RecordingCommands frame;
-    EXPECT_FALSE(frame.RunMenuCommand(33134));  // 上证债券 belongs to the chart-view commands
+    EXPECT_FALSE(frame.RunMenuCommand(ID_QUOTES_SH_BONDS));  // 上证债券 belongs to the chart-view commands
     EXPECT_TRUE(frame.log.empty());
 }
 
 TEST(QuoteListMenuCommands, IndexCommandsLeaveTheIndexAsCurrent)
 {
     RecordingCommands frame;
-    frame.RunMenuCommand(33289);
+    frame.RunMenuCommand(ID_INDEX_SZ_B);
     EXPECT_EQ(CString(u"399108"), frame.m_strIndexCode);
     EXPECT_EQ(MARKET_WORD_SZ, frame.m_nIndexMarket);
     EXPECT_EQ(1, frame.m_bIndexPage);
@@ -137,17 +138,17 @@ TEST(QuoteListMenuCommands, LocalPagesTogglesAndTheHotline)
 {
     CQuoteMng::m_strWorkPath = u"C:\\Q";
     RecordingCommands frame;
-    frame.RunMenuCommand(33604);
+    frame.RunMenuCommand(ID_PAGE_ONLINE_SALES);
     EXPECT_EQ(Log{"page C:\\Q\\Data\\html\\qq.html 在线销售 0 332x240"}, frame.log);
 
     const BYTE before = theApp.m_bBSAlert;
-    frame.RunMenuCommand(33297);
-    EXPECT_EQ(before ? 0 : 1, frame.MenuCheckState(33297));
-    frame.RunMenuCommand(33297);
+    frame.RunMenuCommand(ID_FAVORITES_BS_ALERT);
+    EXPECT_EQ(before ? 0 : 1, frame.MenuCheckState(ID_FAVORITES_BS_ALERT));
+    frame.RunMenuCommand(ID_FAVORITES_BS_ALERT);
     EXPECT_EQ(before, theApp.m_bBSAlert);
 
     qvtest::MessageBoxAnswers boxes({IDOK});
-    frame.RunMenuCommand(33146);
+    frame.RunMenuCommand(ID_SERVICE_HOTLINE_MENU);
     ASSERT_EQ(1u, boxes.Texts().size());
     EXPECT_EQ(0u, boxes.Texts()[0].find(u"软件技术服务热线 "));
     CQuoteMng::m_strWorkPath.Empty();
@@ -178,10 +179,10 @@ TEST(QuoteListMenuCommands, BoardsAndPoolsGoThroughTheQuoteManager)
         {2012, {"cmd 11 0 -1 银行 0", "cmd 7 2 12 7 0"}},
         {2099, {}},                               // no such board
         {2200, {}},                               // a pool is no board of the menu
-        {33516, {"open Kavor监测", "cmd 11 1 -1 主力股票池 0", "cmd 7 7 200 0 1"}},
-        {33517, {"open Kavor监测", "cmd 11 1 -1 短线股票池 0"}},  // board 201 is no pool
-        {33550, {"open Kavor监测", "cmd 11 1 -1 波段红区股票 0"}},  // unknown
-        {33513, {"open Kavor监测", "cmd 11 1 -1 主力监测 0", "cmd 7 7 142 0 1"}},
+        {ID_POOL_MAIN_FORCE, {"open Kavor监测", "cmd 11 1 -1 主力股票池 0", "cmd 7 7 200 0 1"}},
+        {ID_POOL_SHORT_TERM, {"open Kavor监测", "cmd 11 1 -1 短线股票池 0"}},  // board 201 is no pool
+        {ID_POOL_BAND_RED, {"open Kavor监测", "cmd 11 1 -1 波段红区股票 0"}},  // unknown
+        {ID_MAIN_FORCE_WATCH, {"open Kavor监测", "cmd 11 1 -1 主力监测 0", "cmd 7 7 142 0 1"}},
     };
     for (const auto& c : cases)
     {
@@ -189,7 +190,7 @@ TEST(QuoteListMenuCommands, BoardsAndPoolsGoThroughTheQuoteManager)
         RecordingCommands frame;
         EXPECT_TRUE(frame.RunMenuCommand(c.id));
         EXPECT_EQ(c.log, frame.log);
-        if (c.id == 33516)
+        if (c.id == ID_POOL_MAIN_FORCE)
         {
             EXPECT_EQ(7, frame.m_nListKind);
             EXPECT_EQ(200, frame.m_nListParam);
@@ -198,7 +199,7 @@ TEST(QuoteListMenuCommands, BoardsAndPoolsGoThroughTheQuoteManager)
     delete mng.m_arBanKuai[3];
     mng.m_arBanKuai.RemoveAt(3);
     RecordingCommands frame;
-    frame.RunMenuCommand(33513);
+    frame.RunMenuCommand(ID_MAIN_FORCE_WATCH);
     EXPECT_EQ(Log{"open Kavor监测"}, frame.log);  // no pool 142: no tab either
     mng.FreeBanKuaiList();
     CTickvaultContext::SetQuoteMng(old);

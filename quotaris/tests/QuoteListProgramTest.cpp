@@ -18,6 +18,7 @@
 #include "platform/Handles.h"
 #include "platform/Sync.h"
 #include "quotaris/quotes/StockListWnd.h"
+#include "quotaris/services/CommandIds.h"
 #include "quotaris/services/Broadcast.h"
 #include "quotaris/shell/MainFrame.h"
 #include "quotaris/services/UnitCommands.h"
@@ -110,7 +111,7 @@ protected:
     CStockListWnd* OpenShanghaiList(CMainFrame* frame)
     {
         const size_t subscriptions = server->ListSubscriptionCount();
-        frame->SendMessage(WM_COMMAND, 33127, 0);
+        frame->SendMessage(WM_COMMAND, ID_QUOTES_SH_A, 0);
         qvtest::PumpMessages();
         CStockListWnd* unit = FindList(frame->MDIGetActive());
         if (unit == nullptr || !qvtest::PumpUntil([&] { return server->ListSubscriptionCount() > subscriptions; }, 5000))
@@ -166,7 +167,7 @@ TEST_F(QuoteListProgramTest, MenuOpensTheListPushesChangeItsCellsAndADoubleClick
 
     // 上证A股 from the menu.
     const size_t subscriptions = server->ListSubscriptionCount();
-    frame->SendMessage(WM_COMMAND, 33127, 0);
+    frame->SendMessage(WM_COMMAND, ID_QUOTES_SH_A, 0);
     qvtest::PumpMessages();
     EXPECT_EQ("分类报价", ActivePage(frame));
     CStockListWnd* unit = FindList(frame->MDIGetActive());
@@ -246,7 +247,7 @@ TEST_F(QuoteListProgramTest, BoardsOpenFromTheMenusWithTheirNamesAndMembers)
             tabs.push_back(QvToUtf8(CString(reinterpret_cast<UNIT_SELECTTAB*>(p)->szName)));
         CBaseUnitWnd::BroadcastCommand(id, p);
     });
-    frame->SendMessage(WM_COMMAND, 33127, 0);
+    frame->SendMessage(WM_COMMAND, ID_QUOTES_SH_A, 0);
     qvtest::PumpMessages();
     CStockListWnd* unit = FindList(frame->MDIGetActive());
     ASSERT_NE(nullptr, unit);
@@ -307,11 +308,11 @@ TEST_F(QuoteListProgramTest, BoardsOpenFromTheMenusWithTheirNamesAndMembers)
 
     // The list's own board command (28000 + id): concept board 51; a board that does not exist
     // changes nothing.
-    unit->SendMessage(WM_COMMAND, 28000 + 51, 0);
+    unit->SendMessage(WM_COMMAND, ID_LIST_BOARD_FIRST + 51, 0);
     EXPECT_EQ(3, unit->GetListKind());
     EXPECT_EQ(51, unit->GetListId());
     EXPECT_EQ(BoardKeys(51), RowKeys(list));
-    unit->SendMessage(WM_COMMAND, 28000 + 999, 0);
+    unit->SendMessage(WM_COMMAND, ID_LIST_BOARD_FIRST + 999, 0);
     EXPECT_EQ(51, unit->GetListId());
 
     // The region boards as a list of boards (kind 6): one row per board, named.
@@ -335,7 +336,7 @@ TEST_F(QuoteListProgramTest, PoolFromQuotesimShowsTheEntryWithoutPriceAndLeavesO
     ASSERT_NE(nullptr, frame);
     qvtest::MessageBoxAnswers boxes({IDOK});
     // 主力股票池 from the menu: the page asks quotesim for pool 200 and shows it.
-    frame->SendMessage(WM_COMMAND, 33516, 0);
+    frame->SendMessage(WM_COMMAND, ID_POOL_MAIN_FORCE, 0);
     ASSERT_TRUE(qvtest::PumpUntil([&] { return frame->FindBkRecord(200) != nullptr; }, 5000));
     qvtest::PumpMessages();
     ASSERT_EQ(1u, boxes.Texts().size());
@@ -397,7 +398,7 @@ TEST_F(QuoteListProgramTest, APushInvalidatesTheRowsItChangedAndNothingElse)
     CMainFrame* frame = StartProgram();
     ASSERT_NE(nullptr, frame);
     const size_t subscriptions = server->ListSubscriptionCount();
-    frame->SendMessage(WM_COMMAND, 33127, 0);
+    frame->SendMessage(WM_COMMAND, ID_QUOTES_SH_A, 0);
     qvtest::PumpMessages();
     CStockListWnd* unit = FindList(frame->MDIGetActive());
     ASSERT_NE(nullptr, unit);
@@ -512,7 +513,7 @@ TEST_F(QuoteListProgramTest, APushThatChangesNoShownCellPaintsNothing)
     CMainFrame* frame = StartProgram();
     ASSERT_NE(nullptr, frame);
     const size_t subscriptions = server->ListSubscriptionCount();
-    frame->SendMessage(WM_COMMAND, 33127, 0);
+    frame->SendMessage(WM_COMMAND, ID_QUOTES_SH_A, 0);
     qvtest::PumpMessages();
     CStockListWnd* unit = FindList(frame->MDIGetActive());
     ASSERT_NE(nullptr, unit);

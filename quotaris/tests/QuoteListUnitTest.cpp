@@ -251,7 +251,7 @@ TEST_F(QuoteListUnitTest, OrderOneIsHighestFirstAndTiesKeepTheirPlacesThroughPus
     {
         SetRatio(MARKET_SH, u"600000", 0.001f * (float)(push % 3) - 0.001f);
         SetRatio(MARKET_SH, u"600002", 0.02f - 0.004f * (float)push);
-        unit->OnEngineData(14, 0);
+        unit->OnEngineData(REQTYPE_LISTPUSH, 0);
         const std::vector<std::string> k = Keys();
         EXPECT_EQ(shFirst, pos(k, "18515.000001") < pos(k, "23123.000001")) << "push " << push;
         EXPECT_EQ(1, std::abs(pos(k, "18515.000001") - pos(k, "23123.000001")));
@@ -264,11 +264,11 @@ TEST_F(QuoteListUnitTest, PushesCountOnlyWhileTheTabIsActive)
     ShowList(0, 2, 0, true);
     ASSERT_EQ("18515.600004", Keys().front());
     SetRatio(MARKET_SH, u"600001", 0.5f);
-    unit->OnEngineData(14, 0);
+    unit->OnEngineData(REQTYPE_LISTPUSH, 0);
     unit->ProcessCommand(UCMD_QUOTEUPDATE, 0);
     EXPECT_EQ("18515.600004", Keys().front());
     unit->SendMessage(WM_TABACTIVATE, 1, 0);
-    unit->OnEngineData(14, 0);
+    unit->OnEngineData(REQTYPE_LISTPUSH, 0);
     EXPECT_EQ("18515.600001", Keys().front());
     EXPECT_NEAR(50.0, Cell(0, 4)->GetValue(), 1e-4);
 }
@@ -286,7 +286,7 @@ TEST_F(QuoteListUnitTest, DeleteFromTheMenuHitsTheClickedSecurityAfterAPushResor
     During([&] {
         // A push while the menu is open: 600002 climbs to the top.
         SetRatio(MARKET_SH, u"600002", 0.2f);
-        unit->OnEngineData(14, 0);
+        unit->OnEngineData(REQTYPE_LISTPUSH, 0);
         ASSERT_EQ("18515.600002", Keys()[0]);
         HWND menu = FindWindowW(u"#32768", nullptr);
         ASSERT_NE((HWND)0, menu);
@@ -448,7 +448,7 @@ TEST_F(QuoteListUnitTest, NoticesFollowEveryChangedRecordAndTheMainForceSwitch)
     QUOTEREC* other = mng.Find(u"000001", MARKET_SZ);
     ASSERT_NE(nullptr, other);
     other->latest = 21.0f;
-    unit->OnEngineData(14, 0);
+    unit->OnEngineData(REQTYPE_LISTPUSH, 0);
     EXPECT_EQ(sorted, Keys());
     RECT none{};
     EXPECT_FALSE(unit->GetList().GetUpdateRect(&none));
@@ -458,18 +458,18 @@ TEST_F(QuoteListUnitTest, NoticesFollowEveryChangedRecordAndTheMainForceSwitch)
     SetRatio(MARKET_SH, u"600001", 0.5f);
     mng.Find(u"600001", MARKET_SH)->mainForceState = -1;
     mng.Find(u"600001", MARKET_SH)->curVolume = 4200;
-    unit->OnEngineData(14, 0);
+    unit->OnEngineData(REQTYPE_LISTPUSH, 0);
     ASSERT_EQ("18515.600001", Keys().front());
     EXPECT_NEAR(50.0, Cell(0, 4)->GetValue(), 1e-4);
     EXPECT_EQ(42.0, Cell(0, 15)->GetValue());
 
     // The 现手 column switched to the main force's state: unchanged records show it too.
     g_nShowZLInList = 1;
-    unit->OnEngineData(14, 0);
+    unit->OnEngineData(REQTYPE_LISTPUSH, 0);
     g_nShowZLInList = 0;
     EXPECT_EQ(-1.0, Cell(0, 15)->GetValue());
     EXPECT_EQ(0.0, Cell(1, 15)->GetValue());
-    unit->OnEngineData(14, 0);
+    unit->OnEngineData(REQTYPE_LISTPUSH, 0);
     EXPECT_EQ(42.0, Cell(0, 15)->GetValue());
 }
 
@@ -506,7 +506,7 @@ TEST_F(QuoteListUnitTest, PushesToRowsOutOfViewShowWhenSortedOrScrolledTo)
         climber->latest = 10.5f + 0.1f * (float)push;
         climber->changeRatio = 0.05f + 0.01f * (float)push;
         mng.Find(stayCode, MARKET_SH)->high = 11.0f + (float)push;
-        unit->OnEngineData(14, 0);
+        unit->OnEngineData(REQTYPE_LISTPUSH, 0);
     }
     ASSERT_EQ(climberKey, Keys().front());
     EXPECT_FLOAT_EQ(10.7f, (float)Cell(0, 3)->GetValue());
@@ -538,7 +538,7 @@ TEST_F(QuoteListUnitTest, ANewQuoteDayClearsTheRecordsOfTheDayBeforeAtTheNextNot
 
     // No record changed, but the day did: the day before's prices go, its last is the close.
     CTickvaultContext::SetQuoteDate(20231116);
-    unit->OnEngineData(14, 0);
+    unit->OnEngineData(REQTYPE_LISTPUSH, 0);
     CTickvaultContext::SetQuoteDate(kept);
     CTickvaultContext::SetHelper(keptHelper);
     for (int row = 0; row < unit->GetList().GetItemCount(); ++row)

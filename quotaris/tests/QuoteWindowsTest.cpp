@@ -10,6 +10,7 @@
 #include "panehost/PanehostChildWnd.h"
 #include "quotaris/quotes/StockFenshiWnd.h"
 #include "quotaris/quotes/StockListWnd.h"
+#include "quotaris/services/CommandIds.h"
 #include "quotaris/quotes/MultiHelper.h"
 #include "quotaris/tests/PanelFixture.h"
 

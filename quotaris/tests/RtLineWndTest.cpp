@@ -15,11 +15,13 @@
 #include "quotaris/analysis/DetailWnd.h"
 #include "quotaris/quotes/BanKuaiSelDlg.h"
 #include "quotaris/quotes/RtLineWnd.h"
+#include "quotaris/services/CommandIds.h"
 #include "quotaris/res/QuotarisResources.h"
 #include "quotaris/services/UnitCommands.h"
 #include "quotaris/tests/IntradayFixture.h"
 #include "testing/UiInput.h"
 #include "testing/WindowSnapshot.h"
+#include "tickvault/EngineKinds.h"
 
 using namespace intraday;
 
@@ -66,7 +68,7 @@ public:
         m_bCursorMode = on;
         m_bTracking = on;
     }
-    LRESULT Feed(const Bytes& b) { return OnEngineData(7, b.lparam()); }
+    LRESULT Feed(const Bytes& b) { return OnEngineData(REQTYPE_RLINE, b.lparam()); }
     CFont* NumberFont() const { return m_pNumberFont; }
     CFont* SmallFont() const { return m_pSmallFont; }
     const CRect& PricePlot() const { return m_rcPricePlot; }
@@ -682,13 +684,13 @@ TEST_F(RtLineTest, TheBoardPickerSetsTheFramesListAndStepsIntoIt)
     // Cancelled: the picker opened on the frame's list, and nothing changes.
     CString selected;
     AnswerPicker(&selected, nullptr);
-    u->SendMessage(WM_COMMAND, 32903, 0);
+    u->SendMessage(WM_COMMAND, ID_RT_BOARD, 0);
     EXPECT_EQ(CString(u"深证指数"), selected);
     EXPECT_EQ(12, frame.m_nListParam);
     EXPECT_TRUE(frame.log.empty());
     // 上证A股: it becomes the frame's list and the chart steps to its next security.
     AnswerPicker(&selected, u"上证A股");
-    u->SendMessage(WM_COMMAND, 32903, 0);
+    u->SendMessage(WM_COMMAND, ID_RT_BOARD, 0);
     EXPECT_EQ(0, frame.m_nListKind);
     EXPECT_EQ(2, frame.m_nListParam);
     EXPECT_EQ(std::vector<std::string>{"broadcast 21 600100"}, frame.log);

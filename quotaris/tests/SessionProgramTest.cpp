@@ -14,6 +14,7 @@
 #include "platform/Handles.h"
 #include "platform/Messages.h"
 #include "platform/Sync.h"
+#include "quotaris/services/CommandIds.h"
 #include "quotaris/shell/LogonDlg.h"
 #include "quotaris/quotes/StockListWnd.h"
 #include "quotaris/shell/MainFrame.h"
@@ -220,7 +221,7 @@ protected:
         ASSERT_EQ(1, theApp.m_bLoggedOn);
         CStatusWnd& status = frame->GetStatusBar();
         ASSERT_TRUE(qvtest::PumpUntil([&] { return status.m_nConnectState == 3; }, 3000));
-        CStockListWnd* unit = OpenList(frame, 33127);
+        CStockListWnd* unit = OpenList(frame, ID_QUOTES_SH_A);
         ASSERT_NE(nullptr, unit);
         CStockListBodyItem* row = unit->GetList().GetRows()->GetHashItem(u"18515.600010");
         ASSERT_NE(nullptr, row);
@@ -252,7 +253,7 @@ protected:
             10000))
             << "the list follows the pushes";
         // A list opened afterwards subscribes.
-        EXPECT_NE(nullptr, OpenList(frame, 33129)) << "深证A股 subscribes";
+        EXPECT_NE(nullptr, OpenList(frame, ID_QUOTES_SZ_A)) << "深证A股 subscribes";
     }
 };
 
@@ -282,10 +283,10 @@ TEST_F(SessionProgramTest, ALogonAgainThroughTheMenuAfterALogOffComesBackWithThe
 {
     CMainFrame* frame = Start("quotesim;127.0.0.1;", "127.0.0.1");
     ASSERT_NE(nullptr, frame);
-    frame->SendMessage(WM_COMMAND, 33120, 0);  // 用户登出服务器
+    frame->SendMessage(WM_COMMAND, ID_USER_LOGOUT, 0);  // 用户登出服务器
     ASSERT_TRUE(qvtest::PumpUntil([] { return theApp.m_bLoggedOn == 0 && theApp.m_bConnected == 0; }, 5000));
     InLogonDialog([](HWND dialog) { LogOnInDialog(dialog, u"demo", u"demo"); });
-    frame->SendMessage(WM_COMMAND, 32772, 0);  // 用户登录服务器
+    frame->SendMessage(WM_COMMAND, ID_USER_LOGON, 0);  // 用户登录服务器
     ASSERT_EQ(1, theApp.m_bLoggedOn);
     EXPECT_EQ(CString(u"demo"), theApp.m_strUserName);
     ServerGoesAndComesBack(frame);
@@ -295,7 +296,7 @@ TEST_F(SessionProgramTest, AfterLoggingOffTheLogonCommandAndTheCalculationsRunTh
 {
     CMainFrame* frame = Start("quotesim;127.0.0.1;", "127.0.0.1");
     ASSERT_NE(nullptr, frame);
-    frame->SendMessage(WM_COMMAND, 33120, 0);  // 用户登出服务器
+    frame->SendMessage(WM_COMMAND, ID_USER_LOGOUT, 0);  // 用户登出服务器
     ASSERT_TRUE(qvtest::PumpUntil([] { return theApp.m_bLoggedOn == 0 && theApp.m_bConnected == 0; }, 5000));
 
     // A calculation asks for the logon first and leads to the dialog; left with "脱机使用".
@@ -319,9 +320,9 @@ TEST_F(SessionProgramTest, AfterLoggingOffTheLogonCommandAndTheCalculationsRunTh
     qvtest::InNextModalLoop([&] {
         seen = FindWindowW(nullptr, u"用户登录");
         if (seen != 0)
-            PostMessageW(seen, WM_COMMAND, MAKEWPARAM(4, BN_CLICKED), 0);
+            PostMessageW(seen, WM_COMMAND, MAKEWPARAM(IDC_LOGON_GUEST, BN_CLICKED), 0);
     });
-    frame->SendMessage(WM_COMMAND, 32772, 0);
+    frame->SendMessage(WM_COMMAND, ID_USER_LOGON, 0);
     EXPECT_NE((HWND)0, seen);
     EXPECT_EQ(1, theApp.m_bLoggedOn);
     EXPECT_EQ(1, theApp.m_bConnected);

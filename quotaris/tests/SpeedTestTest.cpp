@@ -228,7 +228,7 @@ TEST_F(SpeedTest, CancelKeepsTheServerAndCloseSavesNothing)
     CSpeedTestDlg::s_pPingCalls = nullptr;
     EXPECT_EQ(result, CString(u"系统自动选取被取消！"));
     EXPECT_EQ(dlg.m_list.GetItemText(1, 2), CString(u"开始测试")) << "the second server is not measured";
-    dlg.SendMessage(WM_COMMAND, 3);  // "关闭"
+    dlg.SendMessage(WM_COMMAND, IDC_SPEEDTEST_CLOSE);
     EXPECT_EQ(theApp.m_strServerIp, CString(u"10.9.9.9"));
     EXPECT_EQ(Sys().find("LastTestPos"), std::string::npos);
     dlg.DestroyWindow();

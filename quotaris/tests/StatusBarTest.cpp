@@ -13,6 +13,7 @@
 #include "platform/Shell.h"
 #include "platform/Threads.h"
 #include "platform/Messages.h"
+#include "quotaris/services/CommandIds.h"
 #include "quotaris/res/QuotarisResources.h"
 #include "quotaris/services/MainFrameQuotes.h"
 #include "quotaris/shell/StatusWnd.h"
@@ -487,7 +488,7 @@ TEST_F(StatusBarTest, SpeedClicksCycleAndTheConnectionIconPostsTheStatesCommand)
         BYTE loggedOn, connected;
         UINT command;
         const char16_t* tip;
-    } cases[] = {{0, 0, 32772, u"脱机"}, {1, 0, 33501, u"行情服务器未连接"}, {1, 1, 33120, u"联机"}, {0, 1, 32772, u"用户未登陆"}};
+    } cases[] = {{0, 0, ID_USER_LOGON, u"脱机"}, {1, 0, ID_SHOW_ENGINE, u"行情服务器未连接"}, {1, 1, ID_USER_LOGOUT, u"联机"}, {0, 1, ID_USER_LOGON, u"用户未登陆"}};
     for (const Case& c : cases)
     {
         theApp.m_bLoggedOn = c.loggedOn;

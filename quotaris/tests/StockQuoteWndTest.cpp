@@ -10,6 +10,7 @@
 #include "quotaris/quotes/StockQuoteWnd.h"
 #include "quotaris/services/UnitCommands.h"
 #include "quotaris/tests/PanelFixture.h"
+#include "tickvault/EngineKinds.h"
 
 using namespace panel;
 
@@ -303,7 +304,7 @@ TEST_F(QuotePanelTest, NoticesOfOtherSecuritiesAndPartialRepaints)
     other.strCode = u"600036";
     other.nMarket = SH;
     EXPECT_EQ(1, panel.ProcessCommand(UCMD_QUOTEUPDATE, (LPARAM)&other));
-    panel.OnEngineData(4, 0);
+    panel.OnEngineData(REQTYPE_TICKS, 0);
     EXPECT_TRUE(panel.IsRecordValid());
 
     // Its own: the next paint that meets the title fetches; a repaint below it does not.
@@ -325,7 +326,7 @@ TEST_F(QuotePanelTest, NoticesOfOtherSecuritiesAndPartialRepaints)
 
     // A data notice of type 18 does the same.
     Rec(SH, u"600000").latest = 10.7f;
-    panel.OnEngineData(18, 0);
+    panel.OnEngineData(REQTYPE_QUOTE_PANEL, 0);
     EXPECT_FALSE(panel.IsRecordValid());
     panel.UpdateWindow();
     EXPECT_FLOAT_EQ(10.7f, (float)panel.GetQuote().latest);

@@ -14,6 +14,7 @@
 #include "testing/ShownPixels.h"
 #include "testing/UiInput.h"
 #include "testing/WindowSnapshot.h"
+#include "tickvault/EngineKinds.h"
 
 using namespace panel;
 
@@ -84,8 +85,8 @@ protected:
     void Reply()
     {
         const Bytes b = RankReply();
-        frame->OnEngineData(17, b.data(), b.size());
-        units[0]->OnEngineData(17, 0);
+        frame->OnEngineData(NOTIFY_RANKDATA, b.data(), b.size());
+        units[0]->OnEngineData(REQTYPE_RANKDATA, 0);
         qvtest::PumpMessages();
     }
     // Where the selection is: the one unit with a selected row.

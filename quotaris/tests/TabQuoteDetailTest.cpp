@@ -159,10 +159,10 @@ TEST_F(TradeListTest, AnIndexHasNoDealsColumnAndCountsItsVolumes)
     EXPECT_TRUE(List().ShowsCountColumn());
     // Commands of the host: 1 switches, 2, 18 and 21 are taken, others not.
     UNIT_SETSTOCK set{u"600036", SH};
-    EXPECT_EQ(1, List().SendMessage(WM_USER + 129, UCMD_SETSTOCK, (LPARAM)&set));
+    EXPECT_EQ(1, List().SendMessage(WM_UNITCOMMAND, UCMD_SETSTOCK, (LPARAM)&set));
     EXPECT_EQ(0, List().GetCount());
-    EXPECT_EQ(1, List().SendMessage(WM_USER + 129, 18, 0));
-    EXPECT_EQ(0, List().SendMessage(WM_USER + 129, UCMD_RANKUPDATE, 0));
+    EXPECT_EQ(1, List().SendMessage(WM_UNITCOMMAND, UCMD_REACTIVATE_ID, 0));
+    EXPECT_EQ(0, List().SendMessage(WM_UNITCOMMAND, UCMD_RANKUPDATE, 0));
 }
 
 TEST_F(TradeListTest, TheAlarmBeepsFourTimesInTradingHoursWhenTradesStop)

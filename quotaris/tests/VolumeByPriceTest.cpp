@@ -15,6 +15,7 @@
 #include "testing/WindowSnapshot.h"
 #include "tickvault/BodyBytes.h"
 #include "tickvault/CalendarMath.h"
+#include "tickvault/EngineKinds.h"
 #include "tickvault/TickvaultContext.h"
 
 namespace {
@@ -202,7 +203,7 @@ TEST_F(FlowUnitsTest, ALevelsShareIsOfTheDaysVolumeAsTheFrameKeepsIt)
     unit.SetStock(SH, u"600000");
     // The frame learns of the day's 93 lots after the unit took its copy of the record.
     const std::string batch = StandardBatch((int32_t)tv::LocalSeconds(20260105, 100000), 10.5f, 10.6f, 93);
-    m_quotes.OnEngineData(102, reinterpret_cast<const BYTE*>(batch.data()), (long long)batch.size());
+    m_quotes.OnEngineData(NOTIFY_LISTDATA, reinterpret_cast<const BYTE*>(batch.data()), (long long)batch.size());
     ASSERT_EQ(m_rec->volume, 9300u);
     // All 93 lots traded at one price: that level holds the whole day.
     const std::string day = DayBlock({{93100, 10.6f, 40, 1}, {95900, 10.6f, 93, 2}});
@@ -263,7 +264,7 @@ TEST_F(FlowUnitsTest, TheMainForcePanelReadsTheFlowFieldsInLotsAndZeroesWithoutA
     qvtest::SaveWindowPng(unit.m_hWnd, "main_force_panel");
 
     m_rec->open = 0;
-    unit.OnEngineData(15, 0);
+    unit.OnEngineData(REQTYPE_QUOTE_CHANGES, 0);
     for (int i = 0; i < 12; ++i)
         EXPECT_EQ(unit.GetValues()[i], 0) << i;
     unit.DestroyWindow();

@@ -20,6 +20,7 @@
 #include "quotaris/tests/AppFixture.h"
 #include "testing/MessageBoxAnswers.h"
 #include "testing/UiInput.h"
+#include "tickvault/EngineKinds.h"
 #include "tools/quotesim/HttpSide.h"
 
 namespace {
@@ -126,7 +127,7 @@ TEST(HTTPCmdQueue, HoldsCapacityLessOneAndOneJobOfKindEight)
 {
     CHTTPCmdQueue q(800);
     ssCmdUI eight;
-    eight.nType = 8;
+    eight.nType = REQTYPE_F10;
     q.PutCmd(eight);
     q.PutCmd(eight); // dropped: one of kind 8 waits already
     EXPECT_EQ(q.GetCount(), 1);

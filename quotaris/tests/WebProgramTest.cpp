@@ -23,6 +23,7 @@
 #include "platform/Process.h"
 #include "platform/Sync.h"
 #include "quotaris/quotes/StockF10Wnd.h"
+#include "quotaris/services/CommandIds.h"
 #include "quotaris/shell/HTTPDataMng.h"
 #include "quotaris/shell/HtmlBaseUnitWnd.h"
 #include "quotaris/shell/InfoDataWnd.h"
@@ -283,9 +284,9 @@ TEST_F(WebProgramTest, TheHelpMenusLocalPagesComeFromTheBuiltPagesAndAMissingOne
         const char* file;
         const char16_t* title;
     };
-    const LocalPage pages[] = {{33117, "cjwt.html", u"常见问题"}, {33597, "hxgn.html", u"VIP功能"},
-                               {33601, "zzgm.html", u"自助购买"}, {33599, "wmjg.html", u"我们的价格"},
-                               {33606, "nwwd.html", u"你问我答"}, {33604, "qq.html", u"在线销售"}};
+    const LocalPage pages[] = {{ID_HELP_FAQ, "cjwt.html", u"常见问题"}, {ID_PAGE_VIP_FEATURES, "hxgn.html", u"VIP功能"},
+                               {ID_PAGE_SELF_PURCHASE, "zzgm.html", u"自助购买"}, {ID_PAGE_PRICES, "wmjg.html", u"我们的价格"},
+                               {ID_PAGE_QUESTIONS, "nwwd.html", u"你问我答"}, {ID_PAGE_ONLINE_SALES, "qq.html", u"在线销售"}};
     auto open = [&](UINT id) {
         const int before = page.GetDocumentCount();
         frame->SendMessage(WM_COMMAND, id, 0);
@@ -301,7 +302,7 @@ TEST_F(WebProgramTest, TheHelpMenusLocalPagesComeFromTheBuiltPagesAndAMissingOne
         EXPECT_EQ(CString(p.title), caption);
     }
     std::filesystem::remove(PathOf("Data/html/nwwd.html"));
-    ASSERT_TRUE(open(33606));
+    ASSERT_TRUE(open(ID_PAGE_QUESTIONS));
     const std::string shown = QvToUtf8(page.GetBrowser().GetLocationURL());
     EXPECT_NE(std::string::npos, shown.find("missing-nwwd.html")) << shown;
     EXPECT_EQ(std::string::npos, shown.find("qq.html")) << shown;

@@ -9,6 +9,7 @@
 #include "quotaris/quotes/StockF10Wnd.h"
 #include "quotaris/quotes/StockListWnd.h"
 #include "quotaris/quotes/StockMingXiWnd.h"
+#include "quotaris/services/CommandIds.h"
 #include "quotaris/shell/HtmlBaseUnitWnd.h"
 #include "quotaris/quotes/MultiHelper.h"
 #include "quotaris/xvfb/ProgramOnXvfb.h"
@@ -26,7 +27,7 @@ protected:
     // 基本分析 > 首页: the page and its browser, once the web engine has its window.
     CHtmlBaseUnitWnd* OpenHomePage(CMainFrame* frame)
     {
-        frame->SendMessage(WM_COMMAND, 33470, 0);
+        frame->SendMessage(WM_COMMAND, ID_HOME_PAGE, 0);
         CHtmlBaseUnitWnd* unit = nullptr;
         PumpUntil([&] { return (unit = qvtest::FindUnit<CHtmlBaseUnitWnd>(frame->MDIGetActive())) != nullptr; }, 10000);
         // The engine starts and shows its first frame a while after the page opened.
@@ -126,12 +127,12 @@ TEST_F(ProgramKeysTest, F10AndThePagingKeysWorkAfterACodeF1F5AndAPageCommand)
     ASSERT_TRUE(Keys("F5", [&] { return frame->m_strCurTab != u"基本资料" && !ShowsCompanyInformation(frame); }));
     f10("F5");
     // A page command (板块报价 > 上证A股), a click on its first row, F1: the row's tick details.
-    frame->SendMessage(WM_COMMAND, 33127, 0);
+    frame->SendMessage(WM_COMMAND, ID_QUOTES_SH_A, 0);
     CStockListWnd* list = nullptr;
     ASSERT_TRUE(PumpUntil([&] { return (list = qvtest::FindUnit<CStockListWnd>(frame->MDIGetActive())) != nullptr; }, 5000));
     ASSERT_TRUE(PumpUntil([&] { return list->GetList().GetItemCount() > 0; }, 5000));
     f10("a page command");
-    frame->SendMessage(WM_COMMAND, 33127, 0);
+    frame->SendMessage(WM_COMMAND, ID_QUOTES_SH_A, 0);
     ASSERT_TRUE(PumpUntil([&] { return (list = qvtest::FindUnit<CStockListWnd>(frame->MDIGetActive())) != nullptr; }, 5000));
     qvtest::Settle();
     CStockListBody& body = list->GetList();

@@ -16,6 +16,7 @@
 #include "quotaris/quotes/KeyBoardWnd.h"
 #include "quotaris/quotes/StockF10Wnd.h"
 #include "quotaris/quotes/StockListWnd.h"
+#include "quotaris/services/CommandIds.h"
 #include "quotaris/shell/HtmlBaseUnitWnd.h"
 #include "quotaris/xvfb/ProgramOnXvfb.h"
 
@@ -115,7 +116,7 @@ TEST_F(SittingTest, AUsersSittingAcrossWindowsWithTheServerGoneAndBackAndTheNext
     qvtest::SaveShot(qvtest::ScreenShot(g_xDisplay), "xvfb_sitting_start");
 
     // 基本分析 > 首页: the web page fills its page.
-    frame->SendMessage(WM_COMMAND, 33470, 0);
+    frame->SendMessage(WM_COMMAND, ID_HOME_PAGE, 0);
     ASSERT_TRUE(PumpUntil([&] { return qvtest::FindUnit<CHtmlBaseUnitWnd>(frame->MDIGetActive()) != nullptr; }, 10000));
     PumpUntil([] { return false; }, 1500);  // the engine starts and shows its first frame
     qvtest::Settle();
@@ -133,7 +134,7 @@ TEST_F(SittingTest, AUsersSittingAcrossWindowsWithTheServerGoneAndBackAndTheNext
     EXPECT_TRUE(Keys("F5", [&] { return frame->m_strCurTab == u"分时走势" || frame->m_strCurTab == u"技术分析"; }));
 
     // 板块报价 > 上证A股: the list subscribes.
-    ASSERT_TRUE(OpenList(frame, 33127)) << "上证A股 subscribes its list";
+    ASSERT_TRUE(OpenList(frame, ID_QUOTES_SH_A)) << "上证A股 subscribes its list";
     qvtest::Settle();
     CStockListWnd* list = ShownList(frame);
     ASSERT_NE(nullptr, list);
@@ -160,10 +161,10 @@ TEST_F(SittingTest, AUsersSittingAcrossWindowsWithTheServerGoneAndBackAndTheNext
         10000))
         << "the list on the screen follows the pushes after the logon of its own";
     qvtest::SaveShot(qvtest::ScreenShot(g_xDisplay), "xvfb_sitting_list_after_relogon");
-    EXPECT_TRUE(OpenList(frame, 33129)) << "深证A股, opened after the logon of its own, subscribes its list";
+    EXPECT_TRUE(OpenList(frame, ID_QUOTES_SZ_A)) << "深证A股, opened after the logon of its own, subscribes its list";
 
     // 大盘分析 > 上证走势 > 技术分析: the index chart.
-    frame->SendMessage(WM_COMMAND, 33175, 0);
+    frame->SendMessage(WM_COMMAND, ID_INDEX_SH_COMPOSITE, 0);
     ASSERT_TRUE(PumpUntil([&] { return qvtest::PageName(frame) == "大盘分析"; }, 5000));
     frame->OpenPageTab(u"大盘分析", u"技术分析");
     ASSERT_TRUE(PumpUntil([&] {
@@ -180,7 +181,7 @@ TEST_F(SittingTest, AUsersSittingAcrossWindowsWithTheServerGoneAndBackAndTheNext
     qvtest::Settle();
     CATTLineView* pane = chart->Pane(0);
     const int lines = TrendLines(pane);
-    chart->SendMessage(WM_COMMAND, 32775, 0);  // the trend line tool
+    chart->SendMessage(WM_COMMAND, ID_TOOL_TREND_LINE, 0);  // the trend line tool
     const CRect shown = qvtest::ScreenRectOf(pane->m_hWnd);
     const int x1 = shown.left + shown.Width() / 4, x2 = shown.left + shown.Width() / 2;
     const int y1 = shown.top + pane->m_nAreaBottom - 40, y2 = shown.top + pane->m_nAreaTop + 40;

@@ -246,8 +246,8 @@ struct LoopbackEngine
     int Ask(int window, int stock)
     {
         _ReqDataMsg m;
-        m.nType = 3;
-        m.nKind = 1;
+        m.nType = REQTYPE_EXRIGHTS;
+        m.nKind = REQKIND_ONCE;
         m.hWnd = (HWND)(0x100000 + window);
         m.stock.market = MARKET_SH;
         m.stock.index = (int16_t)(20 + stock % 1000);

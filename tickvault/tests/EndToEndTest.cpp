@@ -15,6 +15,7 @@
 #include "tickvault/BodyBytes.h"
 #include "tickvault/CommonFun.h"
 #include "tickvault/DataMng.h"
+#include "tickvault/EngineKinds.h"
 #include "tickvault/TickvaultContext.h"
 #include "tickvault/tests/ComDllModule.h"
 #include "testing/UiInput.h"
@@ -122,49 +123,49 @@ TEST_F(EndToEndTest, LogonMarketTablesQuotesAndEveryRequestType)
         windows[type] = recorder.Create();
         _ReqDataMsg m;
         m.nType = type;
-        m.nKind = 1;
+        m.nKind = REQKIND_ONCE;
         m.hWnd = windows[type];
         m.stock.market = MARKET_SH;
         m.stock.index = (int16_t)(stock + (type % 7));
         switch (type)
         {
-        case 2:
+        case REQTYPE_KLINE:
             m.SetWord(24, 0);
             m.SetInt(28, 0);
             break;
-        case 4:
+        case REQTYPE_TICKS:
             m.stock.index = (int16_t)(stock + 1);  // the order book of type 1, from the cache
             break;
-        case 7:
-            m.nKind = 2;
+        case REQTYPE_RLINE:
+            m.nKind = REQKIND_STANDING;
             m.SetByte(24, 1);
             m.SetByte(25, 1);
             break;
-        case 14:
-            m.nKind = 2;
+        case REQTYPE_LISTPUSH:
+            m.nKind = REQKIND_STANDING;
             m.SetInt(24, 4);
             m.SetInt(28, 1);
             break;
-        case 16:
+        case REQTYPE_ZJL:
             m.SetWord(24, 0);
             break;
-        case 17:
+        case REQTYPE_RANKDATA:
             m.SetInt(24, 1);
             m.SetInt(28, 2);
             break;
-        case 19:
+        case REQTYPE_POOLLIST:
             m.SetInt(24, 200);
             break;
-        case 20:
+        case REQTYPE_BKLIST:
             m.SetInt(24, 203);
             break;
-        case 21:
+        case REQTYPE_DATA_REPLY:
             m.SetInt(24, 5);
             m.SetInt(28, 1);
             break;
         }
-        if (type == 4) {
-            ASSERT_TRUE(qvtest::PumpUntil([&] { return !recorder.MessagesOf(windows[1]).empty(); }, 10000));
+        if (type == REQTYPE_TICKS) {
+            ASSERT_TRUE(qvtest::PumpUntil([&] { return !recorder.MessagesOf(windows[REQTYPE_PANKOU]).empty(); }, 10000));
         }
         EXPECT_GE(engine->Request(&m, nullptr, true), 0) << type;
     }
@@ -209,8 +210,8 @@ TEST_F(EndToEndTest, ADroppedConnectionIsLoggedOnAgainByTheLibrary)
     qvtest::MessageRecorder recorder;
     const HWND window = recorder.Create();
     _ReqDataMsg m;
-    m.nType = 3;
-    m.nKind = 1;
+    m.nType = REQTYPE_EXRIGHTS;
+    m.nKind = REQKIND_ONCE;
     m.hWnd = window;
     m.stock.market = MARKET_SZ;
     m.stock.index = 1;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "tickvault/CalendarMath.h"
+#include "tickvault/EngineKinds.h"
 #include "tickvault/QuoteApplier.h"
 #include "tickvault/tests/EngineFixture.h"
 
@@ -63,13 +64,13 @@ TEST(QuoteApplier, TheCallersClockMovesWithTheNewestRecordAndNeverBack)
     int date = 0, time = 0;
 
     const std::string batch = StandardBatch(MARKET_SH, {At(kDay, 100000), At(kDay, 100230)});
-    quotes.ApplyBatch(102, B(batch), (long long)batch.size(), QuoteClock{date, time});
+    quotes.ApplyBatch(NOTIFY_LISTDATA, B(batch), (long long)batch.size(), QuoteClock{date, time});
     EXPECT_EQ(kDay, date);
     EXPECT_EQ(100230, time);
     EXPECT_FLOAT_EQ(10.2f, quotes.FindRecord(MARKET_SH, 2)->latest);
 
     const std::string older = StandardBatch(MARKET_SH, {At(kDay, 93000)});
-    quotes.ApplyBatch(102, B(older), (long long)older.size(), QuoteClock{date, time});
+    quotes.ApplyBatch(NOTIFY_LISTDATA, B(older), (long long)older.size(), QuoteClock{date, time});
     EXPECT_EQ(100230, time);
 
     // Minutes move the clock only while its date is unknown.
@@ -89,7 +90,7 @@ TEST(QuoteApplier, ABatchHeldForItsMarketsTableMovesTheClockWhenReplayed)
     int date = 0, time = 0;
     // No Shenzhen table yet: the batch waits, and the clock with it.
     const std::string batch = StandardBatch(MARKET_SZ, {At(kDay, 140000)});
-    quotes.ApplyBatch(102, B(batch), (long long)batch.size(), QuoteClock{date, time});
+    quotes.ApplyBatch(NOTIFY_LISTDATA, B(batch), (long long)batch.size(), QuoteClock{date, time});
     EXPECT_EQ(0, date);
 
     auto sz = MarketTable(MARKET_SZ, {"000002", "399001"});

@@ -1,5 +1,6 @@
 // Requests of windows: the byte-exact command of each request type, slots, duplicates, cancels
 // and time-outs.
+#include "tickvault/EngineKinds.h"
 #include "tickvault/tests/EngineFixture.h"
 
 namespace {
@@ -31,42 +32,42 @@ TEST_F(EngineTest, EachRequestTypeSendsItsCommandByteForByte)
         HWND window;
     };
     const std::vector<Case> cases = {
-        {"order book", [](_ReqDataMsg& m) { m.nType = 1; m.stock.index = 1; m.SetByte(25, 1); },
+        {"order book", [](_ReqDataMsg& m) { m.nType = REQTYPE_PANKOU; m.stock.index = 1; m.SetByte(25, 1); },
          WX_PANKOU, Bytes().head(WX_PANKOU, 1, 0).u16(MARKET_SH).u16(1).i32(0).u8(1).zeros(3).s, kWindow},
-        {"bars by date", [](_ReqDataMsg& m) { m.nType = 2; m.SetWord(24, 1); m.SetInt(28, 20260105); m.SetInt(32, 20260107); },
+        {"bars by date", [](_ReqDataMsg& m) { m.nType = REQTYPE_KLINE; m.SetWord(24, 1); m.SetInt(28, 20260105); m.SetInt(32, 20260107); },
          WX_KLINE, Bytes().head(WX_KLINE, 1, 0).u16(MARKET_SH).u16(0).u16(1)
                        .i32((2026u << 20) | (1u << 16) | (5u << 11) | (9u << 6) | 30u)
                        .i32((2026u << 20) | (1u << 16) | (7u << 11) | (15u << 6) | 0u).s, kWindow},
-        {"bars as given", [](_ReqDataMsg& m) { m.nType = 2; m.SetWord(24, 0); m.SetInt(28, 20260105); m.SetInt(32, 7); },
+        {"bars as given", [](_ReqDataMsg& m) { m.nType = REQTYPE_KLINE; m.SetWord(24, 0); m.SetInt(28, 20260105); m.SetInt(32, 7); },
          WX_KLINE, Bytes().head(WX_KLINE, 1, 0).u16(MARKET_SH).u16(0).u16(0).i32(20260105).i32(7).s, kWindow},
-        {"ex-rights", [](_ReqDataMsg& m) { m.nType = 3; m.stock.index = 2; },
+        {"ex-rights", [](_ReqDataMsg& m) { m.nType = REQTYPE_EXRIGHTS; m.stock.index = 2; },
          WX_CQ, Bytes().head(WX_CQ, 1, 0).u16(MARKET_SH).u16(2).s, kWindow},
-        {"information content", [](_ReqDataMsg& m) { m.nType = 8; m.stock.index = 1; m.SetInt(28, 777); },
+        {"information content", [](_ReqDataMsg& m) { m.nType = REQTYPE_F10; m.stock.index = 1; m.SetInt(28, 777); },
          WX_IMCONTENT, Bytes().head(WX_IMCONTENT, 1, 0).u8(3).u16(MARKET_SH).u16(1).u16(1).i32(777).i32(0).i32(0).s, kWindow},
-        {"titles", [](_ReqDataMsg& m) { m.nType = 11; m.SetInt(24, 5); m.SetInt(28, 6); },
+        {"titles", [](_ReqDataMsg& m) { m.nType = REQTYPE_INFO_TITLES_2; m.SetInt(24, 5); m.SetInt(28, 6); },
          WX_IMTITLE, Bytes().head(WX_IMTITLE, 1, 0).u8(2).u16(MARKET_SH).u16(0).i32(5).i32(6).s, kWindow},
-        {"titles 12", [](_ReqDataMsg& m) { m.nType = 12; },
+        {"titles 12", [](_ReqDataMsg& m) { m.nType = REQTYPE_INFO_TITLES_4; },
          WX_IMTITLE, Bytes().head(WX_IMTITLE, 1, 0).u8(4).u16(MARKET_SH).u16(0).i32(0).i32(0).s, kWindow},
-        {"content by fields", [](_ReqDataMsg& m) { m.nType = 13; m.SetInt(33, 0x0A0B0C0D); m.SetInt(29, 0x01020304); m.SetInt(25, 0x11121314); m.SetByte(24, 9); },
+        {"content by fields", [](_ReqDataMsg& m) { m.nType = REQTYPE_INFO_CONTENT; m.SetInt(33, 0x0A0B0C0D); m.SetInt(29, 0x01020304); m.SetInt(25, 0x11121314); m.SetByte(24, 9); },
          WX_IMCONTENT, Bytes().head(WX_IMCONTENT, 1, 0).u8(9).u16(MARKET_SH).u16(0).u16(1).i32(0x0A0B0C0D).i32(0x11121314).i32(0x01020304).s, kWindow},
-        {"list of a category", [](_ReqDataMsg& m) { m.nType = 14; m.nKind = 2; m.SetInt(24, 0); m.SetInt(28, 2); },
+        {"list of a category", [](_ReqDataMsg& m) { m.nType = REQTYPE_LISTPUSH; m.nKind = REQKIND_STANDING; m.SetInt(24, 0); m.SetInt(28, 2); },
          WX_LISTPUSH, Bytes().head(WX_LISTPUSH, 1, 0).i32(0).i32(2).zeros(4).s, kWindow},
-        {"list of a folder", [](_ReqDataMsg& m) { m.nType = 14; m.nKind = 2; m.SetInt(24, 9); m.SetInt(28, 3); },
+        {"list of a folder", [](_ReqDataMsg& m) { m.nType = REQTYPE_LISTPUSH; m.nKind = REQKIND_STANDING; m.SetInt(24, 9); m.SetInt(28, 3); },
          WX_LISTPUSH, Bytes().head(WX_LISTPUSH, 1, 0).i32(9).i32(2).u16(MARKET_SZ).u16(1).u16(MARKET_SZ).u16(2).s, kWindow},
-        {"list carried in the record", [](_ReqDataMsg& m) { m.nType = 14; m.nKind = 2; m.SetInt(24, 10); m.SetInt(28, 2);
+        {"list carried in the record", [](_ReqDataMsg& m) { m.nType = REQTYPE_LISTPUSH; m.nKind = REQKIND_STANDING; m.SetInt(24, 10); m.SetInt(28, 2);
                                                             m.SetWord(32, MARKET_SH); m.SetWord(34, MARKET_SZ); m.SetWord(64, 2); m.SetWord(66, 1); },
          WX_LISTPUSH, Bytes().head(WX_LISTPUSH, 1, 0).i32(10).i32(2).u16(MARKET_SH).u16(2).u16(MARKET_SZ).u16(1).s, kWindow},
-        {"fund flow", [](_ReqDataMsg& m) { m.nType = 16; m.SetWord(24, 1); m.SetInt(28, 20260105); m.SetInt(32, 20260107); },
+        {"fund flow", [](_ReqDataMsg& m) { m.nType = REQTYPE_ZJL; m.SetWord(24, 1); m.SetInt(28, 20260105); m.SetInt(32, 20260107); },
          WX_ZJL, Bytes().head(WX_ZJL, 1, 0).u16(MARKET_SH).u16(0).u16(1).i32(20260105).i32(20260107).s, kWindow},
-        {"rankings", [](_ReqDataMsg& m) { m.nType = 17; m.SetInt(24, 1); m.SetInt(28, 2); },
+        {"rankings", [](_ReqDataMsg& m) { m.nType = REQTYPE_RANKDATA; m.SetInt(24, 1); m.SetInt(28, 2); },
          WX_RANKDATA, Bytes().head(WX_RANKDATA, 1, 0).i32(1).i32(2).s, kWindow},
-        {"pool", [](_ReqDataMsg& m) { m.nType = 19; m.SetInt(24, 200); m.SetInt(28, 20260105); },
+        {"pool", [](_ReqDataMsg& m) { m.nType = REQTYPE_POOLLIST; m.SetInt(24, 200); m.SetInt(28, 20260105); },
          WX_POOLLIST, Bytes().head(WX_POOLLIST, 1, 0).i32(200).i32(20260105).s, kWindow},
-        {"board", [](_ReqDataMsg& m) { m.nType = 20; m.SetInt(24, 203); },
+        {"board", [](_ReqDataMsg& m) { m.nType = REQTYPE_BKLIST; m.SetInt(24, 203); },
          WX_BKLIST, Bytes().head(WX_BKLIST, 1, 0).i32(203).i32(0).s, kWindow},
-        {"data reply", [](_ReqDataMsg& m) { m.nType = 21; m.SetInt(24, 5); m.SetInt(28, 3); },
+        {"data reply", [](_ReqDataMsg& m) { m.nType = REQTYPE_DATA_REPLY; m.SetInt(24, 5); m.SetInt(28, 3); },
          WX_DATA_REPLY, Bytes().head(WX_DATA_REPLY, 1, 0).i32(5).i32(2).u16(MARKET_SZ).u16(1).u16(MARKET_SZ).u16(2).s, kWindow},
-        {"quote panel", [](_ReqDataMsg& m) { m.nType = 18; m.nKind = 2; m.stock.index = 1; },
+        {"quote panel", [](_ReqDataMsg& m) { m.nType = REQTYPE_QUOTE_PANEL; m.nKind = REQKIND_STANDING; m.stock.index = 1; },
          WX_RLINE, Bytes().head(WX_RLINE, 1, 0).u16(MARKET_SH).u16(1).i32(20260105).zeros(4).s, 0},
     };
     for (const Case& c : cases)

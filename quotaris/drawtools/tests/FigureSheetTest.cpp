@@ -9,6 +9,7 @@
 #include "DrawtoolsFixture.h"
 #include "platform/Controls.h"
 #include "platform/PropertySheet.h"
+#include "quotaris/drawtools/DrawtoolsResources.h"
 #include "quotaris/drawtools/FigureDrawArc.h"
 #include "quotaris/drawtools/FigureGannFan.h"
 #include "quotaris/drawtools/FigureSRFan.h"
@@ -126,10 +127,10 @@ TEST_F(FigureSheetTest, StylePageColourWidthAndDash)
     auto* h = New<CFigurehorizline>(4);
     h->m_crColor = 0x123456;  // not in the table
     EXPECT_TRUE(RunSheet(&chart.pane, h, u"水平线配置框", [](HWND sheet) {
-        EXPECT_EQ(SendMessageW(Ctrl(sheet, 1010), CB_GETCURSEL, 0, 0), -1);
-        EXPECT_EQ(SendMessageW(Ctrl(sheet, 1010), CB_GETCOUNT, 0, 0), 16);
-        EXPECT_TRUE(IsWindowEnabled(Ctrl(sheet, 1013)));
-        EXPECT_EQ(SendMessageW(Ctrl(sheet, 1013), CB_GETCURSEL, 0, 0), 0);
+        EXPECT_EQ(SendMessageW(Ctrl(sheet, IDC_FIGURE_COLOUR), CB_GETCURSEL, 0, 0), -1);
+        EXPECT_EQ(SendMessageW(Ctrl(sheet, IDC_FIGURE_COLOUR), CB_GETCOUNT, 0, 0), 16);
+        EXPECT_TRUE(IsWindowEnabled(Ctrl(sheet, IDC_FIGURE_PENWIDTH)));
+        EXPECT_EQ(SendMessageW(Ctrl(sheet, IDC_FIGURE_PENWIDTH), CB_GETCURSEL, 0, 0), 0);
         SaveWindowPng(sheet, "drawtools_style_page");
         Press(sheet, IDOK);
     }));
@@ -138,19 +139,19 @@ TEST_F(FigureSheetTest, StylePageColourWidthAndDash)
     // A width above 1 makes the pen solid; a dash then forces width 1 and disables the widths.
     h->m_nPenStyle = PS_DOT;
     EXPECT_TRUE(RunSheet(&chart.pane, h, u"水平线配置框", [](HWND sheet) {
-        EXPECT_FALSE(IsWindowEnabled(Ctrl(sheet, 1013)));
-        Choose(Ctrl(sheet, 1010), 9);  // 红色
-        Choose(Ctrl(sheet, 1012), 0);
-        EXPECT_TRUE(IsWindowEnabled(Ctrl(sheet, 1013)));
-        Choose(Ctrl(sheet, 1013), 3);
+        EXPECT_FALSE(IsWindowEnabled(Ctrl(sheet, IDC_FIGURE_PENWIDTH)));
+        Choose(Ctrl(sheet, IDC_FIGURE_COLOUR), 9);  // 红色
+        Choose(Ctrl(sheet, IDC_FIGURE_PENSTYLE), 0);
+        EXPECT_TRUE(IsWindowEnabled(Ctrl(sheet, IDC_FIGURE_PENWIDTH)));
+        Choose(Ctrl(sheet, IDC_FIGURE_PENWIDTH), 3);
         Press(sheet, IDOK);
     }));
     EXPECT_EQ(h->m_crColor, 0x0000FFu);
     EXPECT_EQ(h->m_nPenWidth, 4);
     EXPECT_EQ(h->m_nPenStyle, PS_SOLID);
     EXPECT_TRUE(RunSheet(&chart.pane, h, u"水平线配置框", [](HWND sheet) {
-        Choose(Ctrl(sheet, 1012), 1);
-        EXPECT_FALSE(IsWindowEnabled(Ctrl(sheet, 1013)));
+        Choose(Ctrl(sheet, IDC_FIGURE_PENSTYLE), 1);
+        EXPECT_FALSE(IsWindowEnabled(Ctrl(sheet, IDC_FIGURE_PENWIDTH)));
         Press(sheet, IDOK);
     }));
     EXPECT_EQ(h->m_nPenStyle, PS_DASH);
@@ -179,7 +180,7 @@ TEST_F(FigureSheetTest, KindPagesApplyOnlyWhenShown)
     auto* arc = New<CFigureDrawArc>(5);
     arc->m_nWhole = 1;
     EXPECT_TRUE(RunSheet(&chart.pane, arc, u"速度阻力圆参数配置对话框", [](HWND sheet) {
-        Choose(Ctrl(sheet, 1010), 10);  // 绿色
+        Choose(Ctrl(sheet, IDC_FIGURE_COLOUR), 10);  // 绿色
         Press(sheet, IDOK);
     }));
     EXPECT_EQ(arc->m_nWhole, 1);
@@ -201,7 +202,7 @@ TEST_F(FigureSheetTest, KindPagesApplyOnlyWhenShown)
     auto* gann = New<CFigureGannFan>(8);
     EXPECT_TRUE(RunSheet(&chart.pane, gann, u"江恩角度线参数配置对话框", [](HWND sheet) {
         ChooseTab(sheet, 1);
-        ClickCtrl(Ctrl(sheet, 1096));
+        ClickCtrl(Ctrl(sheet, IDC_GANN_DOWN_RIGHT));
         SetWindowTextW(Ctrl(sheet, 1166), u"250");
         ClickCtrl(Ctrl(sheet, 1087));  // line 1, "4) 4x1", hidden
         Press(sheet, IDOK);
@@ -260,7 +261,7 @@ TEST_F(FigureSheetTest, DefaultsNeedTheirSection)
         ClickCtrl(Ctrl(sheet, 1099));
         ClickCtrl(Ctrl(sheet, 1011));
         ChooseTab(sheet, 1);
-        Choose(Ctrl(sheet, 1010), 9);
+        Choose(Ctrl(sheet, IDC_FIGURE_COLOUR), 9);
         ClickCtrl(Ctrl(sheet, 1011));
         Press(sheet, IDOK);
     }));
@@ -275,7 +276,7 @@ TEST_F(FigureSheetTest, DefaultsNeedTheirSection)
     EXPECT_TRUE(RunSheet(&chart.pane, line, u"趋势线参数配置对话框", [](HWND sheet) {
         ClickCtrl(Ctrl(sheet, 1011));
         ChooseTab(sheet, 1);
-        Choose(Ctrl(sheet, 1013), 2);
+        Choose(Ctrl(sheet, IDC_FIGURE_PENWIDTH), 2);
         ClickCtrl(Ctrl(sheet, 1011));
         Press(sheet, IDOK);
     }));
