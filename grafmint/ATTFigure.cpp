@@ -175,24 +175,21 @@ void CATTFigure::GetDefaultColor(DWORD att, FENXIDATA_PROPERTY& prop)
 bool CATTFigure::Qualifies(int kind, int period) const
 {
     switch (CodeEntryOf(m_dwATT).qualify) {
-    case Q_ANY:
-        return true;
+    case Q_ANY: return true;
     case Q_STOCK: {
         unsigned short market = (unsigned short)m_nMarket;
         const WCHAR* code = m_strCode;
         return CCommonFun::IsAGu(market, code) || CCommonFun::IsBGu(market, code) ||
                CCommonFun::IsQuanZheng(market, code);
     }
-    case Q_MIN15:
-        return kind == 8 && period == 15;
-    case Q_DAY:
-        return kind == 9 && period == 1;
+    case Q_MIN15: return kind == 8 && period == 15;
+    case Q_DAY: return kind == 9 && period == 1;
     }
     return true;
 }
 
-void CATTFigure::SetData(UNIKDATA* bars, int n, DWORD att, LINE_PARAM* param, LONG market, const WCHAR* code,
-                         int kind, int period)
+void CATTFigure::SetData(UNIKDATA* bars, int n, DWORD att, LINE_PARAM* param, LONG market, const WCHAR* code, int kind,
+                         int period)
 {
     if (m_bBusy)
         return;
@@ -443,21 +440,14 @@ void CATTFigure::CalcAxisParam(RECT* area)
         return;
     float height = float(area->bottom - area->top);
     switch (EffectiveMode(a, IsPriceValue())) {
-    case 0:
-        a.fYScale = height / d;
-        break;
-    case 1:
-        a.fYScale = float(height / (std::log10(double(a.nMaxY)) - std::log10(double(a.nMinY))));
-        break;
+    case 0: a.fYScale = height / d; break;
+    case 1: a.fYScale = float(height / (std::log10(double(a.nMaxY)) - std::log10(double(a.nMinY)))); break;
     case 2:
         if (a.nUpper != a.nLower)
             a.fYScale = height / (float(a.nUpper) - float(a.nLower));
         break;
-    case 3:
-        a.fYScale = height / (d / float(a.nMinY));
-        break;
-    default:
-        break;
+    case 3: a.fYScale = height / (d / float(a.nMinY)); break;
+    default: break;
     }
 }
 
@@ -467,20 +457,11 @@ int CATTFigure::YFromValueY(LONG value, RECT* area)
     const double bottom = area->bottom, scale = a.fYScale;
     double y;
     switch (EffectiveMode(a, IsPriceValue())) {
-    case 0:
-        y = bottom - (double(value) - a.nMinY) * scale;
-        break;
-    case 1:
-        y = value > 0 ? bottom - (std::log10(double(value)) - std::log10(double(a.nMinY))) * scale : bottom;
-        break;
-    case 2:
-        y = bottom - (double(value) - a.nLower) * scale;
-        break;
-    case 3:
-        y = bottom - (double(value) - a.nMinY) / a.nMinY * scale;
-        break;
-    default:
-        return 0;
+    case 0: y = bottom - (double(value) - a.nMinY) * scale; break;
+    case 1: y = value > 0 ? bottom - (std::log10(double(value)) - std::log10(double(a.nMinY))) * scale : bottom; break;
+    case 2: y = bottom - (double(value) - a.nLower) * scale; break;
+    case 3: y = bottom - (double(value) - a.nMinY) / a.nMinY * scale; break;
+    default: return 0;
     }
     return Clamp(qv::SaturateCast<int>(y), area->top, area->bottom - 1);
 }
@@ -492,19 +473,13 @@ LONG CATTFigure::ValueYFromY(int y, RECT* area)
     if (scale == 0)
         return a.nMinY;
     switch (EffectiveMode(a, IsPriceValue())) {
-    case 0:
-        return qv::SaturateCast<int>(up / scale + a.nMinY);
-    case 1:
-        return qv::SaturateCast<int>(std::pow(10.0, std::log10(double(a.nMinY)) + up / scale));
-    case 2:
-        return qv::SaturateCast<int>(up / scale + a.nLower);
-    case 3:
-        return qv::SaturateCast<int>((up / scale + 1) * a.nMinY);
-    default:
-        return 0;
+    case 0: return qv::SaturateCast<int>(up / scale + a.nMinY);
+    case 1: return qv::SaturateCast<int>(std::pow(10.0, std::log10(double(a.nMinY)) + up / scale));
+    case 2: return qv::SaturateCast<int>(up / scale + a.nLower);
+    case 3: return qv::SaturateCast<int>((up / scale + 1) * a.nMinY);
+    default: return 0;
     }
 }
-
 
 void CATTFigure::FindLimitY(LONG& max, LONG& min, int lastAxisIndex, int firstAxisIndex)
 {
@@ -538,10 +513,13 @@ void CATTFigure::FindLimitY(LONG& max, LONG& min, int lastAxisIndex, int firstAx
         }
     }
     switch (m_dwATT) {
-    case 11: case 42: case 46: case 47: case 48:
-        fmin = 0;
-        break;
-    case 13: case 15:
+    case 11:
+    case 42:
+    case 46:
+    case 47:
+    case 48: fmin = 0; break;
+    case 13:
+    case 15:
         fmin = 0;
         fmax = 100;
         break;
@@ -549,14 +527,15 @@ void CATTFigure::FindLimitY(LONG& max, LONG& min, int lastAxisIndex, int firstAx
         fmin = 0;
         fmax = 150;
         break;
-    case 49: case 50: case 51: {
+    case 49:
+    case 50:
+    case 51: {
         const int m = qv::SaturateCast<int>(std::max(std::llabs((long long)fmin), (long long)fmax));
         fmax = m;
         fmin = -m;
         break;
     }
-    default:
-        break;
+    default: break;
     }
     if (fmax != kMaxSentinel && fmax > max)
         max = fmax;
@@ -662,7 +641,7 @@ void CATTFigure::Serialize(CArchive& ar)
     ar >> cmp.nValue >> cmp.nDataKind >> cmp.nPeriod >> cmp.wMarket;
     ReadName(ar, name);
     ReadName(ar, code);
-    LINE_PARAM param{};
+    LINE_PARAM param {};
     ar >> param.dwATT;
     for (int i = 0; i < 10; ++i)
         ar >> param.dValue[i] >> param.lParam[i];

@@ -104,7 +104,7 @@ public:
     ATP_KLINE m_cmp;
     int m_nCurAxisIndex;
     CDayLineBase* m_pOwner;
-    CString m_strNote;  // the indicator's note, kept for the main program's dialogs
+    CString m_strNote; // the indicator's note, kept for the main program's dialogs
 
 private:
     void SetFirstValue();
@@ -142,5 +142,5 @@ private:
     void DrawExchangeArrow(CChartViewBase* pane, CDC* dc, RECT* area, AXISPARAM* axis, int line);
     void DrawHitSign(CChartViewBase* pane, CDC* dc, RECT* area, AXISPARAM* axis, int line);
 
-    bool m_bBusy = false;  // inside SetData's message box: no re-entry into data or paint
+    bool m_bBusy = false; // inside SetData's message box: no re-entry into data or paint
 };

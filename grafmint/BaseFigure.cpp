@@ -48,9 +48,25 @@ private:
 } // namespace
 
 CBaseFigure::CBaseFigure()
-    : m_nID(-1), m_nKind(0), m_bHighlighted(0), m_bSelected(0), m_pScaleFigure(nullptr), m_pView(nullptr),
-      m_byLayer(2), m_byActiveNode(255), m_byUnused(0), m_nDrawMode(0), m_grab{}, m_bLocked(false), m_nDate(0),
-      m_nTime(0), m_nPenStyle(0), m_nPenWidth(1), m_crNode(0xFFFFFF), m_crHighlight(0xFFFFFF), m_crColor(0x00FFFF)
+    : m_nID(-1),
+      m_nKind(0),
+      m_bHighlighted(0),
+      m_bSelected(0),
+      m_pScaleFigure(nullptr),
+      m_pView(nullptr),
+      m_byLayer(2),
+      m_byActiveNode(255),
+      m_byUnused(0),
+      m_nDrawMode(0),
+      m_grab {},
+      m_bLocked(false),
+      m_nDate(0),
+      m_nTime(0),
+      m_nPenStyle(0),
+      m_nPenWidth(1),
+      m_crNode(0xFFFFFF),
+      m_crHighlight(0xFFFFFF),
+      m_crColor(0x00FFFF)
 {
     memset(m_nGeometry, 0, sizeof m_nGeometry);
 }
@@ -91,9 +107,9 @@ CBaseFigure::~CBaseFigure() = default;
 
 RECT CBaseFigure::ChartArea() const
 {
-    RECT r{0, 0, 0, 0};
+    RECT r {0, 0, 0, 0};
     if (m_pView)
-        r = RECT{m_pView->m_nAreaLeft, m_pView->m_nAreaTop, m_pView->m_nAreaRight, m_pView->m_nAreaBottom};
+        r = RECT {m_pView->m_nAreaLeft, m_pView->m_nAreaTop, m_pView->m_nAreaRight, m_pView->m_nAreaBottom};
     return r;
 }
 
@@ -120,8 +136,9 @@ void CBaseFigure::VIAxisToXYAxis(_VALUE_INDEX_CTRL_POINT pt, CPoint& out)
     if (pt.index < 0)
         out.x = -1;
     else
-        out.x = qv::SaturateCast<int>(double(qv::SaturateCast<int>((double(pt.index) - a.nFirstVisible) * a.dPitch / step)) + a.dPitch * 0.5 +
-                       area.left);
+        out.x = qv::SaturateCast<int>(
+            double(qv::SaturateCast<int>((double(pt.index) - a.nFirstVisible) * a.dPitch / step)) + a.dPitch * 0.5 +
+            area.left);
     out.y = m_pScaleFigure->YFromValueY(pt.value, &area);
 }
 
@@ -291,7 +308,7 @@ void CBaseFigure::MoveTheWindow(CPoint p)
 {
     if (!m_pScaleFigure || !m_pView)
         return;
-    _VALUE_INDEX_CTRL_POINT v{};
+    _VALUE_INDEX_CTRL_POINT v {};
     XYAxisToVIAxis(p, v);
     const AXISPARAM& a = m_pScaleFigure->m_axis;
     const int dir = v.index <= a.nFirstVisible ? -1 : v.index >= a.nLastVisible ? 1 : 0;
@@ -449,7 +466,7 @@ bool CBaseFigure::RectClipLineInVIAxis(CPoint* a, CPoint* b, CPoint p1, CPoint p
     if (!m_pScaleFigure || !a || !b)
         return false;
     const RECT area = ChartArea();
-    _VALUE_INDEX_CTRL_POINT corner{};
+    _VALUE_INDEX_CTRL_POINT corner {};
     corner.value = m_pScaleFigure->m_axis.nMaxY;
     corner.index = m_pScaleFigure->m_axis.nFirstVisible;
     CPoint o;

@@ -19,11 +19,11 @@ class CChartViewBase;
 // One control point: 20 bytes.
 struct _VALUE_INDEX_CTRL_POINT
 {
-    LONG value;  // in the scale figure's value units
-    int index;   // time-axis index of the bar
-    int flag;    // 1: bound to date and time, re-indexed from them when the bars change
-    int date;    // YYYYMMDD
-    int time;    // HHMMSS
+    LONG value; // in the scale figure's value units
+    int index;  // time-axis index of the bar
+    int flag;   // 1: bound to date and time, re-indexed from them when the bars change
+    int date;   // YYYYMMDD
+    int time;   // HHMMSS
 };
 static_assert(sizeof(_VALUE_INDEX_CTRL_POINT) == 20, "_VALUE_INDEX_CTRL_POINT is 20 bytes");
 
@@ -31,14 +31,17 @@ static_assert(sizeof(_VALUE_INDEX_CTRL_POINT) == 20, "_VALUE_INDEX_CTRL_POINT is
 // The flat record of one tool, as the main program keeps it in a pane's saved state.
 struct BaseFigure_Info
 {
-    enum { MAX_POINTS = 32 };
-    LONG lFirst;       // the caller's first value (the tool kind)
-    LONG lSecond;      // the caller's second value (index of the scale figure)
+    enum
+    {
+        MAX_POINTS = 32
+    };
+    LONG lFirst;  // the caller's first value (the tool kind)
+    LONG lSecond; // the caller's second value (index of the scale figure)
     int nPoints;
     BYTE bLocked;
     DWORD crColor;
     _VALUE_INDEX_CTRL_POINT points[MAX_POINTS];
-    BYTE byTool[104];  // the tool classes' own bytes (the text tool's note and value)
+    BYTE byTool[104]; // the tool classes' own bytes (the text tool's note and value)
 };
 #pragma pack(pop)
 static_assert(sizeof(BaseFigure_Info) == 761, "BaseFigure_Info is 761 bytes");
@@ -81,27 +84,27 @@ public:
     virtual void LoadDefault() {}
 
     // The tools read and write these directly.
-    int m_nID;                  // given by the tool's constructor
-    int m_nKind;                // tool kind
+    int m_nID;   // given by the tool's constructor
+    int m_nKind; // tool kind
     CArray<_VALUE_INDEX_CTRL_POINT, _VALUE_INDEX_CTRL_POINT> m_arrPoints;
     int m_bHighlighted;
     int m_bSelected;
     CATTFigure* m_pScaleFigure;
     CChartViewBase* m_pView;
-    BYTE m_byLayer;             // 2: painted after the pane's indicator figures, 1: before
-    BYTE m_byActiveNode;        // 255: none
+    BYTE m_byLayer;      // 2: painted after the pane's indicator figures, 1: before
+    BYTE m_byActiveNode; // 255: none
     BYTE m_byUnused;
     int m_nDrawMode;
-    _VALUE_INDEX_CTRL_POINT m_grab;  // reference point of a parallel move
+    _VALUE_INDEX_CTRL_POINT m_grab; // reference point of a parallel move
     bool m_bLocked;
-    int m_nDate;                // of a tool bound to a date
+    int m_nDate; // of a tool bound to a date
     int m_nTime;
     int m_nPenStyle;
     int m_nPenWidth;
     COLORREF m_crNode;
     COLORREF m_crHighlight;
-    COLORREF m_crColor;         // stored in BaseFigure_Info
-    int m_nGeometry[6];         // what the tool last drew, for its hit test
+    COLORREF m_crColor; // stored in BaseFigure_Info
+    int m_nGeometry[6]; // what the tool last drew, for its hit test
 
 protected:
     void XYAxisToVIAxis(CPoint p, _VALUE_INDEX_CTRL_POINT& out);

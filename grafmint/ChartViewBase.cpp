@@ -12,11 +12,32 @@ using namespace grafmint;
 IMPLEMENT_DYNAMIC(CChartViewBase, CWnd)
 
 CChartViewBase::CChartViewBase()
-    : m_nMarket(0), m_nMainAxis(0), m_nSecondAxis(0), m_nAreaTop(0), m_nAreaLeft(0), m_nAreaRight(0),
-      m_nAreaBottom(0), m_crBack(0), m_crTitle(0xFFFFFF), m_nDataKind(9), m_nPeriod(1), m_nCursorIndex(-1),
-      m_pDayLine(nullptr), m_pBars(nullptr), m_nBarCount(0), m_nBarCapacity(0), m_crTitleBack(0),
-      m_crAxisLabelBack(0), m_crAxisLabel(0xFFFFFF), m_crAxis(0x84), m_crScale(0x84), m_crCandleBack(0),
-      m_nSkipDrawFigure(-1), m_nPlotTop(0), m_nCursorX(-1), m_nCursorMode(0)
+    : m_nMarket(0),
+      m_nMainAxis(0),
+      m_nSecondAxis(0),
+      m_nAreaTop(0),
+      m_nAreaLeft(0),
+      m_nAreaRight(0),
+      m_nAreaBottom(0),
+      m_crBack(0),
+      m_crTitle(0xFFFFFF),
+      m_nDataKind(9),
+      m_nPeriod(1),
+      m_nCursorIndex(-1),
+      m_pDayLine(nullptr),
+      m_pBars(nullptr),
+      m_nBarCount(0),
+      m_nBarCapacity(0),
+      m_crTitleBack(0),
+      m_crAxisLabelBack(0),
+      m_crAxisLabel(0xFFFFFF),
+      m_crAxis(0x84),
+      m_crScale(0x84),
+      m_crCandleBack(0),
+      m_nSkipDrawFigure(-1),
+      m_nPlotTop(0),
+      m_nCursorX(-1),
+      m_nCursorMode(0)
 {
     memset(m_byMouseMode, 0, sizeof m_byMouseMode);
     const COLORREF draw[5] = {0x30, 0x404040, 0x403FFF, 0xFF00, 0xFFFFFF};
@@ -132,7 +153,4 @@ int CChartViewBase::GetMainAxis(int first)
     return (v >= 0 && v < int(m_arrFigures.GetSize())) ? v : 0;
 }
 
-void CChartViewBase::SetMainAxis(int index, int first)
-{
-    (first ? m_nMainAxis : m_nSecondAxis) = index;
-}
+void CChartViewBase::SetMainAxis(int index, int first) { (first ? m_nMainAxis : m_nSecondAxis) = index; }

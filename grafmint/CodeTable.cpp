@@ -6,16 +6,17 @@
 namespace grafmint {
 namespace {
 
-constexpr CodeArg P0{0, 0}, P1{1, 0}, P2{2, 0}, P3{3, 0}, P4{4, 0};
-constexpr CodeArg K(int v) { return CodeArg{-1, v}; }
+constexpr CodeArg P0 {0, 0}, P1 {1, 0}, P2 {2, 0}, P3 {3, 0}, P4 {4, 0};
+constexpr CodeArg K(int v) { return CodeArg {-1, v}; }
 
-struct Named {
+struct Named
+{
     const char16_t* name;
     int value;
     bool hasDefault = true;
 };
 // A parameter whose default the table does not give ("HasKLine").
-constexpr Named NoDefault(const char16_t* name) { return Named{name, 0, false}; }
+constexpr Named NoDefault(const char16_t* name) { return Named {name, 0, false}; }
 
 bool IsPeriodName(std::u16string_view n)
 {
@@ -25,7 +26,8 @@ bool IsPeriodName(std::u16string_view n)
     return false;
 }
 
-struct Builder {
+struct Builder
+{
     CodeEntry e;
     Builder& Lines(std::initializer_list<CodeLine> l)
     {
@@ -40,14 +42,14 @@ struct Builder {
         for (const Named& x : l) {
             if (IsPeriodName(x.name) && x.value > 0)
                 e.periodMask |= uint8_t(1u << e.nParams);
-            e.defaults[e.nDefaults++] = CodeParam{x.name, int8_t(e.nParams++), x.value, x.hasDefault};
+            e.defaults[e.nDefaults++] = CodeParam {x.name, int8_t(e.nParams++), x.value, x.hasDefault};
         }
         return *this;
     }
     // A default for a parameter that has no name (the count stays as it is).
     Builder& Unnamed(int index, int value)
     {
-        e.defaults[e.nDefaults++] = CodeParam{nullptr, int8_t(index), value, true};
+        e.defaults[e.nDefaults++] = CodeParam {nullptr, int8_t(index), value, true};
         return *this;
     }
     Builder& Flags(uint8_t f)
@@ -103,16 +105,22 @@ Builder Make(DWORD att)
         break;
     case 3:
         b.Lines({{1, u"算术均线1"}, {2, u"算术均线2"}, {3, u"算术均线3"}, {4, u"算术均线4"}, {5, u"算术均线5"}});
-        b.Params({{u"算术移动平均期数1", 5}, {u"算术移动平均期数2", 10}, {u"算术移动平均期数3", 20},
-                  {u"算术移动平均期数4", 60}, {u"算术移动平均期数5", 120}});
+        b.Params({{u"算术移动平均期数1", 5},
+                  {u"算术移动平均期数2", 10},
+                  {u"算术移动平均期数3", 20},
+                  {u"算术移动平均期数4", 60},
+                  {u"算术移动平均期数5", 120}});
         b.Flags(F_OVERLAY | F_PRICE);
         b.Colors({{1, 0xFFFFFF}, {2, 0x00FFFF}, {3, 0xFF00FF}, {4, 0x403FFF}, {5, 0x00FF00}});
         b.Calc(G_MA5, {P0, P1, P2, P3, P4}, true);
         break;
     case 4:
         b.Lines({{1, u"SMA1"}, {2, u"SMA2"}, {3, u"SMA3"}, {4, u"SMA4"}, {5, u"SMA5"}});
-        b.Params({{u"加权移动平均期数1", 4}, {u"加权移动平均期数2", 9}, {u"加权移动平均期数3", 18},
-                  {u"加权移动平均期数4", 60}, {u"加权移动平均期数5", 120}});
+        b.Params({{u"加权移动平均期数1", 4},
+                  {u"加权移动平均期数2", 9},
+                  {u"加权移动平均期数3", 18},
+                  {u"加权移动平均期数4", 60},
+                  {u"加权移动平均期数5", 120}});
         b.Flags(F_OVERLAY);
         b.Colors({{1, 0x00FFFF}, {2, 0xFF00FF}, {3, 0xFFFF00}, {4, 0x808000}, {5, 0x008080}});
         b.Calc(G_SMA, {P0, P1, P2, P3, P4}, true);
@@ -124,8 +132,8 @@ Builder Make(DWORD att)
     case 6:
         b.Lines({{6, u"中"}, {7, u"高"}, {8, u"低"}}).Flags(F_OVERLAY | F_PRICE);
         b.Params({{u"BOLLIN期数", 20}, {u"Up期数", 2}, {u"Down期数", -2}, NoDefault(u"HasKLine")});
-        b.Colors({{0, 0x403FFF}, {1, 0xFFFF00}, {2, 0xFFFFFF}, {3, 0x000000}, {6, 0xFFFFFF}, {7, 0x00FFFF},
-                  {8, 0xFF00FF}});
+        b.Colors(
+            {{0, 0x403FFF}, {1, 0xFFFF00}, {2, 0xFFFFFF}, {3, 0x000000}, {6, 0xFFFFFF}, {7, 0x00FFFF}, {8, 0xFF00FF}});
         b.Calc(G_BOLLIN, {P0, P1, P2, P3}, true);
         break;
     case 7:
@@ -277,9 +285,7 @@ Builder Make(DWORD att)
         b.Lines({{0, u"价格上边界"}, {1, u"价格下边界"}}).Params({{u"PC期数", 20}}).Flags(F_OVERLAY | F_PRICE);
         b.Colors({{0, 0xFFFFFF}, {1, 0x00FFFF}});
         break;
-    case 42:
-        b.Lines({{0, u"VOLUME"}}).Flags(F_VOLUME).Colors({{0, 0x403FFF}, {1, 0xFFFF00}}).Calc(G_VOL1);
-        break;
+    case 42: b.Lines({{0, u"VOLUME"}}).Flags(F_VOLUME).Colors({{0, 0x403FFF}, {1, 0xFFFF00}}).Calc(G_VOL1); break;
     case 43:
         b.Lines({{0, u"上涨"}, {1, u"下跌"}, {2, u"平盘"}});
         b.Colors({{0, 0x403FFF}, {1, 0xFFFF00}, {2, 0xFFFFFF}, {3, 0x000000}, {4, 0x00FFFF}});
@@ -304,24 +310,12 @@ Builder Make(DWORD att)
         b.Lines({{6, u"大户CM"}}).Params({{u"期数", 14}}).Colors({{6, 0x00FFFF}});
         b.Calc(G_DHCMX, {P0}, false, Q_STOCK);
         break;
-    case 49:
-        b.Lines({{7, u"机构DLT"}}).Params({{u"期数", 14}});
-        break;
-    case 50:
-        b.Lines({{7, u"散户DLT"}}).Params({{u"期数", 14}});
-        break;
-    case 51:
-        b.Lines({{7, u"大户DLT"}}).Params({{u"期数", 14}});
-        break;
-    case 67:
-        b.Colors({{0, 0x808000}, {3, 0x00FFFF}}).Calc(G_ZJLDXFX, {K(65)}, false, Q_MIN15);
-        break;
-    case 68:
-        b.Colors({{0, 0xFFFF00}, {8, 0xFF00FF}}).Calc(G_SHLDXFX, {}, false, Q_MIN15);
-        break;
-    case 69:
-        b.Lines({{2, u"WVAD"}}).Params({{u"WVAD期数", 24}}).Colors({{2, 0xFFFFFF}}).Calc(G_WVAD, {P0});
-        break;
+    case 49: b.Lines({{7, u"机构DLT"}}).Params({{u"期数", 14}}); break;
+    case 50: b.Lines({{7, u"散户DLT"}}).Params({{u"期数", 14}}); break;
+    case 51: b.Lines({{7, u"大户DLT"}}).Params({{u"期数", 14}}); break;
+    case 67: b.Colors({{0, 0x808000}, {3, 0x00FFFF}}).Calc(G_ZJLDXFX, {K(65)}, false, Q_MIN15); break;
+    case 68: b.Colors({{0, 0xFFFF00}, {8, 0xFF00FF}}).Calc(G_SHLDXFX, {}, false, Q_MIN15); break;
+    case 69: b.Lines({{2, u"WVAD"}}).Params({{u"WVAD期数", 24}}).Colors({{2, 0xFFFFFF}}).Calc(G_WVAD, {P0}); break;
     case 70:
         b.Lines({{4, u"EMV"}, {5, u"EMVMA"}}).Params({{u"EMV期数", 14}, {u"EMVMA期数", 9}});
         b.Colors({{4, 0xFFFFFF}, {5, 0x00FFFF}}).Calc(G_EMV2, {P0, P1});
@@ -337,56 +331,37 @@ Builder Make(DWORD att)
         b.Lines({{1, u"突破信号"}}).Params({{u"VOL1期数", 6}, {u"价格期数", 1}});
         b.Colors({{1, 0x00FFFF}}).Calc(G_VOLUMEPRICE, {P0, P1});
         break;
-    case 74:
-        b.Colors({{0, 0x808000}, {3, 0x00FFFF}}).Calc(G_ZJLDXFX, {K(35)}, false, Q_DAY);
-        break;
-    case 75:
-        b.Colors({{0, 0xFFFF00}, {8, 0xFF00FF}}).Calc(G_SHLDXFX, {}, false, Q_DAY);
-        break;
+    case 74: b.Colors({{0, 0x808000}, {3, 0x00FFFF}}).Calc(G_ZJLDXFX, {K(35)}, false, Q_DAY); break;
+    case 75: b.Colors({{0, 0xFFFF00}, {8, 0xFF00FF}}).Calc(G_SHLDXFX, {}, false, Q_DAY); break;
     case 76:
         b = Exchange(G_BIASEX, {P0, P1, P2}, {{u"BIAS期数", 12}, {u"买入:BIAS下穿", -6}, {u"卖出:BIAS上穿", 6}});
         break;
-    case 77:
-        b = Exchange(G_BOLLEX, {P0}, {{u"BOLLIN期数", 26}});
-        break;
+    case 77: b = Exchange(G_BOLLEX, {P0}, {{u"BOLLIN期数", 26}}); break;
     case 78:
         b = Exchange(G_CCIEX, {P0, P1, P2}, {{u"CCI期数", 14}, {u"买入:CCI下穿", -100}, {u"卖出:CCI上穿", 100}});
         break;
-    case 79:
-        b = Exchange(G_DMIEX, {P0}, {{u"DMI期数", 41}});
-        break;
+    case 79: b = Exchange(G_DMIEX, {P0}, {{u"DMI期数", 41}}); break;
     case 80:
-        b = Exchange(G_KDEX, {P0, P1, P2, P3, P4},
-                     {{u"KDJ期数1", 9}, {u"KDJ期数2", 3}, {u"KDJ期数3", 3}, {u"买入:K上穿D且K<", 20},
-                      {u"卖出:K下穿D且K>", 80}});
+        b = Exchange(
+            G_KDEX, {P0, P1, P2, P3, P4},
+            {{u"KDJ期数1", 9}, {u"KDJ期数2", 3}, {u"KDJ期数3", 3}, {u"买入:K上穿D且K<", 20}, {u"卖出:K下穿D且K>", 80}});
         break;
     case 81:
         b = Exchange(G_KDJEX, {P0, P1, P2, P3, P4},
                      {{u"KDJ期数1", 9}, {u"KDJ期数2", 3}, {u"KDJ期数3", 3}, {u"买入:J上穿", 0}, {u"卖出:J下穿", 100}});
         break;
-    case 82:
-        b = Exchange(G_MAEX, {P0, P1}, {{u"短期均线", 5}, {u"长期均线", 15}});
-        break;
-    case 83:
-        b = Exchange(G_MACDEX, {P0, P1, P2}, {{u"MACD期数1", 12}, {u"MACD期数2", 26}, {u"MACD期数3", 9}});
-        break;
-    case 84:
-        b = Exchange(G_MTMEX, {P0, P1}, {{u"MTM期数", 6}, {u"平均周期", 6}});
-        break;
+    case 82: b = Exchange(G_MAEX, {P0, P1}, {{u"短期均线", 5}, {u"长期均线", 15}}); break;
+    case 83: b = Exchange(G_MACDEX, {P0, P1, P2}, {{u"MACD期数1", 12}, {u"MACD期数2", 26}, {u"MACD期数3", 9}}); break;
+    case 84: b = Exchange(G_MTMEX, {P0, P1}, {{u"MTM期数", 6}, {u"平均周期", 6}}); break;
     case 85:
         b = Exchange(G_PSYEX, {P0, P1, P2}, {{u"PSY期数", 12}, {u"买入:PSY下穿", 17}, {u"卖出:PSY上穿", 83}});
         break;
-    case 86:
-        b = Exchange(G_ROCEX, {P0, P1}, {{u"ROC期数", 12}, {u"ROCMA期数", 6}});
-        break;
+    case 86: b = Exchange(G_ROCEX, {P0, P1}, {{u"ROC期数", 12}, {u"ROCMA期数", 6}}); break;
     case 87:
         b = Exchange(G_RSIEX, {P0, P1, P2}, {{u"RSI1期数", 6}, {u"买入:RSI上穿", 20}, {u"卖出:RSI下穿", 80}});
         break;
-    case 88:
-        b = Exchange(G_VREX, {P0, P1, P2}, {{u"VR期数", 26}, {u"买入:VR下穿", 70}, {u"卖出:VR上穿", 250}});
-        break;
-    default:
-        break;  // 9, 41, 52 to 66: nothing at all
+    case 88: b = Exchange(G_VREX, {P0, P1, P2}, {{u"VR期数", 26}, {u"买入:VR下穿", 70}, {u"卖出:VR上穿", 250}}); break;
+    default: break; // 9, 41, 52 to 66: nothing at all
     }
     return b;
 }

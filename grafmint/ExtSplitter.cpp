@@ -10,8 +10,8 @@
 IMPLEMENT_DYNAMIC(CExtSplitter, CSplitterWnd)
 
 BEGIN_MESSAGE_MAP(CExtSplitter, CSplitterWnd)
-    ON_WM_ERASEBKGND()
-    ON_WM_PAINT()
+ON_WM_ERASEBKGND()
+ON_WM_PAINT()
 END_MESSAGE_MAP()
 
 C2DArray::~C2DArray() { delete[] m_pData; }
@@ -58,9 +58,9 @@ void CExtSplitter::Init()
     m_savedColInfo.SetSize(m_nMaxCols);
     m_savedRowInfo.SetSize(m_nMaxRows);
     for (INT_PTR i = 0; i < m_savedColInfo.GetSize(); ++i)
-        m_savedColInfo[i] = CRowColInfo{0, 0, 0};
+        m_savedColInfo[i] = CRowColInfo {0, 0, 0};
     for (INT_PTR i = 0; i < m_savedRowInfo.GetSize(); ++i)
-        m_savedRowInfo[i] = CRowColInfo{0, 0, 0};
+        m_savedRowInfo[i] = CRowColInfo {0, 0, 0};
 }
 
 BOOL CExtSplitter::CreateView(int row, int col, CRuntimeClass* viewClass, SIZE sizeInit, CCreateContext* context)

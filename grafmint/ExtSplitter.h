@@ -52,7 +52,7 @@ public:
     void RecalcLayout() override;
     void OnDrawSplitter(CDC* dc, ESplitType type, const CRect& rect) override;
 
-    float m_fRowRates[16];  // each row's share of the height after a bar drag; kept for the owner
+    float m_fRowRates[16]; // each row's share of the height after a bar drag; kept for the owner
 
 protected:
     int HitTest(CPoint pt) const override;
@@ -74,11 +74,11 @@ protected:
     afx_msg void OnPaint();
     DECLARE_MESSAGE_MAP()
 
-    CArray<int, int> m_shownCols;   // ascending
-    CArray<int, int> m_hiddenCols;  // in the order they were hidden
+    CArray<int, int> m_shownCols;  // ascending
+    CArray<int, int> m_hiddenCols; // in the order they were hidden
     CArray<int, int> m_shownRows;
     CArray<int, int> m_hiddenRows;
     C2DArray m_panes;
-    CArray<CRowColInfo, CRowColInfo> m_savedColInfo;  // by column number
-    CArray<CRowColInfo, CRowColInfo> m_savedRowInfo;  // by row number
+    CArray<CRowColInfo, CRowColInfo> m_savedColInfo; // by column number
+    CArray<CRowColInfo, CRowColInfo> m_savedRowInfo; // by row number
 };

@@ -20,8 +20,7 @@ constexpr double kOverlayFloor = 1e-7;
 bool IsPriceChartCode(DWORD att) { return att == 10 || att == 43; }
 
 // Selects a GDI object for the scope of a routine.
-template <class T>
-class Selected
+template <class T> class Selected
 {
 public:
     Selected(CDC* dc, T* obj) : m_dc(dc), m_old(dc->SelectObject(obj)) {}
@@ -78,7 +77,7 @@ void CATTFigure::Draw(CChartViewBase* pane, CDC* dc, RECT* area, AXISPARAM* axis
     const int saved = dc->SaveDC();
     if (area)
         dc->IntersectClipRect(area);
-    RECT whole{0, 0, 0, 0};
+    RECT whole {0, 0, 0, 0};
     RECT* r = area ? area : &whole;
     for (int k = 0; k < 21; ++k) {
         switch (m_property.byStyle[k]) {
@@ -93,7 +92,9 @@ void CATTFigure::Draw(CChartViewBase* pane, CDC* dc, RECT* area, AXISPARAM* axis
         case 10: DrawKagi(dc, r, axis, k); break;
         case 11: DrawRect(dc, r, axis, k); break;
         case 12: Draw3DRect(dc, r, axis, k); break;
-        case 13: DrawStickOnLine(dc, r, axis, k, FindStickOnLineBase(reinterpret_cast<const char*>(m_property.byStyle))); break;
+        case 13:
+            DrawStickOnLine(dc, r, axis, k, FindStickOnLineBase(reinterpret_cast<const char*>(m_property.byStyle)));
+            break;
         case 14: DrawVerticalLine(pane, dc, r, axis, k); break;
         case 16: DrawExchangeArrow(pane, dc, r, axis, k); break;
         default: break;
@@ -120,7 +121,7 @@ void CATTFigure::DrawSolid(CChartViewBase* pane, CDC* dc, RECT* area, AXISPARAM*
         if (price && v < kOverlayFloor)
             continue;
         const int y = price ? price->YFromValueY(v, area) : YFromValueY(v, area);
-        pts.push_back(POINT{XFromValueX(a, area), y});
+        pts.push_back(POINT {XFromValueX(a, area), y});
     }
     if (pts.size() >= 2)
         dc->Polyline(pts.data(), int(pts.size()));
@@ -186,7 +187,7 @@ void CATTFigure::DrawLineOnClose(CDC* dc, RECT* area, AXISPARAM* axis, int)
     for (int a = axis->nFirstVisible; a <= axis->nLastVisible; ++a) {
         const int d = GetDataIdxOfAxisTime(a);
         if (d >= 0)
-            pts.push_back(POINT{XFromValueX(a, area), YFromValueY(qv::SaturateCast<int>(RowValue(d, 3)), area)});
+            pts.push_back(POINT {XFromValueX(a, area), YFromValueY(qv::SaturateCast<int>(RowValue(d, 3)), area)});
     }
     if (pts.size() >= 2)
         dc->Polyline(pts.data(), int(pts.size()));
@@ -203,8 +204,10 @@ void CATTFigure::DrawOHLC(CDC* dc, RECT* area, AXISPARAM* axis, int)
         if (d < 0)
             continue;
         const int x = XFromValueX(a, area);
-        const int yo = YFromValueY(qv::SaturateCast<int>(RowValue(d, 0)), area), yh = YFromValueY(qv::SaturateCast<int>(RowValue(d, 1)), area);
-        const int yl = YFromValueY(qv::SaturateCast<int>(RowValue(d, 2)), area), yc = YFromValueY(qv::SaturateCast<int>(RowValue(d, 3)), area);
+        const int yo = YFromValueY(qv::SaturateCast<int>(RowValue(d, 0)), area),
+                  yh = YFromValueY(qv::SaturateCast<int>(RowValue(d, 1)), area);
+        const int yl = YFromValueY(qv::SaturateCast<int>(RowValue(d, 2)), area),
+                  yc = YFromValueY(qv::SaturateCast<int>(RowValue(d, 3)), area);
         VLine(dc, x, yh, yl + 1);
         dc->MoveTo(x - 2, yo);
         dc->LineTo(x, yo);
@@ -248,8 +251,10 @@ void CATTFigure::DrawCandlestick(CChartViewBase*, CDC* dc, RECT* area, AXISPARAM
         if (d < 0)
             continue;
         const int x = XFromValueX(a, area);
-        const int yo = YFromValueY(qv::SaturateCast<int>(RowValue(d, 0)), area), yh = YFromValueY(qv::SaturateCast<int>(RowValue(d, 1)), area);
-        const int yl = YFromValueY(qv::SaturateCast<int>(RowValue(d, 2)), area), yc = YFromValueY(qv::SaturateCast<int>(RowValue(d, 3)), area);
+        const int yo = YFromValueY(qv::SaturateCast<int>(RowValue(d, 0)), area),
+                  yh = YFromValueY(qv::SaturateCast<int>(RowValue(d, 1)), area);
+        const int yl = YFromValueY(qv::SaturateCast<int>(RowValue(d, 2)), area),
+                  yc = YFromValueY(qv::SaturateCast<int>(RowValue(d, 3)), area);
         const int diff = qv::SaturateCast<int>(RowValue(d, 3) - RowValue(d, 0));
         CPen* byPrice = diff > 0 ? &penRise : diff < 0 ? &penFall : &penFlat;
         bool rising = diff > 0;
@@ -405,7 +410,8 @@ void CATTFigure::DrawStickOnLine(CDC* dc, RECT* area, AXISPARAM* axis, int k, in
         const double base = RowValue(d, baseLine), v = RowValue(d, k);
         const COLORREF c = v >= 0 ? 0x0000FF : 0x00FFFF;
         const int x = XFromValueX(a, area);
-        const int y1 = YFromValueY(qv::SaturateCast<int>(base), area), y2 = YFromValueY(qv::SaturateCast<int>(base + v), area);
+        const int y1 = YFromValueY(qv::SaturateCast<int>(base), area),
+                  y2 = YFromValueY(qv::SaturateCast<int>(base + v), area);
         if (w > 0)
             CCommonFun::DrawBar(dc, c, CPoint(x - w, std::max(y1, y2)), 2 * w + 1, std::abs(y2 - y1), 0, 1);
         else
@@ -428,7 +434,10 @@ void CATTFigure::DrawVerticalLine(CChartViewBase* pane, CDC* dc, RECT* area, AXI
         const double v1 = RowValue(d, 1), v2 = RowValue(d, 2);
         if (v1 < kOverlayFloor || v2 < kOverlayFloor)
             continue;
-        auto Y = [&](double v) { return price ? price->YFromValueY(qv::SaturateCast<int>(v), area) : YFromValueY(qv::SaturateCast<int>(v), area); };
+        auto Y = [&](double v) {
+            return price ? price->YFromValueY(qv::SaturateCast<int>(v), area)
+                         : YFromValueY(qv::SaturateCast<int>(v), area);
+        };
         const int y1 = Y(v1), y2 = Y(v2);
         dc->SelectObject(y2 < y1 ? &upPen : &downPen);
         VLine(dc, XFromValueX(a, area), y2, y1);
@@ -444,7 +453,7 @@ namespace {
 void DrawArrow(CDC* dc, int x, int tip, bool upward, COLORREF colour)
 {
     for (int c = -4; c <= 4; ++c) {
-        const int head = 5 - std::abs(c);  // pixels of this column in the head
+        const int head = 5 - std::abs(c); // pixels of this column in the head
         const int len = std::abs(c) <= 1 ? 15 - std::abs(c) : head;
         const int from = upward ? tip + std::abs(c) : tip - std::abs(c) - len + 1;
         dc->FillSolidRect(x + c, from, 1, len, colour);
@@ -519,7 +528,7 @@ void CATTFigure::DrawMike(CDC* dc, RECT* area, AXISPARAM*, int)
     for (int r = 0; r < 3; ++r)
         for (int c = 0; c < 4; ++c)
             if (heads[r][c]) {
-                RECT cell{colX[c], top + r * rowH, colX[c + 1], top + (r + 1) * rowH};
+                RECT cell {colX[c], top + r * rowH, colX[c + 1], top + (r + 1) * rowH};
                 dc->DrawText(CString(heads[r][c]), &cell, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
             }
     if (d >= 0) {
@@ -608,7 +617,8 @@ void CATTFigure::DrawHitSign(CChartViewBase*, CDC* dc, RECT* area, AXISPARAM* ax
             v = (RowValue(d, 0) + RowValue(d, 3)) / 2;
         else
             v = RowValue(d, k);
-        const int y = price ? price->YFromValueY(qv::SaturateCast<int>(v), area) : YFromValueY(qv::SaturateCast<int>(v), area);
+        const int y =
+            price ? price->YFromValueY(qv::SaturateCast<int>(v), area) : YFromValueY(qv::SaturateCast<int>(v), area);
         square(x, y);
     }
     dc->SetROP2(oldRop);

@@ -15,11 +15,12 @@ namespace {
 
 constexpr COLORREF kYellow = 0x00FFFF;
 
-struct Piece {
+struct Piece
+{
     const char16_t* format;
-    int param;   // -1: no parameter
-    int line;    // -1: no value (a plain head); -2: line 5 minus line 6 (MACD's DIF)
-    int colour;  // colour index; -1 plain, -2 yellow
+    int param;  // -1: no parameter
+    int line;   // -1: no value (a plain head); -2: line 5 minus line 6 (MACD's DIF)
+    int colour; // colour index; -1 plain, -2 yellow
 };
 
 // Title pieces of the codes other than the price charts, MIKE and the fund-flow lines.
@@ -47,7 +48,8 @@ bool TitlePieces(DWORD att, std::vector<Piece>& out)
         out = {{u"成交量  ", -1, -1, -1}, {u"%.0f  ", -1, 0, 0}, {u"%dMA=%.1f ", 0, 2, 2}, {u"%dMA=%.1f ", 1, 3, 3}};
         break;
     case 12:
-        out = {{nullptr, -1, -1, -1}, {u"MACD %.2f  ", -1, 5, 6}, {u"SUB %.2f  ", -1, 6, 4}, {u"DIF %.2f  ", -1, -2, 5}};
+        out = {
+            {nullptr, -1, -1, -1}, {u"MACD %.2f  ", -1, 5, 6}, {u"SUB %.2f  ", -1, 6, 4}, {u"DIF %.2f  ", -1, -2, 5}};
         break;
     case 13: out = {{nullptr, -1, -1, -1}, {u"RSI1 %.2f  ", -1, 7, 7}, {u"RSI2 %.2f  ", -1, 8, 8}}; break;
     case 14:
@@ -58,12 +60,15 @@ bool TitlePieces(DWORD att, std::vector<Piece>& out)
         out = {{u"乖离率  ", -1, -1, -1}, {u" %.2f  ", -1, 0, 0}, {u"%.2f  ", -1, 1, 1}, {u"%.2f  ", -1, 2, 2}};
         break;
     case 17:
-        out = {{u"DMI  ", -1, -1, -1}, {u"PDI:%.2f  ", -1, 6, 6}, {u"MDI:%.2f  ", -1, 8, 8},
-               {u"ADX:%.2f  ", -1, 10, 10}, {u"ADXR:%.2f  ", -1, 11, 11}};
+        out = {{u"DMI  ", -1, -1, -1},
+               {u"PDI:%.2f  ", -1, 6, 6},
+               {u"MDI:%.2f  ", -1, 8, 8},
+               {u"ADX:%.2f  ", -1, 10, 10},
+               {u"ADXR:%.2f  ", -1, 11, 11}};
         break;
     case 18:
-        out = {{u"CR  ", -1, -1, -1}, {u"CR:%.2f  ", -1, 5, 5}, {u"A:%.2f  ", -1, 6, 6}, {u"B:%.2f  ", -1, 7, 7},
-               {u"C:%.2f  ", -1, 8, 8}, {u"D:%.2f  ", -1, 9, 9}};
+        out = {{u"CR  ", -1, -1, -1},   {u"CR:%.2f  ", -1, 5, 5}, {u"A:%.2f  ", -1, 6, 6},
+               {u"B:%.2f  ", -1, 7, 7}, {u"C:%.2f  ", -1, 8, 8},  {u"D:%.2f  ", -1, 9, 9}};
         break;
     case 19: out = {{u"ARBR  ", -1, -1, -1}, {u"AR:%.2f  ", -1, 9, 9}, {u"BR:%.2f  ", -1, 8, 8}}; break;
     case 20: out = {{u"DMA  ", -1, -1, -1}, {u"DMA:%.2f  ", -1, 2, 2}, {u"AMA:%.2f  ", -1, 3, 3}}; break;
@@ -75,7 +80,9 @@ bool TitlePieces(DWORD att, std::vector<Piece>& out)
     case 26: out = {{u"动量指标  ", -1, -1, -1}, {u"MTM:%.2f  ", -1, 1, 1}, {u"MA:%.2f  ", -1, 2, 2}}; break;
     case 27: out = {{u"振动量  ", -1, -1, -1}, {u"OSC:%.2f  ", -1, 0, 0}, {u"MAOSC:%.2f  ", -1, 1, 1}}; break;
     case 28:
-        out = {{u"平均定向移动指数  ", -1, -1, -1}, {u"ADX:%.2f  ", -1, 10, 10}, {u"+DI:%.2f  ", -1, 6, 6},
+        out = {{u"平均定向移动指数  ", -1, -1, -1},
+               {u"ADX:%.2f  ", -1, 10, 10},
+               {u"+DI:%.2f  ", -1, 6, 6},
                {u"-DI:%.2f  ", -1, 8, 8}};
         break;
     case 29: out = {{u"OBV  ", -1, -1, -1}, {u"%.2f  ", -1, 0, 0}}; break;
@@ -84,7 +91,9 @@ bool TitlePieces(DWORD att, std::vector<Piece>& out)
     case 34: out = {{u"CSI指数  ", -1, -1, -2}, {u"CSI:%.2f  ", -1, 1, 1}, {u"CSIMA:%.2f  ", -1, 2, 2}}; break;
     case 35: out = {{u"MASS 指数  ", -1, -1, -2}, {u"MASS:%.2f  ", -1, 0, 0}}; break;
     case 36:
-        out = {{u"佳庆指数  ", -1, -1, -2}, {u"Chaikin:%.2f  ", -1, 1, 1}, {u"MACH:%.2f  ", -1, 2, 2},
+        out = {{u"佳庆指数  ", -1, -1, -2},
+               {u"Chaikin:%.2f  ", -1, 1, 1},
+               {u"MACH:%.2f  ", -1, 2, 2},
                {u"ZeroLine:%.2f  ", -1, 0, 0}};
         break;
     case 37: out = {{u"MAW 指数  ", -1, -1, -2}, {u"MAW:%.2f  ", -1, 0, 0}}; break;
@@ -96,7 +105,9 @@ bool TitlePieces(DWORD att, std::vector<Piece>& out)
     case 69: out = {{u"威廉变异离散量 ", -1, -1, -1}, {u" WVAD%.2f  ", -1, 2, 2}}; break;
     case 70: out = {{u"简易波动指标 ", -1, -1, -1}, {u" EMV%.2f  ", -1, 4, 4}, {u"EMVMA%.2f  ", -1, 5, 5}}; break;
     case 71:
-        out = {{u"牛熊分析  ", -1, -1, -1}, {u"A线 %.2f  ", -1, 3, 3}, {u"B线 %.2f  ", -1, 4, 4},
+        out = {{u"牛熊分析  ", -1, -1, -1},
+               {u"A线 %.2f  ", -1, 3, 3},
+               {u"B线 %.2f  ", -1, 4, 4},
                {u"多空 %.2f  ", -1, 5, 5}};
         break;
     case 72: out = {{u"幅度涨速 ", -1, -1, -1}, {u" ACCER: %.2f\n", -1, 5, 5}}; break;
@@ -108,15 +119,15 @@ bool TitlePieces(DWORD att, std::vector<Piece>& out)
 
 const char16_t* ExchangeText(DWORD att)
 {
-    static const char16_t* const texts[] = {u" BIAS交易\n", u" BOLLIN交易\n", u" CCI交易\n", u" DMI交易\n",
-                                            u" KD交易\n",   u" KDJ交易\n",    u" MA交易\n",  u" MACD交易\n",
-                                            u" MTM交易\n",  u" PSY交易\n",    u" ROC交易\n", u" RSI交易\n",
-                                            u" VR交易\n"};
+    static const char16_t* const texts[] = {
+        u" BIAS交易\n", u" BOLLIN交易\n", u" CCI交易\n", u" DMI交易\n", u" KD交易\n",  u" KDJ交易\n", u" MA交易\n",
+        u" MACD交易\n", u" MTM交易\n",    u" PSY交易\n", u" ROC交易\n", u" RSI交易\n", u" VR交易\n"};
     return att >= 76 && att <= 88 ? texts[att - 76] : nullptr;
 }
 
 // A price in 1/10000 as sign, integer part and the leading decimals.
-struct Split {
+struct Split
+{
     const char16_t* sign;
     int whole;
     int frac;
@@ -127,7 +138,7 @@ Split SplitPrice(double v, int digits)
     int frac = int(a % 10000);
     if (digits == 2)
         frac /= 100;
-    return Split{v < 0 ? u"-" : u"", int(a / 10000), frac};
+    return Split {v < 0 ? u"-" : u"", int(a / 10000), frac};
 }
 
 } // namespace
@@ -149,8 +160,10 @@ void CATTFigure::AddCAVTitle(CChartViewBase* pane)
         refClose = m_pBars[d > 0 ? d - 1 : d].close;
     }
     const double scale = m_property.nScale ? m_property.nScale : 1;
-    auto plain = [&](const CString& s) { pane->AddTitleItem(CChartViewBase::CAV_TITLE_ITEM{s, pane->m_crTitle}); };
-    auto coloured = [&](const CString& s, COLORREF col) { pane->AddTitleItem(CChartViewBase::CAV_TITLE_ITEM{s, col}); };
+    auto plain = [&](const CString& s) { pane->AddTitleItem(CChartViewBase::CAV_TITLE_ITEM {s, pane->m_crTitle}); };
+    auto coloured = [&](const CString& s, COLORREF col) {
+        pane->AddTitleItem(CChartViewBase::CAV_TITLE_ITEM {s, col});
+    };
     auto val = [&](int row, int line) { return RowValue(row, line) / scale; };
     auto colourOf = [&](int i) { return i < 20 ? m_property.crColor[i] : m_property.dwColorExtra; };
 
@@ -164,7 +177,8 @@ void CATTFigure::AddCAVTitle(CChartViewBase* pane)
             s.Format(u"%s(%d分钟线) ", (LPCWSTR)name, block->nPeriod);
             plain(s);
         } else if (block->nDataKind == 9 && block->nPeriod >= 1 && block->nPeriod <= 5) {
-            static const char16_t* const heads[] = {u"%s(日线) ", u"%s(周线) ", u"%s(月线) ", u"%s(季线) ", u"%s(年线) "};
+            static const char16_t* const heads[] = {u"%s(日线) ", u"%s(周线) ", u"%s(月线) ", u"%s(季线) ",
+                                                    u"%s(年线) "};
             s.Format(heads[block->nPeriod - 1], (LPCWSTR)name);
             plain(s);
         }
@@ -223,11 +237,15 @@ void CATTFigure::AddCAVTitle(CChartViewBase* pane)
     if (m_dwATT == 67 || m_dwATT == 68 || m_dwATT == 74 || m_dwATT == 75) {
         const bool institution = m_dwATT == 67 || m_dwATT == 74;
         const int line = institution ? 3 : 8;
-        plain(CString(m_dwATT == 67 ? u"即时机构资金流 " : m_dwATT == 68 ? u"即时散户资金流 "
-                                     : m_dwATT == 74 ? u"机构能量 " : u"散户能量 "));
+        plain(CString(m_dwATT == 67   ? u"即时机构资金流 "
+                      : m_dwATT == 68 ? u"即时散户资金流 "
+                      : m_dwATT == 74 ? u"机构能量 "
+                                      : u"散户能量 "));
         const double v = val(d, line);
-        s.Format(m_dwATT == 67 ? u"JGZJL:%.2f  " : m_dwATT == 68 ? u"SHZJL:%.2f  " : m_dwATT == 74 ? u"JGNL:%.2f  "
-                                                                                                    : u"SHNL:%.2f  ",
+        s.Format(m_dwATT == 67   ? u"JGZJL:%.2f  "
+                 : m_dwATT == 68 ? u"SHZJL:%.2f  "
+                 : m_dwATT == 74 ? u"JGNL:%.2f  "
+                                 : u"SHNL:%.2f  ",
                  v);
         coloured(s, v > 0 ? colourOf(line) : colourOf(0));
         return;
@@ -316,9 +334,10 @@ void CATTFigure::GetTipMsg(int axisIndex, CString& out)
         Split s[4] = {SplitPrice(o, 2), SplitPrice(RowValue(d, 1), 2), SplitPrice(RowValue(d, 2), 2), SplitPrice(c, 2)};
         // A zero open (a bar without trades) has no change ratio.
         const double ratio = o != 0 ? (c - o) / o * 100 : 0.0;
-        out.Format(u" 开盘: %s%d.%02d\n 最高: %s%d.%02d\n 最低: %s%d.%02d\n 收盘: %s%d.%02d\n 涨跌: %.2f \n 涨跌幅: %.4f%%\n",
-                   s[0].sign, s[0].whole, s[0].frac, s[1].sign, s[1].whole, s[1].frac, s[2].sign, s[2].whole,
-                   s[2].frac, s[3].sign, s[3].whole, s[3].frac, (c - o) / 10000, ratio);
+        out.Format(
+            u" 开盘: %s%d.%02d\n 最高: %s%d.%02d\n 最低: %s%d.%02d\n 收盘: %s%d.%02d\n 涨跌: %.2f \n 涨跌幅: %.4f%%\n",
+            s[0].sign, s[0].whole, s[0].frac, s[1].sign, s[1].whole, s[1].frac, s[2].sign, s[2].whole, s[2].frac,
+            s[3].sign, s[3].whole, s[3].frac, (c - o) / 10000, ratio);
         break;
     }
     case 11:
@@ -344,8 +363,9 @@ void CATTFigure::GetTipMsg(int axisIndex, CString& out)
     case 29: out.Format(u" OVB: %.2f\n", v(0)); break;
     case 30: out.Format(u" SwingX: %.5f\n", v(6)); break;
     case 32:
-        out.Format(u" 初级压力: %.2f\n 中级压力: %.2f\n 强力压力: %.2f\n 初级支撑: %.2f\n 中级支撑: %.2f\n 强力支撑: %.2f\n",
-                   v(2), v(3), v(4), v(5), v(6), v(7));
+        out.Format(
+            u" 初级压力: %.2f\n 中级压力: %.2f\n 强力压力: %.2f\n 初级支撑: %.2f\n 中级支撑: %.2f\n 强力支撑: %.2f\n",
+            v(2), v(3), v(4), v(5), v(6), v(7));
         m_nCurAxisIndex = d;
         break;
     case 34: out.Format(u" CSI: %.4f\n CSIMA: %.4f\n", v(1), v(2)); break;
@@ -448,8 +468,7 @@ int CATTFigure::HitTest(CPoint pt, RECT* area, AXISPARAM* axis)
                 return k;
             break;
         }
-        default:
-            break;
+        default: break;
         }
     }
     return -1;

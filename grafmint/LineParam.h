@@ -7,9 +7,9 @@ class CArchive;
 
 struct LINE_PARAM
 {
-    DWORD dwATT;        // the indicator code the parameters belong to
-    LONG lParam[10];    // periods, offsets, thresholds, handed to the calculation by position
-    double dValue[10];  // kept and archived; nothing here reads them
+    DWORD dwATT;       // the indicator code the parameters belong to
+    LONG lParam[10];   // periods, offsets, thresholds, handed to the calculation by position
+    double dValue[10]; // kept and archived; nothing here reads them
 };
 static_assert(sizeof(LINE_PARAM) == 128, "LINE_PARAM is 128 bytes");
 

@@ -19,8 +19,7 @@ void RunTechCall(Calc& calc, const CodeEntry& e, UNIKDATA* bars, FENXIDATA*& row
         a[i] = e.args[i].param < 0 ? e.args[i].value : param.lParam[e.args[i].param];
     switch (e.gen) {
     case G_NONE:
-    case G_KLINE:
-        break;
+    case G_KLINE: break;
     case G_MA1: calc.GenerateMA1(bars, rows, n, a[0], prop, market); break;
     case G_MA2: calc.GenerateMA2(bars, rows, n, a[0], a[1], prop, market); break;
     case G_MA3: calc.GenerateMA3(bars, rows, n, a[0], a[1], a[2], prop, market); break;

@@ -101,7 +101,7 @@ void CTechGroup::Serialize(CArchive& ar)
             auto items = std::make_unique<CArray<TECH_ITEM, TECH_ITEM>>();
             const int count = ReadCount(ar, kMaxItems);
             for (int i = 0; i < count; ++i) {
-                TECH_ITEM item{};
+                TECH_ITEM item {};
                 SerializeItem(ar, item);
                 items->Add(item);
             }
@@ -135,7 +135,8 @@ bool CTechGroup::Load(const CString& path)
 
 namespace {
 // The archive's bytes kept in memory, so the file is written whole by the one replace.
-class CBytesFile : public CFile {
+class CBytesFile : public CFile
+{
 public:
     std::vector<BYTE> m_bytes;
     void Write(const void* data, UINT count) override
@@ -162,7 +163,7 @@ bool CTechGroup::Save(const CString& path)
         QvLog("grafmint: TechGroup.dat not written; the old groups are kept");
         return false;
     }
-    const qv::FilePiece piece{file.m_bytes.data(), file.m_bytes.size()};
+    const qv::FilePiece piece {file.m_bytes.data(), file.m_bytes.size()};
     if (!qv::ReplaceFileContents(path, &piece, 1)) {
         QvLog("grafmint: TechGroup.dat not replaced (error %u); the old groups are kept", (unsigned)GetLastError());
         return false;

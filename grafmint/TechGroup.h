@@ -18,17 +18,17 @@ class GRAFMINT_API CTechGroup : public CObject
 public:
     struct TECH_ITEM
     {
-        LINE_PARAM param;      // the code in param.dwATT
-        DWORD dwColor[21];     // the 20 line colours and dwColorExtra
-        DWORD dwReserved;      // not stored; 0 when read
+        LINE_PARAM param;  // the code in param.dwATT
+        DWORD dwColor[21]; // the 20 line colours and dwColorExtra
+        DWORD dwReserved;  // not stored; 0 when read
     };
     struct TECH_GROUP_ITEM
     {
-        CTime time;            // of the last change
+        CTime time; // of the last change
         CString strName;
         CString strNote;
-        CArray<CArray<TECH_ITEM, TECH_ITEM>*, CArray<TECH_ITEM, TECH_ITEM>*> arrPanes;  // owned
-        int nReserved = 0;     // not stored
+        CArray<CArray<TECH_ITEM, TECH_ITEM>*, CArray<TECH_ITEM, TECH_ITEM>*> arrPanes; // owned
+        int nReserved = 0;                                                             // not stored
         ~TECH_GROUP_ITEM();
     };
 
@@ -49,7 +49,7 @@ public:
     // TechGroup.dat in the folder of the running program.
     static CString DefaultPath();
 
-    CArray<TECH_GROUP_ITEM*, TECH_GROUP_ITEM*> m_arrGroups;  // owned
+    CArray<TECH_GROUP_ITEM*, TECH_GROUP_ITEM*> m_arrGroups; // owned
     int m_nCurGroup;
     bool m_bChanged;
 };

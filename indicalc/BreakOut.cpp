@@ -25,7 +25,7 @@ void BreakOutRow(const UNIKDATA* d, int i, double* l, double closeSum, double vo
     const bool gain = (rise100 >= c) & (rise100 <= 3 * c);
     l[1] = volume & price & gain ? 100.0 : 0.0;
 }
-}  // namespace
+} // namespace
 
 int CTechAnalysis::VolumePrice(UNIKDATA* pData, FENXIDATA*& pRows, int n, int nVolPeriod, int nClosePeriod,
                                FENXIDATA_PROPERTY* pProp)

@@ -19,9 +19,14 @@ void ShowOnly(FENXIDATA_PROPERTY* pp, int line, int nBegin, int n, std::initiali
     pp->bZeroIsValue = true;
 }
 
-enum class Radar { Institutions, Retail, LargeHolders };
+enum class Radar
+{
+    Institutions,
+    Retail,
+    LargeHolders
+};
 
-}  // namespace
+} // namespace
 
 void CTechAnalysis::GenerateZJLDXFX(UNIKDATA* pData, FENXIDATA*& pRows, int n, int p1, FENXIDATA_PROPERTY* pProp)
 {
@@ -97,14 +102,12 @@ void ChipRadar(FENXIDATA* rows, int n, int N, Radar kind)
             l[6] = (l[13] - back) * 0.5 + prev;
             break;
         }
-        case Radar::LargeHolders:
-            l[6] = (l[8] + l[6]) * 0.25;
-            break;
+        case Radar::LargeHolders: l[6] = (l[8] + l[6]) * 0.25; break;
         }
         l[7] = l[6] - prev;
     }
 }
-}  // namespace
+} // namespace
 
 namespace {
 void RunRadar(CTechAnalysis& ta, UNIKDATA* pData, FENXIDATA*& pRows, int n, int p1, FENXIDATA_PROPERTY* pProp,
@@ -118,7 +121,7 @@ void RunRadar(CTechAnalysis& ta, UNIKDATA* pData, FENXIDATA*& pRows, int n, int 
     ChipRadar(pRows, n, p1, kind);
     ShowOnly(pProp, 6, p1, n, {8, 10, 11, 12}, 1);
 }
-}  // namespace
+} // namespace
 
 void CTechAnalysis::GenerateJGCMX(UNIKDATA* pData, FENXIDATA*& pRows, int n, int p1, FENXIDATA_PROPERTY* pProp)
 {

@@ -6,8 +6,7 @@
 #include <cstring>
 #include <mutex>
 
-template <typename T, int nReserved, int nLocked>
-class CDataBuffer
+template <typename T, int nReserved, int nLocked> class CDataBuffer
 {
 public:
     CDataBuffer() : m_nCapacity(0), m_pRows(nullptr), m_bLock(nLocked != 0) {}

@@ -9,8 +9,7 @@ using namespace indicalc;
 namespace {
 
 // Buy: 18 above 19 under the low. Sell: 19 above 18 over the high. Neither: both the open.
-template <typename Buy, typename Sell>
-void Arrows(const UNIKDATA* d, FENXIDATA* rows, int n, Buy buy, Sell sell)
+template <typename Buy, typename Sell> void Arrows(const UNIKDATA* d, FENXIDATA* rows, int n, Buy buy, Sell sell)
 {
     for (int i = 1; i < n; ++i) {
         double* l = rows[i].dLine;
@@ -44,16 +43,16 @@ struct LineAt
     double operator()(int i) const { return rows[i].dLine[k]; }
 };
 
-}  // namespace
+} // namespace
 
 // The base indicator's rows with the arrows added as each row is written. A base that
 // computes nothing (a period outside its domain) leaves the caller's pointer as it was.
-#define EXCHANGE_ROWS(argsOk)          \
-    if (!(argsOk))                     \
-        return;                        \
-    FENXIDATA* rows = RawRows(n);      \
-    if (!rows)                         \
-        return;                        \
+#define EXCHANGE_ROWS(argsOk)     \
+    if (!(argsOk))                \
+        return;                   \
+    FENXIDATA* rows = RawRows(n); \
+    if (!rows)                    \
+        return;                   \
     pRows = rows;
 
 void CTechAnalysis::GenerateKDJExchange(UNIKDATA* pData, FENXIDATA*& pRows, int n, int p1, int p2, int p3, int nLow,
@@ -61,7 +60,7 @@ void CTechAnalysis::GenerateKDJExchange(UNIKDATA* pData, FENXIDATA*& pRows, int 
 {
     EXCHANGE_ROWS(Periods3Ok(pData, n, p1, p2, p3));
     // strict: a J that lands exactly on a level does not cross it
-    const ArrowRule r{ArrowRule::kStrictLevels, 5, 0, (double)nLow, (double)nHigh};
+    const ArrowRule r {ArrowRule::kStrictLevels, 5, 0, (double)nLow, (double)nHigh};
     Stochastics(pData, rows, n, p1, p2, p3, true, &r);
     ArrowLines(pProp, n);
 }
@@ -70,7 +69,7 @@ void CTechAnalysis::GenerateKDExchange(UNIKDATA* pData, FENXIDATA*& pRows, int n
                                        int nHigh, FENXIDATA_PROPERTY* pProp)
 {
     EXCHANGE_ROWS(Periods3Ok(pData, n, p1, p2, p3));
-    const ArrowRule r{ArrowRule::kStochCross, 3, 4, (double)nLow, (double)nHigh};
+    const ArrowRule r {ArrowRule::kStochCross, 3, 4, (double)nLow, (double)nHigh};
     Stochastics(pData, rows, n, p1, p2, p3, false, &r);
     ArrowLines(pProp, n);
 }
@@ -88,7 +87,7 @@ void CTechAnalysis::GenerateMAExchange(UNIKDATA* pData, FENXIDATA*& pRows, int n
     MaClose(pData, n, p1, nullptr, a1);
     MaClose(pData, n, p2, s, a2);
     // the long average crossing the short one downward buys, upward sells
-    const ArrowRule r{ArrowRule::kLineCross, 2, 1, 0, 0};
+    const ArrowRule r {ArrowRule::kLineCross, 2, 1, 0, 0};
     WriteLines(rows, n, {{0, s}, {1, a1}, {2, a2}}, pData, &r);
     ArrowLines(pProp, n);
 }
@@ -97,7 +96,7 @@ void CTechAnalysis::GenerateBIASExchange(UNIKDATA* pData, FENXIDATA*& pRows, int
                                          FENXIDATA_PROPERTY* pProp)
 {
     EXCHANGE_ROWS(BiasArgsOk(pData, n, p1, 0, 0));
-    const ArrowRule r{ArrowRule::kFallBuys, 0, 0, (double)nLow, (double)nHigh};
+    const ArrowRule r {ArrowRule::kFallBuys, 0, 0, (double)nLow, (double)nHigh};
     BiasRows(pData, rows, n, p1, 0, 0, &r);
     ArrowLines(pProp, n);
 }
@@ -106,7 +105,7 @@ void CTechAnalysis::GenerateCCIExchange(UNIKDATA* pData, FENXIDATA*& pRows, int 
                                         FENXIDATA_PROPERTY* pProp)
 {
     EXCHANGE_ROWS(Period1Ok(pData, n, p1));
-    const ArrowRule r{ArrowRule::kFallBuys, 5, 0, (double)nLow, (double)nHigh};
+    const ArrowRule r {ArrowRule::kFallBuys, 5, 0, (double)nLow, (double)nHigh};
     CciRows(pData, rows, n, p1, &r);
     ArrowLines(pProp, n);
 }
@@ -120,7 +119,7 @@ void CTechAnalysis::GenerateBOLLExchange(UNIKDATA* pData, FENXIDATA*& pRows, int
     if (!rows)
         return;
     pRows = rows;
-    const LineAt upper{rows, 7}, lower{rows, 8};
+    const LineAt upper {rows, 7}, lower {rows, 8};
     auto close = [&](int i) { return (double)pData[i].close; };
     Arrows(
         pData, rows, n, [&](int i) { return close(i - 1) <= lower(i) && close(i) >= lower(i); },
@@ -133,7 +132,7 @@ void CTechAnalysis::GenerateDMIExchange(UNIKDATA* pData, FENXIDATA*& pRows, int 
     EXCHANGE_ROWS(AdxArgsOk(pData, n, p1, p1));
     ZeroBeyond(rows, n, m_Buffer.GetCapacity());
     // -DI meeting +DI from above buys, from below sells
-    const ArrowRule r{ArrowRule::kLineCross, 8, 6, 0, 0};
+    const ArrowRule r {ArrowRule::kLineCross, 8, 6, 0, 0};
     AdxRows(pData, rows, n, p1, p1, true, &r);
     ArrowLines(pProp, n);
 }
@@ -143,7 +142,7 @@ void CTechAnalysis::GenerateMACDExchange(UNIKDATA* pData, FENXIDATA*& pRows, int
 {
     EXCHANGE_ROWS(Periods3Ok(pData, n, p1, p2, p3));
     // crossing 0 upward (touching counts): buy; downward: sell
-    const ArrowRule r{ArrowRule::kRiseBuys, 4, 0, 0, 0};
+    const ArrowRule r {ArrowRule::kRiseBuys, 4, 0, 0, 0};
     MacdRows(pData, rows, n, p1, p2, p3, &r);
     ArrowLines(pProp, n);
 }
@@ -152,7 +151,7 @@ void CTechAnalysis::GenerateMTMExchange(UNIKDATA* pData, FENXIDATA*& pRows, int 
                                         FENXIDATA_PROPERTY* pProp)
 {
     EXCHANGE_ROWS(Periods2Ok(pData, n, p1, p2));
-    const ArrowRule r{ArrowRule::kRiseBuys, 2, 0, 0, 0};
+    const ArrowRule r {ArrowRule::kRiseBuys, 2, 0, 0, 0};
     MtmRows(pData, rows, n, p1, p2, &r);
     ArrowLines(pProp, n);
 }
@@ -161,7 +160,7 @@ void CTechAnalysis::GeneratePSYExchange(UNIKDATA* pData, FENXIDATA*& pRows, int 
                                         FENXIDATA_PROPERTY* pProp)
 {
     EXCHANGE_ROWS(Period1Ok(pData, n, p1));
-    const ArrowRule r{ArrowRule::kFallBuys, 3, 0, (double)nLow, (double)nHigh};
+    const ArrowRule r {ArrowRule::kFallBuys, 3, 0, (double)nLow, (double)nHigh};
     PsyRows(pData, rows, n, p1, &r);
     ArrowLines(pProp, n);
 }
@@ -170,7 +169,7 @@ void CTechAnalysis::GenerateROCExchange(UNIKDATA* pData, FENXIDATA*& pRows, int 
                                         FENXIDATA_PROPERTY* pProp)
 {
     EXCHANGE_ROWS(Periods2Ok(pData, n, p1, p2));
-    const ArrowRule r{ArrowRule::kRiseBuys, 2, 0, 0, 0};
+    const ArrowRule r {ArrowRule::kRiseBuys, 2, 0, 0, 0};
     RocRows(pData, rows, n, p1, p2, &r);
     ArrowLines(pProp, n);
 }
@@ -180,7 +179,7 @@ void CTechAnalysis::GenerateRSIExchange(UNIKDATA* pData, FENXIDATA*& pRows, int 
 {
     EXCHANGE_ROWS(RsiArgsOk(pData, n, p1, 0));
     // rises to or through the lower level: buy; falls to or through the upper: sell
-    const ArrowRule r{ArrowRule::kRiseBuys, 7, 0, (double)nLow, (double)nHigh};
+    const ArrowRule r {ArrowRule::kRiseBuys, 7, 0, (double)nLow, (double)nHigh};
     RsiRows(pData, rows, n, p1, 0, &r);
     ArrowLines(pProp, n);
 }
@@ -190,7 +189,7 @@ void CTechAnalysis::GenerateVRExchange(UNIKDATA* pData, FENXIDATA*& pRows, int n
 {
     EXCHANGE_ROWS(VrArgsOk(pData, n, p1));
     ZeroBeyond(rows, n, m_Buffer.GetCapacity());
-    const ArrowRule r{ArrowRule::kFallBuys, 0, 0, (double)nLow, (double)nHigh};
+    const ArrowRule r {ArrowRule::kFallBuys, 0, 0, (double)nLow, (double)nHigh};
     VrRows(pData, rows, n, p1, &r);
     ArrowLines(pProp, n);
 }

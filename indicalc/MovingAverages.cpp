@@ -65,7 +65,7 @@ bool PeriodsOk(const int* p, int m)
     return true;
 }
 
-}  // namespace
+} // namespace
 
 void CTechAnalysis::GenerateKLINE(UNIKDATA* pData, int n, UNIKDATA*& pCopy, int& nCopy, FENXIDATA*& pRows,
                                   FENXIDATA_PROPERTY* pProp, ATP_KLINE*, const char*, LONG)
@@ -179,7 +179,7 @@ void ExpAverage(const UNIKDATA* d, int n, int p, double* dst)
     for (int i = 1; i < n; ++i)
         dst[i] = prev = (prev * (p - 1) + (double)(2 * (int64_t)d[i].close)) / ((double)p + 1);
 }
-}  // namespace
+} // namespace
 
 void CTechAnalysis::GenerateEMA(UNIKDATA* pData, FENXIDATA*& pRows, int n, int p1, FENXIDATA_PROPERTY* pProp, LONG)
 {

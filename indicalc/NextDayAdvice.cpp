@@ -97,7 +97,8 @@ int CTechAnalysis::GetVLMTips(int, const char*, bool bEnable, int, UNIKDATA* pDa
             const _SIG_TABLE& s = latest(1);
             const int64_t LA = s.nPrice;
             const int n = b - s.nIndex + 1;
-            const int step = qv::SaturateCast<int>((double)LA * ((double)m_fBandStart - n * (double)m_fBandDecay) / 100);
+            const int step =
+                qv::SaturateCast<int>((double)LA * ((double)m_fBandStart - n * (double)m_fBandDecay) / 100);
             X = std::max(X, (double)(LA + step));
         }
         if (down <= X && X <= up)

@@ -27,7 +27,7 @@ void Common(FENXIDATA_PROPERTY* pp, int scale, const char* format, bool zeroIsVa
     SetFormat(pp, format);
 }
 
-}  // namespace
+} // namespace
 
 void CTechAnalysis::GenerateMACD(UNIKDATA* pData, FENXIDATA*& pRows, int n, int p1, int p2, int p3,
                                  FENXIDATA_PROPERTY* pProp)
@@ -176,8 +176,8 @@ void CTechAnalysis::GenerateWR(UNIKDATA* pData, FENXIDATA*& pRows, int n, int p1
     WinHighLow(pData, n, p1, hi, lo);
     ForRows(pRows, n, [&](int i, double* l) {
         // a window without range has no position in it: 0
-        l[3] = hi[i] == lo[i] ? 0.0
-                              : (double)((int64_t)hi[i] - pData[i].close) * 100 / (double)((int64_t)hi[i] - lo[i]);
+        l[3] =
+            hi[i] == lo[i] ? 0.0 : (double)((int64_t)hi[i] - pData[i].close) * 100 / (double)((int64_t)hi[i] - lo[i]);
     });
     Levels(pRows, {{0, 20}, {1, 80}});
     Publish(pProp, 3, n);

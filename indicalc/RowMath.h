@@ -54,6 +54,7 @@ inline double* ZeroRow(FENXIDATA& r)
     double* d = r.dHead;
     const __m128d z = _mm_setzero_pd();
     // written out: as a loop the compiler turns it back into the string store
+// clang-format off
 #define INDICALC_Z4(k)                 \
     _mm_storeu_pd(d + (k), z);         \
     _mm_storeu_pd(d + (k) + 2, z);
@@ -62,6 +63,7 @@ inline double* ZeroRow(FENXIDATA& r)
     INDICALC_Z4(48)
 #undef INDICALC_Z4
     d[52] = 0.0;
+// clang-format on
 #else
     std::memset((void*)&r, 0, sizeof(FENXIDATA));
 #endif
@@ -94,8 +96,7 @@ inline void ZeroBeyond(FENXIDATA* rows, int n, int capacity)
 }
 
 // Calls f(i, line) for rows [0, n) of an unzeroed block, each row zeroed before.
-template <typename F>
-inline void ForRows(FENXIDATA* rows, int n, F&& f)
+template <typename F> inline void ForRows(FENXIDATA* rows, int n, F&& f)
 {
     // one call of f, so that it is inlined however large it is
     const bool block = n <= kBlockZeroRows;
@@ -110,11 +111,11 @@ struct ArrowRule
 {
     enum Kind
     {
-        kStrictLevels,  // line a crosses a level strictly: up through lo buys, down through hi sells
-        kStochCross,    // line b (D) crosses line a (K): down with a < lo buys, up with a > hi sells
-        kLineCross,     // line a meets line b from above: buy; from below: sell
-        kFallBuys,      // line a falls to lo: buy; rises to hi: sell
-        kRiseBuys,      // line a rises to lo: buy; falls to hi: sell
+        kStrictLevels, // line a crosses a level strictly: up through lo buys, down through hi sells
+        kStochCross,   // line b (D) crosses line a (K): down with a < lo buys, up with a > hi sells
+        kLineCross,    // line a meets line b from above: buy; from below: sell
+        kFallBuys,     // line a falls to lo: buy; rises to hi: sell
+        kRiseBuys,     // line a rises to lo: buy; falls to hi: sell
     };
     Kind kind;
     int a, b;
@@ -160,8 +161,7 @@ inline void ApplyArrow(const ArrowRule& r, const UNIKDATA& d, double* l, const d
 }
 
 // ForRows with the arrows of rule (if any) added to each row from the second on.
-template <typename F>
-inline void ForRowsArrow(FENXIDATA* rows, int n, const UNIKDATA* d, const ArrowRule* rule, F&& f)
+template <typename F> inline void ForRowsArrow(FENXIDATA* rows, int n, const UNIKDATA* d, const ArrowRule* rule, F&& f)
 {
     if (!rule) {
         ForRows(rows, n, f);
@@ -339,7 +339,10 @@ inline bool Periods3Ok(const UNIKDATA* d, int n, int p1, int p2, int p3)
 {
     return Periods2Ok(d, n, p1, p2) && PeriodOk(p3);
 }
-inline bool RsiArgsOk(const UNIKDATA* d, int n, int p1, int p2) { return d && n >= 1 && PeriodOk0(p1) && PeriodOk0(p2); }
+inline bool RsiArgsOk(const UNIKDATA* d, int n, int p1, int p2)
+{
+    return d && n >= 1 && PeriodOk0(p1) && PeriodOk0(p2);
+}
 inline bool BiasArgsOk(const UNIKDATA* d, int n, int p1, int p2, int p3)
 {
     return d && n >= 1 && PeriodOk0(p1) && PeriodOk0(p2) && PeriodOk0(p3);
@@ -347,13 +350,11 @@ inline bool BiasArgsOk(const UNIKDATA* d, int n, int p1, int p2, int p3)
 void MacdRows(const UNIKDATA* d, FENXIDATA* rows, int n, int p1, int p2, int p3, const ArrowRule* arrow);
 void RsiRows(const UNIKDATA* d, FENXIDATA* rows, int n, int p1, int p2, const ArrowRule* arrow);
 // withJ: line 5 as well
-void Stochastics(const UNIKDATA* d, FENXIDATA* rows, int n, int p1, int p2, int p3, bool withJ,
-                 const ArrowRule* arrow);
+void Stochastics(const UNIKDATA* d, FENXIDATA* rows, int n, int p1, int p2, int p3, bool withJ, const ArrowRule* arrow);
 void BiasRows(const UNIKDATA* d, FENXIDATA* rows, int n, int p1, int p2, int p3, const ArrowRule* arrow);
 void RocRows(const UNIKDATA* d, FENXIDATA* rows, int n, int p1, int p2, const ArrowRule* arrow);
 void MtmRows(const UNIKDATA* d, FENXIDATA* rows, int n, int p1, int p2, const ArrowRule* arrow);
 void CciRows(const UNIKDATA* d, FENXIDATA* rows, int n, int p1, const ArrowRule* arrow);
 void PsyRows(const UNIKDATA* d, FENXIDATA* rows, int n, int p1, const ArrowRule* arrow);
 
-
-}  // namespace indicalc
+} // namespace indicalc

@@ -15,8 +15,7 @@ void LifeLineProperty(FENXIDATA_PROPERTY* pProp, int n);
 // computed and written to its rows while they are still cached.
 constexpr int kBlockRows = 4096;
 
-template <typename Fn>
-inline void ForBlocks(int n, Fn&& fn)
+template <typename Fn> inline void ForBlocks(int n, Fn&& fn)
 {
     for (int from = 0; from < n; from += kBlockRows)
         fn(from, std::min(n, from + kBlockRows));
@@ -38,8 +37,7 @@ struct MaCloseRun
     }
 
     // the same over any integer terms (src(i) for row i)
-    template <typename Src>
-    void RunOf(const Src& src, int from, int to, double* sum, double* avg)
+    template <typename Src> void RunOf(const Src& src, int from, int to, double* sum, double* avg)
     {
         double* s = sum ? sum : avg;
         // rows below p average the rows there are; x / 1 is x, so row 0 needs no case of its own
@@ -105,8 +103,7 @@ struct MaRun
 
     explicit MaRun(int period) : p(period) {}
 
-    template <typename Src>
-    void Run(const Src& src, int from, int to, double* sum, double* avg)
+    template <typename Src> void Run(const Src& src, int from, int to, double* sum, double* avg)
     {
         double* s = sum ? sum : avg;
         const int grow = std::min(std::max(p, from), to);
@@ -133,7 +130,6 @@ struct MaRun
         }
     }
 };
-
 
 // GetHL over consecutive ranges of bars: the highest high (never below 0) and the lowest low of
 // the last p bars, from monotonic queues of bar indexes kept in rings between the ranges.
@@ -194,8 +190,7 @@ inline void SqrtOrZero(const double* x, int n, double* out)
 }
 
 // ScatterZero with the number of lines fixed, so that the per-row work is unrolled.
-template <size_t K>
-inline void ScatterZeroN(FENXIDATA* rows, int n, const LineOut (&outs)[K])
+template <size_t K> inline void ScatterZeroN(FENXIDATA* rows, int n, const LineOut (&outs)[K])
 {
     int line[K];
     const double* v[K];
@@ -256,4 +251,4 @@ inline void StrengthColumn(const double* v, int from, int n, double T, int* out)
         out[j] = one(j);
 }
 
-}  // namespace indicalc
+} // namespace indicalc

@@ -28,8 +28,7 @@ struct FactorTable
 const FactorTable kFactors;
 
 // One trend from bar j on, S the value of bar j - 1; returns the bar that reverses it, or n.
-template <bool Up>
-int SarTrend(const UNIKDATA* d, int n, int j, double* val, double* dir)
+template <bool Up> int SarTrend(const UNIKDATA* d, int n, int j, double* val, double* dir)
 {
     const double sign = Up ? 1.0 : -1.0;
     const double* af = kFactors.af;
@@ -49,7 +48,7 @@ int SarTrend(const UNIKDATA* d, int n, int j, double* val, double* dir)
     }
     return j;
 }
-}  // namespace
+} // namespace
 
 namespace indicalc {
 // SAR value and direction into two columns (rows below p untouched). The factor is a 32-bit
@@ -83,7 +82,7 @@ void SarColumns(const UNIKDATA* d, int n, int p, double* val, double* dir)
         s = j - p;
     }
 }
-}  // namespace indicalc
+} // namespace indicalc
 
 bool CTechAnalysis::GenerateSAR(UNIKDATA* pData, FENXIDATA*& pRows, int n, int p1, FENXIDATA_PROPERTY* pProp)
 {
@@ -159,8 +158,7 @@ void CTechAnalysis::GenerateMike(UNIKDATA* pData, FENXIDATA*& pRows, int n, int 
 namespace {
 // 1 when no change falls below -t (and the first does not), -1 when the first falls below -t
 // (or there is none) and no change rises above t, else 0.
-template <typename Line>
-int Verdict(const Line& change, int first, int end, double t)
+template <typename Line> int Verdict(const Line& change, int first, int end, double t)
 {
     int k = first;
     while (k < end && !(change(k) < -t))
@@ -175,8 +173,7 @@ int Verdict(const Line& change, int first, int end, double t)
 
 // c64, c128: the relative changes of the averages (lines 3, 4); m64, m128: the averages.
 template <typename Line>
-int TrendState(const Line& c64, const Line& c128, const Line& m64, const Line& m128, int first, int end,
-               int prevState)
+int TrendState(const Line& c64, const Line& c128, const Line& m64, const Line& m128, int first, int end, int prevState)
 {
     const double t = prevState == 0 ? 10 : 0;
     const int v1 = Verdict(c64, first, end, t);
@@ -213,10 +210,9 @@ void RelativeChange(const double* a, int n, bool fromRowZero, double* out)
     for (; i < n; ++i)
         out[i] = a[i - 1] == 0 ? 0.0 : (a[i] - a[i - 1]) * 10000 / a[i - 1];
 }
-}  // namespace
+} // namespace
 
-void CTechAnalysis::GenerateLifeLineQS(UNIKDATA* pData, FENXIDATA*& pRows, int n, FENXIDATA_PROPERTY* pProp,
-                                       LONG)
+void CTechAnalysis::GenerateLifeLineQS(UNIKDATA* pData, FENXIDATA*& pRows, int n, FENXIDATA_PROPERTY* pProp, LONG)
 {
     if (!pData || n < 1)
         return;

@@ -12,7 +12,7 @@ struct ScratchColumns
     std::vector<std::vector<int>> intCols;
 };
 thread_local ScratchColumns t_scratch;
-}  // namespace
+} // namespace
 
 double* Col(int k, int n)
 {
@@ -94,7 +94,7 @@ void WinHighLow(const UNIKDATA* d, int n, int p, int* hi, int* lo)
     }
 }
 
-}  // namespace indicalc
+} // namespace indicalc
 
 int CTechAnalysis::BS_QSALL = 1;
 
@@ -158,8 +158,8 @@ void CTechAnalysis::ema(int nSrcLine, FENXIDATA* pRows, int n, int nDstLine, int
         return;
     pRows[0].dLine[nDstLine] = pRows[0].dLine[nSrcLine];
     for (int i = 1; i < n; ++i)
-        pRows[i].dLine[nDstLine] = (2 * pRows[i].dLine[nSrcLine] + pRows[i - 1].dLine[nDstLine] * (nPeriod - 1)) /
-                                   ((double)nPeriod + 1);
+        pRows[i].dLine[nDstLine] =
+            (2 * pRows[i].dLine[nSrcLine] + pRows[i - 1].dLine[nDstLine] * (nPeriod - 1)) / ((double)nPeriod + 1);
 }
 
 void CTechAnalysis::rsi(FENXIDATA* pRows, int n, int nDstLine, int nPeriod)

@@ -95,8 +95,8 @@ public:
     void GeneratePC(UNIKDATA* pData, FENXIDATA*& pRows, int n, int p1, FENXIDATA_PROPERTY* pProp);
     void GenerateChg(UNIKDATA* pData, FENXIDATA*& pRows, int n, int p1, FENXIDATA_PROPERTY* pProp);
     void GenerateCMFB(UNIKDATA* pData, FENXIDATA*& pRows, int n, FENXIDATA_PROPERTY* pProp);
-    void GenerateCWKZ(unsigned short wMarket, CString strCode, UNIKDATA* pData1, UNIKDATA* pData2,
-                      FENXIDATA* pRows, int n1, int n2);
+    void GenerateCWKZ(unsigned short wMarket, CString strCode, UNIKDATA* pData1, UNIKDATA* pData2, FENXIDATA* pRows,
+                      int n1, int n2);
 
     // Volume-price break-out; always 0.
     int VolumePrice(UNIKDATA* pData, FENXIDATA*& pRows, int n, int nVolPeriod, int nClosePeriod,
@@ -134,8 +134,8 @@ public:
 
     // The trade-advice system.
     bool MountVLMAdvSys(CArray<_SIG_TABLE>& arrSig, bool bEnable, const char* pszCode, int nMarket, int n1, int n2,
-                        int n3, int n4, int n5, int n6, int n7, int n8, int n9, int nCount, UNIKDATA* pData,
-                        bool b1, bool b2, bool b3, bool b4, bool bShortTerm);
+                        int n3, int n4, int n5, int n6, int n7, int n8, int n9, int nCount, UNIKDATA* pData, bool b1,
+                        bool b2, bool b3, bool b4, bool bShortTerm);
     CArray<_SIG_TABLE>* GetLastSysSig();
     int GetQS(FENXIDATA* pRows, int nLine, int nBar);
     int GetQS(FENXIDATA* pRows, int nLine1, int nLine2, int nBar);

@@ -87,7 +87,7 @@ bool Condition(const UNIKDATA* d, const CArray<_SIG_TABLE>& sig, const HistLast&
     return true;
 }
 
-}  // namespace
+} // namespace
 
 bool CTechAnalysis::MountVLMAdvSys(CArray<_SIG_TABLE>& arrSig, bool bEnable, const char*, int, int, int, int, int, int,
                                    int, int, int, int, int nCount, UNIKDATA* pData, bool, bool, bool, bool,
@@ -117,7 +117,7 @@ bool CTechAnalysis::MountVLMAdvSys(CArray<_SIG_TABLE>& arrSig, bool bEnable, con
     m_fBandStart = 3.0f;
     m_fBandDecay = 1.5f;
     m_fTrend = 0.0015f;
-    const RunParams rp{m_fBandDecay, m_fTrend};
+    const RunParams rp {m_fBandDecay, m_fTrend};
     const double T = m_fTrend;
 
     // lines 1 short, 2 middle, 3 long, 4 shortest (the close, line 5, is read from the bars);
@@ -366,7 +366,7 @@ bool CTechAnalysis::ConditionIsTrue(UNIKDATA* pData, CArray<_SIG_TABLE>& arrSig,
 {
     auto histLast = [&arrHistory]() -> int64_t { return arrHistory.GetAt(arrHistory.GetSize() - 1).nPrice; };
     return Condition(pData, arrSig, histLast, nBar, nLevel, nBandPercent, bEntry, SarView::FromRows(pSar),
-                     RunParams{m_fBandDecay, m_fTrend});
+                     RunParams {m_fBandDecay, m_fTrend});
 }
 
 int CTechAnalysis::GetDays(int nTrend, int nFalling, int nRising, int nFlat)

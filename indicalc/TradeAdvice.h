@@ -29,8 +29,7 @@ struct SarView
 };
 
 // Trend strength of one line at a bar, -1000 to 1000 (bar >= 1).
-template <typename Line>
-int Strength(const Line& v, int bar, double T)
+template <typename Line> int Strength(const Line& v, int bar, double T)
 {
     const double prev = v(bar - 1);
     const double d = v(bar) - prev;
@@ -82,4 +81,4 @@ inline PriceTerms Terms(double S, double C0, int P, double T)
     return t;
 }
 
-}  // namespace indicalc
+} // namespace indicalc

@@ -14,8 +14,7 @@ void Common(FENXIDATA_PROPERTY* pp, int scale, const char* format, bool zeroIsVa
     SetFormat(pp, format);
 }
 
-
-}  // namespace
+} // namespace
 
 void CTechAnalysis::GenerateVOL1(UNIKDATA* pData, FENXIDATA*& pRows, int n, FENXIDATA_PROPERTY* pProp)
 {
@@ -84,7 +83,7 @@ void VrRows(const UNIKDATA* pData, FENXIDATA* rows, int n, int p1, const ArrowRu
     });
 }
 
-}  // namespace indicalc
+} // namespace indicalc
 
 void CTechAnalysis::GenerateVR(UNIKDATA* pData, FENXIDATA*& pRows, int n, int p1, FENXIDATA_PROPERTY* pProp)
 {
@@ -129,7 +128,7 @@ void CTechAnalysis::GenerateEMV2(UNIKDATA* pData, FENXIDATA*& pRows, int n, int 
     double* raw = Col(1, n);
     double* emv = Col(2, n);
     RunMa maRange(p1), maRaw(p1), maEmv(p2);
-    int64_t sv = 0;  // GetVolMA's window of volumes, the first bar's counted as 0
+    int64_t sv = 0; // GetVolMA's window of volumes, the first bar's counted as 0
     ForRows(pRows, n, [&](int i, double* l) {
         double ratio = 0, r;
         const double rg = i == 0 ? 0.0 : (double)((int64_t)pData[i].high - pData[i].low);
@@ -370,8 +369,7 @@ void CTechAnalysis::GenerateASI(UNIKDATA* pData, FENXIDATA*& pRows, int n, int p
             else
                 R = D + E / 4;
             const double K = std::max(A, B);
-            const double X =
-                ((double)b.close - q.close) + ((double)b.close - b.open) / 2 + ((double)q.close - q.open);
+            const double X = ((double)b.close - q.close) + ((double)b.close - b.open) / 2 + ((double)q.close - q.open);
             // a bar that does not move against the one before swings nothing
             const double si = R == 0 ? 0.0 : 16 * X / R * K / 10000;
             acc = acc + si;
@@ -478,7 +476,7 @@ void AdxRows(const UNIKDATA* pData, FENXIDATA* rows, int n, int p1, int p2, bool
     });
 }
 
-}  // namespace indicalc
+} // namespace indicalc
 
 void CTechAnalysis::GenerateADX(UNIKDATA* pData, FENXIDATA*& pRows, int n, int p1, int p2, FENXIDATA_PROPERTY* pProp)
 {

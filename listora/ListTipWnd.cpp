@@ -14,8 +14,8 @@ void RegisterTipClass()
     static bool done = false;
     if (done)
         return;
-    WNDCLASSW wc{};
-    WNDCLASSW existing{};
+    WNDCLASSW wc {};
+    WNDCLASSW existing {};
     if (GetClassInfoW(AfxGetInstanceHandle(), kClassName, &existing)) {
         done = true;
         return;
@@ -32,14 +32,11 @@ void RegisterTipClass()
 } // namespace
 
 BEGIN_MESSAGE_MAP(CListTipWnd, CWnd)
-    ON_WM_PAINT()
-    ON_WM_TIMER()
+ON_WM_PAINT()
+ON_WM_TIMER()
 END_MESSAGE_MAP()
 
-CListTipWnd::CListTipWnd()
-{
-    RegisterTipClass();
-}
+CListTipWnd::CListTipWnd() { RegisterTipClass(); }
 
 CListTipWnd::~CListTipWnd()
 {
@@ -85,7 +82,7 @@ void CListTipWnd::Show(int x, int y, const CString& line1, const CString& line2,
     m_rcLine1.bottom = m_rcLine2.top = c + 10;
     m_rcLine2.bottom = c + h + 20;
     m_rcWindow = CRect(x + 20, y + 10, x + 20 + 200, y + 10 + c + h + 20);
-    RECT desk{};
+    RECT desk {};
     ::GetWindowRect(::GetDesktopWindow(), &desk);
     if (m_rcWindow.right > desk.right || m_rcWindow.bottom > desk.bottom)
         m_rcWindow = CRect(x - 220, y - c - h - 30, x - 20, y - 10);

@@ -4,7 +4,8 @@
 #include "listora/ListoraApi.h"
 #include "platform/Wnd.h"
 
-class LISTORA_API CListTipWnd : public CWnd {
+class LISTORA_API CListTipWnd : public CWnd
+{
 public:
     CListTipWnd();
     ~CListTipWnd() override;
@@ -23,8 +24,8 @@ public:
     bool m_bPlaced = false;
     bool m_bReserved = false;
     CString m_strLine1, m_strLine2;
-    CRect m_rcLine1{0, 0, 200, 35};
-    CRect m_rcLine2{0, 35, 200, 64};
+    CRect m_rcLine1 {0, 0, 200, 35};
+    CRect m_rcLine2 {0, 35, 200, 64};
 
 protected:
     afx_msg void OnPaint();

@@ -14,8 +14,7 @@ CMemDC::CMemDC(CDC* dc, const RECT& rect) : m_pDC(dc), m_rect(rect)
 CMemDC::~CMemDC()
 {
     if (m_pDC)
-        m_pDC->BitBlt(m_rect.left, m_rect.top, m_rect.Width(), m_rect.Height(), this, m_rect.left, m_rect.top,
-                      SRCCOPY);
+        m_pDC->BitBlt(m_rect.left, m_rect.top, m_rect.Width(), m_rect.Height(), this, m_rect.left, m_rect.top, SRCCOPY);
     SelectObject(m_pOldBitmap);
     delete m_pBitmap;
     DeleteDC();

@@ -5,7 +5,8 @@
 #include "listora/ListoraApi.h"
 #include "platform/Gdi.h"
 
-class LISTORA_API CMemDC : public CDC {
+class LISTORA_API CMemDC : public CDC
+{
 public:
     CMemDC(CDC* dc, const RECT& rect);
     ~CMemDC() override;

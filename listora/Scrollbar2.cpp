@@ -8,37 +8,41 @@
 #include "listora/Scrollbar2.h"
 
 namespace {
-enum { kRepeat = 1, kStartDelay = 2 };
+enum
+{
+    kRepeat = 1,
+    kStartDelay = 2
+};
 
 // What each direction's bar sends, and how it is drawn.
-struct Skin {
+struct Skin
+{
     UINT message;
     WPARAM back, forward, place;
     UINT backArrow, forwardArrow, track, thumbCap, thumbBody;
     int capLength; // the cap bitmap's length along the bar
 };
-constexpr Skin kVertical{WM_VSCROLLBAR2, 4, 5, 6, 7025, 7021, 7028, 7031, 7033, 8};
-constexpr Skin kHorizontal{WM_HSCROLLBAR2, 1, 2, 3, 7023, 7024, 7027, 7029, 7030, 9};
+constexpr Skin kVertical {WM_VSCROLLBAR2, 4, 5, 6, 7025, 7021, 7028, 7031, 7033, 8};
+constexpr Skin kHorizontal {WM_HSCROLLBAR2, 1, 2, 3, 7023, 7024, 7027, 7029, 7030, 9};
 
-const Skin& SkinOf(bool vertical)
-{
-    return vertical ? kVertical : kHorizontal;
-}
+const Skin& SkinOf(bool vertical) { return vertical ? kVertical : kHorizontal; }
 } // namespace
 
 BEGIN_MESSAGE_MAP(CScrollbar2, CStatic)
-    ON_WM_PAINT()
-    ON_WM_LBUTTONDOWN()
-    ON_WM_LBUTTONUP()
-    ON_WM_LBUTTONDBLCLK()
-    ON_WM_MOUSEMOVE()
-    ON_WM_TIMER()
-    ON_WM_SIZE()
+ON_WM_PAINT()
+ON_WM_LBUTTONDOWN()
+ON_WM_LBUTTONUP()
+ON_WM_LBUTTONDBLCLK()
+ON_WM_MOUSEMOVE()
+ON_WM_TIMER()
+ON_WM_SIZE()
 END_MESSAGE_MAP()
 
 CScrollbar2::CScrollbar2(int bar)
-    : m_bVertical(bar == SB_VERT), m_nWidth(m_bVertical ? kArrowSize : 100),
-      m_nHeight(m_bVertical ? 100 : kArrowSize), m_nThumbLength(m_bVertical ? 100 : 50)
+    : m_bVertical(bar == SB_VERT),
+      m_nWidth(m_bVertical ? kArrowSize : 100),
+      m_nHeight(m_bVertical ? 100 : kArrowSize),
+      m_nThumbLength(m_bVertical ? 100 : 50)
 {
     const Skin& skin = SkinOf(m_bVertical);
     m_bmBack.LoadBitmap(skin.backArrow);
@@ -165,8 +169,8 @@ void CScrollbar2::OnSize(UINT type, int cx, int cy)
 
 // Copies `bitmap` to the stretch `at` .. `at + length` along the bar, `across` .. `across +
 // thickness` across it; stretched from the source's own length and thickness where asked.
-void CScrollbar2::Blit(CDC* dc, CDC* mem, CBitmap& bitmap, int at, int length, int across, int thickness,
-                       bool stretch, int sourceLength, int sourceThickness)
+void CScrollbar2::Blit(CDC* dc, CDC* mem, CBitmap& bitmap, int at, int length, int across, int thickness, bool stretch,
+                       int sourceLength, int sourceThickness)
 {
     mem->SelectObject(&bitmap);
     const int x = m_bVertical ? across : at, y = m_bVertical ? at : across;
@@ -207,10 +211,7 @@ void CScrollbar2::OnPaint()
     Draw(&mem);
 }
 
-void CScrollbar2::OnLButtonDblClk(UINT flags, CPoint pt)
-{
-    OnLButtonDown(flags, pt);
-}
+void CScrollbar2::OnLButtonDblClk(UINT flags, CPoint pt) { OnLButtonDown(flags, pt); }
 
 void CScrollbar2::OnLButtonDown(UINT, CPoint pt)
 {
@@ -239,9 +240,7 @@ void CScrollbar2::OnTimer(UINT_PTR id)
         if (!m_bOffHeld)
             Step(m_held);
         break;
-    default:
-        CStatic::OnTimer(id);
-        break;
+    default: CStatic::OnTimer(id); break;
     }
 }
 

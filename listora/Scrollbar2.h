@@ -13,7 +13,8 @@
 #include "listora/ListoraMessages.h"
 #include "platform/Static.h"
 
-class LISTORA_API CScrollbar2 : public CStatic {
+class LISTORA_API CScrollbar2 : public CStatic
+{
 public:
     // SB_VERT or SB_HORZ.
     explicit CScrollbar2(int bar);
@@ -51,7 +52,14 @@ protected:
 
 private:
     // The parts a press can hold.
-    enum Zone { kNone, kBackArrow, kForwardArrow, kPageBack, kPageForward };
+    enum Zone
+    {
+        kNone,
+        kBackArrow,
+        kForwardArrow,
+        kPageBack,
+        kPageForward
+    };
 
     int Span() const;
     int Along(CPoint pt) const { return m_bVertical ? pt.y : pt.x; }
@@ -87,7 +95,8 @@ private:
 };
 
 // The vertical bar under the name the program's units know it by.
-class LISTORA_API CVerticalScrollbar2 : public CScrollbar2 {
+class LISTORA_API CVerticalScrollbar2 : public CScrollbar2
+{
 public:
     CVerticalScrollbar2() : CScrollbar2(SB_VERT) {}
 };

@@ -8,22 +8,23 @@
 #include "platform/Log.h"
 
 BEGIN_MESSAGE_MAP(CStockListBody, CWnd)
-    ON_WM_CREATE()
-    ON_WM_PAINT()
-    ON_WM_ERASEBKGND()
-    ON_WM_LBUTTONDOWN()
-    ON_WM_LBUTTONDBLCLK()
-    ON_WM_RBUTTONUP()
-    ON_WM_MOUSEWHEEL()
-    ON_WM_MOUSEMOVE()
-    ON_WM_MEASUREITEM()
-    ON_MESSAGE(WM_VSCROLLBAR2, &CStockListBody::OnVScrollBar2)
-    ON_MESSAGE(WM_HSCROLLBAR2, &CStockListBody::OnHScrollBar2)
-    ON_MESSAGE(WM_LISTWATERMARK, &CStockListBody::OnDrawWaterMark)
+ON_WM_CREATE()
+ON_WM_PAINT()
+ON_WM_ERASEBKGND()
+ON_WM_LBUTTONDOWN()
+ON_WM_LBUTTONDBLCLK()
+ON_WM_RBUTTONUP()
+ON_WM_MOUSEWHEEL()
+ON_WM_MOUSEMOVE()
+ON_WM_MEASUREITEM()
+ON_MESSAGE(WM_VSCROLLBAR2, &CStockListBody::OnVScrollBar2)
+ON_MESSAGE(WM_HSCROLLBAR2, &CStockListBody::OnHScrollBar2)
+ON_MESSAGE(WM_LISTWATERMARK, &CStockListBody::OnDrawWaterMark)
 END_MESSAGE_MAP()
 
 CStockListBody::CStockListBody()
-    : m_pTip(new CListTipWnd), m_pColumns(new CStockListBodyColumnHeaderCollection(this)),
+    : m_pTip(new CListTipWnd),
+      m_pColumns(new CStockListBodyColumnHeaderCollection(this)),
       m_pRows(new CStockListBodyItemCollection(this))
 {
     m_penRise.CreatePen(PS_SOLID, 1, RGB(255, 63, 64));
@@ -77,10 +78,7 @@ int CStockListBody::OnCreate(LPCREATESTRUCT cs)
     return 0;
 }
 
-void CStockListBody::OnMeasureItem(int id, LPMEASUREITEMSTRUCT mis)
-{
-    CWnd::OnMeasureItem(id, mis);
-}
+void CStockListBody::OnMeasureItem(int id, LPMEASUREITEMSTRUCT mis) { CWnd::OnMeasureItem(id, mis); }
 
 // ---- layout ----
 
@@ -216,10 +214,7 @@ void CStockListBody::UpdateVThumb()
 
 // The sideways places the list can take: 0 to count - fixed - 1, the last non-fixed column never
 // scrolling out. The bar is told these, not the column count, so its track ends where the list does.
-int CStockListBody::ScrollPlaces() const
-{
-    return std::max((int)m_titles.size() - m_nFixedColumns, 0);
-}
+int CStockListBody::ScrollPlaces() const { return std::max((int)m_titles.size() - m_nFixedColumns, 0); }
 
 void CStockListBody::UpdateHThumb()
 {
@@ -403,7 +398,7 @@ void CStockListBody::DeleteAllItem()
     m_backColours.clear();
     m_textColours.clear();
     if (m_savedDC.GetSafeHdc()) {
-        BITMAP bm{};
+        BITMAP bm {};
         m_savedBitmap.GetBitmap(&bm);
         m_savedDC.FillSolidRect(0, 0, bm.bmWidth, bm.bmHeight, RGB(0, 0, 0));
     }
@@ -687,7 +682,8 @@ const CString& CellText(CStockListBodyItem* row, int c)
     return c < row->m_pSubItems->GetCount() ? row->m_pSubItems->m_cells[(size_t)c]->m_strText : empty;
 }
 
-struct SortKey {
+struct SortKey
+{
     double key;
     const CString* tie;   // text of the compared column (type 4)
     const CString* text1; // text of cell 1

@@ -17,9 +17,16 @@
 // Comparison of display positions a and b: positive when a must come before b.
 typedef int (*PFNSTOCKLISTCOMPARE)(int a, int b, LPARAM param);
 
-class LISTORA_API CStockListBody : public CWnd {
+class LISTORA_API CStockListBody : public CWnd
+{
 public:
-    enum FontType { HeaderFont = 0, BodyFont1 = 1, BodyFont2 = 2, BodyFont3 = 3 };
+    enum FontType
+    {
+        HeaderFont = 0,
+        BodyFont1 = 1,
+        BodyFont2 = 2,
+        BodyFont3 = 3
+    };
 
     CStockListBody();
     ~CStockListBody() override;
@@ -73,11 +80,23 @@ public:
     void DeleteAllItem();
 
     // Colours
-    BOOL SetBkColor(COLORREF c) { m_crBack = c; return TRUE; }
+    BOOL SetBkColor(COLORREF c)
+    {
+        m_crBack = c;
+        return TRUE;
+    }
     COLORREF GetBkColor() const { return m_crBack; }
-    BOOL SetTextColor(COLORREF c) { m_crText = c; return TRUE; }
+    BOOL SetTextColor(COLORREF c)
+    {
+        m_crText = c;
+        return TRUE;
+    }
     COLORREF GetTextColor() const { return m_crText; }
-    BOOL SetTextBkColor(COLORREF c) { m_crTextBack = c; return TRUE; }
+    BOOL SetTextBkColor(COLORREF c)
+    {
+        m_crTextBack = c;
+        return TRUE;
+    }
     COLORREF GetTextBkColor() const { return m_crTextBack; }
     BOOL SetBkColor(int row, int visibleIndex, COLORREF c);
     BOOL SetTextColor(int row, int visibleIndex, COLORREF c);
@@ -217,8 +236,8 @@ private:
     CFont* m_pFont3 = nullptr;
     CPen m_penRise, m_penFall, m_penFlat, m_penFocus;
     CBrush m_brRise, m_brFall, m_brFlat;
-    CScrollbar2 m_hbar{SB_HORZ};
-    CScrollbar2 m_vbar{SB_VERT};
+    CScrollbar2 m_hbar {SB_HORZ};
+    CScrollbar2 m_vbar {SB_VERT};
     bool m_bSorted = false;
     int m_nSortColumn = -1;
     bool m_bSortDescending = false;

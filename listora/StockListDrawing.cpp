@@ -14,10 +14,7 @@ const COLORREF kSelectedBack = RGB(61, 61, 61);
 const COLORREF kBorder = RGB(132, 0, 0);
 const UINT kNumberFormat = DT_RIGHT | DT_VCENTER | DT_BOTTOM | DT_SINGLELINE; // 0x2E
 
-UINT AlignFormat(int align)
-{
-    return align == 0 ? 37u : align == 2 ? 38u : 36u;
-}
+UINT AlignFormat(int align) { return align == 0 ? 37u : align == 2 ? 38u : 36u; }
 
 int64_t IntegerPart(double v)
 {
@@ -49,7 +46,7 @@ int64_t Digits(double v, double scale, int64_t modulus)
 // number texts are ASCII and most of what a page measures.
 SIZE CStockListBody::MeasureText(HDC dc, const CString& text)
 {
-    SIZE s{};
+    SIZE s {};
     const WCHAR* p = text.GetString();
     int n = text.GetLength();
     HFONT font = (HFONT)GetCurrentObject(dc, OBJ_FONT);
@@ -61,7 +58,7 @@ SIZE CStockListBody::MeasureText(HDC dc, const CString& text)
         return s;
     }
     if (font != m_widthFont) {
-        TEXTMETRICW tm{};
+        TEXTMETRICW tm {};
         if (!GetCharWidth32W(dc, 0, 127, m_asciiWidths) || !GetTextMetricsW(dc, &tm)) {
             m_widthFont = 0;
             GetTextExtentPoint32W(dc, p, n, &s);
@@ -87,10 +84,7 @@ int CStockListBody::DrawPart(HDC dc, RECT* rc, const CString& text)
     return s.cx;
 }
 
-BOOL CStockListBody::OnEraseBkgnd(CDC*)
-{
-    return 1;
-}
+BOOL CStockListBody::OnEraseBkgnd(CDC*) { return 1; }
 
 HBRUSH CStockListBody::BrushOf(COLORREF colour)
 {
@@ -154,7 +148,7 @@ void CStockListBody::OnPaint()
         return;
     paint.ExcludeClipRect(client.left, client.top, client.left + client.Width(), client.top + m_nHeaderHeight);
     {
-        BITMAP bm{};
+        BITMAP bm {};
         if (!m_savedDC.GetSafeHdc() || !m_savedBitmap.GetBitmap(&bm) || bm.bmWidth != client.Width() ||
             bm.bmHeight != client.Height())
             InitDc();
@@ -164,8 +158,8 @@ void CStockListBody::OnPaint()
     int t = std::min(m_nTopRow, std::max(rows - 1, 0));
     int end = std::min(t + m_nPageRows, rows);
     int rowsTop = client.top + m_nHeaderHeight;
-    if (!m_bRowsScrolled && !m_bColumnsScrolled && !m_bWaterMark && m_nPrevLeftColumn == m_nLeftColumn && m_nPrevTopRow == t &&
-        anyUpdate) {
+    if (!m_bRowsScrolled && !m_bColumnsScrolled && !m_bWaterMark && m_nPrevLeftColumn == m_nLeftColumn &&
+        m_nPrevTopRow == t && anyUpdate) {
         CRgn rowsArea, left;
         rowsArea.CreateRectRgn(client.left, rowsTop, client.right, client.bottom);
         left.CreateRectRgn(0, 0, 0, 0);
@@ -184,8 +178,9 @@ void CStockListBody::OnPaint()
         DrawWaterMark(&mem, waterX, client.top - t * m_nRowHeight, client);
     int p = m_nPrevTopRow;
     bool savedValid = m_nPrevLeftColumn >= 0;
-    bool copied = savedValid && ((m_bRowsScrolled && std::abs(p - t) < m_nPageRows && m_nPrevLeftColumn == m_nLeftColumn) ||
-                                 (m_bColumnsScrolled && !m_bRowsScrolled && p == t));
+    bool copied =
+        savedValid && ((m_bRowsScrolled && std::abs(p - t) < m_nPageRows && m_nPrevLeftColumn == m_nLeftColumn) ||
+                       (m_bColumnsScrolled && !m_bRowsScrolled && p == t));
     if (m_bRowsScrolled && savedValid && std::abs(p - t) < m_nPageRows && m_nPrevLeftColumn == m_nLeftColumn) {
         m_bRowsScrolled = false;
         if (p < t) {
@@ -293,7 +288,8 @@ void CStockListBody::PaintChangedCells(CDC& paint, const CRect& client, int t, i
             x += w;
             if (v < m_nFixedColumns)
                 continue;
-            CRect part(std::max(cell.left, (int)client.left + fixedWidth), top, std::min(cell.right, client.right), band.bottom);
+            CRect part(std::max(cell.left, (int)client.left + fixedWidth), top, std::min(cell.right, client.right),
+                       band.bottom);
             if (part.left >= part.right || !paint.RectVisible(&part))
                 continue;
             underFixed = underFixed || cell.left < client.left + fixedWidth;
@@ -336,7 +332,8 @@ void CStockListBody::PaintChangedCells(CDC& paint, const CRect& client, int t, i
         for (size_t i = 0; i < shown.size();) {
             CRect run = shown[i];
             for (++i; i < shown.size() && shown[i].left == run.right && shown[i].top == run.top &&
-                      shown[i].bottom == run.bottom; ++i)
+                      shown[i].bottom == run.bottom;
+                 ++i)
                 run.right = shown[i].right;
             paint.BitBlt(run.left, run.top, run.Width(), run.Height(), &m_savedDC, run.left, run.top, SRCCOPY);
         }
@@ -370,7 +367,7 @@ void CStockListBody::DrawItemSpan(HDC dc, RECT* rc, int row, int xFrom, int xTo)
         if (v < m_nFixedColumns) {
             fixedWidth += w;
         } else if (x + w > fixedWidth && x < client.right && x + w > xFrom && x < xTo) {
-            RECT cell{x, rc->top, x + w, rc->bottom};
+            RECT cell {x, rc->top, x + w, rc->bottom};
             // Every paint path clears the row to black first; a watermark under it must be covered.
             m_bOverBlack = !m_bWaterMark;
             DrawItem(dc, &cell, row, v);
@@ -382,7 +379,7 @@ void CStockListBody::DrawItemSpan(HDC dc, RECT* rc, int row, int xFrom, int xTo)
     x = client.left;
     for (int v = 0; v < m_nFixedColumns && v < count; ++v) {
         int w = m_widths[(size_t)v];
-        RECT cell{x, rc->top, x + w, rc->bottom};
+        RECT cell {x, rc->top, x + w, rc->bottom};
         DrawItem(dc, &cell, row, v);
         x += w;
     }
@@ -522,16 +519,18 @@ int CStockListBody::DrawNumber(HDC dc, CFont* font, RECT* rc, int inset, int lif
         if (triangle) {
             int side = rc->bottom - rc->top;
             int m = 3 * side / 10;
-            RECT sq{rc->right - side, rc->top, rc->right, rc->bottom};
+            RECT sq {rc->right - side, rc->top, rc->right, rc->bottom};
             CPen* pen = value > 0 ? &m_penRise : value < 0 ? &m_penFall : &m_penFlat;
             CBrush* brush = value > 0 ? &m_brRise : value < 0 ? &m_brFall : &m_brFlat;
             HGDIOBJ oldPen = SelectObject(dc, pen->GetSafeHandle());
             HGDIOBJ oldBrush = SelectObject(dc, brush->GetSafeHandle());
             if (value > 0) {
-                POINT pts[3] = {{sq.left + side / 2, sq.top + m}, {sq.left + m, sq.bottom - m}, {sq.right - m, sq.bottom - m}};
+                POINT pts[3] = {
+                    {sq.left + side / 2, sq.top + m}, {sq.left + m, sq.bottom - m}, {sq.right - m, sq.bottom - m}};
                 Polygon(dc, pts, 3);
             } else if (value < 0) {
-                POINT pts[3] = {{sq.left + side / 2, sq.bottom - m}, {sq.left + m, sq.top + m}, {sq.right - m, sq.top + m}};
+                POINT pts[3] = {
+                    {sq.left + side / 2, sq.bottom - m}, {sq.left + m, sq.top + m}, {sq.right - m, sq.top + m}};
                 Polygon(dc, pts, 3);
             } else {
                 MoveToEx(dc, sq.left + m, sq.top + side / 2, nullptr);
@@ -625,7 +624,7 @@ void CStockListBody::DrawWaterMark(CDC* dc, int ox, int oy, const CRect& client)
     int oldMode = dc->SetBkMode(TRANSPARENT);
     CFont* oldFont = dc->SelectObject(&m_fontWaterA);
     COLORREF oldColour = dc->SetTextColor(RGB(41, 41, 35));
-    TEXTMETRICW tm{};
+    TEXTMETRICW tm {};
     dc->GetTextMetrics(&tm);
     int p = std::max<int>(3 * tm.tmHeight, 1);
     int c = std::max<int>((m_strWaterMark.GetLength() + 6) * tm.tmAveCharWidth, 1);

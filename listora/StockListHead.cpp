@@ -13,13 +13,13 @@ const UINT kSortDown = 7052, kSortUp = 7053, kPeriodKey = 7040;
 } // namespace
 
 BEGIN_MESSAGE_MAP(CStockListHead, CWnd)
-    ON_MESSAGE(HDM_LAYOUT, &CStockListHead::OnHdmLayout)
-    ON_WM_CONTEXTMENU()
-    ON_WM_LBUTTONDOWN()
-    ON_WM_MOUSEMOVE()
-    ON_WM_LBUTTONUP()
-    ON_WM_PAINT()
-    ON_WM_ERASEBKGND()
+ON_MESSAGE(HDM_LAYOUT, &CStockListHead::OnHdmLayout)
+ON_WM_CONTEXTMENU()
+ON_WM_LBUTTONDOWN()
+ON_WM_MOUSEMOVE()
+ON_WM_LBUTTONUP()
+ON_WM_PAINT()
+ON_WM_ERASEBKGND()
 END_MESSAGE_MAP()
 
 CStockListHead::CStockListHead()
@@ -42,10 +42,7 @@ BOOL CStockListHead::Create(CStockListBody* list)
     return CWnd::Create(cls, u"headerctrl", WS_CHILD | WS_VISIBLE, rc, list, 1);
 }
 
-int CStockListHead::GetItemCount() const
-{
-    return m_pList ? m_pList->GetColumnCount() : 0;
-}
+int CStockListHead::GetItemCount() const { return m_pList ? m_pList->GetColumnCount() : 0; }
 
 BOOL CStockListHead::GetItemRect(int visibleIndex, RECT* rc) const
 {
@@ -106,8 +103,8 @@ LRESULT CStockListHead::OnHdmLayout(WPARAM, LPARAM lParam)
     RECT* rc = layout->prc;
     SetWindowPos(nullptr, rc->left, rc->top, rc->right - rc->left, m_nHeight, SWP_NOZORDER | SWP_NOACTIVATE);
     if (layout->pwpos) {
-        *layout->pwpos = WINDOWPOS{m_hWnd, 0, rc->left, rc->top, rc->right - rc->left, m_nHeight,
-                                   SWP_NOZORDER | SWP_NOACTIVATE};
+        *layout->pwpos =
+            WINDOWPOS {m_hWnd, 0, rc->left, rc->top, rc->right - rc->left, m_nHeight, SWP_NOZORDER | SWP_NOACTIVATE};
     }
     rc->top += m_nHeight;
     return 1;
@@ -125,10 +122,7 @@ void CStockListHead::OnContextMenu(CWnd*, CPoint pt)
         menu->TrackPopupMenu(TPM_RIGHTBUTTON, pt.x, pt.y, m_pList->GetParent());
 }
 
-BOOL CStockListHead::OnEraseBkgnd(CDC*)
-{
-    return 1;
-}
+BOOL CStockListHead::OnEraseBkgnd(CDC*) { return 1; }
 
 void CStockListHead::OnFillBackground(CDC* dc)
 {
@@ -186,7 +180,7 @@ void CStockListHead::OnDrawItem(CDC* dc, int v, CRect rect, int, int)
     CDC mem;
     mem.CreateCompatibleDC(dc);
     auto blit = [&](CBitmap& bm, int x, int y) {
-        BITMAP info{};
+        BITMAP info {};
         if (!bm.GetSafeHandle() || !bm.GetBitmap(&info))
             return;
         CBitmap* o = mem.SelectObject(&bm);

@@ -7,7 +7,8 @@
 
 class CStockListBody;
 
-class LISTORA_API CStockListHead : public CWnd {
+class LISTORA_API CStockListHead : public CWnd
+{
 public:
     CStockListHead();
     ~CStockListHead() override;

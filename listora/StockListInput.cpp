@@ -56,7 +56,7 @@ void CStockListBody::Notify(UINT code, int row)
     CWnd* parent = GetParent();
     if (!parent)
         return;
-    NMLISTVIEW nm{};
+    NMLISTVIEW nm {};
     nm.hdr.hwndFrom = m_hWnd;
     nm.hdr.idFrom = 0;
     nm.hdr.code = code;
@@ -77,10 +77,7 @@ void CStockListBody::OnLButtonDown(UINT flags, CPoint pt)
     CWnd::OnLButtonDown(flags, pt);
 }
 
-void CStockListBody::OnLButtonDblClk(UINT, CPoint pt)
-{
-    Notify(NM_DBLCLK, HitTest(pt));
-}
+void CStockListBody::OnLButtonDblClk(UINT, CPoint pt) { Notify(NM_DBLCLK, HitTest(pt)); }
 
 void CStockListBody::OnRButtonUp(UINT, CPoint pt)
 {

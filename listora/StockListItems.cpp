@@ -6,10 +6,7 @@
 
 namespace {
 
-std::u16string Key(const CString& s)
-{
-    return std::u16string(s.GetString(), (size_t)s.GetLength());
-}
+std::u16string Key(const CString& s) { return std::u16string(s.GetString(), (size_t)s.GetLength()); }
 
 } // namespace
 
@@ -17,9 +14,9 @@ std::u16string Key(const CString& s)
 
 int CStockListBodyColumnHeader::GetFormat() const
 {
-    return m_nAlign == HorizontalAlignment::Center ? LVCFMT_CENTER
-         : m_nAlign == HorizontalAlignment::Right  ? LVCFMT_RIGHT
-                                                   : LVCFMT_LEFT;
+    return m_nAlign == HorizontalAlignment::Center  ? LVCFMT_CENTER
+           : m_nAlign == HorizontalAlignment::Right ? LVCFMT_RIGHT
+                                                    : LVCFMT_LEFT;
 }
 
 void CStockListBodyColumnHeader::SetVIndex(int v)
@@ -107,7 +104,8 @@ CStockListBodyColumnHeader* CStockListBodyColumnHeaderCollection::GetAt(int inde
 CStockListBodyColumnHeader* CStockListBodyColumnHeaderCollection::GetVAt(int visibleIndex) const
 {
     // Columns keep their places almost always: try the same index first.
-    if (visibleIndex >= 0 && visibleIndex < (int)m_columns.size() && m_columns[(size_t)visibleIndex]->m_nVIndex == visibleIndex)
+    if (visibleIndex >= 0 && visibleIndex < (int)m_columns.size() &&
+        m_columns[(size_t)visibleIndex]->m_nVIndex == visibleIndex)
         return m_columns[(size_t)visibleIndex];
     for (auto* c : m_columns)
         if (c->m_nVIndex == visibleIndex)
@@ -119,8 +117,7 @@ CStockListBodyColumnHeader* CStockListBodyColumnHeaderCollection::GetVAt(int vis
 
 CStockListBodySubItem::CStockListBodySubItem()
     : m_crBack(GetSysColor(COLOR_WINDOW)), m_crText(GetSysColor(COLOR_WINDOWTEXT))
-{
-}
+{}
 
 void CStockListBodySubItem::SetText(const CString& text)
 {
@@ -147,7 +144,8 @@ void CStockListBodySubItem::SetValue(double value, COLORREF colour)
     list->CheckCell(m_pOwner->m_nDisplayIndex, m_nIndex);
     list->m_textColours[(size_t)m_pOwner->m_nDisplayIndex][(size_t)m_nIndex] = colour;
     // Only the cell shows the value: the rest of its row keeps its pixels.
-    CStockListBodyColumnHeader* column = m_nIndex < list->m_pColumns->GetCount() ? list->m_pColumns->GetAt(m_nIndex) : nullptr;
+    CStockListBodyColumnHeader* column =
+        m_nIndex < list->m_pColumns->GetCount() ? list->m_pColumns->GetAt(m_nIndex) : nullptr;
     if (column && column->m_nVIndex >= 0)
         list->InvalidateCell(m_pOwner->m_nDisplayIndex, column->m_nVIndex);
     else
@@ -177,10 +175,7 @@ CStockListBodySubItem* CStockListBodySubItemCollection::Add(const CString& text,
     return Add(c);
 }
 
-CStockListBodySubItem* CStockListBodySubItemCollection::Add(const CString& text)
-{
-    return Add(text, 0.0);
-}
+CStockListBodySubItem* CStockListBodySubItemCollection::Add(const CString& text) { return Add(text, 0.0); }
 
 CStockListBodySubItem* CStockListBodySubItemCollection::Add(CStockListBodySubItem* cell)
 {
@@ -202,10 +197,10 @@ CStockListBodySubItem* CStockListBodySubItemCollection::GetItem(int index) const
 // ---- rows ----
 
 CStockListBodyItem::CStockListBodyItem()
-    : m_crBack(GetSysColor(COLOR_WINDOW)), m_crText(GetSysColor(COLOR_WINDOWTEXT)),
+    : m_crBack(GetSysColor(COLOR_WINDOW)),
+      m_crText(GetSysColor(COLOR_WINDOWTEXT)),
       m_pSubItems(new CStockListBodySubItemCollection(this))
-{
-}
+{}
 
 CStockListBodyItem::CStockListBodyItem(const CString& text) : CStockListBodyItem()
 {
@@ -221,10 +216,7 @@ CStockListBodyItem::CStockListBodyItem(const CString& text, COLORREF colour) : C
     m_strHashCode = text;
 }
 
-CStockListBodyItem::~CStockListBodyItem()
-{
-    delete m_pSubItems;
-}
+CStockListBodyItem::~CStockListBodyItem() { delete m_pSubItems; }
 
 void CStockListBodyItem::SetHashCode(const CString& code)
 {
@@ -240,10 +232,7 @@ CStockListBodyItemCollection::~CStockListBodyItemCollection()
         delete r;
 }
 
-CStockListBodyItem* CStockListBodyItemCollection::Add(const CString& text)
-{
-    return Add(new CStockListBodyItem(text));
-}
+CStockListBodyItem* CStockListBodyItemCollection::Add(const CString& text) { return Add(new CStockListBodyItem(text)); }
 
 CStockListBodyItem* CStockListBodyItemCollection::Add(CStockListBodyItem* row)
 {
@@ -251,8 +240,8 @@ CStockListBodyItem* CStockListBodyItemCollection::Add(CStockListBodyItem* row)
         AfxThrowInvalidArgException();
     int n = (int)m_items.size();
     if (m_pOwner)
-        m_pOwner->InsertItem(LVIF_TEXT | LVIF_PARAM, n, row->m_strText, row->m_bFlags[1] | (row->m_bFlags[2] << 1), 0, 0,
-                             (LPARAM)row);
+        m_pOwner->InsertItem(LVIF_TEXT | LVIF_PARAM, n, row->m_strText, row->m_bFlags[1] | (row->m_bFlags[2] << 1), 0,
+                             0, (LPARAM)row);
     m_items.push_back(row);
     m_vitems.push_back(row);
     row->m_pOwner = m_pOwner;

@@ -15,17 +15,33 @@ class CStockListBodyItem;
 // Owner-draw routine of a type-1 column: (DC, cell rectangle, list, display row, visible column).
 typedef void (*STOCKLIST_DRAWPROC)(HDC, RECT*, CStockListBody*, int, int);
 
-class LISTORA_API CStockListBodyColumnType {
+class LISTORA_API CStockListBodyColumnType
+{
 public:
-    enum { RowNumber = 0, OwnerDraw = 1, Numeric = 2, Percentage = 3, Text = 4, SubTypeData = 5 };
+    enum
+    {
+        RowNumber = 0,
+        OwnerDraw = 1,
+        Numeric = 2,
+        Percentage = 3,
+        Text = 4,
+        SubTypeData = 5
+    };
 };
 
-class LISTORA_API HorizontalAlignment {
+class LISTORA_API HorizontalAlignment
+{
 public:
-    enum { Center = 0, Left = 1, Right = 2 };
+    enum
+    {
+        Center = 0,
+        Left = 1,
+        Right = 2
+    };
 };
 
-class LISTORA_API CStockListBodyColumnHeader {
+class LISTORA_API CStockListBodyColumnHeader
+{
 public:
     CStockListBodyColumnHeader() = default;
     CStockListBodyColumnHeader(const CStockListBodyColumnHeader&) = default;
@@ -53,7 +69,8 @@ public:
     bool m_bReserved = false;
 };
 
-class LISTORA_API CStockListBodySubItem {
+class LISTORA_API CStockListBodySubItem
+{
 public:
     CStockListBodySubItem();
     virtual ~CStockListBodySubItem() = default;
@@ -71,15 +88,16 @@ public:
     bool m_bOwnColors = false;
     COLORREF m_crBack;
     COLORREF m_crText;
-    HFONT m_hFont = 0; // reserved
-    int m_nDecimals = -1; // -1: the column's
+    HFONT m_hFont = 0;                 // reserved
+    int m_nDecimals = -1;              // -1: the column's
     double m_dExtra[4] = {0, 0, 0, 0}; // three period values and a reference, 10000 = 100 %
     int m_nIndex = -1;
     CString m_strText;
     double m_dValue = 0;
 };
 
-class LISTORA_API CStockListBodySubItemCollection {
+class LISTORA_API CStockListBodySubItemCollection
+{
 public:
     explicit CStockListBodySubItemCollection(CStockListBodyItem* owner) : m_pOwner(owner) {}
     virtual ~CStockListBodySubItemCollection();
@@ -97,7 +115,8 @@ public:
     std::vector<CStockListBodySubItem*> m_cells;
 };
 
-class LISTORA_API CStockListBodyItem {
+class LISTORA_API CStockListBodyItem
+{
 public:
     CStockListBodyItem();
     explicit CStockListBodyItem(const CString& text);
@@ -127,7 +146,8 @@ public:
     CString m_strHashCode;
 };
 
-class LISTORA_API CStockListBodyItemCollection {
+class LISTORA_API CStockListBodyItemCollection
+{
 public:
     explicit CStockListBodyItemCollection(CStockListBody* owner) : m_pOwner(owner) {}
     virtual ~CStockListBodyItemCollection();
@@ -158,7 +178,8 @@ public:
     std::unordered_map<std::u16string, CStockListBodyItem*> m_map;
 };
 
-class LISTORA_API CStockListBodyColumnHeaderCollection {
+class LISTORA_API CStockListBodyColumnHeaderCollection
+{
 public:
     explicit CStockListBodyColumnHeaderCollection(CStockListBody* owner) : m_pOwner(owner) {}
     virtual ~CStockListBodyColumnHeaderCollection();

@@ -6,14 +6,14 @@
 #include "platform/Exceptions.h"
 
 BEGIN_MESSAGE_MAP(CStockListTab, CWnd)
-    ON_WM_PAINT()
-    ON_WM_ERASEBKGND()
-    ON_WM_SIZE()
-    ON_WM_LBUTTONDOWN()
-    ON_WM_MOUSEMOVE()
-    ON_MESSAGE(WM_TABRENAME, &CStockListTab::OnTabRename)
-    ON_MESSAGE(WM_TABSHOWHIDE, &CStockListTab::OnTabShowHide)
-    ON_MESSAGE(WM_TABSWAPWND, &CStockListTab::OnTabSwapWnd)
+ON_WM_PAINT()
+ON_WM_ERASEBKGND()
+ON_WM_SIZE()
+ON_WM_LBUTTONDOWN()
+ON_WM_MOUSEMOVE()
+ON_MESSAGE(WM_TABRENAME, &CStockListTab::OnTabRename)
+ON_MESSAGE(WM_TABSHOWHIDE, &CStockListTab::OnTabShowHide)
+ON_MESSAGE(WM_TABSWAPWND, &CStockListTab::OnTabSwapWnd)
 END_MESSAGE_MAP()
 
 namespace {
@@ -21,7 +21,7 @@ namespace {
 bool BitmapSizeOf(int id, int& w, int& h)
 {
     CBitmap bm;
-    BITMAP info{};
+    BITMAP info {};
     if (id <= 0 || !bm.LoadBitmap((UINT)id) || !bm.GetBitmap(&info))
         return false;
     w = info.bmWidth;
@@ -114,8 +114,8 @@ CStockListTabItem* CStockListTab::MakeSkinned(LPCWSTR name, CWnd* window, CMenu*
     return tab;
 }
 
-int CStockListTab::Add(LPCWSTR name, CWnd* window, CMenu* menu, DWORD colour, int toggle, int normalId,
-                       int pressedId, int appData)
+int CStockListTab::Add(LPCWSTR name, CWnd* window, CMenu* menu, DWORD colour, int toggle, int normalId, int pressedId,
+                       int appData)
 {
     CStockListTabItem* tab = MakeSkinned(name, window, menu, colour, toggle, normalId, pressedId, appData);
     if (!tab)
@@ -136,8 +136,8 @@ CStockListTabItem* CStockListTab::GetAddItem(LPCWSTR name, CWnd* window, CMenu* 
     return tab;
 }
 
-int CStockListTab::Add(LPCWSTR name, LPCWSTR caption, CWnd* window, CMenu* menu, DWORD colour, int toggle,
-                       int normalId, int pressedId, int appData)
+int CStockListTab::Add(LPCWSTR name, LPCWSTR caption, CWnd* window, CMenu* menu, DWORD colour, int toggle, int normalId,
+                       int pressedId, int appData)
 {
     int index = Add(name, window, menu, colour, toggle, normalId, pressedId, appData);
     if (index >= 0)
@@ -145,8 +145,8 @@ int CStockListTab::Add(LPCWSTR name, LPCWSTR caption, CWnd* window, CMenu* menu,
     return index;
 }
 
-int CStockListTab::Add2(LPCWSTR name, LPCWSTR caption, CWnd* window, int menuId, DWORD colour, int toggle,
-                        int normalId, int pressedId, int appData)
+int CStockListTab::Add2(LPCWSTR name, LPCWSTR caption, CWnd* window, int menuId, DWORD colour, int toggle, int normalId,
+                        int pressedId, int appData)
 {
     int index = Add(name, caption, window, nullptr, colour, toggle, normalId, pressedId, appData);
     if (index >= 0)

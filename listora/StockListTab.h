@@ -12,7 +12,8 @@ class CStockListTabItem;
 // A listener of the strip; its answer matters only to IsHide.
 typedef int (*STOCKLISTTAB_LISTENER)(CWnd* window, CStockListTabItem* tab);
 
-class LISTORA_API CStockListTabItem {
+class LISTORA_API CStockListTabItem
+{
 public:
     CStockListTabItem() = default;
     CStockListTabItem(const CStockListTabItem&) = default;
@@ -41,7 +42,8 @@ public:
     CRect GetRect() const { return CRect(m_nLeft, m_nTop, m_nRight, m_nBottom); }
 };
 
-class LISTORA_API CStockListTab : public CWnd {
+class LISTORA_API CStockListTab : public CWnd
+{
 public:
     CStockListTab();
     ~CStockListTab() override;

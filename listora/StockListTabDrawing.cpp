@@ -13,7 +13,7 @@ const COLORREF kEdge = RGB(132, 0, 0);
 void DrawKeyed(CDC* dc, int id, int x, int y, COLORREF key)
 {
     CBitmap bm;
-    BITMAP info{};
+    BITMAP info {};
     if (id <= 0 || !bm.LoadBitmap((UINT)id) || !bm.GetBitmap(&info))
         return;
     CDC mem;
@@ -26,7 +26,7 @@ void DrawKeyed(CDC* dc, int id, int x, int y, COLORREF key)
 CSize BitmapSizeOf(int id)
 {
     CBitmap bm;
-    BITMAP info{};
+    BITMAP info {};
     if (id <= 0 || !bm.LoadBitmap((UINT)id) || !bm.GetBitmap(&info))
         return CSize(0, 0);
     return CSize(info.bmWidth, info.bmHeight);
@@ -43,10 +43,7 @@ void CStockListTab::DrawTabPicture(CDC* dc, const CStockListTabItem* t, int id, 
     DrawKeyed(dc, id, at.left, at.top, key);
 }
 
-BOOL CStockListTab::OnEraseBkgnd(CDC*)
-{
-    return 1;
-}
+BOOL CStockListTab::OnEraseBkgnd(CDC*) { return 1; }
 
 void CStockListTab::OnPaint()
 {
@@ -174,8 +171,8 @@ void CStockListTab::BitmapDraw(CDC* dc)
     for (auto* t : m_tabs) {
         CRect rc = t->GetRect();
         dc->SetTextColor(t->m_crText);
-        dc->DrawText(t->m_strName, &rc, sideways ? DT_CENTER | DT_VCENTER | DT_WORDBREAK
-                                                 : DT_CENTER | DT_VCENTER | DT_SINGLELINE);
+        dc->DrawText(t->m_strName, &rc,
+                     sideways ? DT_CENTER | DT_VCENTER | DT_WORDBREAK : DT_CENTER | DT_VCENTER | DT_SINGLELINE);
         if (t->m_pMenu || t->m_nMenuID) {
             int w = m_nMode == 1 ? 9 : 5;
             DrawKeyed(dc, m_nMode == 1 ? 7054 : 7020, rc.right - 1 - w, rc.top + (rc.Height() - 9) / 2, black);
@@ -184,7 +181,7 @@ void CStockListTab::BitmapDraw(CDC* dc)
     dc->SelectObject(old);
     if (m_nBkBmpID > 0) {
         CBitmap bm;
-        BITMAP info{};
+        BITMAP info {};
         if (bm.LoadBitmap((UINT)m_nBkBmpID) && bm.GetBitmap(&info) && info.bmWidth > 2) {
             int x = client.left, end = client.right;
             // End-aligned tabs sit at the far end; the background stops short of them.

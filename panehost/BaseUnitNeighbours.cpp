@@ -2,15 +2,9 @@
 #include "panehost/BaseUnitWnd.h"
 
 namespace {
-bool ValidSide(int side)
-{
-    return side >= DV_RIGHT && side <= DV_BOTTOM;
-}
+bool ValidSide(int side) { return side >= DV_RIGHT && side <= DV_BOTTOM; }
 // Sides where the unit is the first child of its line.
-bool FirstSide(int side)
-{
-    return side == DV_RIGHT || side == DV_BOTTOM;
-}
+bool FirstSide(int side) { return side == DV_RIGHT || side == DV_BOTTOM; }
 
 // The line above `from` on that side and the neighbour there, walking up the tree.
 CSplitLine* WalkUp(CSplitLine* from, DIRECT_VALUE side, CSplitLine** neighbour)
@@ -70,15 +64,9 @@ bool CBaseUnitWnd::ProcessModifyWindow(DIRECT_VALUE side, bool show)
     return show;
 }
 
-bool CBaseUnitWnd::Hide(DIRECT_VALUE side)
-{
-    return ValidSide(side) && ProcessModifyWindow(side, false);
-}
+bool CBaseUnitWnd::Hide(DIRECT_VALUE side) { return ValidSide(side) && ProcessModifyWindow(side, false); }
 
-bool CBaseUnitWnd::Show(DIRECT_VALUE side)
-{
-    return ValidSide(side) && ProcessModifyWindow(side, true);
-}
+bool CBaseUnitWnd::Show(DIRECT_VALUE side) { return ValidSide(side) && ProcessModifyWindow(side, true); }
 
 double CBaseUnitWnd::HideShow(DIRECT_VALUE side)
 {

@@ -12,16 +12,16 @@ constexpr int kEdge = 2; // depth of the strips whose mouse moves go to the view
 IMPLEMENT_DYNCREATE(CBaseUnitWnd, CWnd)
 
 BEGIN_MESSAGE_MAP(CBaseUnitWnd, CWnd)
-    ON_WM_PAINT()
-    ON_WM_KEYDOWN()
-    ON_WM_SYSKEYDOWN()
-    ON_WM_CLOSE()
-    ON_WM_DESTROY()
-    ON_WM_LBUTTONDOWN()
-    ON_WM_LBUTTONUP()
-    ON_WM_MOUSEMOVE()
-    ON_MESSAGE(WM_ENGINEDATA, &CBaseUnitWnd::OnEngineDataMessage)
-    ON_MESSAGE(WM_UPDATEMENUUI, &CBaseUnitWnd::OnUpdateMenuUI)
+ON_WM_PAINT()
+ON_WM_KEYDOWN()
+ON_WM_SYSKEYDOWN()
+ON_WM_CLOSE()
+ON_WM_DESTROY()
+ON_WM_LBUTTONDOWN()
+ON_WM_LBUTTONUP()
+ON_WM_MOUSEMOVE()
+ON_MESSAGE(WM_ENGINEDATA, &CBaseUnitWnd::OnEngineDataMessage)
+ON_MESSAGE(WM_UPDATEMENUUI, &CBaseUnitWnd::OnUpdateMenuUI)
 END_MESSAGE_MAP()
 
 CBaseUnitWnd::CBaseUnitWnd() : CSplitLine(NODE_LEAF, false, nullptr) {}
@@ -35,15 +35,9 @@ CBaseUnitWnd::~CBaseUnitWnd()
 void CBaseUnitWnd::HandleStyle(CString) {}
 void CBaseUnitWnd::ProcessActivate2(bool) {}
 
-void CBaseUnitWnd::ProcessActivate(bool activate)
-{
-    m_bActive = activate;
-}
+void CBaseUnitWnd::ProcessActivate(bool activate) { m_bActive = activate; }
 
-LRESULT CBaseUnitWnd::ProcessCommand(UINT, LPARAM)
-{
-    return 0;
-}
+LRESULT CBaseUnitWnd::ProcessCommand(UINT, LPARAM) { return 0; }
 
 void CBaseUnitWnd::OnStyleChange(bool) {}
 void CBaseUnitWnd::OnMDIActivate(BOOL, CWnd*, CWnd*) {}
@@ -60,10 +54,7 @@ bool CBaseUnitWnd::IsKeyFilted(UINT key)
     return true;
 }
 
-GUID CBaseUnitWnd::GetGUID()
-{
-    return kBaseUnitGuid;
-}
+GUID CBaseUnitWnd::GetGUID() { return kBaseUnitGuid; }
 
 BOOL CBaseUnitWnd::Create(CWnd* parent, CBaseUnitInfo* info)
 {
@@ -89,8 +80,8 @@ BOOL CBaseUnitWnd::Create(CWnd* parent, CBaseUnitInfo* info)
         rc.SetRect(0, 0, 100, 100);
         text.Format(u"BaseUnit-%d-%d-%d-%d", (int)g.Data1, (int)g.Data2, (int)g.Data3, tail);
     }
-    LPCWSTR cls = AfxRegisterWndClass(CS_VREDRAW | CS_HREDRAW | CS_DBLCLKS | CS_PARENTDC,
-                                      ::LoadCursorW(0, IDC_ARROW), 0, 0);
+    LPCWSTR cls =
+        AfxRegisterWndClass(CS_VREDRAW | CS_HREDRAW | CS_DBLCLKS | CS_PARENTDC, ::LoadCursorW(0, IDC_ARROW), 0, 0);
     m_pOwner = parent;
     return CWnd::CreateEx(0, cls, text, WS_CHILD | WS_CLIPSIBLINGS, rc, parent, 0);
 }
@@ -102,20 +93,11 @@ BOOL CBaseUnitWnd::Init(LPCWSTR param)
     return TRUE;
 }
 
-BOOL CBaseUnitWnd::ProcessMouseWheel(short, CPoint)
-{
-    return FALSE;
-}
+BOOL CBaseUnitWnd::ProcessMouseWheel(short, CPoint) { return FALSE; }
 
-BOOL CBaseUnitWnd::ShowWindowEx(int cmdShow)
-{
-    return ShowWindow(cmdShow);
-}
+BOOL CBaseUnitWnd::ShowWindowEx(int cmdShow) { return ShowWindow(cmdShow); }
 
-CPen* CBaseUnitWnd::GetBorderPen()
-{
-    return &m_penBorder;
-}
+CPen* CBaseUnitWnd::GetBorderPen() { return &m_penBorder; }
 
 void CBaseUnitWnd::Notify(UINT code, LPARAM param)
 {
@@ -130,15 +112,9 @@ void CBaseUnitWnd::CustomDraw(CPaintDC* dc)
     dc->FillRect(&rc, CBrush::FromHandle((HBRUSH)::GetStockObject(DKGRAY_BRUSH)));
 }
 
-LRESULT CBaseUnitWnd::UpdateMenu(CMenu*, CString)
-{
-    return 0;
-}
+LRESULT CBaseUnitWnd::UpdateMenu(CMenu*, CString) { return 0; }
 
-LRESULT CBaseUnitWnd::OnEngineData(UINT, LPARAM)
-{
-    return 0;
-}
+LRESULT CBaseUnitWnd::OnEngineData(UINT, LPARAM) { return 0; }
 
 void CBaseUnitWnd::StyleChange(bool shown)
 {
@@ -206,15 +182,9 @@ void CBaseUnitWnd::OnSysKeyDown(UINT key, UINT repeat, UINT flags)
     Default();
 }
 
-void CBaseUnitWnd::OnClose()
-{
-    Default();
-}
+void CBaseUnitWnd::OnClose() { Default(); }
 
-void CBaseUnitWnd::OnDestroy()
-{
-    Default();
-}
+void CBaseUnitWnd::OnDestroy() { Default(); }
 
 void CBaseUnitWnd::OnMouseMove(UINT flags, CPoint point)
 {
@@ -223,10 +193,9 @@ void CBaseUnitWnd::OnMouseMove(UINT flags, CPoint point)
         return;
     CRect rc;
     GetClientRect(&rc);
-    const CRect strips[4] = {CRect(rc.left, rc.top, rc.left + kEdge, rc.bottom),
-                             CRect(rc.right - kEdge, rc.top, rc.right, rc.bottom),
-                             CRect(rc.left, rc.top, rc.right, rc.top + kEdge),
-                             CRect(rc.left, rc.bottom - kEdge, rc.right, rc.bottom)};
+    const CRect strips[4] = {
+        CRect(rc.left, rc.top, rc.left + kEdge, rc.bottom), CRect(rc.right - kEdge, rc.top, rc.right, rc.bottom),
+        CRect(rc.left, rc.top, rc.right, rc.top + kEdge), CRect(rc.left, rc.bottom - kEdge, rc.right, rc.bottom)};
     bool onEdge = false;
     for (const CRect& s : strips)
         onEdge = onEdge || (point.x >= s.left && point.x < s.right && point.y >= s.top && point.y < s.bottom);
@@ -257,7 +226,4 @@ LRESULT CBaseUnitWnd::OnUpdateMenuUI(WPARAM wParam, LPARAM lParam)
     return UpdateMenu(reinterpret_cast<CMenu*>(wParam), CString(reinterpret_cast<LPCWSTR>(lParam)));
 }
 
-LRESULT CBaseUnitWnd::OnEngineDataMessage(WPARAM wParam, LPARAM lParam)
-{
-    return OnEngineData((UINT)wParam, lParam);
-}
+LRESULT CBaseUnitWnd::OnEngineDataMessage(WPARAM wParam, LPARAM lParam) { return OnEngineData((UINT)wParam, lParam); }

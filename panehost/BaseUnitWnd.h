@@ -25,7 +25,8 @@
 
 typedef void (*UNIT_NOTIFY_FUNC)(void* window, UINT code, LPARAM param);
 
-class PANEHOST_API CBaseUnitWnd : public CWnd, public CSplitLine {
+class PANEHOST_API CBaseUnitWnd : public CWnd, public CSplitLine
+{
     DECLARE_DYNCREATE(CBaseUnitWnd)
 public:
     CBaseUnitWnd();

@@ -24,10 +24,7 @@ double ReadRate(const CString& text, const char* what, const CString& owner)
     return v;
 }
 
-CString ChildText(CMarkup& xml, LPCWSTR name)
-{
-    return xml.FindChildElem(name) ? xml.GetChildData() : CString();
-}
+CString ChildText(CMarkup& xml, LPCWSTR name) { return xml.FindChildElem(name) ? xml.GetChildData() : CString(); }
 
 // The BaseUnit record elements under the current element, appended to records.
 void ReadUnits(CMarkup& xml, CArray<CBaseUnitInfo*, CBaseUnitInfo*>& records)
@@ -103,15 +100,14 @@ void ReadStyles(CMarkup& xml, const CString& frame, CArray<CBaseUnitInfo*, CBase
                 r->m_bGlobal = true;
             if (!r) {
                 QvLog("panehost: style %s of frame %s names the unknown unit %s; it is left out",
-                      QvToUtf8(style->m_strName).c_str(), QvToUtf8(frame).c_str(),
-                      QvToUtf8(name).c_str());
+                      QvToUtf8(style->m_strName).c_str(), QvToUtf8(frame).c_str(), QvToUtf8(name).c_str());
                 continue;
             }
             style->m_arrUnits.Add(r);
             style->m_arrParams.Add(param);
         }
         while (xml.FindChildElem(u"SPLIT")) {
-            auto* s = new _SPLIT_INFO{};
+            auto* s = new _SPLIT_INFO {};
             CopySplitText(s->szName, SPLIT_TEXT_LEN, xml.GetChildAttrib(u"NAME"));
             CopySplitText(s->szType, SPLIT_TEXT_LEN, xml.GetChildAttrib(u"TYPE"));
             CopySplitText(s->szLeft, SPLIT_TEXT_LEN, xml.GetChildAttrib(u"LEFT"));
@@ -131,7 +127,8 @@ void ReadStyles(CMarkup& xml, const CString& frame, CArray<CBaseUnitInfo*, CBase
     }
 }
 
-BOOL ReadAll(CMarkup& xml, CArray<CPanehostDoc*, CPanehostDoc*>& frames, CArray<CBaseUnitInfo*, CBaseUnitInfo*>& globals)
+BOOL ReadAll(CMarkup& xml, CArray<CPanehostDoc*, CPanehostDoc*>& frames,
+             CArray<CBaseUnitInfo*, CBaseUnitInfo*>& globals)
 {
     if (xml.FindChildElem(u"GLOBAL")) {
         xml.IntoElem();

@@ -67,10 +67,7 @@ int HexValue(WCHAR c)
     return -1;
 }
 
-bool IsBlank(WCHAR c)
-{
-    return c == u' ' || c == u'\t' || c == u'\r' || c == u'\n';
-}
+bool IsBlank(WCHAR c) { return c == u' ' || c == u'\t' || c == u'\r' || c == u'\n'; }
 
 } // namespace
 

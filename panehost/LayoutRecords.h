@@ -9,7 +9,8 @@
 class CArchive;
 
 // Placement of one unit window. Position and size are rewritten by every placement.
-class PANEHOST_API CBaseUnitInfo : public CObject {
+class PANEHOST_API CBaseUnitInfo : public CObject
+{
     DECLARE_DYNAMIC(CBaseUnitInfo)
 public:
     CBaseUnitInfo();
@@ -42,7 +43,8 @@ public:
 #define SPLIT_TEXT_LEN 20
 
 // One SPLIT element of a style. Texts longer than 19 characters are cut to fit.
-struct _SPLIT_INFO {
+struct _SPLIT_INFO
+{
     WCHAR szName[SPLIT_TEXT_LEN];
     WCHAR szType[SPLIT_TEXT_LEN];
     bool bMobile;

@@ -10,7 +10,8 @@
 #include "platform/Conversions.h"
 #include "platform/Log.h"
 
-struct CMarkup::Impl {
+struct CMarkup::Impl
+{
     pugi::xml_document doc;
     pugi::xml_node current; // null: the document level, before the first search
     pugi::xml_node child;
@@ -18,10 +19,7 @@ struct CMarkup::Impl {
 
 CMarkup::CMarkup() : m_p(new Impl) {}
 
-CMarkup::~CMarkup()
-{
-    delete m_p;
-}
+CMarkup::~CMarkup() { delete m_p; }
 
 bool CMarkup::SetDoc(LPCWSTR text)
 {
@@ -96,10 +94,7 @@ bool CMarkup::OutOfElem()
     return true;
 }
 
-CString CMarkup::GetChildData() const
-{
-    return m_p->child ? qv::xml::TextOf(m_p->child) : CString();
-}
+CString CMarkup::GetChildData() const { return m_p->child ? qv::xml::TextOf(m_p->child) : CString(); }
 
 CString CMarkup::GetChildAttrib(LPCWSTR name) const
 {
@@ -108,7 +103,4 @@ CString CMarkup::GetChildAttrib(LPCWSTR name) const
     return qv::xml::FromUtf8(m_p->child.attribute(qv::xml::ToUtf8(name).c_str()).value());
 }
 
-CString CMarkup::GetTagName() const
-{
-    return m_p->current ? qv::xml::FromUtf8(m_p->current.name()) : CString();
-}
+CString CMarkup::GetTagName() const { return m_p->current ? qv::xml::FromUtf8(m_p->current.name()) : CString(); }

@@ -9,7 +9,8 @@
 #include "panehost/PanehostApi.h"
 #include "platform/AfxString.h"
 
-class PANEHOST_API CMarkup {
+class PANEHOST_API CMarkup
+{
 public:
     CMarkup();
     ~CMarkup();

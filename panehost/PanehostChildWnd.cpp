@@ -8,19 +8,16 @@
 IMPLEMENT_DYNCREATE(CPanehostChildWnd, CBCGPMDIChildWnd)
 
 BEGIN_MESSAGE_MAP(CPanehostChildWnd, CBCGPMDIChildWnd)
-    ON_WM_ERASEBKGND()
-    ON_WM_CLOSE()
-    ON_WM_SETFOCUS()
-    ON_WM_DESTROY()
+ON_WM_ERASEBKGND()
+ON_WM_CLOSE()
+ON_WM_SETFOCUS()
+ON_WM_DESTROY()
 END_MESSAGE_MAP()
 
 CPanehostChildWnd::CPanehostChildWnd() = default;
 CPanehostChildWnd::~CPanehostChildWnd() = default;
 
-CPanehostDoc* CPanehostChildWnd::GetPanehostDoc()
-{
-    return DYNAMIC_DOWNCAST(CPanehostDoc, GetActiveDocument());
-}
+CPanehostDoc* CPanehostChildWnd::GetPanehostDoc() { return DYNAMIC_DOWNCAST(CPanehostDoc, GetActiveDocument()); }
 
 LRESULT CPanehostChildWnd::ProcessHelperMessage(DWORD id, WPARAM wParam, LPARAM lParam)
 {
@@ -75,10 +72,7 @@ void CPanehostChildWnd::OnMDIActivate(BOOL activate, CWnd* activateWnd, CWnd* de
         }
 }
 
-BOOL CPanehostChildWnd::OnEraseBkgnd(CDC*)
-{
-    return TRUE;
-}
+BOOL CPanehostChildWnd::OnEraseBkgnd(CDC*) { return TRUE; }
 
 void CPanehostChildWnd::OnClose()
 {

@@ -5,7 +5,8 @@
 #include "panehost/PanehostDoc.h"
 #include "platform/KitFrames.h"
 
-class PANEHOST_API CPanehostChildWnd : public CBCGPMDIChildWnd {
+class PANEHOST_API CPanehostChildWnd : public CBCGPMDIChildWnd
+{
     DECLARE_DYNCREATE(CPanehostChildWnd)
 public:
     CPanehostChildWnd();

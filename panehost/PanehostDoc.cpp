@@ -116,10 +116,7 @@ CPanehostStyle* CPanehostDoc::GetStyle(int index) const
     return m_arrStyle[index];
 }
 
-int CPanehostDoc::GetBaseUnitInfoCount()
-{
-    return (int)m_arrInfo.GetCount();
-}
+int CPanehostDoc::GetBaseUnitInfoCount() { return (int)m_arrInfo.GetCount(); }
 
 CBaseUnitInfo* CPanehostDoc::GetBaseUnitInfo(int index)
 {
@@ -136,10 +133,7 @@ CBaseUnitInfo* CPanehostDoc::GetBaseUnitInfo(LPCWSTR name)
     return nullptr;
 }
 
-int CPanehostDoc::GetBaseUnitWndCount()
-{
-    return (int)m_arrWnd.GetCount();
-}
+int CPanehostDoc::GetBaseUnitWndCount() { return (int)m_arrWnd.GetCount(); }
 
 CBaseUnitWnd* CPanehostDoc::GetBaseUnitWnd(LPCWSTR name)
 {
@@ -169,10 +163,7 @@ CBaseUnitWnd* CPanehostDoc::GetBaseUnitWnd(CPoint p)
     return nullptr;
 }
 
-int CPanehostDoc::GetCurrentBaseUnitWnd()
-{
-    return m_nCurWnd;
-}
+int CPanehostDoc::GetCurrentBaseUnitWnd() { return m_nCurWnd; }
 
 void CPanehostDoc::SetCurrentBaseUnitWnd(int index)
 {
@@ -180,10 +171,7 @@ void CPanehostDoc::SetCurrentBaseUnitWnd(int index)
     GetBaseUnitWnd(index)->OnProcessCommand(UCMD_SETFOCUS, 0);
 }
 
-int CPanehostDoc::GetWndCacheCount()
-{
-    return (int)m_arrWndCache.GetCount();
-}
+int CPanehostDoc::GetWndCacheCount() { return (int)m_arrWndCache.GetCount(); }
 
 CBaseUnitWnd* CPanehostDoc::GetWndCache(int index)
 {
@@ -211,15 +199,9 @@ bool CPanehostDoc::FindCaption(CString text)
 
 // ---- actions ----
 
-void CPanehostDoc::SetTitle()
-{
-    CDocument::SetTitle(m_strName);
-}
+void CPanehostDoc::SetTitle() { CDocument::SetTitle(m_strName); }
 
-void CPanehostDoc::SetRoot()
-{
-    CSplitLine::m_pRoot = m_pRoot;
-}
+void CPanehostDoc::SetRoot() { CSplitLine::m_pRoot = m_pRoot; }
 
 void CPanehostDoc::UnActive()
 {
@@ -285,10 +267,7 @@ void CPanehostDoc::RemoveBaseUnitWnd(int index, bool destroy)
         DeleteUnit(unit);
 }
 
-BOOL CPanehostDoc::OnNewDocument()
-{
-    return CDocument::OnNewDocument();
-}
+BOOL CPanehostDoc::OnNewDocument() { return CDocument::OnNewDocument(); }
 
 // ---- look-ups of units ----
 

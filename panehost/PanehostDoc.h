@@ -16,7 +16,8 @@ class CPanehostView;
 
 // One named arrangement of a frame: unit references (not owned), split records (owned) and the
 // parameter text of each reference.
-class PANEHOST_API CPanehostStyle : public CObject {
+class PANEHOST_API CPanehostStyle : public CObject
+{
     DECLARE_DYNAMIC(CPanehostStyle)
 public:
     CPanehostStyle() = default;
@@ -30,7 +31,8 @@ public:
 };
 
 // A frame record: what one Init overload of the document takes.
-struct CPanehost {
+struct CPanehost
+{
     CString m_strName;
     GUID m_guidHelper = GUID_NULL;
     CArray<CBaseUnitInfo*, CBaseUnitInfo*> m_arrUnits;
@@ -40,7 +42,8 @@ struct CPanehost {
 // The number after the first "ID" in a parameter text (ID=12 gives 12), -1 without "ID".
 PANEHOST_API int ParseUnitId(const CString& param);
 
-class PANEHOST_API CPanehostDoc : public CDocument {
+class PANEHOST_API CPanehostDoc : public CDocument
+{
     DECLARE_DYNCREATE(CPanehostDoc)
 public:
     CPanehostDoc();

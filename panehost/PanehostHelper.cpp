@@ -7,14 +7,8 @@ namespace {
 // {8B7ABE7C-D4E1-43B5-BC2E-A70713BCCAA9}
 constexpr GUID kHelperGuid = {0x8B7ABE7C, 0xD4E1, 0x43B5, {0xBC, 0x2E, 0xA7, 0x07, 0x13, 0xBC, 0xCA, 0xA9}};
 
-const CString* TextAt(WPARAM w)
-{
-    return reinterpret_cast<const CString*>(w);
-}
-const CString* TextAt(LPARAM l)
-{
-    return reinterpret_cast<const CString*>(l);
-}
+const CString* TextAt(WPARAM w) { return reinterpret_cast<const CString*>(w); }
+const CString* TextAt(LPARAM l) { return reinterpret_cast<const CString*>(l); }
 
 // "split,d": the split name and the side (first unless the digit is '0'); false when too short.
 bool SplitSide(const CString& text, CString& split, bool& first)
@@ -35,18 +29,12 @@ CPanehostHelper::~CPanehostHelper() = default;
 
 void CPanehostHelper::ProcessActivate2(bool) {}
 
-GUID CPanehostHelper::GetGUID()
-{
-    return kHelperGuid;
-}
+GUID CPanehostHelper::GetGUID() { return kHelperGuid; }
 
 void CPanehostHelper::OnStyleInitial() {}
 void CPanehostHelper::OnBaseUnitNotify(UINT, LPARAM) {}
 
-CBaseUnitWnd* CPanehostHelper::GetBaseUnitWnd(LPCWSTR name)
-{
-    return m_pDoc ? m_pDoc->GetBaseUnitWnd(name) : nullptr;
-}
+CBaseUnitWnd* CPanehostHelper::GetBaseUnitWnd(LPCWSTR name) { return m_pDoc ? m_pDoc->GetBaseUnitWnd(name) : nullptr; }
 
 LRESULT CPanehostHelper::ProcessMessage(DWORD id, WPARAM wParam, LPARAM lParam)
 {
@@ -88,8 +76,7 @@ LRESULT CPanehostHelper::ProcessMessage(DWORD id, WPARAM wParam, LPARAM lParam)
             root->EnableMove(split, first, lParam != 0);
         return 0;
     }
-    default:
-        return 0;
+    default: return 0;
     }
 }
 

@@ -9,7 +9,8 @@
 
 class CPanehostDoc;
 
-class PANEHOST_API CPanehostHelper : public CObject {
+class PANEHOST_API CPanehostHelper : public CObject
+{
     DECLARE_DYNCREATE(CPanehostHelper)
 public:
     CPanehostHelper();

@@ -126,11 +126,10 @@ void CPanehostDoc::BuildSplitTree(CPanehostStyle* style)
             // twice or walked forever.
             // A global unit may still hang in another frame's tree; it moves to this one.
             bool placedHere = child && std::find(nodes.begin(), nodes.end(), child->GetParentLine()) != nodes.end();
-            if (child && (placedHere || IsAncestor(child, node) || (side == 1 && child == children[0]) ||
-                          child == nodes[0])) {
+            if (child &&
+                (placedHere || IsAncestor(child, node) || (side == 1 && child == children[0]) || child == nodes[0])) {
                 QvLog("panehost: split %s of frame %s names %s, which is placed already; it is left out",
-                      QvToUtf8(rec->szName).c_str(), QvToUtf8(m_strName).c_str(),
-                      QvToUtf8(names[side]).c_str());
+                      QvToUtf8(rec->szName).c_str(), QvToUtf8(m_strName).c_str(), QvToUtf8(names[side]).c_str());
                 child = nullptr;
             }
             children[side] = child;

@@ -8,16 +8,16 @@
 IMPLEMENT_DYNCREATE(CPanehostView, CView)
 
 BEGIN_MESSAGE_MAP(CPanehostView, CView)
-    ON_WM_MOUSEMOVE()
-    ON_WM_KEYDOWN()
-    ON_WM_KEYUP()
-    ON_WM_SYSKEYDOWN()
-    ON_WM_LBUTTONDOWN()
-    ON_WM_LBUTTONUP()
-    ON_WM_RBUTTONDOWN()
-    ON_WM_LBUTTONDBLCLK()
-    ON_WM_CAPTURECHANGED()
-    ON_WM_DESTROY()
+ON_WM_MOUSEMOVE()
+ON_WM_KEYDOWN()
+ON_WM_KEYUP()
+ON_WM_SYSKEYDOWN()
+ON_WM_LBUTTONDOWN()
+ON_WM_LBUTTONUP()
+ON_WM_RBUTTONDOWN()
+ON_WM_LBUTTONDBLCLK()
+ON_WM_CAPTURECHANGED()
+ON_WM_DESTROY()
 END_MESSAGE_MAP()
 
 CPanehostView::CPanehostView() = default;
@@ -27,10 +27,7 @@ CPanehostView::~CPanehostView()
         doc->DetachView();
 }
 
-CPanehostDoc* CPanehostView::GetDocument() const
-{
-    return DYNAMIC_DOWNCAST(CPanehostDoc, m_pDocument);
-}
+CPanehostDoc* CPanehostView::GetDocument() const { return DYNAMIC_DOWNCAST(CPanehostDoc, m_pDocument); }
 
 void CPanehostView::OnInitialUpdate()
 {

@@ -4,7 +4,8 @@
 // keys, right clicks and double clicks to the units and the frame's helper.
 #include "panehost/PanehostDoc.h"
 
-class PANEHOST_API CPanehostView : public CView {
+class PANEHOST_API CPanehostView : public CView
+{
     DECLARE_DYNCREATE(CPanehostView)
 public:
     CPanehostView();

@@ -12,11 +12,11 @@
 IMPLEMENT_DYNCREATE(CPanehostWnd, CBCGPMDIFrameWnd)
 
 BEGIN_MESSAGE_MAP(CPanehostWnd, CBCGPMDIFrameWnd)
-    ON_WM_CREATE()
-    ON_WM_ACTIVATE()
-    ON_WM_SETFOCUS()
-    ON_WM_DESTROY()
-    ON_COMMAND_RANGE(PANEHOST_FIRST_ID, PANEHOST_LAST_ID, &CPanehostWnd::OnPanehostOpen)
+ON_WM_CREATE()
+ON_WM_ACTIVATE()
+ON_WM_SETFOCUS()
+ON_WM_DESTROY()
+ON_COMMAND_RANGE(PANEHOST_FIRST_ID, PANEHOST_LAST_ID, &CPanehostWnd::OnPanehostOpen)
 END_MESSAGE_MAP()
 
 CPanehostWnd::CPanehostWnd() = default;
@@ -36,10 +36,7 @@ CPanehostWnd::~CPanehostWnd()
         delete m_arrGlobalInfo[i];
 }
 
-int CPanehostWnd::OnCreate(LPCREATESTRUCT cs)
-{
-    return CBCGPMDIFrameWnd::OnCreate(cs);
-}
+int CPanehostWnd::OnCreate(LPCREATESTRUCT cs) { return CBCGPMDIFrameWnd::OnCreate(cs); }
 
 void CPanehostWnd::OnDestroy()
 {

@@ -9,7 +9,8 @@
 #define PANEHOST_FIRST_ID 500
 #define PANEHOST_LAST_ID 600
 
-class PANEHOST_API CPanehostWnd : public CBCGPMDIFrameWnd {
+class PANEHOST_API CPanehostWnd : public CBCGPMDIFrameWnd
+{
     DECLARE_DYNCREATE(CPanehostWnd)
 public:
     CPanehostWnd();

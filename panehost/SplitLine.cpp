@@ -11,9 +11,18 @@ namespace {
 // Placements in progress (they nest) and the generation of the sizes kept meanwhile.
 int g_placing = 0;
 unsigned g_placingGen = 0;
-enum { kMinW, kMinH, kMaxW, kMaxH, kFixW, kFixH };
+enum
+{
+    kMinW,
+    kMinH,
+    kMaxW,
+    kMaxH,
+    kFixW,
+    kFixH
+};
 
-struct Placing {
+struct Placing
+{
     Placing()
     {
         if (g_placing++ == 0)
@@ -32,8 +41,7 @@ const CBaseUnitInfo& DefaultInfo()
 
 CSplitLine::CSplitLine(NodeType type, bool movable, CWnd* owner)
     : m_nNodeType(type), m_bMovable(movable), m_pOwner(owner)
-{
-}
+{}
 
 CSplitLine::~CSplitLine()
 {
@@ -93,8 +101,7 @@ bool CSplitLine::LeafVisible()
     return unit && unit->m_hWnd && unit->IsWindowVisible();
 }
 
-template <class F>
-int CSplitLine::Memo(int which, F compute)
+template <class F> int CSplitLine::Memo(int which, F compute)
 {
     if (g_placing == 0)
         return compute();
@@ -113,16 +120,8 @@ int CSplitLine::Memo(int which, F compute)
 // A missing child answers like a hidden one.
 
 namespace {
-template <class F>
-int Of(CSplitLine* n, F f)
-{
-    return n ? f(n) : 0;
-}
-template <class F>
-double RateOf(CSplitLine* n, F f)
-{
-    return n ? f(n) : 0.0;
-}
+template <class F> int Of(CSplitLine* n, F f) { return n ? f(n) : 0; }
+template <class F> double RateOf(CSplitLine* n, F f) { return n ? f(n) : 0.0; }
 } // namespace
 
 int CSplitLine::GetMinWidth()
@@ -151,16 +150,16 @@ int CSplitLine::GetMinHeight()
     });
 }
 
-#define QV_TYPED_QUERY(Name, field)                                                    \
-    int CSplitLine::Name(NodeType t)                                                   \
-    {                                                                                  \
-        if (!m_bShown)                                                                 \
-            return 0;                                                                  \
-        if (m_nNodeType == NODE_LEAF || GetBaseUnitWnd())                              \
-            return LeafInfo().field;                                                   \
-        int a = Of(m_pFirst, [t](CSplitLine* n) { return n->Name(t); });               \
-        int b = Of(m_pSecond, [t](CSplitLine* n) { return n->Name(t); });              \
-        return m_nNodeType == t ? a + b : std::max(a, b);                              \
+#define QV_TYPED_QUERY(Name, field)                                       \
+    int CSplitLine::Name(NodeType t)                                      \
+    {                                                                     \
+        if (!m_bShown)                                                    \
+            return 0;                                                     \
+        if (m_nNodeType == NODE_LEAF || GetBaseUnitWnd())                 \
+            return LeafInfo().field;                                      \
+        int a = Of(m_pFirst, [t](CSplitLine* n) { return n->Name(t); });  \
+        int b = Of(m_pSecond, [t](CSplitLine* n) { return n->Name(t); }); \
+        return m_nNodeType == t ? a + b : std::max(a, b);                 \
     }
 QV_TYPED_QUERY(GetMinWidth, m_nWidthMin)
 QV_TYPED_QUERY(GetMinHeight, m_nHeightMin)
@@ -428,8 +427,8 @@ double CSplitLine::ModifyWindow(CString name, double rate)
 
 void CSplitLine::ReCalRate()
 {
-    if (m_bMovable && !IsLeaf() && !GetBaseUnitWnd() && m_pFirst && m_pSecond &&
-        m_pFirst->m_bShown && m_pSecond->m_bShown) {
+    if (m_bMovable && !IsLeaf() && !GetBaseUnitWnd() && m_pFirst && m_pSecond && m_pFirst->m_bShown &&
+        m_pSecond->m_bShown) {
         // A line beside a hidden child keeps its rate: the child gets its share back when shown.
         CRect all = GetViewRect();
         CRect first = m_pFirst->GetViewRect();

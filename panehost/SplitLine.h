@@ -14,21 +14,24 @@ class CWnd;
 class CBaseUnitWnd;
 class CBaseUnitInfo;
 
-enum NodeType : int32_t {
+enum NodeType : int32_t
+{
     NODE_HLINE = 0, // splits top and bottom (the SPLIT type "H_LINE")
     NODE_VLINE = 1, // splits left and right
     NODE_LEAF = 2,  // a unit window
 };
 
 // A side of a unit, by where its neighbour lies.
-enum DIRECT_VALUE : int32_t {
+enum DIRECT_VALUE : int32_t
+{
     DV_RIGHT = 0,  // the unit is the first child of a vertical line
     DV_LEFT = 1,   // the second child of a vertical line
     DV_TOP = 2,    // the second child of a horizontal line
     DV_BOTTOM = 3, // the first child of a horizontal line
 };
 
-class PANEHOST_API CSplitLine {
+class PANEHOST_API CSplitLine
+{
 public:
     CSplitLine(NodeType type, bool movable, CWnd* owner);
     virtual ~CSplitLine();
@@ -129,8 +132,7 @@ private:
     bool AllLeavesVisible();
     // Within one placement the sizes of a subtree are asked again at every level below it; they
     // are kept for the placement's duration unless a unit becomes visible meanwhile.
-    template <class F>
-    int Memo(int which, F compute);
+    template <class F> int Memo(int which, F compute);
     unsigned m_memoGen = 0;
     unsigned m_memoHave = 0;
     int m_memo[6] = {};

@@ -55,15 +55,9 @@ CPanehostHelper* CPanehostDoc::RegisterBaseHelper(CPanehostHelper* prototype)
     return prototype;
 }
 
-CRuntimeClass* CPanehostDoc::GetRCBaseUnit(GUID guid)
-{
-    return Find(m_arrGuid, m_mapGuidIndex2RCBaseUnit, guid);
-}
+CRuntimeClass* CPanehostDoc::GetRCBaseUnit(GUID guid) { return Find(m_arrGuid, m_mapGuidIndex2RCBaseUnit, guid); }
 
-CRuntimeClass* CPanehostDoc::GetRCHelper(GUID guid)
-{
-    return Find(m_arrGuidHelper, m_mapGuidIndex2RCHelper, guid);
-}
+CRuntimeClass* CPanehostDoc::GetRCHelper(GUID guid) { return Find(m_arrGuidHelper, m_mapGuidIndex2RCHelper, guid); }
 
 GUID CPanehostDoc::GetGuid(int index)
 {

@@ -10,21 +10,16 @@
 #include "platform/Crt.h"
 #include "platform/MessageBox.h"
 
-struct CXmlAnalysis::Impl {
+struct CXmlAnalysis::Impl
+{
     pugi::xml_document doc;
 };
 
 namespace {
 
-pugi::xml_node NodeOf(IXMLDOMNode* node)
-{
-    return pugi::xml_node(reinterpret_cast<pugi::xml_node_struct*>(node));
-}
+pugi::xml_node NodeOf(IXMLDOMNode* node) { return pugi::xml_node(reinterpret_cast<pugi::xml_node_struct*>(node)); }
 
-IXMLDOMNode* HandleOf(pugi::xml_node n)
-{
-    return reinterpret_cast<IXMLDOMNode*>(n.internal_object());
-}
+IXMLDOMNode* HandleOf(pugi::xml_node n) { return reinterpret_cast<IXMLDOMNode*>(n.internal_object()); }
 
 // The first node at path from node: S_OK with it, S_FALSE when nothing matches, E_FAIL for a
 // path outside the supported steps.
@@ -70,17 +65,14 @@ HRESULT Select(pugi::xml_node node, LPCWSTR path, pugi::xml_node& out)
 
 CXmlAnalysis::CXmlAnalysis() : m_p(new Impl) {}
 
-CXmlAnalysis::~CXmlAnalysis()
-{
-    delete m_p;
-}
+CXmlAnalysis::~CXmlAnalysis() { delete m_p; }
 
 void CXmlAnalysis::Load(LPCWSTR path)
 {
     std::string bytes;
     m_p->doc.reset();
     if (!qv::xml::ReadFileBytes(path, bytes))
-        throw (long)E_FAIL;
+        throw(long) E_FAIL;
     qv::xml::ParseBytes(m_p->doc, bytes);
 }
 
@@ -88,15 +80,12 @@ void CXmlAnalysis::LoadXml(LPCWSTR text)
 {
     m_p->doc.reset();
     if (!text)
-        throw (long)E_POINTER;
+        throw(long) E_POINTER;
     if (!qv::xml::ParseUtf16(m_p->doc, text))
         m_p->doc.reset();
 }
 
-IXMLDOMNode* CXmlAnalysis::GetDocument() const
-{
-    return m_p->doc.document_element() ? HandleOf(m_p->doc) : nullptr;
-}
+IXMLDOMNode* CXmlAnalysis::GetDocument() const { return m_p->doc.document_element() ? HandleOf(m_p->doc) : nullptr; }
 
 IXMLDOMNode* CXmlAnalysis::GetDocumentElement() const
 {

@@ -21,7 +21,8 @@
 // A node of a loaded document (valid while the document lives).
 struct IXMLDOMNode;
 
-class PANEHOST_API CXmlAnalysis : public CObject {
+class PANEHOST_API CXmlAnalysis : public CObject
+{
 public:
     CXmlAnalysis();
     ~CXmlAnalysis() override;

@@ -46,15 +46,9 @@ bool ReadFileBytes(LPCWSTR path, std::string& bytes)
     return true;
 }
 
-std::string ToUtf8(LPCWSTR text)
-{
-    return text ? QvToUtf8(text) : std::string();
-}
+std::string ToUtf8(LPCWSTR text) { return text ? QvToUtf8(text) : std::string(); }
 
-CString FromUtf8(const char* text)
-{
-    return QvFromUtf8(text ? text : "");
-}
+CString FromUtf8(const char* text) { return QvFromUtf8(text ? text : ""); }
 
 CString TextOf(pugi::xml_node element)
 {

@@ -7,7 +7,7 @@ CString LocalLogEntry(const CString& text)
 {
     char stamp[128] = {};
     std::time_t now = std::time(nullptr);
-    std::tm local{};
+    std::tm local {};
     if (!localtime_r(&now, &local) || std::strftime(stamp, sizeof stamp, "%Y/%m/%d %H:%M:%S", &local) == 0)
         stamp[0] = 0;
     CString entry;

@@ -70,16 +70,16 @@ __attribute__((constructor)) static void PatchwellOnLoad()
 }
 
 BEGIN_MESSAGE_MAP(CPatchwellDlg, CDialog)
-    ON_MESSAGE(WM_UPDATE_SETRANGE, &CPatchwellDlg::OnProgressSetRange)
-    ON_MESSAGE(WM_UPDATE_SETPOS, &CPatchwellDlg::OnProgressSetPos)
-    ON_MESSAGE(WM_UPDATE_STEPIT, &CPatchwellDlg::OnProgressStepIt)
-    ON_MESSAGE(WM_UPDATE_ERROR, &CPatchwellDlg::OnProgressError)
-    ON_WM_TIMER()
-    ON_WM_DESTROY()
-    ON_WM_PAINT()
-    ON_MESSAGE(WM_QUERYDRAGICON, &CPatchwellDlg::OnQueryDragIcon)
-    ON_BN_CLICKED(IDC_PATCHWELL_DETAIL, &CPatchwellDlg::OnBnClickedButtonDetail)
-    ON_BN_CLICKED(IDC_PATCHWELL_ABOUT, &CPatchwellDlg::OnBnClickedButtonAbout)
+ON_MESSAGE(WM_UPDATE_SETRANGE, &CPatchwellDlg::OnProgressSetRange)
+ON_MESSAGE(WM_UPDATE_SETPOS, &CPatchwellDlg::OnProgressSetPos)
+ON_MESSAGE(WM_UPDATE_STEPIT, &CPatchwellDlg::OnProgressStepIt)
+ON_MESSAGE(WM_UPDATE_ERROR, &CPatchwellDlg::OnProgressError)
+ON_WM_TIMER()
+ON_WM_DESTROY()
+ON_WM_PAINT()
+ON_MESSAGE(WM_QUERYDRAGICON, &CPatchwellDlg::OnQueryDragIcon)
+ON_BN_CLICKED(IDC_PATCHWELL_DETAIL, &CPatchwellDlg::OnBnClickedButtonDetail)
+ON_BN_CLICKED(IDC_PATCHWELL_ABOUT, &CPatchwellDlg::OnBnClickedButtonAbout)
 END_MESSAGE_MAP()
 
 CPatchwellDlg::CPatchwellDlg(CWnd* parent) : CDialog(102, parent)
@@ -353,14 +353,13 @@ bool CPatchwellDlg::FetchUpdater()
     ReadSha256(h.ServerIniPath(), CPatchwellHelper::LIVE_UPDATE, hash);
     url.Format(u"%s/%s", h.ServerURL().GetString(), zip.IsEmpty() ? CPatchwellHelper::LIVE_UPDATE : zip.GetString());
     CString local = h.UpdatePatchwellPath(zip.IsEmpty() ? CString(CPatchwellHelper::LIVE_UPDATE) : zip);
-    UpdateFileCheck check{CPatchwellHelper::LIVE_UPDATE, hash};
+    UpdateFileCheck check {CPatchwellHelper::LIVE_UPDATE, hash};
     DWORD bytes = 0;
     uint8_t digest[32];
     if (!ParseSha256(hash, digest)) {
         QvLog("patchwell: the manifest gives no valid sha256 for Update.exe; it is not fetched");
         error = kVerifyFailed;
-    } else if (!DownloadUpdateFile(local, error, m_hWnd, m_hCancelEvent, url, bytes, !zip.IsEmpty(), nullptr,
-                                   &check)) {
+    } else if (!DownloadUpdateFile(local, error, m_hWnd, m_hCancelEvent, url, bytes, !zip.IsEmpty(), nullptr, &check)) {
         if (error.IsEmpty())
             error = u"升级已被中止。";
     } else {
@@ -418,14 +417,14 @@ void CPatchwellDlg::OnFinishDownload()
     for (size_t i = 0; i < g_UpdateFiles.size(); ++i)
         items.push_back({g_UpdateFiles[i], g_UpdateDirs[i], g_UpdateHashes[i]});
     int failed = -1;
-    InstallResult result = InstallUpdate(
-        CPatchwellHelper::Native(h.WorkPath()), CPatchwellHelper::Native(h.UpdatePath()), items,
-        CPatchwellHelper::MaxBytes(), failed, [&](size_t i) {
-            if (i < items.size())
-                UpdateMessage(CString(u"升级本地程序文件[") + items[i].name + u"]……", 1000);
-            else
-                UpdateMessage(u"修改升级配置文件……", 1000);
-        });
+    InstallResult result =
+        InstallUpdate(CPatchwellHelper::Native(h.WorkPath()), CPatchwellHelper::Native(h.UpdatePath()), items,
+                      CPatchwellHelper::MaxBytes(), failed, [&](size_t i) {
+                          if (i < items.size())
+                              UpdateMessage(CString(u"升级本地程序文件[") + items[i].name + u"]……", 1000);
+                          else
+                              UpdateMessage(u"修改升级配置文件……", 1000);
+                      });
     if (result == INSTALL_FILES_FAILED) {
         // The staged files and the flag file stay for the update program.
         m_bNeedCopy = true;
@@ -454,13 +453,9 @@ void CPatchwellDlg::OnFinishDownload()
 void CPatchwellDlg::OnCancel()
 {
     switch (m_nState) {
-    case UPDATE_CHECKING:
-        return;
-    case UPDATE_DOWNLOADING:
-        break;
-    default:
-        EndDialog(IDCANCEL);
-        return;
+    case UPDATE_CHECKING: return;
+    case UPDATE_DOWNLOADING: break;
+    default: EndDialog(IDCANCEL); return;
     }
     m_nState = UPDATE_CANCELLING;
     SetEvent(m_hCancelEvent);
@@ -544,7 +539,7 @@ void CPatchwellDlg::OnBnClickedButtonDetail()
     CStringArray args;
     // Our own program: it gets the path as the disk knows it.
     args.Add(QvFromUtf8(CPatchwellHelper::Native(g_UpdateHelper.UpdateLogPath())));
-    PROCESS_INFORMATION pi{};
+    PROCESS_INFORMATION pi {};
     if (QvCreateProcess(g_UpdateHelper.WorkPath() + u"\\UpdateLog.exe", args, g_UpdateHelper.WorkPath(), 0, &pi))
         CloseHandle(pi.hProcess);
 }
@@ -578,4 +573,3 @@ void CPatchwellDlg::OnBnClickedButtonAbout()
 }
 
 bool CPatchwellDlg::IsDownloading() { return WaitForSingleObject(g_hDownloadRunning, 100) == WAIT_OBJECT_0; }
-

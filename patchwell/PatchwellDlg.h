@@ -77,4 +77,3 @@ private:
     int m_nRangeLow = 0;
     int m_nRangeHigh = 0;
 };
-

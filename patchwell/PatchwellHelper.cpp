@@ -27,7 +27,7 @@ CPatchwellHelper g_UpdateHelper;
 
 namespace {
 
-std::atomic<int> g_waitPercent{100};
+std::atomic<int> g_waitPercent {100};
 
 // Settings of [\SysParam] in the program folder's system settings file.
 CString ReadSysParam(LPCWSTR name)
@@ -146,7 +146,8 @@ CString CPatchwellHelper::ServerURL()
 void CPatchwellHelper::GetLastErrorString(CString& text)
 {
     // The platform's codes this library meets, in the user's language.
-    struct Known {
+    struct Known
+    {
         DWORD code;
         const WCHAR* text;
     };

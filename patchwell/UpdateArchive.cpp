@@ -39,7 +39,8 @@ bool IsSafeEntryName(const std::string& name)
 
 namespace {
 
-struct Archive {
+struct Archive
+{
     unzFile zip;
     explicit Archive(const std::string& path) : zip(unzOpen64(path.c_str())) {}
     ~Archive()
@@ -73,10 +74,10 @@ bool UnpackUpdateArchive(const std::string& archive, const std::string& folder, 
     }
     const std::string wanted = QvToUtf8(entryName);
     bool found = false;
-    unz_file_info64 chosen{};
-    unz64_file_pos chosenPos{};
+    unz_file_info64 chosen {};
+    unz64_file_pos chosenPos {};
     for (int rc = unzGoToFirstFile(a.zip); rc == UNZ_OK; rc = unzGoToNextFile(a.zip)) {
-        unz_file_info64 info{};
+        unz_file_info64 info {};
         char name[1025] = {};
         if (unzGetCurrentFileInfo64(a.zip, &info, name, sizeof name - 1, nullptr, 0, nullptr, 0) != UNZ_OK ||
             info.size_filename >= sizeof name - 1) {

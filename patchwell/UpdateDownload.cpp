@@ -30,7 +30,8 @@ bool IsSet(HANDLE event) { return event && WaitForSingleObject(event, 0) == WAIT
 using Clock = std::chrono::steady_clock;
 
 // One transfer's state, shared with libcurl's callbacks.
-struct Transfer {
+struct Transfer
+{
     FILE* file = nullptr;
     HWND progress = 0;
     uint64_t maxBytes = 0;
@@ -111,15 +112,9 @@ CString ConnectErrorText(CURLcode code)
     case CURLE_COULDNT_RESOLVE_PROXY:
         SetLastError(ERROR_INTERNET_NAME_NOT_RESOLVED);
         return u"无法解析服务器的名称或地址";
-    case CURLE_COULDNT_CONNECT:
-        SetLastError(ERROR_INTERNET_CANNOT_CONNECT);
-        return u"无法与服务器建立连接";
-    case CURLE_OPERATION_TIMEDOUT:
-        SetLastError(ERROR_INTERNET_TIMEOUT);
-        return u"操作超时";
-    default:
-        SetLastError(ERROR_INTERNET_CONNECTION_ABORTED);
-        return kNetworkError;
+    case CURLE_COULDNT_CONNECT: SetLastError(ERROR_INTERNET_CANNOT_CONNECT); return u"无法与服务器建立连接";
+    case CURLE_OPERATION_TIMEDOUT: SetLastError(ERROR_INTERNET_TIMEOUT); return u"操作超时";
+    default: SetLastError(ERROR_INTERNET_CONNECTION_ABORTED); return kNetworkError;
     }
 }
 
@@ -336,7 +331,7 @@ void CUpdateDownload::Run(CUpdateDownload* self)
             } else {
                 path.Format(u"%s\\%s", self->m_updatePath.GetString(), local.GetString());
             }
-            UpdateFileCheck check{g_UpdateFiles[size_t(c)], g_UpdateHashes[size_t(c)]};
+            UpdateFileCheck check {g_UpdateFiles[size_t(c)], g_UpdateHashes[size_t(c)]};
             CString error;
             DWORD bytes = 0;
             if (!DownloadUpdateFile(path, error, self->m_hWnd, self->m_hCancel, url, bytes, g_UpdateZipFlags[size_t(c)],

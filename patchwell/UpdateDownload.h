@@ -23,7 +23,8 @@ PATCHWELL_API extern HANDLE g_hDownloadRunning;
 // What a downloaded file must be before it takes its name: the listed file's name (the entry
 // taken from an archive) and its "sha256". Without a hash (the manifest, the release notes) the
 // bytes are taken as they come.
-struct UpdateFileCheck {
+struct UpdateFileCheck
+{
     CString name;
     CString sha256;
 };
@@ -59,7 +60,7 @@ private:
     static void Run(CUpdateDownload* self);
 
     std::thread m_thread;
-    std::atomic<bool> m_bDone{false};
+    std::atomic<bool> m_bDone {false};
     int m_nFiles = 0;
     HWND m_hWnd = 0;
     HANDLE m_hCancel = 0;

@@ -22,7 +22,8 @@ namespace {
 const char kNew[] = ".pwnew";
 const char kOld[] = ".pwold";
 
-struct Step {
+struct Step
+{
     std::string source; // staged
     std::string target;
     bool hadOld = false;
@@ -105,7 +106,8 @@ long long LeadingNumber(const std::string& s)
 
 // Lines of an INI text with the section each belongs to (lower case; "" before the first) and,
 // for a "key=value" line, its key (lower case) and value.
-struct IniLine {
+struct IniLine
+{
     std::string text; // as read, with its line end
     std::string section;
     std::string key;
@@ -120,7 +122,7 @@ std::vector<IniLine> ReadIni(const std::string& text)
     while (pos < text.size()) {
         size_t lf = text.find('\n', pos);
         size_t end = lf == std::string::npos ? text.size() : lf + 1;
-        IniLine line{text.substr(pos, end - pos), "", "", ""};
+        IniLine line {text.substr(pos, end - pos), "", "", ""};
         pos = end;
         const std::string body = Trim(line.text.substr(0, line.text.find('\n')));
         if (body.size() >= 2 && body.front() == '[' && body.back() == ']') {
@@ -193,9 +195,9 @@ InstallResult InstallUpdate(const std::string& programFolder, const std::string&
             Undo(steps);
             return INSTALL_FILES_FAILED;
         }
-        std::string rel = item.dir.IsEmpty() ? QvToUtf8(item.name)
-                                             : CPatchwellHelper::Native(item.dir) + "/" + QvToUtf8(item.name);
-        Step s{updateFolder + "/" + rel, programFolder + "/" + rel};
+        std::string rel =
+            item.dir.IsEmpty() ? QvToUtf8(item.name) : CPatchwellHelper::Native(item.dir) + "/" + QvToUtf8(item.name);
+        Step s {updateFolder + "/" + rel, programFolder + "/" + rel};
         if (onFile)
             onFile(i);
         std::error_code ec;
@@ -216,7 +218,7 @@ InstallResult InstallUpdate(const std::string& programFolder, const std::string&
     if (onFile)
         onFile(items.size());
     for (const char* name : {"Patchwell.ini.sig", "Patchwell.ini"}) {
-        Step s{updateFolder + "/" + name, programFolder + "/" + name};
+        Step s {updateFolder + "/" + name, programFolder + "/" + name};
         std::error_code ec;
         if (std::strcmp(name, "Patchwell.ini") == 0) {
             // Only what was put in place advances: a section refused (unsafe, no sha256) keeps

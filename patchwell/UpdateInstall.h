@@ -11,13 +11,15 @@
 #include "patchwell/PatchwellApi.h"
 #include "platform/AfxString.h"
 
-struct InstallItem {
+struct InstallItem
+{
     CString name;
     CString dir; // relative to the program folder; empty for the folder itself
     CString sha256;
 };
 
-enum InstallResult {
+enum InstallResult
+{
     INSTALL_OK = 0,
     INSTALL_FILES_FAILED = 1,    // a file could not be verified or put in place; nothing changed
     INSTALL_MANIFEST_FAILED = 2, // the files were ready but the manifest could not be put in; nothing changed

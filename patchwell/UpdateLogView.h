@@ -5,7 +5,8 @@
 #include "patchwell/PatchwellApi.h"
 #include "platform/Dialog.h"
 
-enum {
+enum
+{
     UPDATE_LOG_SHOWN = 0,
     UPDATE_LOG_UNREADABLE = 3,
     UPDATE_LOG_TOO_LARGE = 4,

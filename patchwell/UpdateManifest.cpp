@@ -37,8 +37,14 @@ bool ReadSequence(const CString& ini, const CString& section, CString& value)
 {
     return ReadValue(ini, section, u"sequence", value);
 }
-bool ReadDir(const CString& ini, const CString& section, CString& value) { return ReadValue(ini, section, u"dir", value); }
-bool ReadZip(const CString& ini, const CString& section, CString& value) { return ReadValue(ini, section, u"zip", value); }
+bool ReadDir(const CString& ini, const CString& section, CString& value)
+{
+    return ReadValue(ini, section, u"dir", value);
+}
+bool ReadZip(const CString& ini, const CString& section, CString& value)
+{
+    return ReadValue(ini, section, u"zip", value);
+}
 bool ReadSha256(const CString& ini, const CString& section, CString& value)
 {
     return ReadValue(ini, section, u"sha256", value);
@@ -119,7 +125,7 @@ bool ParseSha256(const CString& hex, uint8_t out[32])
         return false;
     for (int i = 0; i < 64; ++i) {
         WCHAR c = hex[i];
-        int v = (c >= u'0' && c <= u'9') ? c - u'0'
+        int v = (c >= u'0' && c <= u'9')   ? c - u'0'
                 : (c >= u'a' && c <= u'f') ? c - u'a' + 10
                 : (c >= u'A' && c <= u'F') ? c - u'A' + 10
                                            : -1;
@@ -210,8 +216,8 @@ void AppendEntry(std::string& out, const CString& text)
 
 } // namespace
 
-std::string BuildFlagFile(const CString& updatePath, const std::vector<CString>& files, const std::vector<CString>& dirs,
-                          const CString& serverIni)
+std::string BuildFlagFile(const CString& updatePath, const std::vector<CString>& files,
+                          const std::vector<CString>& dirs, const CString& serverIni)
 {
     std::string out;
     for (size_t i = 0; i < files.size(); ++i) {

@@ -8,7 +8,8 @@
 
 class CDocTemplate;
 
-class PLATFORM_API CWinApp : public CWinThread {
+class PLATFORM_API CWinApp : public CWinThread
+{
     DECLARE_DYNAMIC(CWinApp)
 public:
     explicit CWinApp(LPCWSTR appName = nullptr);

@@ -28,9 +28,16 @@
 
 class CDocument;
 
-class PLATFORM_API CArchive {
+class PLATFORM_API CArchive
+{
 public:
-    enum Mode { store = 0, load = 1, bNoFlushOnDelete = 2, bNoByteSwap = 4 };
+    enum Mode
+    {
+        store = 0,
+        load = 1,
+        bNoFlushOnDelete = 2,
+        bNoByteSwap = 4
+    };
 
     CArchive(CFile* pFile, UINT nMode, int nBufSize = 4096, void* lpBuf = nullptr);
     ~CArchive();
@@ -127,8 +134,7 @@ public:
     CDocument* m_pDocument = nullptr;
 
 private:
-    template <class T>
-    CArchive& Put(T v)
+    template <class T> CArchive& Put(T v)
     {
         static_assert(std::is_trivially_copyable_v<T>);
         if (size_t(m_max - m_cur) >= sizeof v && IsStoring()) {
@@ -139,8 +145,7 @@ private:
         }
         return *this;
     }
-    template <class T>
-    CArchive& Get(T& v)
+    template <class T> CArchive& Get(T& v)
     {
         if (size_t(m_max - m_cur) >= sizeof v && IsLoading()) {
             memcpy(&v, m_cur, sizeof v);
@@ -170,7 +175,8 @@ private:
     UINT m_nObjectSchema = UINT(-1);
     // Storing: what was written and its number. Loading: what each number stands for.
     std::unordered_map<const void*, DWORD> m_stored;
-    struct Loaded {
+    struct Loaded
+    {
         CRuntimeClass* cls;
         CObject* object;
         UINT schema;
@@ -185,16 +191,14 @@ PLATFORM_API CArchive& operator>>(CArchive& ar, CStringA& s);
 
 // Objects of a serial class: read back checking the class.
 template <class T>
-    requires(std::is_base_of_v<CObject, T> && !std::is_same_v<T, CObject>)
-CArchive& operator>>(CArchive& ar, T*& pOb)
+requires(std::is_base_of_v<CObject, T> && !std::is_same_v<T, CObject>) CArchive& operator>>(CArchive& ar, T*& pOb)
 {
     pOb = static_cast<T*>(ar.ReadObject(RUNTIME_CLASS(T)));
     return ar;
 }
 
 // Elements of the containers: raw bytes for plain records, each string by its own form.
-template <class TYPE>
-void SerializeElements(CArchive& ar, TYPE* pElements, INT_PTR nCount)
+template <class TYPE> void SerializeElements(CArchive& ar, TYPE* pElements, INT_PTR nCount)
 {
     static_assert(std::is_trivially_copyable_v<TYPE>, "records with members of their own need their own form");
     if (nCount <= 0)
@@ -207,8 +211,7 @@ void SerializeElements(CArchive& ar, TYPE* pElements, INT_PTR nCount)
     }
 }
 
-template <>
-inline void SerializeElements<CString>(CArchive& ar, CString* pElements, INT_PTR nCount)
+template <> inline void SerializeElements<CString>(CArchive& ar, CString* pElements, INT_PTR nCount)
 {
     for (INT_PTR i = 0; i < nCount; ++i) {
         if (ar.IsStoring())

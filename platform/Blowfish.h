@@ -10,7 +10,12 @@
 class PLATFORM_API CBlowfish
 {
 public:
-    enum { BlockSize = 8, MinKeySize = 1, MaxKeySize = 56 };
+    enum
+    {
+        BlockSize = 8,
+        MinKeySize = 1,
+        MaxKeySize = 56
+    };
 
     CBlowfish();
     ~CBlowfish();

@@ -17,7 +17,8 @@
 #include "platform/Object.h"
 #include "platform/WinTypes.h"
 
-struct __POSITION {};
+struct __POSITION
+{};
 typedef __POSITION* POSITION;
 // The first position a map's GetNextAssoc starts from.
 #define BEFORE_START_POSITION ((POSITION)-1L)
@@ -43,8 +44,7 @@ inline UINT HashBytes(const void* p, size_t n)
     return h;
 }
 
-template <class Ch>
-inline UINT HashText(const Ch* s)
+template <class Ch> inline UINT HashText(const Ch* s)
 {
     uint32_t h = 2166136261u;
     if (s) {
@@ -54,8 +54,7 @@ inline UINT HashText(const Ch* s)
     return h;
 }
 
-template <class K>
-inline UINT HashOf(const K& key)
+template <class K> inline UINT HashOf(const K& key)
 {
     using D = std::decay_t<K>;
     if constexpr (std::is_integral_v<D> || std::is_enum_v<D>) {
@@ -69,15 +68,13 @@ inline UINT HashOf(const K& key)
     } else if constexpr (std::is_same_v<D, CString> || std::is_same_v<D, CStringA>) {
         return HashText(key.GetString());
     } else {
-        static_assert(std::is_trivially_copyable_v<D>,
-                      "specialise HashKey for this key type");
+        static_assert(std::is_trivially_copyable_v<D>, "specialise HashKey for this key type");
         return HashBytes(&key, sizeof(D));
     }
 }
 
 // Bulk element operations: plain records as bytes, classes one by one.
-template <class T>
-inline void ConstructElements(T* p, INT_PTR n)
+template <class T> inline void ConstructElements(T* p, INT_PTR n)
 {
     if constexpr (std::is_trivially_copyable_v<T> && std::is_trivially_default_constructible_v<T>) {
         if (n > 0)
@@ -88,8 +85,7 @@ inline void ConstructElements(T* p, INT_PTR n)
     }
 }
 
-template <class T>
-inline void DestructElements(T* p, INT_PTR n)
+template <class T> inline void DestructElements(T* p, INT_PTR n)
 {
     if constexpr (!std::is_trivially_destructible_v<T>) {
         for (INT_PTR i = 0; i < n; ++i)
@@ -98,8 +94,7 @@ inline void DestructElements(T* p, INT_PTR n)
 }
 
 // Moves n elements from src into raw storage at dst (the ranges may overlap); src is left raw.
-template <class T>
-inline void RelocateElements(T* dst, T* src, INT_PTR n)
+template <class T> inline void RelocateElements(T* dst, T* src, INT_PTR n)
 {
     if (n <= 0 || dst == src)
         return;
@@ -121,14 +116,9 @@ inline void RelocateElements(T* dst, T* src, INT_PTR n)
 } // namespace qv
 
 // The hash of a map key; specialise it for key types of your own.
-template <class ARG_KEY>
-inline UINT HashKey(ARG_KEY key)
-{
-    return qv::HashOf(key);
-}
+template <class ARG_KEY> inline UINT HashKey(ARG_KEY key) { return qv::HashOf(key); }
 
-template <class TYPE, class ARG_TYPE>
-inline BOOL CompareElements(const TYPE* pElement1, const ARG_TYPE* pElement2)
+template <class TYPE, class ARG_TYPE> inline BOOL CompareElements(const TYPE* pElement1, const ARG_TYPE* pElement2)
 {
     return *pElement1 == *pElement2;
 }
@@ -136,8 +126,8 @@ inline BOOL CompareElements(const TYPE* pElement1, const ARG_TYPE* pElement2)
 // ---------------------------------------------------------------------------------------------
 // CArray
 
-template <class TYPE, class ARG_TYPE = const TYPE&>
-class CArray : public CObject {
+template <class TYPE, class ARG_TYPE = const TYPE&> class CArray : public CObject
+{
 public:
     CArray() = default;
     ~CArray() override { RemoveAll(); }
@@ -360,13 +350,20 @@ private:
     INT_PTR m_nGrowBy = 0;
 };
 
-class PLATFORM_API CByteArray : public CArray<BYTE, BYTE> {};
-class PLATFORM_API CWordArray : public CArray<WORD, WORD> {};
-class PLATFORM_API CDWordArray : public CArray<DWORD, DWORD> {};
-class PLATFORM_API CUIntArray : public CArray<UINT, UINT> {};
-class PLATFORM_API CPtrArray : public CArray<void*, void*> {};
-class PLATFORM_API CObArray : public CArray<CObject*, CObject*> {};
-class PLATFORM_API CStringArray : public CArray<CString, const CString&> {
+class PLATFORM_API CByteArray : public CArray<BYTE, BYTE>
+{};
+class PLATFORM_API CWordArray : public CArray<WORD, WORD>
+{};
+class PLATFORM_API CDWordArray : public CArray<DWORD, DWORD>
+{};
+class PLATFORM_API CUIntArray : public CArray<UINT, UINT>
+{};
+class PLATFORM_API CPtrArray : public CArray<void*, void*>
+{};
+class PLATFORM_API CObArray : public CArray<CObject*, CObject*>
+{};
+class PLATFORM_API CStringArray : public CArray<CString, const CString&>
+{
 public:
     INT_PTR Add(LPCTSTR newElement) { return CArray::Add(CString(newElement)); }
     INT_PTR Add(const CString& newElement) { return CArray::Add(newElement); }
@@ -375,9 +372,10 @@ public:
 // ---------------------------------------------------------------------------------------------
 // CList
 
-template <class TYPE, class ARG_TYPE = const TYPE&>
-class CList : public CObject {
-    struct CNode {
+template <class TYPE, class ARG_TYPE = const TYPE&> class CList : public CObject
+{
+    struct CNode
+    {
         CNode* pNext;
         CNode* pPrev;
         TYPE data;
@@ -525,7 +523,7 @@ private:
     POSITION InsertBefore(POSITION position, ARG_TYPE newElement, bool atHead)
     {
         CNode* pOld = atHead ? m_pNodeHead : Node(position);
-        CNode* pNew = new CNode{nullptr, nullptr, TYPE(newElement)};
+        CNode* pNew = new CNode {nullptr, nullptr, TYPE(newElement)};
         pNew->pNext = pOld;
         pNew->pPrev = pOld ? pOld->pPrev : nullptr;
         if (pNew->pPrev)
@@ -543,7 +541,7 @@ private:
     POSITION InsertAfter(POSITION position, ARG_TYPE newElement, bool atTail)
     {
         CNode* pOld = atTail ? m_pNodeTail : Node(position);
-        CNode* pNew = new CNode{nullptr, nullptr, TYPE(newElement)};
+        CNode* pNew = new CNode {nullptr, nullptr, TYPE(newElement)};
         pNew->pPrev = pOld;
         pNew->pNext = pOld ? pOld->pNext : nullptr;
         if (pNew->pNext)
@@ -577,15 +575,18 @@ private:
     INT_PTR m_nCount = 0;
 };
 
-class PLATFORM_API CPtrList : public CList<void*, void*> {
+class PLATFORM_API CPtrList : public CList<void*, void*>
+{
 public:
     using CList::CList;
 };
-class PLATFORM_API CObList : public CList<CObject*, CObject*> {
+class PLATFORM_API CObList : public CList<CObject*, CObject*>
+{
 public:
     using CList::CList;
 };
-class PLATFORM_API CStringList : public CList<CString, const CString&> {
+class PLATFORM_API CStringList : public CList<CString, const CString&>
+{
 public:
     using CList::CList;
 };
@@ -593,10 +594,11 @@ public:
 // ---------------------------------------------------------------------------------------------
 // CMap
 
-template <class KEY, class ARG_KEY, class VALUE, class ARG_VALUE>
-class CMap : public CObject {
+template <class KEY, class ARG_KEY, class VALUE, class ARG_VALUE> class CMap : public CObject
+{
 public:
-    class CPair {
+    class CPair
+    {
     public:
         const KEY key;
         VALUE value;
@@ -606,7 +608,8 @@ public:
     };
 
 private:
-    class CAssoc : public CPair {
+    class CAssoc : public CPair
+    {
     public:
         explicit CAssoc(ARG_KEY keyval) : CPair(keyval) {}
         CAssoc* pNext = nullptr;
@@ -787,8 +790,7 @@ private:
     {
         if (!rNextPosition)
             AfxThrowInvalidArgException();
-        CAssoc* p = rNextPosition == BEFORE_START_POSITION ? First()
-                                                          : reinterpret_cast<CAssoc*>(rNextPosition);
+        CAssoc* p = rNextPosition == BEFORE_START_POSITION ? First() : reinterpret_cast<CAssoc*>(rNextPosition);
         if (!p)
             AfxThrowInvalidArgException();
         rNextPosition = (POSITION)Next(p);
@@ -800,27 +802,33 @@ private:
     INT_PTR m_nCount = 0;
 };
 
-class PLATFORM_API CMapWordToPtr : public CMap<WORD, WORD, void*, void*> {
+class PLATFORM_API CMapWordToPtr : public CMap<WORD, WORD, void*, void*>
+{
 public:
     using CMap::CMap;
 };
-class PLATFORM_API CMapPtrToPtr : public CMap<void*, void*, void*, void*> {
+class PLATFORM_API CMapPtrToPtr : public CMap<void*, void*, void*, void*>
+{
 public:
     using CMap::CMap;
 };
-class PLATFORM_API CMapPtrToWord : public CMap<void*, void*, WORD, WORD> {
+class PLATFORM_API CMapPtrToWord : public CMap<void*, void*, WORD, WORD>
+{
 public:
     using CMap::CMap;
 };
-class PLATFORM_API CMapStringToPtr : public CMap<CString, LPCTSTR, void*, void*> {
+class PLATFORM_API CMapStringToPtr : public CMap<CString, LPCTSTR, void*, void*>
+{
 public:
     using CMap::CMap;
 };
-class PLATFORM_API CMapStringToOb : public CMap<CString, LPCTSTR, CObject*, CObject*> {
+class PLATFORM_API CMapStringToOb : public CMap<CString, LPCTSTR, CObject*, CObject*>
+{
 public:
     using CMap::CMap;
 };
-class PLATFORM_API CMapStringToString : public CMap<CString, LPCTSTR, CString, LPCTSTR> {
+class PLATFORM_API CMapStringToString : public CMap<CString, LPCTSTR, CString, LPCTSTR>
+{
 public:
     using CMap::CMap;
 };

@@ -206,7 +206,8 @@
 #define CBEM_DELETEITEM CB_DELETESTRING
 #define CBEM_GETITEMW (WM_USER + 13)
 #define CBEM_SETITEMW (WM_USER + 12)
-struct COMBOBOXEXITEMW {
+struct COMBOBOXEXITEMW
+{
     UINT mask;
     INT_PTR iItem;
     LPWSTR pszText;
@@ -230,7 +231,8 @@ typedef COMBOBOXEXITEMW COMBOBOXEXITEM;
 #define PBM_SETRANGE32 (WM_USER + 6)
 #define PBM_GETRANGE (WM_USER + 7)
 #define PBM_GETPOS (WM_USER + 8)
-struct PBRANGE {
+struct PBRANGE
+{
     int iLow;
     int iHigh;
 };
@@ -270,7 +272,8 @@ struct SYSTEMTIME;
 
 // ---- the class library's classes ----
 
-class PLATFORM_API CEdit : public CWnd {
+class PLATFORM_API CEdit : public CWnd
+{
     DECLARE_DYNAMIC(CEdit)
 public:
     using CWnd::Create;
@@ -284,7 +287,8 @@ public:
     int GetLineCount() const;
 };
 
-class PLATFORM_API CButton : public CWnd {
+class PLATFORM_API CButton : public CWnd
+{
     DECLARE_DYNAMIC(CButton)
 public:
     using CWnd::Create;
@@ -300,7 +304,8 @@ public:
     HBITMAP GetBitmap() const;
 };
 
-class PLATFORM_API CComboBox : public CWnd {
+class PLATFORM_API CComboBox : public CWnd
+{
     DECLARE_DYNAMIC(CComboBox)
 public:
     using CWnd::Create;
@@ -326,7 +331,8 @@ public:
 };
 
 // The items keep their own texts, pictures and data; the selection calls are the combo box's.
-class PLATFORM_API CComboBoxEx : public CComboBox {
+class PLATFORM_API CComboBoxEx : public CComboBox
+{
     DECLARE_DYNAMIC(CComboBoxEx)
 public:
     using CWnd::Create;
@@ -354,7 +360,8 @@ private:
 #define TTF_IDISHWND 0x0001
 #define TTF_SUBCLASS 0x0010
 #define TOOLTIPS_CLASSW u"tooltips_class32"
-struct TOOLINFOW {
+struct TOOLINFOW
+{
     UINT cbSize;
     UINT uFlags;
     HWND hwnd;
@@ -366,7 +373,8 @@ struct TOOLINFOW {
 };
 typedef TOOLINFOW TOOLINFO;
 
-class PLATFORM_API CToolTipCtrl : public CWnd {
+class PLATFORM_API CToolTipCtrl : public CWnd
+{
     DECLARE_DYNAMIC(CToolTipCtrl)
 public:
     using CWnd::Create;
@@ -380,7 +388,8 @@ public:
     void RelayEvent(LPMSG msg);
 };
 
-class PLATFORM_API CListBox : public CWnd {
+class PLATFORM_API CListBox : public CWnd
+{
     DECLARE_DYNAMIC(CListBox)
 public:
     using CWnd::Create;
@@ -409,7 +418,8 @@ public:
     int InitStorage(int items, UINT bytes);
 };
 
-class PLATFORM_API CProgressCtrl : public CWnd {
+class PLATFORM_API CProgressCtrl : public CWnd
+{
     DECLARE_DYNAMIC(CProgressCtrl)
 public:
     using CWnd::Create;
@@ -424,7 +434,8 @@ public:
     int StepIt();
 };
 
-class PLATFORM_API CDateTimeCtrl : public CWnd {
+class PLATFORM_API CDateTimeCtrl : public CWnd
+{
     DECLARE_DYNAMIC(CDateTimeCtrl)
 public:
     using CWnd::Create;

@@ -35,10 +35,9 @@
 
 // cbSrc / cchSrc -1: NUL-terminated, the terminator converted and counted. Output size 0: returns
 // the size needed. Too small an output: 0 with ERROR_INSUFFICIENT_BUFFER (what fits is written).
-PLATFORM_API int MultiByteToWideChar(UINT codePage, DWORD flags, LPCSTR src, int cbSrc, LPWSTR dst,
-                                     int cchDst);
-PLATFORM_API int WideCharToMultiByte(UINT codePage, DWORD flags, LPCWSTR src, int cchSrc, LPSTR dst,
-                                     int cbDst, LPCSTR defaultChar, LPBOOL usedDefaultChar);
+PLATFORM_API int MultiByteToWideChar(UINT codePage, DWORD flags, LPCSTR src, int cbSrc, LPWSTR dst, int cchDst);
+PLATFORM_API int WideCharToMultiByte(UINT codePage, DWORD flags, LPCWSTR src, int cchSrc, LPSTR dst, int cbDst,
+                                     LPCSTR defaultChar, LPBOOL usedDefaultChar);
 PLATFORM_API UINT GetACP();
 PLATFORM_API UINT GetOEMCP();
 // TRUE when b is a lead byte of a double-byte character of the ANSI code page.
@@ -52,33 +51,36 @@ PLATFORM_API std::u16string QvUtf8ToU16(std::string_view s);
 
 // Scoped conversions of the class library's style: CW2A(w) is a narrow copy of w (ANSI unless a
 // code page is given), CA2W(a) a wide one. TCHAR is wide, so the T forms are the W forms.
-class PLATFORM_API CW2A {
- public:
-  explicit CW2A(LPCWSTR s, UINT codePage = CP_ACP);
-  operator LPSTR() const { return m_null ? nullptr : const_cast<LPSTR>(m_s.GetString()); }
+class PLATFORM_API CW2A
+{
+public:
+    explicit CW2A(LPCWSTR s, UINT codePage = CP_ACP);
+    operator LPSTR() const { return m_null ? nullptr : const_cast<LPSTR>(m_s.GetString()); }
 
- private:
-  CStringA m_s;
-  bool m_null;
+private:
+    CStringA m_s;
+    bool m_null;
 };
 
-class PLATFORM_API CA2W {
- public:
-  explicit CA2W(LPCSTR s, UINT codePage = CP_ACP);
-  operator LPWSTR() const { return m_null ? nullptr : const_cast<LPWSTR>(m_s.GetString()); }
+class PLATFORM_API CA2W
+{
+public:
+    explicit CA2W(LPCSTR s, UINT codePage = CP_ACP);
+    operator LPWSTR() const { return m_null ? nullptr : const_cast<LPWSTR>(m_s.GetString()); }
 
- private:
-  CString m_s;
-  bool m_null;
+private:
+    CString m_s;
+    bool m_null;
 };
 
-class CW2W {
- public:
-  explicit CW2W(LPCWSTR s, UINT = CP_ACP) : m_p(s) {}
-  operator LPWSTR() const { return const_cast<LPWSTR>(m_p); }
+class CW2W
+{
+public:
+    explicit CW2W(LPCWSTR s, UINT = CP_ACP) : m_p(s) {}
+    operator LPWSTR() const { return const_cast<LPWSTR>(m_p); }
 
- private:
-  LPCWSTR m_p;
+private:
+    LPCWSTR m_p;
 };
 
 typedef CW2A CT2A;

@@ -25,7 +25,7 @@ PLATFORM_API LONG _wtol(const WCHAR* s);
 PLATFORM_API __int64 _wtoi64(const WCHAR* s);
 PLATFORM_API double _wtof(const WCHAR* s);
 PLATFORM_API __int64 _atoi64(const char* s);
-PLATFORM_API double QvAtof(const char* s);  // atof without the process locale
+PLATFORM_API double QvAtof(const char* s); // atof without the process locale
 PLATFORM_API LONG wcstol(const WCHAR* s, WCHAR** end, int base);
 PLATFORM_API ULONG wcstoul(const WCHAR* s, WCHAR** end, int base);
 PLATFORM_API __int64 _wcstoi64(const WCHAR* s, WCHAR** end, int base);
@@ -73,8 +73,9 @@ PLATFORM_API const WCHAR* wcsrchr(const WCHAR* s, WCHAR c);
 PLATFORM_API const WCHAR* wcsstr(const WCHAR* s, const WCHAR* sub);
 inline WCHAR* wcschr(WCHAR* s, WCHAR c) { return const_cast<WCHAR*>(wcschr(const_cast<const WCHAR*>(s), c)); }
 inline WCHAR* wcsrchr(WCHAR* s, WCHAR c) { return const_cast<WCHAR*>(wcsrchr(const_cast<const WCHAR*>(s), c)); }
-inline WCHAR* wcsstr(WCHAR* s, const WCHAR* sub) {
-  return const_cast<WCHAR*>(wcsstr(const_cast<const WCHAR*>(s), sub));
+inline WCHAR* wcsstr(WCHAR* s, const WCHAR* sub)
+{
+    return const_cast<WCHAR*>(wcsstr(const_cast<const WCHAR*>(s), sub));
 }
 PLATFORM_API WCHAR* _wcsupr(WCHAR* s);
 PLATFORM_API WCHAR* _wcslwr(WCHAR* s);
@@ -87,18 +88,18 @@ PLATFORM_API errno_t wcscat_s(WCHAR* dst, size_t size, const WCHAR* src);
 PLATFORM_API errno_t strcpy_s(char* dst, size_t size, const char* src);
 PLATFORM_API errno_t strncpy_s(char* dst, size_t size, const char* src, size_t count);
 PLATFORM_API errno_t strcat_s(char* dst, size_t size, const char* src);
-template <size_t N>
-errno_t wcscpy_s(WCHAR (&dst)[N], const WCHAR* src) { return wcscpy_s(dst, N, src); }
-template <size_t N>
-errno_t wcsncpy_s(WCHAR (&dst)[N], const WCHAR* src, size_t count) { return wcsncpy_s(dst, N, src, count); }
-template <size_t N>
-errno_t wcscat_s(WCHAR (&dst)[N], const WCHAR* src) { return wcscat_s(dst, N, src); }
-template <size_t N>
-errno_t strcpy_s(char (&dst)[N], const char* src) { return strcpy_s(dst, N, src); }
-template <size_t N>
-errno_t strncpy_s(char (&dst)[N], const char* src, size_t count) { return strncpy_s(dst, N, src, count); }
-template <size_t N>
-errno_t strcat_s(char (&dst)[N], const char* src) { return strcat_s(dst, N, src); }
+template <size_t N> errno_t wcscpy_s(WCHAR (&dst)[N], const WCHAR* src) { return wcscpy_s(dst, N, src); }
+template <size_t N> errno_t wcsncpy_s(WCHAR (&dst)[N], const WCHAR* src, size_t count)
+{
+    return wcsncpy_s(dst, N, src, count);
+}
+template <size_t N> errno_t wcscat_s(WCHAR (&dst)[N], const WCHAR* src) { return wcscat_s(dst, N, src); }
+template <size_t N> errno_t strcpy_s(char (&dst)[N], const char* src) { return strcpy_s(dst, N, src); }
+template <size_t N> errno_t strncpy_s(char (&dst)[N], const char* src, size_t count)
+{
+    return strncpy_s(dst, N, src, count);
+}
+template <size_t N> errno_t strcat_s(char (&dst)[N], const char* src) { return strcat_s(dst, N, src); }
 
 PLATFORM_API int _stricmp(const char* a, const char* b);
 PLATFORM_API int _strnicmp(const char* a, const char* b, size_t count);
@@ -140,12 +141,12 @@ inline TCHAR* _tcslwr(TCHAR* s) { return _wcslwr(s); }
 inline errno_t _tcscpy_s(TCHAR* dst, size_t size, const TCHAR* src) { return wcscpy_s(dst, size, src); }
 inline errno_t _tcsncpy_s(TCHAR* dst, size_t size, const TCHAR* src, size_t n) { return wcsncpy_s(dst, size, src, n); }
 inline errno_t _tcscat_s(TCHAR* dst, size_t size, const TCHAR* src) { return wcscat_s(dst, size, src); }
-template <size_t N>
-errno_t _tcscpy_s(TCHAR (&dst)[N], const TCHAR* src) { return wcscpy_s(dst, N, src); }
-template <size_t N>
-errno_t _tcsncpy_s(TCHAR (&dst)[N], const TCHAR* src, size_t n) { return wcsncpy_s(dst, N, src, n); }
-template <size_t N>
-errno_t _tcscat_s(TCHAR (&dst)[N], const TCHAR* src) { return wcscat_s(dst, N, src); }
+template <size_t N> errno_t _tcscpy_s(TCHAR (&dst)[N], const TCHAR* src) { return wcscpy_s(dst, N, src); }
+template <size_t N> errno_t _tcsncpy_s(TCHAR (&dst)[N], const TCHAR* src, size_t n)
+{
+    return wcsncpy_s(dst, N, src, n);
+}
+template <size_t N> errno_t _tcscat_s(TCHAR (&dst)[N], const TCHAR* src) { return wcscat_s(dst, N, src); }
 
 // Character classes of the wide runtime (ASCII digits; Unicode letters and spaces).
 PLATFORM_API int iswspace(WCHAR c);
@@ -165,143 +166,145 @@ inline TCHAR _totlower(TCHAR c) { return towlower(c); }
 namespace qvfmt {
 // Formats into dst of size units. Returns the length of the whole result (which may exceed
 // size - 1); writes at most size units and terminates when there is room for the terminator.
-template <typename Ch>
-PLATFORM_API int FormatTo(Ch* dst, size_t size, const Ch* fmt, const Arg* args, int count);
-}  // namespace qvfmt
+template <typename Ch> PLATFORM_API int FormatTo(Ch* dst, size_t size, const Ch* fmt, const Arg* args, int count);
+} // namespace qvfmt
 
 #define QV_FMT_ARGS const qvfmt::Arg args[] = {qvfmt::Arg(a)..., qvfmt::Arg()}
 
 // Does not fit: dst empty, -1 (the runtime would also stop the program).
-template <typename... A>
-int swprintf_s(WCHAR* dst, size_t size, const WCHAR* fmt, const A&... a) {
-  QV_FMT_ARGS;
-  if (!dst || size == 0) return -1;
-  int n = qvfmt::FormatTo(dst, size, fmt, args, int(sizeof...(A)));
-  if (size_t(n) >= size) {
-    dst[0] = 0;
-    return -1;
-  }
-  return n;
+template <typename... A> int swprintf_s(WCHAR* dst, size_t size, const WCHAR* fmt, const A&... a)
+{
+    QV_FMT_ARGS;
+    if (!dst || size == 0)
+        return -1;
+    int n = qvfmt::FormatTo(dst, size, fmt, args, int(sizeof...(A)));
+    if (size_t(n) >= size) {
+        dst[0] = 0;
+        return -1;
+    }
+    return n;
 }
-template <size_t N, typename... A>
-int swprintf_s(WCHAR (&dst)[N], const WCHAR* fmt, const A&... a) {
-  return swprintf_s(&dst[0], N, fmt, a...);
+template <size_t N, typename... A> int swprintf_s(WCHAR (&dst)[N], const WCHAR* fmt, const A&... a)
+{
+    return swprintf_s(&dst[0], N, fmt, a...);
 }
 // The C form with a size: -1 when cut short (the output is cut and terminated).
-template <typename... A>
-int swprintf(WCHAR* dst, size_t size, const WCHAR* fmt, const A&... a) {
-  QV_FMT_ARGS;
-  if (!dst || size == 0) return -1;
-  int n = qvfmt::FormatTo(dst, size, fmt, args, int(sizeof...(A)));
-  if (size_t(n) >= size) {
-    dst[size - 1] = 0;
-    return -1;
-  }
-  return n;
+template <typename... A> int swprintf(WCHAR* dst, size_t size, const WCHAR* fmt, const A&... a)
+{
+    QV_FMT_ARGS;
+    if (!dst || size == 0)
+        return -1;
+    int n = qvfmt::FormatTo(dst, size, fmt, args, int(sizeof...(A)));
+    if (size_t(n) >= size) {
+        dst[size - 1] = 0;
+        return -1;
+    }
+    return n;
 }
 // Writes at most count units, terminating only when there is room: -1 when cut short.
-template <typename... A>
-int _snwprintf(WCHAR* dst, size_t count, const WCHAR* fmt, const A&... a) {
-  QV_FMT_ARGS;
-  int n = qvfmt::FormatTo(dst, count, fmt, args, int(sizeof...(A)));
-  return size_t(n) > count ? -1 : n;
+template <typename... A> int _snwprintf(WCHAR* dst, size_t count, const WCHAR* fmt, const A&... a)
+{
+    QV_FMT_ARGS;
+    int n = qvfmt::FormatTo(dst, count, fmt, args, int(sizeof...(A)));
+    return size_t(n) > count ? -1 : n;
 }
 // count _TRUNCATE: whatever fits, terminated, -1 when cut short.
-template <typename... A>
-int _snwprintf_s(WCHAR* dst, size_t size, size_t count, const WCHAR* fmt, const A&... a) {
-  QV_FMT_ARGS;
-  if (!dst || size == 0) return -1;
-  size_t limit = count == _TRUNCATE || count >= size ? size : count + 1;
-  int n = qvfmt::FormatTo(dst, limit, fmt, args, int(sizeof...(A)));
-  if (size_t(n) >= limit) {
-    if (count == _TRUNCATE) {
-      dst[limit - 1] = 0;
-      return -1;
+template <typename... A> int _snwprintf_s(WCHAR* dst, size_t size, size_t count, const WCHAR* fmt, const A&... a)
+{
+    QV_FMT_ARGS;
+    if (!dst || size == 0)
+        return -1;
+    size_t limit = count == _TRUNCATE || count >= size ? size : count + 1;
+    int n = qvfmt::FormatTo(dst, limit, fmt, args, int(sizeof...(A)));
+    if (size_t(n) >= limit) {
+        if (count == _TRUNCATE) {
+            dst[limit - 1] = 0;
+            return -1;
+        }
+        dst[0] = 0;
+        return -1;
     }
-    dst[0] = 0;
-    return -1;
-  }
-  return n;
+    return n;
 }
-template <size_t N, typename... A>
-int _snwprintf_s(WCHAR (&dst)[N], size_t count, const WCHAR* fmt, const A&... a) {
-  return _snwprintf_s(&dst[0], N, count, fmt, a...);
+template <size_t N, typename... A> int _snwprintf_s(WCHAR (&dst)[N], size_t count, const WCHAR* fmt, const A&... a)
+{
+    return _snwprintf_s(&dst[0], N, count, fmt, a...);
 }
 // The unbounded form of old code: bounded here whenever the buffer is an array.
-template <size_t N, typename... A>
-int _stprintf(WCHAR (&dst)[N], const WCHAR* fmt, const A&... a) {
-  return swprintf(&dst[0], N, fmt, a...);
+template <size_t N, typename... A> int _stprintf(WCHAR (&dst)[N], const WCHAR* fmt, const A&... a)
+{
+    return swprintf(&dst[0], N, fmt, a...);
 }
 template <typename P, typename... A>
-  requires std::is_same_v<P, WCHAR*>
-int _stprintf(const P& dst, const WCHAR* fmt, const A&... a) {
-  QV_FMT_ARGS;
-  return qvfmt::FormatTo(dst, size_t(INT32_MAX), fmt, args, int(sizeof...(A)));
+requires std::is_same_v<P, WCHAR*>
+int _stprintf(const P& dst, const WCHAR* fmt, const A&... a)
+{
+    QV_FMT_ARGS;
+    return qvfmt::FormatTo(dst, size_t(INT32_MAX), fmt, args, int(sizeof...(A)));
 }
-template <typename... A>
-int _stprintf_s(WCHAR* dst, size_t size, const WCHAR* fmt, const A&... a) {
-  return swprintf_s(dst, size, fmt, a...);
+template <typename... A> int _stprintf_s(WCHAR* dst, size_t size, const WCHAR* fmt, const A&... a)
+{
+    return swprintf_s(dst, size, fmt, a...);
 }
-template <size_t N, typename... A>
-int _stprintf_s(WCHAR (&dst)[N], const WCHAR* fmt, const A&... a) {
-  return swprintf_s(&dst[0], N, fmt, a...);
+template <size_t N, typename... A> int _stprintf_s(WCHAR (&dst)[N], const WCHAR* fmt, const A&... a)
+{
+    return swprintf_s(&dst[0], N, fmt, a...);
 }
-template <typename... A>
-int _sntprintf(WCHAR* dst, size_t count, const WCHAR* fmt, const A&... a) {
-  return _snwprintf(dst, count, fmt, a...);
+template <typename... A> int _sntprintf(WCHAR* dst, size_t count, const WCHAR* fmt, const A&... a)
+{
+    return _snwprintf(dst, count, fmt, a...);
 }
 // wsprintf: at most 1024 characters, as the system call.
-template <typename... A>
-int wsprintfW(WCHAR* dst, const WCHAR* fmt, const A&... a) {
-  QV_FMT_ARGS;
-  int n = qvfmt::FormatTo(dst, 1025, fmt, args, int(sizeof...(A)));
-  return n > 1024 ? 1024 : n;
+template <typename... A> int wsprintfW(WCHAR* dst, const WCHAR* fmt, const A&... a)
+{
+    QV_FMT_ARGS;
+    int n = qvfmt::FormatTo(dst, 1025, fmt, args, int(sizeof...(A)));
+    return n > 1024 ? 1024 : n;
 }
-template <typename... A>
-int wsprintf(WCHAR* dst, const WCHAR* fmt, const A&... a) {
-  return wsprintfW(dst, fmt, a...);
-}
+template <typename... A> int wsprintf(WCHAR* dst, const WCHAR* fmt, const A&... a) { return wsprintfW(dst, fmt, a...); }
 
 // Narrow forms (bytes of CP936), same rules.
-template <typename... A>
-int sprintf_s(char* dst, size_t size, const char* fmt, const A&... a) {
-  QV_FMT_ARGS;
-  if (!dst || size == 0) return -1;
-  int n = qvfmt::FormatTo(dst, size, fmt, args, int(sizeof...(A)));
-  if (size_t(n) >= size) {
-    dst[0] = 0;
-    return -1;
-  }
-  return n;
-}
-template <size_t N, typename... A>
-int sprintf_s(char (&dst)[N], const char* fmt, const A&... a) {
-  return sprintf_s(&dst[0], N, fmt, a...);
-}
-template <typename... A>
-int _snprintf(char* dst, size_t count, const char* fmt, const A&... a) {
-  QV_FMT_ARGS;
-  int n = qvfmt::FormatTo(dst, count, fmt, args, int(sizeof...(A)));
-  return size_t(n) > count ? -1 : n;
-}
-template <typename... A>
-int _snprintf_s(char* dst, size_t size, size_t count, const char* fmt, const A&... a) {
-  QV_FMT_ARGS;
-  if (!dst || size == 0) return -1;
-  size_t limit = count == _TRUNCATE || count >= size ? size : count + 1;
-  int n = qvfmt::FormatTo(dst, limit, fmt, args, int(sizeof...(A)));
-  if (size_t(n) >= limit) {
-    if (count == _TRUNCATE) {
-      dst[limit - 1] = 0;
-      return -1;
+template <typename... A> int sprintf_s(char* dst, size_t size, const char* fmt, const A&... a)
+{
+    QV_FMT_ARGS;
+    if (!dst || size == 0)
+        return -1;
+    int n = qvfmt::FormatTo(dst, size, fmt, args, int(sizeof...(A)));
+    if (size_t(n) >= size) {
+        dst[0] = 0;
+        return -1;
     }
-    dst[0] = 0;
-    return -1;
-  }
-  return n;
+    return n;
 }
-template <size_t N, typename... A>
-int _snprintf_s(char (&dst)[N], size_t count, const char* fmt, const A&... a) {
-  return _snprintf_s(&dst[0], N, count, fmt, a...);
+template <size_t N, typename... A> int sprintf_s(char (&dst)[N], const char* fmt, const A&... a)
+{
+    return sprintf_s(&dst[0], N, fmt, a...);
+}
+template <typename... A> int _snprintf(char* dst, size_t count, const char* fmt, const A&... a)
+{
+    QV_FMT_ARGS;
+    int n = qvfmt::FormatTo(dst, count, fmt, args, int(sizeof...(A)));
+    return size_t(n) > count ? -1 : n;
+}
+template <typename... A> int _snprintf_s(char* dst, size_t size, size_t count, const char* fmt, const A&... a)
+{
+    QV_FMT_ARGS;
+    if (!dst || size == 0)
+        return -1;
+    size_t limit = count == _TRUNCATE || count >= size ? size : count + 1;
+    int n = qvfmt::FormatTo(dst, limit, fmt, args, int(sizeof...(A)));
+    if (size_t(n) >= limit) {
+        if (count == _TRUNCATE) {
+            dst[limit - 1] = 0;
+            return -1;
+        }
+        dst[0] = 0;
+        return -1;
+    }
+    return n;
+}
+template <size_t N, typename... A> int _snprintf_s(char (&dst)[N], size_t count, const char* fmt, const A&... a)
+{
+    return _snprintf_s(&dst[0], N, count, fmt, a...);
 }
 #undef QV_FMT_ARGS

@@ -12,12 +12,14 @@
 #include "platform/LocalMemory.h"
 #include "platform/WinTypes.h"
 
-typedef struct _CRYPTOAPI_BLOB {
+typedef struct _CRYPTOAPI_BLOB
+{
     DWORD cbData;
     BYTE* pbData;
 } DATA_BLOB, *PDATA_BLOB, CRYPT_INTEGER_BLOB;
 
-typedef struct _CRYPTPROTECT_PROMPTSTRUCT {
+typedef struct _CRYPTPROTECT_PROMPTSTRUCT
+{
     DWORD cbSize;
     DWORD dwPromptFlags;
     HWND hwndApp;
@@ -35,6 +37,5 @@ PLATFORM_API BOOL CryptProtectData(DATA_BLOB* dataIn, LPCWSTR dataDescription, D
                                    PVOID reserved, CRYPTPROTECT_PROMPTSTRUCT* promptStruct, DWORD flags,
                                    DATA_BLOB* dataOut);
 // description (may be null) receives the description given when protecting, from LocalAlloc.
-PLATFORM_API BOOL CryptUnprotectData(DATA_BLOB* dataIn, LPWSTR* description, DATA_BLOB* optionalEntropy,
-                                     PVOID reserved, CRYPTPROTECT_PROMPTSTRUCT* promptStruct, DWORD flags,
-                                     DATA_BLOB* dataOut);
+PLATFORM_API BOOL CryptUnprotectData(DATA_BLOB* dataIn, LPWSTR* description, DATA_BLOB* optionalEntropy, PVOID reserved,
+                                     CRYPTPROTECT_PROMPTSTRUCT* promptStruct, DWORD flags, DATA_BLOB* dataOut);

@@ -16,18 +16,20 @@
 #include "platform/Resources.h"
 
 // ---- templates ----
-struct QvDialogItem {
+struct QvDialogItem
+{
     UINT id;
     const char16_t* className; // "Button", "Edit", "ComboBox", "Static", ... or a registered class
     const char16_t* text;
-    short x, y, cx, cy;        // dialog units
-    DWORD style;               // WS_CHILD | WS_VISIBLE are implied
+    short x, y, cx, cy; // dialog units
+    DWORD style;        // WS_CHILD | WS_VISIBLE are implied
     DWORD exStyle;
     // Combo and list boxes: the items, separated by '\n' (the template's initialisation data).
     const char16_t* items;
 };
 
-struct QvDialogTemplate {
+struct QvDialogTemplate
+{
     DWORD style;
     DWORD exStyle;
     short x, y, cx, cy; // dialog units
@@ -88,7 +90,8 @@ PLATFORM_API int MulDiv(int a, int b, int c);
 class CDialog;
 
 // One exchange of UpdateData: fSaveAndValidate TRUE reads the controls into the members.
-class PLATFORM_API CDataExchange {
+class PLATFORM_API CDataExchange
+{
 public:
     CDataExchange(CWnd* dlg, BOOL saveAndValidate) : m_bSaveAndValidate(saveAndValidate), m_pDlgWnd(dlg) {}
     BOOL m_bSaveAndValidate;
@@ -120,7 +123,8 @@ PLATFORM_API void DDV_MinMaxInt(CDataExchange* dx, int value, int minVal, int ma
 PLATFORM_API void DDV_MinMaxUInt(CDataExchange* dx, UINT value, UINT minVal, UINT maxVal);
 PLATFORM_API void DDV_MaxChars(CDataExchange* dx, const CString& value, int maxChars);
 
-class PLATFORM_API CDialog : public CWnd {
+class PLATFORM_API CDialog : public CWnd
+{
     DECLARE_DYNAMIC(CDialog)
 public:
     CDialog();

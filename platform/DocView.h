@@ -10,7 +10,8 @@
 #include "platform/Frame.h"
 #include "platform/Print.h"
 
-class PLATFORM_API CDocument : public CCmdTarget {
+class PLATFORM_API CDocument : public CCmdTarget
+{
     DECLARE_DYNAMIC(CDocument)
 public:
     CDocument();
@@ -48,7 +49,8 @@ protected:
     friend class CDocTemplate;
 };
 
-class PLATFORM_API CView : public CWnd {
+class PLATFORM_API CView : public CWnd
+{
     DECLARE_DYNAMIC(CView)
 public:
     CView();
@@ -88,7 +90,8 @@ protected:
     friend class CDocument;
 };
 
-class PLATFORM_API CDocTemplate : public CCmdTarget {
+class PLATFORM_API CDocTemplate : public CCmdTarget
+{
     DECLARE_DYNAMIC(CDocTemplate)
 public:
     ~CDocTemplate() override;
@@ -114,10 +117,10 @@ protected:
     CList<CDocument*, CDocument*> m_docList;
 };
 
-class PLATFORM_API CMultiDocTemplate : public CDocTemplate {
+class PLATFORM_API CMultiDocTemplate : public CDocTemplate
+{
     DECLARE_DYNAMIC(CMultiDocTemplate)
 public:
-    CMultiDocTemplate(UINT idResource, CRuntimeClass* docClass, CRuntimeClass* frameClass,
-                      CRuntimeClass* viewClass);
+    CMultiDocTemplate(UINT idResource, CRuntimeClass* docClass, CRuntimeClass* frameClass, CRuntimeClass* viewClass);
     ~CMultiDocTemplate() override;
 };

@@ -22,7 +22,8 @@ typedef UINT* PUINT;
 #define E_UNEXPECTED ((HRESULT)0x8000FFFFL)
 #endif
 
-class PLATFORM_API CException : public CObject {
+class PLATFORM_API CException : public CObject
+{
     DECLARE_DYNAMIC(CException)
 public:
     CException();
@@ -40,7 +41,8 @@ public:
 };
 
 // An exception that carries nothing but its kind.
-class PLATFORM_API CSimpleException : public CException {
+class PLATFORM_API CSimpleException : public CException
+{
     DECLARE_DYNAMIC(CSimpleException)
 public:
     CSimpleException() = default;
@@ -51,7 +53,8 @@ protected:
     virtual LPCTSTR Text() const;
 };
 
-class PLATFORM_API CMemoryException : public CSimpleException {
+class PLATFORM_API CMemoryException : public CSimpleException
+{
     DECLARE_DYNAMIC(CMemoryException)
 public:
     CMemoryException() = default;
@@ -61,7 +64,8 @@ protected:
     LPCTSTR Text() const override;
 };
 
-class PLATFORM_API CInvalidArgException : public CSimpleException {
+class PLATFORM_API CInvalidArgException : public CSimpleException
+{
     DECLARE_DYNAMIC(CInvalidArgException)
 public:
     CInvalidArgException() = default;
@@ -71,7 +75,8 @@ protected:
     LPCTSTR Text() const override;
 };
 
-class PLATFORM_API CNotSupportedException : public CSimpleException {
+class PLATFORM_API CNotSupportedException : public CSimpleException
+{
     DECLARE_DYNAMIC(CNotSupportedException)
 public:
     CNotSupportedException() = default;
@@ -82,7 +87,8 @@ protected:
 };
 
 // A resource could not be found or made (a window class that cannot be registered, say).
-class PLATFORM_API CResourceException : public CSimpleException {
+class PLATFORM_API CResourceException : public CSimpleException
+{
     DECLARE_DYNAMIC(CResourceException)
 public:
     CResourceException() = default;
@@ -92,10 +98,12 @@ protected:
     LPCTSTR Text() const override;
 };
 
-class PLATFORM_API CFileException : public CException {
+class PLATFORM_API CFileException : public CException
+{
     DECLARE_DYNAMIC(CFileException)
 public:
-    enum {
+    enum
+    {
         none,
         genericException,
         fileNotFound,
@@ -129,10 +137,22 @@ public:
     CString m_strFileName;
 };
 
-class PLATFORM_API CArchiveException : public CException {
+class PLATFORM_API CArchiveException : public CException
+{
     DECLARE_DYNAMIC(CArchiveException)
 public:
-    enum { none, genericException, readOnly, endOfFile, writeOnly, badIndex, badClass, badSchema, bufferFull };
+    enum
+    {
+        none,
+        genericException,
+        readOnly,
+        endOfFile,
+        writeOnly,
+        badIndex,
+        badClass,
+        badSchema,
+        bufferFull
+    };
 
     explicit CArchiveException(int cause = none, LPCTSTR lpszArchiveName = nullptr);
 
@@ -144,7 +164,8 @@ public:
 
 // The OLE exception: an HRESULT. The date helpers raise it with E_FAIL for a field out of range
 // and E_INVALIDARG for a date that cannot be converted.
-class PLATFORM_API COleException : public CException {
+class PLATFORM_API COleException : public CException
+{
     DECLARE_DYNAMIC(COleException)
 public:
     explicit COleException(SCODE sc = E_FAIL);

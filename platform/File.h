@@ -11,7 +11,8 @@
 #include "platform/Object.h"
 #include "platform/Time.h"
 
-struct PLATFORM_API CFileStatus {
+struct PLATFORM_API CFileStatus
+{
     CTime m_ctime;
     CTime m_atime;
     CTime m_mtime;
@@ -20,10 +21,12 @@ struct PLATFORM_API CFileStatus {
     WCHAR m_szFullName[MAX_PATH] = {};
 };
 
-class PLATFORM_API CFile : public CObject {
+class PLATFORM_API CFile : public CObject
+{
     DECLARE_DYNAMIC(CFile)
 public:
-    enum OpenFlags : UINT {
+    enum OpenFlags : UINT
+    {
         modeRead = 0x0000,
         modeWrite = 0x0001,
         modeReadWrite = 0x0002,
@@ -42,8 +45,22 @@ public:
         osRandomAccess = 0x40000,
         osSequentialScan = 0x80000,
     };
-    enum Attribute { normal = 0x00, readOnly = 0x01, hidden = 0x02, system = 0x04, volume = 0x08, directory = 0x10, archive = 0x20 };
-    enum SeekPosition { begin = 0, current = 1, end = 2 };
+    enum Attribute
+    {
+        normal = 0x00,
+        readOnly = 0x01,
+        hidden = 0x02,
+        system = 0x04,
+        volume = 0x08,
+        directory = 0x10,
+        archive = 0x20
+    };
+    enum SeekPosition
+    {
+        begin = 0,
+        current = 1,
+        end = 2
+    };
 
     static const HANDLE hFileNull;
 
@@ -97,7 +114,8 @@ protected:
 
 // Text files in the ANSI code page. In text mode (the default) lines end with CR LF on disk and
 // "\n" in the program; typeBinary keeps the bytes as they are.
-class PLATFORM_API CStdioFile : public CFile {
+class PLATFORM_API CStdioFile : public CFile
+{
     DECLARE_DYNAMIC(CStdioFile)
 public:
     CStdioFile();

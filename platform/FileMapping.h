@@ -48,8 +48,8 @@ typedef struct _OVERLAPPED* LPOVERLAPPED;
 // The share modes are enforced among this process's open files; other processes are not
 // locked out. Returns INVALID_HANDLE_VALUE with the last error on failure; on success the last
 // error is ERROR_ALREADY_EXISTS when CREATE_ALWAYS or OPEN_ALWAYS found the file.
-PLATFORM_API HANDLE CreateFileW(LPCWSTR path, DWORD access, DWORD share, LPSECURITY_ATTRIBUTES sa,
-                                DWORD disposition, DWORD flags, HANDLE templateFile);
+PLATFORM_API HANDLE CreateFileW(LPCWSTR path, DWORD access, DWORD share, LPSECURITY_ATTRIBUTES sa, DWORD disposition,
+                                DWORD flags, HANDLE templateFile);
 PLATFORM_API BOOL ReadFile(HANDLE file, LPVOID buffer, DWORD toRead, LPDWORD read, LPOVERLAPPED overlapped);
 PLATFORM_API BOOL WriteFile(HANDLE file, LPCVOID buffer, DWORD toWrite, LPDWORD written, LPOVERLAPPED overlapped);
 PLATFORM_API DWORD SetFilePointer(HANDLE file, LONG distance, PLONG distanceHigh, DWORD method);
@@ -62,8 +62,8 @@ PLATFORM_API BOOL GetFileTime(HANDLE file, LPFILETIME creation, LPFILETIME lastA
 // A maximum size beyond the file's end grows the file; 0 means the file's size, and a file of
 // size 0 cannot be mapped (ERROR_FILE_INVALID). A name is known within this process only; a
 // second creation with the same name answers the first mapping with ERROR_ALREADY_EXISTS.
-PLATFORM_API HANDLE CreateFileMappingW(HANDLE file, LPSECURITY_ATTRIBUTES sa, DWORD protect,
-                                       DWORD maximumSizeHigh, DWORD maximumSizeLow, LPCWSTR name);
+PLATFORM_API HANDLE CreateFileMappingW(HANDLE file, LPSECURITY_ATTRIBUTES sa, DWORD protect, DWORD maximumSizeHigh,
+                                       DWORD maximumSizeLow, LPCWSTR name);
 // Offsets are multiples of QV_ALLOCATION_GRANULARITY; a length of 0 maps up to the mapping's end.
 PLATFORM_API LPVOID MapViewOfFile(HANDLE mapping, DWORD access, DWORD offsetHigh, DWORD offsetLow, SIZE_T length);
 PLATFORM_API BOOL UnmapViewOfFile(LPCVOID base);

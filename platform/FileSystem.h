@@ -28,7 +28,8 @@
 #define MOVEFILE_COPY_ALLOWED 0x00000002u
 #define MOVEFILE_WRITE_THROUGH 0x00000008u
 
-typedef struct _WIN32_FIND_DATAW {
+typedef struct _WIN32_FIND_DATAW
+{
     DWORD dwFileAttributes;
     FILETIME ftCreationTime;
     FILETIME ftLastAccessTime;
@@ -76,7 +77,10 @@ PLATFORM_API int _waccess(LPCWSTR path, int mode);
 
 inline BOOL CreateDirectory(LPCWSTR path, LPSECURITY_ATTRIBUTES sa) { return CreateDirectoryW(path, sa); }
 inline BOOL RemoveDirectory(LPCWSTR path) { return RemoveDirectoryW(path); }
-inline int SHCreateDirectoryEx(HWND hwnd, LPCWSTR path, LPSECURITY_ATTRIBUTES sa) { return SHCreateDirectoryExW(hwnd, path, sa); }
+inline int SHCreateDirectoryEx(HWND hwnd, LPCWSTR path, LPSECURITY_ATTRIBUTES sa)
+{
+    return SHCreateDirectoryExW(hwnd, path, sa);
+}
 inline DWORD GetFileAttributes(LPCWSTR path) { return GetFileAttributesW(path); }
 inline BOOL SetFileAttributes(LPCWSTR path, DWORD attributes) { return SetFileAttributesW(path, attributes); }
 inline BOOL PathFileExists(LPCWSTR path) { return PathFileExistsW(path); }
@@ -86,11 +90,17 @@ inline BOOL CopyFile(LPCWSTR from, LPCWSTR to, BOOL failIfExists) { return CopyF
 inline BOOL MoveFile(LPCWSTR from, LPCWSTR to) { return MoveFileW(from, to); }
 inline BOOL MoveFileEx(LPCWSTR from, LPCWSTR to, DWORD flags) { return MoveFileExW(from, to, flags); }
 inline BOOL DeleteFile(LPCWSTR path) { return DeleteFileW(path); }
-inline DWORD GetModuleFileName(HMODULE module, LPWSTR buffer, DWORD size) { return GetModuleFileNameW(module, buffer, size); }
+inline DWORD GetModuleFileName(HMODULE module, LPWSTR buffer, DWORD size)
+{
+    return GetModuleFileNameW(module, buffer, size);
+}
 inline DWORD GetCurrentDirectory(DWORD size, LPWSTR buffer) { return GetCurrentDirectoryW(size, buffer); }
 inline BOOL SetCurrentDirectory(LPCWSTR path) { return SetCurrentDirectoryW(path); }
 inline DWORD GetTempPath(DWORD size, LPWSTR buffer) { return GetTempPathW(size, buffer); }
-inline UINT GetTempFileName(LPCWSTR folder, LPCWSTR prefix, UINT unique, LPWSTR tempFile) { return GetTempFileNameW(folder, prefix, unique, tempFile); }
+inline UINT GetTempFileName(LPCWSTR folder, LPCWSTR prefix, UINT unique, LPWSTR tempFile)
+{
+    return GetTempFileNameW(folder, prefix, unique, tempFile);
+}
 inline int _taccess(LPCWSTR path, int mode) { return _waccess(path, mode); }
 
 namespace qv {
@@ -100,7 +110,8 @@ PLATFORM_API std::string HostPath(LPCWSTR systemPath);
 PLATFORM_API std::string HostPath(const std::u16string& systemPath);
 // The system's backslash form of a path on disk.
 PLATFORM_API std::u16string SystemPath(const std::string& hostPath);
-struct FilePiece {
+struct FilePiece
+{
     const void* data;
     size_t size;
 };

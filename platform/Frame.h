@@ -27,7 +27,8 @@ class CMDIChildWnd;
 #define AFX_WS_DEFAULT_VIEW (WS_CHILD | WS_VISIBLE)
 
 // What a frame's creation needs to build its view and hook it to a document.
-struct CCreateContext {
+struct CCreateContext
+{
     CRuntimeClass* m_pNewViewClass = nullptr;
     CDocument* m_pCurrentDoc = nullptr;
     CDocTemplate* m_pNewDocTemplate = nullptr;
@@ -35,7 +36,8 @@ struct CCreateContext {
     CFrameWnd* m_pCurrentFrame = nullptr;
 };
 
-class PLATFORM_API CFrameWnd : public CWnd {
+class PLATFORM_API CFrameWnd : public CWnd
+{
     DECLARE_DYNCREATE(CFrameWnd)
 public:
     CFrameWnd();
@@ -48,8 +50,8 @@ public:
                         const RECT& rect = rectDefault, CWnd* parent = nullptr, LPCWSTR menuName = nullptr,
                         DWORD exStyle = 0, CCreateContext* context = nullptr);
     // Creates the frame with the title of string resource `idResource` (when there is one).
-    virtual BOOL LoadFrame(UINT idResource, DWORD style = WS_OVERLAPPEDWINDOW | FWS_ADDTOTITLE,
-                           CWnd* parent = nullptr, CCreateContext* context = nullptr);
+    virtual BOOL LoadFrame(UINT idResource, DWORD style = WS_OVERLAPPEDWINDOW | FWS_ADDTOTITLE, CWnd* parent = nullptr,
+                           CCreateContext* context = nullptr);
 
     // The frame whose view has the user's attention: the active MDI child for an MDI frame,
     // otherwise this frame.
@@ -90,7 +92,8 @@ protected:
     UINT m_nIDHelp = 0;
 };
 
-class PLATFORM_API CMDIFrameWnd : public CFrameWnd {
+class PLATFORM_API CMDIFrameWnd : public CFrameWnd
+{
     DECLARE_DYNCREATE(CMDIFrameWnd)
 public:
     CMDIFrameWnd();
@@ -114,7 +117,8 @@ protected:
     BOOL OnCreateClient(LPCREATESTRUCT cs, CCreateContext* context) override;
 };
 
-class PLATFORM_API CMDIChildWnd : public CFrameWnd {
+class PLATFORM_API CMDIChildWnd : public CFrameWnd
+{
     DECLARE_DYNCREATE(CMDIChildWnd)
 public:
     CMDIChildWnd();
@@ -147,6 +151,10 @@ protected:
 
 // CMDIChildWnd's map already routes WM_MDIACTIVATE to the virtual OnMDIActivate; a subclass may
 // name it in its own map as well.
-#define ON_WM_MDIACTIVATE()                                                                         \
-    {WM_MDIACTIVATE, 0, 0, 0, AfxSig_lwl,                                                           \
+#define ON_WM_MDIACTIVATE() \
+    {WM_MDIACTIVATE,        \
+     0,                     \
+     0,                     \
+     0,                     \
+     AfxSig_lwl,            \
      (AFX_PMSG)(static_cast<LRESULT (ThisClass::*)(WPARAM, LPARAM)>(&ThisClass::QvOnMDIActivateMsg))},

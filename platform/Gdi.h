@@ -371,7 +371,8 @@
 
 // ---- records ---------------------------------------------------------------------------------
 
-typedef struct tagLOGFONTW {
+typedef struct tagLOGFONTW
+{
     LONG lfHeight;
     LONG lfWidth;
     LONG lfEscapement;
@@ -389,7 +390,8 @@ typedef struct tagLOGFONTW {
 } LOGFONTW, LOGFONT, *LPLOGFONTW, *LPLOGFONT, *PLOGFONT;
 static_assert(sizeof(LOGFONTW) == 92, "LOGFONTW is stored as raw bytes");
 
-typedef struct tagTEXTMETRICW {
+typedef struct tagTEXTMETRICW
+{
     LONG tmHeight;
     LONG tmAscent;
     LONG tmDescent;
@@ -412,19 +414,22 @@ typedef struct tagTEXTMETRICW {
     BYTE tmCharSet;
 } TEXTMETRICW, TEXTMETRIC, *LPTEXTMETRICW, *LPTEXTMETRIC;
 
-typedef struct tagLOGPEN {
+typedef struct tagLOGPEN
+{
     UINT lopnStyle;
     POINT lopnWidth;
     COLORREF lopnColor;
 } LOGPEN, *LPLOGPEN;
 
-typedef struct tagLOGBRUSH {
+typedef struct tagLOGBRUSH
+{
     UINT lbStyle;
     COLORREF lbColor;
     ULONG_PTR lbHatch;
 } LOGBRUSH, *LPLOGBRUSH;
 
-typedef struct tagBITMAP {
+typedef struct tagBITMAP
+{
     LONG bmType;
     LONG bmWidth;
     LONG bmHeight;
@@ -434,14 +439,16 @@ typedef struct tagBITMAP {
     LPVOID bmBits;
 } BITMAP, *LPBITMAP;
 
-typedef struct tagRGBQUAD {
+typedef struct tagRGBQUAD
+{
     BYTE rgbBlue;
     BYTE rgbGreen;
     BYTE rgbRed;
     BYTE rgbReserved;
 } RGBQUAD;
 
-typedef struct tagPAINTSTRUCT {
+typedef struct tagPAINTSTRUCT
+{
     HDC hdc;
     BOOL fErase;
     RECT rcPaint;
@@ -450,7 +457,8 @@ typedef struct tagPAINTSTRUCT {
     BYTE rgbReserved[32];
 } PAINTSTRUCT, *LPPAINTSTRUCT;
 
-typedef struct tagDRAWTEXTPARAMS {
+typedef struct tagDRAWTEXTPARAMS
+{
     UINT cbSize;
     int iTabLength;
     int iLeftMargin;
@@ -462,8 +470,7 @@ typedef struct tagDRAWTEXTPARAMS {
 
 PLATFORM_API HPEN CreatePen(int style, int width, COLORREF color);
 PLATFORM_API HPEN CreatePenIndirect(const LOGPEN* lp);
-PLATFORM_API HPEN ExtCreatePen(DWORD style, DWORD width, const LOGBRUSH* brush, DWORD styleCount,
-                               const DWORD* styles);
+PLATFORM_API HPEN ExtCreatePen(DWORD style, DWORD width, const LOGBRUSH* brush, DWORD styleCount, const DWORD* styles);
 PLATFORM_API HBRUSH CreateSolidBrush(COLORREF color);
 PLATFORM_API HBRUSH CreateHatchBrush(int hatch, COLORREF color);
 PLATFORM_API HBRUSH CreatePatternBrush(HBITMAP bitmap);
@@ -471,15 +478,19 @@ PLATFORM_API HBRUSH CreateBrushIndirect(const LOGBRUSH* lb);
 PLATFORM_API HBRUSH GetSysColorBrush(int index);
 PLATFORM_API HFONT CreateFontIndirectW(const LOGFONTW* lf);
 inline HFONT CreateFontIndirect(const LOGFONTW* lf) { return CreateFontIndirectW(lf); }
-PLATFORM_API HFONT CreateFontW(int height, int width, int escapement, int orientation, int weight,
-                               DWORD italic, DWORD underline, DWORD strikeOut, DWORD charSet,
-                               DWORD outPrecision, DWORD clipPrecision, DWORD quality,
-                               DWORD pitchAndFamily, LPCWSTR face);
-inline HFONT CreateFont(int height, int width, int escapement, int orientation, int weight, DWORD italic, DWORD underline, DWORD strikeOut, DWORD charSet, DWORD outPrecision, DWORD clipPrecision, DWORD quality, DWORD pitchAndFamily, LPCWSTR face) { return CreateFontW(height, width, escapement, orientation, weight, italic, underline, strikeOut, charSet, outPrecision, clipPrecision, quality, pitchAndFamily, face); }
+PLATFORM_API HFONT CreateFontW(int height, int width, int escapement, int orientation, int weight, DWORD italic,
+                               DWORD underline, DWORD strikeOut, DWORD charSet, DWORD outPrecision, DWORD clipPrecision,
+                               DWORD quality, DWORD pitchAndFamily, LPCWSTR face);
+inline HFONT CreateFont(int height, int width, int escapement, int orientation, int weight, DWORD italic,
+                        DWORD underline, DWORD strikeOut, DWORD charSet, DWORD outPrecision, DWORD clipPrecision,
+                        DWORD quality, DWORD pitchAndFamily, LPCWSTR face)
+{
+    return CreateFontW(height, width, escapement, orientation, weight, italic, underline, strikeOut, charSet,
+                       outPrecision, clipPrecision, quality, pitchAndFamily, face);
+}
 PLATFORM_API HBITMAP CreateCompatibleBitmap(HDC hdc, int width, int height);
 // Bitmaps of 1 bit per pixel are monochrome (black and white); other depths are 32-bit colour.
-PLATFORM_API HBITMAP CreateBitmap(int width, int height, UINT planes, UINT bitsPerPixel,
-                                  const void* bits);
+PLATFORM_API HBITMAP CreateBitmap(int width, int height, UINT planes, UINT bitsPerPixel, const void* bits);
 PLATFORM_API HGDIOBJ GetStockObject(int index);
 PLATFORM_API BOOL DeleteObject(HGDIOBJ obj);
 PLATFORM_API int GetObjectW(HGDIOBJ obj, int size, LPVOID out);
@@ -513,7 +524,10 @@ PLATFORM_API HDC CreateCompatibleDC(HDC hdc);
 PLATFORM_API BOOL DeleteDC(HDC hdc);
 // A DC for "DISPLAY" (or a null driver) draws on the screen overlay, like GetDC(NULL).
 PLATFORM_API HDC CreateDCW(LPCWSTR driver, LPCWSTR device, LPCWSTR output, const void* init);
-inline HDC CreateDC(LPCWSTR driver, LPCWSTR device, LPCWSTR output, const void* init) { return CreateDCW(driver, device, output, init); }
+inline HDC CreateDC(LPCWSTR driver, LPCWSTR device, LPCWSTR output, const void* init)
+{
+    return CreateDCW(driver, device, output, init);
+}
 PLATFORM_API HGDIOBJ SelectObject(HDC hdc, HGDIOBJ obj);
 PLATFORM_API HGDIOBJ GetCurrentObject(HDC hdc, UINT type);
 PLATFORM_API int SelectClipRgn(HDC hdc, HRGN rgn);
@@ -574,14 +588,10 @@ PLATFORM_API BOOL PolyPolygon(HDC hdc, const POINT* pts, const INT* counts, int 
 PLATFORM_API BOOL Rectangle(HDC hdc, int left, int top, int right, int bottom);
 PLATFORM_API BOOL RoundRect(HDC hdc, int left, int top, int right, int bottom, int w, int h);
 PLATFORM_API BOOL Ellipse(HDC hdc, int left, int top, int right, int bottom);
-PLATFORM_API BOOL Arc(HDC hdc, int left, int top, int right, int bottom, int xStart, int yStart,
-                      int xEnd, int yEnd);
-PLATFORM_API BOOL ArcTo(HDC hdc, int left, int top, int right, int bottom, int xStart, int yStart,
-                        int xEnd, int yEnd);
-PLATFORM_API BOOL Pie(HDC hdc, int left, int top, int right, int bottom, int xStart, int yStart,
-                      int xEnd, int yEnd);
-PLATFORM_API BOOL Chord(HDC hdc, int left, int top, int right, int bottom, int xStart, int yStart,
-                        int xEnd, int yEnd);
+PLATFORM_API BOOL Arc(HDC hdc, int left, int top, int right, int bottom, int xStart, int yStart, int xEnd, int yEnd);
+PLATFORM_API BOOL ArcTo(HDC hdc, int left, int top, int right, int bottom, int xStart, int yStart, int xEnd, int yEnd);
+PLATFORM_API BOOL Pie(HDC hdc, int left, int top, int right, int bottom, int xStart, int yStart, int xEnd, int yEnd);
+PLATFORM_API BOOL Chord(HDC hdc, int left, int top, int right, int bottom, int xStart, int yStart, int xEnd, int yEnd);
 PLATFORM_API BOOL PolyBezier(HDC hdc, const POINT* pts, DWORD count);
 PLATFORM_API int FillRect(HDC hdc, const RECT* rc, HBRUSH brush);
 PLATFORM_API int FrameRect(HDC hdc, const RECT* rc, HBRUSH brush);
@@ -600,40 +610,68 @@ PLATFORM_API BOOL FloodFill(HDC hdc, int x, int y, COLORREF border);
 // Text.
 PLATFORM_API BOOL TextOutW(HDC hdc, int x, int y, LPCWSTR text, int count);
 inline BOOL TextOut(HDC hdc, int x, int y, LPCWSTR text, int count) { return TextOutW(hdc, x, y, text, count); }
-PLATFORM_API BOOL ExtTextOutW(HDC hdc, int x, int y, UINT options, const RECT* rc, LPCWSTR text,
-                              UINT count, const INT* dx);
-inline BOOL ExtTextOut(HDC hdc, int x, int y, UINT options, const RECT* rc, LPCWSTR text, UINT count, const INT* dx) { return ExtTextOutW(hdc, x, y, options, rc, text, count, dx); }
+PLATFORM_API BOOL ExtTextOutW(HDC hdc, int x, int y, UINT options, const RECT* rc, LPCWSTR text, UINT count,
+                              const INT* dx);
+inline BOOL ExtTextOut(HDC hdc, int x, int y, UINT options, const RECT* rc, LPCWSTR text, UINT count, const INT* dx)
+{
+    return ExtTextOutW(hdc, x, y, options, rc, text, count, dx);
+}
 // count -1: the text is zero-terminated. Returns the text's height (see DT_VCENTER, DT_BOTTOM).
 PLATFORM_API int DrawTextW(HDC hdc, LPCWSTR text, int count, RECT* rc, UINT format);
-inline int DrawText(HDC hdc, LPCWSTR text, int count, RECT* rc, UINT format) { return DrawTextW(hdc, text, count, rc, format); }
-PLATFORM_API int DrawTextExW(HDC hdc, LPWSTR text, int count, RECT* rc, UINT format,
-                             LPDRAWTEXTPARAMS params);
-inline int DrawTextEx(HDC hdc, LPWSTR text, int count, RECT* rc, UINT format, LPDRAWTEXTPARAMS params) { return DrawTextExW(hdc, text, count, rc, format, params); }
+inline int DrawText(HDC hdc, LPCWSTR text, int count, RECT* rc, UINT format)
+{
+    return DrawTextW(hdc, text, count, rc, format);
+}
+PLATFORM_API int DrawTextExW(HDC hdc, LPWSTR text, int count, RECT* rc, UINT format, LPDRAWTEXTPARAMS params);
+inline int DrawTextEx(HDC hdc, LPWSTR text, int count, RECT* rc, UINT format, LPDRAWTEXTPARAMS params)
+{
+    return DrawTextExW(hdc, text, count, rc, format, params);
+}
 PLATFORM_API BOOL GetTextExtentPoint32W(HDC hdc, LPCWSTR text, int count, SIZE* size);
-inline BOOL GetTextExtentPoint32(HDC hdc, LPCWSTR text, int count, SIZE* size) { return GetTextExtentPoint32W(hdc, text, count, size); }
-inline BOOL GetTextExtentPoint(HDC hdc, LPCWSTR text, int count, SIZE* size) { return GetTextExtentPoint32W(hdc, text, count, size); }
-inline BOOL GetTextExtentPointW(HDC hdc, LPCWSTR text, int count, SIZE* size) { return GetTextExtentPoint32W(hdc, text, count, size); }
-PLATFORM_API BOOL GetTextExtentExPointW(HDC hdc, LPCWSTR text, int count, int maxExtent,
-                                        LPINT fit, LPINT dx, SIZE* size);
-inline BOOL GetTextExtentExPoint(HDC hdc, LPCWSTR text, int count, int maxExtent, LPINT fit, LPINT dx, SIZE* size) { return GetTextExtentExPointW(hdc, text, count, maxExtent, fit, dx, size); }
+inline BOOL GetTextExtentPoint32(HDC hdc, LPCWSTR text, int count, SIZE* size)
+{
+    return GetTextExtentPoint32W(hdc, text, count, size);
+}
+inline BOOL GetTextExtentPoint(HDC hdc, LPCWSTR text, int count, SIZE* size)
+{
+    return GetTextExtentPoint32W(hdc, text, count, size);
+}
+inline BOOL GetTextExtentPointW(HDC hdc, LPCWSTR text, int count, SIZE* size)
+{
+    return GetTextExtentPoint32W(hdc, text, count, size);
+}
+PLATFORM_API BOOL GetTextExtentExPointW(HDC hdc, LPCWSTR text, int count, int maxExtent, LPINT fit, LPINT dx,
+                                        SIZE* size);
+inline BOOL GetTextExtentExPoint(HDC hdc, LPCWSTR text, int count, int maxExtent, LPINT fit, LPINT dx, SIZE* size)
+{
+    return GetTextExtentExPointW(hdc, text, count, maxExtent, fit, dx, size);
+}
 PLATFORM_API BOOL GetTextMetricsW(HDC hdc, TEXTMETRICW* tm);
 inline BOOL GetTextMetrics(HDC hdc, TEXTMETRICW* tm) { return GetTextMetricsW(hdc, tm); }
 PLATFORM_API int GetTextFaceW(HDC hdc, int count, LPWSTR face);
 inline int GetTextFace(HDC hdc, int count, LPWSTR face) { return GetTextFaceW(hdc, count, face); }
 PLATFORM_API BOOL GetCharWidth32W(HDC hdc, UINT first, UINT last, LPINT widths);
-inline BOOL GetCharWidth32(HDC hdc, UINT first, UINT last, LPINT widths) { return GetCharWidth32W(hdc, first, last, widths); }
-inline BOOL GetCharWidth(HDC hdc, UINT first, UINT last, LPINT widths) { return GetCharWidth32W(hdc, first, last, widths); }
-inline BOOL GetCharWidthW(HDC hdc, UINT first, UINT last, LPINT widths) { return GetCharWidth32W(hdc, first, last, widths); }
+inline BOOL GetCharWidth32(HDC hdc, UINT first, UINT last, LPINT widths)
+{
+    return GetCharWidth32W(hdc, first, last, widths);
+}
+inline BOOL GetCharWidth(HDC hdc, UINT first, UINT last, LPINT widths)
+{
+    return GetCharWidth32W(hdc, first, last, widths);
+}
+inline BOOL GetCharWidthW(HDC hdc, UINT first, UINT last, LPINT widths)
+{
+    return GetCharWidth32W(hdc, first, last, widths);
+}
 
 // Raster.
-PLATFORM_API BOOL BitBlt(HDC dest, int x, int y, int cx, int cy, HDC src, int xSrc, int ySrc,
-                         DWORD rop);
-PLATFORM_API BOOL StretchBlt(HDC dest, int x, int y, int cx, int cy, HDC src, int xSrc, int ySrc,
-                             int cxSrc, int cySrc, DWORD rop);
+PLATFORM_API BOOL BitBlt(HDC dest, int x, int y, int cx, int cy, HDC src, int xSrc, int ySrc, DWORD rop);
+PLATFORM_API BOOL StretchBlt(HDC dest, int x, int y, int cx, int cy, HDC src, int xSrc, int ySrc, int cxSrc, int cySrc,
+                             DWORD rop);
 PLATFORM_API BOOL PatBlt(HDC hdc, int x, int y, int cx, int cy, DWORD rop);
 // Copies every source pixel except those of the key colour.
-PLATFORM_API BOOL TransparentBlt(HDC dest, int x, int y, int cx, int cy, HDC src, int xSrc,
-                                 int ySrc, int cxSrc, int cySrc, UINT transparent);
+PLATFORM_API BOOL TransparentBlt(HDC dest, int x, int y, int cx, int cy, HDC src, int xSrc, int ySrc, int cxSrc,
+                                 int cySrc, UINT transparent);
 
 // ---- system colours and metrics --------------------------------------------------------------
 
@@ -641,13 +679,17 @@ PLATFORM_API DWORD GetSysColor(int index);
 PLATFORM_API int GetSystemMetrics(int index);
 // SPI_GETWORKAREA fills a RECT; font smoothing is accepted and ignored.
 PLATFORM_API BOOL SystemParametersInfoW(UINT action, UINT param, PVOID data, UINT winIni);
-inline BOOL SystemParametersInfo(UINT action, UINT param, PVOID data, UINT winIni) { return SystemParametersInfoW(action, param, data, winIni); }
+inline BOOL SystemParametersInfo(UINT action, UINT param, PVOID data, UINT winIni)
+{
+    return SystemParametersInfoW(action, param, data, winIni);
+}
 
 // ---- class library ---------------------------------------------------------------------------
 
 class CWnd;
 
-class PLATFORM_API CGdiObject {
+class PLATFORM_API CGdiObject
+{
 public:
     CGdiObject() = default;
     virtual ~CGdiObject();
@@ -669,21 +711,22 @@ public:
     static CGdiObject* PASCAL FromHandle(HGDIOBJ obj);
 };
 
-class PLATFORM_API CPen : public CGdiObject {
+class PLATFORM_API CPen : public CGdiObject
+{
 public:
     CPen() = default;
     CPen(int style, int width, COLORREF color);
     CPen(int style, int width, const LOGBRUSH* brush, int styleCount = 0, const DWORD* styles = nullptr);
     operator HPEN() const { return m_hObject; }
     BOOL CreatePen(int style, int width, COLORREF color);
-    BOOL CreatePen(int style, int width, const LOGBRUSH* brush, int styleCount = 0,
-                   const DWORD* styles = nullptr);
+    BOOL CreatePen(int style, int width, const LOGBRUSH* brush, int styleCount = 0, const DWORD* styles = nullptr);
     BOOL CreatePenIndirect(LPLOGPEN lp);
     int GetLogPen(LOGPEN* lp);
     static CPen* PASCAL FromHandle(HPEN pen);
 };
 
-class PLATFORM_API CBrush : public CGdiObject {
+class PLATFORM_API CBrush : public CGdiObject
+{
 public:
     CBrush() = default;
     explicit CBrush(COLORREF color);
@@ -698,13 +741,14 @@ public:
     static CBrush* PASCAL FromHandle(HBRUSH brush);
 };
 
-class PLATFORM_API CFont : public CGdiObject {
+class PLATFORM_API CFont : public CGdiObject
+{
 public:
     operator HFONT() const { return m_hObject; }
     BOOL CreateFontIndirect(const LOGFONTW* lf);
-    BOOL CreateFont(int height, int width, int escapement, int orientation, int weight, BYTE italic,
-                    BYTE underline, BYTE strikeOut, BYTE charSet, BYTE outPrecision,
-                    BYTE clipPrecision, BYTE quality, BYTE pitchAndFamily, LPCWSTR face);
+    BOOL CreateFont(int height, int width, int escapement, int orientation, int weight, BYTE italic, BYTE underline,
+                    BYTE strikeOut, BYTE charSet, BYTE outPrecision, BYTE clipPrecision, BYTE quality,
+                    BYTE pitchAndFamily, LPCWSTR face);
     // Size in tenths of a point; the height follows the DC's (or the screen's) pixels per inch.
     BOOL CreatePointFont(int pointSize, LPCWSTR face, class CDC* dc = nullptr);
     BOOL CreatePointFontIndirect(const LOGFONTW* lf, class CDC* dc = nullptr);
@@ -712,7 +756,8 @@ public:
     static CFont* PASCAL FromHandle(HFONT font);
 };
 
-class PLATFORM_API CBitmap : public CGdiObject {
+class PLATFORM_API CBitmap : public CGdiObject
+{
 public:
     operator HBITMAP() const { return m_hObject; }
     // A bitmap resource by numeric id, the program's registry first, then the libraries'.
@@ -725,7 +770,8 @@ public:
     static CBitmap* PASCAL FromHandle(HBITMAP bitmap);
 };
 
-class PLATFORM_API CRgn : public CGdiObject {
+class PLATFORM_API CRgn : public CGdiObject
+{
 public:
     operator HRGN() const { return m_hObject; }
     BOOL CreateRectRgn(int left, int top, int right, int bottom);
@@ -748,7 +794,8 @@ public:
     static CRgn* PASCAL FromHandle(HRGN rgn);
 };
 
-class PLATFORM_API CDC {
+class PLATFORM_API CDC
+{
 public:
     CDC() = default;
     virtual ~CDC();
@@ -878,8 +925,7 @@ public:
 
     virtual BOOL TextOut(int x, int y, LPCWSTR text, int count);
     BOOL TextOut(int x, int y, const CString& text);
-    virtual BOOL ExtTextOut(int x, int y, UINT options, LPCRECT rc, LPCWSTR text, UINT count,
-                            LPINT dx);
+    virtual BOOL ExtTextOut(int x, int y, UINT options, LPCRECT rc, LPCWSTR text, UINT count, LPINT dx);
     BOOL ExtTextOut(int x, int y, UINT options, LPCRECT rc, const CString& text, LPINT dx);
     virtual int DrawText(LPCWSTR text, int count, LPRECT rc, UINT format);
     int DrawText(const CString& text, LPRECT rc, UINT format);
@@ -893,15 +939,15 @@ public:
     BOOL GetCharWidth(UINT first, UINT last, LPINT widths) const;
 
     BOOL BitBlt(int x, int y, int cx, int cy, CDC* src, int xSrc, int ySrc, DWORD rop);
-    BOOL StretchBlt(int x, int y, int cx, int cy, CDC* src, int xSrc, int ySrc, int cxSrc,
-                    int cySrc, DWORD rop);
+    BOOL StretchBlt(int x, int y, int cx, int cy, CDC* src, int xSrc, int ySrc, int cxSrc, int cySrc, DWORD rop);
     BOOL PatBlt(int x, int y, int cx, int cy, DWORD rop);
-    BOOL TransparentBlt(int x, int y, int cx, int cy, CDC* src, int xSrc, int ySrc, int cxSrc,
-                        int cySrc, UINT transparent);
+    BOOL TransparentBlt(int x, int y, int cx, int cy, CDC* src, int xSrc, int ySrc, int cxSrc, int cySrc,
+                        UINT transparent);
 };
 
 // Paint, client and window DCs of a window (the window layer implements them).
-class PLATFORM_API CPaintDC : public CDC {
+class PLATFORM_API CPaintDC : public CDC
+{
 public:
     explicit CPaintDC(CWnd* wnd);
     ~CPaintDC() override;
@@ -911,7 +957,8 @@ protected:
     HWND m_hWnd;
 };
 
-class PLATFORM_API CClientDC : public CDC {
+class PLATFORM_API CClientDC : public CDC
+{
 public:
     explicit CClientDC(CWnd* wnd);
     ~CClientDC() override;
@@ -920,7 +967,8 @@ protected:
     HWND m_hWnd;
 };
 
-class PLATFORM_API CWindowDC : public CDC {
+class PLATFORM_API CWindowDC : public CDC
+{
 public:
     explicit CWindowDC(CWnd* wnd);
     ~CWindowDC() override;
@@ -931,7 +979,8 @@ protected:
 
 // The list's own strips: hbmImage holds every image side by side, hbmMask (with ILC_MASK) is
 // white where an image is transparent; rcImage is the image's place in them.
-struct IMAGEINFO {
+struct IMAGEINFO
+{
     HBITMAP hbmImage;
     HBITMAP hbmMask;
     int Unused1;
@@ -940,7 +989,8 @@ struct IMAGEINFO {
 };
 
 // An image list of equal-sized images; a mask colour marks the pixels left out when drawn.
-class PLATFORM_API CImageList {
+class PLATFORM_API CImageList
+{
 public:
     CImageList();
     virtual ~CImageList();

@@ -7,11 +7,12 @@
 #include "platform/AfxString.h"
 #include "platform/WinTypes.h"
 
-struct GUID {
-  DWORD Data1;
-  WORD Data2;
-  WORD Data3;
-  BYTE Data4[8];
+struct GUID
+{
+    DWORD Data1;
+    WORD Data2;
+    WORD Data3;
+    BYTE Data4[8];
 };
 static_assert(sizeof(GUID) == 16, "GUID is 16 bytes");
 
@@ -62,13 +63,14 @@ PLATFORM_API CString QvGuidToString(REFGUID guid, bool braces = false);
 PLATFORM_API bool QvGuidFromString(LPCWSTR text, GUID* guid);
 
 namespace std {
-template <>
-struct hash<GUID> {
-  size_t operator()(const GUID& g) const noexcept {
-    uint64_t a, b;
-    std::memcpy(&a, &g, 8);
-    std::memcpy(&b, reinterpret_cast<const char*>(&g) + 8, 8);
-    return size_t(a * 0x9E3779B97F4A7C15ull ^ (b + 0x632BE59BD9B4E019ull + (a << 6) + (a >> 2)));
-  }
+template <> struct hash<GUID>
+{
+    size_t operator()(const GUID& g) const noexcept
+    {
+        uint64_t a, b;
+        std::memcpy(&a, &g, 8);
+        std::memcpy(&b, reinterpret_cast<const char*>(&g) + 8, 8);
+        return size_t(a * 0x9E3779B97F4A7C15ull ^ (b + 0x632BE59BD9B4E019ull + (a << 6) + (a >> 2)));
+    }
 };
-}  // namespace std
+} // namespace std

@@ -115,7 +115,8 @@
 #define TME_CANCEL 0x80000000
 #define HOVER_DEFAULT 0xFFFFFFFF
 
-struct TRACKMOUSEEVENT {
+struct TRACKMOUSEEVENT
+{
     DWORD cbSize;
     DWORD dwFlags;
     HWND hwndTrack;
@@ -156,7 +157,8 @@ PLATFORM_API BOOL GetKeyboardState(BYTE* keys);
 #define CFS_POINT 0x0002
 #define CFS_FORCE_POSITION 0x0020
 
-struct COMPOSITIONFORM {
+struct COMPOSITIONFORM
+{
     DWORD dwStyle;
     POINT ptCurrentPos;
     RECT rcArea;

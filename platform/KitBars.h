@@ -76,7 +76,8 @@ class CBCGPMenuBar;
 class CBCGPMiniFrameWnd;
 
 // ---- the visual manager: one look for every bar and popup menu ----
-class PLATFORM_API CBCGPVisualManager : public CObject {
+class PLATFORM_API CBCGPVisualManager : public CObject
+{
     DECLARE_DYNCREATE(CBCGPVisualManager)
 public:
     CBCGPVisualManager() = default;
@@ -97,11 +98,11 @@ public:
     virtual void OnDrawCaptionBar(CDC* dc, CRect rect, LPCWSTR text);
     // Popup menus: background, the image margin at their left, hot item and separators.
     virtual COLORREF GetMenuBackColor() const;
-    virtual COLORREF GetMenuMarginColor() const;  // CLR_NONE: no margin
+    virtual COLORREF GetMenuMarginColor() const; // CLR_NONE: no margin
     virtual COLORREF GetMenuHotFillColor() const;
     virtual COLORREF GetMenuHotBorderColor() const; // CLR_NONE: no border
     virtual COLORREF GetMenuHotTextColor() const;
-    virtual COLORREF GetMenuBorderColor() const;  // CLR_NONE: the 3-D edge
+    virtual COLORREF GetMenuBorderColor() const; // CLR_NONE: the 3-D edge
 
 protected:
     // Tells popup menus the colours above.
@@ -109,7 +110,8 @@ protected:
 };
 
 // The Office-XP look: light bars, flat buttons framed on hover, white menus with a grey margin.
-class PLATFORM_API CBCGPVisualManagerXP : public CBCGPVisualManager {
+class PLATFORM_API CBCGPVisualManagerXP : public CBCGPVisualManager
+{
     DECLARE_DYNCREATE(CBCGPVisualManagerXP)
 public:
     void OnFillBarBackground(CDC* dc, CBCGPControlBar* bar, CRect rect) override;
@@ -128,7 +130,8 @@ public:
 };
 
 // ---- buttons ----
-class PLATFORM_API CBCGPToolbarButton : public CObject {
+class PLATFORM_API CBCGPToolbarButton : public CObject
+{
     DECLARE_DYNCREATE(CBCGPToolbarButton)
 public:
     CBCGPToolbarButton();
@@ -141,11 +144,11 @@ public:
     UINT m_nID = 0;
     UINT m_nStyle = TBBS_BUTTON;
     CString m_strText;
-    BOOL m_bText = FALSE;  // the text is shown
-    BOOL m_bImage = TRUE;  // the image is shown (when the kit's images hold it)
+    BOOL m_bText = FALSE; // the text is shown
+    BOOL m_bImage = TRUE; // the image is shown (when the kit's images hold it)
     BOOL m_bUserButton = FALSE;
     BOOL m_bLocked = FALSE;
-    CRect m_rect;          // in the bar's client area, set by the bar's layout
+    CRect m_rect; // in the bar's client area, set by the bar's layout
 
     int GetImage() const { return m_iImage; }
     void SetImage(int image) { m_iImage = image; }
@@ -157,7 +160,8 @@ protected:
 };
 
 // A button that drops down a popup menu. The menu is copied: the caller's menu may go.
-class PLATFORM_API CBCGPToolbarMenuButton : public CBCGPToolbarButton {
+class PLATFORM_API CBCGPToolbarMenuButton : public CBCGPToolbarButton
+{
     DECLARE_DYNCREATE(CBCGPToolbarMenuButton)
 public:
     CBCGPToolbarMenuButton();
@@ -177,7 +181,8 @@ private:
 
 // ---- docking ----
 // The docking side of a frame: which sides take bars, the bars in docking order, and the layout.
-class PLATFORM_API CBarDockSite {
+class PLATFORM_API CBarDockSite
+{
 public:
     CBarDockSite();
     ~CBarDockSite();
@@ -228,15 +233,16 @@ private:
 };
 
 // ---- control bars ----
-class PLATFORM_API CBCGPControlBar : public CWnd {
+class PLATFORM_API CBCGPControlBar : public CWnd
+{
     DECLARE_DYNAMIC(CBCGPControlBar)
 public:
     CBCGPControlBar();
     ~CBCGPControlBar() override;
 
     // The control-bar bits of `style` (CBRS_*) stay with the bar; the rest is the window style.
-    BOOL Create(LPCWSTR className, LPCWSTR windowName, DWORD style, const RECT& rect, CWnd* parent,
-                UINT id, void* context = nullptr) override;
+    BOOL Create(LPCWSTR className, LPCWSTR windowName, DWORD style, const RECT& rect, CWnd* parent, UINT id,
+                void* context = nullptr) override;
 
     DWORD GetBarStyle() const { return m_dwStyle; }
     virtual void SetBarStyle(DWORD style);
@@ -282,7 +288,8 @@ protected:
 };
 
 // A floating bar's window: a small caption with the bar's title and a close box over the bar.
-class PLATFORM_API CBCGPMiniFrameWnd : public CWnd {
+class PLATFORM_API CBCGPMiniFrameWnd : public CWnd
+{
     DECLARE_DYNAMIC(CBCGPMiniFrameWnd)
 public:
     static constexpr int kCaptionHeight = 16;
@@ -311,15 +318,15 @@ private:
 };
 
 // ---- tool bars ----
-class PLATFORM_API CBCGPToolBar : public CBCGPControlBar {
+class PLATFORM_API CBCGPToolBar : public CBCGPControlBar
+{
     DECLARE_DYNAMIC(CBCGPToolBar)
 public:
     CBCGPToolBar();
     ~CBCGPToolBar() override;
 
     virtual BOOL Create(CWnd* parent, DWORD style = WS_CHILD | WS_VISIBLE | CBRS_TOP, UINT id = AFX_IDW_TOOLBAR);
-    virtual BOOL CreateEx(CWnd* parent, DWORD ctrlStyle = TBSTYLE_FLAT,
-                          DWORD style = WS_CHILD | WS_VISIBLE | CBRS_TOP,
+    virtual BOOL CreateEx(CWnd* parent, DWORD ctrlStyle = TBSTYLE_FLAT, DWORD style = WS_CHILD | WS_VISIBLE | CBRS_TOP,
                           CRect borders = CRect(1, 1, 1, 1), UINT id = AFX_IDW_TOOLBAR);
     // Buttons from the tool-bar resource; their images from its bitmap join the kit's images.
     virtual BOOL LoadToolBar(UINT resId, UINT resIdCold = 0, UINT menuImages = 0, BOOL locked = FALSE,
@@ -367,8 +374,8 @@ protected:
     CRect ButtonArea() const;
 
     std::vector<std::unique_ptr<CBCGPToolbarButton>> m_buttons;
-    CSize m_sizeButton{23, 22};
-    CSize m_sizeImage{16, 15};
+    CSize m_sizeButton {23, 22};
+    CSize m_sizeImage {16, 15};
     int m_hot = -1;
     int m_pressed = -1;
     bool m_tracking = false;
@@ -388,7 +395,8 @@ protected:
 // ---- the menu bar ----
 // Shows a menu as a row of buttons that drop its popups down; a maximised window's minimise,
 // restore and close buttons sit at its right end (the MDI child buttons).
-class PLATFORM_API CBCGPMenuBar : public CBCGPToolBar {
+class PLATFORM_API CBCGPMenuBar : public CBCGPToolBar
+{
     DECLARE_DYNAMIC(CBCGPMenuBar)
 public:
     CBCGPMenuBar();
@@ -431,7 +439,8 @@ private:
     HMENU m_hDefaultMenu = 0; // our copy
     BOOL m_bMaximizeMode = FALSE;
     HWND m_hMaxWnd = 0;
-    struct SysButton {
+    struct SysButton
+    {
         UINT cmd;
         CRect rect;
     };
@@ -441,7 +450,8 @@ private:
 };
 
 // The rebar: a frame member the program keeps; it hosts no bands here.
-class PLATFORM_API CBCGPReBar : public CBCGPControlBar {
+class PLATFORM_API CBCGPReBar : public CBCGPControlBar
+{
     DECLARE_DYNAMIC(CBCGPReBar)
 public:
     CBCGPReBar() = default;
@@ -450,7 +460,8 @@ public:
 // ---- the workspace ----
 // The application's kit state: the registry base under the application's key where bar state is
 // kept, and loading and saving it. The registry store is config\Registry.ini.
-class PLATFORM_API CBCGPWorkspace {
+class PLATFORM_API CBCGPWorkspace
+{
 public:
     explicit CBCGPWorkspace(BOOL resourceSmartUpdate = FALSE);
     virtual ~CBCGPWorkspace();

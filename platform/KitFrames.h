@@ -5,7 +5,8 @@
 #include "platform/Frame.h"
 #include "platform/KitBars.h"
 
-class PLATFORM_API CBCGPMDIFrameWnd : public CMDIFrameWnd {
+class PLATFORM_API CBCGPMDIFrameWnd : public CMDIFrameWnd
+{
     DECLARE_DYNCREATE(CBCGPMDIFrameWnd)
 public:
     CBCGPMDIFrameWnd();
@@ -40,7 +41,8 @@ protected:
     HMENU m_hMenuDefault = 0;
 };
 
-class PLATFORM_API CBCGPMDIChildWnd : public CMDIChildWnd {
+class PLATFORM_API CBCGPMDIChildWnd : public CMDIChildWnd
+{
     DECLARE_DYNCREATE(CBCGPMDIChildWnd)
 public:
     CBCGPMDIChildWnd();

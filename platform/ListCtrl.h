@@ -101,7 +101,8 @@
 
 #define WC_LISTVIEWW u"SysListView32"
 
-struct LVITEMW {
+struct LVITEMW
+{
     UINT mask;
     int iItem;
     int iSubItem;
@@ -118,7 +119,8 @@ typedef LVITEMW* LPLVITEM;
 
 // Header notifications: the column and, for width changes, its new width in cxy.
 #define HDI_WIDTH 0x0001
-struct HDITEMW {
+struct HDITEMW
+{
     UINT mask;
     int cxy;
     LPWSTR pszText;
@@ -129,7 +131,8 @@ struct HDITEMW {
     int iImage;
     int iOrder;
 };
-struct NMHEADERW {
+struct NMHEADERW
+{
     NMHDR hdr;
     int iItem;
     int iButton;
@@ -138,7 +141,8 @@ struct NMHEADERW {
 typedef NMHEADERW NMHEADER;
 typedef NMHEADERW* LPNMHEADER;
 
-struct NMITEMACTIVATE {
+struct NMITEMACTIVATE
+{
     NMHDR hdr;
     int iItem;
     int iSubItem;
@@ -165,7 +169,8 @@ typedef int (*PFNLVCOMPARE)(LPARAM, LPARAM, LPARAM);
 #define ODS_SELECTED 0x0001
 #define ODS_DISABLED 0x0004
 #define ODS_FOCUS 0x0010
-struct DRAWITEMSTRUCT {
+struct DRAWITEMSTRUCT
+{
     UINT CtlType;
     UINT CtlID;
     UINT itemID;
@@ -186,7 +191,8 @@ typedef DRAWITEMSTRUCT* LPDRAWITEMSTRUCT;
 
 #define ON_LVN_ITEMCHANGED(id, memberFxn) ON_NOTIFY(LVN_ITEMCHANGED, id, memberFxn)
 
-class PLATFORM_API CListCtrl : public CWnd {
+class PLATFORM_API CListCtrl : public CWnd
+{
     DECLARE_DYNAMIC(CListCtrl)
 public:
     using CWnd::Create;
@@ -244,7 +250,8 @@ private:
 };
 
 // The header of the user-interface kit's list: column rectangles and count.
-class PLATFORM_API CBCGPHeaderCtrl {
+class PLATFORM_API CBCGPHeaderCtrl
+{
 public:
     explicit CBCGPHeaderCtrl(const CListCtrl* list) : m_list(list) {}
     int GetItemCount() const;
@@ -257,7 +264,8 @@ private:
 // The user-interface kit's list control: a click on a column header sorts by that column (again:
 // the other way; with Ctrl in multiple-sort mode: as a further key), the header shows the sort
 // marks, and the order comes from OnCompareItems, which derived lists fill in.
-class PLATFORM_API CBCGPListCtrl : public CListCtrl {
+class PLATFORM_API CBCGPListCtrl : public CListCtrl
+{
     DECLARE_DYNAMIC(CBCGPListCtrl)
 public:
     CBCGPListCtrl();

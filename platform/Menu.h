@@ -54,9 +54,15 @@ PLATFORM_API BOOL IsMenu(HMENU menu);
 PLATFORM_API BOOL AppendMenuW(HMENU menu, UINT flags, UINT_PTR id, LPCWSTR text);
 inline BOOL AppendMenu(HMENU menu, UINT flags, UINT_PTR id, LPCWSTR text) { return AppendMenuW(menu, flags, id, text); }
 PLATFORM_API BOOL InsertMenuW(HMENU menu, UINT position, UINT flags, UINT_PTR id, LPCWSTR text);
-inline BOOL InsertMenu(HMENU menu, UINT position, UINT flags, UINT_PTR id, LPCWSTR text) { return InsertMenuW(menu, position, flags, id, text); }
+inline BOOL InsertMenu(HMENU menu, UINT position, UINT flags, UINT_PTR id, LPCWSTR text)
+{
+    return InsertMenuW(menu, position, flags, id, text);
+}
 PLATFORM_API BOOL ModifyMenuW(HMENU menu, UINT position, UINT flags, UINT_PTR id, LPCWSTR text);
-inline BOOL ModifyMenu(HMENU menu, UINT position, UINT flags, UINT_PTR id, LPCWSTR text) { return ModifyMenuW(menu, position, flags, id, text); }
+inline BOOL ModifyMenu(HMENU menu, UINT position, UINT flags, UINT_PTR id, LPCWSTR text)
+{
+    return ModifyMenuW(menu, position, flags, id, text);
+}
 // Deletes an item; a submenu it carries is destroyed too.
 PLATFORM_API BOOL DeleteMenu(HMENU menu, UINT position, UINT flags);
 // Removes an item; its submenu lives on.
@@ -66,7 +72,10 @@ PLATFORM_API int GetMenuItemCount(HMENU menu);
 PLATFORM_API UINT GetMenuItemID(HMENU menu, int position);
 PLATFORM_API UINT GetMenuState(HMENU menu, UINT id, UINT flags);
 PLATFORM_API int GetMenuStringW(HMENU menu, UINT id, LPWSTR buffer, int max, UINT flags);
-inline int GetMenuString(HMENU menu, UINT id, LPWSTR buffer, int max, UINT flags) { return GetMenuStringW(menu, id, buffer, max, flags); }
+inline int GetMenuString(HMENU menu, UINT id, LPWSTR buffer, int max, UINT flags)
+{
+    return GetMenuStringW(menu, id, buffer, max, flags);
+}
 // Previous check state (MF_CHECKED or MF_UNCHECKED), or -1 when there is no such item.
 PLATFORM_API DWORD CheckMenuItem(HMENU menu, UINT id, UINT check);
 // Previous state (MF_ENABLED, MF_GRAYED, MF_DISABLED), or -1 when there is no such item.
@@ -76,8 +85,7 @@ PLATFORM_API BOOL SetMenuDefaultItem(HMENU menu, UINT item, UINT byPosition);
 // Shows the popup at a screen point and runs until an item is chosen or the menu is dismissed.
 // With TPM_RETURNCMD the chosen id is returned (0 for none) and nothing is sent; otherwise
 // WM_COMMAND is posted to the owner and the result is nonzero when an item was chosen.
-PLATFORM_API BOOL TrackPopupMenu(HMENU menu, UINT flags, int x, int y, int reserved, HWND owner,
-                                 const RECT* rect);
+PLATFORM_API BOOL TrackPopupMenu(HMENU menu, UINT flags, int x, int y, int reserved, HWND owner, const RECT* rect);
 PLATFORM_API BOOL TrackPopupMenuEx(HMENU menu, UINT flags, int x, int y, HWND owner, const void* params);
 PLATFORM_API BOOL EndMenu();
 // Screen rectangle of an item of a popup menu that is open on this thread (hwnd may be 0).
@@ -85,7 +93,8 @@ PLATFORM_API BOOL GetMenuItemRect(HWND hwnd, HMENU menu, UINT position, LPRECT r
 
 class CWnd;
 
-class PLATFORM_API CMenu {
+class PLATFORM_API CMenu
+{
 public:
     CMenu() = default;
     virtual ~CMenu();

@@ -49,7 +49,8 @@ PLATFORM_API int MessageBoxW(HWND owner, LPCWSTR text, LPCWSTR caption, UINT typ
 #define MessageBox MessageBoxW
 
 typedef void (*MSGBOXCALLBACK)(void* helpInfo);
-struct MSGBOXPARAMSW {
+struct MSGBOXPARAMSW
+{
     UINT cbSize;
     HWND hwndOwner;
     HINSTANCE hInstance; // where lpszIcon is looked up (MB_USERICON)
@@ -83,7 +84,8 @@ PLATFORM_API void SetMessageBoxAppTitle(const char16_t* title);
 // The id of the default button of a box type (MB_DEFBUTTONn over the type's buttons).
 PLATFORM_API int MessageBoxDefaultAnswer(UINT type);
 
-struct MessageBoxRecord {
+struct MessageBoxRecord
+{
     HWND owner;
     std::u16string text;
     std::u16string caption;

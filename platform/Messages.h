@@ -21,12 +21,12 @@
 #include "platform/Threads.h"
 #include "platform/WinTypes.h"
 
-
 typedef DWORD_PTR* PDWORD_PTR;
 typedef LRESULT (*WNDPROC)(HWND, UINT, WPARAM, LPARAM);
 typedef void (*TIMERPROC)(HWND, UINT, UINT_PTR, DWORD);
 
-struct tagMSG {
+struct tagMSG
+{
     HWND hwnd;
     UINT message;
     WPARAM wParam;
@@ -37,7 +37,8 @@ struct tagMSG {
 typedef tagMSG* LPMSG;
 typedef tagMSG* PMSG;
 
-struct WNDCLASSW {
+struct WNDCLASSW
+{
     UINT style;
     WNDPROC lpfnWndProc;
     int cbClsExtra;
@@ -52,7 +53,8 @@ struct WNDCLASSW {
 typedef WNDCLASSW* LPWNDCLASSW;
 typedef WNDCLASSW WNDCLASS;
 
-struct WNDCLASSEXW {
+struct WNDCLASSEXW
+{
     UINT cbSize;
     UINT style;
     WNDPROC lpfnWndProc;
@@ -69,7 +71,8 @@ struct WNDCLASSEXW {
 typedef WNDCLASSEXW* LPWNDCLASSEXW;
 typedef WNDCLASSEXW WNDCLASSEX;
 
-struct CREATESTRUCTW {
+struct CREATESTRUCTW
+{
     LPVOID lpCreateParams;
     HINSTANCE hInstance;
     HMENU hMenu;
@@ -294,8 +297,7 @@ typedef CREATESTRUCTW* LPCREATESTRUCT;
 #define WS_TILED WS_OVERLAPPED
 #define WS_ICONIC WS_MINIMIZE
 #define WS_SIZEBOX WS_THICKFRAME
-#define WS_OVERLAPPEDWINDOW \
-    (WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_THICKFRAME | WS_MINIMIZEBOX | WS_MAXIMIZEBOX)
+#define WS_OVERLAPPEDWINDOW (WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_THICKFRAME | WS_MINIMIZEBOX | WS_MAXIMIZEBOX)
 #define WS_POPUPWINDOW (WS_POPUP | WS_BORDER | WS_SYSMENU)
 #define WS_CHILDWINDOW WS_CHILD
 
@@ -410,14 +412,12 @@ PLATFORM_API ULONG_PTR SetClassLongPtrW(HWND hwnd, int index, LONG_PTR value);
 // WM_NCCREATE and WM_CREATE are sent during creation with a CREATESTRUCTW in lParam; FALSE from
 // WM_NCCREATE or -1 from WM_CREATE destroys the window and gives 0. A WS_CHILD window's hMenu is
 // its id. HWND_MESSAGE as parent makes a message-only window.
-PLATFORM_API HWND CreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR windowName, DWORD style,
-                                  int x, int y, int width, int height, HWND parent, HMENU menu,
-                                  HINSTANCE instance, LPVOID param);
-inline HWND CreateWindowW(LPCWSTR className, LPCWSTR windowName, DWORD style, int x, int y, int width,
-                          int height, HWND parent, HMENU menu, HINSTANCE instance, LPVOID param)
+PLATFORM_API HWND CreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR windowName, DWORD style, int x, int y,
+                                  int width, int height, HWND parent, HMENU menu, HINSTANCE instance, LPVOID param);
+inline HWND CreateWindowW(LPCWSTR className, LPCWSTR windowName, DWORD style, int x, int y, int width, int height,
+                          HWND parent, HMENU menu, HINSTANCE instance, LPVOID param)
 {
-    return CreateWindowExW(0, className, windowName, style, x, y, width, height, parent, menu, instance,
-                           param);
+    return CreateWindowExW(0, className, windowName, style, x, y, width, height, parent, menu, instance, param);
 }
 // Only the owner thread may destroy a window (ERROR_ACCESS_DENIED otherwise). Owned windows go
 // first; then WM_DESTROY to the window and its children top-down, WM_NCDESTROY bottom-up; then
@@ -438,8 +438,8 @@ PLATFORM_API UINT RegisterWindowMessageW(LPCWSTR name);
 PLATFORM_API LRESULT SendMessageW(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
 // As SendMessageW but gives up after `timeout` ms (result 0, last error ERROR_TIMEOUT); the
 // message stays queued and is still handled by the owner, as on the system.
-PLATFORM_API LRESULT SendMessageTimeoutW(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam,
-                                         UINT flags, UINT timeout, PDWORD_PTR result);
+PLATFORM_API LRESULT SendMessageTimeoutW(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, UINT flags,
+                                         UINT timeout, PDWORD_PTR result);
 PLATFORM_API BOOL PostMessageW(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
 PLATFORM_API BOOL PostThreadMessageW(DWORD threadId, UINT message, WPARAM wParam, LPARAM lParam);
 PLATFORM_API void PostQuitMessage(int exitCode);

@@ -10,7 +10,8 @@
 class CObject;
 class CArchive;
 
-struct PLATFORM_API CRuntimeClass {
+struct PLATFORM_API CRuntimeClass
+{
     const char* m_lpszClassName;
     int m_nObjectSize;
     UINT m_wSchema; // 0xFFFF for classes that are not serial
@@ -29,7 +30,8 @@ struct PLATFORM_API CRuntimeClass {
 
 namespace qv {
 // Enters a creatable class in the by-name registry for the life of its library.
-class PLATFORM_API RuntimeClassRegistration {
+class PLATFORM_API RuntimeClassRegistration
+{
 public:
     explicit RuntimeClassRegistration(CRuntimeClass* pClass);
     ~RuntimeClassRegistration();
@@ -41,7 +43,8 @@ private:
 };
 } // namespace qv
 
-class PLATFORM_API CObject {
+class PLATFORM_API CObject
+{
 public:
     virtual ~CObject();
     virtual CRuntimeClass* GetRuntimeClass() const;
@@ -65,9 +68,9 @@ private:
 
 #define RUNTIME_CLASS(class_name) (class_name::GetThisClass())
 
-#define DECLARE_DYNAMIC(class_name)                  \
-public:                                              \
-    static CRuntimeClass class##class_name;          \
+#define DECLARE_DYNAMIC(class_name)                        \
+public:                                                    \
+    static CRuntimeClass class##class_name;                \
     [[maybe_unused]] static CRuntimeClass* GetThisClass(); \
     CRuntimeClass* GetRuntimeClass() const override;
 
@@ -78,29 +81,27 @@ public:                                              \
 // Serial classes are creatable by name; the schema travels with the runtime class.
 #define DECLARE_SERIAL(class_name) DECLARE_DYNCREATE(class_name)
 
-#define QV_IMPLEMENT_RUNTIMECLASS(class_name, base_class_name, wSchema, pfnNew)                    \
-    constinit CRuntimeClass class_name::class##class_name = {                                    \
-        #class_name, (int)sizeof(class_name), (UINT)(wSchema), pfnNew,                           \
-        &base_class_name::GetThisClass};                                                         \
-    CRuntimeClass* class_name::GetThisClass() { return &class_name::class##class_name; }         \
+#define QV_IMPLEMENT_RUNTIMECLASS(class_name, base_class_name, wSchema, pfnNew)                                     \
+    constinit CRuntimeClass class_name::class##class_name = {#class_name, (int)sizeof(class_name), (UINT)(wSchema), \
+                                                             pfnNew, &base_class_name::GetThisClass};               \
+    CRuntimeClass* class_name::GetThisClass() { return &class_name::class##class_name; }                            \
     CRuntimeClass* class_name::GetRuntimeClass() const { return &class_name::class##class_name; }
 
 #define IMPLEMENT_DYNAMIC(class_name, base_class_name) \
     QV_IMPLEMENT_RUNTIMECLASS(class_name, base_class_name, 0xFFFF, nullptr)
 
-#define IMPLEMENT_DYNCREATE(class_name, base_class_name)                                       \
-    CObject* class_name::CreateObject() { return new class_name; }                              \
-    QV_IMPLEMENT_RUNTIMECLASS(class_name, base_class_name, 0xFFFF, &class_name::CreateObject)   \
+#define IMPLEMENT_DYNCREATE(class_name, base_class_name)                                      \
+    CObject* class_name::CreateObject() { return new class_name; }                            \
+    QV_IMPLEMENT_RUNTIMECLASS(class_name, base_class_name, 0xFFFF, &class_name::CreateObject) \
     static const qv::RuntimeClassRegistration qv_register_##class_name(&class_name::class##class_name);
 
-#define IMPLEMENT_SERIAL(class_name, base_class_name, wSchema)                                  \
-    CObject* class_name::CreateObject() { return new class_name; }                              \
-    QV_IMPLEMENT_RUNTIMECLASS(class_name, base_class_name, wSchema, &class_name::CreateObject)  \
+#define IMPLEMENT_SERIAL(class_name, base_class_name, wSchema)                                 \
+    CObject* class_name::CreateObject() { return new class_name; }                             \
+    QV_IMPLEMENT_RUNTIMECLASS(class_name, base_class_name, wSchema, &class_name::CreateObject) \
     static const qv::RuntimeClassRegistration qv_register_##class_name(&class_name::class##class_name);
 
 // Checked down-casts: DYNAMIC_DOWNCAST gives null for an object of another class.
-template <class T>
-T* qvDynamicDowncast(CObject* p)
+template <class T> T* qvDynamicDowncast(CObject* p)
 {
     return (p && p->IsKindOf(T::GetThisClass())) ? static_cast<T*>(p) : nullptr;
 }

@@ -12,7 +12,8 @@
 #define ID_FILE_PRINT_PREVIEW 0xE109
 
 // One print job's state, handed to the view's printing steps.
-struct PLATFORM_API CPrintInfo {
+struct PLATFORM_API CPrintInfo
+{
     CPrintInfo();
     CPrintInfo(const CPrintInfo&) = delete;
     CPrintInfo& operator=(const CPrintInfo&) = delete;
@@ -25,12 +26,12 @@ struct PLATFORM_API CPrintInfo {
     UINT GetFromPage() const { return m_nFromPage; }
     UINT GetToPage() const { return m_nToPage; }
 
-    BOOL m_bDirect = FALSE;          // no print dialog: the default printer
+    BOOL m_bDirect = FALSE; // no print dialog: the default printer
     BOOL m_bPreview = FALSE;
     BOOL m_bContinuePrinting = TRUE;
     UINT m_nCurPage = 1;
     UINT m_nNumPreviewPages = 1;
-    CRect m_rectDraw;                // the page's printable area, in the DC's pixels
+    CRect m_rectDraw; // the page's printable area, in the DC's pixels
     CString m_strPageDesc;
     UINT m_nMinPage = 1;
     UINT m_nMaxPage = 0xFFFF;

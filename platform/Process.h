@@ -12,7 +12,8 @@
 #include "platform/Collections.h"
 #include "platform/WinTypes.h"
 
-struct PROCESS_INFORMATION {
+struct PROCESS_INFORMATION
+{
     HANDLE hProcess;
     HANDLE hThread; // always 0: the child's threads are not ours to name
     DWORD dwProcessId;
@@ -44,8 +45,8 @@ PLATFORM_API BOOL QvCreateProcessWithEnvironment(LPCWSTR program, const CStringA
 // Starts the program as above and waits up to timeoutMs (INFINITE: no limit) for its end.
 // TRUE when it ran and ended; exitCode (may be null) receives its exit status, 128 + the signal
 // number for a child that was killed. On a time-out FALSE with ERROR_TIMEOUT; the child runs on.
-PLATFORM_API BOOL QvRunProcess(LPCWSTR program, const CStringArray& args, LPCWSTR currentDirectory,
-                               DWORD timeoutMs, DWORD* exitCode);
+PLATFORM_API BOOL QvRunProcess(LPCWSTR program, const CStringArray& args, LPCWSTR currentDirectory, DWORD timeoutMs,
+                               DWORD* exitCode);
 
 // Splits a parameter text into arguments by the system's C runtime rules (spaces and tabs
 // separate; double quotes group and are removed; backslashes are literal except before a quote:
@@ -70,8 +71,8 @@ PLATFORM_API DWORD GetCurrentProcessId();
 // The window, parameters, folder and show state are not used.
 PLATFORM_API HINSTANCE ShellExecuteW(HWND hwnd, LPCWSTR lpOperation, LPCWSTR lpFile, LPCWSTR lpParameters,
                                      LPCWSTR lpDirectory, INT nShowCmd);
-inline HINSTANCE ShellExecute(HWND hwnd, LPCWSTR lpOperation, LPCWSTR lpFile, LPCWSTR lpParameters,
-                              LPCWSTR lpDirectory, INT nShowCmd)
+inline HINSTANCE ShellExecute(HWND hwnd, LPCWSTR lpOperation, LPCWSTR lpFile, LPCWSTR lpParameters, LPCWSTR lpDirectory,
+                              INT nShowCmd)
 {
     return ShellExecuteW(hwnd, lpOperation, lpFile, lpParameters, lpDirectory, nShowCmd);
 }

@@ -27,7 +27,8 @@
 #define TCM_SETCURSEL (TCM_FIRST + 12)
 #define TCM_INSERTITEMW (TCM_FIRST + 62)
 #define TCIF_TEXT 0x0001
-struct TCITEMW {
+struct TCITEMW
+{
     UINT mask;
     DWORD dwState;
     DWORD dwStateMask;
@@ -40,7 +41,8 @@ struct TCITEMW {
 #define TCN_SELCHANGE (TCN_FIRST - 1)
 #define TCN_SELCHANGING (TCN_FIRST - 2)
 
-struct PROPSHEETHEADERW {
+struct PROPSHEETHEADERW
+{
     DWORD dwSize;
     DWORD dwFlags;
     HWND hwndParent;
@@ -48,7 +50,8 @@ struct PROPSHEETHEADERW {
     UINT nPages;
     UINT nStartPage;
 };
-struct PROPSHEETPAGEW {
+struct PROPSHEETPAGEW
+{
     DWORD dwSize;
     DWORD dwFlags;
     LPCWSTR pszTitle;
@@ -56,7 +59,8 @@ struct PROPSHEETPAGEW {
 
 class CPropertySheet;
 
-class PLATFORM_API CPropertyPage : public CDialog {
+class PLATFORM_API CPropertyPage : public CDialog
+{
     DECLARE_DYNAMIC(CPropertyPage)
 public:
     CPropertyPage();
@@ -73,7 +77,7 @@ public:
     // The tab's title: the template's caption unless PSP_USETITLE names another.
     CString GetTitle() const;
 
-    PROPSHEETPAGEW m_psp{};
+    PROPSHEETPAGEW m_psp {};
     CString m_strCaption;
 
 protected:
@@ -81,7 +85,8 @@ protected:
     CPropertySheet* m_pSheet = nullptr;
 };
 
-class PLATFORM_API CPropertySheet : public CWnd {
+class PLATFORM_API CPropertySheet : public CWnd
+{
     DECLARE_DYNAMIC(CPropertySheet)
 public:
     CPropertySheet();
@@ -110,7 +115,7 @@ public:
     BOOL OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* result) override;
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 
-    PROPSHEETHEADERW m_psh{};
+    PROPSHEETHEADERW m_psh {};
     CString m_strCaption;
 
 protected:

@@ -2,8 +2,8 @@
 // The few registry calls the system makes (the class library's registry key and the UI kit's
 // workspace state), over one INI file: "config\Registry.ini" under the current folder, which is
 // the program's folder. Each key is a section named by its full path
-// ("HKEY_CURRENT_USER\Software\..."); each value a line "name=type:data" (dword:0000000a, sz:text, hex(N):0a,0b for the rest);
-// the default value is named "@". Names are compared without case, as on the system.
+// ("HKEY_CURRENT_USER\Software\..."); each value a line "name=type:data" (dword:0000000a, sz:text, hex(N):0a,0b for the
+// rest); the default value is named "@". Names are compared without case, as on the system.
 #include "platform/LastError.h"
 #include "platform/WinTypes.h"
 
@@ -36,23 +36,22 @@ typedef DWORD REGSAM;
 typedef HKEY* PHKEY;
 
 PLATFORM_API LONG RegOpenKeyExW(HKEY key, LPCWSTR subKey, DWORD options, REGSAM sam, PHKEY result);
-PLATFORM_API LONG RegCreateKeyExW(HKEY key, LPCWSTR subKey, DWORD reserved, LPWSTR keyClass, DWORD options,
-                                  REGSAM sam, LPSECURITY_ATTRIBUTES sa, PHKEY result, LPDWORD disposition);
+PLATFORM_API LONG RegCreateKeyExW(HKEY key, LPCWSTR subKey, DWORD reserved, LPWSTR keyClass, DWORD options, REGSAM sam,
+                                  LPSECURITY_ATTRIBUTES sa, PHKEY result, LPDWORD disposition);
 PLATFORM_API LONG RegCloseKey(HKEY key);
 PLATFORM_API LONG RegFlushKey(HKEY key);
 PLATFORM_API LONG RegSetValueExW(HKEY key, LPCWSTR name, DWORD reserved, DWORD type, const BYTE* data, DWORD size);
 // ERROR_MORE_DATA with the size needed when the buffer is too small; data null asks the size.
-PLATFORM_API LONG RegQueryValueExW(HKEY key, LPCWSTR name, LPDWORD reserved, LPDWORD type, LPBYTE data,
-                                   LPDWORD size);
+PLATFORM_API LONG RegQueryValueExW(HKEY key, LPCWSTR name, LPDWORD reserved, LPDWORD type, LPBYTE data, LPDWORD size);
 PLATFORM_API LONG RegDeleteValueW(HKEY key, LPCWSTR name);
 // Fails with ERROR_ACCESS_DENIED while the key has subkeys, as on the system.
 PLATFORM_API LONG RegDeleteKeyW(HKEY key, LPCWSTR subKey);
 // Deletes the key with all its subkeys.
 PLATFORM_API LONG SHDeleteKeyW(HKEY key, LPCWSTR subKey);
-PLATFORM_API LONG RegEnumKeyExW(HKEY key, DWORD index, LPWSTR name, LPDWORD nameSize, LPDWORD reserved,
-                                LPWSTR keyClass, LPDWORD classSize, LPFILETIME lastWrite);
-PLATFORM_API LONG RegEnumValueW(HKEY key, DWORD index, LPWSTR name, LPDWORD nameSize, LPDWORD reserved,
-                                LPDWORD type, LPBYTE data, LPDWORD dataSize);
+PLATFORM_API LONG RegEnumKeyExW(HKEY key, DWORD index, LPWSTR name, LPDWORD nameSize, LPDWORD reserved, LPWSTR keyClass,
+                                LPDWORD classSize, LPFILETIME lastWrite);
+PLATFORM_API LONG RegEnumValueW(HKEY key, DWORD index, LPWSTR name, LPDWORD nameSize, LPDWORD reserved, LPDWORD type,
+                                LPBYTE data, LPDWORD dataSize);
 
 inline LONG RegOpenKeyEx(HKEY key, LPCWSTR subKey, DWORD options, REGSAM sam, PHKEY result)
 {

@@ -55,7 +55,8 @@
 
 // One item of a menu table: a popup's items follow it; MF_END (0x80) marks the last item of
 // each level.
-struct QvMenuItem {
+struct QvMenuItem
+{
     UINT flags;
     UINT id;
     const char16_t* text;
@@ -67,16 +68,15 @@ struct QvMenuItem {
 PLATFORM_API HINSTANCE QvRegisterResourceModule(const char* name, bool program);
 PLATFORM_API void QvAddBitmapResource(HINSTANCE module, UINT id, const unsigned char* png, size_t size);
 PLATFORM_API void QvAddIconResource(HINSTANCE module, UINT id, const unsigned char* png, size_t size);
-PLATFORM_API void QvAddCursorResource(HINSTANCE module, UINT id, const unsigned char* png, size_t size,
-                                      int hotX, int hotY);
+PLATFORM_API void QvAddCursorResource(HINSTANCE module, UINT id, const unsigned char* png, size_t size, int hotX,
+                                      int hotY);
 PLATFORM_API void QvAddStringResource(HINSTANCE module, UINT id, const char16_t* text);
 PLATFORM_API void QvAddMenuResource(HINSTANCE module, UINT id, const QvMenuItem* items, size_t count);
 // Any other table (dialog templates): the data stays owned by the caller and must outlive use.
 PLATFORM_API void QvAddResource(HINSTANCE module, LPCWSTR type, UINT id, const void* data, size_t size);
 // Finds a resource of a type by id: module first when given, then the search order. Returns the
 // data (null when absent) and, through found, the module that holds it.
-PLATFORM_API const void* QvFindResource(HINSTANCE module, LPCWSTR type, UINT id, size_t* size,
-                                        HINSTANCE* found);
+PLATFORM_API const void* QvFindResource(HINSTANCE module, LPCWSTR type, UINT id, size_t* size, HINSTANCE* found);
 
 // ---- the system's calls ----
 
@@ -89,7 +89,10 @@ PLATFORM_API HINSTANCE GetModuleHandleW(LPCWSTR name);
 PLATFORM_API HBITMAP LoadBitmapW(HINSTANCE module, LPCWSTR name);
 inline HBITMAP LoadBitmap(HINSTANCE module, LPCWSTR name) { return LoadBitmapW(module, name); }
 PLATFORM_API int LoadStringW(HINSTANCE module, UINT id, LPWSTR buffer, int size);
-inline int LoadString(HINSTANCE module, UINT id, LPWSTR buffer, int size) { return LoadStringW(module, id, buffer, size); }
+inline int LoadString(HINSTANCE module, UINT id, LPWSTR buffer, int size)
+{
+    return LoadStringW(module, id, buffer, size);
+}
 PLATFORM_API HMENU LoadMenuW(HINSTANCE module, LPCWSTR name);
 inline HMENU LoadMenu(HINSTANCE module, LPCWSTR name) { return LoadMenuW(module, name); }
 PLATFORM_API HCURSOR LoadCursorW(HINSTANCE module, LPCWSTR name);
@@ -97,10 +100,12 @@ inline HCURSOR LoadCursor(HINSTANCE module, LPCWSTR name) { return LoadCursorW(m
 PLATFORM_API HICON LoadIconW(HINSTANCE module, LPCWSTR name);
 inline HICON LoadIcon(HINSTANCE module, LPCWSTR name) { return LoadIconW(module, name); }
 PLATFORM_API HANDLE LoadImageW(HINSTANCE module, LPCWSTR name, UINT type, int cx, int cy, UINT flags);
-inline HANDLE LoadImage(HINSTANCE module, LPCWSTR name, UINT type, int cx, int cy, UINT flags) { return LoadImageW(module, name, type, cx, cy, flags); }
+inline HANDLE LoadImage(HINSTANCE module, LPCWSTR name, UINT type, int cx, int cy, UINT flags)
+{
+    return LoadImageW(module, name, type, cx, cy, flags);
+}
 PLATFORM_API BOOL DestroyIcon(HICON icon);
 PLATFORM_API BOOL DestroyCursor(HCURSOR cursor);
 PLATFORM_API BOOL DrawIcon(HDC hdc, int x, int y, HICON icon);
-PLATFORM_API BOOL DrawIconEx(HDC hdc, int x, int y, HICON icon, int cx, int cy, UINT step,
-                             HBRUSH flicker, UINT flags);
+PLATFORM_API BOOL DrawIconEx(HDC hdc, int x, int y, HICON icon, int cx, int cy, UINT step, HBRUSH flicker, UINT flags);
 #define DI_NORMAL 0x0003

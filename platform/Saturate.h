@@ -13,8 +13,7 @@ namespace qv {
 // zero, held at T's ends beyond them, and NaN becomes 0.
 // To a floating type (from a wider one): held at plus or minus T's largest finite value, NaN 0.
 template <class T, class V>
-    requires std::is_arithmetic_v<T> && std::is_arithmetic_v<V> && (!std::same_as<T, bool>)
-constexpr T SaturateCast(V value)
+requires std::is_arithmetic_v<T> && std::is_arithmetic_v<V> &&(!std::same_as<T, bool>)constexpr T SaturateCast(V value)
 {
     using Lim = std::numeric_limits<T>;
     if constexpr (std::is_floating_point_v<T>) {

@@ -41,7 +41,8 @@ PLATFORM_API BOOL IsClipboardFormatAvailable(UINT format);
 #define NIF_MESSAGE 0x00000001
 #define NIF_ICON 0x00000002
 #define NIF_TIP 0x00000004
-struct NOTIFYICONDATAW {
+struct NOTIFYICONDATAW
+{
     DWORD cbSize;
     HWND hWnd;
     UINT uID;
@@ -74,7 +75,8 @@ PLATFORM_API BOOL ClickTrayIconForTests(HWND hwnd, UINT id, UINT mouseMessage);
 #define OFN_PATHMUSTEXIST 0x00000800
 #define OFN_FILEMUSTEXIST 0x00001000
 #define OFN_EXPLORER 0x00080000
-struct OPENFILENAMEW {
+struct OPENFILENAMEW
+{
     DWORD lStructSize;
     HWND hwndOwner;
     LPCWSTR lpstrFilter;
@@ -89,11 +91,11 @@ typedef OPENFILENAMEW OPENFILENAME;
 // The filter is the class library's: pairs "描述|*.a;*.b|" ending with "||". Paths come back in
 // the system's form (backslashes). Only the open dialog exists: a save dialog returns IDCANCEL
 // and logs.
-class PLATFORM_API CFileDialog : public CObject {
+class PLATFORM_API CFileDialog : public CObject
+{
 public:
     CFileDialog(BOOL openFileDialog, LPCWSTR defExt = nullptr, LPCWSTR fileName = nullptr,
-                DWORD flags = OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT, LPCWSTR filter = nullptr,
-                CWnd* parent = nullptr);
+                DWORD flags = OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT, LPCWSTR filter = nullptr, CWnd* parent = nullptr);
     ~CFileDialog() override;
     virtual INT_PTR DoModal();
     CString GetPathName() const;
@@ -102,7 +104,7 @@ public:
     CString GetFileTitle() const;
     CString GetFolderPath() const;
 
-    OPENFILENAMEW m_ofn{};
+    OPENFILENAMEW m_ofn {};
 
 private:
     BOOL m_open;

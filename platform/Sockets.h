@@ -41,7 +41,8 @@ typedef struct timeval TIMEVAL;
 
 #define WSADESCRIPTION_LEN 256
 #define WSASYS_STATUS_LEN 128
-struct WSADATA {
+struct WSADATA
+{
     WORD wVersion;
     WORD wHighVersion;
     char szDescription[WSADESCRIPTION_LEN + 1];
@@ -104,7 +105,8 @@ PLATFORM_API int ioctlsocket(SOCKET s, long cmd, u_long* arg);
 
 // The Windows Sockets fd_set: a count and a list of sockets.
 #define QV_WSA_FD_SETSIZE 64
-struct QvWsaFdSet {
+struct QvWsaFdSet
+{
     u_int fd_count;
     SOCKET fd_array[QV_WSA_FD_SETSIZE];
 };
@@ -113,8 +115,8 @@ PLATFORM_API void QvWsaFdSetRemove(SOCKET s, QvWsaFdSet* set);
 PLATFORM_API int QvWsaFdIsSet(SOCKET s, const QvWsaFdSet* set);
 // select with the Windows rules: nfds ignored, each set rewritten to the sockets that are ready,
 // the result the total count (0 on time-out, SOCKET_ERROR with WSAEINVAL when all sets are empty).
-PLATFORM_API int QvWsaSelect(int nfds, QvWsaFdSet* readfds, QvWsaFdSet* writefds,
-                             QvWsaFdSet* exceptfds, const struct timeval* timeout);
+PLATFORM_API int QvWsaSelect(int nfds, QvWsaFdSet* readfds, QvWsaFdSet* writefds, QvWsaFdSet* exceptfds,
+                             const struct timeval* timeout);
 // setsockopt that also takes SO_RCVTIMEO and SO_SNDTIMEO as Windows Sockets gives them, a DWORD
 // of milliseconds (0: no time-out); the POSIX struct timeval is still taken as it stands.
 PLATFORM_API int QvWsaSetSockOpt(SOCKET s, int level, int name, const void* value, socklen_t length);

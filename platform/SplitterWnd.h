@@ -8,7 +8,8 @@
 #include "platform/Frame.h"
 #include "platform/Wnd.h"
 
-class PLATFORM_API CSplitterWnd : public CWnd {
+class PLATFORM_API CSplitterWnd : public CWnd
+{
     DECLARE_DYNAMIC(CSplitterWnd)
 public:
     CSplitterWnd();
@@ -34,19 +35,27 @@ public:
 
     virtual void RecalcLayout();
 
-    enum ESplitType { splitBox, splitBar, splitIntersection, splitBorder };
+    enum ESplitType
+    {
+        splitBox,
+        splitBar,
+        splitIntersection,
+        splitBorder
+    };
     virtual void OnDrawSplitter(CDC* dc, ESplitType type, const CRect& rect);
     virtual void OnInvertTracker(const CRect& rect);
 
     BOOL IsTracking() const { return m_bTracking; }
 
 protected:
-    struct CRowColInfo {
+    struct CRowColInfo
+    {
         int nMinSize;
         int nIdealSize;
         int nCurSize;
     };
-    enum HitTestValue {
+    enum HitTestValue
+    {
         noHit = 0,
         vSplitterBox = 1,
         hSplitterBox = 2,
@@ -80,14 +89,14 @@ protected:
     afx_msg BOOL OnSetCursor(CWnd* wnd, UINT hitTest, UINT message);
     DECLARE_MESSAGE_MAP()
 
-    int m_nMaxRows = 0, m_nMaxCols = 0;  // created
-    int m_nRows = 0, m_nCols = 0;        // in use
+    int m_nMaxRows = 0, m_nMaxCols = 0; // created
+    int m_nRows = 0, m_nCols = 0;       // in use
     CRowColInfo* m_pRowInfo = nullptr;
     CRowColInfo* m_pColInfo = nullptr;
-    int m_cxSplitter = 7, m_cySplitter = 7;        // the bars as drawn
-    int m_cxBorderShare = 1, m_cyBorderShare = 1;  // of the bar drawn inside a pane's border
-    int m_cxSplitterGap = 7, m_cySplitterGap = 7;  // the space between panes
-    int m_cxBorder = 2, m_cyBorder = 2;            // around the panes
+    int m_cxSplitter = 7, m_cySplitter = 7;       // the bars as drawn
+    int m_cxBorderShare = 1, m_cyBorderShare = 1; // of the bar drawn inside a pane's border
+    int m_cxSplitterGap = 7, m_cySplitterGap = 7; // the space between panes
+    int m_cxBorder = 2, m_cyBorder = 2;           // around the panes
     BOOL m_bHasHScroll = FALSE, m_bHasVScroll = FALSE;
 
     BOOL m_bTracking = FALSE;

@@ -62,7 +62,8 @@
 #define WC_STATICW u"Static"
 #define WC_STATIC WC_STATICW
 
-class PLATFORM_API CStatic : public CWnd {
+class PLATFORM_API CStatic : public CWnd
+{
     DECLARE_DYNAMIC(CStatic)
 public:
     CStatic() = default;

@@ -31,8 +31,7 @@
 
 // ---- kernel objects ----
 
-PLATFORM_API HANDLE CreateEventW(LPSECURITY_ATTRIBUTES security, BOOL manualReset, BOOL initialState,
-                                 LPCWSTR name);
+PLATFORM_API HANDLE CreateEventW(LPSECURITY_ATTRIBUTES security, BOOL manualReset, BOOL initialState, LPCWSTR name);
 PLATFORM_API HANDLE OpenEventW(DWORD access, BOOL inherit, LPCWSTR name);
 PLATFORM_API BOOL SetEvent(HANDLE event);
 PLATFORM_API BOOL ResetEvent(HANDLE event);
@@ -56,8 +55,7 @@ PLATFORM_API BOOL ReleaseSemaphore(HANDLE semaphore, LONG releaseCount, LPLONG p
 // ended, WAIT_TIMEOUT, or WAIT_FAILED (ERROR_INVALID_HANDLE) for a handle that names nothing
 // waitable.
 PLATFORM_API DWORD WaitForSingleObject(HANDLE handle, DWORD milliseconds);
-PLATFORM_API DWORD WaitForMultipleObjects(DWORD count, const HANDLE* handles, BOOL waitAll,
-                                          DWORD milliseconds);
+PLATFORM_API DWORD WaitForMultipleObjects(DWORD count, const HANDLE* handles, BOOL waitAll, DWORD milliseconds);
 // As WaitForMultipleObjects (any one object), and also ends, with WAIT_OBJECT_0 + count, when a
 // message has been posted to the calling thread (QS_POSTMESSAGE, QS_ALLPOSTMESSAGE and
 // QS_ALLINPUT look at posted messages and WM_QUIT; other input kinds are not tracked here). A
@@ -67,13 +65,14 @@ PLATFORM_API DWORD WaitForMultipleObjects(DWORD count, const HANDLE* handles, BO
 #define QS_SENDMESSAGE 0x0040
 #define QS_ALLPOSTMESSAGE 0x0100
 #define QS_ALLINPUT 0x04FF
-PLATFORM_API DWORD MsgWaitForMultipleObjects(DWORD count, const HANDLE* handles, BOOL waitAll,
-                                             DWORD milliseconds, DWORD wakeMask);
+PLATFORM_API DWORD MsgWaitForMultipleObjects(DWORD count, const HANDLE* handles, BOOL waitAll, DWORD milliseconds,
+                                             DWORD wakeMask);
 
 // ---- critical sections ----
 
 // Recursive, process-local. Waiting to enter does not serve sent messages (as on the system).
-struct CRITICAL_SECTION {
+struct CRITICAL_SECTION
+{
     void* impl;
     DWORD owner;
     LONG recursion;
@@ -99,7 +98,10 @@ inline LONG InterlockedCompareExchange(LONG volatile* p, LONG exchange, LONG com
     __atomic_compare_exchange_n(p, &comparand, exchange, false, __ATOMIC_SEQ_CST, __ATOMIC_SEQ_CST);
     return comparand;
 }
-inline PVOID InterlockedExchangePointer(PVOID volatile* p, PVOID v) { return __atomic_exchange_n(p, v, __ATOMIC_SEQ_CST); }
+inline PVOID InterlockedExchangePointer(PVOID volatile* p, PVOID v)
+{
+    return __atomic_exchange_n(p, v, __ATOMIC_SEQ_CST);
+}
 inline PVOID InterlockedCompareExchangePointer(PVOID volatile* p, PVOID exchange, PVOID comparand)
 {
     __atomic_compare_exchange_n(p, &comparand, exchange, false, __ATOMIC_SEQ_CST, __ATOMIC_SEQ_CST);
@@ -108,7 +110,8 @@ inline PVOID InterlockedCompareExchangePointer(PVOID volatile* p, PVOID exchange
 
 // ---- the class library's synchronisation classes ----
 
-class PLATFORM_API CSyncObject {
+class PLATFORM_API CSyncObject
+{
 public:
     explicit CSyncObject(LPCWSTR name);
     virtual ~CSyncObject();
@@ -123,7 +126,8 @@ private:
     CSyncObject& operator=(const CSyncObject&) = delete;
 };
 
-class PLATFORM_API CCriticalSection : public CSyncObject {
+class PLATFORM_API CCriticalSection : public CSyncObject
+{
 public:
     CCriticalSection();
     ~CCriticalSection() override;
@@ -135,7 +139,8 @@ public:
     CRITICAL_SECTION m_sect;
 };
 
-class PLATFORM_API CEvent : public CSyncObject {
+class PLATFORM_API CEvent : public CSyncObject
+{
 public:
     explicit CEvent(BOOL initiallyOwn = FALSE, BOOL manualReset = FALSE, LPCWSTR name = nullptr,
                     LPSECURITY_ATTRIBUTES security = nullptr);
@@ -144,14 +149,15 @@ public:
     BOOL Unlock() override;
 };
 
-class PLATFORM_API CMutex : public CSyncObject {
+class PLATFORM_API CMutex : public CSyncObject
+{
 public:
-    explicit CMutex(BOOL initiallyOwn = FALSE, LPCWSTR name = nullptr,
-                    LPSECURITY_ATTRIBUTES security = nullptr);
+    explicit CMutex(BOOL initiallyOwn = FALSE, LPCWSTR name = nullptr, LPSECURITY_ATTRIBUTES security = nullptr);
     BOOL Unlock() override;
 };
 
-class PLATFORM_API CSemaphore : public CSyncObject {
+class PLATFORM_API CSemaphore : public CSyncObject
+{
 public:
     explicit CSemaphore(LONG initialCount = 1, LONG maxCount = 1, LPCWSTR name = nullptr,
                         LPSECURITY_ATTRIBUTES security = nullptr);
@@ -159,7 +165,8 @@ public:
     BOOL Unlock(LONG count, LPLONG previousCount = nullptr) override;
 };
 
-class PLATFORM_API CSingleLock {
+class PLATFORM_API CSingleLock
+{
 public:
     explicit CSingleLock(CSyncObject* object, BOOL initialLock = FALSE);
     ~CSingleLock();
@@ -175,7 +182,8 @@ private:
     CSingleLock& operator=(const CSingleLock&) = delete;
 };
 
-class PLATFORM_API CMultiLock {
+class PLATFORM_API CMultiLock
+{
 public:
     CMultiLock(CSyncObject* objects[], DWORD count, BOOL initialLock = FALSE);
     ~CMultiLock();

@@ -17,8 +17,7 @@ typedef void (CWinThread::*AFX_THREADMSG)(WPARAM, LPARAM);
 
 // The handler is converted to the thread base's member type (a derived class's member is a
 // base's member by static_cast) and stored as the generic pointer; dispatch converts it back.
-template <class T>
-AFX_PMSG QvThreadMessageHandler(void (T::*handler)(WPARAM, LPARAM))
+template <class T> AFX_PMSG QvThreadMessageHandler(void (T::*handler)(WPARAM, LPARAM))
 {
     return reinterpret_cast<AFX_PMSG>(static_cast<AFX_THREADMSG>(handler));
 }

@@ -11,7 +11,6 @@ struct AFX_MSGMAP;
 struct tagMSG;
 typedef tagMSG MSG;
 
-
 // The wide names, as the system's headers map them; defined here too so that the member of
 // CWinThread and the free function are renamed alike wherever either header comes first.
 #ifndef PostThreadMessage
@@ -37,9 +36,8 @@ typedef UINT (*AFX_THREADPROC)(LPVOID parameter);
 PLATFORM_API HANDLE GetCurrentThread();
 PLATFORM_API DWORD GetCurrentThreadId();
 
-PLATFORM_API HANDLE CreateThread(LPSECURITY_ATTRIBUTES security, SIZE_T stackSize,
-                                 LPTHREAD_START_ROUTINE start, LPVOID parameter, DWORD creationFlags,
-                                 LPDWORD threadId);
+PLATFORM_API HANDLE CreateThread(LPSECURITY_ATTRIBUTES security, SIZE_T stackSize, LPTHREAD_START_ROUTINE start,
+                                 LPVOID parameter, DWORD creationFlags, LPDWORD threadId);
 // Returns the previous suspend count, or (DWORD)-1 for a handle that is not a thread.
 PLATFORM_API DWORD ResumeThread(HANDLE thread);
 // Only a thread created suspended and not yet started can be held; a running thread cannot be
@@ -63,7 +61,8 @@ PLATFORM_API void Sleep(DWORD milliseconds);
 // m_bAutoDelete (the default) the object deletes itself when its thread ends; its handle is
 // closed with it. (The window layer puts the command-target base between CObject and this class
 // when it brings message maps.)
-class PLATFORM_API CWinThread : public CObject {
+class PLATFORM_API CWinThread : public CObject
+{
     DECLARE_DYNAMIC(CWinThread)
 
 public:
@@ -71,8 +70,7 @@ public:
     CWinThread(AFX_THREADPROC proc, LPVOID parameter);
     virtual ~CWinThread();
 
-    BOOL CreateThread(DWORD creationFlags = 0, UINT stackSize = 0,
-                      LPSECURITY_ATTRIBUTES security = nullptr);
+    BOOL CreateThread(DWORD creationFlags = 0, UINT stackSize = 0, LPSECURITY_ATTRIBUTES security = nullptr);
     DWORD ResumeThread();
     DWORD SuspendThread();
     int GetThreadPriority();
@@ -113,9 +111,8 @@ private:
 
 // Starts a worker thread running proc(parameter). With CREATE_SUSPENDED the thread waits for
 // ResumeThread. Returns null when the thread cannot be created.
-PLATFORM_API CWinThread* AfxBeginThread(AFX_THREADPROC proc, LPVOID parameter,
-                                        int priority = THREAD_PRIORITY_NORMAL, UINT stackSize = 0,
-                                        DWORD creationFlags = 0,
+PLATFORM_API CWinThread* AfxBeginThread(AFX_THREADPROC proc, LPVOID parameter, int priority = THREAD_PRIORITY_NORMAL,
+                                        UINT stackSize = 0, DWORD creationFlags = 0,
                                         LPSECURITY_ATTRIBUTES security = nullptr);
 // Starts a user-interface thread on a new object of a class derived from CWinThread (declared
 // with DECLARE_DYNCREATE). Returns null when the class cannot be created or is no thread class.

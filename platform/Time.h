@@ -28,12 +28,15 @@ PLATFORM_API ULONGLONG GetTickCount64();
 PLATFORM_API void QvSetTickCountBias(DWORD bias);
 
 // The performance counter: the monotonic clock in nanoseconds (frequency 1,000,000,000).
-typedef union _LARGE_INTEGER {
-    struct {
+typedef union _LARGE_INTEGER
+{
+    struct
+    {
         DWORD LowPart;
         LONG HighPart;
     };
-    struct {
+    struct
+    {
         DWORD LowPart;
         LONG HighPart;
     } u;
@@ -57,7 +60,8 @@ PLATFORM_API errno_t gmtime_s(struct tm* ptm, const time_t* timer);
 
 // ---- SYSTEMTIME and FILETIME -------------------------------------------------------------------
 
-struct SYSTEMTIME {
+struct SYSTEMTIME
+{
     WORD wYear;
     WORD wMonth;
     WORD wDayOfWeek; // 0 = Sunday
@@ -86,14 +90,14 @@ PLATFORM_API LONG CompareFileTime(const FILETIME* lpFileTime1, const FILETIME* l
 
 // ---- CTimeSpan and CTime -----------------------------------------------------------------------
 
-class PLATFORM_API CTimeSpan {
+class PLATFORM_API CTimeSpan
+{
 public:
     CTimeSpan() noexcept : m_timeSpan(0) {}
     CTimeSpan(__time64_t time) noexcept : m_timeSpan(time) {}
     CTimeSpan(LONG lDays, int nHours, int nMins, int nSecs) noexcept
         : m_timeSpan(nSecs + 60 * (nMins + 60 * (nHours + (__time64_t)24 * lDays)))
-    {
-    }
+    {}
 
     LONGLONG GetDays() const noexcept { return m_timeSpan / (24 * 3600); }
     LONGLONG GetTotalHours() const noexcept { return m_timeSpan / 3600; }
@@ -109,8 +113,16 @@ public:
 
     CTimeSpan operator+(CTimeSpan span) const noexcept { return CTimeSpan(m_timeSpan + span.m_timeSpan); }
     CTimeSpan operator-(CTimeSpan span) const noexcept { return CTimeSpan(m_timeSpan - span.m_timeSpan); }
-    CTimeSpan& operator+=(CTimeSpan span) noexcept { m_timeSpan += span.m_timeSpan; return *this; }
-    CTimeSpan& operator-=(CTimeSpan span) noexcept { m_timeSpan -= span.m_timeSpan; return *this; }
+    CTimeSpan& operator+=(CTimeSpan span) noexcept
+    {
+        m_timeSpan += span.m_timeSpan;
+        return *this;
+    }
+    CTimeSpan& operator-=(CTimeSpan span) noexcept
+    {
+        m_timeSpan -= span.m_timeSpan;
+        return *this;
+    }
     bool operator==(CTimeSpan span) const noexcept { return m_timeSpan == span.m_timeSpan; }
     bool operator!=(CTimeSpan span) const noexcept { return m_timeSpan != span.m_timeSpan; }
     bool operator<(CTimeSpan span) const noexcept { return m_timeSpan < span.m_timeSpan; }
@@ -126,7 +138,8 @@ private:
 // raises COleException* with E_FAIL when a field is out of range (year before 1900, month 1-12,
 // day 1-31, hour 0-23, minute and second 0-59) and with E_INVALIDARG when the moment cannot be
 // converted; a day past the month's end rolls into the next month, as mktime does.
-class PLATFORM_API CTime {
+class PLATFORM_API CTime
+{
 public:
     static CTime GetCurrentTime();
     static BOOL IsValidFILETIME(const FILETIME& ft);
@@ -138,7 +151,11 @@ public:
     CTime(const SYSTEMTIME& st, int nDST = -1);
     CTime(const FILETIME& ft, int nDST = -1);
 
-    CTime& operator=(__time64_t time) noexcept { m_time = time; return *this; }
+    CTime& operator=(__time64_t time) noexcept
+    {
+        m_time = time;
+        return *this;
+    }
 
     // Null when the moment is outside the local-time range.
     struct tm* GetGmtTm(struct tm* ptm) const;
@@ -163,8 +180,16 @@ public:
     CTime operator+(CTimeSpan span) const noexcept { return CTime(m_time + span.GetTimeSpan()); }
     CTime operator-(CTimeSpan span) const noexcept { return CTime(m_time - span.GetTimeSpan()); }
     CTimeSpan operator-(CTime time) const noexcept { return CTimeSpan(m_time - time.m_time); }
-    CTime& operator+=(CTimeSpan span) noexcept { m_time += span.GetTimeSpan(); return *this; }
-    CTime& operator-=(CTimeSpan span) noexcept { m_time -= span.GetTimeSpan(); return *this; }
+    CTime& operator+=(CTimeSpan span) noexcept
+    {
+        m_time += span.GetTimeSpan();
+        return *this;
+    }
+    CTime& operator-=(CTimeSpan span) noexcept
+    {
+        m_time -= span.GetTimeSpan();
+        return *this;
+    }
     bool operator==(CTime time) const noexcept { return m_time == time.m_time; }
     bool operator!=(CTime time) const noexcept { return m_time != time.m_time; }
     bool operator<(CTime time) const noexcept { return m_time < time.m_time; }
@@ -182,9 +207,15 @@ private:
 #define VAR_TIMEVALUEONLY ((DWORD)0x00000001)
 #define VAR_DATEVALUEONLY ((DWORD)0x00000002)
 
-class PLATFORM_API COleDateTimeSpan {
+class PLATFORM_API COleDateTimeSpan
+{
 public:
-    enum DateTimeSpanStatus { valid = 0, invalid = 1, null = 2 };
+    enum DateTimeSpanStatus
+    {
+        valid = 0,
+        invalid = 1,
+        null = 2
+    };
 
     COleDateTimeSpan() noexcept : m_span(0), m_status(valid) {}
     COleDateTimeSpan(double dblSpanSrc) noexcept : m_span(dblSpanSrc), m_status(valid) {}
@@ -230,9 +261,16 @@ private:
 // day (for days before 1899-12-30 the fraction still counts forward: -1.25 is 1899-12-29 06:00).
 // Valid from the year 100 to 9999. An impossible date (30 February) gives the status invalid,
 // never an exception.
-class PLATFORM_API COleDateTime {
+class PLATFORM_API COleDateTime
+{
 public:
-    enum DateTimeStatus { error = -1, valid = 0, invalid = 1, null = 2 };
+    enum DateTimeStatus
+    {
+        error = -1,
+        valid = 0,
+        invalid = 1,
+        null = 2
+    };
 
     static COleDateTime GetCurrentTime();
 
@@ -270,7 +308,12 @@ public:
     CString Format(DWORD dwFlags = 0, LCID lcid = 0) const;
 
     operator DATE() const noexcept { return m_dt; }
-    COleDateTime& operator=(DATE dtSrc) noexcept { m_dt = dtSrc; m_status = valid; return *this; }
+    COleDateTime& operator=(DATE dtSrc) noexcept
+    {
+        m_dt = dtSrc;
+        m_status = valid;
+        return *this;
+    }
 
     COleDateTime operator+(const COleDateTimeSpan& span) const noexcept;
     COleDateTime operator-(const COleDateTimeSpan& span) const noexcept;

@@ -66,7 +66,8 @@ typedef QvTreeItemTag* HTREEITEM;
 
 #define WC_TREEVIEWW u"SysTreeView32"
 
-struct TVITEMW {
+struct TVITEMW
+{
     UINT mask;
     HTREEITEM hItem;
     UINT state;
@@ -81,14 +82,16 @@ struct TVITEMW {
 typedef TVITEMW TVITEM;
 typedef TVITEMW* LPTVITEM;
 
-struct TVINSERTSTRUCTW {
+struct TVINSERTSTRUCTW
+{
     HTREEITEM hParent;
     HTREEITEM hInsertAfter;
     TVITEMW item;
 };
 typedef TVINSERTSTRUCTW TVINSERTSTRUCT;
 
-struct NMTREEVIEWW {
+struct NMTREEVIEWW
+{
     NMHDR hdr;
     UINT action;
     TVITEMW itemOld;
@@ -100,7 +103,8 @@ typedef NMTREEVIEWW* LPNMTREEVIEW;
 
 #define ON_TVN_SELCHANGED(id, memberFxn) ON_NOTIFY(TVN_SELCHANGED, id, memberFxn)
 
-class PLATFORM_API CTreeCtrl : public CWnd {
+class PLATFORM_API CTreeCtrl : public CWnd
+{
     DECLARE_DYNAMIC(CTreeCtrl)
 public:
     using CWnd::Create;

@@ -61,7 +61,6 @@ typedef WORD INTERNET_PORT;
 #define HTTP_STATUS_PARTIAL_CONTENT 206
 #define HTTP_STATUS_NOT_FOUND 404
 
-
 #define INTERNET_ERROR_BASE 12000
 #define ERROR_INTERNET_OUT_OF_HANDLES 12001
 #define ERROR_INTERNET_TIMEOUT 12002
@@ -87,8 +86,7 @@ typedef WORD INTERNET_PORT;
 #define ERROR_HTTP_INVALID_QUERY_REQUEST 12154
 #define ERROR_HTTP_REDIRECT_FAILED 12156
 
-PLATFORM_API HINTERNET InternetOpenW(LPCWSTR agent, DWORD accessType, LPCWSTR proxy, LPCWSTR proxyBypass,
-                                     DWORD flags);
+PLATFORM_API HINTERNET InternetOpenW(LPCWSTR agent, DWORD accessType, LPCWSTR proxy, LPCWSTR proxyBypass, DWORD flags);
 // Only INTERNET_SERVICE_HTTP; user and password are sent as basic credentials when given.
 // Port 0 is the scheme's default.
 PLATFORM_API HINTERNET InternetConnectW(HINTERNET session, LPCWSTR serverName, INTERNET_PORT serverPort,
@@ -97,8 +95,7 @@ PLATFORM_API HINTERNET InternetConnectW(HINTERNET session, LPCWSTR serverName, I
 // verb null: GET; object null: "/"; INTERNET_FLAG_SECURE: https. Nothing is cached here, so the
 // cache flags need nothing further.
 PLATFORM_API HINTERNET HttpOpenRequestW(HINTERNET connect, LPCWSTR verb, LPCWSTR objectName, LPCWSTR version,
-                                        LPCWSTR referrer, LPCWSTR* acceptTypes, DWORD flags,
-                                        DWORD_PTR context);
+                                        LPCWSTR referrer, LPCWSTR* acceptTypes, DWORD flags, DWORD_PTR context);
 // Extra header lines separated by CR LF (length (DWORD)-1: up to the terminating zero); an
 // optional body of optionalLength bytes.
 PLATFORM_API BOOL HttpSendRequestW(HINTERNET request, LPCWSTR headers, DWORD headersLength, LPVOID optional,
@@ -109,8 +106,7 @@ PLATFORM_API BOOL HttpSendRequestW(HINTERNET request, LPCWSTR headers, DWORD hea
 // ERROR_HTTP_HEADER_NOT_FOUND.
 PLATFORM_API BOOL HttpQueryInfoW(HINTERNET request, DWORD infoLevel, LPVOID buffer, LPDWORD bufferLength,
                                  LPDWORD index);
-PLATFORM_API BOOL InternetReadFile(HINTERNET file, LPVOID buffer, DWORD numberOfBytesToRead,
-                                   LPDWORD numberOfBytesRead);
+PLATFORM_API BOOL InternetReadFile(HINTERNET file, LPVOID buffer, DWORD numberOfBytesToRead, LPDWORD numberOfBytesRead);
 // FILE_BEGIN and FILE_CURRENT within the response body; returns the new position, or
 // INVALID_SET_FILE_POINTER (ERROR_INTERNET_INVALID_OPERATION when the server cannot resume there).
 PLATFORM_API DWORD InternetSetFilePointer(HINTERNET file, LONG distanceToMove, PLONG distanceToMoveHigh,
@@ -144,7 +140,8 @@ typedef int INTERNET_SCHEME;
 #define ICU_ESCAPE 0x80000000u
 #define ICU_DECODE 0x10000000u
 
-struct URL_COMPONENTSW {
+struct URL_COMPONENTSW
+{
     DWORD dwStructSize;
     LPWSTR lpszScheme;
     DWORD dwSchemeLength;
@@ -203,5 +200,4 @@ PLATFORM_API BOOL InternetCrackUrlW(LPCWSTR url, DWORD urlLength, DWORD flags, L
 // Splits "scheme://[user[:password]@]server[:port][/object]": the service type, the server, the
 // object with its query ("/" when there is none) and the port (the scheme's default when none is
 // given). FALSE for text that is not such a URL; the service type is then AFX_INET_SERVICE_UNK.
-PLATFORM_API BOOL AfxParseURL(LPCWSTR url, DWORD& serviceType, CString& server, CString& object,
-                              INTERNET_PORT& port);
+PLATFORM_API BOOL AfxParseURL(LPCWSTR url, DWORD& serviceType, CString& server, CString& object, INTERNET_PORT& port);

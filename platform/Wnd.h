@@ -153,7 +153,8 @@
 #define SIF_TRACKPOS 0x0010
 #define SIF_ALL (SIF_RANGE | SIF_PAGE | SIF_POS | SIF_TRACKPOS)
 
-struct SCROLLINFO {
+struct SCROLLINFO
+{
     UINT cbSize;
     UINT fMask;
     int nMin;
@@ -165,7 +166,8 @@ struct SCROLLINFO {
 typedef SCROLLINFO* LPSCROLLINFO;
 typedef const SCROLLINFO* LPCSCROLLINFO;
 
-struct WINDOWPOS {
+struct WINDOWPOS
+{
     HWND hwnd;
     HWND hwndInsertAfter;
     int x;
@@ -177,7 +179,8 @@ struct WINDOWPOS {
 typedef WINDOWPOS* LPWINDOWPOS;
 typedef WINDOWPOS* PWINDOWPOS;
 
-struct MINMAXINFO {
+struct MINMAXINFO
+{
     POINT ptReserved;
     POINT ptMaxSize;
     POINT ptMaxPosition;
@@ -186,7 +189,8 @@ struct MINMAXINFO {
 };
 
 // WM_NOTIFY
-struct NMHDR {
+struct NMHDR
+{
     HWND hwndFrom;
     UINT_PTR idFrom;
     UINT code;
@@ -205,7 +209,8 @@ typedef NMHDR* LPNMHDR;
 // The list-view and header records that the owner-drawn lists speak: their click notifications
 // carry the leading members of NMLISTVIEW, their columns are described by LVCOLUMN, and their
 // header answers HDM_LAYOUT.
-struct NMLISTVIEW {
+struct NMLISTVIEW
+{
     NMHDR hdr;
     int iItem;
     int iSubItem;
@@ -224,7 +229,8 @@ typedef NMLISTVIEW* LPNMLISTVIEW;
 #define LVCFMT_LEFT 0x0000
 #define LVCFMT_RIGHT 0x0001
 #define LVCFMT_CENTER 0x0002
-struct LVCOLUMNW {
+struct LVCOLUMNW
+{
     UINT mask;
     int fmt;
     int cx;
@@ -239,7 +245,8 @@ typedef LVCOLUMNW* LPLVCOLUMN;
 
 #define HDM_FIRST 0x1200
 #define HDM_LAYOUT (HDM_FIRST + 5)
-struct HDLAYOUT {
+struct HDLAYOUT
+{
     RECT* prc;
     WINDOWPOS* pwpos;
 };
@@ -251,7 +258,8 @@ typedef HDLAYOUT* LPHDLAYOUT;
 #define ODT_COMBOBOX 3
 #define ODT_BUTTON 4
 #define ODT_STATIC 5
-struct MEASUREITEMSTRUCT {
+struct MEASUREITEMSTRUCT
+{
     UINT CtlType;
     UINT CtlID;
     UINT itemID;
@@ -274,7 +282,8 @@ PLATFORM_API BOOL IsWindowEnabled(HWND hwnd);
 PLATFORM_API BOOL IsIconic(HWND hwnd);
 PLATFORM_API BOOL IsZoomed(HWND hwnd);
 // The window's show state and its restored (normal) rectangle, kept while it is maximised.
-typedef struct tagWINDOWPLACEMENT {
+typedef struct tagWINDOWPLACEMENT
+{
     UINT length;
     UINT flags;
     UINT showCmd;
@@ -397,59 +406,62 @@ class CFrameWnd;
 typedef void (CCmdTarget::*AFX_PMSG)();
 
 // How a message-map entry calls its handler.
-enum AfxSig : UINT {
+enum AfxSig : UINT
+{
     AfxSig_end = 0,
-    AfxSig_lwl,      // LRESULT (WPARAM, LPARAM)
-    AfxSig_vv,       // void ()
-    AfxSig_bv,       // BOOL ()
-    AfxSig_vw,       // void (UINT)           wParam
-    AfxSig_vwp,      // void (UINT, CPoint)   wParam, point from lParam
-    AfxSig_vwii,     // void (UINT, int, int) wParam, LOWORD/HIWORD lParam
-    AfxSig_is,       // int (LPCREATESTRUCT)
-    AfxSig_bD,       // BOOL (CDC*)
-    AfxSig_vwww,     // void (UINT, UINT, UINT) wParam, LOWORD lParam, HIWORD lParam (keys)
-    AfxSig_vWww,     // void (CWnd*, UINT, UINT) (WM_ACTIVATE: state, other window, minimized)
-    AfxSig_bWww,     // BOOL (CWnd*, UINT, UINT) (WM_SETCURSOR)
-    AfxSig_vW,       // void (CWnd*)          (WM_SETFOCUS, WM_KILLFOCUS)
-    AfxSig_bwsp,     // BOOL (UINT, short, CPoint) (WM_MOUSEWHEEL)
-    AfxSig_vwwW,     // void (UINT, UINT, CScrollBar*) (WM_HSCROLL/WM_VSCROLL)
-    AfxSig_vWp,      // void (CWnd*, CPoint)  (WM_CONTEXTMENU)
-    AfxSig_vb,       // void (BOOL)           (WM_ENABLE)
-    AfxSig_vbw,      // void (BOOL, UINT)     (WM_SHOWWINDOW)
-    AfxSig_vPOS,     // void (WINDOWPOS*)
-    AfxSig_vwl,      // void (UINT_PTR)      (WM_TIMER)
-    AfxSig_vMMI,     // void (MINMAXINFO*)
-    AfxSig_uu,       // UINT (void) ; WM_GETDLGCODE
-    AfxSig_vWl,      // void (CWnd*) from lParam (WM_CAPTURECHANGED)
-    AfxSig_vii,      // void (int, int)       (WM_MOVE)
-    AfxSig_lwwM,     // (WM_MENUCHAR etc. unused)
-    AfxSig_iwWw,     // int (CWnd*, UINT, UINT) (WM_MOUSEACTIVATE)
-    AfxSig_hDWw,     // HBRUSH (CDC*, CWnd*, UINT) (WM_CTLCOLOR*)
-    AfxSig_vMwb,     // void (CMenu*, UINT, BOOL) (WM_INITMENUPOPUP)
+    AfxSig_lwl,  // LRESULT (WPARAM, LPARAM)
+    AfxSig_vv,   // void ()
+    AfxSig_bv,   // BOOL ()
+    AfxSig_vw,   // void (UINT)           wParam
+    AfxSig_vwp,  // void (UINT, CPoint)   wParam, point from lParam
+    AfxSig_vwii, // void (UINT, int, int) wParam, LOWORD/HIWORD lParam
+    AfxSig_is,   // int (LPCREATESTRUCT)
+    AfxSig_bD,   // BOOL (CDC*)
+    AfxSig_vwww, // void (UINT, UINT, UINT) wParam, LOWORD lParam, HIWORD lParam (keys)
+    AfxSig_vWww, // void (CWnd*, UINT, UINT) (WM_ACTIVATE: state, other window, minimized)
+    AfxSig_bWww, // BOOL (CWnd*, UINT, UINT) (WM_SETCURSOR)
+    AfxSig_vW,   // void (CWnd*)          (WM_SETFOCUS, WM_KILLFOCUS)
+    AfxSig_bwsp, // BOOL (UINT, short, CPoint) (WM_MOUSEWHEEL)
+    AfxSig_vwwW, // void (UINT, UINT, CScrollBar*) (WM_HSCROLL/WM_VSCROLL)
+    AfxSig_vWp,  // void (CWnd*, CPoint)  (WM_CONTEXTMENU)
+    AfxSig_vb,   // void (BOOL)           (WM_ENABLE)
+    AfxSig_vbw,  // void (BOOL, UINT)     (WM_SHOWWINDOW)
+    AfxSig_vPOS, // void (WINDOWPOS*)
+    AfxSig_vwl,  // void (UINT_PTR)      (WM_TIMER)
+    AfxSig_vMMI, // void (MINMAXINFO*)
+    AfxSig_uu,   // UINT (void) ; WM_GETDLGCODE
+    AfxSig_vWl,  // void (CWnd*) from lParam (WM_CAPTURECHANGED)
+    AfxSig_vii,  // void (int, int)       (WM_MOVE)
+    AfxSig_lwwM, // (WM_MENUCHAR etc. unused)
+    AfxSig_iwWw, // int (CWnd*, UINT, UINT) (WM_MOUSEACTIVATE)
+    AfxSig_hDWw, // HBRUSH (CDC*, CWnd*, UINT) (WM_CTLCOLOR*)
+    AfxSig_vMwb, // void (CMenu*, UINT, BOOL) (WM_INITMENUPOPUP)
     AfxSig_bHELPINFO,
-    AfxSig_vwNMHDRpl, // void (NMHDR*, LRESULT*) (ON_NOTIFY), the entry carries the code
+    AfxSig_vwNMHDRpl,  // void (NMHDR*, LRESULT*) (ON_NOTIFY), the entry carries the code
     AfxSig_vwwNMHDRpl, // void (UINT id, NMHDR*, LRESULT*) (ON_NOTIFY_RANGE)
-    AfxSig_cmd,      // void () command
-    AfxSig_cmdrange, // void (UINT) command range
-    AfxSig_cmdui,    // void (CCmdUI*)
+    AfxSig_cmd,        // void () command
+    AfxSig_cmdrange,   // void (UINT) command range
+    AfxSig_cmdui,      // void (CCmdUI*)
     AfxSig_cmduirange, // void (CCmdUI*) over a range
-    AfxSig_vs,       // void (LPCWSTR)
-    AfxSig_vwSIZE,   // unused
+    AfxSig_vs,         // void (LPCWSTR)
+    AfxSig_vwSIZE,     // unused
     AfxSig_vPOSb,
-    AfxSig_lp,       // LRESULT (CPoint)      (WM_NCHITTEST)
-    AfxSig_vOWNER,   // void (int, LPMEASUREITEMSTRUCT) (WM_MEASUREITEM)
+    AfxSig_lp,     // LRESULT (CPoint)      (WM_NCHITTEST)
+    AfxSig_vOWNER, // void (int, LPMEASUREITEMSTRUCT) (WM_MEASUREITEM)
 };
 
-struct AFX_MSGMAP_ENTRY {
-    UINT nMessage;   // message, or WM_COMMAND / WM_NOTIFY for command entries
-    UINT nCode;      // notification code (commands: 0; CN_UPDATE_COMMAND_UI for update entries)
-    UINT nID;        // control id, or 0 for window messages
-    UINT nLastID;    // last id of a range
-    UINT_PTR nSig;   // AfxSig_*, or the address of a registered message number
+struct AFX_MSGMAP_ENTRY
+{
+    UINT nMessage; // message, or WM_COMMAND / WM_NOTIFY for command entries
+    UINT nCode;    // notification code (commands: 0; CN_UPDATE_COMMAND_UI for update entries)
+    UINT nID;      // control id, or 0 for window messages
+    UINT nLastID;  // last id of a range
+    UINT_PTR nSig; // AfxSig_*, or the address of a registered message number
     AFX_PMSG pfn;
 };
 
-struct AFX_MSGMAP {
+struct AFX_MSGMAP
+{
     const AFX_MSGMAP* (*pfnGetBaseMap)();
     const AFX_MSGMAP_ENTRY* lpEntries;
 };
@@ -458,31 +470,34 @@ struct AFX_MSGMAP {
 #define CN_UPDATE_COMMAND_UI ((UINT)(-1))
 #define AfxSig_registered ((UINT_PTR)1 << 31) // nSig of ON_REGISTERED_MESSAGE
 
-#define DECLARE_MESSAGE_MAP()                                    \
-protected:                                                       \
-    static const AFX_MSGMAP* PASCAL GetThisMessageMap();         \
+#define DECLARE_MESSAGE_MAP()                            \
+protected:                                               \
+    static const AFX_MSGMAP* PASCAL GetThisMessageMap(); \
     const AFX_MSGMAP* GetMessageMap() const override;
 
-#define BEGIN_MESSAGE_MAP(theClass, baseClass)                                   \
+#define BEGIN_MESSAGE_MAP(theClass, baseClass)                                        \
     const AFX_MSGMAP* theClass::GetMessageMap() const { return GetThisMessageMap(); } \
-    const AFX_MSGMAP* PASCAL theClass::GetThisMessageMap()                       \
-    {                                                                            \
-        typedef theClass ThisClass;                                              \
-        typedef baseClass TheBaseClass;                                          \
-        (void)sizeof(ThisClass);                                                 \
+    const AFX_MSGMAP* PASCAL theClass::GetThisMessageMap()                            \
+    {                                                                                 \
+        typedef theClass ThisClass;                                                   \
+        typedef baseClass TheBaseClass;                                               \
+        (void)sizeof(ThisClass);                                                      \
         static const AFX_MSGMAP_ENTRY _messageEntries[] = {
 
-#define END_MESSAGE_MAP()                                                              \
-            {0, 0, 0, 0, AfxSig_end, (AFX_PMSG)0}};                                     \
-        static const AFX_MSGMAP messageMap = {&TheBaseClass::GetThisMessageMap, &_messageEntries[0]}; \
-        return &messageMap;                                                            \
+#define END_MESSAGE_MAP()                                                                         \
+    {                                                                                             \
+        0, 0, 0, 0, AfxSig_end, (AFX_PMSG)0                                                       \
+    }                                                                                             \
+    }                                                                                             \
+    ;                                                                                             \
+    static const AFX_MSGMAP messageMap = {&TheBaseClass::GetThisMessageMap, &_messageEntries[0]}; \
+    return &messageMap;                                                                           \
     }
 
 // Handlers are cast to the generic pointer through a typed temporary, so a handler with the
 // wrong signature does not compile.
-#define QV_MSG_ENTRY(msg, sig, Type, memberFn) \
-    {msg, 0, 0, 0, sig, (AFX_PMSG)(static_cast<Type>(memberFn))},
-#define QV_THIS_FN(ret, name, args) static_cast<ret (ThisClass::*) args>(&ThisClass::name)
+#define QV_MSG_ENTRY(msg, sig, Type, memberFn) {msg, 0, 0, 0, sig, (AFX_PMSG)(static_cast<Type>(memberFn))},
+#define QV_THIS_FN(ret, name, args) static_cast<ret(ThisClass::*) args>(&ThisClass::name)
 
 #define ON_WM_CREATE() {WM_CREATE, 0, 0, 0, AfxSig_is, (AFX_PMSG)QV_THIS_FN(int, OnCreate, (LPCREATESTRUCT))},
 #define ON_WM_DESTROY() {WM_DESTROY, 0, 0, 0, AfxSig_vv, (AFX_PMSG)QV_THIS_FN(void, OnDestroy, ())},
@@ -495,66 +510,102 @@ protected:                                                       \
 #define ON_WM_TIMER() {WM_TIMER, 0, 0, 0, AfxSig_vwl, (AFX_PMSG)QV_THIS_FN(void, OnTimer, (UINT_PTR))},
 #define ON_WM_SETFOCUS() {WM_SETFOCUS, 0, 0, 0, AfxSig_vW, (AFX_PMSG)QV_THIS_FN(void, OnSetFocus, (CWnd*))},
 #define ON_WM_KILLFOCUS() {WM_KILLFOCUS, 0, 0, 0, AfxSig_vW, (AFX_PMSG)QV_THIS_FN(void, OnKillFocus, (CWnd*))},
-#define ON_WM_CAPTURECHANGED() {WM_CAPTURECHANGED, 0, 0, 0, AfxSig_vWl, (AFX_PMSG)QV_THIS_FN(void, OnCaptureChanged, (CWnd*))},
-#define ON_WM_ACTIVATE() {WM_ACTIVATE, 0, 0, 0, AfxSig_vWww, (AFX_PMSG)QV_THIS_FN(void, OnActivate, (UINT, CWnd*, BOOL))},
-#define ON_WM_MOUSEACTIVATE() {WM_MOUSEACTIVATE, 0, 0, 0, AfxSig_iwWw, (AFX_PMSG)QV_THIS_FN(int, OnMouseActivate, (CWnd*, UINT, UINT))},
-#define ON_WM_SETCURSOR() {WM_SETCURSOR, 0, 0, 0, AfxSig_bWww, (AFX_PMSG)QV_THIS_FN(BOOL, OnSetCursor, (CWnd*, UINT, UINT))},
+#define ON_WM_CAPTURECHANGED() \
+    {WM_CAPTURECHANGED, 0, 0, 0, AfxSig_vWl, (AFX_PMSG)QV_THIS_FN(void, OnCaptureChanged, (CWnd*))},
+#define ON_WM_ACTIVATE() \
+    {WM_ACTIVATE, 0, 0, 0, AfxSig_vWww, (AFX_PMSG)QV_THIS_FN(void, OnActivate, (UINT, CWnd*, BOOL))},
+#define ON_WM_MOUSEACTIVATE() \
+    {WM_MOUSEACTIVATE, 0, 0, 0, AfxSig_iwWw, (AFX_PMSG)QV_THIS_FN(int, OnMouseActivate, (CWnd*, UINT, UINT))},
+#define ON_WM_SETCURSOR() \
+    {WM_SETCURSOR, 0, 0, 0, AfxSig_bWww, (AFX_PMSG)QV_THIS_FN(BOOL, OnSetCursor, (CWnd*, UINT, UINT))},
 #define ON_WM_MOUSEMOVE() {WM_MOUSEMOVE, 0, 0, 0, AfxSig_vwp, (AFX_PMSG)QV_THIS_FN(void, OnMouseMove, (UINT, CPoint))},
-#define ON_WM_LBUTTONDOWN() {WM_LBUTTONDOWN, 0, 0, 0, AfxSig_vwp, (AFX_PMSG)QV_THIS_FN(void, OnLButtonDown, (UINT, CPoint))},
+#define ON_WM_LBUTTONDOWN() \
+    {WM_LBUTTONDOWN, 0, 0, 0, AfxSig_vwp, (AFX_PMSG)QV_THIS_FN(void, OnLButtonDown, (UINT, CPoint))},
 #define ON_WM_LBUTTONUP() {WM_LBUTTONUP, 0, 0, 0, AfxSig_vwp, (AFX_PMSG)QV_THIS_FN(void, OnLButtonUp, (UINT, CPoint))},
-#define ON_WM_LBUTTONDBLCLK() {WM_LBUTTONDBLCLK, 0, 0, 0, AfxSig_vwp, (AFX_PMSG)QV_THIS_FN(void, OnLButtonDblClk, (UINT, CPoint))},
-#define ON_WM_RBUTTONDOWN() {WM_RBUTTONDOWN, 0, 0, 0, AfxSig_vwp, (AFX_PMSG)QV_THIS_FN(void, OnRButtonDown, (UINT, CPoint))},
+#define ON_WM_LBUTTONDBLCLK() \
+    {WM_LBUTTONDBLCLK, 0, 0, 0, AfxSig_vwp, (AFX_PMSG)QV_THIS_FN(void, OnLButtonDblClk, (UINT, CPoint))},
+#define ON_WM_RBUTTONDOWN() \
+    {WM_RBUTTONDOWN, 0, 0, 0, AfxSig_vwp, (AFX_PMSG)QV_THIS_FN(void, OnRButtonDown, (UINT, CPoint))},
 #define ON_WM_RBUTTONUP() {WM_RBUTTONUP, 0, 0, 0, AfxSig_vwp, (AFX_PMSG)QV_THIS_FN(void, OnRButtonUp, (UINT, CPoint))},
-#define ON_WM_RBUTTONDBLCLK() {WM_RBUTTONDBLCLK, 0, 0, 0, AfxSig_vwp, (AFX_PMSG)QV_THIS_FN(void, OnRButtonDblClk, (UINT, CPoint))},
-#define ON_WM_MBUTTONDOWN() {WM_MBUTTONDOWN, 0, 0, 0, AfxSig_vwp, (AFX_PMSG)QV_THIS_FN(void, OnMButtonDown, (UINT, CPoint))},
+#define ON_WM_RBUTTONDBLCLK() \
+    {WM_RBUTTONDBLCLK, 0, 0, 0, AfxSig_vwp, (AFX_PMSG)QV_THIS_FN(void, OnRButtonDblClk, (UINT, CPoint))},
+#define ON_WM_MBUTTONDOWN() \
+    {WM_MBUTTONDOWN, 0, 0, 0, AfxSig_vwp, (AFX_PMSG)QV_THIS_FN(void, OnMButtonDown, (UINT, CPoint))},
 #define ON_WM_MBUTTONUP() {WM_MBUTTONUP, 0, 0, 0, AfxSig_vwp, (AFX_PMSG)QV_THIS_FN(void, OnMButtonUp, (UINT, CPoint))},
-#define ON_WM_MOUSEWHEEL() {WM_MOUSEWHEEL, 0, 0, 0, AfxSig_bwsp, (AFX_PMSG)QV_THIS_FN(BOOL, OnMouseWheel, (UINT, short, CPoint))},
+#define ON_WM_MOUSEWHEEL() \
+    {WM_MOUSEWHEEL, 0, 0, 0, AfxSig_bwsp, (AFX_PMSG)QV_THIS_FN(BOOL, OnMouseWheel, (UINT, short, CPoint))},
 #define ON_WM_MOUSELEAVE() {WM_MOUSELEAVE, 0, 0, 0, AfxSig_vv, (AFX_PMSG)QV_THIS_FN(void, OnMouseLeave, ())},
 #define ON_WM_KEYDOWN() {WM_KEYDOWN, 0, 0, 0, AfxSig_vwww, (AFX_PMSG)QV_THIS_FN(void, OnKeyDown, (UINT, UINT, UINT))},
 #define ON_WM_KEYUP() {WM_KEYUP, 0, 0, 0, AfxSig_vwww, (AFX_PMSG)QV_THIS_FN(void, OnKeyUp, (UINT, UINT, UINT))},
-#define ON_WM_SYSKEYDOWN() {WM_SYSKEYDOWN, 0, 0, 0, AfxSig_vwww, (AFX_PMSG)QV_THIS_FN(void, OnSysKeyDown, (UINT, UINT, UINT))},
-#define ON_WM_SYSKEYUP() {WM_SYSKEYUP, 0, 0, 0, AfxSig_vwww, (AFX_PMSG)QV_THIS_FN(void, OnSysKeyUp, (UINT, UINT, UINT))},
+#define ON_WM_SYSKEYDOWN() \
+    {WM_SYSKEYDOWN, 0, 0, 0, AfxSig_vwww, (AFX_PMSG)QV_THIS_FN(void, OnSysKeyDown, (UINT, UINT, UINT))},
+#define ON_WM_SYSKEYUP() \
+    {WM_SYSKEYUP, 0, 0, 0, AfxSig_vwww, (AFX_PMSG)QV_THIS_FN(void, OnSysKeyUp, (UINT, UINT, UINT))},
 #define ON_WM_CHAR() {WM_CHAR, 0, 0, 0, AfxSig_vwww, (AFX_PMSG)QV_THIS_FN(void, OnChar, (UINT, UINT, UINT))},
 #define ON_WM_SYSCHAR() {WM_SYSCHAR, 0, 0, 0, AfxSig_vwww, (AFX_PMSG)QV_THIS_FN(void, OnSysChar, (UINT, UINT, UINT))},
 #define ON_WM_NCHITTEST() {WM_NCHITTEST, 0, 0, 0, AfxSig_lp, (AFX_PMSG)QV_THIS_FN(LRESULT, OnNcHitTest, (CPoint))},
-#define ON_WM_NCLBUTTONDOWN() {WM_NCLBUTTONDOWN, 0, 0, 0, AfxSig_vwp, (AFX_PMSG)QV_THIS_FN(void, OnNcLButtonDown, (UINT, CPoint))},
-#define ON_WM_NCLBUTTONUP() {WM_NCLBUTTONUP, 0, 0, 0, AfxSig_vwp, (AFX_PMSG)QV_THIS_FN(void, OnNcLButtonUp, (UINT, CPoint))},
-#define ON_WM_HSCROLL() {WM_HSCROLL, 0, 0, 0, AfxSig_vwwW, (AFX_PMSG)QV_THIS_FN(void, OnHScroll, (UINT, UINT, CScrollBar*))},
-#define ON_WM_VSCROLL() {WM_VSCROLL, 0, 0, 0, AfxSig_vwwW, (AFX_PMSG)QV_THIS_FN(void, OnVScroll, (UINT, UINT, CScrollBar*))},
-#define ON_WM_CONTEXTMENU() {WM_CONTEXTMENU, 0, 0, 0, AfxSig_vWp, (AFX_PMSG)QV_THIS_FN(void, OnContextMenu, (CWnd*, CPoint))},
+#define ON_WM_NCLBUTTONDOWN() \
+    {WM_NCLBUTTONDOWN, 0, 0, 0, AfxSig_vwp, (AFX_PMSG)QV_THIS_FN(void, OnNcLButtonDown, (UINT, CPoint))},
+#define ON_WM_NCLBUTTONUP() \
+    {WM_NCLBUTTONUP, 0, 0, 0, AfxSig_vwp, (AFX_PMSG)QV_THIS_FN(void, OnNcLButtonUp, (UINT, CPoint))},
+#define ON_WM_HSCROLL() \
+    {WM_HSCROLL, 0, 0, 0, AfxSig_vwwW, (AFX_PMSG)QV_THIS_FN(void, OnHScroll, (UINT, UINT, CScrollBar*))},
+#define ON_WM_VSCROLL() \
+    {WM_VSCROLL, 0, 0, 0, AfxSig_vwwW, (AFX_PMSG)QV_THIS_FN(void, OnVScroll, (UINT, UINT, CScrollBar*))},
+#define ON_WM_CONTEXTMENU() \
+    {WM_CONTEXTMENU, 0, 0, 0, AfxSig_vWp, (AFX_PMSG)QV_THIS_FN(void, OnContextMenu, (CWnd*, CPoint))},
 #define ON_WM_SHOWWINDOW() {WM_SHOWWINDOW, 0, 0, 0, AfxSig_vbw, (AFX_PMSG)QV_THIS_FN(void, OnShowWindow, (BOOL, UINT))},
 #define ON_WM_ENABLE() {WM_ENABLE, 0, 0, 0, AfxSig_vb, (AFX_PMSG)QV_THIS_FN(void, OnEnable, (BOOL))},
-#define ON_WM_WINDOWPOSCHANGING() {WM_WINDOWPOSCHANGING, 0, 0, 0, AfxSig_vPOS, (AFX_PMSG)QV_THIS_FN(void, OnWindowPosChanging, (WINDOWPOS*))},
-#define ON_WM_WINDOWPOSCHANGED() {WM_WINDOWPOSCHANGED, 0, 0, 0, AfxSig_vPOS, (AFX_PMSG)QV_THIS_FN(void, OnWindowPosChanged, (WINDOWPOS*))},
-#define ON_WM_GETMINMAXINFO() {WM_GETMINMAXINFO, 0, 0, 0, AfxSig_vMMI, (AFX_PMSG)QV_THIS_FN(void, OnGetMinMaxInfo, (MINMAXINFO*))},
+#define ON_WM_WINDOWPOSCHANGING() \
+    {WM_WINDOWPOSCHANGING, 0, 0, 0, AfxSig_vPOS, (AFX_PMSG)QV_THIS_FN(void, OnWindowPosChanging, (WINDOWPOS*))},
+#define ON_WM_WINDOWPOSCHANGED() \
+    {WM_WINDOWPOSCHANGED, 0, 0, 0, AfxSig_vPOS, (AFX_PMSG)QV_THIS_FN(void, OnWindowPosChanged, (WINDOWPOS*))},
+#define ON_WM_GETMINMAXINFO() \
+    {WM_GETMINMAXINFO, 0, 0, 0, AfxSig_vMMI, (AFX_PMSG)QV_THIS_FN(void, OnGetMinMaxInfo, (MINMAXINFO*))},
 #define ON_WM_GETDLGCODE() {WM_GETDLGCODE, 0, 0, 0, AfxSig_uu, (AFX_PMSG)QV_THIS_FN(UINT, OnGetDlgCode, ())},
-#define ON_WM_CTLCOLOR() {WM_CTLCOLORSTATIC, 0, 0, 0, AfxSig_hDWw, (AFX_PMSG)QV_THIS_FN(HBRUSH, OnCtlColor, (CDC*, CWnd*, UINT))},
-#define ON_WM_MEASUREITEM() {WM_MEASUREITEM, 0, 0, 0, AfxSig_vOWNER, (AFX_PMSG)QV_THIS_FN(void, OnMeasureItem, (int, LPMEASUREITEMSTRUCT))},
-#define ON_WM_INITMENUPOPUP() {WM_INITMENUPOPUP, 0, 0, 0, AfxSig_vMwb, (AFX_PMSG)QV_THIS_FN(void, OnInitMenuPopup, (CMenu*, UINT, BOOL))},
+#define ON_WM_CTLCOLOR() \
+    {WM_CTLCOLORSTATIC, 0, 0, 0, AfxSig_hDWw, (AFX_PMSG)QV_THIS_FN(HBRUSH, OnCtlColor, (CDC*, CWnd*, UINT))},
+#define ON_WM_MEASUREITEM() \
+    {WM_MEASUREITEM, 0, 0, 0, AfxSig_vOWNER, (AFX_PMSG)QV_THIS_FN(void, OnMeasureItem, (int, LPMEASUREITEMSTRUCT))},
+#define ON_WM_INITMENUPOPUP() \
+    {WM_INITMENUPOPUP, 0, 0, 0, AfxSig_vMwb, (AFX_PMSG)QV_THIS_FN(void, OnInitMenuPopup, (CMenu*, UINT, BOOL))},
 
 #define ON_MESSAGE(message, memberFxn) \
     {(UINT)(message), 0, 0, 0, AfxSig_lwl, (AFX_PMSG)(static_cast<LRESULT (ThisClass::*)(WPARAM, LPARAM)>(memberFxn))},
-#define ON_REGISTERED_MESSAGE(nMessageVariable, memberFxn)                     \
-    {0xC000, 0, 0, 0, (UINT_PTR)&(nMessageVariable),                            \
+#define ON_REGISTERED_MESSAGE(nMessageVariable, memberFxn) \
+    {0xC000,                                               \
+     0,                                                    \
+     0,                                                    \
+     0,                                                    \
+     (UINT_PTR) & (nMessageVariable),                      \
      (AFX_PMSG)(static_cast<LRESULT (ThisClass::*)(WPARAM, LPARAM)>(memberFxn))},
-#define ON_COMMAND(id, memberFxn) \
-    {WM_COMMAND, CN_COMMAND, (UINT)(id), (UINT)(id), AfxSig_cmd, (AFX_PMSG)(static_cast<void (ThisClass::*)()>(memberFxn))},
-#define ON_COMMAND_RANGE(id, idLast, memberFxn) \
-    {WM_COMMAND, CN_COMMAND, (UINT)(id), (UINT)(idLast), AfxSig_cmdrange, (AFX_PMSG)(static_cast<void (ThisClass::*)(UINT)>(memberFxn))},
-#define ON_UPDATE_COMMAND_UI(id, memberFxn) \
-    {WM_COMMAND, CN_UPDATE_COMMAND_UI, (UINT)(id), (UINT)(id), AfxSig_cmdui, (AFX_PMSG)(static_cast<void (ThisClass::*)(CCmdUI*)>(memberFxn))},
+#define ON_COMMAND(id, memberFxn)        \
+    {WM_COMMAND, CN_COMMAND, (UINT)(id), \
+     (UINT)(id), AfxSig_cmd, (AFX_PMSG)(static_cast<void (ThisClass::*)()>(memberFxn))},
+#define ON_COMMAND_RANGE(id, idLast, memberFxn)   \
+    {WM_COMMAND,     CN_COMMAND,      (UINT)(id), \
+     (UINT)(idLast), AfxSig_cmdrange, (AFX_PMSG)(static_cast<void (ThisClass::*)(UINT)>(memberFxn))},
+#define ON_UPDATE_COMMAND_UI(id, memberFxn)        \
+    {WM_COMMAND, CN_UPDATE_COMMAND_UI, (UINT)(id), \
+     (UINT)(id), AfxSig_cmdui,         (AFX_PMSG)(static_cast<void (ThisClass::*)(CCmdUI*)>(memberFxn))},
 #define ON_UPDATE_COMMAND_UI_RANGE(id, idLast, memberFxn) \
-    {WM_COMMAND, CN_UPDATE_COMMAND_UI, (UINT)(id), (UINT)(idLast), AfxSig_cmdui, (AFX_PMSG)(static_cast<void (ThisClass::*)(CCmdUI*)>(memberFxn))},
-#define ON_CONTROL(code, id, memberFxn) \
-    {WM_COMMAND, (UINT)(code), (UINT)(id), (UINT)(id), AfxSig_cmd, (AFX_PMSG)(static_cast<void (ThisClass::*)()>(memberFxn))},
+    {WM_COMMAND,     CN_UPDATE_COMMAND_UI, (UINT)(id),    \
+     (UINT)(idLast), AfxSig_cmdui,         (AFX_PMSG)(static_cast<void (ThisClass::*)(CCmdUI*)>(memberFxn))},
+#define ON_CONTROL(code, id, memberFxn)    \
+    {WM_COMMAND, (UINT)(code), (UINT)(id), \
+     (UINT)(id), AfxSig_cmd,   (AFX_PMSG)(static_cast<void (ThisClass::*)()>(memberFxn))},
 #define ON_BN_CLICKED(id, memberFxn) ON_CONTROL(BN_CLICKED, id, memberFxn)
-#define ON_NOTIFY(code, id, memberFxn) \
-    {WM_NOTIFY, (UINT)(code), (UINT)(id), (UINT)(id), AfxSig_vwNMHDRpl, (AFX_PMSG)(static_cast<void (ThisClass::*)(NMHDR*, LRESULT*)>(memberFxn))},
+#define ON_NOTIFY(code, id, memberFxn)         \
+    {WM_NOTIFY,  (UINT)(code),     (UINT)(id), \
+     (UINT)(id), AfxSig_vwNMHDRpl, (AFX_PMSG)(static_cast<void (ThisClass::*)(NMHDR*, LRESULT*)>(memberFxn))},
 #define ON_NOTIFY_RANGE(code, id, idLast, memberFxn) \
-    {WM_NOTIFY, (UINT)(code), (UINT)(id), (UINT)(idLast), AfxSig_vwwNMHDRpl, (AFX_PMSG)(static_cast<void (ThisClass::*)(UINT, NMHDR*, LRESULT*)>(memberFxn))},
+    {WM_NOTIFY,         (UINT)(code),                \
+     (UINT)(id),        (UINT)(idLast),              \
+     AfxSig_vwwNMHDRpl, (AFX_PMSG)(static_cast<void (ThisClass::*)(UINT, NMHDR*, LRESULT*)>(memberFxn))},
 
 // Command-routing target: the message map and OnCmdMsg.
-class PLATFORM_API CCmdTarget : public CObject {
+class PLATFORM_API CCmdTarget : public CObject
+{
     DECLARE_DYNAMIC(CCmdTarget)
 public:
     CCmdTarget() = default;
@@ -568,7 +619,8 @@ public:
 };
 
 // The state of a command's user interface (menu item, toolbar button) for ON_UPDATE_COMMAND_UI.
-class PLATFORM_API CCmdUI {
+class PLATFORM_API CCmdUI
+{
 public:
     CCmdUI() = default;
     virtual ~CCmdUI() = default;
@@ -592,7 +644,8 @@ public:
 
 class CScrollBar;
 
-class PLATFORM_API CWnd : public CCmdTarget {
+class PLATFORM_API CWnd : public CCmdTarget
+{
     DECLARE_DYNCREATE(CWnd)
 public:
     CWnd();
@@ -615,12 +668,12 @@ public:
     BOOL SubclassDlgItem(UINT id, CWnd* parent);
     HWND UnsubclassWindow();
 
-    virtual BOOL Create(LPCWSTR className, LPCWSTR windowName, DWORD style, const RECT& rect,
-                        CWnd* parent, UINT id, void* context = nullptr);
-    virtual BOOL CreateEx(DWORD exStyle, LPCWSTR className, LPCWSTR windowName, DWORD style,
-                          int x, int y, int cx, int cy, HWND parent, HMENU idOrMenu, LPVOID param = nullptr);
-    BOOL CreateEx(DWORD exStyle, LPCWSTR className, LPCWSTR windowName, DWORD style, const RECT& rect,
-                  CWnd* parent, UINT id, LPVOID param = nullptr);
+    virtual BOOL Create(LPCWSTR className, LPCWSTR windowName, DWORD style, const RECT& rect, CWnd* parent, UINT id,
+                        void* context = nullptr);
+    virtual BOOL CreateEx(DWORD exStyle, LPCWSTR className, LPCWSTR windowName, DWORD style, int x, int y, int cx,
+                          int cy, HWND parent, HMENU idOrMenu, LPVOID param = nullptr);
+    BOOL CreateEx(DWORD exStyle, LPCWSTR className, LPCWSTR windowName, DWORD style, const RECT& rect, CWnd* parent,
+                  UINT id, LPVOID param = nullptr);
     virtual BOOL DestroyWindow();
     virtual BOOL PreCreateWindow(CREATESTRUCT& cs);
     virtual void PreSubclassWindow();
@@ -642,8 +695,8 @@ public:
     // Messages
     LRESULT SendMessage(UINT message, WPARAM wParam = 0, LPARAM lParam = 0) const;
     BOOL PostMessage(UINT message, WPARAM wParam = 0, LPARAM lParam = 0) const;
-    void SendMessageToDescendants(UINT message, WPARAM wParam = 0, LPARAM lParam = 0,
-                                  BOOL deep = TRUE, BOOL onlyPerm = FALSE);
+    void SendMessageToDescendants(UINT message, WPARAM wParam = 0, LPARAM lParam = 0, BOOL deep = TRUE,
+                                  BOOL onlyPerm = FALSE);
     UINT_PTR SetTimer(UINT_PTR id, UINT elapse, void (*timerProc)(HWND, UINT, UINT_PTR, DWORD) = nullptr);
     BOOL KillTimer(UINT_PTR id);
 
@@ -666,7 +719,11 @@ public:
     static const CWnd wndBottom;
     static const CWnd wndTopMost;
     static const CWnd wndNoTopMost;
-    enum AdjustType { adjustBorder = 0, adjustOutside = 1 };
+    enum AdjustType
+    {
+        adjustBorder = 0,
+        adjustOutside = 1
+    };
     // Grows a client rectangle to this window's rectangle: adjustBorder leaves out the client
     // edge, adjustOutside counts it and the scroll bars too.
     virtual void CalcWindowRect(LPRECT clientRect, UINT adjustType = adjustBorder);
@@ -806,7 +863,8 @@ protected:
 
 private:
     // The special positions: no window behind them, nothing to set up.
-    struct SpecialPosition {};
+    struct SpecialPosition
+    {};
     CWnd(SpecialPosition, HWND position) noexcept;
     friend LRESULT QvCWndProc(HWND, UINT, WPARAM, LPARAM);
     friend struct QvWndAccess;
@@ -816,8 +874,7 @@ private:
 // The procedure of every window a CWnd creates: finds the object and calls WindowProc.
 PLATFORM_API LRESULT AfxWndProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
 // Registers (once) a class with these attributes and returns its generated name.
-PLATFORM_API LPCWSTR AfxRegisterWndClass(UINT classStyle, HCURSOR cursor = 0, HBRUSH background = 0,
-                                         HICON icon = 0);
+PLATFORM_API LPCWSTR AfxRegisterWndClass(UINT classStyle, HCURSOR cursor = 0, HBRUSH background = 0, HICON icon = 0);
 PLATFORM_API BOOL AfxRegisterClass(WNDCLASSW* wc);
 PLATFORM_API CWnd* AfxGetMainWnd();
 

@@ -59,4 +59,4 @@ struct Bytes
     LPARAM lparam() const { return (LPARAM)s.data(); }
 };
 
-}  // namespace qvtest
+} // namespace qvtest

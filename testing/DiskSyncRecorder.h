@@ -9,7 +9,8 @@
 
 namespace qvtest {
 
-class DiskSyncRecorder {
+class DiskSyncRecorder
+{
 public:
     DiskSyncRecorder();
     ~DiskSyncRecorder();

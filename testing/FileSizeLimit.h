@@ -7,13 +7,14 @@
 
 namespace qvtest {
 
-class FileSizeLimit {
+class FileSizeLimit
+{
 public:
     explicit FileSizeLimit(rlim_t bytes)
     {
         getrlimit(RLIMIT_FSIZE, &m_saved);
         m_handler = std::signal(SIGXFSZ, SIG_IGN);
-        const rlimit small{bytes, m_saved.rlim_max};
+        const rlimit small {bytes, m_saved.rlim_max};
         setrlimit(RLIMIT_FSIZE, &small);
     }
     ~FileSizeLimit()
@@ -25,7 +26,7 @@ public:
     FileSizeLimit& operator=(const FileSizeLimit&) = delete;
 
 private:
-    rlimit m_saved{};
+    rlimit m_saved {};
     void (*m_handler)(int) = nullptr;
 };
 

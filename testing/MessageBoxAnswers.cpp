@@ -23,15 +23,9 @@ MessageBoxAnswers::~MessageBoxAnswers()
     qv::EndMessageBoxTest();
 }
 
-void MessageBoxAnswers::Queue(int answer)
-{
-    qv::QueueMessageBoxAnswer(answer);
-}
+void MessageBoxAnswers::Queue(int answer) { qv::QueueMessageBoxAnswer(answer); }
 
-std::vector<qv::MessageBoxRecord> MessageBoxAnswers::Boxes() const
-{
-    return qv::MessageBoxRecords();
-}
+std::vector<qv::MessageBoxRecord> MessageBoxAnswers::Boxes() const { return qv::MessageBoxRecords(); }
 
 std::vector<std::u16string> MessageBoxAnswers::Texts() const
 {

@@ -16,7 +16,8 @@
 
 namespace qvtest {
 
-class MessageBoxAnswers {
+class MessageBoxAnswers
+{
 public:
     explicit MessageBoxAnswers(std::initializer_list<int> answers = {});
     ~MessageBoxAnswers();

@@ -28,7 +28,7 @@ void EnsureClass(WNDPROC proc)
 {
     static std::once_flag once;
     std::call_once(once, [proc] {
-        WNDCLASSW wc{};
+        WNDCLASSW wc {};
         wc.lpfnWndProc = proc;
         wc.lpszClassName = MessageRecorder::ClassName();
         wc.cbWndExtra = 16;
@@ -38,15 +38,9 @@ void EnsureClass(WNDPROC proc)
 
 } // namespace
 
-const char16_t* MessageRecorder::ClassName()
-{
-    return u"QvTestRecorder";
-}
+const char16_t* MessageRecorder::ClassName() { return u"QvTestRecorder"; }
 
-MessageRecorder::MessageRecorder()
-{
-    EnsureClass(&Proc);
-}
+MessageRecorder::MessageRecorder() { EnsureClass(&Proc); }
 
 MessageRecorder::~MessageRecorder()
 {
@@ -90,9 +84,9 @@ LRESULT MessageRecorder::Proc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPa
     {
         std::lock_guard<std::mutex> lock(self->m_mutex);
         auto delivery = qv::CurrentDelivery();
-        self->m_messages.push_back(RecordedMsg{hwnd, message, delivery == qv::Delivery::Posted,
-                                               delivery == qv::Delivery::CrossThreadSend, wParam, lParam,
-                                               GetCurrentThreadId()});
+        self->m_messages.push_back(RecordedMsg {hwnd, message, delivery == qv::Delivery::Posted,
+                                                delivery == qv::Delivery::CrossThreadSend, wParam, lParam,
+                                                GetCurrentThreadId()});
         handler = self->m_handler;
     }
     LRESULT result = 0;
@@ -178,8 +172,8 @@ const char* MessageRecorder::MessageName(UINT m)
     bool ok = true;
     while (e < expected.size() && ok) {
         const MsgEntry& x = expected[e];
-        bool fits = a < actual.size() && actual[a].message == x.message &&
-                    (!(x.flags & sent) || !actual[a].posted) && (!(x.flags & posted) || actual[a].posted) &&
+        bool fits = a < actual.size() && actual[a].message == x.message && (!(x.flags & sent) || !actual[a].posted) &&
+                    (!(x.flags & posted) || actual[a].posted) &&
                     (!(x.flags & wparam) || actual[a].wParam == x.wParam) &&
                     (!(x.flags & lparam) || actual[a].lParam == x.lParam);
         if (fits) {

@@ -20,7 +20,8 @@
 
 namespace qvtest {
 
-enum MsgFlags : unsigned {
+enum MsgFlags : unsigned
+{
     sent = 1,
     posted = 2,
     wparam = 4,
@@ -28,14 +29,16 @@ enum MsgFlags : unsigned {
     optional = 16,
 };
 
-struct MsgEntry {
+struct MsgEntry
+{
     UINT message;
     unsigned flags;
     WPARAM wParam = 0;
     LPARAM lParam = 0;
 };
 
-struct RecordedMsg {
+struct RecordedMsg
+{
     HWND hwnd;
     UINT message;
     bool posted;
@@ -45,7 +48,8 @@ struct RecordedMsg {
     DWORD threadId;
 };
 
-class MessageRecorder {
+class MessageRecorder
+{
 public:
     // Runs after a message is recorded; returns true when it produced the result itself,
     // otherwise the procedure answers with DefWindowProcW.

@@ -7,12 +7,14 @@
 
 namespace qvtest {
 
-struct ShownImage {
+struct ShownImage
+{
     int width = 0, height = 0;
     std::vector<uint32_t> pixels; // 0x00RRGGBB, row by row
     uint32_t At(int x, int y) const
     {
-        return x >= 0 && y >= 0 && x < width && y < height ? pixels[size_t(y) * size_t(width) + size_t(x)] : 0xFFFFFFFFu;
+        return x >= 0 && y >= 0 && x < width && y < height ? pixels[size_t(y) * size_t(width) + size_t(x)]
+                                                           : 0xFFFFFFFFu;
     }
 };
 

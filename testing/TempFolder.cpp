@@ -36,10 +36,7 @@ CString TempWorkFolder::WinPath() const
     return CString(s.data(), int(s.size()));
 }
 
-std::u16string TempWorkFolder::WinPathU16() const
-{
-    return qv::SystemPath(m_path);
-}
+std::u16string TempWorkFolder::WinPathU16() const { return qv::SystemPath(m_path); }
 
 std::string TempWorkFolder::ReadBytes(const std::string& path)
 {
@@ -55,7 +52,4 @@ void TempWorkFolder::WriteBytes(const std::string& path, const std::string& byte
     out.write(bytes.data(), std::streamsize(bytes.size()));
 }
 
-bool TempWorkFolder::Exists(const std::string& path)
-{
-    return access(path.c_str(), F_OK) == 0;
-}
+bool TempWorkFolder::Exists(const std::string& path) { return access(path.c_str(), F_OK) == 0; }

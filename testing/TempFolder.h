@@ -7,7 +7,8 @@
 
 #include "platform/AfxString.h"
 
-class TempWorkFolder : public ::testing::Test {
+class TempWorkFolder : public ::testing::Test
+{
 protected:
     void SetUp() override;
     void TearDown() override;

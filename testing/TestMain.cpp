@@ -24,7 +24,7 @@ std::string PrivateRuntimeFolder()
     return pattern;
 }
 
-}  // namespace
+} // namespace
 
 int main(int argc, char** argv)
 {

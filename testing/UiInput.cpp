@@ -16,25 +16,19 @@
 namespace qvtest {
 namespace {
 
-QWidget* WidgetOf(HWND hwnd)
-{
-    return static_cast<QWidget*>(QvWindowWidget(hwnd));
-}
+QWidget* WidgetOf(HWND hwnd) { return static_cast<QWidget*>(QvWindowWidget(hwnd)); }
 
 // Position inside the widget (which covers the whole window) of a client point.
 QPointF WidgetPos(HWND hwnd, int x, int y)
 {
-    POINT p{x, y};
+    POINT p {x, y};
     ClientToScreen(hwnd, &p);
     RECT wr;
     GetWindowRect(hwnd, &wr);
     return QPointF(p.x - wr.left, p.y - wr.top);
 }
 
-Qt::MouseButton Button(int b)
-{
-    return b == 2 ? Qt::RightButton : b == 3 ? Qt::MiddleButton : Qt::LeftButton;
-}
+Qt::MouseButton Button(int b) { return b == 2 ? Qt::RightButton : b == 3 ? Qt::MiddleButton : Qt::LeftButton; }
 
 void SendMouse(HWND hwnd, QEvent::Type type, int x, int y, Qt::MouseButton button, Qt::MouseButtons buttons)
 {
@@ -45,7 +39,6 @@ void SendMouse(HWND hwnd, QEvent::Type type, int x, int y, Qt::MouseButton butto
     QMouseEvent e(type, local, w->mapToGlobal(local), button, buttons, Qt::NoModifier);
     QCoreApplication::sendEvent(w, &e);
 }
-
 
 } // namespace
 

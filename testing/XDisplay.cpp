@@ -110,8 +110,8 @@ bool XvfbServer::Start(int width, int height)
     }
     std::string screen = std::to_string(width) + "x" + std::to_string(height) + "x24";
     // -displayfd: the server takes the first free display number and writes it once it listens.
-    std::vector<std::string> args = {"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", screen,
-                                     "-nolisten", "tcp", "-noreset"};
+    std::vector<std::string> args = {"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", screen, "-nolisten",
+                                     "tcp",  "-noreset"};
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, fds[1], fds[1]); // keeps it open across exec
@@ -187,9 +187,9 @@ std::string RunX(const std::string& display, const std::vector<std::string>& arg
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
         char buf[65536];
         for (;;) {
-            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-                deadline - std::chrono::steady_clock::now());
-            pollfd pfd{fds[0], POLLIN, 0};
+            const auto left =
+                std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+            pollfd pfd {fds[0], POLLIN, 0};
             const int ready = left.count() > 0 ? poll(&pfd, 1, int(left.count())) : 0;
             if (ready < 0 && errno == EINTR)
                 continue;

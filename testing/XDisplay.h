@@ -10,7 +10,8 @@
 
 namespace qvtest {
 
-class XvfbServer {
+class XvfbServer
+{
 public:
     XvfbServer() = default;
     XvfbServer(const XvfbServer&) = delete;

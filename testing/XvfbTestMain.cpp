@@ -22,7 +22,8 @@ namespace {
 // A test that hangs (a modal loop nobody answers, a wait that never ends) would be killed by
 // ctest's limit without a word. Past 100 s the watchdog prints what the screen holds and where
 // every thread of the program stands, then ends the program, so the failure can be read.
-class Watchdog : public ::testing::EmptyTestEventListener {
+class Watchdog : public ::testing::EmptyTestEventListener
+{
 public:
     void OnTestStart(const ::testing::TestInfo& info) override
     {
@@ -30,6 +31,12 @@ public:
         m_started.store(Now());
     }
     void OnTestEnd(const ::testing::TestInfo&) override { m_started.store(0); }
+    // The program's end after its tests is watched too, with 20 s of the 100 left to it.
+    void Ending()
+    {
+        m_name = "the end of the test program";
+        m_started.store(Now() - 80);
+    }
 
     void Watch(qvtest::XvfbServer* server)
     {
@@ -49,12 +56,12 @@ public:
 private:
     static long long Now()
     {
-        return std::chrono::duration_cast<std::chrono::seconds>(
-                   std::chrono::steady_clock::now().time_since_epoch()).count();
+        return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now().time_since_epoch())
+            .count();
     }
     void Report() const
     {
-        std::fprintf(stderr, "\n%s has run for 100 s; the windows on the screen:\n", m_name.c_str());
+        std::fprintf(stderr, "\n%s has run past its limit; the windows on the screen:\n", m_name.c_str());
         std::fflush(stderr);
         (void)std::system("xwininfo -root -tree 2>&1 | grep -v '(has no name)' | head -60 >&2");
         const std::string gdb = "command -v gdb >/dev/null && gdb -p " + std::to_string(getpid()) +
@@ -63,7 +70,7 @@ private:
     }
 
     std::string m_name;
-    std::atomic<long long> m_started{0};
+    std::atomic<long long> m_started {0};
 };
 
 } // namespace
@@ -92,6 +99,7 @@ int main(int argc, char** argv)
     ::testing::UnitTest::GetInstance()->listeners().Append(watchdog);
     watchdog->Watch(&server);
     int rc = RUN_ALL_TESTS();
+    watchdog->Ending();
     AfxPlatformShutdown();
     server.Stop();
     std::error_code ec;

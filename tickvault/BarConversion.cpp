@@ -13,10 +13,7 @@ int32_t TruncToInt(double value)
     return (int32_t)value;
 }
 
-int32_t PriceToInt(double price)
-{
-    return TruncToInt(price * 10000.0 + 0.1);
-}
+int32_t PriceToInt(double price) { return TruncToInt(price * 10000.0 + 0.1); }
 
 void HistoryToBars(const tagRCV_HISTORY_STRUCTEx* records, int count, bool minute, bool indexLike,
                    std::vector<UNIKDATA>& out)
@@ -59,4 +56,4 @@ UNIKDATA DayDataToBar(const DAYDATA& r, bool indexLike, int32_t time)
     return bar;
 }
 
-}  // namespace tv
+} // namespace tv

@@ -21,4 +21,4 @@ TICKVAULT_API void HistoryToBars(const tagRCV_HISTORY_STRUCTEx* records, int cou
 // A downloaded day or minute record to a bar with the given time.
 TICKVAULT_API UNIKDATA DayDataToBar(const DAYDATA& record, bool indexLike, int32_t time);
 
-}  // namespace tv
+} // namespace tv

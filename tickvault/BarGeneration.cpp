@@ -11,10 +11,7 @@
 
 namespace {
 
-bool IndexLike(uint16_t market, const WCHAR* code)
-{
-    return CCommonFun::IsZhiShu(market, code);
-}
+bool IndexLike(uint16_t market, const WCHAR* code) { return CCommonFun::IsZhiShu(market, code); }
 
 bool ValidDate(int date)
 {
@@ -32,7 +29,7 @@ void Join(UNIKDATA& group, const UNIKDATA& bar)
     group.amount = (int32_t)((uint32_t)group.amount + (uint32_t)bar.amount);
 }
 
-}  // namespace
+} // namespace
 
 DM_RET_UNIKDATA* CDataMng::GenerateDayData(_DM_REQ_DATA* request, HWND)
 {
@@ -104,7 +101,7 @@ DM_RET_UNIKDATA* CDataMng::GenerateDayData(_DM_REQ_DATA* request, HWND)
     } else {
         grouped.swap(bars);
     }
-    DM_RET_UNIKDATA* ret = new DM_RET_UNIKDATA{};
+    DM_RET_UNIKDATA* ret = new DM_RET_UNIKDATA {};
     ret->count = (int32_t)grouped.size();
     ret->data = new UNIKDATA[grouped.empty() ? 1 : grouped.size()];
     if (!grouped.empty())
@@ -114,7 +111,7 @@ DM_RET_UNIKDATA* CDataMng::GenerateDayData(_DM_REQ_DATA* request, HWND)
 
 DM_RET_UNIKDATA* CDataMng::GenerateHisMinData(_DM_REQ_DATA* request, HWND)
 {
-    DM_RET_UNIKDATA* ret = new DM_RET_UNIKDATA{};
+    DM_RET_UNIKDATA* ret = new DM_RET_UNIKDATA {};
     UNIKDATA* stored = nullptr;
     LONG n = 0;
     if (!LoadHisMinData(stored, n, request->market, request->code, 0, 0) || n <= 0) {
@@ -310,9 +307,7 @@ bool CDataMng::GetBeginDateForLatestType(int latest, int spanKind, int length, i
     int64_t days = 0;
     tv::DateToDays(latest, days);
     switch (spanKind) {
-    case 1:
-        begin = tv::CivilToDate(days - std::min(length, 15601));
-        break;
+    case 1: begin = tv::CivilToDate(days - std::min(length, 15601)); break;
     case 2:
         length = std::min(length, 3120);
         begin = length > 0 ? tv::CivilToDate(days - 7LL * length) : latest;
@@ -371,15 +366,9 @@ void CDataMng::CalcMinKRecord(int length, int, const UNIKDATA* bars, int count, 
     outCount = (int)result.size();
 }
 
-bool CDataMng::IsSameMonth(int a, int b)
-{
-    return a / 100 == b / 100;
-}
+bool CDataMng::IsSameMonth(int a, int b) { return a / 100 == b / 100; }
 
-bool CDataMng::IsSameYear(int a, int b)
-{
-    return a / 10000 == b / 10000;
-}
+bool CDataMng::IsSameYear(int a, int b) { return a / 10000 == b / 10000; }
 
 bool CDataMng::IsSameQuarter(int a, int b)
 {

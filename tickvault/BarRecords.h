@@ -11,8 +11,8 @@
 // date of 0 or below marks an empty record.
 struct UNIKDATA
 {
-    int32_t date;   // YYYYMMDD, local time
-    int32_t time;   // HHMMSS; 0 in day bars, HHMM00 in minute bars
+    int32_t date; // YYYYMMDD, local time
+    int32_t time; // HHMMSS; 0 in day bars, HHMM00 in minute bars
     int32_t open;
     int32_t high;
     int32_t low;
@@ -27,7 +27,7 @@ static_assert(offsetof(UNIKDATA, close) == 20 && offsetof(UNIKDATA, amount) == 2
 // order open, close, high, low; there is no time (minute records get it from their position).
 struct DAYDATA
 {
-    int32_t date;   // YYYYMMDD
+    int32_t date; // YYYYMMDD
     float open;
     float close;
     float high;
@@ -58,9 +58,9 @@ static_assert(offsetof(tagRCV_HISTORY_STRUCTEx, close) == 16 && offsetof(tagRCV_
 // One minute of the intraday chart; minute index i (0 to 241) sits at position i.
 struct RTMINDATA
 {
-    float price;      // last price in the minute
-    int32_t volume;   // lots of 100 shares
-    double amount;    // currency units
+    float price;       // last price in the minute
+    int32_t volume;    // lots of 100 shares
+    double amount;     // currency units
     int32_t bidVolume; // summed volume of the five bid levels at the end of the minute
     int32_t askVolume; // summed volume of the five ask levels at the end of the minute
 };

@@ -15,8 +15,8 @@ struct BoardName
 {
     int id;
     const WCHAR* name;
-    bool pool;   // given to boards made for pool lists
-    bool board;  // given to boards made for board lists
+    bool pool;  // given to boards made for pool lists
+    bool board; // given to boards made for board lists
 };
 
 const BoardName kBoardNames[] = {
@@ -39,8 +39,7 @@ const BoardName kBoardNames[] = {
 
 void SetBoardName(BANKUAIDATA& board, int id, bool pool)
 {
-    for (const BoardName& n : kBoardNames)
-    {
+    for (const BoardName& n : kBoardNames) {
         if (n.id != id || !(pool ? n.pool : n.board))
             continue;
         const CStringA ansi(n.name);
@@ -49,29 +48,26 @@ void SetBoardName(BANKUAIDATA& board, int id, bool pool)
     }
 }
 
-}  // namespace
+} // namespace
 
 void CRecvDataEngine::OnPoolOrBoard(const BYTE* body, size_t, bool pool)
 {
     const int32_t ask = tv::GetI32(body + 3);
     const int id = tv::GetU16(body + 7);
     const int count = tv::GetI32(body + 15);
-    if (count == 0)
-    {
+    if (count == 0) {
         DelMsgIndex(ask, true);
         return;
     }
     if (m_pQuoteMng == nullptr)
         return;
     BANKUAIDATA* board = m_pQuoteMng->FindBkRecord(id);
-    if (board == nullptr)
-    {
+    if (board == nullptr) {
         board = new BANKUAIDATA();
         board->type = BKTYPE_POOL;
         board->id = id;
         SetBoardName(*board, id, pool);
-        if (!m_pQuoteMng->InsertBkRecord(board))
-        {
+        if (!m_pQuoteMng->InsertBkRecord(board)) {
             delete board;
             return;
         }
@@ -87,19 +83,15 @@ void CRecvDataEngine::OnPoolOrBoard(const BYTE* body, size_t, bool pool)
         poolList->RemoveAll();
 
     const BYTE* members = body + 19;
-    for (int k = 0; k < count; ++k)
-    {
-        if (pool)
-        {
+    for (int k = 0; k < count; ++k) {
+        if (pool) {
             StockPoolInfo info;
             std::memcpy(&info, members + sizeof(StockPoolInfo) * (size_t)k, sizeof(info));
             info.stock.code[sizeof(info.stock.code) - 1] = 0;
             board->members.Add(info.stock);
             if (poolList != nullptr)
                 poolList->Add(info);
-        }
-        else
-        {
+        } else {
             tagStockID stock;
             std::memcpy(&stock, members + 4 * (size_t)k, 4);
             stockDefine s;
@@ -119,8 +111,7 @@ void CRecvDataEngine::OnPoolOrBoard(const BYTE* body, size_t, bool pool)
     AfxMessageBox(text);
 
     const int i = GetMsgIndex(ask);
-    if (i >= 0 && m_slots[i].msg.hWnd != 0)
-    {
+    if (i >= 0 && m_slots[i].msg.hWnd != 0) {
         // lParam is the board id, no body.
         const int outer = m_nNotifyLength;
         m_nNotifyLength = -1;

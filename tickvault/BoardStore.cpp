@@ -21,10 +21,7 @@ namespace tv {
 
 namespace {
 
-int ToInt(const std::string& s)
-{
-    return (int)strtol(s.c_str(), nullptr, 10);
-}
+int ToInt(const std::string& s) { return (int)strtol(s.c_str(), nullptr, 10); }
 
 // Bytes of at most `limit` that do not end inside a two-byte GBK character.
 std::string CutAnsi(const std::string& s, size_t limit)
@@ -39,7 +36,7 @@ std::string CutAnsi(const std::string& s, size_t limit)
     return s.substr(0, i);
 }
 
-}  // namespace
+} // namespace
 
 // The board text after unscrambling, as ANSI: one board per LF-ended line. Exposed for the
 // fuzz target.
@@ -50,7 +47,7 @@ void ParseBoardText(const std::string& text, bool pools, std::vector<ParsedBoard
     for (;;) {
         const size_t lf = text.find('\n', pos);
         if (lf == std::string::npos)
-            break;  // a last line without a line feed is not read
+            break; // a last line without a line feed is not read
         std::string line = text.substr(pos, lf - pos);
         pos = lf + 1;
         size_t semi[5] = {};
@@ -64,7 +61,7 @@ void ParseBoardText(const std::string& text, bool pools, std::vector<ParsedBoard
             at = s + 1;
         }
         if (found < 4)
-            return;  // a malformed line ends the file; the boards read so far stay
+            return; // a malformed line ends the file; the boards read so far stay
         ParsedBoard b;
         b.id = ToInt(line.substr(0, semi[0]));
         b.type = ToInt(line.substr(semi[0] + 1, semi[1] - semi[0] - 1));
@@ -80,7 +77,7 @@ void ParseBoardText(const std::string& text, bool pools, std::vector<ParsedBoard
                 const size_t codeEnd = members.find(pools ? '.' : ':', dot + 1);
                 if (codeEnd == std::string::npos)
                     break;
-                stockDefine s{};
+                stockDefine s {};
                 s.index = -1;
                 const int market = ToInt(members.substr(m, dot - m));
                 s.market = market == MARKET_SZ || market == 0 ? MARKET_SZ : MARKET_SH;
@@ -161,8 +158,7 @@ bool IsBoardLine(const std::string& line, bool pools)
                     return false;
                 dots[n++] = i;
             }
-        if (n != (pools ? 3 : 1) || !IsNumber(line, m, dots[0]) ||
-            !IsCode(line, dots[0] + 1, pools ? dots[1] : end))
+        if (n != (pools ? 3 : 1) || !IsNumber(line, m, dots[0]) || !IsCode(line, dots[0] + 1, pools ? dots[1] : end))
             return false;
         if (pools && (!IsNumber(line, dots[1] + 1, dots[2]) || !IsNumber(line, dots[2] + 1, end)))
             return false;
@@ -171,7 +167,7 @@ bool IsBoardLine(const std::string& line, bool pools)
     return true;
 }
 
-}  // namespace
+} // namespace
 
 bool IsWholeBoardFile(const BYTE* data, size_t size, bool pools)
 {
@@ -233,7 +229,7 @@ BoardScrambleKey CurrentBoardScrambleKey()
     return key;
 }
 
-}  // namespace tv
+} // namespace tv
 
 namespace {
 
@@ -307,7 +303,7 @@ std::string FileName(const char* name)
     return s;
 }
 
-}  // namespace
+} // namespace
 
 CArray<StockPoolInfo>* CQuoteMng::PoolListOf(int id)
 {
@@ -444,8 +440,8 @@ bool CQuoteMng::SaveBoardText(bool pools)
             const std::string code(s.code, strnlen(s.code, sizeof(s.code)));
             if (pools) {
                 const bool has = pool != nullptr && k < pool->GetSize();
-                snprintf(buf, sizeof(buf), "%d.%s.%d.%d:", s.market, code.c_str(),
-                         has ? pool->GetAt(k).value1 : 0, has ? pool->GetAt(k).value2 : 0);
+                snprintf(buf, sizeof(buf), "%d.%s.%d.%d:", s.market, code.c_str(), has ? pool->GetAt(k).value1 : 0,
+                         has ? pool->GetAt(k).value2 : 0);
             } else {
                 snprintf(buf, sizeof(buf), "%d.%s:", s.market, code.c_str());
             }
@@ -463,15 +459,9 @@ bool CQuoteMng::SaveBoardText(bool pools)
     return tv::ReplaceFile(pools ? PoolFilePath() : BoardFilePath(), bytes.data(), bytes.size());
 }
 
-void CQuoteMng::SaveBanKuaiList()
-{
-    SaveBoardText(false);
-}
+void CQuoteMng::SaveBanKuaiList() { SaveBoardText(false); }
 
-void CQuoteMng::SavePoolList()
-{
-    SaveBoardText(true);
-}
+void CQuoteMng::SavePoolList() { SaveBoardText(true); }
 
 void CQuoteMng::FreeBanKuaiList()
 {
@@ -514,7 +504,7 @@ BANKUAIDATA* CQuoteMng::FindBkRecord(CString name)
         if (CString(ansi) != name)
             continue;
         if (rec->id >= 202 && rec->id <= 206 && rec->extra < CTickvaultContext::GetQuoteDate()) {
-            DeleteBkRecord(rec);  // the board has expired
+            DeleteBkRecord(rec); // the board has expired
             return nullptr;
         }
         return rec;
@@ -560,8 +550,11 @@ void CQuoteMng::LoadBankuaiMenu(CMenu* menu, int baseId, int perColumn, int last
     if (menu->GetSafeHmenu() == 0 && !menu->CreatePopupMenu())
         return;
     const HMENU boards = CreatePopupMenu();
-    static const struct { int type; const WCHAR* name; } kinds[] = {
-        {BKTYPE_REGION, u"地区板块"}, {BKTYPE_INDUSTRY, u"行业板块"}, {BKTYPE_CONCEPT, u"概念板块"}};
+    static const struct
+    {
+        int type;
+        const WCHAR* name;
+    } kinds[] = {{BKTYPE_REGION, u"地区板块"}, {BKTYPE_INDUSTRY, u"行业板块"}, {BKTYPE_CONCEPT, u"概念板块"}};
     for (const auto& kind : kinds) {
         const HMENU popup = CreatePopupMenu();
         int k = 0;
@@ -653,7 +646,7 @@ _ZIDING_STOCK_LIST_* NewFolder(int id, const CString& name)
     return folder;
 }
 
-}  // namespace
+} // namespace
 
 bool CQuoteMng::LoadZiDingList()
 {
@@ -700,7 +693,7 @@ bool CQuoteMng::LoadZiDingList()
                 ++dropped;
                 continue;
             }
-            stockDefine s{};
+            stockDefine s {};
             s.index = -1;
             s.market = (uint16_t)strtol(CStringA(piece.Left(pdot)), nullptr, 10);
             const CStringA ansi(code);
@@ -800,7 +793,7 @@ bool CQuoteMng::AddSelfDefine(int id, int market, const WCHAR* code)
     QUOTEREC rec;
     if (!GetRecord((unsigned short)market, code, rec, false))
         return false;
-    stockDefine s{};
+    stockDefine s {};
     s.index = rec.index;
     s.market = (uint16_t)market;
     for (int i = 0; i < 6; ++i)
@@ -831,14 +824,14 @@ struct FavoriteIterator
     int position;
 };
 
-}  // namespace
+} // namespace
 
 void* CQuoteMng::FindFirstFavoriteList(CArray<stockDefine>& out)
 {
     if (m_arZiDing.GetSize() == 0)
         return nullptr;
     out.Copy(m_arZiDing[0]->members);
-    return new FavoriteIterator{0};
+    return new FavoriteIterator {0};
 }
 
 int CQuoteMng::FindNextFavoriteList(void* it, CArray<stockDefine>& out)
@@ -871,7 +864,4 @@ void CQuoteMng::GetFavoriteMenu(HMENU menu, int baseId)
         AppendMenuW(menu, MF_STRING, (UINT_PTR)(baseId + m_arZiDing[i]->id), m_arZiDing[i]->name);
 }
 
-void CQuoteMng::FindCloseFavoriteList(void* it)
-{
-    delete static_cast<FavoriteIterator*>(it);
-}
+void CQuoteMng::FindCloseFavoriteList(void* it) { delete static_cast<FavoriteIterator*>(it); }

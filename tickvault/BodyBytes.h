@@ -29,17 +29,8 @@ inline float GetF32(const void* p)
     std::memcpy(&v, p, 4);
     return v;
 }
-inline void PutU16(void* p, uint16_t v)
-{
-    std::memcpy(p, &v, 2);
-}
-inline void PutI32(void* p, int32_t v)
-{
-    std::memcpy(p, &v, 4);
-}
-inline void PutU32(void* p, uint32_t v)
-{
-    std::memcpy(p, &v, 4);
-}
+inline void PutU16(void* p, uint16_t v) { std::memcpy(p, &v, 2); }
+inline void PutI32(void* p, int32_t v) { std::memcpy(p, &v, 4); }
+inline void PutU32(void* p, uint32_t v) { std::memcpy(p, &v, 4); }
 
-}  // namespace tv
+} // namespace tv

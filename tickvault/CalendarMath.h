@@ -52,10 +52,7 @@ inline bool DateToDays(int date, int64_t& days)
 }
 
 // 0 = Sunday ... 6 = Saturday.
-inline int WeekdayOf(int64_t days)
-{
-    return int(((days % 7) + 11) % 7);
-}
+inline int WeekdayOf(int64_t days) { return int(((days % 7) + 11) % 7); }
 
 inline int DaysInMonth(int y, int m)
 {
@@ -70,4 +67,4 @@ TICKVAULT_API bool LocalDateTime(int64_t seconds, int& date, int& time);
 // Seconds since 1970 of a local date and time HHMMSS; -1 when not convertible.
 TICKVAULT_API int64_t LocalSeconds(int date, int time);
 
-}  // namespace tv
+} // namespace tv

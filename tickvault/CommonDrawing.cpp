@@ -105,10 +105,7 @@ CString IntegerText(double value, bool withSign, bool plus, const WCHAR* unit)
     return s;
 }
 
-double Nudge(double v)
-{
-    return v > 0 ? v + 0.0001 : v < 0 ? v - 0.0001 : v;
-}
+double Nudge(double v) { return v > 0 ? v + 0.0001 : v < 0 ? v - 0.0001 : v; }
 
 int64_t Digits(double v, double scale, int64_t modulus)
 {
@@ -140,8 +137,8 @@ void CCommonFun::InitCommonFun()
 void CCommonFun::UinitCommonFun()
 {
     for (CFont* f : {&m_fnHeight12, &m_fnArialDigitHeigt14, &m_fnMiniDigitHeight14, &m_fnHeight9, &m_fnDigitHeight12,
-                     &m_fnDigitHeight14, &m_fnWordHeight16, &m_fnWordHeight14Blod, &m_fnWordHeight14,
-                     &m_fnWordHeight12, &m_fnWordHeight11, &m_fnWordHeight12WithAngle})
+                     &m_fnDigitHeight14, &m_fnWordHeight16, &m_fnWordHeight14Blod, &m_fnWordHeight14, &m_fnWordHeight12,
+                     &m_fnWordHeight11, &m_fnWordHeight12WithAngle})
         f->DeleteObject();
 }
 
@@ -304,7 +301,7 @@ void CCommonFun::DrawWaterMark(CDC* dc, CString text1, CString text2, CRect rect
     int oldMode = dc->SetBkMode(TRANSPARENT);
     CFont* oldFont = dc->SelectObject(&m_fnWordHeight11);
     COLORREF oldColour = dc->SetTextColor(colour1);
-    TEXTMETRICW tm{};
+    TEXTMETRICW tm {};
     dc->GetTextMetrics(&tm);
     int H = std::max<int>(tm.tmHeight, 1), W = std::max<int>(tm.tmAveCharWidth, 1);
     int pitch = 3 * H;
@@ -368,8 +365,8 @@ void ShadedLines(CDC* dc, COLORREF colour, bool vertical, int start, int size, i
     int centre = start + size / 2;
     for (int i = 0; i < w; ++i) {
         int k = w - i;
-        COLORREF c = RGB((BYTE)(r5 + k * ((r - r5) / w)), (BYTE)(g5 + k * ((g - g5) / w)),
-                         (BYTE)(b5 + k * ((b - b5) / w)));
+        COLORREF c =
+            RGB((BYTE)(r5 + k * ((r - r5) / w)), (BYTE)(g5 + k * ((g - g5) / w)), (BYTE)(b5 + k * ((b - b5) / w)));
         CPen pen(PS_SOLID, 1, c);
         CPen* old = dc->SelectObject(&pen);
         for (int at : {centre + i, centre - 1 - i}) {
@@ -387,8 +384,8 @@ void ShadedLines(CDC* dc, COLORREF colour, bool vertical, int start, int size, i
 
 } // namespace
 
-void CCommonFun::DrawBar(CDC* dc, unsigned long colour, CPoint origin, int width, int height, int extra,
-                         int vertical, unsigned long otherColour, unsigned long positiveColour)
+void CCommonFun::DrawBar(CDC* dc, unsigned long colour, CPoint origin, int width, int height, int extra, int vertical,
+                         unsigned long otherColour, unsigned long positiveColour)
 {
     if (width < 0 || height < 0)
         return;

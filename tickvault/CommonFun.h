@@ -64,12 +64,18 @@ public:
     static int TranslateStockType(int type);
 
     // Search key of a name: at most 31 characters plus NUL, so `out` needs 32 characters.
-    enum { STANDARD_NAME_LEN = 32 };
+    enum
+    {
+        STANDARD_NAME_LEN = 32
+    };
     static void StandardizeName(const WCHAR* name, WCHAR* out);
     // Every pinyin-initial spelling of a name, odometer order (first character turns fastest).
     // At most MAX_JIANPIN spellings are written (the first ones in that order); the caller
     // frees `out` with delete[].
-    enum { MAX_JIANPIN = 256 };
+    enum
+    {
+        MAX_JIANPIN = 256
+    };
     static void GenerateAllJianPin(const WCHAR* name, char** out, int& count);
 
     static void SetIndex(stockDefine& s);
@@ -88,8 +94,8 @@ public:
     static int RtMinIndexToMin(int market, int slot);
     static int TimeToHisminIndex(int market, int hour, int minute);
     static int IndexToHismin(int market, int slot, int length);
-    static void GetMinDayTime(int market, int kind, int index, int count, const DAYDATA* records,
-                              LONG& hour, LONG& minute);
+    static void GetMinDayTime(int market, int kind, int index, int count, const DAYDATA* records, LONG& hour,
+                              LONG& minute);
     static void GetMinDayTimeForword(int market, int length, LONG time, LONG& hour, LONG& minute);
     static void GetMinDayTimeBackword(int market, int length, LONG time, LONG& hour, LONG& minute);
     static CString GetChsWeekName(int date);
@@ -145,8 +151,8 @@ public:
 
     static void InitCommonFun();
     static void UinitCommonFun();
-    static int CreateMatchFont(CDC* dc, CFont** font, CRect& rect, const WCHAR* face, const WCHAR* text,
-                               bool underline, bool bold);
+    static int CreateMatchFont(CDC* dc, CFont** font, CRect& rect, const WCHAR* face, const WCHAR* text, bool underline,
+                               bool bold);
     static unsigned long GetColor(double change);
     static unsigned long GetColorNew(double change);
     static unsigned long GetColorEx(double change);

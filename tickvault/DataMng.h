@@ -22,15 +22,15 @@ struct _DM_REQ_DATA
 {
     uint16_t market;
     WCHAR code[21];
-    int32_t date;        // the day asked for (types 1 and 5); begin date of a tick range
-    int32_t beginTime;   // HHMMSS
+    int32_t date;      // the day asked for (types 1 and 5); begin date of a tick range
+    int32_t beginTime; // HHMMSS
     int32_t endDate;
     int32_t endTime;
-    int32_t tickMode;    // 1 the latest records, 2 a span back from the latest, 3 an explicit range
-    uint32_t spanKind;   // 1 days, 2 weeks, 3 months, 4 years
-    int32_t count;       // records (mode 1) or span length (mode 2)
-    int32_t period;      // day bars: 2 week, 3 month, 4 quarter, 5 year; minute bars: minutes
-    uint32_t exRights;   // 0 none, 1 and 2 the two adjustment directions
+    int32_t tickMode;  // 1 the latest records, 2 a span back from the latest, 3 an explicit range
+    uint32_t spanKind; // 1 days, 2 weeks, 3 months, 4 years
+    int32_t count;     // records (mode 1) or span length (mode 2)
+    int32_t period;    // day bars: 2 week, 3 month, 4 quarter, 5 year; minute bars: minutes
+    uint32_t exRights; // 0 none, 1 and 2 the two adjustment directions
     uint8_t includeToday;
 };
 static_assert(sizeof(_DM_REQ_DATA) == 84 && offsetof(_DM_REQ_DATA, date) == 44, "_DM_REQ_DATA layout");
@@ -43,7 +43,10 @@ enum
     DM_TICKDATA = 4,   // ticks
     DM_HISRTDATA = 5,  // intraday history of a day
 };
-enum { MAX_RTMIN = 242 };
+enum
+{
+    MAX_RTMIN = 242
+};
 
 // Result of types 1 and 5: 242 slots each (count of them used); ext may be null.
 struct DM_RET_RTMINDATA
@@ -137,16 +140,14 @@ public:
 
     // --- Bar generation and ex-rights adjustment ---
     void ReSplit(uint16_t market, const WCHAR* code, int mode, UNIKDATA* bars, LONG count);
-    void ReSplitOneDay(uint16_t market, const WCHAR* code, const UNIKDATA* bars, LONG count, int index,
-                       UNIKDATA& out);
+    void ReSplitOneDay(uint16_t market, const WCHAR* code, const UNIKDATA* bars, LONG count, int index, UNIKDATA& out);
     int GetCqcxDatePos(const UNIKDATA* bars, LONG count, const CQCXDATA& record);
     void CalcSplit(int position, int mode, UNIKDATA* bars, LONG count, const CQCXDATA& record);
     static void FormatMinute(int date, int time, int length, int& outDate, int& outTime);
     static bool IsNewMinute(int dateA, int timeA, int dateB, int timeB, int length);
     static int GetTradingDate(int year, int month, int day, int hour, int minute, int second, int hours);
     static bool GetBeginDateForLatestType(int latest, int spanKind, int length, int& begin);
-    static void CalcMinKRecord(int length, int unused, const UNIKDATA* bars, int count, UNIKDATA*& out,
-                               int& outCount);
+    static void CalcMinKRecord(int length, int unused, const UNIKDATA* bars, int count, UNIKDATA*& out, int& outCount);
     static bool IsSameMonth(int a, int b);
     static bool IsSameQuarter(int a, int b);
     static bool IsSameYear(int a, int b);

@@ -87,21 +87,16 @@ LONG InternetErrorOf(CURLcode code)
 {
     switch (code) {
     case CURLE_COULDNT_RESOLVE_HOST:
-    case CURLE_COULDNT_RESOLVE_PROXY:
-        return 12007;  // name not resolved
-    case CURLE_COULDNT_CONNECT:
-        return 12029;  // cannot connect
-    case CURLE_OPERATION_TIMEDOUT:
-        return 12002;  // timed out
+    case CURLE_COULDNT_RESOLVE_PROXY: return 12007; // name not resolved
+    case CURLE_COULDNT_CONNECT: return 12029;       // cannot connect
+    case CURLE_OPERATION_TIMEDOUT: return 12002;    // timed out
     case CURLE_URL_MALFORMAT:
-    case CURLE_UNSUPPORTED_PROTOCOL:
-        return 12006;  // unrecognised scheme or bad address
-    default:
-        return -1;
+    case CURLE_UNSUPPORTED_PROTOCOL: return 12006; // unrecognised scheme or bad address
+    default: return -1;
     }
 }
 
-}  // namespace
+} // namespace
 
 LONG CCommonFun::HttpGet(const WCHAR* address, char*& buffer, LONG& length)
 {
@@ -183,10 +178,9 @@ int CCommonFun::StartProgram(const WCHAR* path, const WCHAR* arguments)
     const CString program(path);
     const int cut = program.ReverseFind(u'\\');
     const CString folder = cut >= 0 ? program.Left(cut) : CString(u".");
-    PROCESS_INFORMATION pi{};
+    PROCESS_INFORMATION pi {};
     if (!QvCreateProcess(program, args, folder.IsEmpty() ? CString(u"\\") : folder, 0, &pi)) {
-        QvLog("StartProgram: %s could not be started (error %u)", QvToUtf8(program).c_str(),
-              (unsigned)GetLastError());
+        QvLog("StartProgram: %s could not be started (error %u)", QvToUtf8(program).c_str(), (unsigned)GetLastError());
         return 0;
     }
     CloseHandle(pi.hProcess);
@@ -203,7 +197,7 @@ CString InWorkFolder(const CString& path)
     return CQuoteMng::GetWorkPath() + u"\\" + path;
 }
 
-}  // namespace
+} // namespace
 
 bool CCommonFun::ZipFile(CString path)
 {
@@ -213,13 +207,13 @@ bool CCommonFun::ZipFile(CString path)
         QvLog("ZipFile: %s cannot be read", QvToUtf8(source).c_str());
         return false;
     }
-    z_stream zs{};
+    z_stream zs {};
     if (deflateInit2(&zs, Z_DEFAULT_COMPRESSION, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY) != Z_OK)
         return false;
     // The header names the file and its time, as the gzip program writes it.
     const int cut = source.ReverseFind(u'\\');
     std::string name = QvToUtf8(cut >= 0 ? source.Mid(cut + 1) : source);
-    gz_header header{};
+    gz_header header {};
     header.name = (Bytef*)name.data();
     header.time = (uLong)time(nullptr);
     header.os = 3;
@@ -253,7 +247,7 @@ bool CCommonFun::UnZipFile(CString path)
     // Unpacked whole in memory (the input is at most 2 GiB), then written by the one replace.
     std::vector<BYTE> output;
     bool ok = !input.empty();
-    z_stream zs{};
+    z_stream zs {};
     std::vector<BYTE> chunk(1 << 16);
     size_t offset = 0;
     // Every member of the file is unpacked, one after another, as the gzip program does.
@@ -273,7 +267,7 @@ bool CCommonFun::UnZipFile(CString path)
             if ((rc == Z_OK || rc == Z_STREAM_END) && got > 0)
                 output.insert(output.end(), chunk.begin(), chunk.begin() + (ptrdiff_t)got);
             if (rc == Z_BUF_ERROR && zs.avail_in == 0)
-                rc = Z_DATA_ERROR;  // the file ends inside a member
+                rc = Z_DATA_ERROR; // the file ends inside a member
         }
         offset = input.size() - zs.avail_in;
         inflateEnd(&zs);
@@ -314,7 +308,7 @@ double CCommonFun::CalcDapanPercent(int beginDate, int endDate, int market, cons
     CQuoteMng* mng = CTickvaultContext::GetQuoteMng();
     QUOTEREC quote;
     if (base == 0) {
-        result = 0;  // no base price: no change can be formed
+        result = 0; // no base price: no change can be formed
     } else if (d >= 1 && e == -1) {
         int today = 0, now = 0;
         if (mng != nullptr && mng->GetRecord((uint16_t)market, code, quote, false) && quote.open > 0 &&
@@ -328,7 +322,4 @@ double CCommonFun::CalcDapanPercent(int beginDate, int endDate, int market, cons
     return result;
 }
 
-bool CCommonFun::IsValideFinanceData(float value)
-{
-    return !(value > -0.005f && value < 0.005f);
-}
+bool CCommonFun::IsValideFinanceData(float value) { return !(value > -0.005f && value < 0.005f); }

@@ -25,7 +25,7 @@ int HexDigit(WCHAR c)
     return -1;
 }
 
-}  // namespace
+} // namespace
 
 void CFileScrambler::GetDefault(uint8_t key[4], uint8_t step[4])
 {
@@ -47,8 +47,7 @@ bool CFileScrambler::ParseKey(const CString& text, uint8_t key[4], uint8_t step[
     if (t.GetLength() != 16)
         return false;
     uint8_t bytes[8];
-    for (int i = 0; i < 8; ++i)
-    {
+    for (int i = 0; i < 8; ++i) {
         const int hi = HexDigit(t[2 * i]);
         const int lo = HexDigit(t[2 * i + 1]);
         if (hi < 0 || lo < 0)
@@ -69,8 +68,7 @@ CFileScrambler::CFileScrambler()
     CString stored;
     profile.Read(u"FileScrambleKey", stored);
     profile.Close();
-    if (!stored.IsEmpty() && !ParseKey(stored, m_key, m_step))
-    {
+    if (!stored.IsEmpty() && !ParseKey(stored, m_key, m_step)) {
         QvLog("file scrambler: the setting FileScrambleKey is not 16 hexadecimal digits; the default is used");
         GetDefault(m_key, m_step);
     }
@@ -84,8 +82,7 @@ CFileScrambler::CFileScrambler(const uint8_t key[4], const uint8_t step[4])
 
 void CFileScrambler::Apply(uint8_t* data, size_t length)
 {
-    for (size_t i = 0; i < length; ++i, ++m_pos)
-    {
+    for (size_t i = 0; i < length; ++i, ++m_pos) {
         const size_t j = m_pos % 4;
         data[i] ^= m_key[j];
         m_key[j] = uint8_t(m_key[j] + m_step[j]);
@@ -96,14 +93,12 @@ bool ReadScrambledText(LPCWSTR path, CString& text)
 {
     std::vector<uint8_t> buffer;
     size_t length = 0;
-    try
-    {
+    try {
         CFile file;
         if (!file.Open(path, CFile::modeRead | CFile::shareDenyWrite))
             return false;
         const ULONGLONG size = file.GetLength();
-        if (size > kLargestFile)
-        {
+        if (size > kLargestFile) {
             QvLog("file scrambler: %s has %llu bytes, more than any shipped file; not read",
                   QvToUtf8(CString(path)).c_str(), (unsigned long long)size);
             return false;
@@ -113,23 +108,19 @@ bool ReadScrambledText(LPCWSTR path, CString& text)
         if (length > 0 && file.Read(buffer.data(), (UINT)length) != (UINT)length)
             return false;
         file.Close();
-    }
-    catch (CException* e)
-    {
+    } catch (CException* e) {
         e->Delete();
         return false;
     }
 
     CFileScrambler().Apply(buffer.data(), length);
     CString result;
-    if (length >= 2 && buffer[0] == 0xFF && buffer[1] == 0xFE)
-    {
+    if (length >= 2 && buffer[0] == 0xFF && buffer[1] == 0xFE) {
         const size_t units = (length - 2) / 2;
         std::u16string wide(units, u'\0');
         std::memcpy(wide.data(), buffer.data() + 2, units * 2);
         result = CString(wide.c_str());
-    }
-    else
+    } else
         result = CString(CStringA((const char*)buffer.data()));
     text = result;
     // A rough check that the whole file became text: a wrong key gives zero bytes early on.

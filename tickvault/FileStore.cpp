@@ -43,7 +43,7 @@ uint64_t SizeOf(HANDLE h)
     return ((uint64_t)high << 32) | low;
 }
 
-}  // namespace
+} // namespace
 
 bool ReadFileBytes(const CString& path, std::vector<BYTE>& out, uint64_t maxSize)
 {
@@ -110,7 +110,7 @@ bool ReadAllFd(int fd, void* buffer, size_t size)
     return true;
 }
 
-}  // namespace
+} // namespace
 
 bool ReadBarFile(const CString& path, size_t head, void* headOut, UNIKDATA*& records, int32_t& count)
 {
@@ -208,4 +208,4 @@ bool IsSafeCode(const WCHAR* code)
     return n >= 1;
 }
 
-}  // namespace tv
+} // namespace tv

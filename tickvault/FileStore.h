@@ -26,7 +26,7 @@ using Piece = qv::FilePiece;
 bool ReplaceFile(const CString& path, std::initializer_list<Piece> pieces);
 inline bool ReplaceFile(const CString& path, const void* data, size_t size)
 {
-    return ReplaceFile(path, {Piece{data, size}});
+    return ReplaceFile(path, {Piece {data, size}});
 }
 
 bool FolderExists(const CString& path);
@@ -37,4 +37,4 @@ bool FileExists(const CString& path);
 // A stock code may become a path component only when it is 1 to 9 characters of [0-9A-Za-z].
 bool IsSafeCode(const WCHAR* code);
 
-}  // namespace tv
+} // namespace tv

@@ -34,7 +34,7 @@ int CompareField(const WCHAR* code, const char* field, size_t width)
     return code[width] == 0 ? 0 : 1;
 }
 
-}  // namespace
+} // namespace
 
 namespace tv {
 
@@ -69,7 +69,7 @@ bool ParseCqcx(const BYTE* data, size_t size, std::vector<CQCXDATA>& out)
     return true;
 }
 
-}  // namespace tv
+} // namespace tv
 
 void CQuoteMng::LoadFinData()
 {
@@ -98,7 +98,7 @@ void CQuoteMng::SaveFinData()
         return;
     const int32_t n = m_nFinCount;
     tv::ReplaceFile(FinPath(u"finlist.dat"),
-                    {tv::Piece{&n, 4}, tv::Piece{m_pFinData, (size_t)n * sizeof(KEYFINANCEDATA)}});
+                    {tv::Piece {&n, 4}, tv::Piece {m_pFinData, (size_t)n * sizeof(KEYFINANCEDATA)}});
 }
 
 KEYFINANCEDATA* CQuoteMng::GetFinRecord(const WCHAR* code, int market)

@@ -29,10 +29,7 @@ namespace {
 // Bar files of more than this many bars are not ours (a century of minute bars is far less).
 const uint64_t kMaxBarFile = 512u << 20;
 
-bool IndexLike(uint16_t market, const WCHAR* code)
-{
-    return CCommonFun::IsZhiShu(market, code);
-}
+bool IndexLike(uint16_t market, const WCHAR* code) { return CCommonFun::IsZhiShu(market, code); }
 
 // Bars of a file "i32 n, n bars" whose length must be exactly head + 32n.
 bool ParseBarFile(const std::vector<BYTE>& bytes, size_t head, std::vector<UNIKDATA>& bars, int32_t* second)
@@ -107,7 +104,7 @@ void Splice(const std::vector<UNIKDATA>& stored, const std::vector<UNIKDATA>& fr
     }
 }
 
-}  // namespace
+} // namespace
 
 CDataMng::CDataMng()
 {
@@ -132,11 +129,30 @@ CDataMng::~CDataMng()
 bool CDataMng::InitializeSystem()
 {
     static const WCHAR* const folders[] = {
-        u"Data", u"Data\\Min", u"Data\\Min\\Sh", u"Data\\Min\\Sz", u"Data\\Hisrt", u"Data\\Hisrt\\Sh",
-        u"Data\\Hisrt\\Sz", u"Data\\Day", u"Data\\Day\\Sh", u"Data\\Day\\Sz", u"Data\\Hismin",
-        u"Data\\Hismin\\Sh", u"Data\\Hismin\\Sz", u"Data\\Tick", u"Data\\Tick\\Sh", u"Data\\Tick\\Sz",
-        u"Data\\Info", u"Data\\Info\\Sh", u"Data\\Info\\Sz", u"Data\\DPInfo", u"Data\\List", u"Data\\FinData",
-        u"Profile", u"Profile\\Att",
+        u"Data",
+        u"Data\\Min",
+        u"Data\\Min\\Sh",
+        u"Data\\Min\\Sz",
+        u"Data\\Hisrt",
+        u"Data\\Hisrt\\Sh",
+        u"Data\\Hisrt\\Sz",
+        u"Data\\Day",
+        u"Data\\Day\\Sh",
+        u"Data\\Day\\Sz",
+        u"Data\\Hismin",
+        u"Data\\Hismin\\Sh",
+        u"Data\\Hismin\\Sz",
+        u"Data\\Tick",
+        u"Data\\Tick\\Sh",
+        u"Data\\Tick\\Sz",
+        u"Data\\Info",
+        u"Data\\Info\\Sh",
+        u"Data\\Info\\Sz",
+        u"Data\\DPInfo",
+        u"Data\\List",
+        u"Data\\FinData",
+        u"Profile",
+        u"Profile\\Att",
     };
     const CString work = CQuoteMng::GetWorkPath();
     for (const WCHAR* folder : folders) {
@@ -181,7 +197,7 @@ bool CDataMng::PrepareMarketFolder(const WCHAR* relative, uint16_t market)
 bool CDataMng::WriteBars(const CString& path, const UNIKDATA* bars, int count)
 {
     const int32_t n = count;
-    return tv::ReplaceFile(path, {tv::Piece{&n, 4}, tv::Piece{bars, (size_t)count * sizeof(UNIKDATA)}});
+    return tv::ReplaceFile(path, {tv::Piece {&n, 4}, tv::Piece {bars, (size_t)count * sizeof(UNIKDATA)}});
 }
 
 void* CDataMng::GetData(DWORD type, HWND window, _DM_REQ_DATA* request)
@@ -190,18 +206,12 @@ void* CDataMng::GetData(DWORD type, HWND window, _DM_REQ_DATA* request)
         return nullptr;
     request->code[20] = 0;
     switch (type) {
-    case DM_MINDATA:
-        return GenerateMinData(request, window);
-    case DM_DAYDATA:
-        return GenerateDayData(request, window);
-    case DM_HISMINDATA:
-        return GenerateHisMinData(request, window);
-    case DM_TICKDATA:
-        return GenerateTickData(request, window);
-    case DM_HISRTDATA:
-        return GenerateHisRtData(request, window);
-    default:
-        return nullptr;
+    case DM_MINDATA: return GenerateMinData(request, window);
+    case DM_DAYDATA: return GenerateDayData(request, window);
+    case DM_HISMINDATA: return GenerateHisMinData(request, window);
+    case DM_TICKDATA: return GenerateTickData(request, window);
+    case DM_HISRTDATA: return GenerateHisRtData(request, window);
+    default: return nullptr;
     }
 }
 
@@ -215,7 +225,7 @@ bool SameParam(const _DM_REFRESH_PARAM& a, const _DM_REFRESH_PARAM& b)
            strncmp(a.code, b.code, sizeof(a.code)) == 0 && a.text == b.text;
 }
 
-}  // namespace
+} // namespace
 
 void CDataMng::AddRefreshItem(const _DM_REFRESH_PARAM& param, HWND window)
 {
@@ -282,7 +292,7 @@ bool CDataMng::LoadMinData(RTMINDATA*& records, int& count, int& date, uint16_t 
     memcpy(&date, bytes.data(), 4);
     memcpy(&n, bytes.data() + 4, 4);
     if (n < 0 || n > MAX_RTMIN)
-        return true;  // nothing to load, as for an empty day
+        return true; // nothing to load, as for an empty day
     if (bytes.size() < 8 + (size_t)n * sizeof(RTMINDATA)) {
         QvLog("history store: %s is shorter than its count; ignored", QvToUtf8(path).c_str());
         return false;
@@ -308,13 +318,13 @@ void CDataMng::UpdateMinData(const RTMINDATA* records, int count, int date, uint
     if (path.IsEmpty() || !PrepareMarketFolder(m_szMinDataPath, market))
         return;
     const int32_t head[2] = {date, count};
-    tv::ReplaceFile(path, {tv::Piece{head, 8}, tv::Piece{records, (size_t)count * sizeof(RTMINDATA)},
-                           tv::Piece{ext, ext != nullptr ? (size_t)count * sizeof(RTMINDATA_EXT) : 0}});
+    tv::ReplaceFile(path, {tv::Piece {head, 8}, tv::Piece {records, (size_t)count * sizeof(RTMINDATA)},
+                           tv::Piece {ext, ext != nullptr ? (size_t)count * sizeof(RTMINDATA_EXT) : 0}});
 }
 
 DM_RET_RTMINDATA* CDataMng::GenerateMinData(_DM_REQ_DATA* request, HWND)
 {
-    DM_RET_RTMINDATA* ret = new DM_RET_RTMINDATA{};
+    DM_RET_RTMINDATA* ret = new DM_RET_RTMINDATA {};
     int count = 0, date = 0;
     LoadMinData(ret->data, count, date, request->market, request->code, ret->ext);
     ret->count = count;
@@ -363,7 +373,7 @@ bool CDataMng::LoadHisRtData(RTMINDATA*& records, int& count, uint16_t market, c
 
 DM_RET_RTMINDATA* CDataMng::GenerateHisRtData(_DM_REQ_DATA* request, HWND)
 {
-    DM_RET_RTMINDATA* ret = new DM_RET_RTMINDATA{};
+    DM_RET_RTMINDATA* ret = new DM_RET_RTMINDATA {};
     int count = 0;
     if (LoadHisRtData(ret->data, count, request->market, request->code, request->date) && ret->data != nullptr)
         ret->count = count;
@@ -388,7 +398,7 @@ bool CDataMng::SaveHisRtData(const RTMINDATA* records, int count, uint16_t marke
     CString path;
     path.Format(u"%s\\%d.dat", (LPCWSTR)folder, date);
     const int32_t n = count;
-    return tv::ReplaceFile(path, {tv::Piece{&n, 4}, tv::Piece{records, (size_t)count * sizeof(RTMINDATA)}});
+    return tv::ReplaceFile(path, {tv::Piece {&n, 4}, tv::Piece {records, (size_t)count * sizeof(RTMINDATA)}});
 }
 
 // --- Five-minute history ---
@@ -513,10 +523,10 @@ void StoreMinuteBars(CDataMng& store, const CString& path, std::vector<UNIKDATA>
     if (out.empty())
         return;
     const int32_t n = (int32_t)out.size();
-    tv::ReplaceFile(path, {tv::Piece{&n, 4}, tv::Piece{out.data(), out.size() * sizeof(UNIKDATA)}});
+    tv::ReplaceFile(path, {tv::Piece {&n, 4}, tv::Piece {out.data(), out.size() * sizeof(UNIKDATA)}});
 }
 
-}  // namespace
+} // namespace
 
 void CDataMng::UpdateEngineMinData(const tagRCV_HISTORY_STRUCTEx* records, int count, tagStockID stock)
 {
@@ -597,10 +607,7 @@ bool CDataMng::LoadDayData(UNIKDATA*& bars, LONG& count, uint16_t market, const 
 
 // The record's average minute volume is in shares per trading minute, as the standard batch
 // sends it, while day bars hold lots: five days of 242 session minutes.
-static int32_t FiveDayMinuteShares(int64_t lots)
-{
-    return (int32_t)std::min<int64_t>(lots * 100 / 1210, INT32_MAX);
-}
+static int32_t FiveDayMinuteShares(int64_t lots) { return (int32_t)std::min<int64_t>(lots * 100 / 1210, INT32_MAX); }
 
 void CDataMng::UpdateEngineDayData(const tagRCV_HISTORY_STRUCTEx* records, int count, tagStockID stock)
 {
@@ -702,7 +709,7 @@ void CDataMng::UpdateTickData(const UNIKDATA* records, int count, uint16_t marke
         return;
     const int32_t head[2] = {count, records[count - 1].date};
     std::lock_guard<std::recursive_mutex> hold(m_lock);
-    tv::ReplaceFile(path, {tv::Piece{head, 8}, tv::Piece{records, (size_t)count * sizeof(UNIKDATA)}});
+    tv::ReplaceFile(path, {tv::Piece {head, 8}, tv::Piece {records, (size_t)count * sizeof(UNIKDATA)}});
 }
 
 void CDataMng::FilterErrorRecord(UNIKDATA*& records, int& count)
@@ -724,15 +731,19 @@ void CDataMng::FilterErrorRecord(UNIKDATA*& records, int& count)
 
 DM_RET_UNIKDATA* CDataMng::GenerateTickData(_DM_REQ_DATA* request, HWND)
 {
-    DM_RET_UNIKDATA* ret = new DM_RET_UNIKDATA{};
+    DM_RET_UNIKDATA* ret = new DM_RET_UNIKDATA {};
     UNIKDATA* records = nullptr;
     int count = 0, lastDate = 0;
     if (!LoadTickData(records, count, lastDate, request->market, request->code))
         return ret;
     FilterErrorRecord(records, count);
     int first = 0, last = -1;
-    auto after = [](const UNIKDATA& r, int date, int time) { return r.date > date || (r.date == date && r.time > time); };
-    auto before = [](const UNIKDATA& r, int date, int time) { return r.date < date || (r.date == date && r.time < time); };
+    auto after = [](const UNIKDATA& r, int date, int time) {
+        return r.date > date || (r.date == date && r.time > time);
+    };
+    auto before = [](const UNIKDATA& r, int date, int time) {
+        return r.date < date || (r.date == date && r.time < time);
+    };
     bool range = false;
     switch (request->tickMode) {
     case 1: {
@@ -754,12 +765,8 @@ DM_RET_UNIKDATA* CDataMng::GenerateTickData(_DM_REQ_DATA* request, HWND)
         range = true;
         break;
     }
-    case 3:
-        range = true;
-        break;
-    default:
-        last = first - 1;
-        break;
+    case 3: range = true; break;
+    default: last = first - 1; break;
     }
     if (range) {
         first = 0;

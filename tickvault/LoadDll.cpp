@@ -11,10 +11,10 @@
 
 namespace {
 
-std::atomic<CLoadDll::CommandObserver> g_observer{nullptr};
-std::atomic<void*> g_observerContext{nullptr};
+std::atomic<CLoadDll::CommandObserver> g_observer {nullptr};
+std::atomic<void*> g_observerContext {nullptr};
 
-}  // namespace
+} // namespace
 
 void CLoadDll::SetCommandObserver(CommandObserver observer, void* context)
 {
@@ -22,9 +22,7 @@ void CLoadDll::SetCommandObserver(CommandObserver observer, void* context)
     g_observer.store(observer);
 }
 
-CLoadDll::CLoadDll(CWirelink* com) : m_pCom(com)
-{
-}
+CLoadDll::CLoadDll(CWirelink* com) : m_pCom(com) {}
 
 bool CLoadDll::Send(WORD type, const void* body, int length, HWND window)
 {
@@ -33,8 +31,8 @@ bool CLoadDll::Send(WORD type, const void* body, int length, HWND window)
     if (m_pCom == nullptr)
         return false;
     char name[1] = {0};
-    return m_pCom->RequestCmd(type, name, static_cast<BYTE*>(const_cast<void*>(body)), length, window, false,
-                              false, false);
+    return m_pCom->RequestCmd(type, name, static_cast<BYTE*>(const_cast<void*>(body)), length, window, false, false,
+                              false);
 }
 
 int CLoadDll::WXInit(void* block, int length)
@@ -108,7 +106,4 @@ void CLoadDll::ClearCmd()
         m_pCom->ClearCmd();
 }
 
-int CLoadDll::GetDeliveredLength() const
-{
-    return m_pCom != nullptr ? m_pCom->GetDeliveredLength() : -1;
-}
+int CLoadDll::GetDeliveredLength() const { return m_pCom != nullptr ? m_pCom->GetDeliveredLength() : -1; }

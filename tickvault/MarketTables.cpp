@@ -19,10 +19,7 @@ enum
     FILE_HEAD_SIZE = sizeof(tagMarket) - 1,
 };
 
-void FreeMarket(tagMarket* market)
-{
-    std::free(market);
-}
+void FreeMarket(tagMarket* market) { std::free(market); }
 
 tagMarket* AllocMarket(int count)
 {
@@ -31,10 +28,7 @@ tagMarket* AllocMarket(int count)
     return market;
 }
 
-CString MarketFile()
-{
-    return CQuoteMng::m_strWorkPath + u"\\Data\\Market.dat";
-}
+CString MarketFile() { return CQuoteMng::m_strWorkPath + u"\\Data\\Market.dat"; }
 
 // Appends by resize and copy: GCC 12 at -O3 warns falsely (-Wstringop-overflow) on inserting a
 // byte range at the end of a vector that may be empty.
@@ -59,8 +53,7 @@ void PutHead(std::vector<BYTE>& out, const tagMarket& market)
 const char* MarketTableFault(const tagMarket& market)
 {
     const tagMarketStock* stocks = market.Stocks();
-    for (int i = 0; i < market.count; ++i)
-    {
+    for (int i = 0; i < market.count; ++i) {
         const char* code = stocks[i].code;
         const size_t len = strnlen(code, sizeof(stocks[i].code));
         if (len == 0 || len > 9)
@@ -77,7 +70,7 @@ const char* MarketTableFault(const tagMarket& market)
     return nullptr;
 }
 
-}  // namespace
+} // namespace
 
 tagMarket* CRecvDataEngine::_GetMarket(uint16_t marketWord)
 {
@@ -106,10 +99,8 @@ void CRecvDataEngine::_AddMarket2Link(const tagMarket* received)
     std::memcpy(copy, received, sizeof(tagMarket) + sizeof(tagMarketStock) * (size_t)count);
     std::unique_ptr<tagMarket, void (*)(tagMarket*)> block(copy, &FreeMarket);
     bool replaced = false;
-    for (auto& market : m_markets)
-    {
-        if (market->market == copy->market)
-        {
+    for (auto& market : m_markets) {
+        if (market->market == copy->market) {
             market = std::move(block);
             replaced = true;
             break;
@@ -127,13 +118,11 @@ void CRecvDataEngine::SaveMarket()
     std::vector<BYTE> out;
     const int32_t m = tables;
     PutBytes(out, &m, 4);
-    for (int i = 0; i < tables; ++i)
-    {
+    for (int i = 0; i < tables; ++i) {
         const int32_t count = m_markets[(size_t)i]->count;
         PutBytes(out, &count, 4);
     }
-    for (int i = 0; i < tables; ++i)
-    {
+    for (int i = 0; i < tables; ++i) {
         const tagMarket& market = *m_markets[(size_t)i];
         PutHead(out, market);
         const BYTE* stocks = reinterpret_cast<const BYTE*>(market.Stocks());
@@ -161,8 +150,7 @@ void CRecvDataEngine::LoadMarket()
         return true;
     };
     int32_t m = 0;
-    if (!take(&m, 4) || m < 0 || m > MARKET_FILE_TABLES)
-    {
+    if (!take(&m, 4) || m < 0 || m > MARKET_FILE_TABLES) {
         QvLog("engine: Market.dat names %d tables; not loaded", m);
         return;
     }
@@ -177,32 +165,29 @@ void CRecvDataEngine::LoadMarket()
             if (dropped)
                 engine->SaveMarket();
         }
-    } saveDropped{this, dropped};
+    } saveDropped {this, dropped};
     int32_t counts[MARKET_FILE_TABLES] = {};
     for (int i = 0; i < m; ++i)
         if (!take(&counts[i], 4) || counts[i] < 0 || counts[i] > 65535)
             return;
-    for (int i = 0; i < m; ++i)
-    {
+    for (int i = 0; i < m; ++i) {
         std::unique_ptr<tagMarket, void (*)(tagMarket*)> market(AllocMarket(counts[i]), &FreeMarket);
         if (!market)
             return;
         BYTE* head = reinterpret_cast<BYTE*>(market.get());
         if (!take(head, 2) || !take(head + 3, FILE_HEAD_SIZE - 2))
             return;
-        if (market->count != counts[i])
-        {
+        if (market->count != counts[i]) {
             QvLog("engine: Market.dat table %d says %d stocks, its count %d; load ends", i, market->count, counts[i]);
             return;
         }
         if (!take(market->Stocks(), sizeof(tagMarketStock) * (size_t)counts[i]))
             return;
         market->flag = 0;
-        if (const char* fault = MarketTableFault(*market))
-        {
+        if (const char* fault = MarketTableFault(*market)) {
             // Without the table its date is unknown, so the next logon asks the server for it.
-            QvLog("engine: Market.dat table %d (market %04X) holds %s; dropped, a new one is asked of the server",
-                  i, market->market, fault);
+            QvLog("engine: Market.dat table %d (market %04X) holds %s; dropped, a new one is asked of the server", i,
+                  market->market, fault);
             dropped = true;
             continue;
         }

@@ -6,8 +6,8 @@
 
 struct JianPinEntry
 {
-    uint16_t key;   // the character's two GBK bytes, lead byte in the low half
-    char letter;    // 'a' to 'z'
+    uint16_t key; // the character's two GBK bytes, lead byte in the low half
+    char letter;  // 'a' to 'z'
 };
 
 // Sorted ascending by key; the readings of one character are adjacent.

@@ -33,8 +33,7 @@ bool ContainsNoCase(const CString& haystack, const CString& needle)
 }
 
 // A zero-separated list answer of the profile functions, grown until it fits.
-template <typename Fetch>
-std::vector<WCHAR> FetchList(Fetch fetch)
+template <typename Fetch> std::vector<WCHAR> FetchList(Fetch fetch)
 {
     std::vector<WCHAR> buffer(260);
     for (;;) {
@@ -42,12 +41,12 @@ std::vector<WCHAR> FetchList(Fetch fetch)
         if (got + 2 < buffer.size())
             return buffer;
         if (buffer.size() > (64u << 20))
-            return buffer;  // a settings file this large is not ours to read whole
+            return buffer; // a settings file this large is not ours to read whole
         buffer.resize(buffer.size() * 2);
     }
 }
 
-}  // namespace
+} // namespace
 
 LONG CProfile::Open(HKEY root, const WCHAR* keyPath)
 {
@@ -57,9 +56,8 @@ LONG CProfile::Open(HKEY root, const WCHAR* keyPath)
     GetFileName(keyPath);
     // The section names are read whole, however many there are: a fixed buffer would make
     // every key path of a large settings file unopenable.
-    const std::vector<WCHAR> names = FetchList([this](WCHAR* buf, DWORD size) {
-        return GetPrivateProfileSectionNamesW(buf, size, m_strFileName);
-    });
+    const std::vector<WCHAR> names =
+        FetchList([this](WCHAR* buf, DWORD size) { return GetPrivateProfileSectionNamesW(buf, size, m_strFileName); });
     const CString key(keyPath);
     for (const WCHAR* p = names.data(); *p != 0; p += CString(p).GetLength() + 1) {
         if (ContainsNoCase(CString(p), key)) {
@@ -70,10 +68,7 @@ LONG CProfile::Open(HKEY root, const WCHAR* keyPath)
     return -1;
 }
 
-LONG CProfile::OpenReadOnly(HKEY root, const WCHAR* keyPath)
-{
-    return Open(root, keyPath);
-}
+LONG CProfile::OpenReadOnly(HKEY root, const WCHAR* keyPath) { return Open(root, keyPath); }
 
 void CProfile::Close() {}
 
@@ -84,10 +79,7 @@ LONG CProfile::Write(const WCHAR* name, int value)
     return Write(name, (const WCHAR*)text);
 }
 
-LONG CProfile::Write(const WCHAR* name, DWORD value)
-{
-    return Write(name, (int)value);
-}
+LONG CProfile::Write(const WCHAR* name, DWORD value) { return Write(name, (int)value); }
 
 LONG CProfile::Write(const WCHAR* name, const WCHAR* text)
 {
@@ -134,9 +126,8 @@ LONG CProfile::Read(const WCHAR* name, BYTE* data, DWORD& size)
 
 void CProfile::ReadSection(const WCHAR* section, CStringArray* values, CStringArray& names)
 {
-    const std::vector<WCHAR> lines = FetchList([&](WCHAR* buf, DWORD size) {
-        return GetPrivateProfileSectionW(section, buf, size, m_strFileName);
-    });
+    const std::vector<WCHAR> lines =
+        FetchList([&](WCHAR* buf, DWORD size) { return GetPrivateProfileSectionW(section, buf, size, m_strFileName); });
     for (const WCHAR* p = lines.data(); *p != 0;) {
         const CString line(p);
         p += line.GetLength() + 1;

@@ -30,17 +30,13 @@ enum
 const int kRankBlockOfTable[9] = {0, 1, 2, 3, 4, 6, 9, 7, 8};
 
 // A figure over the previous close; no close gives 0 rather than a division by zero.
-float OverClose(double value, float prevClose)
-{
-    return prevClose != 0.0f ? (float)(value / prevClose) : 0.0f;
-}
+float OverClose(double value, float prevClose) { return prevClose != 0.0f ? (float)(value / prevClose) : 0.0f; }
 
 int LocalDate(time_t t, int& hhmmss)
 {
     __time64_t t64 = t;
     struct tm tmv = {};
-    if (_localtime64_s(&tmv, &t64) != 0)
-    {
+    if (_localtime64_s(&tmv, &t64) != 0) {
         hhmmss = 0;
         return 0;
     }
@@ -63,14 +59,12 @@ void SlidePriceWindow(QUOTEREC& r, int index)
         return;
     float* window = CQuoteApplier::PriceWindow(r);
     int32_t& stored = CQuoteApplier::WindowIndex(r);
-    if (index < 5)
-    {
+    if (index < 5) {
         window[index] = r.latest;
         stored = index;
         return;
     }
-    if (index != stored)
-    {
+    if (index != stored) {
         std::memmove(window, window + 1, 4 * sizeof(float));
         stored = index;
     }
@@ -84,7 +78,7 @@ void UpdateSpeed(QUOTEREC& r)
         CQuoteApplier::Speed(r) = (r.latest - first) / first * 100.0f;
 }
 
-}  // namespace
+} // namespace
 
 // The change and its ratio of the latest price; none before a previous close is known (rather
 // than the whole price).
@@ -104,8 +98,7 @@ void KeepBookUncrossed(QUOTEREC& r)
     constexpr float kHalfTick = 0.0005f;
     auto side = [](QUOTEPRICE* level, bool bids) {
         QUOTEPRICE kept[5] = {};
-        if (level[0].price > 0.0f)
-        {
+        if (level[0].price > 0.0f) {
             kept[0] = level[0];
             int n = 1;
             for (int k = 1; k < 5; ++k)
@@ -126,29 +119,23 @@ void KeepRecordConsistent(QUOTEREC& r, int direction, bool sidesGiven)
     const int64_t volume = r.volume;
     const int64_t outer = r.outerVolume, inner = r.innerVolume;
     if (sidesGiven)
-        ;  // a standard record's own outer and inner stand as the server gave them
-    else if (outer < 0 || inner < 0)
-    {
+        ; // a standard record's own outer and inner stand as the server gave them
+    else if (outer < 0 || inner < 0) {
         r.outerVolume = qv::SaturateCast<int32_t>((double)(volume / 2));
         r.innerVolume = qv::SaturateCast<int32_t>((double)(volume - volume / 2));
-    }
-    else if (outer + inner < volume)
-    {
+    } else if (outer + inner < volume) {
         const int64_t hand = volume - outer - inner;
         const int64_t toOuter = direction == 1 ? hand : direction == 2 ? 0 : hand / 2;
         r.outerVolume = qv::SaturateCast<int32_t>((double)(outer + toOuter));
         r.innerVolume = qv::SaturateCast<int32_t>((double)(inner + hand - toOuter));
-    }
-    else if (outer + inner > volume)
-    {
+    } else if (outer + inner > volume) {
         // An older figure of the volume came last: both sides shrink in proportion.
         const int64_t kept = (int64_t)((double)outer * (double)volume / (double)(outer + inner));
         r.outerVolume = qv::SaturateCast<int32_t>((double)kept);
         r.innerVolume = qv::SaturateCast<int32_t>((double)(volume - kept));
     }
     // The day's range holds the latest price even when the range came from an older record.
-    if (r.latest > 0.0f)
-    {
+    if (r.latest > 0.0f) {
         if (r.high < r.latest)
             r.high = r.latest;
         if (r.low <= 0.0f || r.low > r.latest)
@@ -156,10 +143,7 @@ void KeepRecordConsistent(QUOTEREC& r, int direction, bool sidesGiven)
     }
 }
 
-void AddSaturated(int32_t& sum, int64_t value)
-{
-    sum = qv::SaturateCast<int32_t>((double)sum + (double)value);
-}
+void AddSaturated(int32_t& sum, int64_t value) { sum = qv::SaturateCast<int32_t>((double)sum + (double)value); }
 
 CQuoteApplier::CQuoteApplier()
 {
@@ -169,26 +153,16 @@ CQuoteApplier::CQuoteApplier()
     std::memset(m_UpDownSZ, 0, sizeof(m_UpDownSZ));
 }
 
-float& CQuoteApplier::Speed(QUOTEREC& r)
-{
-    return *reinterpret_cast<float*>(r.reserved212 + 4);
-}
+float& CQuoteApplier::Speed(QUOTEREC& r) { return *reinterpret_cast<float*>(r.reserved212 + 4); }
 
-int32_t& CQuoteApplier::WindowIndex(QUOTEREC& r)
-{
-    return *reinterpret_cast<int32_t*>(r.reserved212 + 8);
-}
+int32_t& CQuoteApplier::WindowIndex(QUOTEREC& r) { return *reinterpret_cast<int32_t*>(r.reserved212 + 8); }
 
-float* CQuoteApplier::PriceWindow(QUOTEREC& r)
-{
-    return reinterpret_cast<float*>(r.reserved212 + 12);
-}
+float* CQuoteApplier::PriceWindow(QUOTEREC& r) { return reinterpret_cast<float*>(r.reserved212 + 12); }
 
 float CQuoteApplier::OrderImbalance(const QUOTEREC& r)
 {
     double bids = 0, asks = 0;
-    for (int i = 0; i < 5; ++i)
-    {
+    for (int i = 0; i < 5; ++i) {
         bids += r.bid[i].volume;
         asks += r.ask[i].volume;
     }
@@ -204,8 +178,7 @@ void CQuoteApplier::UpdateLatestTradeTime(int32_t newest, QuoteClock clock)
     const int date = LocalDate(newest, time);
     if (date == 0)
         return;
-    if ((long long)date * 1000000 + time > (long long)clock.date * 1000000 + clock.time)
-    {
+    if ((long long)date * 1000000 + time > (long long)clock.date * 1000000 + clock.time) {
         clock.date = date;
         clock.time = time;
     }
@@ -215,8 +188,7 @@ void CQuoteApplier::ReplayHeldBatches(uint16_t market, QuoteClock clock)
 {
     std::vector<HeldBatch> held;
     held.swap(m_heldBatches);
-    for (HeldBatch& b : held)
-    {
+    for (HeldBatch& b : held) {
         if (b.market == market)
             ApplyBatch(b.type, b.body.data(), (long long)b.body.size(), clock, market);
         else
@@ -228,8 +200,7 @@ void CQuoteApplier::ApplyBatch(WPARAM type, const BYTE* body, long long length, 
 {
     const int size = type == NOTIFY_NOWDATA ? FULL_SIZE : type == NOTIFY_LISTDATA ? STANDARD_SIZE : SHORT_SIZE;
     const long long count = length >= BATCH_HEAD ? tv::QuoteBatchCount(body) : -1;
-    if (count < 0 || BATCH_HEAD + count * size > length)
-    {
+    if (count < 0 || BATCH_HEAD + count * size > length) {
         if (count != 0)
             QvLog("main frame: a quote batch of type %u does not fit its body; dropped", (unsigned)type);
         return;
@@ -241,7 +212,7 @@ void CQuoteApplier::ApplyBatch(WPARAM type, const BYTE* body, long long length, 
         engine->Lock();
 
     const BYTE* records = body + BATCH_HEAD;
-    const uint16_t batchMarket = tv::QuoteRecordHead{records}.Market();
+    const uint16_t batchMarket = tv::QuoteRecordHead {records}.Market();
     BYTE* counters = batchMarket == MARKET_SH ? m_UpDownSH : batchMarket == MARKET_SZ ? m_UpDownSZ : nullptr;
     uint16_t up = 0, flat = 0, down = 0;
     const bool counting = counters != nullptr && type != NOTIFY_NOWDATA;
@@ -253,21 +224,19 @@ void CQuoteApplier::ApplyBatch(WPARAM type, const BYTE* body, long long length, 
 
     // The markets whose table had not come for some record of the batch (a batch may carry both).
     std::vector<uint16_t> heldFor;
-    for (long long n = 0; n < count; ++n)
-    {
+    for (long long n = 0; n < count; ++n) {
         const BYTE* in = records + n * size;
-        const tv::QuoteRecordHead head{in};
+        const tv::QuoteRecordHead head {in};
         if (onlyMarket != 0 && head.Market() != onlyMarket)
             continue;
-        const tv::StandardQuote standard{in};
-        const tv::ShortQuote brief{in};
-        const tv::FullQuote full{in};
+        const tv::StandardQuote standard {in};
+        const tv::ShortQuote brief {in};
+        const tv::FullQuote full {in};
         const int32_t time = head.Time();
         if (time < 0)
             continue;
         QUOTEREC* r = FindRecord(head.Market(), head.Index());
-        if (r == nullptr)
-        {
+        if (r == nullptr) {
             // The market's table is not here yet (the logon's first round may come ahead of it):
             // the batch waits for the table rather than being lost.
             CQuoteCache* cache = GetQuoteCache(head.Market());
@@ -288,10 +257,8 @@ void CQuoteApplier::ApplyBatch(WPARAM type, const BYTE* body, long long length, 
         const bool firstOfDay = r->prevClose == 0.0f && r->volume == 0;
         const int32_t outerBefore = r->outerVolume, innerBefore = r->innerVolume;
 
-        if (type == NOTIFY_LISTDATA)
-        {
-            if (standard.Open() == 0.0f)
-            {
+        if (type == NOTIFY_LISTDATA) {
+            if (standard.Open() == 0.0f) {
                 r->curVolume = 0;
                 r->outerVolume = 0;
                 r->innerVolume = 0;
@@ -305,14 +272,11 @@ void CQuoteApplier::ApplyBatch(WPARAM type, const BYTE* body, long long length, 
             r->bid[0].price = standard.Bid1();
             r->ask[0].price = standard.Ask1();
             receivedVolume = standard.VolumeLots();
-        }
-        else if (type == NOTIFY_NOWDATA_SHORT)
-        {
+        } else if (type == NOTIFY_NOWDATA_SHORT) {
             const float latest = brief.Latest();
             r->mainForceState = (int8_t)brief.Flag();
             r->direction = brief.Direction();
-            if (r->open == 0.0f)
-            {
+            if (r->open == 0.0f) {
                 r->low = 0;
                 r->high = 0;
                 r->curVolume = 0;
@@ -328,9 +292,7 @@ void CQuoteApplier::ApplyBatch(WPARAM type, const BYTE* body, long long length, 
             if (r->open == 0.0f)
                 r->open = latest;
             receivedVolume = brief.VolumeLots();
-        }
-        else
-        {
+        } else {
             const float latest = full.Latest();
             const float askIn = full.AskPrice(0);
             const float bidIn = full.BidPrice(0);
@@ -342,14 +304,12 @@ void CQuoteApplier::ApplyBatch(WPARAM type, const BYTE* body, long long length, 
                 direction = 1;
             else
                 direction = 3;
-            if (full.Open() == 0.0f)
-            {
+            if (full.Open() == 0.0f) {
                 r->outerVolume = 0;
                 r->innerVolume = 0;
             }
             // Order-book levels arrive in lots and are kept in shares.
-            for (int i = 0; i < 5; ++i)
-            {
+            for (int i = 0; i < 5; ++i) {
                 r->bid[i].price = full.BidPrice(i);
                 r->bid[i].volume = qv::SaturateCast<int32_t>((double)full.BidLots(i) * 100);
                 r->ask[i].price = full.AskPrice(i);
@@ -378,45 +338,45 @@ void CQuoteApplier::ApplyBatch(WPARAM type, const BYTE* body, long long length, 
         else if (type == NOTIFY_NOWDATA)
             std::memcpy(&r->dealCount, full.DealBytes(), 4);
 
-        if (type == NOTIFY_NOWDATA_SHORT)
-        {
+        if (type == NOTIFY_NOWDATA_SHORT) {
             // The current hand is in the record's unit, as the standard batches' outer and inner.
             const int32_t hand = r->curVolume;
             if (brief.Direction() == 1)
                 AddSaturated(r->outerVolume, hand);
             else if (brief.Direction() == 2)
                 AddSaturated(r->innerVolume, hand);
-            else
-            {
+            else {
                 AddSaturated(r->outerVolume, hand / 2);
                 AddSaturated(r->innerVolume, hand - hand / 2);
             }
-        }
-        else if (type == NOTIFY_LISTDATA)
-        {
+        } else if (type == NOTIFY_LISTDATA) {
             r->outerVolume = standard.OuterVolume();
             r->innerVolume = standard.InnerVolume();
         }
 
-        r->latest = type == NOTIFY_NOWDATA_SHORT ? brief.Latest() : type == NOTIFY_LISTDATA ? standard.Latest() : full.Latest();
-        r->amount = type == NOTIFY_NOWDATA_SHORT ? brief.Amount() : type == NOTIFY_LISTDATA ? standard.Amount() : full.Amount();
-        if (r->open == 0.0f)
-        {
+        r->latest = type == NOTIFY_NOWDATA_SHORT ? brief.Latest()
+                    : type == NOTIFY_LISTDATA    ? standard.Latest()
+                                                 : full.Latest();
+        r->amount = type == NOTIFY_NOWDATA_SHORT ? brief.Amount()
+                    : type == NOTIFY_LISTDATA    ? standard.Amount()
+                                                 : full.Amount();
+        if (r->open == 0.0f) {
             r->change = 0;
             r->changeRatio = 0;
             r->latest = 0;
-        }
-        else
-        {
+        } else {
             // No previous close yet (a short record before any full or standard one): no change.
             SetChange(*r);
         }
-        KeepRecordConsistent(*r, firstOfDay ? 0 : type == NOTIFY_NOWDATA_SHORT ? brief.Direction() : type == NOTIFY_NOWDATA ? full.DealBytes()[2] : 0,
+        KeepRecordConsistent(*r,
+                             firstOfDay                     ? 0
+                             : type == NOTIFY_NOWDATA_SHORT ? brief.Direction()
+                             : type == NOTIFY_NOWDATA       ? full.DealBytes()[2]
+                                                            : 0,
                              type == NOTIFY_LISTDATA);
         r->amplitude = OverClose((double)r->high - r->low, r->prevClose);
 
-        if (time != minuteOfTime || r->market != minuteOfMarket)
-        {
+        if (time != minuteOfTime || r->market != minuteOfMarket) {
             minuteOfTime = time;
             minuteOfMarket = r->market;
             cachedMinute = MinuteIndex(*r, time);
@@ -427,32 +387,27 @@ void CQuoteApplier::ApplyBatch(WPARAM type, const BYTE* body, long long length, 
         SlidePriceWindow(*r, minute);
         UpdateSpeed(*r);
 
-        if (const KEYFINANCEDATA* fin = GetFinRecord(code, r->market))
-        {
+        if (const KEYFINANCEDATA* fin = GetFinRecord(code, r->market)) {
             const float shares = fin->floatShares;
-            r->turnover = shares > -0.0001f && shares < 0.00001f ? 0.0f
-                                                                 : (float)((double)r->volume * 100 / shares / 1000);
+            r->turnover =
+                shares > -0.0001f && shares < 0.00001f ? 0.0f : (float)((double)r->volume * 100 / shares / 1000);
             const int season = CCommonFun::GetFinanceSeason(fin->reportDate);
             const float earnings = season > 0 ? fin->eps * 4 / season : 0.0f;
             r->peRatio = earnings != 0.0f && CCommonFun::IsValideFinanceData(earnings) ? r->latest / earnings : 0.0f;
-            r->pbRatio = fin->navps != 0.0f && CCommonFun::IsValideFinanceData(fin->navps) ? r->latest / fin->navps : 0.0f;
+            r->pbRatio =
+                fin->navps != 0.0f && CCommonFun::IsValideFinanceData(fin->navps) ? r->latest / fin->navps : 0.0f;
         }
 
-        if (engine != nullptr)
-        {
-            const tagStockID id{r->market, r->index};
-            if (type != NOTIFY_NOWDATA)
-            {
+        if (engine != nullptr) {
+            const tagStockID id {r->market, r->index};
+            if (type != NOTIFY_NOWDATA) {
                 // Sides the server gave later than the volume are news to the panels too.
                 if (r->curVolume > 0 || firstOfDay || r->outerVolume != outerBefore || r->innerVolume != innerBefore)
                     engine->SendPushMsg(id, false);
-            }
-            else
-            {
+            } else {
                 tagWXPankou snap = {};
                 snap.time = time;
-                for (int i = 0; i < 5; ++i)
-                {
+                for (int i = 0; i < 5; ++i) {
                     snap.bidVolume += full.BidLots(i);
                     snap.askVolume += full.AskLots(i);
                 }
@@ -467,8 +422,7 @@ void CQuoteApplier::ApplyBatch(WPARAM type, const BYTE* body, long long length, 
             }
         }
 
-        if (counting && r->market == batchMarket)
-        {
+        if (counting && r->market == batchMarket) {
             if (r->latest > r->prevClose)
                 ++up;
             else if (r->latest == r->prevClose)
@@ -477,8 +431,7 @@ void CQuoteApplier::ApplyBatch(WPARAM type, const BYTE* body, long long length, 
                 ++down;
         }
     }
-    if (counting)
-    {
+    if (counting) {
         tv::PutU16(counters + 56, up);
         tv::PutU16(counters + 58, flat);
         tv::PutU16(counters + 60, down);
@@ -486,23 +439,20 @@ void CQuoteApplier::ApplyBatch(WPARAM type, const BYTE* body, long long length, 
     UpdateLatestTradeTime(newest, clock);
     if (engine != nullptr)
         engine->Unlock();
-    for (const uint16_t market : heldFor)
-    {
-        if (m_heldBatches.size() >= kHeldBatchesMax)
-        {
+    for (const uint16_t market : heldFor) {
+        if (m_heldBatches.size() >= kHeldBatchesMax) {
             QvLog("main frame: no market table for %04X yet; the oldest held quote batch is dropped", market);
             m_heldBatches.erase(m_heldBatches.begin());
         }
-        m_heldBatches.push_back(HeldBatch{type, market, std::vector<BYTE>(body, body + length)});
+        m_heldBatches.push_back(HeldBatch {type, market, std::vector<BYTE>(body, body + length)});
     }
 }
 
 void CQuoteApplier::ApplyMinutes(const BYTE* body, long long length, QuoteClock clock)
 {
-    const tv::SnapshotReply reply{body};
+    const tv::SnapshotReply reply {body};
     const long long count = length >= MINUTES_HEAD ? reply.Count() : -1;
-    if (count < 0 || MINUTES_HEAD + count * MINUTE_SIZE > length)
-    {
+    if (count < 0 || MINUTES_HEAD + count * MINUTE_SIZE > length) {
         QvLog("main frame: a minute push does not fit its body; dropped");
         return;
     }
@@ -515,13 +465,13 @@ void CQuoteApplier::ApplyMinutes(const BYTE* body, long long length, QuoteClock 
         return;
     const BYTE* records = body + MINUTES_HEAD;
     const BYTE* last = records + (count - 1) * MINUTE_SIZE;
-    r->latest = tv::Snapshot{last}.Price();
+    r->latest = tv::Snapshot {last}.Price();
     KeepRecordConsistent(*r, 0, false);
     // The change follows the price it is of.
     SetChange(*r);
     r->amplitude = OverClose((double)r->high - r->low, r->prevClose);
     if (clock.date == 0)
-        UpdateLatestTradeTime(tv::Snapshot{last}.Time(), clock);
+        UpdateLatestTradeTime(tv::Snapshot {last}.Time(), clock);
 
     float* window = PriceWindow(*r);
     if (window[0] != 0.0f)
@@ -529,10 +479,9 @@ void CQuoteApplier::ApplyMinutes(const BYTE* body, long long length, QuoteClock 
     int lastIndex = -1;
     int freeSlot = 4;
     int filled = 0;
-    for (long long n = count - 1; n >= 0 && filled < 5; --n)
-    {
+    for (long long n = count - 1; n >= 0 && filled < 5; --n) {
         const BYTE* m = records + n * MINUTE_SIZE;
-        const tv::Snapshot snap{m};
+        const tv::Snapshot snap {m};
         const int minute = MinuteIndex(*r, snap.Time());
         if (minute < 0 || minute == lastIndex)
             continue;
@@ -550,8 +499,7 @@ void CQuoteApplier::ApplyMinutes(const BYTE* body, long long length, QuoteClock 
 
 void CQuoteApplier::ApplyRanking(const BYTE* body, long long length)
 {
-    if (length < RANK_REPLY_HEAD + 10LL * RANK_BLOCK_BYTES)
-    {
+    if (length < RANK_REPLY_HEAD + 10LL * RANK_BLOCK_BYTES) {
         QvLog("main frame: a ranking reply does not fit its body; dropped");
         return;
     }
@@ -564,8 +512,7 @@ void CQuoteApplier::UpdateTickerQuotes(int count, const TICKERQUOTE* quotes)
 {
     if (quotes == nullptr)
         return;
-    for (int i = 0; i < count; ++i)
-    {
+    for (int i = 0; i < count; ++i) {
         const TICKERQUOTE& q = quotes[i];
         QUOTEREC* r = FindRecord(q.market, (int16_t)q.index);
         if (r == nullptr)
@@ -587,7 +534,7 @@ void CQuoteApplier::OnQuoteBlock(int kind, const void* block)
         return;
     // A page's first reply about a stock no push round has reached yet: without its close the
     // panel would show the whole price as the change until a full or standard batch came.
-    const tv::PanelQuoteBlock q{static_cast<const uint8_t*>(block)};
+    const tv::PanelQuoteBlock q {static_cast<const uint8_t*>(block)};
     QUOTEREC* r = FindRecord(q.Market(), q.Index());
     if (r == nullptr)
         return;
@@ -596,11 +543,9 @@ void CQuoteApplier::OnQuoteBlock(int kind, const void* block)
     const bool noDayYet = r->prevClose == 0.0f;
     if (q.PrevClose() > 0.0f)
         r->prevClose = q.PrevClose();
-    if (noDayYet && q.Latest() > 0.0f)
-    {
+    if (noDayYet && q.Latest() > 0.0f) {
         const bool index = CCommonFun::IsZhiShu(r->market, CString(CStringA(r->code, (int)strnlen(r->code, 10))));
-        if (r->latest == 0.0f && r->volume == 0)
-        {
+        if (r->latest == 0.0f && r->volume == 0) {
             // Nothing pushed at all: the reply's price and volume stand until the batches come.
             r->latest = q.Latest();
             r->volume = qv::SaturateCast<uint32_t>((double)q.VolumeLots() * (index ? 10 : 100));
@@ -610,12 +555,10 @@ void CQuoteApplier::OnQuoteBlock(int kind, const void* block)
         r->low = r->low == 0.0f ? q.Low() : std::min(r->low, q.Low());
         KeepRecordConsistent(*r, 0, !index);
     }
-    if (r->open == 0.0f || r->latest == 0.0f)
-    {
+    if (r->open == 0.0f || r->latest == 0.0f) {
         r->change = 0;
         r->changeRatio = 0;
-    }
-    else
+    } else
         SetChange(*r);
     r->amplitude = OverClose((double)r->high - r->low, r->prevClose);
 }

@@ -69,7 +69,7 @@ size_t MatchTag(const BYTE* data, size_t size, const WCHAR* tag, LONG version)
     return v == version ? 4 + 2 * n + 4 : 0;
 }
 
-}  // namespace
+} // namespace
 
 bool CCommonFun::WriteTag(CFile& file, const WCHAR* tag, LONG version)
 {
@@ -143,14 +143,11 @@ bool ParseListFile(const BYTE* data, size_t size, QUOTEREC*& records, int& count
     return true;
 }
 
-}  // namespace tv
+} // namespace tv
 
 CQuoteCache::CQuoteCache() = default;
 
-CQuoteCache::~CQuoteCache()
-{
-    Clear();
-}
+CQuoteCache::~CQuoteCache() { Clear(); }
 
 void CQuoteCache::Clear()
 {
@@ -196,8 +193,8 @@ bool CQuoteCache::Save(const CString& path)
         return false;
     AppendTag(head, kListTag, kListVersion);
     const int32_t n = m_nCount;
-    return tv::ReplaceFile(path, {tv::Piece{head.data(), head.size()}, tv::Piece{&n, 4},
-                                  tv::Piece{m_pRecords, (size_t)n * sizeof(QUOTEREC)}});
+    return tv::ReplaceFile(path, {tv::Piece {head.data(), head.size()}, tv::Piece {&n, 4},
+                                  tv::Piece {m_pRecords, (size_t)n * sizeof(QUOTEREC)}});
 }
 
 bool CQuoteCache::Assign(int count, const QUOTEREC* records)
@@ -286,7 +283,7 @@ bool CQuoteCache::Update(const QUOTEREC& record)
         return false;
     const int16_t index = rec->index;
     *rec = record;
-    rec->index = index;  // a record's index is its position, whatever the caller's copy says
+    rec->index = index; // a record's index is its position, whatever the caller's copy says
     return true;
 }
 

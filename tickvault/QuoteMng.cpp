@@ -34,7 +34,7 @@ void PutCode(char* field, size_t width, const WCHAR* code)
     memcpy(field, (const char*)ansi, n);
 }
 
-}  // namespace
+} // namespace
 
 BANKUAIDATA::BANKUAIDATA() : id(0), type(0), extra(0), flag(0)
 {
@@ -44,10 +44,7 @@ BANKUAIDATA::BANKUAIDATA() : id(0), type(0), extra(0), flag(0)
         s.index = -1;
 }
 
-_ZIDING_STOCK_LIST_::_ZIDING_STOCK_LIST_() : id(0)
-{
-    memset(name, 0, sizeof(name));
-}
+_ZIDING_STOCK_LIST_::_ZIDING_STOCK_LIST_() : id(0) { memset(name, 0, sizeof(name)); }
 
 CQuoteMng::CQuoteMng() = default;
 
@@ -76,7 +73,11 @@ CString CQuoteMng::GetWorkPath()
 
 void CQuoteMng::LoadQuoteCache()
 {
-    struct { CQuoteCache* cache; const WCHAR* name; } lists[2] = {{&m_cacheSH, u"sh.dat"}, {&m_cacheSZ, u"sz.dat"}};
+    struct
+    {
+        CQuoteCache* cache;
+        const WCHAR* name;
+    } lists[2] = {{&m_cacheSH, u"sh.dat"}, {&m_cacheSZ, u"sz.dat"}};
     for (auto& l : lists) {
         CString file;
         file.Format(u"%s\\%s\\%s", (LPCWSTR)GetWorkPath(), u"Data\\List", l.name);
@@ -105,14 +106,10 @@ void CQuoteMng::SaveQuoteCache()
 CQuoteCache* CQuoteMng::GetQuoteCache(unsigned short market)
 {
     switch (market) {
-    case MARKET_SH:
-        return &m_cacheSH;
-    case MARKET_SZ:
-        return &m_cacheSZ;
-    case MARKET_HK:
-        return &m_cacheHK;
-    default:
-        return nullptr;
+    case MARKET_SH: return &m_cacheSH;
+    case MARKET_SZ: return &m_cacheSZ;
+    case MARKET_HK: return &m_cacheHK;
+    default: return nullptr;
     }
 }
 
@@ -138,11 +135,10 @@ namespace {
 bool OfEarlierDay(int32_t seconds, int quoteDate)
 {
     if (quoteDate <= 0)
-        return false;  // no quote day yet
+        return false; // no quote day yet
     thread_local int cachedDate = 0;
     thread_local int64_t midnight = -1;
-    if (quoteDate != cachedDate)
-    {
+    if (quoteDate != cachedDate) {
         cachedDate = quoteDate;
         midnight = quoteDate >= 19700101 ? tv::LocalSeconds(quoteDate, 0) : -1;
     }
@@ -152,7 +148,7 @@ bool OfEarlierDay(int32_t seconds, int quoteDate)
     return tv::LocalDateTime(seconds, date, time) && date < quoteDate;
 }
 
-}  // namespace
+} // namespace
 
 bool CQuoteMng::GetRecord(unsigned short market, const WCHAR* code, QUOTEREC& out, bool needLive)
 {
@@ -298,10 +294,7 @@ CArray<stockDefine>* CQuoteMng::GetSysStockList(int category)
     return &m_sysLists[category - 1];
 }
 
-CArray<stockDefine>* CQuoteMng::GetDefineList()
-{
-    return &m_defineList;
-}
+CArray<stockDefine>* CQuoteMng::GetDefineList() { return &m_defineList; }
 
 // The list of a navigation kind. For kind 6 `boards` is set and the caller walks the boards of
 // `boardType` instead of a stock list.
@@ -310,15 +303,10 @@ CArray<stockDefine>* CQuoteMng::PickList(int kind, int id, bool& boards, int boa
     boards = false;
     (void)boardType;
     switch (kind) {
-    case LISTKIND_SYSTEM:
-        return GetSysStockList(id);
-    case LISTKIND_FAVORITE0:
-        return GetFavoriteList(0);
-    case LISTKIND_BOARDTYPE:
-        boards = true;
-        return nullptr;
-    case LISTKIND_DEFINED:
-        return &m_defineList;
+    case LISTKIND_SYSTEM: return GetSysStockList(id);
+    case LISTKIND_FAVORITE0: return GetFavoriteList(0);
+    case LISTKIND_BOARDTYPE: boards = true; return nullptr;
+    case LISTKIND_DEFINED: return &m_defineList;
     default: {
         BANKUAIDATA* bk = FindBkRecord(id);
         return bk != nullptr ? &bk->members : nullptr;
@@ -357,8 +345,7 @@ void Entries(CQuoteMng& mng, CArray<stockDefine>* list, bool boards, int boardTy
     }
 }
 
-void Step(std::vector<NavEntry>& entries, const WCHAR* code, int market, int step, CString& outCode,
-          int& outMarket)
+void Step(std::vector<NavEntry>& entries, const WCHAR* code, int market, int step, CString& outCode, int& outMarket)
 {
     if (entries.empty())
         return;
@@ -375,10 +362,10 @@ void Step(std::vector<NavEntry>& entries, const WCHAR* code, int market, int ste
     outMarket = entries[pick].market;
 }
 
-}  // namespace
+} // namespace
 
-void CQuoteMng::GetNextCode(int boardType, const WCHAR* code, int market, CString& outCode, int& outMarket,
-                            int kind, int id)
+void CQuoteMng::GetNextCode(int boardType, const WCHAR* code, int market, CString& outCode, int& outMarket, int kind,
+                            int id)
 {
     std::lock_guard<std::recursive_mutex> hold(m_listLock);
     bool boards;
@@ -410,7 +397,7 @@ int CQuoteMng::GetStockListByType(int kind, int id, int start, int count, CArray
             const BANKUAIDATA* bk = m_arBanKuai[i];
             if (bk->type != id)
                 continue;
-            stockDefine s{};
+            stockDefine s {};
             s.index = -1;
             s.market = MARKET_BK;
             snprintf(s.code, sizeof(s.code), "bk%04d", bk->id);
@@ -419,18 +406,10 @@ int CQuoteMng::GetStockListByType(int kind, int id, int start, int count, CArray
     } else {
         CArray<stockDefine>* list = nullptr;
         switch (kind) {
-        case LISTKIND_SYSTEM:
-            list = GetSysStockList(id);
-            break;
-        case LISTKIND_FAVORITE0:
-            list = GetFavoriteList(0);
-            break;
-        case LISTKIND_DEFINED:
-            list = &m_defineList;
-            break;
-        case LISTKIND_FAVORITE:
-            list = GetFavoriteList(id);
-            break;
+        case LISTKIND_SYSTEM: list = GetSysStockList(id); break;
+        case LISTKIND_FAVORITE0: list = GetFavoriteList(0); break;
+        case LISTKIND_DEFINED: list = &m_defineList; break;
+        case LISTKIND_FAVORITE: list = GetFavoriteList(id); break;
         default: {
             BANKUAIDATA* bk = FindBkRecord(id);
             if (bk == nullptr)

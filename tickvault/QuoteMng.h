@@ -29,8 +29,13 @@ enum
 class TICKVAULT_API CQuoteMng
 {
 public:
-    enum { SYS_LIST_COUNT = 41, POOL_COUNT = 6, MAX_ZIDING = 20 };
-    static const int s_poolIds[POOL_COUNT];  // 200, 201, 210, 211, 212, 215
+    enum
+    {
+        SYS_LIST_COUNT = 41,
+        POOL_COUNT = 6,
+        MAX_ZIDING = 20
+    };
+    static const int s_poolIds[POOL_COUNT]; // 200, 201, 210, 211, 212, 215
 
     CQuoteMng();
     virtual ~CQuoteMng();
@@ -56,8 +61,7 @@ public:
     CArray<stockDefine>* GetSysStockList(int category);
     std::unique_lock<std::recursive_mutex> LockLists() { return std::unique_lock<std::recursive_mutex>(m_listLock); }
     CArray<stockDefine>* GetDefineList();
-    void GetNextCode(int boardType, const WCHAR* code, int market, CString& outCode, int& outMarket,
-                     int kind, int id);
+    void GetNextCode(int boardType, const WCHAR* code, int market, CString& outCode, int& outMarket, int kind, int id);
     void GetPrevCode(const WCHAR* code, int market, CString& outCode, int& outMarket, int kind, int id);
     int GetStockListByType(int kind, int id, int start, int count, CArray<stockDefine>& out);
     bool GetSysStockInfo(int code, Index_Info* info);
@@ -113,15 +117,15 @@ public:
     CQuoteCache m_cacheSH;
     CQuoteCache m_cacheSZ;
     CQuoteCache m_cacheHK;
-    CArray<stockDefine> m_sysLists[SYS_LIST_COUNT];       // category c at c - 1
-    CArray<StockPoolInfo> m_poolLists[POOL_COUNT];        // in the order of s_poolIds
+    CArray<stockDefine> m_sysLists[SYS_LIST_COUNT]; // category c at c - 1
+    CArray<StockPoolInfo> m_poolLists[POOL_COUNT];  // in the order of s_poolIds
     CArray<BANKUAIDATA*> m_arBanKuai;
     CArray<_ZIDING_STOCK_LIST_*> m_arZiDing;
     CArray<stockDefine> m_defineList;
     int m_nFinCount = 0;
     KEYFINANCEDATA* m_pFinData = nullptr;
     CArray<CQCXDATA> m_arCqcx;
-    BYTE m_indexSummary[MARKET_SUMMARY_SLOTS * MARKET_SUMMARY_SIZE] = {};  // {i16 id, three i16, f64} each
+    BYTE m_indexSummary[MARKET_SUMMARY_SLOTS * MARKET_SUMMARY_SIZE] = {}; // {i16 id, three i16, f64} each
     bool m_bZiDingLoaded = false;
 
 private:

@@ -28,10 +28,7 @@ enum : int
     QUOTE_FULL_SIZE = 120,
 };
 
-inline int QuoteBatchCount(const uint8_t* body)
-{
-    return (int16_t)GetU16(body + 7);
-}
+inline int QuoteBatchCount(const uint8_t* body) { return (int16_t)GetU16(body + 7); }
 
 // Fields every batch record begins with.
 struct QuoteRecordHead
@@ -39,7 +36,7 @@ struct QuoteRecordHead
     const uint8_t* p;
     uint16_t Market() const { return GetU16(p); }
     int16_t Index() const { return (int16_t)GetU16(p + 2); }
-    int32_t Time() const { return GetI32(p + 4); }  // seconds since 1970; negative: skip the record
+    int32_t Time() const { return GetI32(p + 4); } // seconds since 1970; negative: skip the record
 };
 
 // Standard record (data type 102, 56 bytes).
@@ -50,11 +47,11 @@ struct StandardQuote : QuoteRecordHead
     float High() const { return GetF32(p + 16); }
     float Low() const { return GetF32(p + 20); }
     float Latest() const { return GetF32(p + 24); }
-    float VolumeLots() const { return GetF32(p + 28); }      // lots (an index: its own unit)
-    float Amount() const { return GetF32(p + 32); }          // yuan
-    int32_t OuterVolume() const { return GetI32(p + 36); }   // the record's unit: shares (index x 10)
-    int32_t InnerVolume() const { return GetI32(p + 40); }   // the same
-    int32_t AvgMinuteVolume() const { return GetI32(p + 44); }  // shares per trading minute
+    float VolumeLots() const { return GetF32(p + 28); }        // lots (an index: its own unit)
+    float Amount() const { return GetF32(p + 32); }            // yuan
+    int32_t OuterVolume() const { return GetI32(p + 36); }     // the record's unit: shares (index x 10)
+    int32_t InnerVolume() const { return GetI32(p + 40); }     // the same
+    int32_t AvgMinuteVolume() const { return GetI32(p + 44); } // shares per trading minute
     float Bid1() const { return GetF32(p + 48); }
     float Ask1() const { return GetF32(p + 52); }
 };
@@ -66,7 +63,7 @@ struct ShortQuote : QuoteRecordHead
     float VolumeLots() const { return GetF32(p + 12); }
     float Amount() const { return GetF32(p + 16); }
     int16_t DealCount() const { return (int16_t)GetU16(p + 20); }
-    uint8_t Direction() const { return p[22]; }  // 1 active buy, 2 active sell, other both
+    uint8_t Direction() const { return p[22]; } // 1 active buy, 2 active sell, other both
     uint8_t Flag() const { return p[23]; }
     float Bid1() const { return GetF32(p + 24); }
     float Ask1() const { return GetF32(p + 28); }
@@ -82,11 +79,11 @@ struct FullQuote : QuoteRecordHead
     float Latest() const { return GetF32(p + 24); }
     float VolumeLots() const { return GetF32(p + 28); }
     float Amount() const { return GetF32(p + 32); }
-    const uint8_t* DealBytes() const { return p + 36; }  // i16 trade count and two bytes
+    const uint8_t* DealBytes() const { return p + 36; } // i16 trade count and two bytes
     float BidPrice(int level) const { return GetF32(p + 40 + 4 * level); }
-    float BidLots(int level) const { return GetF32(p + 60 + 4 * level); }  // lots
+    float BidLots(int level) const { return GetF32(p + 60 + 4 * level); } // lots
     float AskPrice(int level) const { return GetF32(p + 80 + 4 * level); }
-    float AskLots(int level) const { return GetF32(p + 100 + 4 * level); }  // lots
+    float AskLots(int level) const { return GetF32(p + 100 + 4 * level); } // lots
 };
 
 // One stock's order-book snapshots (data type 1): stock at 7, since-time at 11, previous close
@@ -111,11 +108,11 @@ struct Snapshot
 {
     const uint8_t* p;
     int32_t Time() const { return GetI32(p); }
-    float BidLots() const { return GetF32(p + 4); }   // the five bid levels' sum, lots
-    float AskLots() const { return GetF32(p + 8); }   // the five ask levels' sum, lots
+    float BidLots() const { return GetF32(p + 4); } // the five bid levels' sum, lots
+    float AskLots() const { return GetF32(p + 8); } // the five ask levels' sum, lots
     float Price() const { return GetF32(p + 12); }
-    float VolumeLots() const { return GetF32(p + 16); }  // the day's so far, lots
-    float Amount() const { return GetF32(p + 20); }      // the day's so far, yuan
+    float VolumeLots() const { return GetF32(p + 16); } // the day's so far, lots
+    float Amount() const { return GetF32(p + 20); }     // the day's so far, yuan
     uint16_t Deals() const { return GetU16(p + 24); }
     uint8_t Direction() const { return p[26]; }
 };
@@ -163,4 +160,4 @@ struct MarketSummary
     }
 };
 
-}  // namespace tv
+} // namespace tv

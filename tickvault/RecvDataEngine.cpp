@@ -29,7 +29,7 @@ enum
     CLEARCMD_MS = 1000,
 };
 
-}  // namespace
+} // namespace
 
 _ReqDataMsg::_ReqDataMsg()
 {
@@ -56,10 +56,7 @@ void _ReqDataMsg::SetWord(int offset, uint16_t value)
     std::memcpy(reinterpret_cast<BYTE*>(this) + offset, &value, 2);
 }
 
-void _ReqDataMsg::SetInt(int offset, int32_t value)
-{
-    std::memcpy(reinterpret_cast<BYTE*>(this) + offset, &value, 4);
-}
+void _ReqDataMsg::SetInt(int offset, int32_t value) { std::memcpy(reinterpret_cast<BYTE*>(this) + offset, &value, 4); }
 
 UINT CRecvDataEngine::GetReplyMessage()
 {
@@ -88,11 +85,9 @@ void CRecvDataEngine::UnInstance()
     delete engine;
 }
 
-CRecvDataEngine::CRecvDataEngine(CWirelink* com, CTickvaultHelper* data)
-    : m_LoadDll(com), m_pHelper(data)
+CRecvDataEngine::CRecvDataEngine(CWirelink* com, CTickvaultHelper* data) : m_LoadDll(com), m_pHelper(data)
 {
-    for (Slot& slot : m_slots)
-    {
+    for (Slot& slot : m_slots) {
         slot.msg = _ReqDataMsg();
         std::memset(static_cast<void*>(&slot.msg), 0, sizeof(slot.msg));
         slot.msg.nTimeOut = 60;
@@ -107,8 +102,7 @@ CRecvDataEngine::CRecvDataEngine(CWirelink* com, CTickvaultHelper* data)
 CRecvDataEngine::~CRecvDataEngine()
 {
     m_LoadDll.WXQuit();
-    if (m_hWnd != 0)
-    {
+    if (m_hWnd != 0) {
         KillTimer(m_hWnd, TIMER_TIMEOUTS);
         KillTimer(m_hWnd, TIMER_CLEARCMD);
         // The reply window goes with the engine: left behind it would stay a hidden top-level
@@ -128,8 +122,7 @@ CRecvDataEngine::~CRecvDataEngine()
 
 int CRecvDataEngine::Init()
 {
-    if (m_pDataMng == nullptr)
-    {
+    if (m_pDataMng == nullptr) {
         m_pDataMng = new CDataMng();
         CTickvaultContext::SetDataMng(m_pDataMng);
         if (!m_pDataMng->InitializeSystem())
@@ -148,8 +141,7 @@ int CRecvDataEngine::Init()
         return 0;
     m_hWnd = CreateWindowExW(0, kEngineClass, kEngineClass, WS_OVERLAPPEDWINDOW, CW_USEDEFAULT, CW_USEDEFAULT,
                              CW_USEDEFAULT, CW_USEDEFAULT, 0, 0, 0, nullptr);
-    if (m_hWnd == 0)
-    {
+    if (m_hWnd == 0) {
         UnregisterClassW(kEngineClass, 0);
         return 0;
     }
@@ -172,18 +164,15 @@ LRESULT CALLBACK CRecvDataEngine::WndProc(HWND hwnd, UINT message, WPARAM wParam
 {
     (void)hwnd;
     CRecvDataEngine* engine = Instance(nullptr, nullptr);
-    if (message == WM_DESTROY)
-    {
+    if (message == WM_DESTROY) {
         // Only a window taken from a live engine ends the loop; the engine's own going does not.
         if (engine != nullptr)
             PostQuitMessage(0);
-    }
-    else if (engine == nullptr)
+    } else if (engine == nullptr)
         return 1;
     else if (message == WM_TIMER)
         engine->OnTimer((unsigned)wParam, (long)lParam);
-    else if (message == GetReplyMessage())
-    {
+    else if (message == GetReplyMessage()) {
         engine->SetDeliveredLength(engine->m_LoadDll.GetDeliveredLength());
         engine->OnReply((unsigned)wParam, (long)lParam);
         engine->SetDeliveredLength(-1);
@@ -191,20 +180,11 @@ LRESULT CALLBACK CRecvDataEngine::WndProc(HWND hwnd, UINT message, WPARAM wParam
     return 1;
 }
 
-void CRecvDataEngine::Lock()
-{
-    m_lock.lock();
-}
+void CRecvDataEngine::Lock() { m_lock.lock(); }
 
-void CRecvDataEngine::Unlock()
-{
-    m_lock.unlock();
-}
+void CRecvDataEngine::Unlock() { m_lock.unlock(); }
 
-void CRecvDataEngine::Disconnect()
-{
-    m_LoadDll.Disconnect();
-}
+void CRecvDataEngine::Disconnect() { m_LoadDll.Disconnect(); }
 
 void CRecvDataEngine::SetLogonSucc()
 {
@@ -212,14 +192,13 @@ void CRecvDataEngine::SetLogonSucc()
     // A session the communication library restored knows none of the order books that windows
     // still stand on: each is asked again from its cached tail, and its pushes follow.
     std::lock_guard<std::recursive_mutex> guard(m_lock);
-    for (const auto& entry : m_pankou)
-    {
+    for (const auto& entry : m_pankou) {
         bool standing = false;
-        for (int i = 0; i < REQUEST_SLOTS && !standing; ++i)
-        {
+        for (int i = 0; i < REQUEST_SLOTS && !standing; ++i) {
             const Slot& s = m_slots[i];
             const int type = s.msg.nType;
-            standing = s.inUse && s.msg.nKind == REQKIND_STANDING && (type == REQTYPE_PANKOU || (type >= REQTYPE_TICKS && type <= REQTYPE_RLINE)) &&
+            standing = s.inUse && s.msg.nKind == REQKIND_STANDING &&
+                       (type == REQTYPE_PANKOU || (type >= REQTYPE_TICKS && type <= REQTYPE_RLINE)) &&
                        s.msg.stock.market == entry->Market() && s.msg.stock.index == entry->Index();
         }
         if (!standing)
@@ -260,16 +239,14 @@ LRESULT CRecvDataEngine::SendBlock(HWND window, WPARAM type, const BYTE* block, 
 
 long CRecvDataEngine::OnTimer(unsigned id, long)
 {
-    if (id == TIMER_CLEARCMD)
-    {
+    if (id == TIMER_CLEARCMD) {
         m_LoadDll.ClearCmd();
         return 0;
     }
     if (id != TIMER_TIMEOUTS)
         return 0;
     std::lock_guard<std::recursive_mutex> guard(m_lock);
-    for (int i = 0; i < REQUEST_SLOTS; ++i)
-    {
+    for (int i = 0; i < REQUEST_SLOTS; ++i) {
         Slot& slot = m_slots[i];
         if (!slot.inUse || slot.msg.nKind == REQKIND_STANDING)
             continue;
@@ -304,8 +281,7 @@ int CRecvDataEngine::GetAskIndex()
 int CRecvDataEngine::GetValideMsg(_ReqDataMsg* msg, int askIndex)
 {
     std::lock_guard<std::recursive_mutex> guard(m_lock);
-    for (int i = 0; i < REQUEST_SLOTS; ++i)
-    {
+    for (int i = 0; i < REQUEST_SLOTS; ++i) {
         if (m_slots[i].inUse)
             continue;
         m_slots[i].inUse = true;
@@ -370,8 +346,7 @@ bool CRecvDataEngine::DelReq(int& askIndex, bool cancelStanding)
 bool CRecvDataEngine::ClearReqBuffer()
 {
     std::lock_guard<std::recursive_mutex> guard(m_lock);
-    for (Slot& slot : m_slots)
-    {
+    for (Slot& slot : m_slots) {
         if (!slot.inUse)
             continue;
         _DeletePKCount(slot.msg);

@@ -27,13 +27,13 @@ class CWirelink;
 // A window's request. The parameters are addressed by their byte offset in the whole record.
 struct TICKVAULT_API _ReqDataMsg
 {
-    int32_t nType;        // 0: request type 1 to 21
-    int32_t nKind;        // 4: REQKIND_*
-    HWND hWnd;            // 8: requester; for kind 4 the ask index to delete
-    int32_t nAskIndex;    // 12
-    tagStockID stock;     // 16
-    int32_t nTimeOut;     // 20: remaining seconds
-    BYTE params[132];     // 24
+    int32_t nType;     // 0: request type 1 to 21
+    int32_t nKind;     // 4: REQKIND_*
+    HWND hWnd;         // 8: requester; for kind 4 the ask index to delete
+    int32_t nAskIndex; // 12
+    tagStockID stock;  // 16
+    int32_t nTimeOut;  // 20: remaining seconds
+    BYTE params[132];  // 24
 
     _ReqDataMsg();
 
@@ -199,4 +199,4 @@ TICKVAULT_API bool ReplyFits(const BYTE* body, size_t length);
 // K-line date packing.
 TICKVAULT_API uint32_t PackDate(uint32_t packed, int date);
 TICKVAULT_API uint32_t PackTime(uint32_t packed, int time);
-}  // namespace tv
+} // namespace tv

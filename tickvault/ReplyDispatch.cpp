@@ -40,13 +40,13 @@ bool Fits(size_t length, size_t offset, int64_t count, size_t recordSize)
 bool SameDayOfYear(int32_t a, int32_t b)
 {
     time_t ta = a, tb = b;
-    tm la{}, lb{};
+    tm la {}, lb {};
     localtime_r(&ta, &la);
     localtime_r(&tb, &lb);
     return la.tm_yday == lb.tm_yday;
 }
 
-}  // namespace
+} // namespace
 
 namespace tv {
 
@@ -55,37 +55,32 @@ bool ReplyFits(const BYTE* body, size_t length)
     if (body == nullptr || length < 2)
         return false;
     const uint16_t code = GetU16(body);
-    switch (code)
-    {
+    switch (code) {
     case WX_LOGON:
     case WX_LOGOFF:
     case WX_KICKOUT:
     case WX_DISCONNECT:
-    case WX_IMTYPELIST:
-        return true;
+    case WX_IMTYPELIST: return true;
     case WX_INIT:
     case WX_MARKET:
-        return length >= MARKET_STOCKS_OFFSET && Fits(length, MARKET_STOCKS_OFFSET, GetU16(body + MARKET_COUNT_OFFSET), sizeof(tagMarketStock));
+        return length >= MARKET_STOCKS_OFFSET &&
+               Fits(length, MARKET_STOCKS_OFFSET, GetU16(body + MARKET_COUNT_OFFSET), sizeof(tagMarketStock));
     case WX_NOWDATA:
     case WX_NOWDATA_SHORT:
     case WX_INITDATA:
-    case WX_LISTPUSH:
-    {
+    case WX_LISTPUSH: {
         if (length < 9)
             return false;
-        const size_t size = code == WX_NOWDATA ? FULL_QUOTE_SIZE
+        const size_t size = code == WX_NOWDATA         ? FULL_QUOTE_SIZE
                             : code == WX_NOWDATA_SHORT ? SHORT_QUOTE_SIZE
                                                        : STANDARD_QUOTE_SIZE;
         return Fits(length, 9, (int16_t)GetU16(body + 7), size);
     }
     case WX_PANKOU:
         return length >= PANKOU_HEAD_SIZE && Fits(length, PANKOU_HEAD_SIZE, GetI32(body + 23), sizeof(tagWXPankou));
-    case WX_RLINE:
-        return length >= RLINE_SIZE;
-    case WX_RANKDATA:
-        return length >= 15 + RANK_BLOCKS_SIZE;
-    case WX_DATA_REPLY:
-        return length >= 9 && Fits(length, 9, (int16_t)GetU16(body + 7), TICKER_QUOTE_SIZE);
+    case WX_RLINE: return length >= RLINE_SIZE;
+    case WX_RANKDATA: return length >= 15 + RANK_BLOCKS_SIZE;
+    case WX_DATA_REPLY: return length >= 9 && Fits(length, 9, (int16_t)GetU16(body + 7), TICKER_QUOTE_SIZE);
     case WX_IMTITLE:
         if (length < 15)
             return length >= BODY_HEAD_SIZE;
@@ -97,30 +92,26 @@ bool ReplyFits(const BYTE* body, size_t length)
             return true;
         return length >= IMCONTENT_TEXT && Fits(length, IMCONTENT_TEXT, GetU32(body + 147), 1);
     case WX_KLINE:
-    case WX_ZJL:
-        return length >= 17 && Fits(length, 17, GetI32(body + 13), HISTORY_SIZE);
+    case WX_ZJL: return length >= 17 && Fits(length, 17, GetI32(body + 13), HISTORY_SIZE);
     case WX_CQ:
         // The answer to a request carries a 16-bit count; the pushed events a 32-bit one.
         return length >= 13 && Fits(length, 13, (int16_t)GetU16(body + 11), POWER_SIZE);
-    case WX_CQDATA:
-        return length >= 15 && Fits(length, 15, GetI32(body + 11), POWER_SIZE);
+    case WX_CQDATA: return length >= 15 && Fits(length, 15, GetI32(body + 11), POWER_SIZE);
     case WX_POOLLIST:
     case WX_BKLIST:
-        return length >= 19 && Fits(length, 19, GetI32(body + 15), code == WX_POOLLIST ? POOL_ENTRY_SIZE : BOARD_ENTRY_SIZE);
+        return length >= 19 &&
+               Fits(length, 19, GetI32(body + 15), code == WX_POOLLIST ? POOL_ENTRY_SIZE : BOARD_ENTRY_SIZE);
     case WX_DAYDATA:
-    case WX_MINDATA:
-        return length >= 15 && Fits(length, 15, GetI32(body + 11), HISTORY_SIZE);
+    case WX_MINDATA: return length >= 15 && Fits(length, 15, GetI32(body + 11), HISTORY_SIZE);
     case WX_TRACEDATA:
         return length >= 15 && GetI32(body + 11) <= PANKOU_MAX_RECORDS &&
                Fits(length, 15, GetI32(body + 11), sizeof(tagWXPankou));
-    case WX_DOWNINFO:
-        return length >= 19;
-    default:
-        return length >= BODY_HEAD_SIZE;
+    case WX_DOWNINFO: return length >= 19;
+    default: return length >= BODY_HEAD_SIZE;
     }
 }
 
-}  // namespace tv
+} // namespace tv
 
 long CRecvDataEngine::OnReply(unsigned length, long lBody)
 {
@@ -138,11 +129,10 @@ long CRecvDataEngine::OnReply(unsigned length, long lBody)
         int& slot;
         int outer;
         ~NotifyScope() { slot = outer; }
-    } scope{m_nNotifyLength, m_nNotifyLength};
+    } scope {m_nNotifyLength, m_nNotifyLength};
     m_nNotifyLength = (int)available;
     const uint16_t code = tv::GetU16(body);
-    if (code == WX_LOGON || code == WX_LOGOFF)
-    {
+    if (code == WX_LOGON || code == WX_LOGOFF) {
         const char* text = length == 0 ? nullptr : reinterpret_cast<const char*>(body + 2);
         const int size = length == 0 ? 0 : (int)available - 2;
         if (code == WX_LOGON)
@@ -151,24 +141,16 @@ long CRecvDataEngine::OnReply(unsigned length, long lBody)
             m_pHelper->OnLogoffReply(text, size);
         return 0;
     }
-    if (!tv::ReplyFits(body, available))
-    {
+    if (!tv::ReplyFits(body, available)) {
         QvLog("engine: reply 0x%04X of %zu bytes does not hold what its counts say; dropped", code, available);
         return 0;
     }
 
-    switch (code)
-    {
+    switch (code) {
     case WX_INIT:
-    case WX_MARKET:
-        OnMarketReply(body, available);
-        break;
-    case WX_KICKOUT:
-        m_pHelper->OnKickOut();
-        break;
-    case WX_DISCONNECT:
-        m_pHelper->OnServerDisconnect();
-        break;
+    case WX_MARKET: OnMarketReply(body, available); break;
+    case WX_KICKOUT: m_pHelper->OnKickOut(); break;
+    case WX_DISCONNECT: m_pHelper->OnServerDisconnect(); break;
     case WX_NOWDATA:
         SendMessageW(0, WM_DATA_NOTIFY, NOTIFY_NOWDATA, (LPARAM)body);
         SendPushMsg();
@@ -182,15 +164,12 @@ long CRecvDataEngine::OnReply(unsigned length, long lBody)
         SendMessageW(0, WM_DATA_NOTIFY, NOTIFY_LISTDATA, (LPARAM)body);
         SendPushMsg();
         break;
-    case WX_PANKOU:
-        OnPankouReply(body, available);
-        break;
+    case WX_PANKOU: OnPankouReply(body, available); break;
     case WX_RLINE:
         if (length != 0)
             OnRLineReply(body, available);
         break;
-    case WX_RANKDATA:
-    {
+    case WX_RANKDATA: {
         SendMessageW(0, WM_DATA_NOTIFY, NOTIFY_RANKDATA, (LPARAM)body);
         const int i = GetMsgIndex(tv::GetI32(body + 3));
         if (i >= 0 && m_slots[i].msg.hWnd != 0)
@@ -203,41 +182,26 @@ long CRecvDataEngine::OnReply(unsigned length, long lBody)
         [[fallthrough]];
     case WX_DATA_REPLY:
     case WX_IMTITLE:
-    case WX_ZJL:
-        AnswerSlot(body);
-        break;
-    case WX_IMTYPELIST:
-        break;
+    case WX_ZJL: AnswerSlot(body); break;
+    case WX_IMTYPELIST: break;
     case WX_IMCONTENT:
         if (GetMsgIndex(tv::GetI32(body + 3)) >= 0)
             AnswerSlot(body);
         else
             m_pHelper->OnInfoContent(reinterpret_cast<const char*>(body));
         break;
-    case WX_KLINE:
-        OnKLineReply(body, available);
-        break;
+    case WX_KLINE: OnKLineReply(body, available); break;
     case WX_POOLLIST:
     case WX_BKLIST:
         if (length != 0)
             OnPoolOrBoard(body, available, code == WX_POOLLIST);
         break;
-    case WX_DAYDATA:
-        OnHistoryReply(body, true);
-        break;
-    case WX_MINDATA:
-        OnHistoryReply(body, false);
-        break;
-    case WX_CQDATA:
-        OnCqData(body, available);
-        break;
-    case WX_DOWNINFO:
-        break;
-    case WX_TRACEDATA:
-        OnTraceData(body, available);
-        break;
-    default:
-        break;
+    case WX_DAYDATA: OnHistoryReply(body, true); break;
+    case WX_MINDATA: OnHistoryReply(body, false); break;
+    case WX_CQDATA: OnCqData(body, available); break;
+    case WX_DOWNINFO: break;
+    case WX_TRACEDATA: OnTraceData(body, available); break;
+    default: break;
     }
     return 0;
 }
@@ -284,8 +248,7 @@ void CRecvDataEngine::OnHistoryReply(const BYTE* body, bool day)
     std::memcpy(&stock, body + 7, sizeof(stock));
     const int count = tv::GetI32(body + 11);
     const auto* records = reinterpret_cast<const tagRCV_HISTORY_STRUCTEx*>(body + 15);
-    if (m_pDataMng != nullptr && count > 0)
-    {
+    if (m_pDataMng != nullptr && count > 0) {
         if (day)
             m_pDataMng->UpdateEngineDayData(records, count, stock);
         else
@@ -302,16 +265,14 @@ void CRecvDataEngine::OnKLineReply(const BYTE* body, size_t)
     const int i = GetMsgIndex(ask);
     if (_GetMarket(stock.market) == nullptr || i < 0)
         return;
-    if (m_slots[i].msg.hWnd != 0)
-    {
+    if (m_slots[i].msg.hWnd != 0) {
         AnswerSlot(body);
         return;
     }
     const int kind = tv::GetU16(body + 11);
     const int count = tv::GetI32(body + 13);
     const auto* records = reinterpret_cast<const tagRCV_HISTORY_STRUCTEx*>(body + 17);
-    if (m_pDataMng != nullptr && count > 0)
-    {
+    if (m_pDataMng != nullptr && count > 0) {
         if (kind == 0)
             m_pDataMng->UpdateEngineDayData(records, count, stock);
         else if (kind == 1)
@@ -326,16 +287,13 @@ void CRecvDataEngine::OnRLineReply(const BYTE* body, size_t)
     tagStockID stock;
     std::memcpy(&stock, body + 7, sizeof(stock));
     QUOTEREC* rec = m_pQuoteMng != nullptr ? m_pQuoteMng->FindRecord(stock.market, stock.index) : nullptr;
-    if (rec != nullptr)
-    {
+    if (rec != nullptr) {
         const CString code = CodeOf(stock);
-        if (!CCommonFun::IsZhiShu(stock.market, code))
-        {
+        if (!CCommonFun::IsZhiShu(stock.market, code)) {
             std::memcpy(&rec->innerVolume, body + 127, 4);
             std::memcpy(&rec->outerVolume, body + 131, 4);
             std::memcpy(rec->panelBlock, body + 135, sizeof(rec->panelBlock));
-        }
-        else
+        } else
             std::memcpy(m_pQuoteMng->m_indexSummary, body + 127, sizeof(m_pQuoteMng->m_indexSummary));
         // The panels read these from the record and the summaries: tell them they came.
         SendPanelMsg(stock);
@@ -355,8 +313,7 @@ void CRecvDataEngine::OnPankouReply(BYTE* body, size_t)
 
     const int32_t ask = tv::GetI32(body + 3);
     const int i = GetMsgIndex(ask);
-    if (i >= 0 && m_slots[i].msg.nType == REQTYPE_RLINE && m_slots[i].msg.Byte(25) != 0)
-    {
+    if (i >= 0 && m_slots[i].msg.nType == REQTYPE_RLINE && m_slots[i].msg.Byte(25) != 0) {
         if (tv::GetI32(body + 11) != 0)
             body[2] = REQSTATUS_SINCE;
         AnswerSlot(body);
@@ -368,11 +325,9 @@ void CRecvDataEngine::OnPankouReply(BYTE* body, size_t)
     _AddPankou2Link(body);
     SendPushMsg(stock, true);
     const int j = GetMsgIndex(ask);
-    if (j >= 0 && m_slots[j].msg.nKind != REQKIND_STANDING)
-    {
+    if (j >= 0 && m_slots[j].msg.nKind != REQKIND_STANDING) {
         const _ReqDataMsg slot = m_slots[j].msg;
-        if (PankouEntry* entry = _GetPankou(stock, true))
-        {
+        if (PankouEntry* entry = _GetPankou(stock, true)) {
             std::memcpy(entry->body + 2, body + 2, 5);
             SendBlock(slot.hWnd, (WPARAM)slot.nType, entry->body, entry->Length());
         }
@@ -380,8 +335,7 @@ void CRecvDataEngine::OnPankouReply(BYTE* body, size_t)
     }
     const int count = tv::GetI32(body + 23);
     const CString code = CodeOf(stock);
-    if (count > 0 && !code.IsEmpty())
-    {
+    if (count > 0 && !code.IsEmpty()) {
         const CStringA narrow(code);
         SaveTraceData(stock.market, narrow, reinterpret_cast<const tagWXPankou*>(body + PANKOU_HEAD_SIZE), count);
     }
@@ -412,8 +366,7 @@ void CRecvDataEngine::OnTraceData(const BYTE* body, size_t)
     // The pushes below hand the cache entry itself: a held day takes the new trades, or its
     // standing requests would be sent the same records again and again.
     PankouEntry* entry = FindPankou(stock);
-    if (count > 0 && entry != nullptr && entry->holdsDay)
-    {
+    if (count > 0 && entry != nullptr && entry->holdsDay) {
         _AddPankou2Link(book.data());
         entry->holdsDay = true;
     }
@@ -503,13 +456,11 @@ void CRecvDataEngine::_AddPankou2Link(const BYTE* body)
     const BYTE* records = body + PANKOU_HEAD_SIZE;
     const int32_t replyFirst = tv::GetI32(records);
     const int n = entry->Count();
-    if (n > 0 && entry->TimeAt(0) < replyFirst)
-    {
+    if (n > 0 && entry->TimeAt(0) < replyFirst) {
         int k = 0;
         while (k + 1 < n && entry->TimeAt(k + 1) < replyFirst)
             ++k;
-        if (k + 1 + c <= PANKOU_MAX_RECORDS)
-        {
+        if (k + 1 + c <= PANKOU_MAX_RECORDS) {
             std::memcpy(entry->body + PANKOU_HEAD_SIZE + 28 * (k + 1), records, 28 * (size_t)c);
             entry->SetCount(k + 1 + c);
             return;
@@ -530,8 +481,7 @@ void CRecvDataEngine::_DeletePKCount(const _ReqDataMsg& slot)
     const int type = slot.nType;
     if (slot.nKind != REQKIND_STANDING || (type != REQTYPE_PANKOU && (type < REQTYPE_TICKS || type > REQTYPE_RLINE)))
         return;
-    for (auto it = m_pankou.begin(); it != m_pankou.end(); ++it)
-    {
+    for (auto it = m_pankou.begin(); it != m_pankou.end(); ++it) {
         if ((*it)->Market() != slot.stock.market || (*it)->Index() != slot.stock.index)
             continue;
         if ((*it)->refCount-- == 1)
@@ -551,8 +501,7 @@ bool CRecvDataEngine::SendPushMsg(tagStockID id, bool withOrderBook)
     std::lock_guard<std::recursive_mutex> guard(m_lock);
     bool any = false;
     // Slot by slot in order, read afresh after each notice (which may add or end a request).
-    for (int i = NextStanding(-1); i >= 0; i = NextStanding(i))
-    {
+    for (int i = NextStanding(-1); i >= 0; i = NextStanding(i)) {
         const Slot& s = m_slots[i];
         if (!s.inUse || s.msg.nKind != REQKIND_STANDING || s.msg.stock.market != id.market ||
             s.msg.stock.index != id.index)
@@ -561,17 +510,13 @@ bool CRecvDataEngine::SendPushMsg(tagStockID id, bool withOrderBook)
         const _ReqDataMsg slot = s.msg;
         const int type = slot.nType;
         const bool bookType = type == REQTYPE_PANKOU || (type >= REQTYPE_TICKS && type <= REQTYPE_RLINE);
-        if (bookType && withOrderBook)
-        {
-            if (PankouEntry* entry = _GetPankou(id, true))
-            {
+        if (bookType && withOrderBook) {
+            if (PankouEntry* entry = _GetPankou(id, true)) {
                 tv::PutI32(entry->body + 3, slot.nAskIndex);
                 SendBlock(slot.hWnd, (WPARAM)type, entry->body, entry->Length());
-            }
-            else
+            } else
                 NotifyStatus(slot.hWnd, (WPARAM)type, 0, REQSTATUS_CACHED, slot.nAskIndex);
-        }
-        else if (bookType || type == REQTYPE_QUOTE_CHANGES || type == REQTYPE_QUOTE_PANEL)
+        } else if (bookType || type == REQTYPE_QUOTE_CHANGES || type == REQTYPE_QUOTE_PANEL)
             NotifyStatus(slot.hWnd, (WPARAM)type, 0, REQSTATUS_CACHED, slot.nAskIndex);
     }
     return any;
@@ -581,11 +526,10 @@ bool CRecvDataEngine::SendPanelMsg(tagStockID id)
 {
     std::lock_guard<std::recursive_mutex> guard(m_lock);
     bool any = false;
-    for (int i = NextStanding(-1); i >= 0; i = NextStanding(i))
-    {
+    for (int i = NextStanding(-1); i >= 0; i = NextStanding(i)) {
         const Slot& s = m_slots[i];
-        if (!s.inUse || s.msg.nKind != REQKIND_STANDING || s.msg.nType != REQTYPE_QUOTE_PANEL || s.msg.stock.market != id.market ||
-            s.msg.stock.index != id.index)
+        if (!s.inUse || s.msg.nKind != REQKIND_STANDING || s.msg.nType != REQTYPE_QUOTE_PANEL ||
+            s.msg.stock.market != id.market || s.msg.stock.index != id.index)
             continue;
         any = true;
         NotifyStatus(s.msg.hWnd, REQTYPE_QUOTE_PANEL, 0, REQSTATUS_CACHED, s.msg.nAskIndex);
@@ -597,8 +541,7 @@ bool CRecvDataEngine::SendPushMsg()
 {
     std::lock_guard<std::recursive_mutex> guard(m_lock);
     bool any = false;
-    for (int i = NextStanding(-1); i >= 0; i = NextStanding(i))
-    {
+    for (int i = NextStanding(-1); i >= 0; i = NextStanding(i)) {
         const Slot& s = m_slots[i];
         if (!s.inUse || s.msg.nKind != REQKIND_STANDING || s.msg.nType != REQTYPE_LISTPUSH)
             continue;
@@ -612,11 +555,9 @@ void CRecvDataEngine::SavePkData(tagStockID id, tagWXPankou record)
 {
     std::lock_guard<std::recursive_mutex> guard(m_lock);
     PankouEntry* entry = FindPankou(id);
-    if (entry != nullptr)
-    {
+    if (entry != nullptr) {
         const int n = entry->Count();
-        if (n < PANKOU_MAX_RECORDS)
-        {
+        if (n < PANKOU_MAX_RECORDS) {
             std::memcpy(entry->body + PANKOU_HEAD_SIZE + 28 * n, &record, sizeof(record));
             entry->SetCount(n + 1);
         }

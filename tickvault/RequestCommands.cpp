@@ -32,12 +32,9 @@ void PutStock(BYTE* body, tagStockID stock)
 }
 
 // Window values 0 to 3 name no window: the request's reply goes to the local stores.
-bool IsNoWindow(HWND window)
-{
-    return window <= 3;
-}
+bool IsNoWindow(HWND window) { return window <= 3; }
 
-}  // namespace
+} // namespace
 
 namespace tv {
 
@@ -58,7 +55,7 @@ uint32_t PackTime(uint32_t packed, int time)
     return packed | (minute & 0x3F) | (hour & 0x1F) << 6;
 }
 
-}  // namespace tv
+} // namespace tv
 
 int CRecvDataEngine::Request(_ReqDataMsg* msg, int* askIndex, bool newAskIndex)
 {
@@ -69,8 +66,7 @@ int CRecvDataEngine::Request(_ReqDataMsg* msg, int* askIndex, bool newAskIndex)
         return DelMsgIndex((int)msg->hWnd, true) ? 1 : 0;
 
     const int same = FindSameRequest(msg);
-    if (same >= 0)
-    {
+    if (same >= 0) {
         ReSendRequest(same);
         if (askIndex != nullptr)
             *askIndex = same;
@@ -86,8 +82,7 @@ int CRecvDataEngine::Request(_ReqDataMsg* msg, int* askIndex, bool newAskIndex)
     HWND window = msg->hWnd;
     bool send = true;
 
-    switch (type)
-    {
+    switch (type) {
     case REQTYPE_PANKOU:
     case REQTYPE_TICKS:
     case REQTYPE_PRICE_VOLUME:
@@ -97,8 +92,7 @@ int CRecvDataEngine::Request(_ReqDataMsg* msg, int* askIndex, bool newAskIndex)
         send = false;
         break;
     case REQTYPE_RLINE:
-        if (msg->Byte(24) != 0 && msg->nKind == REQKIND_STANDING)
-        {
+        if (msg->Byte(24) != 0 && msg->nKind == REQKIND_STANDING) {
             if (_GetMarket(stock.market) == nullptr)
                 return -1;
             SendRLine(msg, 0, 1, 0);
@@ -123,13 +117,10 @@ int CRecvDataEngine::Request(_ReqDataMsg* msg, int* askIndex, bool newAskIndex)
         PutHead(body, code, 1, ask);
         PutStock(body, stock);
         tv::PutU16(body + 11, msg->Word(24));
-        if (type == REQTYPE_KLINE && msg->Word(24) == 1)
-        {
+        if (type == REQTYPE_KLINE && msg->Word(24) == 1) {
             tv::PutU32(body + 13, tv::PackTime(tv::PackDate(0, msg->Int(28)), 930));
             tv::PutU32(body + 17, tv::PackTime(tv::PackDate(0, msg->Int(32)), 1500));
-        }
-        else
-        {
+        } else {
             tv::PutI32(body + 13, msg->Int(28));
             tv::PutI32(body + 17, msg->Int(32));
         }
@@ -157,8 +148,7 @@ int CRecvDataEngine::Request(_ReqDataMsg* msg, int* askIndex, bool newAskIndex)
         tv::PutU16(body + 12, 1);
         if (type == REQTYPE_F10)
             tv::PutI32(body + 14, msg->Int(28));
-        else
-        {
+        else {
             tv::PutI32(body + 14, msg->Int(33));
             tv::PutI32(body + 18, msg->Int(25));
             tv::PutI32(body + 22, msg->Int(29));
@@ -167,8 +157,7 @@ int CRecvDataEngine::Request(_ReqDataMsg* msg, int* askIndex, bool newAskIndex)
     case REQTYPE_INFO_TITLES:
     case REQTYPE_INFO_TITLES_1:
     case REQTYPE_INFO_TITLES_2:
-    case REQTYPE_INFO_TITLES_4:
-    {
+    case REQTYPE_INFO_TITLES_4: {
         static const BYTE subKinds[] = {0, 1, 2, 4};
         if (GetValideMsg(msg, ask) < 0)
             break;
@@ -182,8 +171,7 @@ int CRecvDataEngine::Request(_ReqDataMsg* msg, int* askIndex, bool newAskIndex)
         tv::PutI32(body + 16, msg->Int(28));
         break;
     }
-    case REQTYPE_LISTPUSH:
-    {
+    case REQTYPE_LISTPUSH: {
         if (GetValideMsg(msg, ask) < 0)
             break;
         code = WX_LISTPUSH;
@@ -195,12 +183,10 @@ int CRecvDataEngine::Request(_ReqDataMsg* msg, int* askIndex, bool newAskIndex)
         length = 19;
         if (listKind == LISTKIND_FAVORITE0 || listKind == LISTKIND_FAVORITE)
             send = SendStockList(body, length, msg->Int(28));
-        else if (listKind == 10)
-        {
+        else if (listKind == 10) {
             const int n = std::clamp(msg->Int(28), 0, (int)RECORD_LIST_MAX);
             tv::PutI32(body + 11, n);
-            for (int i = 0; i < n; ++i)
-            {
+            for (int i = 0; i < n; ++i) {
                 tv::PutU16(body + 15 + 4 * i, msg->Word(32 + 2 * i));
                 tv::PutU16(body + 17 + 4 * i, msg->Word(64 + 2 * i));
             }
@@ -227,8 +213,7 @@ int CRecvDataEngine::Request(_ReqDataMsg* msg, int* askIndex, bool newAskIndex)
         tv::PutI32(body + 11, msg->Int(28));
         break;
     case REQTYPE_QUOTE_PANEL:
-        if (msg->nKind != REQKIND_STANDING)
-        {
+        if (msg->nKind != REQKIND_STANDING) {
             NotifyStatus(msg->hWnd, REQTYPE_QUOTE_PANEL, 0, REQSTATUS_CACHED, ask);
             send = false;
             break;
@@ -249,9 +234,7 @@ int CRecvDataEngine::Request(_ReqDataMsg* msg, int* askIndex, bool newAskIndex)
         length = 15;
         send = msg->Int(24) == 5 && SendStockList(body, length, msg->Int(28));
         break;
-    default:
-        send = false;
-        break;
+    default: send = false; break;
     }
 
     if (send && length > 0)
@@ -269,8 +252,7 @@ bool CRecvDataEngine::SendStockList(BYTE* body, int& length, int folder)
         return false;
     const int n = std::min((int)list->GetSize(), (int)FAVORITE_SEND_MAX);
     tv::PutI32(body + 11, n);
-    for (int i = 0; i < n; ++i)
-    {
+    for (int i = 0; i < n; ++i) {
         const stockDefine& s = list->GetAt(i);
         tv::PutU16(body + 15 + 4 * i, s.market);
         tv::PutU16(body + 17 + 4 * i, (uint16_t)s.index);
@@ -284,8 +266,7 @@ void CRecvDataEngine::SendRLine(const _ReqDataMsg* msg, int askIndex, BYTE statu
     BYTE body[19] = {};
     PutHead(body, WX_RLINE, status, askIndex);
     PutStock(body, msg->stock);
-    if (status != 0)
-    {
+    if (status != 0) {
         tagMarket* market = _GetMarket(msg->stock.market);
         tv::PutU32(body + 11, market != nullptr ? market->date : 0);
     }
@@ -301,17 +282,14 @@ int CRecvDataEngine::SendPankou(_ReqDataMsg* msg, int askIndex)
     body[15] = msg->Byte(25) != 0 ? 1 : 0;
 
     PankouEntry* entry = FindPankou(stock);
-    if (entry != nullptr && msg->nKind != REQKIND_SERVER)
-    {
-        if (msg->nKind == REQKIND_STANDING)
-        {
+    if (entry != nullptr && msg->nKind != REQKIND_SERVER) {
+        if (msg->nKind == REQKIND_STANDING) {
             if (GetValideMsg(msg, askIndex) < 0)
                 return askIndex;
             ++entry->refCount;
         }
         const int n = entry->Count();
-        if (n > 0 || !entry->holdsDay)
-        {
+        if (n > 0 || !entry->holdsDay) {
             // Ask only for what came after the cached tail; the last few are asked again because
             // the server may still amend them. An entry that never got the day (an intraday
             // chart's reply goes to the chart alone; live snapshots start where the program did)
@@ -328,15 +306,12 @@ int CRecvDataEngine::SendPankou(_ReqDataMsg* msg, int askIndex)
 
     if (_GetMarket(stock.market) == nullptr)
         return -1;
-    if (msg->nKind != REQKIND_SERVER && msg->nType != REQTYPE_RLINE)
-    {
-        if (PankouEntry* built = BuildFromTrace(stock))
-        {
+    if (msg->nKind != REQKIND_SERVER && msg->nType != REQTYPE_RLINE) {
+        if (PankouEntry* built = BuildFromTrace(stock)) {
             tv::PutI32(built->body + 3, askIndex);
             SendBlock(msg->hWnd, (WPARAM)msg->nType, built->body, built->Length());
         }
-    }
-    else if (msg->nKind != REQKIND_SERVER)
+    } else if (msg->nKind != REQKIND_SERVER)
         BuildFromTrace(stock);
     if (GetValideMsg(msg, askIndex) < 0)
         return askIndex;
@@ -349,8 +324,7 @@ int CRecvDataEngine::SendPankou(_ReqDataMsg* msg, int askIndex)
 int CRecvDataEngine::FindSameRequest(const _ReqDataMsg* msg)
 {
     std::lock_guard<std::recursive_mutex> guard(m_lock);
-    for (const Slot& slot : m_slots)
-    {
+    for (const Slot& slot : m_slots) {
         if (!slot.inUse)
             continue;
         const _ReqDataMsg& s = slot.msg;
@@ -365,8 +339,7 @@ int CRecvDataEngine::FindSameRequest(const _ReqDataMsg* msg)
 void CRecvDataEngine::ReSendRequest(int askIndex)
 {
     std::lock_guard<std::recursive_mutex> guard(m_lock);
-    for (int i = 0; i < REQUEST_SLOTS; ++i)
-    {
+    for (int i = 0; i < REQUEST_SLOTS; ++i) {
         if (!m_slots[i].inUse || (askIndex != -1 && m_slots[i].msg.nAskIndex != askIndex))
             continue;
         _ReqDataMsg copy = m_slots[i].msg;
@@ -381,15 +354,12 @@ void CRecvDataEngine::ReSendRequest(int askIndex)
 void CRecvDataEngine::SendCancel(const _ReqDataMsg& slot)
 {
     BYTE body[19] = {};
-    switch (slot.nType)
-    {
+    switch (slot.nType) {
     case REQTYPE_RLINE:
         if (slot.Byte(24) == 0)
             return;
         [[fallthrough]];
-    case REQTYPE_QUOTE_PANEL:
-        SendRLine(&slot, 0, 0, 0);
-        return;
+    case REQTYPE_QUOTE_PANEL: SendRLine(&slot, 0, 0, 0); return;
     case REQTYPE_LISTPUSH:
     case REQTYPE_RANKDATA:
         PutHead(body, slot.nType == REQTYPE_LISTPUSH ? WX_LISTPUSH : WX_RANKDATA, 0, 0);
@@ -397,7 +367,6 @@ void CRecvDataEngine::SendCancel(const _ReqDataMsg& slot)
         tv::PutI32(body + 11, slot.Int(28));
         m_LoadDll.WXAskData(body, slot.nType == 14 ? 19 : 15, 0);
         return;
-    default:
-        return;
+    default: return;
     }
 }

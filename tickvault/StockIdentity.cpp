@@ -28,10 +28,7 @@ bool Begins(const WCHAR* code, const char* prefix)
     return true;
 }
 
-bool Six(const WCHAR* code)
-{
-    return CodeLen(code) == 6;
-}
+bool Six(const WCHAR* code) { return CodeLen(code) == 6; }
 
 // Compares a six-character code with an ASCII code character by character.
 int CompareCode(const WCHAR* code, const char* other)
@@ -45,7 +42,7 @@ int CompareCode(const WCHAR* code, const char* other)
     }
 }
 
-}  // namespace
+} // namespace
 
 char CCommonFun::GetStockType(unsigned short market, const WCHAR* code)
 {
@@ -82,9 +79,21 @@ const char* CCommonFun::GetStockTypeName(int type)
 {
     // GBK bytes of 沪指 深指 沪A 沪B 沪债 深A 深B 深债 沪基金 深基金 中小板.
     static const char* const names[11] = {
-        "\xBB\xA6\xD6\xB8", "\xC9\xEE\xD6\xB8", "\xBB\xA6" "A", "\xBB\xA6" "B",
-        "\xBB\xA6\xD5\xAE", "\xC9\xEE" "A", "\xC9\xEE" "B", "\xC9\xEE\xD5\xAE",
-        "\xBB\xA6\xBB\xF9\xBD\xF0", "\xC9\xEE\xBB\xF9\xBD\xF0", "\xD6\xD0\xD0\xA1\xB0\xE5",
+        "\xBB\xA6\xD6\xB8",
+        "\xC9\xEE\xD6\xB8",
+        "\xBB\xA6"
+        "A",
+        "\xBB\xA6"
+        "B",
+        "\xBB\xA6\xD5\xAE",
+        "\xC9\xEE"
+        "A",
+        "\xC9\xEE"
+        "B",
+        "\xC9\xEE\xD5\xAE",
+        "\xBB\xA6\xBB\xF9\xBD\xF0",
+        "\xC9\xEE\xBB\xF9\xBD\xF0",
+        "\xD6\xD0\xD0\xA1\xB0\xE5",
     };
     if (type < 0 || type > 10)
         return "";
@@ -99,10 +108,7 @@ bool CCommonFun::IsZhiShu(unsigned short market, const WCHAR* code)
     return type == STOCKTYPE_SH_INDEX || type == STOCKTYPE_SZ_INDEX;
 }
 
-bool CCommonFun::IsAH(unsigned short market, const WCHAR*)
-{
-    return market == MARKET_HK;
-}
+bool CCommonFun::IsAH(unsigned short market, const WCHAR*) { return market == MARKET_HK; }
 
 CString CCommonFun::GetStockIndexCode(unsigned short market, const WCHAR*)
 {
@@ -228,8 +234,7 @@ char CCommonFun::GetDecimal(unsigned short market, const WCHAR* code)
         return 3;
     if (market == MARKET_SH && (Begins(code, "5") || Begins(code, "9")))
         return 3;
-    if (market == MARKET_SZ &&
-        (Begins(code, "15") || Begins(code, "16") || Begins(code, "17") || Begins(code, "18")))
+    if (market == MARKET_SZ && (Begins(code, "15") || Begins(code, "16") || Begins(code, "17") || Begins(code, "18")))
         return 3;
     return 2;
 }
@@ -237,30 +242,31 @@ char CCommonFun::GetDecimal(unsigned short market, const WCHAR* code)
 const WCHAR* CCommonFun::GetMarketTag(int market)
 {
     switch (market) {
-    case MARKET_SH:
-        return u"Sh";
-    case MARKET_SZ:
-        return u"Sz";
-    case MARKET_BK:
-        return u"Bk";
-    case MARKET_HK:
-        return u"Hk";
-    default:
-        return u"na";
+    case MARKET_SH: return u"Sh";
+    case MARKET_SZ: return u"Sz";
+    case MARKET_BK: return u"Bk";
+    case MARKET_HK: return u"Hk";
+    default: return u"na";
     }
 }
 
 int CCommonFun::GetMarket(char serverMarket)
 {
     switch ((signed char)serverMarket) {
-    case 0: case 2: case 3: case 4: case 8:
-        return MARKET_SH;
-    case 1: case 5: case 6: case 7: case 9: case 10: case 12:
-        return MARKET_SZ;
-    case 11:
-        return MARKET_HK;
-    default:
-        return MARKET_OTHER;
+    case 0:
+    case 2:
+    case 3:
+    case 4:
+    case 8: return MARKET_SH;
+    case 1:
+    case 5:
+    case 6:
+    case 7:
+    case 9:
+    case 10:
+    case 12: return MARKET_SZ;
+    case 11: return MARKET_HK;
+    default: return MARKET_OTHER;
     }
 }
 
@@ -271,19 +277,24 @@ int CCommonFun::TranslateFenLeiType(int category)
     case 2: return 2;
     case 3: return 3;
     case 4: return 8;
-    case 5: case 6: case 7: return 4;
+    case 5:
+    case 6:
+    case 7: return 4;
     case 12: return 1;
     case 13: return 5;
     case 14: return 6;
     case 15: return 9;
-    case 16: case 17: case 18: return 7;
-    case 21: case 22: return 5;
+    case 16:
+    case 17:
+    case 18: return 7;
+    case 21:
+    case 22: return 5;
     case 35: return 5;
     case 38: return 10;
     case 39: return 11;
     case 40: return 14;
     case 41: return 12;
-    default: return 2;  // 8 to 11, 19, 20, 23 to 34, 36, 37 and unknown numbers
+    default: return 2; // 8 to 11, 19, 20, 23 to 34, 36, 37 and unknown numbers
     }
 }
 
@@ -309,12 +320,9 @@ namespace {
 
 // A byte that starts a two-byte GBK character. The whole GBK lead range is taken, so that the
 // trail byte of a character outside GB 2312 is never read as a letter of its own.
-bool IsLead(unsigned char c)
-{
-    return c >= 0x81 && c != 0xFF;
-}
+bool IsLead(unsigned char c) { return c >= 0x81 && c != 0xFF; }
 
-}  // namespace
+} // namespace
 
 void CCommonFun::StandardizeName(const WCHAR* name, WCHAR* out)
 {
@@ -395,7 +403,7 @@ int LookUpInitials(uint16_t key, char letters[4])
     return n;
 }
 
-}  // namespace
+} // namespace
 
 void CCommonFun::GenerateAllJianPin(const WCHAR* name, char** out, int& count)
 {
@@ -421,14 +429,14 @@ void CCommonFun::GenerateAllJianPin(const WCHAR* name, char** out, int& count)
         if (IsLead(c)) {
             if (i + 1 >= n)
                 break;
-            Slot s{};
+            Slot s {};
             s.count = LookUpInitials(uint16_t(c | (p[i + 1] << 8)), s.options);
             i += 2;
             if (s.count > 0)
                 slots.push_back(s);
             continue;
         }
-        Slot s{};
+        Slot s {};
         s.options[0] = (char)c;
         s.count = 1;
         slots.push_back(s);

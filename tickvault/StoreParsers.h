@@ -24,7 +24,7 @@ struct ParsedBoard
     int extra = 0;
     std::string name;
     std::vector<stockDefine> members;
-    std::vector<std::pair<int, int>> values;  // pool values, parallel to members
+    std::vector<std::pair<int, int>> values; // pool values, parallel to members
 };
 // The text of a board or pool file after unscrambling, as ANSI.
 TICKVAULT_API void ParseBoardText(const std::string& text, bool pools, std::vector<ParsedBoard>& out);
@@ -33,4 +33,4 @@ TICKVAULT_API void ParseBoardText(const std::string& text, bool pools, std::vect
 // "market.code:" or, for pools, "market.code.value.value:"), no NUL byte.
 TICKVAULT_API bool IsWholeBoardFile(const BYTE* data, size_t size, bool pools);
 
-}  // namespace tv
+} // namespace tv

@@ -12,7 +12,7 @@ namespace {
 // A mapping this large is not a trace file of ours; it is started over.
 const uint64_t kMaxMapped = 300000000;
 
-}  // namespace
+} // namespace
 
 CTechMemFile::CTechMemFile() = default;
 
@@ -53,8 +53,8 @@ bool CTechMemFile::Open(const CString& path, UINT, DWORD extra, CFileException* 
     m_strPath = path;
     const DWORD attr = GetFileAttributesW(path);
     bool isNew = attr == INVALID_FILE_ATTRIBUTES || (attr & FILE_ATTRIBUTE_READONLY) != 0;
-    m_hFile = CreateFileW(path, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                          OPEN_ALWAYS, 0, 0);
+    m_hFile =
+        CreateFileW(path, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_ALWAYS, 0, 0);
     if (m_hFile == INVALID_HANDLE_VALUE) {
         if (error != nullptr) {
             error->m_lOsError = (LONG)GetLastError();
@@ -94,10 +94,7 @@ bool CTechMemFile::Open(const CString& path, UINT, DWORD extra, CFileException* 
     return true;
 }
 
-uint64_t CTechMemFile::GetLength()
-{
-    return m_pStart != nullptr ? (uint64_t)(m_pEnd - m_pStart) : 0;
-}
+uint64_t CTechMemFile::GetLength() { return m_pStart != nullptr ? (uint64_t)(m_pEnd - m_pStart) : 0; }
 
 UINT CTechMemFile::Read(void* buffer, UINT length)
 {

@@ -31,7 +31,7 @@ int HexValue(char c)
     return -1;
 }
 
-}  // namespace
+} // namespace
 
 void CCommonFun::SetCipherKey(const char* key)
 {
@@ -91,7 +91,7 @@ CString CCommonFun::DeEncrypt(const char* hex, int length)
         const int hi = HexValue(hex[i]);
         const int lo = hi < 0 ? -1 : HexValue(hex[i + 1]);
         if (hi < 0 || lo < 0)
-            return CString();  // not cipher text
+            return CString(); // not cipher text
         data[i / 2] = uint8_t(hi * 16 + lo);
     }
     CBlowfish bf;

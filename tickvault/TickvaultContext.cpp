@@ -6,41 +6,23 @@
 
 namespace {
 
-std::atomic<CQuoteMng*> g_quoteMng{nullptr};
-std::atomic<CDataMng*> g_dataMng{nullptr};
-std::atomic<CTickvaultHelper*> g_helper{nullptr};
+std::atomic<CQuoteMng*> g_quoteMng {nullptr};
+std::atomic<CDataMng*> g_dataMng {nullptr};
+std::atomic<CTickvaultHelper*> g_helper {nullptr};
 
-}  // namespace
+} // namespace
 
-CQuoteMng* CTickvaultContext::GetQuoteMng()
-{
-    return g_quoteMng.load();
-}
+CQuoteMng* CTickvaultContext::GetQuoteMng() { return g_quoteMng.load(); }
 
-void CTickvaultContext::SetQuoteMng(CQuoteMng* mng)
-{
-    g_quoteMng.store(mng);
-}
+void CTickvaultContext::SetQuoteMng(CQuoteMng* mng) { g_quoteMng.store(mng); }
 
-CDataMng* CTickvaultContext::GetDataMng()
-{
-    return g_dataMng.load();
-}
+CDataMng* CTickvaultContext::GetDataMng() { return g_dataMng.load(); }
 
-void CTickvaultContext::SetDataMng(CDataMng* store)
-{
-    g_dataMng.store(store);
-}
+void CTickvaultContext::SetDataMng(CDataMng* store) { g_dataMng.store(store); }
 
-CTickvaultHelper* CTickvaultContext::GetHelper()
-{
-    return g_helper.load();
-}
+CTickvaultHelper* CTickvaultContext::GetHelper() { return g_helper.load(); }
 
-void CTickvaultContext::SetHelper(CTickvaultHelper* helper)
-{
-    g_helper.store(helper);
-}
+void CTickvaultContext::SetHelper(CTickvaultHelper* helper) { g_helper.store(helper); }
 
 int CTickvaultContext::GetQuoteDate()
 {

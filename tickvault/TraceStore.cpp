@@ -51,14 +51,11 @@ int DayOf(int32_t time)
     return tv::LocalDateTime(time, date, t) ? date : -1;
 }
 
-}  // namespace
+} // namespace
 
 CFileIOTrace::CFileIOTrace() = default;
 
-CFileIOTrace::~CFileIOTrace()
-{
-    m_pIndex.reset();
-}
+CFileIOTrace::~CFileIOTrace() { m_pIndex.reset(); }
 
 bool CFileIOTrace::ReadEntry(int number, Entry& entry)
 {
@@ -140,7 +137,7 @@ int CFileIOTrace::FindEntry(const char* code)
     WriteEntry(n, e);
     Entry check;
     if (!ReadEntry(n, check))
-        return -1;  // the file could not grow
+        return -1; // the file could not grow
     m_pIndex->SetAt(key, (void*)(intptr_t)(n + 1));
     WriteCount(n + 1);
     return n;
@@ -171,7 +168,7 @@ int CFileIOTrace::Load(const char* code, tagWXPankou* dest, int count)
             break;
         SeekTo(TRACE_DIR_END + (uint64_t)TRACE_BLOCK_SIZE * block + 28ull * (i % TRACE_BLOCK_RECORDS));
         if (Read(&dest[i], 28) != 28 || NeverWritten(dest[i]))
-            break;  // a count beyond what the stock's blocks hold
+            break; // a count beyond what the stock's blocks hold
         ++copied;
     }
     return copied;
@@ -190,7 +187,7 @@ int CFileIOTrace::Save(const char* code, const tagWXPankou* records, int count)
     if (!stored.empty()) {
         const int32_t first = stored.front().time, last = stored.back().time;
         if (first <= 0 || last < first || DayOf(first) != DayOf(records[0].time))
-            stored.clear();  // another day's trace, or not a trace at all
+            stored.clear(); // another day's trace, or not a trace at all
     }
     // A single save of more than a stock can hold keeps its latest records.
     const int fresh = std::min(count, (int)TRACE_MAX_RECORDS);
@@ -272,8 +269,8 @@ void OpenTraceFiles()
     }
     for (int i = 0; i < kTraceFiles; ++i) {
         CString path;
-        path.Format(u"%s\\Data\\Trace\\%s\\TraceData%d.dat", (LPCWSTR)CQuoteMng::GetWorkPath(),
-                    i < 6 ? u"Sh" : u"Sz", i % 6);
+        path.Format(u"%s\\Data\\Trace\\%s\\TraceData%d.dat", (LPCWSTR)CQuoteMng::GetWorkPath(), i < 6 ? u"Sh" : u"Sz",
+                    i % 6);
         const int cut = path.ReverseFind(u'\\');
         SHCreateDirectoryExW(0, path.Left(cut), nullptr);
         CFileIOTrace* f = new CFileIOTrace;

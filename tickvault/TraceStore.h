@@ -21,14 +21,14 @@
 // reads only the time and keeps all 28 bytes as they came.
 struct tagWXPankou
 {
-    int32_t time;        // seconds since 1970
-    float bidVolume;     // summed bid volume
-    float askVolume;     // summed ask volume
-    float price;         // deal price
-    float volume;        // traded volume of the day up to this deal
-    float amount;        // traded amount of the day up to this deal
+    int32_t time;    // seconds since 1970
+    float bidVolume; // summed bid volume
+    float askVolume; // summed ask volume
+    float price;     // deal price
+    float volume;    // traded volume of the day up to this deal
+    float amount;    // traded amount of the day up to this deal
     uint16_t dealCount;
-    uint8_t direction;   // 1 active buy, 2 active sell
+    uint8_t direction; // 1 active buy, 2 active sell
     uint8_t reserved;
 };
 static_assert(sizeof(tagWXPankou) == 28, "tagWXPankou is 28 bytes");
@@ -39,11 +39,11 @@ enum
     TRACE_HEAD_SIZE = 32,
     TRACE_DIR_ENTRIES = 8168,
     TRACE_ENTRY_SIZE = 28,
-    TRACE_DIR_END = TRACE_HEAD_SIZE + TRACE_DIR_ENTRIES * TRACE_ENTRY_SIZE,  // 228736
+    TRACE_DIR_END = TRACE_HEAD_SIZE + TRACE_DIR_ENTRIES * TRACE_ENTRY_SIZE, // 228736
     TRACE_BLOCK_RECORDS = 512,
-    TRACE_BLOCK_SIZE = TRACE_BLOCK_RECORDS * 28,                            // 14336
+    TRACE_BLOCK_SIZE = TRACE_BLOCK_RECORDS * 28, // 14336
     TRACE_MAX_BLOCKS_PER_STOCK = 8,
-    TRACE_MAX_RECORDS = TRACE_BLOCK_RECORDS * TRACE_MAX_BLOCKS_PER_STOCK,   // 4096
+    TRACE_MAX_RECORDS = TRACE_BLOCK_RECORDS * TRACE_MAX_BLOCKS_PER_STOCK, // 4096
 };
 
 // A file over a memory-mapped view that grows as it is written.

@@ -31,20 +31,16 @@ int64_t LocalSeconds(int date, int time)
     return t == (time_t)-1 ? -1 : (int64_t)t;
 }
 
-}  // namespace tv
+} // namespace tv
 
 namespace {
 
-bool IsHk(int market)
-{
-    return market == MARKET_HK;
-}
+bool IsHk(int market) { return market == MARKET_HK; }
 
 const char16_t* const kShortWeek[7] = {u"周日", u"周一", u"周二", u"周三", u"周四", u"周五", u"周六"};
-const char16_t* const kLongWeek[7] = {u"星期日", u"星期一", u"星期二", u"星期三",
-                                      u"星期四", u"星期五", u"星期六"};
+const char16_t* const kLongWeek[7] = {u"星期日", u"星期一", u"星期二", u"星期三", u"星期四", u"星期五", u"星期六"};
 
-}  // namespace
+} // namespace
 
 int CCommonFun::TimeToRtMinIndex(int market, int h, int m)
 {
@@ -81,10 +77,7 @@ int CCommonFun::TimeToRtMinIndex(int market, int h, int m)
     return 241;
 }
 
-int CCommonFun::TimeToIndex(int market, int time)
-{
-    return TimeToRtMinIndex(market, time / 10000, time / 100 % 100);
-}
+int CCommonFun::TimeToIndex(int market, int time) { return TimeToRtMinIndex(market, time / 10000, time / 100 % 100); }
 
 int CCommonFun::RtMinIndexToMin(int market, int slot)
 {
@@ -143,8 +136,8 @@ int CCommonFun::IndexToHismin(int market, int slot, int length)
     return (minute / 60) * 10000 + (minute % 60) * 100;
 }
 
-void CCommonFun::GetMinDayTime(int market, int kind, int index, int count, const DAYDATA* records,
-                               LONG& hour, LONG& minute)
+void CCommonFun::GetMinDayTime(int market, int kind, int index, int count, const DAYDATA* records, LONG& hour,
+                               LONG& minute)
 {
     hour = IsHk(market) ? 10 : 9;
     minute = IsHk(market) ? 0 : 30;
@@ -170,9 +163,7 @@ namespace {
 // Trading minutes of a time HHMMSS and the time as it is taken (steps 1 of both variants).
 void TradingMinutes(int market, LONG& t, int& c)
 {
-    auto minutesSince = [](LONG time, int base) {
-        return (int)(time / 10000 * 60 + time / 100 % 100) - base;
-    };
+    auto minutesSince = [](LONG time, int base) { return (int)(time / 10000 * 60 + time / 100 % 100) - base; };
     if (market != MARKET_HK) {
         if (t < 93000) {
             c = 0;
@@ -237,7 +228,7 @@ void BarEndClock(int market, LONG t, int e, bool forward, LONG& hour, LONG& minu
     }
 }
 
-}  // namespace
+} // namespace
 
 void CCommonFun::GetMinDayTimeForword(int market, int length, LONG time, LONG& hour, LONG& minute)
 {
@@ -308,7 +299,7 @@ bool Normalise(int a, int b, int& na, int& nb)
     return true;
 }
 
-}  // namespace
+} // namespace
 
 bool CCommonFun::IsSameMonth(int a, int b)
 {
@@ -319,8 +310,7 @@ bool CCommonFun::IsSameMonth(int a, int b)
 bool CCommonFun::IsSameQuatery(int a, int b)
 {
     int na, nb;
-    return Normalise(a, b, na, nb) && na / 10000 == nb / 10000 &&
-           (na / 100 % 100 - 1) / 3 == (nb / 100 % 100 - 1) / 3;
+    return Normalise(a, b, na, nb) && na / 10000 == nb / 10000 && (na / 100 % 100 - 1) / 3 == (nb / 100 % 100 - 1) / 3;
 }
 
 bool CCommonFun::IsSameYear(int a, int b)

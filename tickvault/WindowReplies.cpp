@@ -38,10 +38,10 @@ bool Fits(long long head, long long count, long long size, long long length)
 
 tagStockID StockAt(const uint8_t* body)
 {
-    return tagStockID{GetU16(body + STOCK_AT), (int16_t)GetU16(body + STOCK_AT + 2)};
+    return tagStockID {GetU16(body + STOCK_AT), (int16_t)GetU16(body + STOCK_AT + 2)};
 }
 
-}  // namespace
+} // namespace
 
 bool ReadReplyStock(const uint8_t* body, long long length, tagStockID& stock)
 {
@@ -53,7 +53,7 @@ bool ReadReplyStock(const uint8_t* body, long long length, tagStockID& stock)
 
 ReplyFit ReadBarReply(const uint8_t* body, long long length, BarReply& out)
 {
-    out = BarReply{};
+    out = BarReply {};
     if (body == nullptr || length < BAR_HEAD)
         return ReplyFit::Short;
     out.stock = StockAt(body);
@@ -69,7 +69,7 @@ ReplyFit ReadBarReply(const uint8_t* body, long long length, BarReply& out)
 
 ReplyFit ReadExRightsReply(const uint8_t* body, long long length, ExRightsReply& out)
 {
-    out = ExRightsReply{};
+    out = ExRightsReply {};
     if (body == nullptr || length < EXRIGHTS_HEAD)
         return ReplyFit::Short;
     out.stock = StockAt(body);
@@ -84,7 +84,7 @@ ReplyFit ReadExRightsReply(const uint8_t* body, long long length, ExRightsReply&
 
 ReplyFit ReadSnapshotReply(const uint8_t* body, long long length, SnapshotReplyData& out)
 {
-    out = SnapshotReplyData{};
+    out = SnapshotReplyData {};
     if (body == nullptr || length < SNAPSHOT_REPLY_HEAD)
         return ReplyFit::Short;
     out.stock = StockAt(body);
@@ -95,8 +95,7 @@ ReplyFit ReadSnapshotReply(const uint8_t* body, long long length, SnapshotReplyD
     if (!Fits(SNAPSHOT_REPLY_HEAD, out.count, SNAPSHOT_RECORD_SIZE, length))
         return ReplyFit::Lying;
     out.snapshots.resize((size_t)out.count);
-    for (int32_t i = 0; i < out.count; ++i)
-    {
+    for (int32_t i = 0; i < out.count; ++i) {
         const uint8_t* p = body + SNAPSHOT_REPLY_HEAD + (size_t)i * SNAPSHOT_RECORD_SIZE;
         MinuteSnapshot& s = out.snapshots[(size_t)i];
         s.time = GetI32(p);
@@ -113,7 +112,7 @@ ReplyFit ReadSnapshotReply(const uint8_t* body, long long length, SnapshotReplyD
 
 ReplyFit ReadF10TextReply(const uint8_t* body, long long length, F10TextReply& out)
 {
-    out = F10TextReply{};
+    out = F10TextReply {};
     if (body == nullptr || length < F10_STAMP_HEAD)
         return ReplyFit::Short;
     out.headRead = true;
@@ -122,7 +121,7 @@ ReplyFit ReadF10TextReply(const uint8_t* body, long long length, F10TextReply& o
     if (length < F10_TEXT_HEAD)
         return ReplyFit::Short;
     // The stock sits two bytes further on in this reply than in the others.
-    out.stock = tagStockID{GetU16(body + 9), (int16_t)GetU16(body + 11)};
+    out.stock = tagStockID {GetU16(body + 9), (int16_t)GetU16(body + 11)};
     out.textLength = GetU32(body + 147);
     if (F10_TEXT_HEAD + (long long)out.textLength > length)
         return ReplyFit::Lying;
@@ -132,7 +131,7 @@ ReplyFit ReadF10TextReply(const uint8_t* body, long long length, F10TextReply& o
 
 ReplyFit ReadMessageTitles(const uint8_t* body, long long length, MessageTitleList& out)
 {
-    out = MessageTitleList{};
+    out = MessageTitleList {};
     if (body == nullptr || length < TITLE_LIST_HEAD)
         return ReplyFit::Short;
     out.contentKind = body[8];
@@ -148,7 +147,7 @@ ReplyFit ReadMessageTitles(const uint8_t* body, long long length, MessageTitleLi
 
 ReplyFit ReadMessageText(const uint8_t* body, long long length, MessageTextReply& out)
 {
-    out = MessageTextReply{};
+    out = MessageTextReply {};
     if (body == nullptr || length < TEXT_RECORD_AT)
         return ReplyFit::Short;
     out.texts = GetU16(body + 17);
@@ -165,7 +164,7 @@ ReplyFit ReadMessageText(const uint8_t* body, long long length, MessageTextReply
 
 ReplyFit ReadMarketTableReply(const uint8_t* body, long long length, MarketTableReply& out)
 {
-    out = MarketTableReply{};
+    out = MarketTableReply {};
     if (body == nullptr || length < MARKET_STOCKS_OFFSET)
         return ReplyFit::Short;
     out.count = GetU16(body + MARKET_COUNT_OFFSET);
@@ -177,7 +176,7 @@ ReplyFit ReadMarketTableReply(const uint8_t* body, long long length, MarketTable
 
 ReplyFit ReadTickerQuotes(const uint8_t* body, long long length, TickerQuoteList& out)
 {
-    out = TickerQuoteList{};
+    out = TickerQuoteList {};
     if (body == nullptr || length < TICKER_HEAD)
         return ReplyFit::Short;
     out.count = GetU16(body + 7);
@@ -190,4 +189,4 @@ ReplyFit ReadTickerQuotes(const uint8_t* body, long long length, TickerQuoteList
     return ReplyFit::Whole;
 }
 
-}  // namespace tv
+} // namespace tv

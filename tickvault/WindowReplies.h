@@ -34,9 +34,9 @@ namespace tv {
 
 enum class ReplyFit
 {
-    Short,  // the body does not hold the fields the reader needs first
-    Lying,  // its count or length runs past the body (or is negative)
-    Whole,  // every record or text lies in the body
+    Short, // the body does not hold the fields the reader needs first
+    Lying, // its count or length runs past the body (or is negative)
+    Whole, // every record or text lies in the body
 };
 
 // The stock every reply about one security names at byte 7; false when the body is shorter.
@@ -46,7 +46,7 @@ TICKVAULT_API bool ReadReplyStock(const uint8_t* body, long long length, tagStoc
 // 32-bit count, then 28-byte bars.
 struct BarReply
 {
-    tagStockID stock{};
+    tagStockID stock {};
     int kind = 0;
     int32_t count = 0;
     std::vector<tagRCV_HISTORY_STRUCTEx> bars;
@@ -56,7 +56,7 @@ TICKVAULT_API ReplyFit ReadBarReply(const uint8_t* body, long long length, BarRe
 // Ex-rights records (data type 3): the stock and a signed 16-bit count, then 20-byte records.
 struct ExRightsReply
 {
-    tagStockID stock{};
+    tagStockID stock {};
     int count = 0;
     std::vector<tagRCV_POWER_STRUCTEx> records;
 };
@@ -65,21 +65,21 @@ TICKVAULT_API ReplyFit ReadExRightsReply(const uint8_t* body, long long length, 
 // One order-book snapshot of a stock's day (28 bytes on the wire). Volumes are the day's so far.
 struct MinuteSnapshot
 {
-    int32_t time = 0;        // seconds since 1970
-    float bidLots = 0;       // the five bid levels' sum, lots
-    float askLots = 0;       // the five ask levels' sum, lots
+    int32_t time = 0;  // seconds since 1970
+    float bidLots = 0; // the five bid levels' sum, lots
+    float askLots = 0; // the five ask levels' sum, lots
     float price = 0;
-    float volumeLots = 0;    // lots (an index: its own unit)
-    float amount = 0;        // yuan
+    float volumeLots = 0; // lots (an index: its own unit)
+    float amount = 0;     // yuan
     uint16_t deals = 0;
-    uint8_t direction = 0;   // 1 active buy, 2 active sell
+    uint8_t direction = 0; // 1 active buy, 2 active sell
 };
 
 // A stock's snapshots (data type 1, the pushed minutes and the trade lists): the stock, the time
 // it covers from, previous close and open, a signed 32-bit count, then the snapshots.
 struct SnapshotReplyData
 {
-    tagStockID stock{};
+    tagStockID stock {};
     int32_t since = 0;
     float prevClose = 0;
     float open = 0;
@@ -97,7 +97,7 @@ struct F10TextReply
     bool headRead = false;
     int32_t stamp = 0;
     int16_t sections = 0;
-    tagStockID stock{};
+    tagStockID stock {};
     uint32_t textLength = 0;
     std::string_view text;
 };
@@ -137,7 +137,7 @@ enum : int
 struct MessageTextReply
 {
     uint16_t texts = 0;
-    const uint8_t* record = nullptr;  // the text record within the body: header, length, text
+    const uint8_t* record = nullptr; // the text record within the body: header, length, text
     uint32_t textLength = 0;
 };
 TICKVAULT_API ReplyFit ReadMessageText(const uint8_t* body, long long length, MessageTextReply& out);
@@ -155,9 +155,9 @@ TICKVAULT_API ReplyFit ReadMarketTableReply(const uint8_t* body, long long lengt
 struct TickerQuoteList
 {
     uint16_t count = 0;
-    long long room = 0;  // how many quotes the body has room for
+    long long room = 0; // how many quotes the body has room for
     std::vector<TICKERQUOTE> quotes;
 };
 TICKVAULT_API ReplyFit ReadTickerQuotes(const uint8_t* body, long long length, TickerQuoteList& out);
 
-}  // namespace tv
+} // namespace tv

@@ -36,10 +36,7 @@ bool Send(SOCKET s, const std::string& bytes)
     return SendBuffer(s, const_cast<char*>(bytes.data()), static_cast<LONG>(bytes.size())) == 1;
 }
 
-bool Receive(SOCKET s, char* buf, LONG n)
-{
-    return ReceiveBuffer(s, buf, n) == 1;
-}
+bool Receive(SOCKET s, char* buf, LONG n) { return ReceiveBuffer(s, buf, n) == 1; }
 
 } // namespace
 
@@ -89,11 +86,13 @@ CStringA CProxyHandshake::HttpRequestText(const CString& serverHost, UINT server
     CStringA host(serverHost);
     CStringA text;
     if (serverPort == 80)
-        text.Format("POST HTTP://%s/ HTTP/1.1\r\nConnection: Keep-Alive\nPragma: no-cache\r\n%sContent-Length: %d\r\n\r\n",
-                    host.GetString(), auth.GetString(), framedLength);
+        text.Format(
+            "POST HTTP://%s/ HTTP/1.1\r\nConnection: Keep-Alive\nPragma: no-cache\r\n%sContent-Length: %d\r\n\r\n",
+            host.GetString(), auth.GetString(), framedLength);
     else
-        text.Format("POST HTTP://%s:%d/%d HTTP/1.1\r\nConnection: Keep-Alive\nPragma: no-cache\r\n%sContent-Length: %d\r\n\r\n",
-                    host.GetString(), static_cast<int>(serverPort), 1, auth.GetString(), framedLength);
+        text.Format(
+            "POST HTTP://%s:%d/%d HTTP/1.1\r\nConnection: Keep-Alive\nPragma: no-cache\r\n%sContent-Length: %d\r\n\r\n",
+            host.GetString(), static_cast<int>(serverPort), 1, auth.GetString(), framedLength);
     return text;
 }
 

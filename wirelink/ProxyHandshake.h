@@ -8,7 +8,8 @@
 #include "platform/Sockets.h"
 #include "wirelink/WireFraming.h"
 
-class WIRELINK_API CProxyHandshake {
+class WIRELINK_API CProxyHandshake
+{
 public:
     // Standard alphabet with "=" padding, "\r\n" after every 74 characters and at the end.
     static CStringA Base64(const CStringA& bytes);

@@ -10,7 +10,8 @@ namespace {
 // Lookup tables built once from the standard tables and the format's bit conventions. A block
 // read as a little-endian 64-bit number has bit i = (byte i/8 >> i%8) & 1, which is exactly the
 // format's bit order, so the permutations work on that number directly.
-struct CipherTables {
+struct CipherTables
+{
     uint64_t ip[8][256];
     uint64_t fp[8][256];
     uint32_t sp[8][64]; // S-box s and permutation P, indexed by its six input bits x0 (bit 0) .. x5
@@ -69,10 +70,9 @@ inline uint32_t Rotr(uint32_t v, unsigned n)
 // lines them up as the six-bit index; the key chunk is the round key's bits 6s .. 6s+5.
 inline uint32_t Round(const CipherTables& t, uint32_t r, const BYTE* k)
 {
-    return t.sp[0][(Rotr(r, 31) ^ k[0]) & 63] ^ t.sp[1][(Rotr(r, 3) ^ k[1]) & 63] ^
-           t.sp[2][(Rotr(r, 7) ^ k[2]) & 63] ^ t.sp[3][(Rotr(r, 11) ^ k[3]) & 63] ^
-           t.sp[4][(Rotr(r, 15) ^ k[4]) & 63] ^ t.sp[5][(Rotr(r, 19) ^ k[5]) & 63] ^
-           t.sp[6][(Rotr(r, 23) ^ k[6]) & 63] ^ t.sp[7][(Rotr(r, 27) ^ k[7]) & 63];
+    return t.sp[0][(Rotr(r, 31) ^ k[0]) & 63] ^ t.sp[1][(Rotr(r, 3) ^ k[1]) & 63] ^ t.sp[2][(Rotr(r, 7) ^ k[2]) & 63] ^
+           t.sp[3][(Rotr(r, 11) ^ k[3]) & 63] ^ t.sp[4][(Rotr(r, 15) ^ k[4]) & 63] ^
+           t.sp[5][(Rotr(r, 19) ^ k[5]) & 63] ^ t.sp[6][(Rotr(r, 23) ^ k[6]) & 63] ^ t.sp[7][(Rotr(r, 27) ^ k[7]) & 63];
 }
 
 void MakeChunks(const ULONGLONG keys[16], BYTE chunks[16][8])
@@ -107,10 +107,7 @@ inline uint64_t Load(const BYTE* p)
     return v; // little-endian host
 }
 
-inline void Store(BYTE* p, uint64_t v)
-{
-    std::memcpy(p, &v, 8);
-}
+inline void Store(BYTE* p, uint64_t v) { std::memcpy(p, &v, 8); }
 
 std::mutex g_settingLock;
 ReplyCipher g_setting;

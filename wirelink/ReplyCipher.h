@@ -12,14 +12,16 @@
 #include "platform/WinTypes.h"
 #include "wirelink/WirelinkApi.h"
 
-enum ReplyCipherMode : int {
+enum ReplyCipherMode : int
+{
     REPLY_CIPHER_NONE = 0,   // no keys configured: an encrypted reply cannot be read
     REPLY_CIPHER_SINGLE = 1, // DES with the first key
     REPLY_CIPHER_TRIPLE = 2, // decrypt with the first, encrypt with the second, decrypt with the first
 };
 
 // The library's reply-cipher setting.
-struct ReplyCipher {
+struct ReplyCipher
+{
     int mode = REPLY_CIPHER_NONE;
     ULONGLONG key1[16] = {};
     ULONGLONG key2[16] = {};
@@ -30,7 +32,8 @@ WIRELINK_API void WirelinkSetReplyCipher(const ReplyCipher& cipher);
 WIRELINK_API ReplyCipher WirelinkGetReplyCipher();
 
 // Table-driven block decryption with exactly the results of the bit-by-bit description.
-class WIRELINK_API CReplyCipher {
+class WIRELINK_API CReplyCipher
+{
 public:
     explicit CReplyCipher(const ReplyCipher& setting);
     int Mode() const { return m_mode; }

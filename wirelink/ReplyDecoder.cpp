@@ -18,7 +18,7 @@ int ReceiveUpTo(SOCKET s, BYTE* dst, DWORD want, bool& failed, int flags = 0)
     fd_set rs;
     FD_ZERO(&rs);
     FD_SET(s, &rs);
-    timeval tv{0, 0};
+    timeval tv {0, 0};
     int sel = select(0, &rs, nullptr, nullptr, &tv);
     if (sel == SOCKET_ERROR) {
         failed = true;

@@ -15,7 +15,8 @@
 // Decoded buffers kept for the next replies: quotes pushed every few seconds decode into the same
 // memory instead of fresh pages that are zero-filled and faulted in for every reply. Used by one
 // thread.
-class WIRELINK_API CReplyBufferPool {
+class WIRELINK_API CReplyBufferPool
+{
 public:
     // A buffer of at least the capacity, length and count 0, its bytes undefined; null when
     // memory runs out.
@@ -27,7 +28,8 @@ private:
     std::unique_ptr<CWireBuffer> m_kept[2];
 };
 
-class WIRELINK_API CReplyDecoder {
+class WIRELINK_API CReplyDecoder
+{
 public:
     // The reading steps return true when their step is complete; bytes tells what this pass read;
     // failed is set on a socket error or the end of the stream (the record fails with state 99).
@@ -49,13 +51,15 @@ public:
     static const BYTE* Body(const CWireBuffer& b) { return b.m_data.get() + REPLY_HEADER_SIZE; }
     static int BodyLength(const CWireBuffer& b)
     {
-        return b.m_length >= static_cast<DWORD>(REPLY_HEADER_SIZE) ? static_cast<int>(b.m_length) - REPLY_HEADER_SIZE : 0;
+        return b.m_length >= static_cast<DWORD>(REPLY_HEADER_SIZE) ? static_cast<int>(b.m_length) - REPLY_HEADER_SIZE
+                                                                   : 0;
     }
 };
 
 // Sequence numbers of one connection: a gap is noted when the last number is not 0 and the new one
 // is more than one above it; a reply without a gap clears the mark.
-class WIRELINK_API CSequenceRule {
+class WIRELINK_API CSequenceRule
+{
 public:
     DWORD m_last = 0;
     BYTE m_gap = 0;

@@ -11,7 +11,8 @@ RequestRecord::~RequestRecord()
 }
 
 namespace {
-class Locked {
+class Locked
+{
 public:
     explicit Locked(CRITICAL_SECTION* cs) : m_cs(cs) { EnterCriticalSection(m_cs); }
     ~Locked() { LeaveCriticalSection(m_cs); }
@@ -21,10 +22,7 @@ private:
 };
 }
 
-RequestQueue::RequestQueue()
-{
-    InitializeCriticalSection(&m_lock);
-}
+RequestQueue::RequestQueue() { InitializeCriticalSection(&m_lock); }
 
 RequestQueue::~RequestQueue()
 {

@@ -8,7 +8,8 @@
 #include "platform/Sync.h"
 #include "wirelink/WireFraming.h"
 
-enum RequestState : int {
+enum RequestState : int
+{
     REQ_NEW = 0,
     REQ_CONNECTING = 1,
     REQ_SENDING = 2,
@@ -23,7 +24,8 @@ enum RequestState : int {
     REQ_FAILED = 99,
 };
 
-struct WIRELINK_API RequestRecord {
+struct WIRELINK_API RequestRecord
+{
     // The connection this request uses. A record that borrows the worker's kept connection does
     // not own it: freeing the record leaves it open, the worker alone closes it.
     SOCKET m_socket = INVALID_SOCKET;
@@ -31,7 +33,7 @@ struct WIRELINK_API RequestRecord {
     DWORD m_sendStart = 0;
     DWORD m_lastProgress = 0;
     BYTE m_keepOnFailure = 0;
-    std::atomic<BYTE> m_cancelled{0};
+    std::atomic<BYTE> m_cancelled {0};
     WORD m_type = 0;
     HWND m_statusWindow = 0;
     char m_name[65] = {}; // up to 64 characters, always terminated
@@ -53,7 +55,8 @@ struct WIRELINK_API RequestRecord {
     DWORD FrameLength() const { return m_send ? m_send->m_length : 0; }
 };
 
-class WIRELINK_API RequestQueue {
+class WIRELINK_API RequestQueue
+{
 public:
     static constexpr int kCapacity = 256;
 

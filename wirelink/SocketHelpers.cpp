@@ -17,10 +17,7 @@ namespace {
 std::mutex g_timingLock;
 WirelinkTimings g_timings;
 
-uint16_t PortOf(short port)
-{
-    return static_cast<uint16_t>(port);
-}
+uint16_t PortOf(short port) { return static_cast<uint16_t>(port); }
 
 bool ParseDotted(const WCHAR* host, in_addr& out)
 {
@@ -63,7 +60,7 @@ int StartConnect(SOCKET& sock, in_addr addr, short port)
         sock = INVALID_SOCKET;
         return 0;
     }
-    sockaddr_in sa{};
+    sockaddr_in sa {};
     sa.sin_family = AF_INET;
     sa.sin_addr = addr;
     sa.sin_port = htons(PortOf(port));
@@ -121,7 +118,7 @@ int InitSocket(SOCKET& sock, short port)
     sock = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
     if (sock == INVALID_SOCKET)
         return 0;
-    sockaddr_in sa{};
+    sockaddr_in sa {};
     sa.sin_family = AF_INET;
     sa.sin_addr.s_addr = htonl(INADDR_ANY);
     sa.sin_port = htons(PortOf(port));
@@ -175,7 +172,7 @@ int BlockConnect(SOCKET& sock, const WCHAR* host, short port)
     sock = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
     if (sock == INVALID_SOCKET)
         return 0;
-    sockaddr_in sa{};
+    sockaddr_in sa {};
     sa.sin_family = AF_INET;
     sa.sin_addr = a;
     sa.sin_port = htons(PortOf(port));
@@ -238,7 +235,7 @@ int CheckConnectStatus(SOCKET sock)
     FD_ZERO(&es);
     FD_SET(sock, &ws);
     FD_SET(sock, &es);
-    timeval tv{0, 1};
+    timeval tv {0, 1};
     int rc = select(0, nullptr, &ws, &es, &tv);
     if (rc == SOCKET_ERROR)
         return -1;
@@ -281,9 +278,10 @@ LONG GetHttpPlainText(CString url, char*& text, LONG& length, int)
     if (!Connect(s, hostOnly, port))
         return -1;
     CStringA request;
-    request.Format("GET %s HTTP/1.1\r\nHost: %s\r\nUser-Agent: Mozilla/4.0 (Compatible;MSIE6.0;Windows NT 5.1; SV1;)\r\n"
-                   "Connection: Close\r\n\r\n",
-                   CStringA(path).GetString(), CStringA(host).GetString());
+    request.Format(
+        "GET %s HTTP/1.1\r\nHost: %s\r\nUser-Agent: Mozilla/4.0 (Compatible;MSIE6.0;Windows NT 5.1; SV1;)\r\n"
+        "Connection: Close\r\n\r\n",
+        CStringA(path).GetString(), CStringA(host).GetString());
     if (!SendBuffer(s, const_cast<char*>(request.GetString()), request.GetLength())) {
         Disconnect(s);
         return -1;

@@ -49,7 +49,7 @@ std::unique_ptr<CWireBuffer> BuildRequestFrame(WORD type, DWORD token, const BYT
     auto b = CWireBuffer::Create(total);
     if (!b)
         return nullptr;
-    RequestHeader h{length, type, token, 0};
+    RequestHeader h {length, type, token, 0};
     std::memcpy(b->m_data.get(), &h, sizeof(h));
     if (length > 0)
         std::memcpy(b->m_data.get() + REQUEST_HEADER_SIZE, body, static_cast<size_t>(length));

@@ -7,17 +7,19 @@
 #include "wirelink/WirelinkApi.h"
 
 #pragma pack(push, 1)
-struct RequestHeader {
-    LONG length;  // body length, the header not counted
-    WORD type;    // message type
-    DWORD token;  // the window given with the request, 0 when none
+struct RequestHeader
+{
+    LONG length;   // body length, the header not counted
+    WORD type;     // message type
+    DWORD token;   // the window given with the request, 0 when none
     LONG reserved; // 0
 };
-struct ReplyHeader {
-    LONG length;  // body length as sent on the wire
+struct ReplyHeader
+{
+    LONG length; // body length as sent on the wire
     WORD type;
-    DWORD token;  // when not 0, written over the body's 32-bit value at body offset 3
-    BYTE flag;    // 0 or 1
+    DWORD token; // when not 0, written over the body's 32-bit value at body offset 3
+    BYTE flag;   // 0 or 1
     BYTE encrypted;
     BYTE compressed;
     DWORD sequence;
@@ -33,7 +35,8 @@ constexpr DWORD REPLY_BUFFER_START = 512;
 
 // A growable byte buffer: capacity, the length to send or expected, the count sent or received,
 // and zero-initialised storage.
-class WIRELINK_API CWireBuffer {
+class WIRELINK_API CWireBuffer
+{
 public:
     DWORD m_capacity = 0;
     DWORD m_length = 0;
@@ -55,5 +58,4 @@ public:
 // The framed request: the header (length, type, token, 0) and the body copied behind it; its
 // length to send is length + 14 and nothing is sent yet. Null when memory runs out or the
 // length is negative.
-WIRELINK_API std::unique_ptr<CWireBuffer> BuildRequestFrame(WORD type, DWORD token, const BYTE* body,
-                                                            int length);
+WIRELINK_API std::unique_ptr<CWireBuffer> BuildRequestFrame(WORD type, DWORD token, const BYTE* body, int length);

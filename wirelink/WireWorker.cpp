@@ -36,10 +36,7 @@ const WCHAR kBadFormat[] = u"数据包格式错误";
 const WCHAR kStartReceiving[] = u"开始接收数据";
 const WCHAR kQuotesReady[] = u"行情就绪";
 
-DWORD Since(DWORD then)
-{
-    return GetTickCount() - then;
-}
+DWORD Since(DWORD then) { return GetTickCount() - then; }
 
 // Sends what the socket takes now; bytes sent in this pass, failed on a socket error.
 DWORD SendSome(SOCKET s, CWireBuffer& b, bool& failed)
@@ -49,7 +46,7 @@ DWORD SendSome(SOCKET s, CWireBuffer& b, bool& failed)
     fd_set ws;
     FD_ZERO(&ws);
     FD_SET(s, &ws);
-    timeval tv{0, 0};
+    timeval tv {0, 0};
     int sel = select(0, nullptr, &ws, nullptr, &tv);
     if (sel == SOCKET_ERROR) {
         failed = true;
@@ -58,8 +55,8 @@ DWORD SendSome(SOCKET s, CWireBuffer& b, bool& failed)
     if (sel == 0)
         return 0;
     while (b.m_count < b.m_length) {
-        ssize_t n = send(static_cast<int>(s), b.m_data.get() + b.m_count, b.m_length - b.m_count,
-                         MSG_NOSIGNAL | MSG_DONTWAIT);
+        ssize_t n =
+            send(static_cast<int>(s), b.m_data.get() + b.m_count, b.m_length - b.m_count, MSG_NOSIGNAL | MSG_DONTWAIT);
         if (n > 0) {
             b.m_count += static_cast<DWORD>(n);
             sent += static_cast<DWORD>(n);
@@ -108,10 +105,7 @@ int CSpeedMeter::Level() const
 
 // ---- life cycle ----
 
-CComHandler::CComHandler()
-{
-    m_wakeFd = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
-}
+CComHandler::CComHandler() { m_wakeFd = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC); }
 
 CComHandler::~CComHandler()
 {
@@ -130,10 +124,7 @@ bool CComHandler::CreateSuspended()
     return m_thread != 0;
 }
 
-void CComHandler::Resume()
-{
-    ResumeThread(m_thread);
-}
+void CComHandler::Resume() { ResumeThread(m_thread); }
 
 void CComHandler::WaitForEnd()
 {
@@ -141,10 +132,7 @@ void CComHandler::WaitForEnd()
         WaitForSingleObject(m_thread, INFINITE);
 }
 
-DWORD CComHandler::ThreadProc(LPVOID self)
-{
-    return static_cast<CComHandler*>(self)->Run();
-}
+DWORD CComHandler::ThreadProc(LPVOID self) { return static_cast<CComHandler*>(self)->Run(); }
 
 DWORD CComHandler::Run()
 {
@@ -183,9 +171,9 @@ void CComHandler::WaitBetweenPasses()
         return;
     pollfd p[2];
     nfds_t n = 0;
-    p[n++] = pollfd{m_wakeFd, POLLIN, 0};
+    p[n++] = pollfd {m_wakeFd, POLLIN, 0};
     if (m_waitSocket != INVALID_SOCKET && m_waitEvents)
-        p[n++] = pollfd{static_cast<int>(m_waitSocket), m_waitEvents, 0};
+        p[n++] = pollfd {static_cast<int>(m_waitSocket), m_waitEvents, 0};
     int rc = poll(p, n, qv::SaturateCast<int>(m_waitMs ? m_waitMs : m_timings.passWaitMs));
     if (rc > 0 && (p[0].revents & POLLIN)) {
         uint64_t v;
@@ -198,7 +186,7 @@ bool CComHandler::WaitReadable(SOCKET s, DWORD ms)
 {
     if (WaitForSingleObject(m_stop, 0) == WAIT_OBJECT_0)
         return false;
-    pollfd p{static_cast<int>(s), POLLIN, 0};
+    pollfd p {static_cast<int>(s), POLLIN, 0};
     poll(&p, 1, static_cast<int>(ms));
     return WaitForSingleObject(m_stop, 0) != WAIT_OBJECT_0;
 }
@@ -233,8 +221,8 @@ void CComHandler::RefreshSettings()
 
 // ---- the facade's side ----
 
-bool CComHandler::QueueRequest(WORD type, const char* name, const BYTE* body, int length, HWND window,
-                               bool keepFailed, bool cancelActive, bool dropPending)
+bool CComHandler::QueueRequest(WORD type, const char* name, const BYTE* body, int length, HWND window, bool keepFailed,
+                               bool cancelActive, bool dropPending)
 {
     if (m_owner && type == m_owner->GetLogonType())
         m_switchCount = 0;
@@ -344,10 +332,7 @@ void CComHandler::FireLoggedOff()
         e.fn(e.object);
 }
 
-void CComHandler::Free(RequestRecord* r)
-{
-    delete r;
-}
+void CComHandler::Free(RequestRecord* r) { delete r; }
 
 void CComHandler::Requeue(RequestRecord* r)
 {
@@ -507,8 +492,8 @@ void CComHandler::Pass()
                 std::memcpy(text, m_savedLogon, sizeof(text));
             }
             if (text[0]) {
-                QueueRequest(logonType, "", reinterpret_cast<const BYTE*>(text), static_cast<int>(std::strlen(text)) + 1,
-                             0, false, false, false);
+                QueueRequest(logonType, "", reinterpret_cast<const BYTE*>(text),
+                             static_cast<int>(std::strlen(text)) + 1, 0, false, false, false);
                 m_again = true;
             }
         }
@@ -594,8 +579,8 @@ void CComHandler::RetryLogon(WORD logonType)
     if (!text[0])
         return;
     if (!m_relogonWaiting) {
-        m_relogonPause = m_relogonPause == 0 ? m_timings.relogonFirstMs
-                                             : std::min(m_relogonPause * 2, m_timings.relogonLongestMs);
+        m_relogonPause =
+            m_relogonPause == 0 ? m_timings.relogonFirstMs : std::min(m_relogonPause * 2, m_timings.relogonLongestMs);
         m_relogonFrom = GetTickCount();
         m_relogonWaiting = true;
         QvLog("wirelink: not logged on; the saved logon goes again in %u ms", m_relogonPause);
@@ -604,8 +589,8 @@ void CComHandler::RetryLogon(WORD logonType)
     if (Since(m_relogonFrom) < m_relogonPause)
         return;
     m_relogonWaiting = false;
-    QueueRequest(logonType, "", reinterpret_cast<const BYTE*>(text), static_cast<int>(std::strlen(text)) + 1, 0,
-                 false, false, false);
+    QueueRequest(logonType, "", reinterpret_cast<const BYTE*>(text), static_cast<int>(std::strlen(text)) + 1, 0, false,
+                 false, false);
     m_again = true;
 }
 
@@ -633,10 +618,21 @@ bool CComHandler::Process(RequestRecord* r)
             CString host = cfg.m_nProxyType == 0 ? cfg.m_strServerHost : cfg.m_strProxyHost;
             short port = cfg.m_nProxyType == 0 ? serverPort : static_cast<short>(cfg.m_nProxyPort);
             switch (cfg.m_nProxyType) {
-            case 1: text.Format(u"正在连接HTTP代理服务器, 地址%s, 端口%d", host.GetString(), static_cast<int>(cfg.m_nProxyPort)); break;
-            case 2: text.Format(u"正在连接SOCKS4代理服务器，地址%s，端口%d。", host.GetString(), static_cast<int>(cfg.m_nProxyPort)); break;
-            case 3: text.Format(u"正在连接SOCKS5代理服务器，地址%s，端口%d。", host.GetString(), static_cast<int>(cfg.m_nProxyPort)); break;
-            default: text.Format(u"正在连接服务器，地址%s，端口%d。", host.GetString(), static_cast<int>(cfg.m_nServerPort)); break;
+            case 1:
+                text.Format(u"正在连接HTTP代理服务器, 地址%s, 端口%d", host.GetString(),
+                            static_cast<int>(cfg.m_nProxyPort));
+                break;
+            case 2:
+                text.Format(u"正在连接SOCKS4代理服务器，地址%s，端口%d。", host.GetString(),
+                            static_cast<int>(cfg.m_nProxyPort));
+                break;
+            case 3:
+                text.Format(u"正在连接SOCKS5代理服务器，地址%s，端口%d。", host.GetString(),
+                            static_cast<int>(cfg.m_nProxyPort));
+                break;
+            default:
+                text.Format(u"正在连接服务器，地址%s，端口%d。", host.GetString(), static_cast<int>(cfg.m_nServerPort));
+                break;
             }
             PostText(r->m_statusWindow, 0, text);
             if (!Connect(s, host, port)) {
@@ -652,8 +648,9 @@ bool CComHandler::Process(RequestRecord* r)
                     Post(r->m_statusWindow, 0, reinterpret_cast<LPARAM>(kConnectFailedCheckNetwork));
                     return Fail(r, kConnectFailedCheckNetwork, false);
                 }
-                const WCHAR* failText = cfg.m_nProxyType == 1 ? kHttpProxyFailed
-                                        : cfg.m_nProxyType == 2 ? kSocks4Failed : kSocks5Failed;
+                const WCHAR* failText = cfg.m_nProxyType == 1   ? kHttpProxyFailed
+                                        : cfg.m_nProxyType == 2 ? kSocks4Failed
+                                                                : kSocks5Failed;
                 Post(r->m_statusWindow, 0, reinterpret_cast<LPARAM>(failText));
                 return Fail(r, failText, false);
             }
@@ -701,12 +698,14 @@ bool CComHandler::Process(RequestRecord* r)
         } else if (cfg.m_nProxyType == 2 || cfg.m_nProxyType == 3) {
             const bool v4 = cfg.m_nProxyType == 2;
             CString text;
-            text.Format(v4 ? u"正在和SOCKS4代理握手，地址为%s，端口为%d。" : u"正在和SOCKS5代理握手，地址为%s，端口为%d。",
+            text.Format(v4 ? u"正在和SOCKS4代理握手，地址为%s，端口为%d。"
+                           : u"正在和SOCKS5代理握手，地址为%s，端口为%d。",
                         cfg.m_strServerHost.GetString(), static_cast<int>(cfg.m_nServerPort));
             PostText(r->m_statusWindow, 0, text);
-            bool ok = v4 ? CProxyHandshake::Socks4(r->m_socket, cfg.m_strServerHost, cfg.m_nServerPort, cfg.m_strProxyUser)
-                         : CProxyHandshake::Socks5(r->m_socket, cfg.m_strServerHost, cfg.m_nServerPort,
-                                                   cfg.m_strProxyUser, cfg.m_strProxyPassword);
+            bool ok =
+                v4 ? CProxyHandshake::Socks4(r->m_socket, cfg.m_strServerHost, cfg.m_nServerPort, cfg.m_strProxyUser)
+                   : CProxyHandshake::Socks5(r->m_socket, cfg.m_strServerHost, cfg.m_nServerPort, cfg.m_strProxyUser,
+                                             cfg.m_strProxyPassword);
             if (!ok) {
                 const WCHAR* failText = v4 ? kSocks4HandshakeFailed : kSocks5HandshakeFailed;
                 Fail(r, failText, false);

@@ -16,7 +16,8 @@
 #include "wirelink/WirelinkTimings.h"
 
 // The transfer-speed meter: a ring of 10 samples (bytes, ms).
-class WIRELINK_API CSpeedMeter {
+class WIRELINK_API CSpeedMeter
+{
 public:
     void AddSample(DWORD bytes, DWORD ms);
     int Level() const;
@@ -28,14 +29,16 @@ private:
     unsigned m_count = 0;
 };
 
-enum LinkState : LONG {
+enum LinkState : LONG
+{
     LINK_NOT_CONNECTED = 0,
     LINK_BUSY = 1,
     LINK_IDLE = 2,
     LINK_DISCONNECT = 3,
 };
 
-class WIRELINK_API CComHandler {
+class WIRELINK_API CComHandler
+{
 public:
     typedef void (*HostChangedFn)(CWirelink* object, CString host);
     typedef void (*NotifyFn)(CWirelink* object);
@@ -111,17 +114,19 @@ private:
     void RetryLogon(WORD logonType);
 
     HANDLE m_thread = 0;
-    std::atomic<LONG> m_state{LINK_NOT_CONNECTED};
+    std::atomic<LONG> m_state {LINK_NOT_CONNECTED};
     SOCKET m_kept = INVALID_SOCKET;
     DWORD m_lastActivity = 0;
     CSequenceRule m_sequence;
     HANDLE m_stop = 0;
     CWirelink* m_owner = nullptr;
-    struct HostEntry {
+    struct HostEntry
+    {
         CWirelink* object;
         HostChangedFn fn;
     };
-    struct NotifyEntry {
+    struct NotifyEntry
+    {
         CWirelink* object;
         NotifyFn fn;
     };
@@ -131,16 +136,16 @@ private:
     RequestQueue m_incoming;
     RequestQueue m_active;
     RequestQueue m_finished;
-    std::atomic<HWND> m_statusWindow{0};
-    std::atomic<int> m_delivered{-1};
-    std::atomic<BYTE> m_loggedOn{0};
-    std::atomic<int> m_switchCount{0};
+    std::atomic<HWND> m_statusWindow {0};
+    std::atomic<int> m_delivered {-1};
+    std::atomic<BYTE> m_loggedOn {0};
+    std::atomic<int> m_switchCount {0};
     CSpeedMeter m_speed;
     CReplyBufferPool m_replyBuffers;
 
     mutable std::mutex m_settingsLock;
     CComHandlerSetting m_settings;
-    std::atomic<unsigned> m_settingsVersion{0};
+    std::atomic<unsigned> m_settingsVersion {0};
     unsigned m_seenVersion = ~0u;
     CComHandlerSetting m_cfg; // the worker's copy
     WirelinkTimings m_timings;
@@ -149,7 +154,7 @@ private:
     char m_savedLogon[1024] = {};
     // The saved logon once succeeded: a lost session is restored with it until the program logs
     // on anew or disconnects.
-    std::atomic<bool> m_restorable{false};
+    std::atomic<bool> m_restorable {false};
     DWORD m_relogonPause = 0; // 0 until the first retry after a success
     DWORD m_relogonFrom = 0;
     bool m_relogonWaiting = false;
@@ -159,6 +164,6 @@ private:
     SOCKET m_waitSocket = INVALID_SOCKET;
     short m_waitEvents = 0;
     bool m_again = false;
-    DWORD m_waitMs = 0;  // the wait of an idle link (0: the pass wait)
-    std::mt19937 m_random{std::random_device{}()};
+    DWORD m_waitMs = 0; // the wait of an idle link (0: the pass wait)
+    std::mt19937 m_random {std::random_device {}()};
 };

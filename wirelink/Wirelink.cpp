@@ -13,7 +13,8 @@
 // text is never changed or freed while it may still be queued: each distinct text is kept once,
 // unchanged; only when very many distinct texts (progress counts) have gone out are the oldest
 // released, long after any queue has delivered them.
-struct WirelinkStatusTexts {
+struct WirelinkStatusTexts
+{
     static constexpr size_t kKeep = 65536;
     std::mutex lock;
     std::unordered_set<std::u16string> texts;
@@ -57,26 +58,14 @@ CComHandlerSetting& CComHandlerSetting::operator=(const CComHandlerSetting& o)
 }
 
 namespace {
-void ForwardHostChange(CWirelink* object, CString host)
-{
-    object->HostChange(host);
-}
-void ForwardLogoff(CWirelink* object)
-{
-    object->Logoff();
-}
-void ForwardOffline(CWirelink* object)
-{
-    object->Offline();
-}
+void ForwardHostChange(CWirelink* object, CString host) { object->HostChange(host); }
+void ForwardLogoff(CWirelink* object) { object->Logoff(); }
+void ForwardOffline(CWirelink* object) { object->Offline(); }
 }
 
 CWirelink::CWirelink() : m_texts(std::make_unique<WirelinkStatusTexts>()) {}
 
-CWirelink::~CWirelink()
-{
-    UninitCom();
-}
+CWirelink::~CWirelink() { UninitCom(); }
 
 void CWirelink::GetParam(CComHandlerSetting* setting)
 {
@@ -173,10 +162,7 @@ void CWirelink::ClearCmd()
         m_pHandler->SweepFinished();
 }
 
-int CWirelink::GetDeliveredLength() const
-{
-    return m_pHandler ? m_pHandler->DeliveredLength() : -1;
-}
+int CWirelink::GetDeliveredLength() const { return m_pHandler ? m_pHandler->DeliveredLength() : -1; }
 
 void CWirelink::Disconnect()
 {
@@ -191,7 +177,4 @@ void CWirelink::SetStatusWindow(HWND window)
         m_pHandler->SetStatusWindow(window);
 }
 
-const WCHAR* CWirelink::KeepStatusText(const CString& text)
-{
-    return m_texts->Keep(text);
-}
+const WCHAR* CWirelink::KeepStatusText(const CString& text) { return m_texts->Keep(text); }

@@ -12,22 +12,23 @@
 #include "wirelink/WirelinkApi.h"
 
 // The settings the worker runs with, filled through CWirelink::GetParam.
-struct WIRELINK_API CComHandlerSetting {
-    HWND m_hReplyWnd = 0;        // receives every reply
-    UINT m_nReplyMsg = 0;        // message number of the reply delivery
-    CString m_strServerHost;     // quote server: dotted IPv4 address or a name
-    UINT m_nServerPort = 0;      // used as 16 bits
-    BYTE m_bSwitchOnFailure = 0; // 1: switch to another listed server when connecting fails
+struct WIRELINK_API CComHandlerSetting
+{
+    HWND m_hReplyWnd = 0;          // receives every reply
+    UINT m_nReplyMsg = 0;          // message number of the reply delivery
+    CString m_strServerHost;       // quote server: dotted IPv4 address or a name
+    UINT m_nServerPort = 0;        // used as 16 bits
+    BYTE m_bSwitchOnFailure = 0;   // 1: switch to another listed server when connecting fails
     CStringArray m_arrServerNames; // display names; not read by the library
     CStringArray m_arrServerHosts; // the pool for switching
-    UINT m_nProxyType = 0;       // 0 none, 1 HTTP, 2 SOCKS4, 3 SOCKS5
+    UINT m_nProxyType = 0;         // 0 none, 1 HTTP, 2 SOCKS4, 3 SOCKS5
     CString m_strProxyHost;
     UINT m_nProxyPort = 0;
-    CString m_strProxyUser;      // SOCKS4 user id; SOCKS5 and HTTP authentication
+    CString m_strProxyUser; // SOCKS4 user id; SOCKS5 and HTTP authentication
     CString m_strProxyPassword;
-    CString m_strAlternateHost;  // taken when the one listed server is already the current host
-    UINT m_nLargestPacket = 0;   // bound of a reply frame, header included
-    UINT m_nStatusMsg = 0;       // message number of the status posts
+    CString m_strAlternateHost; // taken when the one listed server is already the current host
+    UINT m_nLargestPacket = 0;  // bound of a reply frame, header included
+    UINT m_nStatusMsg = 0;      // message number of the status posts
 
     CComHandlerSetting() = default;
     CComHandlerSetting(const CComHandlerSetting& other) { *this = other; }
@@ -37,7 +38,8 @@ struct WIRELINK_API CComHandlerSetting {
 class CComHandler;
 struct WirelinkStatusTexts;
 
-class WIRELINK_API CWirelink {
+class WIRELINK_API CWirelink
+{
 public:
     CWirelink();
     virtual ~CWirelink();
@@ -61,8 +63,8 @@ public:
     // Waits for the worker's thread to end (the stop event must be signalled) and destroys it.
     bool UninitCom();
     // Queues one command block; false without a worker or when the incoming queue is full.
-    bool RequestCmd(WORD type, char* name, BYTE* body, int length, HWND window, bool keepFailed,
-                    bool cancelActive, bool dropPending);
+    bool RequestCmd(WORD type, char* name, BYTE* body, int length, HWND window, bool keepFailed, bool cancelActive,
+                    bool dropPending);
     void SetLogonSucc();
     void ClearCmd();
     void Disconnect();

@@ -30,7 +30,7 @@ std::vector<UNIKDATA> Bars(int n)
     int close = 100000;
     for (int i = 0; i < n; ++i) {
         UNIKDATA& u = v[(size_t)i];
-        u.date = 19000101 + i;  // one point per bar on the axis, ordered
+        u.date = 19000101 + i; // one point per bar on the axis, ordered
         u.open = close + next() % 2001 - 1000;
         close = std::max(1000, close + next() % 4001 - 2000);
         u.close = close;
@@ -49,7 +49,7 @@ public:
     {
         m_arrTimeAxis.RemoveAll();
         for (const UNIKDATA& b : *m_bars)
-            m_arrTimeAxis.Add(_TIME_AXIS_PNT_{b.date, b.time});
+            m_arrTimeAxis.Add(_TIME_AXIS_PNT_ {b.date, b.time});
     }
 };
 
@@ -79,7 +79,7 @@ struct Chart
     BenchUnit unit;
     BenchPane pane;
     std::vector<RECT> areas;
-    ATP_KLINE block{};
+    ATP_KLINE block {};
 
     Chart()
     {
@@ -91,11 +91,15 @@ struct Chart
         block.wMarket = 0x4853;
         block.nDataKind = 9;
         block.nPeriod = 1;
-        const struct {
+        const struct
+        {
             DWORD code;
             RECT area;
-        } figures[] = {{10, {60, 16, 1860, 620}}, {2, {60, 16, 1860, 620}}, {11, {60, 624, 1860, 800}},
-                       {12, {60, 804, 1860, 940}}, {13, {60, 944, 1860, 1060}}};
+        } figures[] = {{10, {60, 16, 1860, 620}},
+                       {2, {60, 16, 1860, 620}},
+                       {11, {60, 624, 1860, 800}},
+                       {12, {60, 804, 1860, 940}},
+                       {13, {60, 944, 1860, 1060}}};
         for (auto& f : figures) {
             pane.AddAnalysisTechnique(f.code);
             areas.push_back(f.area);
@@ -160,7 +164,7 @@ void BM_PaintChart2000Candles(benchmark::State& state)
 {
     Chart chart;
     Canvas canvas;
-    const RECT all{0, 0, kWidth, kHeight};
+    const RECT all {0, 0, kWidth, kHeight};
     for (auto _ : state) {
         canvas.dc.FillSolidRect(&all, 0);
         chart.Scale();
@@ -179,7 +183,7 @@ void BM_PaintFloorSameShapes(benchmark::State& state)
 {
     Chart chart;
     Canvas canvas;
-    const RECT all{0, 0, kWidth, kHeight};
+    const RECT all {0, 0, kWidth, kHeight};
     std::vector<POINT> line((size_t)kBars);
     for (auto _ : state) {
         canvas.dc.FillSolidRect(&all, 0);
@@ -198,7 +202,7 @@ void BM_PaintFloorSameShapes(benchmark::State& state)
         canvas.dc.SelectObject(&white);
         for (int k = 0; k < 7; ++k) {
             for (int i = 0; i < kBars; ++i)
-                line[(size_t)i] = POINT{60 + int(i * 0.9), 200 + k * 120 + (i * 7 + k * 13) % 80};
+                line[(size_t)i] = POINT {60 + int(i * 0.9), 200 + k * 120 + (i * 7 + k * 13) % 80};
             canvas.dc.Polyline(line.data(), kBars);
         }
         canvas.dc.SelectObject(old);

@@ -44,7 +44,8 @@ const std::u16string& WorkFolder()
 void Write(const std::string& relative, const uint8_t* data, size_t size)
 {
     WorkFolder();
-    std::ofstream(g_host + "/" + relative, std::ios::binary | std::ios::trunc).write((const char*)data, (std::streamsize)size);
+    std::ofstream(g_host + "/" + relative, std::ios::binary | std::ios::trunc)
+        .write((const char*)data, (std::streamsize)size);
 }
 
 class FuzzTool : public CBaseFigure
@@ -57,8 +58,7 @@ public:
     bool IsValid() override { return true; }
 };
 
-template <class Read>
-void ReadArchive(const CString& path, Read read)
+template <class Read> void ReadArchive(const CString& path, Read read)
 {
     try {
         CFile file(path, CFile::modeRead);

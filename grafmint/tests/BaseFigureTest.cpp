@@ -62,14 +62,14 @@ protected:
         m_scale.m_axis.dPitch = 10;
         m_scale.m_axis.nMinY = 0;
         m_scale.m_axis.nMaxY = 3200;
-        RECT area{0, 0, 400, 200};
-        m_scale.CalcAxisParam(&area);  // 1/16 pixel per unit, exact in a float
+        RECT area {0, 0, 400, 200};
+        m_scale.CalcAxisParam(&area); // 1/16 pixel per unit, exact in a float
         m_tool.m_pScaleFigure = &m_scale;
         m_tool.m_pView = &m_pane;
     }
     _VALUE_INDEX_CTRL_POINT Point(int index, LONG value, int flag = 0)
     {
-        return _VALUE_INDEX_CTRL_POINT{value, index, flag, 0, 0};
+        return _VALUE_INDEX_CTRL_POINT {value, index, flag, 0, 0};
     }
     TestDayLine m_unit;
     TestPane m_pane;
@@ -82,9 +82,9 @@ TEST_F(BaseFigureTest, APointIsAtTheCentreOfItsBarAndBack)
 {
     CPoint p;
     m_tool.VIAxisToXYAxis(Point(52, 1600), p);
-    EXPECT_EQ(p.x, 25);  // two bars of 10 pixels and half a bar
+    EXPECT_EQ(p.x, 25); // two bars of 10 pixels and half a bar
     EXPECT_EQ(p.y, 100);
-    _VALUE_INDEX_CTRL_POINT v{};
+    _VALUE_INDEX_CTRL_POINT v {};
     m_tool.XYAxisToVIAxis(p, v);
     EXPECT_EQ(v.index, 52);
     EXPECT_EQ(v.value, 1600);
@@ -94,9 +94,10 @@ TEST_F(BaseFigureTest, APointIsAtTheCentreOfItsBarAndBack)
 
 TEST_F(BaseFigureTest, NodeHitsWithinFivePixels)
 {
-    m_tool.m_arrPoints.Add(Point(52, 1600));  // at (25, 100)
+    m_tool.m_arrPoints.Add(Point(52, 1600)); // at (25, 100)
     m_tool.m_arrPoints.Add(Point(60, 800));
-    struct Case {
+    struct Case
+    {
         int dx, dy;
         bool hit;
     } cases[] = {{0, 0, true}, {2, 1, true}, {3, 4, true}, {-5, 0, true}, {4, 4, false}, {0, 6, false}};
@@ -116,12 +117,12 @@ TEST_F(BaseFigureTest, MovingAPointStaysWithinTheVisibleBars)
 {
     m_tool.m_arrPoints.Add(Point(52, 1600));
     m_tool.m_arrPoints.Add(Point(60, 800));
-    m_tool.MoveCtrlPoint(CPoint(1000, 50), 1);  // beyond the newest visible bar
+    m_tool.MoveCtrlPoint(CPoint(1000, 50), 1); // beyond the newest visible bar
     EXPECT_EQ(m_tool.m_arrPoints[1].index, 89);
     EXPECT_EQ(m_tool.m_arrPoints[1].value, 2400);
-    m_tool.MoveCtrlPoint(CPoint(-900, 50), 1);  // left of the chart area
+    m_tool.MoveCtrlPoint(CPoint(-900, 50), 1); // left of the chart area
     EXPECT_EQ(m_tool.m_arrPoints[1].index, 0);
-    m_tool.MoveCtrlPoint(CPoint(5, 5), 7);  // no such point
+    m_tool.MoveCtrlPoint(CPoint(5, 5), 7); // no such point
     m_tool.m_byActiveNode = 0;
     m_tool.MoveCtrlPoint(CPoint(105, 150));
     EXPECT_EQ(m_tool.m_arrPoints[0].index, 60);
@@ -137,14 +138,14 @@ TEST_F(BaseFigureTest, DraggingTheToolStopsAtTheLastVisibleBar)
 {
     m_tool.m_arrPoints.Add(Point(60, 1600));
     m_tool.m_arrPoints.Add(Point(80, 1920));
-    m_tool.m_grab = Point(70, 1760);  // at (205, 90)
+    m_tool.m_grab = Point(70, 1760); // at (205, 90)
     m_pane.m_axis.nLastVisible = 89;
-    m_tool.MoveParallelCtrl(CPoint(255, 80));  // five bars right, ten pixels up
+    m_tool.MoveParallelCtrl(CPoint(255, 80)); // five bars right, ten pixels up
     EXPECT_EQ(m_tool.m_arrPoints[0].index, 65);
     EXPECT_EQ(m_tool.m_arrPoints[1].index, 85);
     EXPECT_EQ(m_tool.m_arrPoints[1].value, 2080);
     EXPECT_EQ(m_tool.m_grab.index, 75);
-    m_tool.MoveParallelCtrl(CPoint(400, 80));  // far right: the last point stops at bar 89
+    m_tool.MoveParallelCtrl(CPoint(400, 80)); // far right: the last point stops at bar 89
     EXPECT_EQ(m_tool.m_arrPoints[1].index, 89);
     EXPECT_EQ(m_tool.m_arrPoints[0].index, 69);
 }
@@ -160,12 +161,12 @@ TEST_F(BaseFigureTest, PointsFollowTheirDatesWhenTheBarsChange)
     // The axis loses its first 5 bars: the point moves with its date.
     std::vector<UNIKDATA> later(m_bars.begin() + 5, m_bars.end());
     m_unit.SetAxis(later);
-    m_tool.m_arrPoints[0].date = 20000101;  // before the first bar
+    m_tool.m_arrPoints[0].date = 20000101; // before the first bar
     m_tool.m_nGeometry[2] = 9;
     m_tool.DateTimeToIndex();
     EXPECT_EQ(m_tool.m_arrPoints[0].index, 0);
     EXPECT_EQ(m_tool.m_arrPoints[1].index, 5);
-    EXPECT_EQ(m_tool.m_nGeometry[2], 9);  // one early point keeps the drawn geometry
+    EXPECT_EQ(m_tool.m_nGeometry[2], 9); // one early point keeps the drawn geometry
 
     // Between two axis points (a weekend day): the later one.
     size_t gap = 0;
@@ -214,14 +215,18 @@ TEST_F(BaseFigureTest, AnchorsSurviveAxisChanges)
                 return int(i);
         return int(axis.size()) - 1;
     };
-    struct Case {
+    struct Case
+    {
         const char* what;
         const std::vector<UNIKDATA>* before;
-        std::vector<const std::vector<UNIKDATA>*> after;  // re-indexed in turn, never re-bound
+        std::vector<const std::vector<UNIKDATA>*> after; // re-indexed in turn, never re-bound
         int index;
         std::vector<int> want;
     } cases[] = {
-        {"day, week, month, day", &days, {&weeks, &months, &days}, 17,
+        {"day, week, month, day",
+         &days,
+         {&weeks, &months, &days},
+         17,
          {indexOfDate(weeks, days[17].date), indexOfDate(months, days[17].date), 17}},
         {"10:30 of a day, then day bars", &minutes, {&days}, 1, {20}},
         {"a blank bar past the newest, re-indexed", &days, {&days}, 62, {59}},
@@ -243,8 +248,8 @@ TEST_F(BaseFigureTest, AnchorsSurviveAxisChanges)
 TEST_F(BaseFigureTest, ArchiveOfTwoPointsIsFortyFiveBytes)
 {
     m_tool.m_bLocked = true;
-    m_tool.m_arrPoints.Add(_VALUE_INDEX_CTRL_POINT{1000, 52, 1, 20240105, 0});
-    m_tool.m_arrPoints.Add(_VALUE_INDEX_CTRL_POINT{-7, 60, 0, 20240115, 93000});
+    m_tool.m_arrPoints.Add(_VALUE_INDEX_CTRL_POINT {1000, 52, 1, 20240105, 0});
+    m_tool.m_arrPoints.Add(_VALUE_INDEX_CTRL_POINT {-7, 60, 0, 20240115, 93000});
     {
         CFile file(u"tool.bin", CFile::modeCreate | CFile::modeWrite);
         CArchive ar(&file, CArchive::store);
@@ -286,10 +291,10 @@ TEST_F(BaseFigureTest, ArchiveOfTwoPointsIsFortyFiveBytes)
 
 TEST_F(BaseFigureTest, FlatRecordCarriesCallerValuesPointsAndColour)
 {
-    m_tool.m_arrPoints.Add(_VALUE_INDEX_CTRL_POINT{1000, 52, 1, 20240105, 0});
-    m_tool.m_arrPoints.Add(_VALUE_INDEX_CTRL_POINT{-7, 60, 0, 20240115, 93000});
+    m_tool.m_arrPoints.Add(_VALUE_INDEX_CTRL_POINT {1000, 52, 1, 20240105, 0});
+    m_tool.m_arrPoints.Add(_VALUE_INDEX_CTRL_POINT {-7, 60, 0, 20240115, 93000});
     m_tool.m_crColor = 0x123456;
-    BaseFigure_Info info{};
+    BaseFigure_Info info {};
     m_tool.GetBaseFigureInfo(&info, 4, 1);
     const BYTE* raw = reinterpret_cast<const BYTE*>(&info);
     auto at = [raw](size_t offset) {
@@ -302,7 +307,7 @@ TEST_F(BaseFigureTest, FlatRecordCarriesCallerValuesPointsAndColour)
     EXPECT_EQ(at(8), 2);
     EXPECT_EQ(raw[12], 0);
     EXPECT_EQ(at(13), 0x123456);
-    EXPECT_EQ(at(17 + 20 + 4), 60);  // second point's index
+    EXPECT_EQ(at(17 + 20 + 4), 60); // second point's index
 
     TestTool back;
     info.bLocked = 1;
@@ -312,7 +317,7 @@ TEST_F(BaseFigureTest, FlatRecordCarriesCallerValuesPointsAndColour)
     ASSERT_EQ(back.m_arrPoints.GetSize(), 2);
     EXPECT_EQ(back.m_arrPoints[0].value, 1000);
 
-    info.nPoints = 40;  // more than the record holds: refused
+    info.nPoints = 40; // more than the record holds: refused
     back.m_crColor = 1;
     back.PutBaseFigureInfo(&info);
     EXPECT_EQ(back.m_arrPoints.GetSize(), 2);
@@ -351,17 +356,17 @@ TEST_F(BaseFigureTest, NodesAreDrawnInXorOnThePaneAndComeOffAgain)
     qvtest::PumpMessages();
     m_tool.m_arrPoints.Add(Point(52, 1600));
     m_tool.m_arrPoints.Add(Point(80, 2400));
-    m_tool.m_arrPoints.Add(Point(95, 2400));  // right of the visible bars: no node
+    m_tool.m_arrPoints.Add(Point(95, 2400)); // right of the visible bars: no node
     const auto before = qvtest::ClientPixels(m_pane.GetSafeHwnd());
     m_tool.SelectFigure();
     m_tool.DrawFigure(1);
     const auto selected = qvtest::ClientPixels(m_pane.GetSafeHwnd());
     qvtest::SaveWindowPng(top.GetSafeHwnd(), "grafmint_tool_selected");
-    EXPECT_EQ(selected[102 * 400 + 22] & 0xFFFFFF, 0xFFFFFFu);  // the node around (25, 100)
+    EXPECT_EQ(selected[102 * 400 + 22] & 0xFFFFFF, 0xFFFFFFu); // the node around (25, 100)
     EXPECT_EQ(selected[97 * 400 + 22] & 0xFFFFFF, 0xFFFFFFu);
-    EXPECT_EQ(selected[102 * 400 + 28] & 0xFFFFFF, 0u);         // 6 pixels wide
-    EXPECT_EQ(selected[100 * 400 + 25] & 0xFFFFFF, 0x0000FFu);  // where the yellow line crosses it
-    m_tool.SelectFigure();  // already selected: nothing drawn
+    EXPECT_EQ(selected[102 * 400 + 28] & 0xFFFFFF, 0u);        // 6 pixels wide
+    EXPECT_EQ(selected[100 * 400 + 25] & 0xFFFFFF, 0x0000FFu); // where the yellow line crosses it
+    m_tool.SelectFigure();                                     // already selected: nothing drawn
     m_tool.EraseFigure();
     m_tool.DeselectFigure();
     EXPECT_EQ(qvtest::ClientPixels(m_pane.GetSafeHwnd()), before);
@@ -369,7 +374,6 @@ TEST_F(BaseFigureTest, NodesAreDrawnInXorOnThePaneAndComeOffAgain)
     m_pane.DestroyWindow();
     top.DestroyWindow();
 }
-
 
 // A pane of a unit's splitter that counts its scrolls.
 class ScrollingPane : public TestPane
@@ -384,7 +388,8 @@ TEST_F(BaseFigureTest, DraggingPastAnEdgeScrollsEveryShownPaneOfTheUnit)
     top.CreateEx(0, AfxRegisterWndClass(0), u"top", WS_POPUP | WS_VISIBLE, CRect(0, 0, 400, 300), nullptr, 0);
     TestDayLine unit;
     unit.SetAxis(m_bars);
-    ASSERT_TRUE(unit.CreateEx(0, AfxRegisterWndClass(0), u"unit", WS_CHILD | WS_VISIBLE, CRect(0, 0, 400, 300), &top, 1));
+    ASSERT_TRUE(
+        unit.CreateEx(0, AfxRegisterWndClass(0), u"unit", WS_CHILD | WS_VISIBLE, CRect(0, 0, 400, 300), &top, 1));
     ASSERT_TRUE(unit.m_splitter.CreateStatic(&unit, 3, 1));
     std::vector<ScrollingPane*> panes;
     for (int r = 0; r < 3; ++r) {
@@ -397,12 +402,12 @@ TEST_F(BaseFigureTest, DraggingPastAnEdgeScrollsEveryShownPaneOfTheUnit)
     pane->m_nAreaRight = 400;
     pane->m_nAreaBottom = 200;
     m_tool.m_pView = pane;
-    m_tool.MoveTheWindow(CPoint(2, 50));    // at the first visible bar
-    m_tool.MoveTheWindow(CPoint(395, 50));  // at the last
-    m_tool.MoveTheWindow(CPoint(200, 50));  // inside: nothing
-    EXPECT_EQ(panes[0]->m_moves, (std::vector<int>{-2, 2}));
-    EXPECT_EQ(panes[1]->m_moves, (std::vector<int>{-2, 2}));
-    EXPECT_TRUE(panes[2]->m_moves.empty());  // its row is hidden
+    m_tool.MoveTheWindow(CPoint(2, 50));   // at the first visible bar
+    m_tool.MoveTheWindow(CPoint(395, 50)); // at the last
+    m_tool.MoveTheWindow(CPoint(200, 50)); // inside: nothing
+    EXPECT_EQ(panes[0]->m_moves, (std::vector<int> {-2, 2}));
+    EXPECT_EQ(panes[1]->m_moves, (std::vector<int> {-2, 2}));
+    EXPECT_TRUE(panes[2]->m_moves.empty()); // its row is hidden
     EXPECT_EQ(CDayLineBase::GetTechGroup(), GetGlobalTechGroup());
     top.DestroyWindow();
     for (ScrollingPane* p : panes)

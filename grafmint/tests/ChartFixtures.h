@@ -21,7 +21,7 @@ public:
         ++m_nRebuilds;
         m_arrTimeAxis.RemoveAll();
         for (const UNIKDATA& b : m_bars)
-            m_arrTimeAxis.Add(_TIME_AXIS_PNT_{b.date, b.time});
+            m_arrTimeAxis.Add(_TIME_AXIS_PNT_ {b.date, b.time});
     }
     void SetAxis(const std::vector<UNIKDATA>& bars)
     {
@@ -67,7 +67,7 @@ inline std::vector<UNIKDATA> MakeChartBars(int n, unsigned seed = 7, int time = 
     int close = 100000;
     int y = 2024, m = 1, d = 2, wd = 2;
     for (int i = 0; i < n; ++i) {
-        UNIKDATA b{};
+        UNIKDATA b {};
         b.date = y * 10000 + m * 100 + d;
         b.time = time;
         b.open = close + (rnd() % 2001) - 1000;

@@ -35,8 +35,7 @@ std::string Utf8(const CString& s)
 struct RecordingCalc
 {
     std::string call;
-    template <class... T>
-    void Record(const char* name, T... rest)
+    template <class... T> void Record(const char* name, T... rest)
     {
         call = name;
         call += "(";
@@ -54,6 +53,7 @@ struct RecordingCalc
         (one(rest), ...);
         call += ")";
     }
+// clang-format off
 #define RECORD(NAME) \
     template <class... T> void Generate##NAME(UNIKDATA*, FENXIDATA*&, int, T... rest) { Record(#NAME, rest...); }
     RECORD(MA1) RECORD(MA2) RECORD(MA3) RECORD(MA5) RECORD(SMA) RECORD(EMA) RECORD(BOLLIN) RECORD(EXPMA)
@@ -72,15 +72,16 @@ struct RecordingCalc
         Record("VolumePrice", rest...);
     }
 };
+// clang-format on
 
 struct Expect
 {
     DWORD code;
-    const char* calc;    // the recorded call with the default parameters; "" for none
-    const char* lines;   // "output name|..." in display order
-    const char* params;  // "name=default|..." of the named parameters
-    const char* flags;   // O overlay, P price, V volume, H hollow
-    const char* colors;  // "line:RRGGBB in COLORREF hex|..." of the colours the defaults set
+    const char* calc;   // the recorded call with the default parameters; "" for none
+    const char* lines;  // "output name|..." in display order
+    const char* params; // "name=default|..." of the named parameters
+    const char* flags;  // O overlay, P price, V volume, H hollow
+    const char* colors; // "line:RRGGBB in COLORREF hex|..." of the colours the defaults set
 };
 
 // clang-format off
@@ -179,8 +180,7 @@ std::string Join(const std::vector<std::string>& v)
 }
 
 class CodeTableTest : public ChartWorkFolder
-{
-};
+{};
 
 TEST_F(CodeTableTest, EveryCodeHasItsLinesParametersFlagsColoursAndCalculation)
 {
@@ -234,7 +234,7 @@ TEST_F(CodeTableTest, EveryCodeHasItsLinesParametersFlagsColoursAndCalculation)
 
         RecordingCalc calc;
         FENXIDATA* rows = nullptr;
-        UNIKDATA bar{};
+        UNIKDATA bar {};
         grafmint::RunTechCall(calc, grafmint::CodeEntryOf(code), &bar, rows, 1, f.m_param, &f.m_property, 0x4853);
         EXPECT_EQ(calc.call, want.calc);
     }
@@ -242,12 +242,12 @@ TEST_F(CodeTableTest, EveryCodeHasItsLinesParametersFlagsColoursAndCalculation)
 
 TEST_F(CodeTableTest, DefaultsOfACodeWithoutEntryOnlyStampTheCode)
 {
-    LINE_PARAM p{};
+    LINE_PARAM p {};
     p.lParam[0] = 77;
     CATTFigure::GetDefaultParam(9, &p);
     EXPECT_EQ(p.dwATT, 9u);
     EXPECT_EQ(p.lParam[0], 77);
-    CATTFigure::GetDefaultParam(6, nullptr);  // nothing happens
+    CATTFigure::GetDefaultParam(6, nullptr); // nothing happens
 
     // "HasKLine" has no default of its own: it keeps what the record held.
     p.lParam[3] = 5;
@@ -259,15 +259,16 @@ TEST_F(CodeTableTest, DefaultsOfACodeWithoutEntryOnlyStampTheCode)
 TEST_F(CodeTableTest, QualifyingRulesHideFiguresOfOtherSecuritiesAndPeriods)
 {
     std::vector<UNIKDATA> bars = MakeChartBars(60);
-    struct Case {
+    struct Case
+    {
         DWORD code;
         const char16_t* stock;
         int kind, period;
         bool hidden;
     } cases[] = {
-        {46, u"600000", 9, 1, false}, {46, u"000001", 9, 1, false}, {46, u"999999", 9, 1, true},
-        {67, u"600000", 8, 15, false}, {67, u"600000", 8, 5, true}, {68, u"600000", 9, 1, true},
-        {74, u"600000", 9, 1, false}, {75, u"600000", 9, 2, true}, {11, u"999999", 9, 1, false},
+        {46, u"600000", 9, 1, false},  {46, u"000001", 9, 1, false}, {46, u"999999", 9, 1, true},
+        {67, u"600000", 8, 15, false}, {67, u"600000", 8, 5, true},  {68, u"600000", 9, 1, true},
+        {74, u"600000", 9, 1, false},  {75, u"600000", 9, 2, true},  {11, u"999999", 9, 1, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.code) + " " + std::to_string(c.kind) + "/" + std::to_string(c.period));
@@ -276,7 +277,7 @@ TEST_F(CodeTableTest, QualifyingRulesHideFiguresOfOtherSecuritiesAndPeriods)
         LONG market = c.stock[0] == u'6' || c.stock[0] == u'9' ? 0x4853 : 0x5A53;
         f.SetData(bars.data(), int(bars.size()), c.code, &p, market, c.stock, c.kind, c.period);
         EXPECT_EQ(f.m_property.bHidden, c.hidden);
-        EXPECT_EQ(f.m_nBarCount, int(bars.size()));  // the bars are kept either way
+        EXPECT_EQ(f.m_nBarCount, int(bars.size())); // the bars are kept either way
     }
 }
 

@@ -17,12 +17,12 @@ class PaintPane : public TestPane
 {
 public:
     CString m_caption;
-    int m_nVisible = 0;  // bars shown from the newest; 0 all
+    int m_nVisible = 0; // bars shown from the newest; 0 all
 
     void PaintInto(CDC& dc, const RECT& client)
     {
         dc.FillSolidRect(&client, m_crBack);
-        RECT area{client.left + 4, client.top + 18, client.right - 4, client.bottom - 4};
+        RECT area {client.left + 4, client.top + 18, client.right - 4, client.bottom - 4};
         m_nAreaLeft = area.left;
         m_nAreaTop = area.top;
         m_nAreaRight = area.right;
@@ -42,7 +42,7 @@ public:
         dc.SetBkMode(TRANSPARENT);
         ClearTitleItems();
         if (!m_caption.IsEmpty())
-            AddTitleItem(CAV_TITLE_ITEM{m_caption + u"  ", 0xFFFFFF});
+            AddTitleItem(CAV_TITLE_ITEM {m_caption + u"  ", 0xFFFFFF});
         for (INT_PTR i = 0; i < m_arrFigures.GetSize(); ++i)
             m_arrFigures[i]->AddCAVTitle(this);
         int x = client.left + 4;
@@ -76,8 +76,8 @@ protected:
 };
 
 BEGIN_MESSAGE_MAP(PaintPane, CWnd)
-    ON_WM_ERASEBKGND()
-    ON_WM_PAINT()
+ON_WM_ERASEBKGND()
+ON_WM_PAINT()
 END_MESSAGE_MAP()
 
 class DrawStyleTest : public ChartWorkFolder
@@ -97,7 +97,7 @@ protected:
 
     ATP_KLINE Block()
     {
-        ATP_KLINE k{};
+        ATP_KLINE k {};
         strcpy(k.szName, CStringA(CString(u"浦发银行")).GetString());
         strcpy(k.szCode, "600000");
         k.wMarket = 0x4853;
@@ -151,7 +151,7 @@ TEST_F(DrawStyleTest, PaneOfThreeHundredCandlesWithVolumeAndMacd)
     m_top.SetWindowPos(nullptr, 0, 0, 1280, 720, SWP_NOZORDER);
     PaintPane& price = AddPane(CRect(0, 0, 1280, 400));
     Add(price, 10);
-    Add(price, 2);  // three averages over the candles
+    Add(price, 2); // three averages over the candles
     PaintPane& volume = AddPane(CRect(0, 400, 1280, 560));
     Add(volume, 11);
     PaintPane& macd = AddPane(CRect(0, 560, 1280, 720));
@@ -163,8 +163,8 @@ TEST_F(DrawStyleTest, PaneOfThreeHundredCandlesWithVolumeAndMacd)
 
     // Rising candles are drawn in colour 0, falling ones in colour 1, both present.
     auto px = Colours(qvtest::ClientPixels(price.GetSafeHwnd()));
-    EXPECT_GT(px[0xFF3F40], 500);  // 0x403FFF as RGB
-    EXPECT_GT(px[0x00FFFF], 500);  // 0xFFFF00 as RGB
+    EXPECT_GT(px[0xFF3F40], 500); // 0x403FFF as RGB
+    EXPECT_GT(px[0x00FFFF], 500); // 0xFFFF00 as RGB
     // The title names the security and the averages.
     ASSERT_GE(price.m_title.size(), 9u);
     EXPECT_EQ(price.m_title[0].strText, CString(u"浦发银行(日线) "));
@@ -181,8 +181,8 @@ TEST_F(DrawStyleTest, EveryLineStyle)
     m_top.SetWindowPos(nullptr, 0, 0, 4 * W, 4 * H, SWP_NOZORDER);
     int cell = 0;
     auto next = [&](const char16_t* caption) -> PaintPane& {
-        PaintPane& p = AddPane(CRect((cell % 4) * W, (cell / 4) * H, (cell % 4 + 1) * W - 1, (cell / 4 + 1) * H - 1),
-                               caption);
+        PaintPane& p =
+            AddPane(CRect((cell % 4) * W, (cell / 4) * H, (cell % 4 + 1) * W - 1, (cell / 4 + 1) * H - 1), caption);
         p.m_nVisible = 40;
         ++cell;
         return p;
@@ -205,7 +205,7 @@ TEST_F(DrawStyleTest, EveryLineStyle)
         Add(p, 8);
     }
     // 7, 8, 10: the price chart switched to close line, bars and kagi.
-    for (auto [style, caption] : {std::pair{7, u"7 收盘线"}, std::pair{8, u"8 美国线"}, std::pair{10, u"10 折线"}}) {
+    for (auto [style, caption] : {std::pair {7, u"7 收盘线"}, std::pair {8, u"8 美国线"}, std::pair {10, u"10 折线"}}) {
         CATTFigure* f = Add(next(caption), 10);
         for (int k = 0; k < 4; ++k)
             f->m_property.byStyle[k] = 0;
@@ -218,7 +218,8 @@ TEST_F(DrawStyleTest, EveryLineStyle)
         f->m_nCurAxisIndex = int(m_bars.size()) - 1;
     }
     // 11, 12, 13 on MACD's sticks; 14 between the first two averages.
-    for (auto [style, caption] : {std::pair{11, u"11 方框"}, std::pair{12, u"12 立体柱"}, std::pair{13, u"13 线上柱"}}) {
+    for (auto [style, caption] :
+         {std::pair {11, u"11 方框"}, std::pair {12, u"12 立体柱"}, std::pair {13, u"13 线上柱"}}) {
         CATTFigure* f = Add(next(caption), 12);
         f->m_property.byStyle[4] = BYTE(style);
     }
@@ -250,8 +251,7 @@ TEST_F(DrawStyleTest, EveryLineStyle)
 }
 
 class DrawRulesTest : public ChartWorkFolder
-{
-};
+{};
 
 // Draws one pane into a memory bitmap and answers its pixels.
 std::vector<COLORREF> PaintToPixels(PaintPane& pane, int w, int h)
@@ -261,7 +261,7 @@ std::vector<COLORREF> PaintToPixels(PaintPane& pane, int w, int h)
     CBitmap bmp;
     bmp.CreateCompatibleBitmap(&screen, w, h);
     CBitmap* old = screen.SelectObject(&bmp);
-    pane.PaintInto(screen, RECT{0, 0, w, h});
+    pane.PaintInto(screen, RECT {0, 0, w, h});
     std::vector<COLORREF> px;
     for (int y = 18; y < h - 4; y += 2)
         for (int x = 4; x < w - 4; x += 2)
@@ -280,7 +280,7 @@ TEST_F(DrawRulesTest, HiddenFiguresAndPriceStylesOfOtherCodesDrawNothing)
     pane.AddAnalysisTechnique(46);
     CATTFigure* f = pane.m_arrFigures[0];
     LINE_PARAM p = f->m_param;
-    f->SetData(bars.data(), 60, 46, &p, 0x4853, u"000001", 9, 1);  // an index: hidden
+    f->SetData(bars.data(), 60, 46, &p, 0x4853, u"000001", 9, 1); // an index: hidden
     f->SetCurSel(6);
     for (COLORREF c : PaintToPixels(pane, 200, 120))
         ASSERT_EQ(c, 0u);
@@ -320,7 +320,6 @@ TEST_F(DrawRulesTest, SelectionMarksAreXorAndComeOffWhenDrawnAgain)
     EXPECT_EQ(PaintToPixels(pane, 300, 160), plain);
 }
 
-
 TEST_F(DrawRulesTest, SignalRowsColourTheCandles)
 {
     // Forty falling bars; buy rows at bars 10 and 30, a sell row at bar 20.
@@ -334,8 +333,8 @@ TEST_F(DrawRulesTest, SignalRowsColourTheCandles)
     TestDayLine unit;
     unit.SetAxis(bars);
     unit.m_bSignalColor = true;
-    for (auto [bar, kind] : {std::pair{10, 0}, std::pair{20, 1}, std::pair{30, 0}}) {
-        _SIG_TABLE row{};
+    for (auto [bar, kind] : {std::pair {10, 0}, std::pair {20, 1}, std::pair {30, 0}}) {
+        _SIG_TABLE row {};
         row.nKind = kind;
         row.nBar = bar;
         unit.m_arrSignals.Add(row);
@@ -344,7 +343,7 @@ TEST_F(DrawRulesTest, SignalRowsColourTheCandles)
     pane.m_pDayLine = &unit;
     pane.AddAnalysisTechnique(10);
     CATTFigure* k = pane.m_arrFigures[0];
-    ATP_KLINE block{};
+    ATP_KLINE block {};
     strcpy(block.szCode, "600000");
     block.nDataKind = 9;
     k->SetData(bars.data(), 40, 10, &block);
@@ -354,8 +353,8 @@ TEST_F(DrawRulesTest, SignalRowsColourTheCandles)
     CBitmap bmp;
     bmp.CreateCompatibleBitmap(&dc, 408, 200);
     CBitmap* old = dc.SelectObject(&bmp);
-    pane.PaintInto(dc, RECT{0, 0, 408, 200});
-    RECT area{4, 18, 404, 196};
+    pane.PaintInto(dc, RECT {0, 0, 408, 200});
+    RECT area {4, 18, 404, 196};
     auto body = [&](int a) {
         const int y = (k->YFromValueY(120000, &area) + k->YFromValueY(100000, &area)) / 2;
         return dc.GetPixel(k->XFromValueX(a, &area) + 1, y);
@@ -368,7 +367,7 @@ TEST_F(DrawRulesTest, SignalRowsColourTheCandles)
     // Without buy rows the colours follow close against open again.
     unit.m_arrSignals[0].nKind = 1;
     unit.m_arrSignals[2].nKind = 1;
-    pane.PaintInto(dc, RECT{0, 0, 408, 200});
+    pane.PaintInto(dc, RECT {0, 0, 408, 200});
     EXPECT_EQ(body(15), fall);
     dc.SelectObject(old);
 }

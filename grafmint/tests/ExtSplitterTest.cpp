@@ -18,7 +18,8 @@ using qvtest::MsgEntry;
 
 namespace {
 
-struct PaneMsg {
+struct PaneMsg
+{
     int tag;
     UINT message;
     WPARAM wParam;
@@ -53,10 +54,11 @@ protected:
         case WM_SETFOCUS:
         case WM_KILLFOCUS:
             g_log.push_back({m_nTag, message,
-                             message == WM_SIZE ? WPARAM(HIWORD(lParam)) : message == WM_SHOWWINDOW ? wParam : 0});
+                             message == WM_SIZE         ? WPARAM(HIWORD(lParam))
+                             : message == WM_SHOWWINDOW ? wParam
+                                                        : 0});
             break;
-        default:
-            break;
+        default: break;
         }
         return TestPane::WindowProc(message, wParam, lParam);
     }
@@ -80,8 +82,8 @@ protected:
 IMPLEMENT_DYNCREATE(RecordingPane, CChartViewBase)
 
 BEGIN_MESSAGE_MAP(RecordingPane, CWnd)
-    ON_WM_ERASEBKGND()
-    ON_WM_PAINT()
+ON_WM_ERASEBKGND()
+ON_WM_PAINT()
 END_MESSAGE_MAP()
 
 // Opens the protected parts for the tests.
@@ -99,7 +101,8 @@ protected:
     void Build(int rows, int width = 600, int height = 403)
     {
         g_log.clear();
-        m_top.CreateEx(0, AfxRegisterWndClass(0), u"unit", WS_POPUP | WS_VISIBLE, CRect(0, 0, width, height), nullptr, 0);
+        m_top.CreateEx(0, AfxRegisterWndClass(0), u"unit", WS_POPUP | WS_VISIBLE, CRect(0, 0, width, height), nullptr,
+                       0);
         ASSERT_TRUE(m_split.CreateStatic(&m_top, rows, 1));
         for (int r = 0; r < rows; ++r) {
             ASSERT_TRUE(m_split.CreateView(r, 0, RUNTIME_CLASS(RecordingPane), CSize(width, 100), nullptr));
@@ -193,7 +196,7 @@ TEST_F(ExtSplitterTest, HidingARowRenumbersThePanesAndShowingItRestoresItsIdAndH
     EXPECT_EQ(m_split.GetRowCount(), 2);
     EXPECT_EQ(m_panes[0]->GetDlgCtrlID(), 0xE900);
     EXPECT_EQ(m_panes[2]->GetDlgCtrlID(), 0xE910);
-    EXPECT_EQ(m_panes[1]->GetDlgCtrlID(), 0xE920);  // aside, under the id after the visible ones
+    EXPECT_EQ(m_panes[1]->GetDlgCtrlID(), 0xE920); // aside, under the id after the visible ones
     EXPECT_FALSE(m_panes[1]->IsWindowVisible());
     EXPECT_EQ(Top(m_panes[2]), Height(m_panes[0]) + 1);
     // Row 1 is hidden; the pane that became row 1 takes the rest of the height.
@@ -231,9 +234,9 @@ TEST_F(ExtSplitterTest, HidingTheActiveRowMovesTheActivationBelowOrToTheTop)
     m_split.HideRow(1);
     int row = -1, col = -1;
     EXPECT_EQ(m_split.GetActivePane(&row, &col), m_panes[2]);
-    EXPECT_EQ(row, 1);  // row 2 now sits at position 1
-    const std::vector<PaneMsg> moved = {{1, WM_KILLFOCUS, 0}, {2, WM_SETFOCUS, 0}, {1, WM_SHOWWINDOW, FALSE},
-                                        {2, WM_SIZE, WPARAM(403 - 100 - 1)}};
+    EXPECT_EQ(row, 1); // row 2 now sits at position 1
+    const std::vector<PaneMsg> moved = {
+        {1, WM_KILLFOCUS, 0}, {2, WM_SETFOCUS, 0}, {1, WM_SHOWWINDOW, FALSE}, {2, WM_SIZE, WPARAM(403 - 100 - 1)}};
     EXPECT_EQ(g_log, moved);
     // The last row: the activation goes to the top.
     m_split.HideRow(2);
@@ -244,13 +247,13 @@ TEST_F(ExtSplitterTest, DraggingARowBarMovesSpaceBetweenItsTwoRowsOnly)
 {
     Build(3);
     const int h0 = Height(m_panes[0]), h1 = Height(m_panes[1]), h2 = Height(m_panes[2]);
-    const int bar = h0;  // the one-pixel bar below row 0
+    const int bar = h0; // the one-pixel bar below row 0
     g_log.clear();
     qvtest::MouseDown(m_split.GetSafeHwnd(), 300, bar);
     EXPECT_TRUE(m_split.IsTracking());
     qvtest::MouseMove(m_split.GetSafeHwnd(), 300, bar + 30, true);
     EXPECT_EQ(m_split.Tracker().top, bar + 30);
-    EXPECT_TRUE(g_log.empty());  // nothing moves while the tracker follows the mouse
+    EXPECT_TRUE(g_log.empty()); // nothing moves while the tracker follows the mouse
     qvtest::MouseUp(m_split.GetSafeHwnd(), 300, bar + 30);
     EXPECT_FALSE(m_split.IsTracking());
     // The tracker's top less one is row 0's new height; row 1 gives up what row 0 gains.
@@ -289,7 +292,7 @@ TEST_F(ExtSplitterTest, ARowBarReachesSixPixelsIntoTheNextRow)
     EXPECT_EQ(m_split.HitTest(CPoint(10, bar + 7)), 0);
     const int bar2 = bar + 1 + Height(m_panes[1]);
     EXPECT_EQ(m_split.HitTest(CPoint(10, bar2 + 3)), 102);
-    EXPECT_EQ(m_split.HitTest(CPoint(10, 402)), 0);  // no bar below the last row
+    EXPECT_EQ(m_split.HitTest(CPoint(10, 402)), 0); // no bar below the last row
 }
 
 TEST_F(ExtSplitterTest, EveryCreatedRowHandsItsStateAlsoWhenHidden)
@@ -299,7 +302,7 @@ TEST_F(ExtSplitterTest, EveryCreatedRowHandsItsStateAlsoWhenHidden)
     std::vector<ATTLineViewInfo*> records(size_t(m_split.GetMaxRows()), nullptr);
     ATTLineViewInfo** array = records.data();
     m_split.GetATTLineViewInfo(&array);
-    const int order[] = {0, 2, 3, 1};  // by id: the visible rows first, then the hidden one
+    const int order[] = {0, 2, 3, 1}; // by id: the visible rows first, then the hidden one
     for (int i = 0; i < 4; ++i) {
         ASSERT_NE(records[i], nullptr);
         const BYTE* raw = reinterpret_cast<const BYTE*>(records[i]);

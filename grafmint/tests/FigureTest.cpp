@@ -17,7 +17,7 @@ class FigureTest : public ChartWorkFolder
 protected:
     ATP_KLINE Block(const char* name = "浦发银行", int kind = 9, int period = 1)
     {
-        ATP_KLINE k{};
+        ATP_KLINE k {};
         strncpy(k.szName, CStringA(CString(name)).GetString(), sizeof k.szName - 1);
         strcpy(k.szCode, "600000");
         k.wMarket = 0x4853;
@@ -37,7 +37,7 @@ TEST_F(FigureTest, AFigureWithoutCodeIsAnEmptyPriceChart)
     EXPECT_EQ(f.m_nMarket, 0x4853);
     EXPECT_EQ(f.m_axis.dPitch, 4.0);
     EXPECT_EQ(f.m_axis.nLastVisible, 100);
-    EXPECT_EQ(f.m_property.crColor[0], 0u);  // no colour file read, no defaults set
+    EXPECT_EQ(f.m_property.crColor[0], 0u); // no colour file read, no defaults set
     EXPECT_EQ(f.GetParam(), nullptr);
 }
 
@@ -48,8 +48,8 @@ TEST_F(FigureTest, ParametersTravelOnlyWithAWholeBlockColoursAlways)
     DWORD colours[21] = {};
     f.m_property.dwColorExtra = 0x11223344;
     f.GetParam(out, 9, colours);
-    EXPECT_EQ(out[0], 0);                              // fewer than ten: none copied
-    EXPECT_EQ(colours[6], 0x00FFFFu);                  // the colours anyway
+    EXPECT_EQ(out[0], 0);             // fewer than ten: none copied
+    EXPECT_EQ(colours[6], 0x00FFFFu); // the colours anyway
     EXPECT_EQ(reinterpret_cast<BYTE*>(colours)[80], 0x44);
     f.GetParam(out, 10, colours);
     EXPECT_EQ(out[0], 12);
@@ -59,7 +59,7 @@ TEST_F(FigureTest, ParametersTravelOnlyWithAWholeBlockColoursAlways)
     colours[0] = 0xABCDEF;
     reinterpret_cast<BYTE*>(colours)[80] = 0x99;
     f.SetParam(in, 11, colours);
-    EXPECT_EQ(f.m_param.lParam[0], 12);                // more than ten: none taken
+    EXPECT_EQ(f.m_param.lParam[0], 12); // more than ten: none taken
     EXPECT_EQ(f.m_property.crColor[0], 0xABCDEFu);
     EXPECT_EQ(f.m_property.dwColorExtra, 0x11223399u); // only the low byte
     f.SetParam(in, 2, colours);
@@ -78,7 +78,7 @@ TEST_F(FigureTest, GeneralSetDataComputesAndZeroBarsForgetTheBarsOnly)
     EXPECT_EQ(f.m_nBarCount, 80);
     EXPECT_EQ(f.m_nBarCount2, 80);
     EXPECT_EQ(f.m_pBars, bars.data());
-    EXPECT_EQ(f.m_property.byStyle[4], 6);  // MACD's bars are sticks
+    EXPECT_EQ(f.m_property.byStyle[4], 6); // MACD's bars are sticks
     FENXIDATA* rows = f.m_pRows;
     f.SetData(nullptr, 0, 12, &p, 0x4853, u"600000", 9, 1);
     EXPECT_EQ(f.m_pBars, nullptr);
@@ -91,7 +91,7 @@ TEST_F(FigureTest, AHiddenFigureIsShownAgainForAQualifyingSecurity)
     std::vector<UNIKDATA> bars = MakeChartBars(40);
     CATTFigure f(46, nullptr);
     LINE_PARAM p = f.m_param;
-    f.SetData(bars.data(), 40, 46, &p, 0x4853, u"000001", 9, 1);  // the Shanghai index
+    f.SetData(bars.data(), 40, 46, &p, 0x4853, u"000001", 9, 1); // the Shanghai index
     EXPECT_TRUE(f.m_property.bHidden);
     LONG max = 0, min = 0;
     f.FindLimitY(max, min, 39, 0);
@@ -152,7 +152,7 @@ TEST_F(FigureTest, CompareChartOwnsTheBarsItIsGivenAndFreesThemOnce)
         f.SetData(bars, 20, 43, &f.m_cmp);
         EXPECT_EQ(f.m_pBars, bars);
         EXPECT_EQ(f.m_nBarCount, 20);
-        f.SetData(bars, 20, 43, &f.m_cmp);  // the same array again is not freed
+        f.SetData(bars, 20, 43, &f.m_cmp); // the same array again is not freed
         EXPECT_EQ(f.m_pBars, bars);
     }
     // The last array goes with the figure.
@@ -160,7 +160,8 @@ TEST_F(FigureTest, CompareChartOwnsTheBarsItIsGivenAndFreesThemOnce)
 
 TEST_F(FigureTest, ScaleTurnsValuesIntoPixelsAndBackInEveryMode)
 {
-    struct Case {
+    struct Case
+    {
         const char* what;
         int mode, min, max, lower, upper;
         bool price;
@@ -174,7 +175,7 @@ TEST_F(FigureTest, ScaleTurnsValuesIntoPixelsAndBackInEveryMode)
         {"log with a minimum of 0 falls back to linear", 1, 0, 4000, 0, 0, true, {0, 2000, 3990}},
         {"percent with a negative minimum falls back to linear", 3, -2000, 2000, 0, 0, true, {-2000, 0, 1990}},
     };
-    RECT area{10, 20, 410, 420};
+    RECT area {10, 20, 410, 420};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         CATTFigure f;
@@ -185,7 +186,7 @@ TEST_F(FigureTest, ScaleTurnsValuesIntoPixelsAndBackInEveryMode)
         f.m_axis.nLower = c.lower;
         f.m_axis.nUpper = c.upper;
         if (c.mode == 2)
-            f.m_axis.nMaxY = 1;  // CalcAxisParam needs a range
+            f.m_axis.nMaxY = 1; // CalcAxisParam needs a range
         f.CalcAxisParam(&area);
         ASSERT_GT(f.m_axis.fYScale, 0.0f);
         for (int v : c.values) {
@@ -209,7 +210,7 @@ TEST_F(FigureTest, LimitsOfRsiAndBreakOutAreFixed)
     TestDayLine unit;
     std::vector<UNIKDATA> bars = MakeChartBars(120);
     unit.SetAxis(bars);
-    for (auto [code, lo, hi] : {std::tuple{13u, 0, 100}, std::tuple{73u, 0, 150}}) {
+    for (auto [code, lo, hi] : {std::tuple {13u, 0, 100}, std::tuple {73u, 0, 150}}) {
         CATTFigure f(code, &unit);
         LINE_PARAM p = f.m_param;
         f.SetData(bars.data(), 120, code, &p, 0x4853, u"600000", 9, 1);
@@ -250,8 +251,8 @@ TEST_F(FigureTest, BarsAreFoundOnTheTimeAxisGapsAnswerMinusOne)
     EXPECT_EQ(f.GetDataIdxOfAxisTime(10), -1);
     EXPECT_EQ(f.GetTimeAxisIdxOfData(3), 5);
     EXPECT_EQ(f.GetTimeAxisIdxOfData(8), -1);
-    EXPECT_EQ(f.GetLeftEdgeDataIdx(3), 3);   // the first bar at or after point 3
-    EXPECT_EQ(f.GetRightEdgeDataIdx(4), 2);  // the last bar at or before point 4
+    EXPECT_EQ(f.GetLeftEdgeDataIdx(3), 3);  // the first bar at or after point 3
+    EXPECT_EQ(f.GetRightEdgeDataIdx(4), 2); // the last bar at or before point 4
     EXPECT_EQ(f.GetLeftEdgeDataIdx(-1), -1);
 
     TestDayLine empty;
@@ -273,7 +274,7 @@ TEST_F(FigureTest, TheLastMinuteBarIsMatchedAtTheTimeOfItsPeriod)
         b.date = 20240102;
     bars[0].time = 93000;
     bars[1].time = 93500;
-    bars[2].time = 94300;  // the unfinished bar of the period from 09:40
+    bars[2].time = 94300; // the unfinished bar of the period from 09:40
     std::vector<UNIKDATA> axis = bars;
     axis[2].time = 94000;
     unit.SetAxis(axis);
@@ -332,7 +333,8 @@ TEST_F(FigureTest, ArchiveWithCountsOutOfRangeIsRefusedAndLeavesTheFigure)
 {
     // Archives written by figures whose counts were damaged in memory carry the same bytes a
     // damaged file would.
-    struct Case {
+    struct Case
+    {
         const char* what;
         int paramCount, lineCount, lineIndex;
     } cases[] = {
@@ -363,7 +365,7 @@ TEST_F(FigureTest, ArchiveWithCountsOutOfRangeIsRefusedAndLeavesTheFigure)
             e->Delete();
         }
         EXPECT_TRUE(threw);
-        EXPECT_EQ(g.m_nParamCount, 2);  // still the volume figure's
+        EXPECT_EQ(g.m_nParamCount, 2); // still the volume figure's
         EXPECT_EQ(g.m_nLineCount, 3);
         EXPECT_EQ(g.m_nLineIndex[0], 0);
     }

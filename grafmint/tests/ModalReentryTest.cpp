@@ -10,7 +10,8 @@
 
 namespace {
 
-struct Reentry {
+struct Reentry
+{
     CATTFigure* figure = nullptr;
     std::vector<UNIKDATA>* other = nullptr;
     int barsSeen = -1;
@@ -36,13 +37,13 @@ void CALLBACK DuringTheBox(HWND, UINT, UINT_PTR id, DWORD)
     bmp.CreateCompatibleBitmap(&dc, 100, 60);
     CBitmap* old = dc.SelectObject(&bmp);
     dc.FillSolidRect(0, 0, 100, 60, 0);
-    RECT area{0, 0, 100, 60};
+    RECT area {0, 0, 100, 60};
     r.figure->Draw(nullptr, &dc, &area, &r.figure->m_axis);
     for (int y = 0; y < 60; ++y)
         for (int x = 0; x < 100; ++x)
             r.drewSomething = r.drewSomething || dc.GetPixel(x, y) != 0;
     dc.SelectObject(old);
-    r.boxUp = false;  // the user closes the box
+    r.boxUp = false; // the user closes the box
 }
 
 // A box that runs its own message loop until it is closed, as the real one does on a screen.
@@ -58,14 +59,10 @@ int ModalBox(HWND, const char16_t*, const char16_t*, UINT, HICON)
 }
 
 // What the installed box does offscreen: the default answer at once.
-int OffscreenBox(HWND, const char16_t*, const char16_t*, UINT type, HICON)
-{
-    return qv::MessageBoxDefaultAnswer(type);
-}
+int OffscreenBox(HWND, const char16_t*, const char16_t*, UINT type, HICON) { return qv::MessageBoxDefaultAnswer(type); }
 
 class ModalReentryTest : public ChartWorkFolder
-{
-};
+{};
 
 TEST_F(ModalReentryTest, TheOffsetBoxDoesNotLetDataOrPaintIntoTheFigure)
 {
@@ -78,16 +75,16 @@ TEST_F(ModalReentryTest, TheOffsetBoxDoesNotLetDataOrPaintIntoTheFigure)
     ASSERT_NE(f.m_pRows, nullptr);
     FENXIDATA* rows = f.m_pRows;
     f.m_property.nBegin[0] = 0;
-    g_reentry = Reentry{&f, &other};
+    g_reentry = Reentry {&f, &other};
     SetTimer(0, 0, 50, &DuringTheBox);
     qv::SetMessageBoxHook(&ModalBox);
     p.lParam[1] = 80;
     f.SetData(bars.data(), 50, 7, &p, 0x4853, u"600000", 9, 1);
     qv::SetMessageBoxHook(&OffscreenBox);
     ASSERT_TRUE(g_reentry.ran);
-    EXPECT_EQ(g_reentry.barsSeen, 50);      // the arrival inside the box was not taken
+    EXPECT_EQ(g_reentry.barsSeen, 50); // the arrival inside the box was not taken
     EXPECT_EQ(g_reentry.rowsSeen, rows);
-    EXPECT_FALSE(g_reentry.drewSomething);  // nor the paint
+    EXPECT_FALSE(g_reentry.drewSomething); // nor the paint
     EXPECT_EQ(f.m_param.lParam[1], 0);
     EXPECT_EQ(f.m_nBarCount, 50);
     // Afterwards the figure takes data again.

@@ -15,8 +15,7 @@ class ParameterFilesTest : public ChartWorkFolder
 protected:
     std::string Cr(int code) { return PathOf("profile/att/" + std::to_string(code) + ".cr"); }
     std::string Pr(int code) { return PathOf("profile/att/" + std::to_string(code) + ".pr"); }
-    template <class T>
-    static std::string Bytes(const T& v)
+    template <class T> static std::string Bytes(const T& v)
     {
         return std::string(reinterpret_cast<const char*>(&v), sizeof v);
     }
@@ -31,7 +30,7 @@ TEST_F(ParameterFilesTest, ColourFileBytesAndTheDefaultsSwitch)
     f.m_property.bHollowRise = 0;
     f.SaveSettings();
     std::string bytes = ReadBytes(Cr(10));
-    ASSERT_EQ(bytes.size(), 89u);  // code 10 carries the hollow flag
+    ASSERT_EQ(bytes.size(), 89u); // code 10 carries the hollow flag
     EXPECT_EQ(bytes[0], 0);
     EXPECT_EQ(bytes.substr(1, 4), Bytes(int32_t(0x010203)));
     EXPECT_EQ(bytes.substr(81, 4), Bytes(int32_t(0x0A0B0C)));
@@ -48,10 +47,10 @@ TEST_F(ParameterFilesTest, ColourFileBytesAndTheDefaultsSwitch)
     EXPECT_TRUE(plain.m_bDefaultColor);
     EXPECT_EQ(plain.m_property.crColor[0], 0x403FFFu);
     EXPECT_EQ(plain.m_property.bHollowRise, 1);
-    plain.LoadSettings(true);  // the dialog's "use my colours again"
+    plain.LoadSettings(true); // the dialog's "use my colours again"
     EXPECT_EQ(plain.m_property.crColor[0], 0x010203u);
     EXPECT_EQ(plain.m_property.bHollowRise, 0);
-    EXPECT_TRUE(plain.m_bDefaultColor);  // the byte; the caller overrides it
+    EXPECT_TRUE(plain.m_bDefaultColor); // the byte; the caller overrides it
 }
 
 TEST_F(ParameterFilesTest, OtherCodesWriteEightyFiveBytes)
@@ -86,7 +85,7 @@ TEST_F(ParameterFilesTest, ParameterFileIsReadAsItStandsWhenItsPeriodsAreSound)
     WriteBytes(Pr(12), pr);
     CATTFigure f(12, nullptr);
     EXPECT_FALSE(f.m_bDefaultParam);
-    EXPECT_EQ(f.m_param.dwATT, 99u);  // the code word as it stands
+    EXPECT_EQ(f.m_param.dwATT, 99u); // the code word as it stands
     EXPECT_EQ(f.m_param.lParam[0], 30);
     EXPECT_EQ(f.m_param.lParam[2], 7);
     EXPECT_EQ(f.m_param.dValue[9], 9 / 4.0);
@@ -98,10 +97,11 @@ TEST_F(ParameterFilesTest, ParameterFileIsReadAsItStandsWhenItsPeriodsAreSound)
 
 TEST_F(ParameterFilesTest, DamagedParameterFilesFallBackToTheDefaults)
 {
-    struct Case {
+    struct Case
+    {
         const char* what;
         int32_t p0;
-        size_t cut;  // bytes kept; 0 = all
+        size_t cut; // bytes kept; 0 = all
     } cases[] = {
         {"negative period", -5, 0},
         {"absurd period", 50'000'000, 0},

@@ -19,7 +19,7 @@ class TechGroupTest : public TempWorkFolder
 protected:
     static CTechGroup::TECH_ITEM Item(DWORD code, LONG p0)
     {
-        CTechGroup::TECH_ITEM item{};
+        CTechGroup::TECH_ITEM item {};
         item.param.dwATT = code;
         item.param.lParam[0] = p0;
         item.param.dValue[9] = 0.5;
@@ -42,8 +42,7 @@ protected:
         }
         g.m_arrGroups.Add(group);
     }
-    template <class T>
-    static std::string Bytes(const T& v)
+    template <class T> static std::string Bytes(const T& v)
     {
         return std::string(reinterpret_cast<const char*>(&v), sizeof v);
     }
@@ -73,7 +72,7 @@ TEST_F(TechGroupTest, GroupsRoundTripWithTheirPanesItemsAndEmptyPanes)
     EXPECT_EQ(it.param.lParam[0], 5);
     EXPECT_EQ(it.param.dValue[9], 0.5);
     EXPECT_EQ(it.dwColor[20], 0x141414u);
-    EXPECT_EQ(it.dwReserved, 0u);  // not stored
+    EXPECT_EQ(it.dwReserved, 0u); // not stored
     EXPECT_EQ(h.m_arrGroups[1]->arrPanes.GetSize(), 0);
 }
 
@@ -84,8 +83,8 @@ TEST_F(TechGroupTest, FileLayoutIsTheArchiveOfHeadGroupsPanesAndItems)
     AddGroup(g, u"A", {{Item(12, 12)}});
     ASSERT_TRUE(g.Save(u"TechGroup.dat"));
     std::string want = Bytes(int32_t(3)) + Bytes(int32_t(1));
-    want += std::string("\xFF\xFE\xFF\x01", 4) + std::string("A\0", 2);       // name
-    want += std::string("\xFF\xFE\xFF\x02", 4) + std::string("\x07\x59\xE8\x6C", 4);  // "备注"
+    want += std::string("\xFF\xFE\xFF\x01", 4) + std::string("A\0", 2);              // name
+    want += std::string("\xFF\xFE\xFF\x02", 4) + std::string("\x07\x59\xE8\x6C", 4); // "备注"
     want += Bytes(int64_t(1700000000)) + Bytes(int32_t(1)) + Bytes(int32_t(1));
     want += Bytes(int32_t(12));
     for (int i = 0; i < 10; ++i)
@@ -118,8 +117,9 @@ TEST_F(TechGroupTest, DamagedFilesLeaveNoGroupAndTheProgramStarts)
         memcpy(&s[at], &v, 4);
         return s;
     };
-    const size_t paneCountAt = 8 + 4 + 4 + 4 + 4 + 8;  // head, "短线", "备注", time
-    struct Case {
+    const size_t paneCountAt = 8 + 4 + 4 + 4 + 4 + 8; // head, "短线", "备注", time
+    struct Case
+    {
         const char* what;
         std::string bytes;
     } cases[] = {
@@ -136,7 +136,7 @@ TEST_F(TechGroupTest, DamagedFilesLeaveNoGroupAndTheProgramStarts)
         CTechGroup h;
         AddGroup(h, u"kept", {});
         EXPECT_FALSE(h.Load(u"TechGroup.dat"));
-        ASSERT_EQ(h.m_arrGroups.GetSize(), 1);  // nothing half-read replaces what was there
+        ASSERT_EQ(h.m_arrGroups.GetSize(), 1); // nothing half-read replaces what was there
         EXPECT_EQ(h.m_arrGroups[0]->strName, CString(u"kept"));
     }
 }
@@ -173,7 +173,7 @@ TEST_F(TechGroupTest, AttachReadsAndDetachSavesOnlyChangedGroups)
     EXPECT_EQ(CDayLineBase::GetTechGroup(), GetGlobalTechGroup());
     EXPECT_EQ(GetGlobalTechGroup()->m_arrGroups.GetSize(), 1);
     std::filesystem::remove(PathOf("TechGroup.dat"));
-    GrafmintProcessDetach();  // unchanged: nothing written
+    GrafmintProcessDetach(); // unchanged: nothing written
     EXPECT_FALSE(Exists(PathOf("TechGroup.dat")));
 
     WriteBytes(PathOf("TechGroup.dat"), stored);
@@ -185,7 +185,7 @@ TEST_F(TechGroupTest, AttachReadsAndDetachSavesOnlyChangedGroups)
     EXPECT_EQ(ReadBytes(PathOf("TechGroup.dat")), Bytes(int32_t(0)) + Bytes(int32_t(0)));
 
     qv::SetModuleFileNameForTests(u"");
-    GrafmintProcessAttach();  // as the library is while it stays loaded
+    GrafmintProcessAttach(); // as the library is while it stays loaded
 }
 
 } // namespace

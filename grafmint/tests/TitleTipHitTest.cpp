@@ -23,7 +23,7 @@ protected:
         m_pane.AddAnalysisTechnique(code);
         CATTFigure* f = m_pane.m_arrFigures[m_pane.m_arrFigures.GetSize() - 1];
         if (code == 10) {
-            ATP_KLINE k{};
+            ATP_KLINE k {};
             strcpy(k.szName, "TEST");
             strcpy(k.szCode, "600000");
             k.wMarket = 0x4853;
@@ -58,15 +58,17 @@ TEST_F(TitleTipHitTest, TitleOutsideTheBarsShowsTheNewestBarComparedWithItself)
     CString close;
     close.Format(u"%.02f ", m_bars.back().close / 10000.0);
     EXPECT_EQ(m_pane.m_title[8].strText, close);
-    EXPECT_EQ(m_pane.m_title[8].crColor, RGB(225, 225, 225));  // no change
-    EXPECT_EQ(m_pane.m_title[7].crColor, m_pane.m_crTitle);    // "收:" is plain
+    EXPECT_EQ(m_pane.m_title[8].crColor, RGB(225, 225, 225)); // no change
+    EXPECT_EQ(m_pane.m_title[7].crColor, m_pane.m_crTitle);   // "收:" is plain
 
     // On a bar: compared with the close before it.
     m_pane.ClearTitleItems();
     m_pane.m_nCursorIndex = 50;
     k->AddCAVTitle(&m_pane);
     const double change = m_bars[50].close - m_bars[49].close;
-    EXPECT_EQ(m_pane.m_title[8].crColor, change > 0 ? RGB(255, 0, 0) : change < 0 ? RGB(0, 192, 0) : RGB(225, 225, 225));
+    EXPECT_EQ(m_pane.m_title[8].crColor, change > 0   ? RGB(255, 0, 0)
+                                         : change < 0 ? RGB(0, 192, 0)
+                                                      : RGB(225, 225, 225));
 }
 
 TEST_F(TitleTipHitTest, NoTitleForAGapOrAHiddenFigure)
@@ -97,7 +99,7 @@ TEST_F(TitleTipHitTest, TitlesOfMacdAndTheTradeSignals)
     ASSERT_EQ(t.size(), 4u);
     EXPECT_EQ(t[0], CString(u"MACD (12, 26, 9)  "));
     EXPECT_EQ(t[1].Left(5), CString(u"MACD "));
-    EXPECT_EQ(m_pane.m_title[1].crColor, 0x00FFFFu);  // colour 6
+    EXPECT_EQ(m_pane.m_title[1].crColor, 0x00FFFFu); // colour 6
     m_pane.ClearTitleItems();
     Add(85)->AddCAVTitle(&m_pane);
     ASSERT_EQ(m_pane.m_title.size(), 1u);
@@ -109,7 +111,7 @@ TEST_F(TitleTipHitTest, TipsOfTheCodes)
 {
     CATTFigure* macd = Add(12);
     CString tip = u"unchanged";
-    macd->GetTipMsg(200, tip);  // no bar there
+    macd->GetTipMsg(200, tip); // no bar there
     EXPECT_EQ(tip, CString(u"unchanged"));
     macd->GetTipMsg(60, tip);
     EXPECT_NE(tip.Find(u" 零线: 0.0000\n"), -1);
@@ -144,7 +146,7 @@ TEST_F(TitleTipHitTest, PriceTipWithAZeroOpenHasNoRatio)
 {
     std::vector<UNIKDATA> bars = m_bars;
     bars[10].open = 0;
-    bars[10].close = -12345;  // a negative price shows its sign
+    bars[10].close = -12345; // a negative price shows its sign
     CATTFigure* k = Add(10, &bars);
     CString tip;
     k->GetTipMsg(10, tip);
@@ -157,13 +159,13 @@ TEST_F(TitleTipHitTest, HitTestsLeftOfTheFirstBarBetweenBarsAndOnLines)
 {
     CATTFigure* k = Add(10);
     CATTFigure* ma = Add(0);
-    RECT area{0, 0, 400, 300};
+    RECT area {0, 0, 400, 300};
     m_pane.m_nAreaLeft = 0;
     m_pane.m_nAreaRight = 400;
     m_pane.m_nAreaBottom = 300;
     ScaleFigures(m_pane, area, 50, 99, 8.0);
     AXISPARAM& axis = k->m_axis;
-    EXPECT_EQ(k->HitTest(CPoint(-20, 150), &area, &axis), -1);  // left of the first visible bar
+    EXPECT_EQ(k->HitTest(CPoint(-20, 150), &area, &axis), -1); // left of the first visible bar
 
     // On the candle of bar 60: its box reaches 10 pixels beyond high and low.
     const int x = k->XFromValueX(60, &area);
@@ -183,7 +185,7 @@ TEST_F(TitleTipHitTest, HitTestsLeftOfTheFirstBarBetweenBarsAndOnLines)
 TEST_F(TitleTipHitTest, PaneLooksUpBarsFromPixelsAndTimes)
 {
     TestPane empty;
-    EXPECT_EQ(empty.IndexFromPoint(CPoint(50, 5)), -1);  // no figure: its own bar count is 0
+    EXPECT_EQ(empty.IndexFromPoint(CPoint(50, 5)), -1); // no figure: its own bar count is 0
     EXPECT_EQ(empty.FindXAxisIdxByTime(20240102, 0), 0);
 
     CATTFigure* k = Add(10);
@@ -191,7 +193,8 @@ TEST_F(TitleTipHitTest, PaneLooksUpBarsFromPixelsAndTimes)
     k->m_axis.dPitch = 5;
     k->m_axis.nBarCount = 100;
     m_pane.m_nAreaLeft = 60;
-    struct Case {
+    struct Case
+    {
         int x, want;
     } cases[] = {{60, 20}, {64, 20}, {65, 21}, {0, 8}, {-200, 0}, {10000, 99}};
     for (const Case& c : cases)
@@ -200,7 +203,7 @@ TEST_F(TitleTipHitTest, PaneLooksUpBarsFromPixelsAndTimes)
     EXPECT_EQ(m_pane.FindXAxisIdxByTime(m_bars[37].date, 0), 37);
     EXPECT_EQ(m_pane.FindXAxisIdxByTime(20000101, 0), 0);
     EXPECT_EQ(m_pane.FindXAxisIdxByTime(m_bars.back().date + 1, 0), 100);
-    EXPECT_EQ(m_pane.FindXAxisIdxByTime(m_bars[37].date, 1), 38);  // between points: the later one
+    EXPECT_EQ(m_pane.FindXAxisIdxByTime(m_bars[37].date, 1), 38); // between points: the later one
 
     // A stored main axis outside the figures falls back to figure 0.
     Add(11);
@@ -225,7 +228,7 @@ TEST_F(TitleTipHitTest, GroupItemsGiveTheirColoursExceptToThePriceChart)
         k.SaveSettings();
     }
     m_pane.m_crBack = 0x202020;
-    CTechGroup::TECH_ITEM item{};
+    CTechGroup::TECH_ITEM item {};
     for (int i = 0; i < 21; ++i)
         item.dwColor[i] = 0xABCDEF;
     item.param.dwATT = 10;

@@ -75,11 +75,11 @@ void Floor(benchmark::State& state)
 }
 BENCHMARK(Floor)->Arg(2500)->Arg(1000000);
 
-#define GEN(name, call)                                                                                   \
-    void name(benchmark::State& st)                                                                       \
-    {                                                                                                     \
+#define GEN(name, call)                                                                                     \
+    void name(benchmark::State& st)                                                                         \
+    {                                                                                                       \
         Run(st, [](CTechAnalysis& ta, UNIKDATA* b, FENXIDATA*& r, int n, FENXIDATA_PROPERTY* p) { call; }); \
-    }                                                                                                     \
+    }                                                                                                       \
     BENCHMARK(name)->Arg(2500)->Arg(1000000)
 
 GEN(KLINE, {
@@ -176,4 +176,4 @@ void MarketScreening(benchmark::State& state)
 }
 BENCHMARK(MarketScreening)->Unit(benchmark::kMillisecond)->Iterations(3);
 
-}  // namespace
+} // namespace

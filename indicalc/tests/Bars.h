@@ -17,7 +17,7 @@ inline std::vector<UNIKDATA> MakeBars(std::initializer_list<Bar> bars)
     std::vector<UNIKDATA> v;
     int date = 20240101;
     for (const Bar& b : bars) {
-        UNIKDATA u{};
+        UNIKDATA u {};
         u.date = date++;
         u.open = b.open;
         u.high = b.high;
@@ -35,7 +35,7 @@ inline std::vector<UNIKDATA> Closes(std::initializer_list<int> closes, uint32_t 
     std::vector<UNIKDATA> v;
     int date = 20240101;
     for (int c : closes) {
-        UNIKDATA u{};
+        UNIKDATA u {};
         u.date = date++;
         u.open = u.high = u.low = u.close = c;
         u.volume = (int32_t)volume;

@@ -30,9 +30,9 @@ TEST(Engine, NoBarsNoCountOrMissingRequiredPropertyTouchNothing)
     ta.GenerateMA1(nullptr, rows, 5, 3, nullptr, 0);
     ta.GenerateMA1(bars.data(), rows, 0, 3, nullptr, 0);
     ta.GenerateRSI(bars.data(), rows, -1, 6, 12, nullptr);
-    ta.GenerateWR(bars.data(), rows, 5, 3, 0, 0, nullptr);   // property required
+    ta.GenerateWR(bars.data(), rows, 5, 3, 0, 0, nullptr); // property required
     ta.GenerateSMA(bars.data(), rows, 5, 1, 2, 3, 4, 5, nullptr, 0);
-    ta.GenerateMA1(bars.data(), rows, 5, 0, nullptr, 0);    // period outside the domain
+    ta.GenerateMA1(bars.data(), rows, 5, 0, nullptr, 0); // period outside the domain
     ta.GenerateMA1(bars.data(), rows, 5, -4, nullptr, 0);
     EXPECT_EQ(rows, sentinel);
 }

@@ -35,7 +35,7 @@ int Compare(const FENXIDATA* rows, int line, const double* golden, double sign =
     return compared;
 }
 
-}  // namespace
+} // namespace
 
 TEST(Golden, TextbookIndicatorsMatchExactly)
 {

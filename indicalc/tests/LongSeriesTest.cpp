@@ -18,7 +18,7 @@ double WindowMean(const std::vector<UNIKDATA>& b, int i, int p)
         s += b[(size_t)j].close;
     return (double)s / (i - first + 1);
 }
-}  // namespace
+} // namespace
 
 TEST(LongSeries, WindowsMatchTheDirectFormulaAcrossBlocks)
 {
@@ -87,8 +87,8 @@ TEST(LongSeries, TradeAdviceTrendEqualsTheStrengthOfItsAverages)
         bars[(size_t)i].close = 0;
     CTechAnalysis ta;
     CArray<_SIG_TABLE> sig;
-    ASSERT_TRUE(ta.MountVLMAdvSys(sig, true, "600000", 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 6000, bars.data(), false,
-                                  false, false, false, false));
+    ASSERT_TRUE(ta.MountVLMAdvSys(sig, true, "600000", 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 6000, bars.data(), false, false,
+                                  false, false, false));
     // the long-term run: middle and short average 25 bars, long 75
     auto prop = FreshProperty();
     FENXIDATA* rows = nullptr;

@@ -14,7 +14,7 @@ double Mean(const std::vector<UNIKDATA>& b, int i, int p)
         s += b[j].close;
     return s / (i - first + 1);
 }
-}  // namespace
+} // namespace
 
 TEST(MovingAverages, MA5GrowingWindowsAndFirstValidRows)
 {
@@ -155,7 +155,8 @@ TEST(MovingAverages, MAWWithoutVolumeIsZeroAndStartsAtItsPeriod)
 TEST(MovingAverages, MAWIsTheVolumeWeightedTypicalPrice)
 {
     CTechAnalysis ta;
-    auto bars = MakeBars({{100000, 102000, 99000, 101000, 5000}, {101000, 103000, 100000, 102000, 7000},
+    auto bars = MakeBars({{100000, 102000, 99000, 101000, 5000},
+                          {101000, 103000, 100000, 102000, 7000},
                           {102000, 102500, 98000, 99000, 3000}});
     FENXIDATA* rows = nullptr;
     ta.GenerateMAW(bars.data(), rows, 3, 2, nullptr);

@@ -57,8 +57,8 @@ TEST(Oscillators, RSIZeroPeriodAndFlatCloses)
 TEST(Oscillators, StochasticsOnAFlatFirstWindowStartAtZero)
 {
     CTechAnalysis ta;
-    auto bars = MakeBars({{100, 100, 100, 100, 1}, {100, 100, 100, 100, 1}, {100, 130, 90, 120, 1},
-                          {120, 125, 110, 111, 1}});
+    auto bars =
+        MakeBars({{100, 100, 100, 100, 1}, {100, 100, 100, 100, 1}, {100, 130, 90, 120, 1}, {120, 125, 110, 111, 1}});
     FENXIDATA* rows = nullptr;
     auto prop = FreshProperty();
     ta.GenerateKDJ(bars.data(), rows, 4, 3, 3, 3, &prop);
@@ -134,7 +134,7 @@ TEST(Oscillators, PSYWithPeriodAtLeastTheBarsWritesNothing)
         EXPECT_EQ(L(rows, i, 3), 0);
     ta.GeneratePSY(bars.data(), rows, 5, 2, nullptr);
     EXPECT_EQ(L(rows, 1, 3), 0);
-    EXPECT_EQ(L(rows, 2, 3), 100);      // 11, 12 both rose
+    EXPECT_EQ(L(rows, 2, 3), 100); // 11, 12 both rose
     EXPECT_EQ(L(rows, 3, 3), 1.0 / 2 * 100);
     EXPECT_EQ(L(rows, 4, 3), 1.0 / 2 * 100);
 }

@@ -22,20 +22,20 @@ bool Marked(int close, int open, uint32_t volume)
     EXPECT_EQ(ta.VolumePrice(bars.data(), rows, 5, 5, 1, &prop), 0);
     return L(rows, 4, 1) == 100;
 }
-}  // namespace
+} // namespace
 
 TEST(BreakOut, VolumeAndGainBounds)
 {
     // the average includes the bar: with volume v it is (4000 + v) / 5
-    EXPECT_TRUE(Marked(102000, 100000, 2667));   // 2 x (6667 / 5) = 2666.8 <= 2667
+    EXPECT_TRUE(Marked(102000, 100000, 2667)); // 2 x (6667 / 5) = 2666.8 <= 2667
     EXPECT_FALSE(Marked(102000, 100000, 2666));
-    EXPECT_TRUE(Marked(102000, 100000, 6000));   // exactly three times: 3 x 2000
+    EXPECT_TRUE(Marked(102000, 100000, 6000)); // exactly three times: 3 x 2000
     EXPECT_FALSE(Marked(102000, 100000, 6100));
-    EXPECT_TRUE(Marked(101000, 100000, 3000));   // exactly 1 %
-    EXPECT_TRUE(Marked(103000, 100000, 3000));   // exactly 3 %
-    EXPECT_FALSE(Marked(103500, 100000, 3000));  // 3.5 % is not a break-out
+    EXPECT_TRUE(Marked(101000, 100000, 3000));  // exactly 1 %
+    EXPECT_TRUE(Marked(103000, 100000, 3000));  // exactly 3 %
+    EXPECT_FALSE(Marked(103500, 100000, 3000)); // 3.5 % is not a break-out
     EXPECT_FALSE(Marked(100900, 100000, 3000));
-    EXPECT_FALSE(Marked(102000, 102000, 3000));  // closes at its open
+    EXPECT_FALSE(Marked(102000, 102000, 3000)); // closes at its open
 }
 
 TEST(BreakOut, PreviousCloseOfZeroCountsAsOneAndBarZeroIsNeverMarked)
@@ -71,7 +71,7 @@ TEST(Chips, FundFlowFromOnBalanceVolume)
 
     auto flat = Closes({100, 100, 100, 100}, 20000);
     ta.GenerateZJLDXFX(flat.data(), rows, 4, 2, &prop);
-    EXPECT_EQ(L(rows, 3, 0), 6);                     // unchanged closes add
+    EXPECT_EQ(L(rows, 3, 0), 6); // unchanged closes add
     EXPECT_EQ(L(rows, 3, 3), (6 - (4 + 6) / 2.0) * 100);
 
     ta.GenerateSHLDXFX(bars.data(), rows, 64, &prop);
@@ -115,7 +115,8 @@ TEST(Chips, RadarsFromDirectionalMovement)
     {
         void (CTechAnalysis::*generate)(UNIKDATA*, FENXIDATA*&, int, int, FENXIDATA_PROPERTY*);
         double seed;
-    } radars[] = {{&CTechAnalysis::GenerateJGCMX, 3.0}, {&CTechAnalysis::GenerateSHCMX, 2.0},
+    } radars[] = {{&CTechAnalysis::GenerateJGCMX, 3.0},
+                  {&CTechAnalysis::GenerateSHCMX, 2.0},
                   {&CTechAnalysis::GenerateDHCMX, 0.0}};
     auto p2 = FreshProperty();
     for (const auto& radar : radars)
@@ -123,7 +124,7 @@ TEST(Chips, RadarsFromDirectionalMovement)
             SCOPED_TRACE(testing::Message() << "seed " << radar.seed << ", " << n << " bars");
             FENXIDATA* r2 = nullptr;
             p2 = FreshProperty();
-            p2.nBegin[7] = 77;  // the radars describe no line 7; it keeps what the caller left
+            p2.nBegin[7] = 77; // the radars describe no line 7; it keeps what the caller left
             (ta.*radar.generate)(bars.data(), r2, n, 5, &p2);
             dmi.GenerateDMI(bars.data(), base, n, 5, 5, nullptr);
             ASSERT_NE(r2, nullptr);

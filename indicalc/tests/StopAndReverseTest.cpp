@@ -9,7 +9,7 @@ std::vector<UNIKDATA> Rising(int n)
 {
     std::vector<UNIKDATA> v;
     for (int i = 0; i < n; ++i) {
-        UNIKDATA u{};
+        UNIKDATA u {};
         u.date = 20240101 + i;
         u.high = 10000 + 100 * i;
         u.low = u.high - 50;
@@ -19,7 +19,7 @@ std::vector<UNIKDATA> Rising(int n)
     }
     return v;
 }
-}  // namespace
+} // namespace
 
 TEST(StopAndReverse, NeedsMoreBarsThanItsPeriod)
 {
@@ -117,14 +117,14 @@ TEST(StopAndReverse, LifeLineStateTable)
     };
     EXPECT_EQ(ta.GetLifeLineQSState(p, 0, 0, 1), -1); // empty range
     set(-10, 5, -10, 5, 20, 10);
-    EXPECT_EQ(ta.GetLifeLineQSState(p, 0, 2, 0), 1);  // tolerance 10 while neither
-    EXPECT_EQ(ta.GetLifeLineQSState(p, 0, 2, 1), 0);  // no tolerance once a state holds
+    EXPECT_EQ(ta.GetLifeLineQSState(p, 0, 2, 0), 1); // tolerance 10 while neither
+    EXPECT_EQ(ta.GetLifeLineQSState(p, 0, 2, 1), 0); // no tolerance once a state holds
     set(5, 5, 5, 5, 10, 20);
-    EXPECT_EQ(ta.GetLifeLineQSState(p, 0, 2, 1), 0);  // rising but MA64 below MA128
+    EXPECT_EQ(ta.GetLifeLineQSState(p, 0, 2, 1), 0); // rising but MA64 below MA128
     set(-5, -5, -5, -1, 10, 20);
     EXPECT_EQ(ta.GetLifeLineQSState(p, 0, 2, 1), -1);
     set(-5, 3, -5, -5, 10, 20);
-    EXPECT_EQ(ta.GetLifeLineQSState(p, 0, 2, 1), 0);  // verdicts differ
+    EXPECT_EQ(ta.GetLifeLineQSState(p, 0, 2, 1), 0); // verdicts differ
 }
 
 TEST(StopAndReverse, LifeLineQSNeedsThreeBarsForAState)
@@ -160,7 +160,7 @@ TEST(StopAndReverse, LifeLineQSBaseLineStartsAtZero)
             ASSERT_NE(rows, nullptr);
             for (int i = 0; i < std::min(n, 2); ++i)
                 EXPECT_EQ(L(rows, i, 0), 0.0) << i;
-            if (n > 2) {  // the rows after keep the running sum of the closes
+            if (n > 2) { // the rows after keep the running sum of the closes
                 EXPECT_EQ(L(rows, 2, 0), (double)bars[0].close + bars[1].close + bars[2].close);
             }
             if (n > 1) {

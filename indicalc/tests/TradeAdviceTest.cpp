@@ -21,7 +21,7 @@ std::vector<UNIKDATA> Scenario()
     const int closes[9] = {100000, 101000, 102000, 103000, 104000, 105000, 106000, 99000, 98000};
     std::vector<UNIKDATA> v;
     for (int i = 0; i < 9; ++i) {
-        UNIKDATA u{};
+        UNIKDATA u {};
         u.date = 20240101 + i;
         u.time = 0;
         u.open = u.close = closes[i];
@@ -42,7 +42,7 @@ double Mean(const std::vector<UNIKDATA>& b, int from, int to)
     return s / (to - from + 1);
 }
 
-}  // namespace
+} // namespace
 
 TEST(TradeAdvice, StrengthOfOneLine)
 {
@@ -95,8 +95,8 @@ TEST(TradeAdvice, DisabledRunTouchesNothingAndShortSeriesGiveNoRows)
     EXPECT_TRUE(Mount(ta, sig, three));
     EXPECT_EQ(sig.GetSize(), 0);
     EXPECT_EQ(ta.GetLastSysSig()->GetSize(), 0);
-    EXPECT_TRUE(ta.MountVLMAdvSys(sig, true, "", 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 100, nullptr, false, false, false,
-                                  false, true));
+    EXPECT_TRUE(
+        ta.MountVLMAdvSys(sig, true, "", 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 100, nullptr, false, false, false, false, true));
 }
 
 TEST(TradeAdvice, BuyHoldSellAndStayOutWithTheirLevels)
@@ -219,9 +219,9 @@ TEST(NextDayAdvice, SellThresholdTruncatedOrAPhraseWithST)
     // bar 4, held one bar after the buy: D of the middle average, under the SAR and 0.995 rule
     const double S = 9 * Mean(bars, 0, 4);
     const double X = 100000 - T * S;
-    ASSERT_LT(X, 99500.0);                             // below the SAR at bar 4
-    ASSERT_GT(X, bars[4].close * 0.9);                 // inside the 10 % band
-    ASSERT_LT(X, bars[4].close * 0.95);                // outside the 5 % band
+    ASSERT_LT(X, 99500.0);              // below the SAR at bar 4
+    ASSERT_GT(X, bars[4].close * 0.9);  // inside the 10 % band
+    ASSERT_LT(X, bars[4].close * 0.95); // outside the 5 % band
     EXPECT_EQ(ta.GetVLMTips(0, "", true, 0, bars.data(), 9, sig, 4, text, 0, scratch, false, false), 1);
     CString want;
     want.Format(u"2024/01/05 明日提示\n操作建议：如果明日收盘价格 < %.2f\n卖出！\n", (double)((int)X / 100) / 100);

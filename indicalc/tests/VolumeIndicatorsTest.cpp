@@ -37,8 +37,8 @@ TEST(Volume, OBVCountsAnUnchangedCloseAsARise)
 TEST(Volume, VRBeforeItsPeriodAndWithoutFallsIsZero)
 {
     CTechAnalysis ta;
-    auto bars = MakeBars({{1, 1, 1, 10, 100}, {1, 1, 1, 11, 200}, {1, 1, 1, 12, 300}, {1, 1, 1, 12, 400},
-                          {1, 1, 1, 11, 500}});
+    auto bars =
+        MakeBars({{1, 1, 1, 10, 100}, {1, 1, 1, 11, 200}, {1, 1, 1, 12, 300}, {1, 1, 1, 12, 400}, {1, 1, 1, 11, 500}});
     FENXIDATA* rows = nullptr;
     auto prop = FreshProperty();
     ta.GenerateVR(bars.data(), rows, 5, 2, &prop);
@@ -156,8 +156,11 @@ TEST(Volume, DivisionsByZeroGiveZero)
 TEST(Volume, ASumWindowLongerThanTheSeriesTakesEveryBarSoFar)
 {
     CTechAnalysis ta;
-    auto bars = MakeBars({{100, 120, 90, 110, 500}, {110, 130, 100, 105, 700}, {105, 111, 99, 108, 300},
-                          {108, 125, 104, 121, 900}, {121, 122, 110, 112, 400}});
+    auto bars = MakeBars({{100, 120, 90, 110, 500},
+                          {110, 130, 100, 105, 700},
+                          {105, 111, 99, 108, 300},
+                          {108, 125, 104, 121, 900},
+                          {121, 122, 110, 112, 400}});
     auto prop = FreshProperty();
     FENXIDATA* rows = nullptr;
     // Mass index: line 0 sums line 4 over a window of 9 rows, longer than the 5 bars.

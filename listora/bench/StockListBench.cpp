@@ -15,7 +15,8 @@
 
 namespace {
 
-struct Fixture {
+struct Fixture
+{
     HWND parent = 0;
     CWnd parentWnd;
     CStockListBody list;
@@ -41,8 +42,8 @@ struct Fixture {
         cols->Add(u"序号", 50, 0, 0);
         cols->Add(u"代码", 80, 1, 4)->m_bSortable = true;
         cols->Add(u"名称", 100, 1, 4)->m_bSortable = true;
-        const char16_t* titles[] = {u"最新", u"涨跌", u"涨幅", u"买入", u"卖出", u"总量", u"现量", u"今开",
-                                    u"最高", u"最低", u"昨收", u"金额", u"换手", u"量比"};
+        const char16_t* titles[] = {u"最新", u"涨跌", u"涨幅", u"买入", u"卖出", u"总量", u"现量",
+                                    u"今开", u"最高", u"最低", u"昨收", u"金额", u"换手", u"量比"};
         for (int i = 0; i < 14; ++i) {
             auto* c = cols->Add(titles[i], 110, 2, i == 2 ? 3 : 2);
             c->m_bSortable = true;

@@ -12,12 +12,14 @@
 
 namespace listtest {
 
-struct Notice {
+struct Notice
+{
     UINT code;
     int row;
 };
 
-class ListFixture : public ::testing::Test {
+class ListFixture : public ::testing::Test
+{
 protected:
     // Columns: 0 row number, 1 code (text), 2 name (text), 3 price (numeric, change mark),
     // 4 change % (percentage), 5 volume (numeric, 0 decimals); rows get value v(i) in column 3.

@@ -19,14 +19,16 @@ using Clock = std::chrono::steady_clock;
 
 namespace {
 
-struct Step {
+struct Step
+{
     UINT message;
     int code;
     int value;
     double ms; // after the press
 };
 
-class Bars : public ::testing::Test {
+class Bars : public ::testing::Test
+{
 protected:
     void SetUp() override
     {
@@ -34,8 +36,8 @@ protected:
         SetWindowPos(parent, 0, 0, 0, 320, 240, SWP_NOZORDER | SWP_NOMOVE);
         rec.SetHandler([this](HWND h, UINT msg, WPARAM wp, LPARAM lp, LRESULT&) {
             if (h == parent && (msg == WM_VSCROLLBAR2 || msg == WM_HSCROLLBAR2))
-                steps.push_back({msg, (int)wp, (int)lp,
-                                 std::chrono::duration<double, std::milli>(Clock::now() - pressed).count()});
+                steps.push_back(
+                    {msg, (int)wp, (int)lp, std::chrono::duration<double, std::milli>(Clock::now() - pressed).count()});
             return false;
         });
         CWnd* p = CWnd::FromHandle(parent);
@@ -56,8 +58,8 @@ protected:
 
     MessageRecorder rec;
     HWND parent = 0;
-    CScrollbar2 v{SB_VERT};
-    CScrollbar2 h{SB_HORZ};
+    CScrollbar2 v {SB_VERT};
+    CScrollbar2 h {SB_HORZ};
     std::vector<Step> steps;
     Clock::time_point pressed;
 };
@@ -147,7 +149,8 @@ TEST_F(Bars, DraggingTheThumbToTheEndSendsTheLastRow)
 // right 2, the value 1 from an arrow and 2 from the track; released in the track it jumps.
 TEST_F(Bars, HeldHorizontalZonesRepeatWithTheirOwnCodes)
 {
-    struct Case {
+    struct Case
+    {
         int x;
         int code, value;
     } cases[] = {{3, 1, 1}, {295, 2, 1}, {200, 2, 2}};

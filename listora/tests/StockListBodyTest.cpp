@@ -6,7 +6,6 @@
 #include <functional>
 #include <tuple>
 
-
 #include "listora/tests/ListFixture.h"
 #include "testing/WindowSnapshot.h"
 
@@ -15,10 +14,12 @@ using namespace qvtest;
 
 namespace {
 
-class StockList : public ListFixture {};
+class StockList : public ListFixture
+{};
 
 // A list that counts the numeric cells it draws, by display row.
-class CountingList : public CStockListBody {
+class CountingList : public CStockListBody
+{
 public:
     void DrawNumericItem(HDC dc, RECT* rc, int row, int column) override
     {
@@ -66,14 +67,20 @@ TEST_F(StockList, RealInputMovesSelectionAndViewAndTellsTheParent)
     EXPECT_EQ(clicks[0].code, (UINT)NM_CLICK);
     EXPECT_EQ(clicks[0].row, 2);
 
-    struct Step {
+    struct Step
+    {
         const char* what;
         std::function<void()> input;
         int selected, top;
     } steps[] = {
         {"down moves the highlight", [&] { Key(list, VK_DOWN); }, 3, 0},
         {"up moves it back", [&] { Key(list, VK_UP); }, 2, 0},
-        {"up, up: the first row", [&] { Key(list, VK_UP); Key(list, VK_UP); }, 0, 0},
+        {"up, up: the first row",
+         [&] {
+             Key(list, VK_UP);
+             Key(list, VK_UP);
+         },
+         0, 0},
         {"up on the first row wraps to the last", [&] { Key(list, VK_UP); }, 99, 100 - page},
         {"down on the last row wraps to the first", [&] { Key(list, VK_DOWN); }, 0, 0},
         {"wheel down scrolls one row", [&] { Wheel(list, 100, 100, -120); }, 0, 1},
@@ -182,11 +189,11 @@ TEST_F(StockList, ScrollingByARowDrawsOneNewRow)
     list.rows.clear();
     list.ScrollDown();
     PumpMessages();
-    EXPECT_EQ(list.rows, std::vector<int>{page}) << "only the row that came into view";
+    EXPECT_EQ(list.rows, std::vector<int> {page}) << "only the row that came into view";
     list.rows.clear();
     list.ScrollUp();
     PumpMessages();
-    EXPECT_EQ(list.rows, std::vector<int>{0});
+    EXPECT_EQ(list.rows, std::vector<int> {0});
     // A wrap to the first page paints every row.
     list.SetTopIndex(199);
     PumpMessages();
@@ -226,8 +233,7 @@ TEST_F(StockList, SidewaysStepsFollowOneRule)
     PumpMessages();
     EXPECT_EQ(ClientPixels(list), byStep);
     // The last non-fixed column never scrolls out.
-    while (list.ScrollRight()) {
-    }
+    while (list.ScrollRight()) {}
     EXPECT_EQ(list.GetLeftColumn(), 6 - 2 - 1);
 }
 
@@ -314,7 +320,7 @@ TEST_F(StockList, AQuoteWriteRepaintsOnlyItsRow)
     list.rows.clear();
     list.GetRows()->GetHashItem(Code(3))->m_pSubItems->GetItem(3)->SetValue(99.5, RGB(0, 255, 0));
     PumpMessages();
-    EXPECT_EQ(list.rows, std::vector<int>{3});
+    EXPECT_EQ(list.rows, std::vector<int> {3});
     auto partial = ClientPixels(list);
     list.Invalidate(FALSE);
     PumpMessages();
@@ -334,7 +340,7 @@ TEST_F(StockList, RowsWrittenFarApartRepaintOnlyThemselves)
     for (int i : {2, 12})
         list.GetRows()->GetHashItem(Code(i))->m_pSubItems->GetItem(3)->SetValue(5.0 + i, RGB(0, 255, 0));
     PumpMessages();
-    EXPECT_EQ(list.rows, (std::vector<int>{2, 12}));
+    EXPECT_EQ(list.rows, (std::vector<int> {2, 12}));
 }
 
 // A value written in every row (at a new minute a push moves one column of every row) repaints
@@ -343,7 +349,8 @@ TEST_F(StockList, RowsWrittenFarApartRepaintOnlyThemselves)
 // sideways and across the selected row too.
 TEST_F(StockList, AColumnWrittenInEveryRowRepaintsOnlyItsCells)
 {
-    struct Case {
+    struct Case
+    {
         const char* what;
         int stepsRight, selected, volumeLeft;
     } cases[] = {
@@ -397,7 +404,8 @@ TEST_F(StockList, ColumnsSideBySideWrittenInEveryRowShowThePixelsOfAFullPaint)
         PumpMessages();
         for (int i = 0; i < 60; ++i)
             for (int k : {3, 4, 5})
-                list.GetRows()->GetHashItem(Code(i))->m_pSubItems->GetItem(k)->SetValue(3.0 * k + i * 0.37, RGB(255, 63, 64));
+                list.GetRows()->GetHashItem(Code(i))->m_pSubItems->GetItem(k)->SetValue(3.0 * k + i * 0.37,
+                                                                                        RGB(255, 63, 64));
         PumpMessages();
         auto partial = ClientPixels(list);
         list.Invalidate(FALSE);
@@ -423,7 +431,7 @@ TEST_F(StockList, AReSortAfterAWriteRepaintsTheRowsThatMovedAndNoOthers)
     PumpMessages();
     list.UpdateWindow();
     EXPECT_EQ(8, moving->m_nDisplayIndex);
-    EXPECT_EQ(list.rows, (std::vector<int>{2, 3, 4, 5, 6, 7, 8}));
+    EXPECT_EQ(list.rows, (std::vector<int> {2, 3, 4, 5, 6, 7, 8}));
     auto partial = ClientPixels(list);
     list.Invalidate(FALSE);
     PumpMessages();
@@ -434,8 +442,7 @@ TEST_F(StockList, ANewColumnSetReplacesTheOldOneWhole)
 {
     CStockListBody list;
     Build(list, 0, 300);
-    while (list.ScrollRight()) {
-    }
+    while (list.ScrollRight()) {}
     ASSERT_EQ(list.GetLeftColumn(), 3);
     list.DeleteHeader();
     auto* cols = list.GetColumns();
@@ -447,7 +454,7 @@ TEST_F(StockList, ANewColumnSetReplacesTheOldOneWhole)
     EXPECT_EQ(list.GetLeftColumn(), 0);
     EXPECT_EQ(list.GetHorizontalOffset(), 0);
     EXPECT_EQ(list.GetHeaderCtrl()->m_nLeftColumn, 0);
-    LVCOLUMN c{};
+    LVCOLUMN c {};
     ASSERT_TRUE(list.GetColumn(3, &c));
     EXPECT_EQ(c.cx, 90);
     EXPECT_EQ(CString(c.pszText), CString(u"最新"));
@@ -472,7 +479,8 @@ TEST_F(StockList, KeyboardScrollsLeaveOneHighlightedRow)
     Build(list, 200);
     int page = list.GetPageRows();
     ASSERT_GT(page, 5);
-    struct Case {
+    struct Case
+    {
         const char* what;
         int top, selected;
         UINT key;
@@ -486,7 +494,8 @@ TEST_F(StockList, KeyboardScrollsLeaveOneHighlightedRow)
     auto greyRows = [&](const std::vector<uint32_t>& px) {
         int n = 0;
         for (int r = 0; r < page; ++r)
-            n += px[(size_t)((list.GetHeaderHeight() + r * list.getRowHeight() + 3) * client.Width() + 30)] == 0x3D3D3Du;
+            n +=
+                px[(size_t)((list.GetHeaderHeight() + r * list.getRowHeight() + 3) * client.Width() + 30)] == 0x3D3D3Du;
         return n;
     };
     for (const Case& c : cases) {
@@ -549,7 +558,6 @@ TEST_F(StockList, HorizontalBarEndsAtTheLastPlace)
     EXPECT_EQ(bar.GetThumbStart() + bar.GetThumbLength(), rc.right - CScrollbar2::kArrowSize);
     // Stepping back and forth by the arrows ends at the same place.
     list.ScrollColTo(0);
-    while (list.ScrollRight()) {
-    }
+    while (list.ScrollRight()) {}
     EXPECT_EQ(bar.GetThumbStart() + bar.GetThumbLength(), rc.right - CScrollbar2::kArrowSize);
 }

@@ -9,7 +9,8 @@ using namespace listtest;
 
 namespace {
 
-class StockListModel : public ListFixture {};
+class StockListModel : public ListFixture
+{};
 
 std::vector<CString> CodesInOrder(CStockListBody& list)
 {
@@ -104,7 +105,9 @@ TEST_F(StockListModel, SubTypeKeysAndReversedTies)
 {
     CStockListBody list;
     Build(list, 0);
-    list.GetColumns()->Add(u"筹码", 120, HorizontalAlignment::Center, CStockListBodyColumnType::SubTypeData)->m_bSortable = true;
+    list.GetColumns()
+        ->Add(u"筹码", 120, HorizontalAlignment::Center, CStockListBodyColumnType::SubTypeData)
+        ->m_bSortable = true;
     const double levels[][4] = {{100, 0, 0, 500}, {300, 0, 0, 500}, {100, 0, 0, 500}};
     for (int i = 0; i < 3; ++i) {
         auto* row = new CStockListBodyItem(u"");
@@ -145,11 +148,13 @@ TEST_F(StockListModel, ItemDataStaysWithPositionsAndTextsWithRows)
     // The sort carried the row texts along.
     EXPECT_EQ(list.GetItemText(0, 1), Code(1));
     // A caller's comparison: by code, descending.
-    list.SortItems([](int a, int b, LPARAM p) {
-        auto* l = reinterpret_cast<CStockListBody*>(p);
-        CString ta = l->GetItemText(a, 1), tb = l->GetItemText(b, 1);
-        return ta > tb ? 1 : ta < tb ? -1 : 0;
-    }, (LPARAM)&list);
+    list.SortItems(
+        [](int a, int b, LPARAM p) {
+            auto* l = reinterpret_cast<CStockListBody*>(p);
+            CString ta = l->GetItemText(a, 1), tb = l->GetItemText(b, 1);
+            return ta > tb ? 1 : ta < tb ? -1 : 0;
+        },
+        (LPARAM)&list);
     std::vector<CString> want = {Code(2), Code(1), Code(0)};
     EXPECT_EQ(CodesInOrder(list), want);
     EXPECT_THROW(list.GetItemData(3), CInvalidArgException*);

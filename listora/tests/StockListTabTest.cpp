@@ -22,7 +22,8 @@ int Listener(CWnd* w, CStockListTabItem* tab)
     return 1;
 }
 
-class Tabs : public ::testing::Test {
+class Tabs : public ::testing::Test
+{
 protected:
     void SetUp() override
     {
@@ -30,7 +31,8 @@ protected:
         parent = rec.Create(0, WS_POPUP | WS_VISIBLE);
         SetWindowPos(parent, 0, 0, 0, 420, 160, SWP_NOZORDER | SWP_NOMOVE);
         LPCWSTR cls = AfxRegisterWndClass(0, LoadCursorW(0, IDC_ARROW));
-        ASSERT_TRUE(strip.Create(cls, u"", WS_CHILD | WS_VISIBLE, CRect(0, 0, 420, 160), CWnd::FromHandle(parent), 110));
+        ASSERT_TRUE(
+            strip.Create(cls, u"", WS_CHILD | WS_VISIBLE, CRect(0, 0, 420, 160), CWnd::FromHandle(parent), 110));
         for (int i = 0; i < 3; ++i) {
             HWND h = rec.Create(strip.m_hWnd, WS_CHILD);
             pages[i].Attach(h);

@@ -14,7 +14,8 @@ using namespace qvtest;
 
 namespace {
 
-class StockListTips : public ListFixture {
+class StockListTips : public ListFixture
+{
 protected:
     void BuildWithChips(CStockListBody& list)
     {

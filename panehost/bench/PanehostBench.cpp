@@ -18,7 +18,8 @@ namespace {
 
 constexpr GUID kUnitGuid = {0x44444444, 0x1, 0x2, {3, 4, 5, 6, 7, 8, 9, 10}};
 
-class BenchUnit : public CBaseUnitWnd {
+class BenchUnit : public CBaseUnitWnd
+{
     DECLARE_DYNCREATE(BenchUnit)
 public:
     GUID GetGUID() override { return kUnitGuid; }
@@ -42,7 +43,8 @@ std::string Frame(const std::string& name, int n)
     std::string units, refs, splits;
     for (int i = 0; i < n; ++i) {
         std::string u = std::string("U") + std::to_string(i);
-        units += "<BaseUnit><NAME>" + u + "</NAME><GUID>44444444-0001-0002-0304-05060708090A</GUID>"
+        units += "<BaseUnit><NAME>" + u +
+                 "</NAME><GUID>44444444-0001-0002-0304-05060708090A</GUID>"
                  "<LOCATION X=\"0\" Y=\"0\"/><SIZE CX=\"10\" CY=\"10\"/><BORDERSTYLE>1</BORDERSTYLE>"
                  "<LEFTRATE>0</LEFTRATE><TOPRATE>0</TOPRATE><RIGHTRATE>0</RIGHTRATE><BOTTOMRATE>0</BOTTOMRATE>"
                  "</BaseUnit>";
@@ -57,8 +59,9 @@ std::string Frame(const std::string& name, int n)
            units + "<STYLE><NAME>" + name + "s</NAME>" + refs + splits + "</STYLE></Panehost>";
 }
 
-struct Program {
-    CWinApp app{u"PanehostBench"};
+struct Program
+{
+    CWinApp app {u"PanehostBench"};
     CPanehostWnd* main = new CPanehostWnd;
     Program()
     {
@@ -74,7 +77,7 @@ struct Program {
         main->ShowWindow(SW_SHOW);
         app.m_pMainWnd = main;
         std::string text = "<r>" + Frame("F30", 30) + Frame("F100", 100) + "</r>";
-        main->InitializeByDoc(tpl, CString{CStringA(text.c_str())});
+        main->InitializeByDoc(tpl, CString {CStringA(text.c_str())});
         Pump();
     }
     CPanehostChildWnd* Active() { return DYNAMIC_DOWNCAST(CPanehostChildWnd, main->MDIGetActive()); }
@@ -124,7 +127,8 @@ void BM_Create30BareWindows(benchmark::State& state)
     p.CloseAll();
     for (auto _ : state) {
         CWnd parent;
-        parent.CreateEx(0, nullptr, u"floor", WS_CHILD | WS_VISIBLE, client, CWnd::FromHandle(p.main->m_hWndMDIClient), 0);
+        parent.CreateEx(0, nullptr, u"floor", WS_CHILD | WS_VISIBLE, client, CWnd::FromHandle(p.main->m_hWndMDIClient),
+                        0);
         CWnd windows[30];
         for (int i = 0; i < 30; ++i)
             windows[i].CreateEx(0, nullptr, u"bare", WS_CHILD | WS_CLIPSIBLINGS | WS_VISIBLE, rects[i], &parent, 0);

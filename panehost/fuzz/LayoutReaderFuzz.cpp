@@ -13,7 +13,8 @@
 
 namespace {
 // The one unit class the corpus names (GUID 11111111-2222-3333-4444-555555555555).
-class FuzzUnit : public CBaseUnitWnd {
+class FuzzUnit : public CBaseUnitWnd
+{
     DECLARE_DYNCREATE(FuzzUnit)
 public:
     GUID GetGUID() override { return {0x11111111, 0x2222, 0x3333, {0x44, 0x44, 0x55, 0x55, 0x55, 0x55, 0x55, 0x55}}; }

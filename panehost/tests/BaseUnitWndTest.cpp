@@ -14,9 +14,11 @@ using namespace unittest;
 namespace {
 
 // A host that keeps the messages units pass on to it.
-class RecordingHost : public Host {
+class RecordingHost : public Host
+{
 public:
-    struct Msg {
+    struct Msg
+    {
         UINT message;
         WPARAM wParam;
         LPARAM lParam;
@@ -24,8 +26,7 @@ public:
     std::vector<Msg> got;
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override
     {
-        if (message == WM_KEYDOWN || message == WM_MOUSEMOVE || message == WM_LBUTTONDOWN ||
-            message == WM_LBUTTONUP)
+        if (message == WM_KEYDOWN || message == WM_MOUSEMOVE || message == WM_LBUTTONDOWN || message == WM_LBUTTONUP)
             got.push_back({message, wParam, lParam});
         return Host::WindowProc(message, wParam, lParam);
     }
@@ -80,7 +81,8 @@ TEST(BaseUnit, KeysTheUnitDoesNotKeepGoToTheMainWindow)
     app.m_pMainWnd = &main;
     TestUnit unit;
     unit.Create(&main, nullptr);
-    struct Case {
+    struct Case
+    {
         UINT key;
         bool passed;
     } cases[] = {{'Q', true},       {'0', true},       {'9', true},       {VK_NUMPAD0, true}, {VK_NUMPAD9, true},
@@ -107,7 +109,8 @@ TEST(BaseUnit, MouseMovesOnTheEdgesReachTheView)
     info.m_nX = 100, info.m_nY = 50, info.m_nCX = 200, info.m_nCY = 100;
     unit.Create(&view, &info);
     unit.ShowWindow(SW_SHOW);
-    struct Case {
+    struct Case
+    {
         int x, y;
         bool passed;
     } cases[] = {{199, 50, true}, {198, 50, true}, {197, 50, false}, {0, 50, true},  {1, 50, true},
@@ -133,7 +136,8 @@ TEST(BaseUnit, MouseMovesOnTheEdgesReachTheView)
     EXPECT_EQ(view.got[1].lParam, MAKELPARAM(151, 111));
 }
 
-class FocusProbe : public TestUnit {
+class FocusProbe : public TestUnit
+{
 public:
     HWND focusAtCommand = 0;
     LRESULT ProcessCommand(UINT id, LPARAM p) override
@@ -167,11 +171,12 @@ TEST(BaseUnit, CommandStepFocusesAndReactivates)
     unit.OnProcessCommand(UCMD_REACTIVATE, 0);
     unit.ProcessActivate(true);
     unit.OnProcessCommand(UCMD_REACTIVATE, 0);
-    EXPECT_EQ(Journal(), (std::vector<std::string>{"U:cmd10", "U:cmd16", "U:cmd10", "U:cmd18", "U:act0", "U:act1",
-                                                   "U:cmd18"}));
+    EXPECT_EQ(Journal(),
+              (std::vector<std::string> {"U:cmd10", "U:cmd16", "U:cmd10", "U:cmd18", "U:act0", "U:act1", "U:cmd18"}));
 }
 
-class EngineUnit : public TestUnit {
+class EngineUnit : public TestUnit
+{
 public:
     LRESULT OnEngineData(UINT type, LPARAM data) override { return type * 100 + data; }
 };

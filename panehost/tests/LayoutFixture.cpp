@@ -26,15 +26,9 @@ LRESULT RecordingHelper::ProcessMessage(DWORD id, WPARAM wParam, LPARAM lParam)
     return CPanehostHelper::ProcessMessage(id, wParam, lParam);
 }
 
-void RecordingHelper::OnStyleInitial()
-{
-    Journal().push_back("helper:initial");
-}
+void RecordingHelper::OnStyleInitial() { Journal().push_back("helper:initial"); }
 
-void RecordingHelper::ProcessActivate2(bool a)
-{
-    Journal().push_back(a ? "helper:act1" : "helper:act0");
-}
+void RecordingHelper::ProcessActivate2(bool a) { Journal().push_back(a ? "helper:act1" : "helper:act0"); }
 
 void RecordingHelper::OnBaseUnitNotify(UINT code, LPARAM param)
 {
@@ -53,9 +47,11 @@ std::string StandardLayout()
 {
     std::string helper = std::string("<HELPER><GUID>") + kHelperGuidText + "</GUID></HELPER>";
     return "<Layout><AppSite>quotes.example.net</AppSite>"
-           "<GLOBAL>" + UnitRecord("Ticker", "<HEIGHT MIN=\"40\" MAX=\"40\"/>") + "</GLOBAL>"
-           "<Panehost><NAME>A</NAME>" + helper +
-           UnitRecord("List", "<HEIGHT MIN=\"60\"/>") + UnitRecord("Chart", "<HEIGHT MIN=\"60\"/>") +
+           "<GLOBAL>" +
+           UnitRecord("Ticker", "<HEIGHT MIN=\"40\" MAX=\"40\"/>") +
+           "</GLOBAL>"
+           "<Panehost><NAME>A</NAME>" +
+           helper + UnitRecord("List", "<HEIGHT MIN=\"60\"/>") + UnitRecord("Chart", "<HEIGHT MIN=\"60\"/>") +
            UnitRecord("Info") +
            "<STYLE><NAME>a</NAME>"
            "<BaseUnit NAME=\"List\" PARAM=\"ID=1;\"/><BaseUnit NAME=\"Chart\" PARAM=\"CODE=CURCODE;\"/>"
@@ -63,8 +59,11 @@ std::string StandardLayout()
            "<SPLIT NAME=\"S1\" TYPE=\"H_LINE\" MOBILE=\"1\" LEFT=\"List\" RIGHT=\"S2\" LRATE=\"0.3\"/>"
            "<SPLIT NAME=\"S2\" TYPE=\"H_LINE\" MOBILE=\"0\" LEFT=\"Chart\" RIGHT=\"Ticker\" LRATE=\"0.5\"/>"
            "</STYLE></Panehost>"
-           "<Panehost><NAME>C</NAME>" + helper + "</Panehost>"
-           "<Panehost><NAME>B</NAME>" + helper + UnitRecord("X") + UnitRecord("Y") + UnitRecord("Z") +
+           "<Panehost><NAME>C</NAME>" +
+           helper +
+           "</Panehost>"
+           "<Panehost><NAME>B</NAME>" +
+           helper + UnitRecord("X") + UnitRecord("Y") + UnitRecord("Z") +
            "<STYLE><NAME>b1</NAME><BaseUnit NAME=\"X\" PARAM=\"ID=5;\"/><BaseUnit NAME=\"Y\" PARAM=\"\"/>"
            "<SPLIT NAME=\"V1\" TYPE=\"V_LINE\" LEFT=\"X\" RIGHT=\"Y\" LRATE=\"0.5\"/></STYLE>"
            "<STYLE><NAME>b2</NAME><BaseUnit NAME=\"X\" PARAM=\"ID=5;\"/><BaseUnit NAME=\"Z\" PARAM=\"\"/>"
@@ -116,10 +115,7 @@ void LayoutFixture::TearDown()
     qvtest::PumpMessages();
 }
 
-CPanehostChildWnd* LayoutFixture::ActiveChild()
-{
-    return DYNAMIC_DOWNCAST(CPanehostChildWnd, main->MDIGetActive());
-}
+CPanehostChildWnd* LayoutFixture::ActiveChild() { return DYNAMIC_DOWNCAST(CPanehostChildWnd, main->MDIGetActive()); }
 
 CPanehostDoc* LayoutFixture::ActiveDoc()
 {
@@ -145,7 +141,7 @@ std::vector<std::string> LayoutFixture::UnitNames()
 TestUnit* LayoutFixture::Unit(const char* name)
 {
     CPanehostDoc* doc = ActiveDoc();
-    CString n{CStringA(name)};
+    CString n {CStringA(name)};
     CBaseUnitWnd* u = doc ? doc->GetBaseUnitWnd(n) : nullptr;
     if (!u)
         u = main->FindGlobalBaseUnitWnd(n);

@@ -20,9 +20,11 @@
 namespace unittest {
 
 // {22222222-3333-4444-5555-666666666666}
-inline constexpr GUID kRecordingHelperGuid = {0x22222222, 0x3333, 0x4444, {0x55, 0x55, 0x66, 0x66, 0x66, 0x66, 0x66, 0x66}};
+inline constexpr GUID kRecordingHelperGuid = {
+    0x22222222, 0x3333, 0x4444, {0x55, 0x55, 0x66, 0x66, 0x66, 0x66, 0x66, 0x66}};
 
-class RecordingHelper : public CPanehostHelper {
+class RecordingHelper : public CPanehostHelper
+{
     DECLARE_DYNCREATE(RecordingHelper)
 public:
     static LRESULT s_closeAnswer;
@@ -39,15 +41,15 @@ inline constexpr const char* kUnitGuidText = "11111111-2222-3333-4444-5555555555
 inline constexpr const char* kHelperGuidText = "22222222-3333-4444-5555-666666666666";
 
 // A BaseUnit record element.
-std::string UnitRecord(const std::string& name, const std::string& extra = "",
-                       const std::string& guid = kUnitGuidText);
+std::string UnitRecord(const std::string& name, const std::string& extra = "", const std::string& guid = kUnitGuidText);
 std::string StandardLayout();
 // Registers the test classes once per process.
 void RegisterTestClasses();
 
-class LayoutFixture : public ::testing::Test {
+class LayoutFixture : public ::testing::Test
+{
 protected:
-    CWinApp app{u"LayoutTest"};
+    CWinApp app {u"LayoutTest"};
     CPanehostWnd* main = nullptr;
     CMultiDocTemplate* tpl = nullptr;
 

@@ -14,14 +14,15 @@ using namespace unittest;
 
 namespace {
 
-struct Loaded {
+struct Loaded
+{
     CArray<CPanehostDoc*, CPanehostDoc*> frames;
     CArray<CBaseUnitInfo*, CBaseUnitInfo*> globals;
     BOOL ok = FALSE;
     explicit Loaded(const std::string& text)
     {
         RegisterTestClasses();
-        ok = CPanehostWnd::LoadDoc(CString{CStringA(text.c_str())}, frames, globals);
+        ok = CPanehostWnd::LoadDoc(CString {CStringA(text.c_str())}, frames, globals);
     }
     ~Loaded()
     {
@@ -133,11 +134,11 @@ TEST(LayoutReader, SplitFlagsRatesAndOverlongTexts)
     ASSERT_EQ(splits.GetCount(), 5);
     EXPECT_FALSE(splits[0]->bMobile);
     EXPECT_EQ(splits[0]->dRate, 0.4);
-    EXPECT_TRUE(splits[1]->bMobile);   // no MOBILE: movable
-    EXPECT_EQ(splits[1]->dRate, 0.0);  // no LRATE: 0
-    EXPECT_TRUE(splits[2]->bMobile);   // anything but "0"
-    EXPECT_EQ(splits[2]->dRate, 0.0);  // no number
-    EXPECT_EQ(splits[3]->dRate, 1.0);  // held inside 0..1
+    EXPECT_TRUE(splits[1]->bMobile);  // no MOBILE: movable
+    EXPECT_EQ(splits[1]->dRate, 0.0); // no LRATE: 0
+    EXPECT_TRUE(splits[2]->bMobile);  // anything but "0"
+    EXPECT_EQ(splits[2]->dRate, 0.0); // no number
+    EXPECT_EQ(splits[3]->dRate, 1.0); // held inside 0..1
     EXPECT_EQ(CString(splits[4]->szName), CString(u"ABCDEFGHIJKLMNOPQRS"));
     EXPECT_EQ(CString(splits[4]->szType), CString(u"H_LINE_AND_MUCH_MOR"));
     EXPECT_EQ(CString(splits[4]->szLeft), CString(u"0123456789012345678"));
@@ -181,7 +182,8 @@ TEST(LayoutReader, TextThatIsNoXmlReadsNothing)
 }
 
 // Unknown unit classes in an opened frame: left out, the tree gives their place to the others.
-class UnknownClassTest : public LayoutFixture {
+class UnknownClassTest : public LayoutFixture
+{
     void SetUp() override
     {
         std::string body = UnitRecord("Known") + UnitRecord("Stranger", "", "99999999-2222-3333-4444-555555555555") +
@@ -200,7 +202,7 @@ TEST_F(UnknownClassTest, FrameOpensWithoutThem)
     EXPECT_EQ(main->GetGlobalBaseUnitWndCount(), 0);
     main->SendMessage(WM_COMMAND, PANEHOST_FIRST_ID);
     ASSERT_NE(ActiveDoc(), nullptr);
-    EXPECT_EQ(UnitNames(), (std::vector<std::string>{"Known"}));
+    EXPECT_EQ(UnitNames(), (std::vector<std::string> {"Known"}));
     CSplitLine* root = ActiveDoc()->GetSplitRoot();
     ASSERT_NE(root, nullptr);
     EXPECT_EQ(root->GetFirst(), nullptr);
@@ -213,13 +215,15 @@ TEST_F(UnknownClassTest, FrameOpensWithoutThem)
 
 // Damaged split trees: a split with splits under it that nothing places, or that names itself,
 // is left out with everything under it; the frame opens with the rest of its tree.
-struct DamagedSplits {
+struct DamagedSplits
+{
     const char* what;
     const char* splits;
     const char* rootSecond; // the unit the root keeps on its right, "" none
 };
 
-class DamagedSplitsTest : public LayoutFixture, public ::testing::WithParamInterface<DamagedSplits> {
+class DamagedSplitsTest : public LayoutFixture, public ::testing::WithParamInterface<DamagedSplits>
+{
     void SetUp() override
     {
         Start("<r>" +
@@ -245,26 +249,26 @@ TEST_P(DamagedSplitsTest, FrameOpensWithTheRestOfItsTree)
 
 INSTANTIATE_TEST_SUITE_P(
     LayoutReader, DamagedSplitsTest,
-    ::testing::Values(
-        DamagedSplits{"root names a unit where its split was",
-                      "<SPLIT NAME=\"R\" LEFT=\"Known\" RIGHT=\"Other\" LRATE=\"0.5\"/>"
-                      "<SPLIT NAME=\"S0\" LEFT=\"S1\" RIGHT=\"S2\" LRATE=\"0.5\"/>"
-                      "<SPLIT NAME=\"S1\" LEFT=\"S3\" RIGHT=\"\" LRATE=\"0.5\"/>"
-                      "<SPLIT NAME=\"S2\" LEFT=\"\" RIGHT=\"\" LRATE=\"0.5\"/>"
-                      "<SPLIT NAME=\"S3\" LEFT=\"\" RIGHT=\"\" LRATE=\"0.5\"/>",
-                      "Other"},
-        DamagedSplits{"a split that names itself",
-                      "<SPLIT NAME=\"R\" LEFT=\"Known\" RIGHT=\"\" LRATE=\"0.5\"/>"
-                      "<SPLIT NAME=\"S0\" LEFT=\"S0\" RIGHT=\"S1\" LRATE=\"0.5\"/>"
-                      "<SPLIT NAME=\"S1\" LEFT=\"S2\" RIGHT=\"Other\" LRATE=\"0.5\"/>"
-                      "<SPLIT NAME=\"S2\" LEFT=\"\" RIGHT=\"\" LRATE=\"0.5\"/>",
-                      ""}),
+    ::testing::Values(DamagedSplits {"root names a unit where its split was",
+                                     "<SPLIT NAME=\"R\" LEFT=\"Known\" RIGHT=\"Other\" LRATE=\"0.5\"/>"
+                                     "<SPLIT NAME=\"S0\" LEFT=\"S1\" RIGHT=\"S2\" LRATE=\"0.5\"/>"
+                                     "<SPLIT NAME=\"S1\" LEFT=\"S3\" RIGHT=\"\" LRATE=\"0.5\"/>"
+                                     "<SPLIT NAME=\"S2\" LEFT=\"\" RIGHT=\"\" LRATE=\"0.5\"/>"
+                                     "<SPLIT NAME=\"S3\" LEFT=\"\" RIGHT=\"\" LRATE=\"0.5\"/>",
+                                     "Other"},
+                      DamagedSplits {"a split that names itself",
+                                     "<SPLIT NAME=\"R\" LEFT=\"Known\" RIGHT=\"\" LRATE=\"0.5\"/>"
+                                     "<SPLIT NAME=\"S0\" LEFT=\"S0\" RIGHT=\"S1\" LRATE=\"0.5\"/>"
+                                     "<SPLIT NAME=\"S1\" LEFT=\"S2\" RIGHT=\"Other\" LRATE=\"0.5\"/>"
+                                     "<SPLIT NAME=\"S2\" LEFT=\"\" RIGHT=\"\" LRATE=\"0.5\"/>",
+                                     ""}),
     [](const auto& info) { return info.index == 0 ? std::string("UnplacedSplit") : std::string("SelfNamedSplit"); });
 
 TEST(Markup, CursorMovesForwardThroughChildren)
 {
     CMarkup xml;
-    ASSERT_TRUE(xml.SetDoc(u"<root a=\"1\"><x>one</x><y k=\"v\"><z>deep</z></y><x>two</x><w><![CDATA[c<d]]></w></root>"));
+    ASSERT_TRUE(
+        xml.SetDoc(u"<root a=\"1\"><x>one</x><y k=\"v\"><z>deep</z></y><x>two</x><w><![CDATA[c<d]]></w></root>"));
     EXPECT_FALSE(xml.FindChildElem(u"root")); // the search starts among the root's children
     CMarkup fresh;
     fresh.SetDoc(u"<root><x>one</x><y/><x>two</x></root>");

@@ -25,8 +25,8 @@ TEST(GuidText, RefusesMalformedTextsAndLeavesTheGuid)
     const GUID before = {1, 2, 3, {4, 5, 6, 7, 8, 9, 10, 11}};
     for (LPCWSTR text : {u"", u"6863074A-E996-4D17-A3AF", u"{6863074A-E996-4D17-A3AF-7FA2D093541B}",
                          u"16863074A-E996-4D17-A3AF-7FA2D093541B", u"6863074A-E996-4D17-A3AF-7FA2D093541B0",
-                         u"6863074G-E996-4D17-A3AF-7FA2D093541B", u"6863074A E996-4D17-A3AF-7FA2D093541B",
-                         u"1-2-3-4-5", u"6863074A-E996-4D17-A3AF-7FA2D093541B x"}) {
+                         u"6863074G-E996-4D17-A3AF-7FA2D093541B", u"6863074A E996-4D17-A3AF-7FA2D093541B", u"1-2-3-4-5",
+                         u"6863074A-E996-4D17-A3AF-7FA2D093541B x"}) {
         GUID g = before;
         EXPECT_FALSE(StringToGUID(text, g)) << (const char*)CStringA(text);
         EXPECT_EQ(g, before);
@@ -105,7 +105,7 @@ TEST_F(PlacementArchive, KeepsPlacementButNotLimits)
 
 TEST(SplitRecord, TextsAreCutToTheirFields)
 {
-    _SPLIT_INFO s{};
+    _SPLIT_INFO s {};
     CopySplitText(s.szName, SPLIT_TEXT_LEN, u"0123456789012345678901234");
     EXPECT_EQ(CString(s.szName), CString(u"0123456789012345678"));
     CopySplitText(s.szType, SPLIT_TEXT_LEN, u"H_LINE");

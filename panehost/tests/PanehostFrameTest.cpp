@@ -36,7 +36,8 @@ TEST_F(FrameTest, MenuNumbersEveryStyleAndSkipsFramesWithout)
     EXPECT_EQ(MenuText(sub, 0), CString(u"b1"));
     EXPECT_EQ(::GetMenuItemID(sub, 1), (UINT)(PANEHOST_FIRST_ID + 2));
     EXPECT_EQ(MenuText(sub, 1), CString(u"b2"));
-    EXPECT_EQ(CPanehostWnd::GetAppSite(u"<r><AppSite>quotes.example.net</AppSite></r>"), CString(u"quotes.example.net"));
+    EXPECT_EQ(CPanehostWnd::GetAppSite(u"<r><AppSite>quotes.example.net</AppSite></r>"),
+              CString(u"quotes.example.net"));
     EXPECT_EQ(CPanehostWnd::GetAppSite(u"<r/>"), CString(u"127.0.0.1"));
 }
 
@@ -49,8 +50,8 @@ TEST_F(FrameTest, OpensByMenuIdAndReopeningSwitchesTheStyle)
     WCHAR name[260];
     main->GetCurrentPanehostName(name, 260);
     EXPECT_EQ(CString(name), CString(u"b2"));
-    EXPECT_EQ(Journal(), (Events{"X:init", "Z:init", "X:cmd16", "helper:initial", "Z:act1", "X:act1", "X:cmd16"}));
-    EXPECT_EQ(UnitNames(), (Events{"X", "Z"}));
+    EXPECT_EQ(Journal(), (Events {"X:init", "Z:init", "X:cmd16", "helper:initial", "Z:act1", "X:act1", "X:cmd16"}));
+    EXPECT_EQ(UnitNames(), (Events {"X", "Z"}));
     EXPECT_TRUE(ActiveChild()->IsZoomed());
     EXPECT_FALSE(ActiveChild()->GetStyle() & WS_SYSMENU); // taken off before creation
     EXPECT_EQ(ActiveDoc()->GetTitle(), CString(u"B"));
@@ -60,7 +61,7 @@ TEST_F(FrameTest, OpensByMenuIdAndReopeningSwitchesTheStyle)
     main->SendMessage(WM_COMMAND, PANEHOST_FIRST_ID + 1);
     qvtest::PumpMessages();
     EXPECT_EQ(ChildFrameCount(), 1);
-    EXPECT_EQ(UnitNames(), (Events{"X", "Y"}));
+    EXPECT_EQ(UnitNames(), (Events {"X", "Y"}));
     main->GetCurrentPanehostName(name, 3);
     EXPECT_EQ(CString(name), CString(u"b1"));
     main->GetCurrentPanehostName(name, 2); // cut to the buffer
@@ -120,7 +121,7 @@ TEST_F(FrameTest, HelperMayRefuseToClose)
     Journal().clear();
     a->SendMessage(WM_CLOSE);
     qvtest::PumpMessages();
-    EXPECT_EQ(Journal(), (Events{"helper:16"}));
+    EXPECT_EQ(Journal(), (Events {"helper:16"}));
     EXPECT_EQ(ActiveChild(), a);
 
     RecordingHelper::s_closeAnswer = 0;
@@ -128,8 +129,8 @@ TEST_F(FrameTest, HelperMayRefuseToClose)
     a->SendMessage(WM_CLOSE);
     qvtest::PumpMessages();
     // Units hear WM_DESTROY from the frame, then again when their windows go.
-    EXPECT_EQ(Journal(), (Events{"helper:16", "helper:2", "List:destroy", "Chart:destroy", "Info:destroy",
-                                 "List:destroy", "Chart:destroy", "Info:destroy"}));
+    EXPECT_EQ(Journal(), (Events {"helper:16", "helper:2", "List:destroy", "Chart:destroy", "Info:destroy",
+                                  "List:destroy", "Chart:destroy", "Info:destroy"}));
     EXPECT_EQ(ActiveChild(), nullptr);
     EXPECT_EQ(TestUnit::s_alive, before);
     // The global ticker went back to the main window, alive.
@@ -155,11 +156,12 @@ TEST_F(FrameTest, TabKeysAndClicksThroughTheView)
         view->SendMessage(WM_KEYDOWN, VK_TAB, 1);
         focus.push_back(::GetFocus());
     }
-    EXPECT_EQ(focus, (std::vector<HWND>{doc->GetBaseUnitWnd(1)->m_hWnd, doc->GetBaseUnitWnd(2)->m_hWnd,
-                                        doc->GetBaseUnitWnd(0)->m_hWnd, doc->GetBaseUnitWnd(1)->m_hWnd}));
+    EXPECT_EQ(focus, (std::vector<HWND> {doc->GetBaseUnitWnd(1)->m_hWnd, doc->GetBaseUnitWnd(2)->m_hWnd,
+                                         doc->GetBaseUnitWnd(0)->m_hWnd, doc->GetBaseUnitWnd(1)->m_hWnd}));
     ASSERT_EQ(doc->GetCurrentBaseUnitWnd(), 1);
 
-    struct Step {
+    struct Step
+    {
         UINT message;
         WPARAM key;
         LRESULT helperAnswer;
@@ -183,21 +185,21 @@ TEST_F(FrameTest, TabKeysAndClicksThroughTheView)
     const CBaseUnitInfo* r = chart->GetBaseUnitInfo();
     Journal().clear();
     view->SendMessage(WM_RBUTTONDOWN, MK_RBUTTON, MAKELPARAM(r->m_nX + 5, r->m_nY + 7));
-    EXPECT_EQ(Journal(), (Events{"Chart:rdown"}));
+    EXPECT_EQ(Journal(), (Events {"Chart:rdown"}));
     EXPECT_EQ(chart->lastPoint, CPoint(5, 7));
     Journal().clear();
     view->SendMessage(WM_RBUTTONDOWN, MK_RBUTTON, MAKELPARAM(r->m_nX, r->m_nY + 7));
-    EXPECT_EQ(Journal(), Events{});
+    EXPECT_EQ(Journal(), Events {});
 
     // A double click the unit leaves alone goes on to the helper, in the view's coordinates.
     Journal().clear();
     view->SendMessage(WM_LBUTTONDBLCLK, 0, MAKELPARAM(r->m_nX + 5, r->m_nY + 7));
-    EXPECT_EQ(Journal(), (Events{"Chart:dblclk", "helper:515:" + std::to_string(r->m_nX + 5) + "," +
-                                                     std::to_string(r->m_nY + 7)}));
+    EXPECT_EQ(Journal(), (Events {"Chart:dblclk",
+                                  "helper:515:" + std::to_string(r->m_nX + 5) + "," + std::to_string(r->m_nY + 7)}));
     chart->dblClkResult = 1;
     Journal().clear();
     view->SendMessage(WM_LBUTTONDBLCLK, 0, MAKELPARAM(r->m_nX + 5, r->m_nY + 7));
-    EXPECT_EQ(Journal(), (Events{"Chart:dblclk"}));
+    EXPECT_EQ(Journal(), (Events {"Chart:dblclk"}));
 }
 
 TEST_F(FrameTest, HelperMessagesReplaceAndLock)
@@ -224,7 +226,7 @@ TEST_F(FrameTest, HelperMessagesReplaceAndLock)
     CRect chartRect = CRect(Unit("Chart")->GetBaseUnitInfo()->m_nX, Unit("Chart")->GetBaseUnitInfo()->m_nY, 0, 0);
     Journal().clear();
     EXPECT_EQ(child->ProcessHelperMessage(HM_REPLACEUNIT, (WPARAM)&chart, (LPARAM)&info), 1);
-    EXPECT_EQ(Journal(), (Events{"Info:act1", "Chart:act0"}));
+    EXPECT_EQ(Journal(), (Events {"Info:act1", "Chart:act0"}));
     EXPECT_TRUE(Unit("Info")->IsWindowVisible());
     EXPECT_FALSE(Unit("Chart")->IsWindowVisible());
     EXPECT_EQ(Unit("Info")->GetBaseUnitInfo()->m_nY, chartRect.top);
@@ -262,13 +264,13 @@ TEST_F(FrameTest, BroadcastReachesTheActiveFramesUnitsThenTheGlobalOnes)
 {
     Journal().clear();
     CBaseUnitWnd::BroadcastCommand(77, 0); // no frame open: nobody
-    EXPECT_EQ(Journal(), Events{});
+    EXPECT_EQ(Journal(), Events {});
 
     main->SendMessage(WM_COMMAND, PANEHOST_FIRST_ID);
     qvtest::PumpMessages();
     Journal().clear();
     CBaseUnitWnd::BroadcastCommand(77, 0);
-    EXPECT_EQ(Journal(), (Events{"List:cmd77", "Chart:cmd77", "Info:cmd77", "Ticker:cmd77"}));
+    EXPECT_EQ(Journal(), (Events {"List:cmd77", "Chart:cmd77", "Info:cmd77", "Ticker:cmd77"}));
 
     // B in b1; units of A are not reached, X of b1 is, and after the switch to b2 the cached Y is
     // gone and Z takes its place.
@@ -276,11 +278,11 @@ TEST_F(FrameTest, BroadcastReachesTheActiveFramesUnitsThenTheGlobalOnes)
     qvtest::PumpMessages();
     Journal().clear();
     CBaseUnitWnd::BroadcastCommand(78, 0);
-    EXPECT_EQ(Journal(), (Events{"X:cmd78", "Y:cmd78", "Ticker:cmd78"}));
+    EXPECT_EQ(Journal(), (Events {"X:cmd78", "Y:cmd78", "Ticker:cmd78"}));
     main->SendMessage(WM_COMMAND, PANEHOST_FIRST_ID + 2);
     Journal().clear();
     CBaseUnitWnd::BroadcastCommand(79, 0);
-    EXPECT_EQ(Journal(), (Events{"X:cmd79", "Z:cmd79", "Ticker:cmd79"}));
+    EXPECT_EQ(Journal(), (Events {"X:cmd79", "Z:cmd79", "Ticker:cmd79"}));
 
     // An active child that is no layout frame: nothing at all.
     auto* plain = new CMDIChildWnd;
@@ -289,13 +291,13 @@ TEST_F(FrameTest, BroadcastReachesTheActiveFramesUnitsThenTheGlobalOnes)
     ASSERT_EQ(main->MDIGetActive(), plain);
     Journal().clear();
     CBaseUnitWnd::BroadcastCommand(80, 0);
-    EXPECT_EQ(Journal(), Events{});
+    EXPECT_EQ(Journal(), Events {});
 
     // Activation of the main window reaches the active layout frame as command 10.
     main->MDIActivate(main->GetActiveFrame()->GetWindow(GW_HWNDNEXT));
     Journal().clear();
     main->SendMessage(WM_ACTIVATE, WA_ACTIVE, 0);
-    EXPECT_EQ(Journal(), (Events{"X:cmd10", "Z:cmd10", "Ticker:cmd10"}));
+    EXPECT_EQ(Journal(), (Events {"X:cmd10", "Z:cmd10", "Ticker:cmd10"}));
 }
 
 TEST_F(FrameTest, StyleSwitchKeepsUnitsWithTheSameId)
@@ -307,8 +309,8 @@ TEST_F(FrameTest, StyleSwitchKeepsUnitsWithTheSameId)
     int alive = TestUnit::s_alive;
     Journal().clear();
     EXPECT_TRUE(ActiveDoc()->ChangeStyle(u"B2")); // style names ignore case
-    EXPECT_EQ(Journal(), (Events{"X:style0", "Y:style0", "Y:act0", "Y:destroy", "Z:init", "helper:initial",
-                                 "X:style1", "X:cmd16", "Z:style1", "Z:act1"}));
+    EXPECT_EQ(Journal(), (Events {"X:style0", "Y:style0", "Y:act0", "Y:destroy", "Z:init", "helper:initial", "X:style1",
+                                  "X:cmd16", "Z:style1", "Z:act1"}));
     EXPECT_EQ(Unit("X"), x); // the same window, shown, not initialised again
     EXPECT_EQ(x->inits, 1);
     EXPECT_TRUE(x->IsWindowVisible());
@@ -320,7 +322,7 @@ TEST_F(FrameTest, StyleSwitchKeepsUnitsWithTheSameId)
     // The same style again only re-attaches the global units.
     Journal().clear();
     ActiveDoc()->ChangeStyle(1, true);
-    EXPECT_EQ(Journal(), Events{});
+    EXPECT_EQ(Journal(), Events {});
 }
 
 TEST_F(FrameTest, AThousandSwitchesLeaveTheWindowCountFlat)
@@ -330,8 +332,8 @@ TEST_F(FrameTest, AThousandSwitchesLeaveTheWindowCountFlat)
     qvtest::PumpMessages();
     auto countWindows = [&] {
         int n = 0;
-        ::EnumChildWindows(main->m_hWnd, [](HWND, LPARAM p) { return ++*reinterpret_cast<int*>(p), TRUE; },
-                           (LPARAM)&n);
+        ::EnumChildWindows(
+            main->m_hWnd, [](HWND, LPARAM p) { return ++*reinterpret_cast<int*>(p), TRUE; }, (LPARAM)&n);
         return n;
     };
     CPanehostDoc* doc = ActiveDoc();

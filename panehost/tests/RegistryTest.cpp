@@ -13,7 +13,8 @@ using namespace unittest;
 
 namespace {
 
-class OtherUnit : public TestUnit {
+class OtherUnit : public TestUnit
+{
     DECLARE_DYNCREATE(OtherUnit)
 };
 IMPLEMENT_DYNCREATE(OtherUnit, TestUnit)
@@ -46,11 +47,18 @@ TEST(UnitRegistry, FirstRegistrationWinsAndClassesCrossLibraries)
 
 TEST(UnitRegistry, UnitIdsInParameterTexts)
 {
-    struct Case {
+    struct Case
+    {
         const char16_t* param;
         int id;
-    } cases[] = {{u"CODE=600000;ID=12;", 12}, {u"LOCKCODE=1;", -1}, {u"ID=x", 0}, {u"", -1},
-                 {u"ID", 0},                   {u"id=4;", -1},      {u"A=1;ID=7", 7}, {u"ID=3;ID=4;", 3}};
+    } cases[] = {{u"CODE=600000;ID=12;", 12},
+                 {u"LOCKCODE=1;", -1},
+                 {u"ID=x", 0},
+                 {u"", -1},
+                 {u"ID", 0},
+                 {u"id=4;", -1},
+                 {u"A=1;ID=7", 7},
+                 {u"ID=3;ID=4;", 3}};
     for (const auto& c : cases)
         EXPECT_EQ(ParseUnitId(CString(c.param)), c.id) << (const char*)CStringA(c.param);
 }
@@ -115,7 +123,7 @@ TEST_F(DocumentTest, NotificationsReachTheHelper)
     main->SendMessage(WM_COMMAND, PANEHOST_FIRST_ID);
     Journal().clear();
     Unit("List")->Notify(1, 42);
-    EXPECT_EQ(Journal(), (std::vector<std::string>{"helper:notify1:42"}));
+    EXPECT_EQ(Journal(), (std::vector<std::string> {"helper:notify1:42"}));
 }
 
 using DocumentArchive = TempWorkFolder;
@@ -125,7 +133,7 @@ TEST_F(DocumentArchive, NamesRecordsStylesAndTheCurrentStyle)
     RegisterTestClasses();
     CArray<CPanehostDoc*, CPanehostDoc*> frames;
     CArray<CBaseUnitInfo*, CBaseUnitInfo*> globals;
-    ASSERT_TRUE(CPanehostWnd::LoadDoc(CString{CStringA(StandardLayout().c_str())}, frames, globals));
+    ASSERT_TRUE(CPanehostWnd::LoadDoc(CString {CStringA(StandardLayout().c_str())}, frames, globals));
     frames[2]->SetCurrentStyleIndex(1);
     {
         CFile f(u"doc.bin", CFile::modeCreate | CFile::modeWrite);
@@ -152,7 +160,8 @@ TEST_F(DocumentArchive, NamesRecordsStylesAndTheCurrentStyle)
         delete globals[i];
 }
 
-class RateHelper : public CPanehostHelper {
+class RateHelper : public CPanehostHelper
+{
 public:
     using CPanehostHelper::CalcRectByRate;
     using CPanehostHelper::PlaceByRate;
@@ -160,7 +169,8 @@ public:
 
 TEST(HelperPlacement, UnitsByRatesAndLimits)
 {
-    struct Case {
+    struct Case
+    {
         const char* what;
         double l, t, r, b;
         int border, wMin, wMax, hMin, hMax;

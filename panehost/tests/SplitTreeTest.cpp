@@ -15,7 +15,8 @@ namespace {
 
 // Builds trees from texts such as "H.25(A,V.5(B,C))": V and H lines with their rates, units by
 // letter. Units are children of the host; the tree lives in the host's client coordinates.
-struct Forest {
+struct Forest
+{
     Host host;
     std::map<char, std::unique_ptr<OwnedUnit>> units;
     CSplitLine* root = nullptr;
@@ -70,7 +71,8 @@ struct Forest {
     }
 };
 
-struct PlacementCase {
+struct PlacementCase
+{
     const char* what;
     const char* tree;
     // unit letter -> {width min, width max, height min, height max}; '-' entries hide the unit
@@ -84,24 +86,55 @@ TEST(SplitTree, PlacesUnitsByRatesAndLimits)
 {
     const std::vector<PlacementCase> cases = {
         {"801 pixels split in half", "V.5(A,B)", {}, "", {0, 0, 801, 600}, "A=0,0,400,600;B=400,0,801,600;"},
-        {"fixed first width", "V.5(A,B)", {{'A', {200, 200, 0, 10000}}}, "", {0, 0, 1000, 600},
+        {"fixed first width",
+         "V.5(A,B)",
+         {{'A', {200, 200, 0, 10000}}},
+         "",
+         {0, 0, 1000, 600},
          "A=0,0,200,600;B=200,0,1000,600;"},
-        {"fixed width kept when the view grows", "V.5(A,B)", {{'A', {200, 200, 0, 10000}}}, "", {0, 0, 1400, 600},
+        {"fixed width kept when the view grows",
+         "V.5(A,B)",
+         {{'A', {200, 200, 0, 10000}}},
+         "",
+         {0, 0, 1400, 600},
          "A=0,0,200,600;B=200,0,1400,600;"},
-        {"fixed second width", "V.5(A,B)", {{'B', {150, 150, 0, 10000}}}, "", {0, 0, 1000, 600},
+        {"fixed second width",
+         "V.5(A,B)",
+         {{'B', {150, 150, 0, 10000}}},
+         "",
+         {0, 0, 1000, 600},
          "A=0,0,850,600;B=850,0,1000,600;"},
         {"horizontal rate truncated", "H.3(A,B)", {}, "", {0, 0, 800, 601}, "A=0,0,800,180;B=0,180,800,601;"},
-        {"fixed height", "H.5(A,B)", {{'A', {0, 10000, 100, 100}}}, "", {0, 0, 800, 600},
+        {"fixed height",
+         "H.5(A,B)",
+         {{'A', {0, 10000, 100, 100}}},
+         "",
+         {0, 0, 800, 600},
          "A=0,0,800,100;B=0,100,800,600;"},
-        {"nested lines", "H.25(A,V.5(B,C))", {}, "", {0, 0, 800, 600},
+        {"nested lines",
+         "H.25(A,V.5(B,C))",
+         {},
+         "",
+         {0, 0, 800, 600},
          "A=0,0,800,150;B=0,150,400,600;C=400,150,800,600;"},
-        {"fixed extent leaves the rest to the rate", "V.5(A,V.5(B,C))", {{'B', {100, 100, 0, 10000}}}, "",
-         {0, 0, 1000, 600}, "A=0,0,450,600;B=450,0,550,600;C=550,0,1000,600;"},
-        {"hidden right neighbour gives its space", "V.5(A,B)", {}, "B", {0, 0, 801, 600},
+        {"fixed extent leaves the rest to the rate",
+         "V.5(A,V.5(B,C))",
+         {{'B', {100, 100, 0, 10000}}},
+         "",
+         {0, 0, 1000, 600},
+         "A=0,0,450,600;B=450,0,550,600;C=550,0,1000,600;"},
+        {"hidden right neighbour gives its space",
+         "V.5(A,B)",
+         {},
+         "B",
+         {0, 0, 801, 600},
          "A=0,0,801,600;B=801,0,801,600;"},
-        {"hidden upper neighbour gives its space", "H.5(A,B)", {}, "A", {0, 0, 800, 600},
-         "A=0,0,800,0;B=0,0,800,600;"},
-        {"hidden subtree", "H.5(A,V.5(B,C))", {}, "BC", {0, 10, 800, 610},
+        {"hidden upper neighbour gives its space", "H.5(A,B)", {}, "A", {0, 0, 800, 600}, "A=0,0,800,0;B=0,0,800,600;"},
+        {"hidden subtree",
+         "H.5(A,V.5(B,C))",
+         {},
+         "BC",
+         {0, 10, 800, 610},
          "A=0,10,800,610;B=0,610,0,610;C=0,610,800,610;"},
     };
     for (const auto& c : cases) {
@@ -127,7 +160,7 @@ TEST(SplitTree, PlacementWritesRecordsAndActivatesOnce)
     Journal().clear();
     f.root->ModifyWindow2(CRect(0, 0, 801, 600), NODE_VLINE);
     f.root->ModifyWindow2(CRect(0, 0, 600, 600), NODE_VLINE);
-    EXPECT_EQ(Journal(), (std::vector<std::string>{"B:act1", "A:act1"}));
+    EXPECT_EQ(Journal(), (std::vector<std::string> {"B:act1", "A:act1"}));
     const CBaseUnitInfo& b = *f.Unit('B').info;
     EXPECT_EQ(CRect(b.m_nX, b.m_nY, b.m_nX + b.m_nCX, b.m_nY + b.m_nCY), CRect(300, 0, 600, 600));
     EXPECT_TRUE(f.Unit('A').unit->IsWindowVisible());
@@ -136,13 +169,14 @@ TEST(SplitTree, PlacementWritesRecordsAndActivatesOnce)
 
 TEST(SplitTree, LineRectanglesAreWidenedForTheMouse)
 {
-    struct Case {
+    struct Case
+    {
         const char* tree;
         CRect a, b, expected;
     } cases[] = {
         {"V.5(A,B)", {0, 0, 100, 100}, {100, 0, 200, 100}, {98, 0, 102, 100}}, // touching: 4 wide
         {"V.5(A,B)", {0, 0, 100, 100}, {103, 0, 200, 100}, {99, 0, 104, 100}}, // 3-pixel gap: 5 wide
-        {"H.5(A,B)", {0, 0, 100, 50}, {0, 51, 100, 100}, {0, 48, 100, 53}},     // 1-pixel gap: 5 high
+        {"H.5(A,B)", {0, 0, 100, 50}, {0, 51, 100, 100}, {0, 48, 100, 53}},    // 1-pixel gap: 5 high
     };
     for (const auto& c : cases) {
         Forest f;
@@ -256,7 +290,7 @@ TEST(SplitTree, SwapsUnitsInAndOut)
     f.root->ModifyWindow2(CRect(0, 0, 800, 600), NODE_VLINE);
     Journal().clear();
     EXPECT_TRUE(f.root->Replace(CString(u"B"), spare.unit));
-    EXPECT_EQ(Journal(), (std::vector<std::string>{"C:act1", "B:act0"}));
+    EXPECT_EQ(Journal(), (std::vector<std::string> {"C:act1", "B:act0"}));
     // The unit swapped out is told while its active flag is still set: units that act only while
     // active drop their standing requests then.
     EXPECT_TRUE(f.Unit('B').unit->activeWhenTold);
@@ -271,7 +305,7 @@ TEST(SplitTree, SwapsUnitsInAndOut)
 
     Journal().clear();
     EXPECT_TRUE(f.root->Replace(spare.unit, f.Unit('B').unit)); // by object: the old one goes first
-    EXPECT_EQ(Journal(), (std::vector<std::string>{"C:act0", "B:act1"}));
+    EXPECT_EQ(Journal(), (std::vector<std::string> {"C:act0", "B:act1"}));
     EXPECT_TRUE(f.root->Replace(CString(u"S1"), true, spare.unit)); // first child of S1
     EXPECT_EQ(f.root->GetFirst(), spare.unit);
     EXPECT_EQ(f.root->FindBaseUnitWnd(CString(u"S1"), false), f.Unit('B').unit);
@@ -322,7 +356,7 @@ TEST(SplitTree, DragIndicatorIsInvertedAndLeavesNothing)
     COLORREF clean = at(300, 50);
     f.root->DrawSplitLineByPos(CPoint(300, 50));
     EXPECT_NE(at(300, 50), clean);
-    EXPECT_NE(at(301, 500), clean); // 3 pixels wide, top to bottom
+    EXPECT_NE(at(301, 500), clean);             // 3 pixels wide, top to bottom
     f.root->DrawSplitLineByPos(CPoint(50, 50)); // closer to A's edge than its minimum: stays
     EXPECT_NE(at(300, 50), clean);
     EXPECT_EQ(at(50, 50), clean);

@@ -11,10 +11,7 @@ std::vector<std::string>& Journal()
     return j;
 }
 
-std::string Name(CBaseUnitWnd* u)
-{
-    return u ? std::string(CStringA(u->GetName())) : std::string("(null)");
-}
+std::string Name(CBaseUnitWnd* u) { return u ? std::string(CStringA(u->GetName())) : std::string("(null)"); }
 
 int TestUnit::s_alive = 0;
 IMPLEMENT_DYNCREATE(TestUnit, CBaseUnitWnd)
@@ -38,10 +35,7 @@ BOOL TestUnit::Init(LPCWSTR param)
     return CBaseUnitWnd::Init(param);
 }
 
-void TestUnit::OnStyleChange(bool shown)
-{
-    Journal().push_back(Name(this) + (shown ? ":style1" : ":style0"));
-}
+void TestUnit::OnStyleChange(bool shown) { Journal().push_back(Name(this) + (shown ? ":style1" : ":style0")); }
 
 void TestUnit::HandleStyle(CString frame)
 {
@@ -51,12 +45,8 @@ void TestUnit::HandleStyle(CString frame)
 LRESULT TestUnit::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
 {
     switch (message) {
-    case WM_KEYDOWN:
-        Journal().push_back(Name(this) + ":key" + std::to_string(wParam));
-        break;
-    case WM_KEYUP:
-        Journal().push_back(Name(this) + ":keyup" + std::to_string(wParam));
-        break;
+    case WM_KEYDOWN: Journal().push_back(Name(this) + ":key" + std::to_string(wParam)); break;
+    case WM_KEYUP: Journal().push_back(Name(this) + ":keyup" + std::to_string(wParam)); break;
     case WM_RBUTTONDOWN:
     case WM_LBUTTONDBLCLK:
         lastPoint = CPoint(GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam));
@@ -64,11 +54,8 @@ LRESULT TestUnit::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
         if (message == WM_LBUTTONDBLCLK)
             return dblClkResult;
         break;
-    case WM_DESTROY:
-        Journal().push_back(Name(this) + ":destroy");
-        break;
-    default:
-        break;
+    case WM_DESTROY: Journal().push_back(Name(this) + ":destroy"); break;
+    default: break;
     }
     return CBaseUnitWnd::WindowProc(message, wParam, lParam);
 }
@@ -87,10 +74,7 @@ Host::Host()
     qvtest::PumpMessages();
 }
 
-Host::~Host()
-{
-    DestroyWindow();
-}
+Host::~Host() { DestroyWindow(); }
 
 OwnedUnit::OwnedUnit(CWnd* parent, const char16_t* name, int minW, int maxW, int minH, int maxH)
 {

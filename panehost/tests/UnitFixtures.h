@@ -18,7 +18,8 @@ inline constexpr GUID kTestUnitGuid = {0x11111111, 0x2222, 0x3333, {0x44, 0x44, 
 std::vector<std::string>& Journal();
 std::string Name(CBaseUnitWnd* u);
 
-class TestUnit : public CBaseUnitWnd {
+class TestUnit : public CBaseUnitWnd
+{
     DECLARE_DYNCREATE(TestUnit)
 public:
     static int s_alive;
@@ -44,14 +45,16 @@ public:
 };
 
 // A visible top-level window (client 1000 x 700) that hosts units.
-class Host : public CWnd {
+class Host : public CWnd
+{
 public:
     Host();
     ~Host() override;
 };
 
 // A unit with its own placement record, a child of parent.
-struct OwnedUnit {
+struct OwnedUnit
+{
     std::unique_ptr<CBaseUnitInfo> info = std::make_unique<CBaseUnitInfo>();
     TestUnit* unit = new TestUnit;
     OwnedUnit(CWnd* parent, const char16_t* name, int minW = 0, int maxW = 10000, int minH = 0, int maxH = 10000);

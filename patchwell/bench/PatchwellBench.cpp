@@ -34,11 +34,12 @@ std::string HexOf(const uint8_t* d)
 }
 
 // A program folder and a server folder under /tmp for the whole run.
-struct Site {
+struct Site
+{
     std::string root = fs::temp_directory_path().string() + "/patchwell-bench";
     std::string body;
     std::string hash;
-    quotesim::HttpSide http{root + "/server"};
+    quotesim::HttpSide http {root + "/server"};
     Site()
     {
         fs::remove_all(root);
@@ -70,7 +71,7 @@ void BM_DownloadUpdateFileVerified(benchmark::State& state)
 {
     Site& s = TheSite();
     CString url = QvFromUtf8(s.Url("big.dll")), local = QvFromUtf8(s.root + "/prog/Update/big.dll");
-    UpdateFileCheck check{u"big.dll", QvFromUtf8(s.hash)};
+    UpdateFileCheck check {u"big.dll", QvFromUtf8(s.hash)};
     for (auto _ : state) {
         CString error;
         DWORD bytes = 0;

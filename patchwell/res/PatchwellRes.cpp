@@ -20,9 +20,18 @@ const QvDialogItem kAboutItems[] = {
 
 } // namespace
 
-extern const QvDialogTemplate kPatchwellUpdateTemplate = {
-    DS_MODALFRAME | DS_SETFONT | WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX,
-    WS_EX_APPWINDOW, 0, 0, 283, 95, u"%s--在线升级", u"宋体", 9, kUpdateItems, 5};
+extern const QvDialogTemplate kPatchwellUpdateTemplate = {DS_MODALFRAME | DS_SETFONT | WS_POPUP | WS_CAPTION |
+                                                              WS_SYSMENU | WS_MINIMIZEBOX,
+                                                          WS_EX_APPWINDOW,
+                                                          0,
+                                                          0,
+                                                          283,
+                                                          95,
+                                                          u"%s--在线升级",
+                                                          u"宋体",
+                                                          9,
+                                                          kUpdateItems,
+                                                          5};
 namespace {
 const QvDialogItem kLogItems[] = {
     {1000, u"Edit", u"", 7, 7, 306, 180, WS_VISIBLE | ES_MULTILINE | ES_READONLY | WS_VSCROLL | WS_TABSTOP, 0, nullptr},
@@ -31,7 +40,25 @@ const QvDialogItem kLogItems[] = {
 } // namespace
 
 extern const QvDialogTemplate kPatchwellLogTemplate = {WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_SETFONT,
-                                                       0, 0, 0, 320, 215, u"升级说明", u"宋体", 9, kLogItems, 2};
+                                                       0,
+                                                       0,
+                                                       0,
+                                                       320,
+                                                       215,
+                                                       u"升级说明",
+                                                       u"宋体",
+                                                       9,
+                                                       kLogItems,
+                                                       2};
 extern const QvDialogTemplate kPatchwellAboutTemplate = {
-    DS_MODALFRAME | DS_SETFONT | WS_POPUP | WS_CAPTION | WS_SYSMENU, 0, 0, 0, 271, 55, u"关于", u"宋体", 9,
-    kAboutItems, 3};
+    DS_MODALFRAME | DS_SETFONT | WS_POPUP | WS_CAPTION | WS_SYSMENU,
+    0,
+    0,
+    0,
+    271,
+    55,
+    u"关于",
+    u"宋体",
+    9,
+    kAboutItems,
+    3};

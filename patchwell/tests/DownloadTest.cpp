@@ -18,7 +18,8 @@ using quotesim::HttpFault;
 
 namespace {
 
-class DownloadTest : public UpdateFixture {
+class DownloadTest : public UpdateFixture
+{
 protected:
     bool Fetch(const std::string& rel, const std::string& local, CString& error, bool unpack = false,
                const UpdateFileCheck* check = nullptr, HANDLE cancel = 0)
@@ -29,7 +30,8 @@ protected:
     }
 };
 
-struct FaultCase {
+struct FaultCase
+{
     HttpFault fault;
     bool ok;
     const char16_t* text;
@@ -66,7 +68,7 @@ TEST_F(DownloadTest, ServerFaultsGiveTheirTextsAndNoFile)
 TEST_F(DownloadTest, AWrongHashOrAnOversizedFileIsRefused)
 {
     ServerFile("a.dll", "real bytes");
-    UpdateFileCheck wrong{u"a.dll", QvFromUtf8(Sha256Hex("other bytes"))};
+    UpdateFileCheck wrong {u"a.dll", QvFromUtf8(Sha256Hex("other bytes"))};
     CString error;
     EXPECT_FALSE(Fetch("a.dll", "Update/a.dll", error, false, &wrong));
     EXPECT_EQ(error, CString(u"非常抱歉，升级文件校验失败，升级中止!"));
@@ -102,7 +104,8 @@ TEST_F(DownloadTest, CancelEndsASlowOrStalledTransferWithoutSuccess)
     }
 }
 
-struct ZipCase {
+struct ZipCase
+{
     const char* what;
     std::vector<ZipEntry> entries;
     bool ok;
@@ -128,9 +131,10 @@ TEST_F(DownloadTest, ArchivesYieldOnlyTheListedVerifiedEntry)
     for (const ZipCase& c : cases) {
         MakeZip(PathOf("server/Patchwell/plug/x.zip"), c.entries);
         std::filesystem::remove(PathOf("Update/plug/x.dll"));
-        UpdateFileCheck check{u"x.dll", QvFromUtf8(Sha256Hex(want))};
+        UpdateFileCheck check {u"x.dll", QvFromUtf8(Sha256Hex(want))};
         CString error;
-        EXPECT_EQ(Fetch("plug/x.zip", "Update/plug/x.zip", error, true, &check), c.ok) << c.what << " " << QvToUtf8(error);
+        EXPECT_EQ(Fetch("plug/x.zip", "Update/plug/x.zip", error, true, &check), c.ok)
+            << c.what << " " << QvToUtf8(error);
         EXPECT_EQ(Exists(PathOf("Update/plug/x.dll")), c.ok) << c.what;
         if (c.ok) {
             EXPECT_EQ(ReadBytes(PathOf("Update/plug/x.dll")), want);

@@ -73,10 +73,11 @@ protected:
     }
 };
 
-const std::vector<Section> kOld = {{"a.dll", 1, "", "", "old a"}, {"b.dll", 1, "plug", "", "old b"},
-                                   {"c.dll", 1, "", "", "old c"}, {"Update.exe", 1}};
+const std::vector<Section> kOld = {
+    {"a.dll", 1, "", "", "old a"}, {"b.dll", 1, "plug", "", "old b"}, {"c.dll", 1, "", "", "old c"}, {"Update.exe", 1}};
 
-class FlowTest : public UpdateFixture {
+class FlowTest : public UpdateFixture
+{
 protected:
     void SetUp() override
     {
@@ -260,11 +261,12 @@ TEST_F(FlowTest, SectionsRefusedThisTimeStayDueAndAreFetchedOnceTheServerMendsTh
     EXPECT_NE(ReadBytes(PathOf("Patchwell.ini")).find("[c.dll]\r\nsequence=2\r\n"), std::string::npos);
 }
 
-struct SignatureCase {
+struct SignatureCase
+{
     const char* what;
-    const char* key;      // signer of the server's manifest
-    bool tamper;          // the manifest changed after signing
-    bool publicKey;       // the installation has the setting
+    const char* key; // signer of the server's manifest
+    bool tamper;     // the manifest changed after signing
+    bool publicKey;  // the installation has the setting
 };
 
 TEST_F(FlowTest, AManifestWithoutAValidSignatureChangesNothing)
@@ -507,7 +509,8 @@ namespace {
 TEST_F(FlowTest, AnUpdateProgramDeliveredInAZipRunsOnlyWhenItsHashMatches)
 {
     const std::string updater = "#!/bin/sh\necho \"Update.exe $*\" >> \"" + PathOf("stub-args.txt") + "\"\n";
-    struct Case {
+    struct Case
+    {
         const char* what;
         std::vector<ZipEntry> entries;
         bool runs;

@@ -10,7 +10,8 @@ using namespace pwtest;
 
 namespace {
 
-struct NameCase {
+struct NameCase
+{
     const char16_t* text;
     bool component;
     bool dir;
@@ -19,12 +20,10 @@ struct NameCase {
 TEST(ManifestNames, ComponentsAndDirsAreConfined)
 {
     const NameCase cases[] = {
-        {u"x.dll", true, true},      {u"plug", true, true},        {u"a/b", false, true},
-        {u"a\\b\\c", false, true},   {u"", false, true},           {u"..", false, false},
-        {u".", false, false},        {u"/x/y", false, false},      {u"a/../../b", false, false},
-        {u"C:x", false, false},      {u"a\\..\\b", false, false},  {u"a//b", false, false},
-        {u"a/", false, false},       {u"\\x", false, false},       {u"a\tb", false, false},
-        {u"a\x7f", false, false},
+        {u"x.dll", true, true},       {u"plug", true, true},  {u"a/b", false, true},       {u"a\\b\\c", false, true},
+        {u"", false, true},           {u"..", false, false},  {u".", false, false},        {u"/x/y", false, false},
+        {u"a/../../b", false, false}, {u"C:x", false, false}, {u"a\\..\\b", false, false}, {u"a//b", false, false},
+        {u"a/", false, false},        {u"\\x", false, false}, {u"a\tb", false, false},     {u"a\x7f", false, false},
     };
     for (const NameCase& c : cases) {
         EXPECT_EQ(IsSafeComponent(c.text), c.component) << QvToUtf8(c.text);
@@ -32,7 +31,8 @@ TEST(ManifestNames, ComponentsAndDirsAreConfined)
     }
 }
 
-class ManifestTest : public UpdateFixture {
+class ManifestTest : public UpdateFixture
+{
 protected:
     // Builds the list from the server copy in the update folder and the installed copy.
     bool Build(const std::vector<Section>& server, std::vector<std::u16string>& urls, std::vector<std::u16string>& dirs,
@@ -41,8 +41,8 @@ protected:
         WriteBytes(PathOf("Update/Patchwell.ini"), ManifestText(server));
         WCHAR u[2600], d[2600];
         int ul = capacity, dl = capacity;
-        bool ok = BuildDownloadList(g_UpdateHelper.ServerIniPath(), g_UpdateHelper.LocalIniPath(), u"http://h/Patchwell",
-                                    u, ul, d, dl);
+        bool ok = BuildDownloadList(g_UpdateHelper.ServerIniPath(), g_UpdateHelper.LocalIniPath(),
+                                    u"http://h/Patchwell", u, ul, d, dl);
         urls = Split(u, ul);
         dirs = Split(d, dl);
         return ok;
@@ -74,17 +74,17 @@ TEST_F(ManifestTest, OutdatedFilesInServerOrderWithTheirUrlsAndFolders)
                        {"packed.dll", 5, "plug", "packed.zip", "p"},
                        {"UPDATE.EXE", 7, "", "", "u"}},
                       urls, dirs));
-    EXPECT_EQ(urls, (std::vector<std::u16string>{u"http://h/Patchwell/old.dll", u"http://h/Patchwell/a/b/new.dll",
+    EXPECT_EQ(urls, (std::vector<std::u16string> {u"http://h/Patchwell/old.dll", u"http://h/Patchwell/a/b/new.dll",
                                                   u"http://h/Patchwell/plug/packed.zip"}));
-    EXPECT_EQ(dirs, (std::vector<std::u16string>{u"", u"a/b", u"plug"}));
+    EXPECT_EQ(dirs, (std::vector<std::u16string> {u"", u"a/b", u"plug"}));
     ASSERT_EQ(g_UpdateFiles.size(), 3u);
     EXPECT_EQ(g_UpdateFiles[2], CString(u"packed.dll"));
-    EXPECT_EQ(g_UpdateZipFlags, (std::vector<int>{0, 0, 1}));
+    EXPECT_EQ(g_UpdateZipFlags, (std::vector<int> {0, 0, 1}));
 }
 
 TEST_F(ManifestTest, EqualManifestsGiveAnEmptyList)
 {
-    std::vector<Section> same{{"a.dll", 3, "", "", "a"}, {"b.dll", 1, "x", "", "b"}};
+    std::vector<Section> same {{"a.dll", 3, "", "", "a"}, {"b.dll", 1, "x", "", "b"}};
     Installed(same);
     std::vector<std::u16string> urls, dirs;
     ASSERT_TRUE(Build(same, urls, dirs));
@@ -96,7 +96,7 @@ TEST_F(ManifestTest, TwoPlainFilesGiveTwoEmptyFolderEntries)
 {
     std::vector<std::u16string> urls, dirs;
     ASSERT_TRUE(Build({{"a.dll", 1, "", "", "a"}, {"b.dll", 1, "", "", "b"}}, urls, dirs));
-    EXPECT_EQ(dirs, (std::vector<std::u16string>{u"", u""}));
+    EXPECT_EQ(dirs, (std::vector<std::u16string> {u"", u""}));
 }
 
 TEST_F(ManifestTest, RefusedNamesAndMissingHashesAreSkipped)
@@ -113,7 +113,7 @@ TEST_F(ManifestTest, RefusedNamesAndMissingHashesAreSkipped)
                        {"g.dll", 1, "", "", "g", "-"},
                        {"h.dll", 1, "", "", "h", "12ab"}},
                       urls, dirs));
-    EXPECT_EQ(urls, (std::vector<std::u16string>{u"http://h/Patchwell/ok.dll"}));
+    EXPECT_EQ(urls, (std::vector<std::u16string> {u"http://h/Patchwell/ok.dll"}));
 }
 
 TEST_F(ManifestTest, AListOverItsCapacityFailsTheBuild)
@@ -133,7 +133,8 @@ TEST_F(ManifestTest, UpdaterRuleComparesSequences)
 
 TEST(FlagFile, BytesForASubFolderFileAndAPlainOne)
 {
-    std::string bytes = BuildFlagFile(u"\\p\\Update", {u"x.dll", u"y.exe"}, {u"plug", u""}, u"\\p\\Update\\Patchwell.ini");
+    std::string bytes =
+        BuildFlagFile(u"\\p\\Update", {u"x.dll", u"y.exe"}, {u"plug", u""}, u"\\p\\Update\\Patchwell.ini");
     std::u16string expected = u"\\p\\Update\\plug";
     expected.push_back(0);
     expected += u"\\p\\Update\\y.exe";

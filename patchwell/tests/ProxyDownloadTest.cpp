@@ -23,7 +23,7 @@ namespace {
 uint16_t FreeLoopbackPort()
 {
     int fd = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
+    sockaddr_in a {};
     a.sin_family = AF_INET;
     a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
@@ -36,7 +36,7 @@ uint16_t FreeLoopbackPort()
 bool Accepts(uint16_t port)
 {
     int fd = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
+    sockaddr_in a {};
     a.sin_family = AF_INET;
     a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     a.sin_port = htons(port);
@@ -45,12 +45,10 @@ bool Accepts(uint16_t port)
     return ok;
 }
 
-bool HaveTinyproxy()
-{
-    return system("command -v tinyproxy >/dev/null 2>&1") == 0;
-}
+bool HaveTinyproxy() { return system("command -v tinyproxy >/dev/null 2>&1") == 0; }
 
-class ProxyDownloadTest : public UpdateFixture {
+class ProxyDownloadTest : public UpdateFixture
+{
 protected:
     void SetUp() override
     {
@@ -59,8 +57,8 @@ protected:
             GTEST_SKIP() << "tinyproxy is not installed (scripts/setup installs it)";
         m_port = FreeLoopbackPort();
         WriteBytes(PathOf("tinyproxy.conf"), "Port " + std::to_string(m_port) +
-                                                  "\nListen 127.0.0.1\nTimeout 10\nAllow 127.0.0.1\nMaxClients 8\n"
-                                                  "LogLevel Connect\n");
+                                                 "\nListen 127.0.0.1\nTimeout 10\nAllow 127.0.0.1\nMaxClients 8\n"
+                                                 "LogLevel Connect\n");
         const std::string log = PathOf("tinyproxy.log"), conf = PathOf("tinyproxy.conf");
         m_pid = fork();
         ASSERT_GE(m_pid, 0);
@@ -118,7 +116,7 @@ TEST_F(ProxyDownloadTest, TheManifestAndAVerifiedFileComeThroughTheProxy)
 {
     const std::string body(200000, 'p');
     ServerFile("a.dll", body);
-    UpdateFileCheck check{u"a.dll", QvFromUtf8(Sha256Hex(body))};
+    UpdateFileCheck check {u"a.dll", QvFromUtf8(Sha256Hex(body))};
     CString error;
     DWORD bytes = 0;
     ASSERT_TRUE(DownloadUpdateFile(QvFromUtf8(PathOf("Update/a.dll")), error, 0, 0, QvFromUtf8(Url("a.dll")), bytes,

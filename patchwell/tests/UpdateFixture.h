@@ -84,11 +84,11 @@ inline std::string Sign(const std::string& bytes, const std::string& privateKey)
 }
 
 // One ZIP entry as the server's packer would write it (or a harmful one).
-struct ZipEntry {
+struct ZipEntry
+{
     ZipEntry(std::string n, std::string d, unsigned m = 0100644, bool e = false)
         : name(std::move(n)), data(std::move(d)), mode(m), encrypted(e)
-    {
-    }
+    {}
     std::string name;
     std::string data;
     unsigned mode; // a link: 0120777
@@ -101,12 +101,12 @@ inline void MakeZip(const std::string& path, const std::vector<ZipEntry>& entrie
     zipFile z = zipOpen64(path.c_str(), APPEND_STATUS_CREATE);
     ASSERT_TRUE(z != nullptr) << path;
     for (const ZipEntry& e : entries) {
-        zip_fileinfo info{};
+        zip_fileinfo info {};
         info.external_fa = uLong(e.mode) << 16;
         // Made by Unix (3), so the mode is read back.
-        zipOpenNewFileInZip4_64(z, e.name.c_str(), &info, nullptr, 0, nullptr, 0, nullptr, Z_DEFLATED, 9, 0,
-                                -MAX_WBITS, DEF_MEM_LEVEL, Z_DEFAULT_STRATEGY, e.encrypted ? "pw" : nullptr, 0,
-                                (3 << 8) | 20, 0, 0);
+        zipOpenNewFileInZip4_64(z, e.name.c_str(), &info, nullptr, 0, nullptr, 0, nullptr, Z_DEFLATED, 9, 0, -MAX_WBITS,
+                                DEF_MEM_LEVEL, Z_DEFAULT_STRATEGY, e.encrypted ? "pw" : nullptr, 0, (3 << 8) | 20, 0,
+                                0);
         zipWriteInFileInZip(z, e.data.data(), unsigned(e.data.size()));
         zipCloseFileInZip(z);
     }
@@ -114,12 +114,16 @@ inline void MakeZip(const std::string& path, const std::vector<ZipEntry>& entrie
 }
 
 // A manifest section as the tests write it; sha256 "" means: of `content`; "-" none at all.
-struct Section {
+struct Section
+{
     Section(std::string n, int seq = 1, std::string d = "", std::string z = "", std::string c = "", std::string h = "")
-        : name(std::move(n)), sequence(seq), dir(std::move(d)), zip(std::move(z)), content(std::move(c)),
+        : name(std::move(n)),
+          sequence(seq),
+          dir(std::move(d)),
+          zip(std::move(z)),
+          content(std::move(c)),
           sha256(std::move(h))
-    {
-    }
+    {}
     std::string name;
     int sequence;
     std::string dir;
@@ -143,7 +147,8 @@ inline std::string ManifestText(const std::vector<Section>& sections)
     return out;
 }
 
-class UpdateFixture : public TempWorkFolder {
+class UpdateFixture : public TempWorkFolder
+{
 protected:
     void SetUp() override
     {

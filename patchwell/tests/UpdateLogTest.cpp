@@ -11,12 +11,13 @@
 
 namespace {
 
-class UpdateLogTest : public TempWorkFolder {
-};
+class UpdateLogTest : public TempWorkFolder
+{};
 
 TEST_F(UpdateLogTest, NotesAreReadInEachFormWithWindowsLineBreaks)
 {
-    struct Case {
+    struct Case
+    {
         const char* what;
         std::string bytes;
         const char16_t* text;
@@ -59,11 +60,13 @@ TEST_F(UpdateLogTest, TheDialogShowsTheNotesReadOnly)
 TEST_F(UpdateLogTest, TheProgramEndsWithItsReasonWhenItShowsNothing)
 {
     WriteBytes(PathOf("big.log"), std::string(UPDATE_LOG_LIMIT + 1, 'a'));
-    struct Case {
+    struct Case
+    {
         std::vector<std::string> args;
         DWORD code;
     };
-    const Case cases[] = {{{}, 2}, {{PathOf("missing.log")}, UPDATE_LOG_UNREADABLE}, {{PathOf("big.log")}, UPDATE_LOG_TOO_LARGE}};
+    const Case cases[] = {
+        {{}, 2}, {{PathOf("missing.log")}, UPDATE_LOG_UNREADABLE}, {{PathOf("big.log")}, UPDATE_LOG_TOO_LARGE}};
     for (const Case& c : cases) {
         CStringArray args;
         for (const std::string& a : c.args)

@@ -79,7 +79,7 @@ int Copy(const char* programPath)
     // The program starts again whichever set is in place: the new one, or the old one restored.
     CStringArray args;
     args.Add(u"restart");
-    PROCESS_INFORMATION pi{};
+    PROCESS_INFORMATION pi {};
     CString program = programPath != nullptr && *programPath ? QvFromUtf8(programPath) : work + u"\\Quotaris";
     if (QvCreateProcess(program, args, work, 0, &pi)) {
         CloseHandle(pi.hProcess);

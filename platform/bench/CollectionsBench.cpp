@@ -4,7 +4,8 @@
 
 namespace {
 
-struct BarRecord {
+struct BarRecord
+{
     int32_t date, open, high, low, close;
     float volume, amount;
 };
@@ -15,7 +16,7 @@ void BM_CArrayAddRecords(benchmark::State& state)
     for (auto _ : state) {
         CArray<BarRecord> bars;
         for (int i = 0; i < n; ++i)
-            bars.Add(BarRecord{20240101 + i, i, i, i, i, 1.0f, 2.0f});
+            bars.Add(BarRecord {20240101 + i, i, i, i, i, 1.0f, 2.0f});
         benchmark::DoNotOptimize(bars.GetData());
     }
     state.SetItemsProcessed(state.iterations() * n);

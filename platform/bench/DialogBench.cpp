@@ -17,12 +17,16 @@ std::vector<QvDialogItem> MakeItems()
     std::vector<QvDialogItem> items;
     for (int r = 0; r < 10; ++r) {
         short y = short(7 + r * 16);
-        items.push_back({UINT(1000 + r * 3), u"Button", u"选项", 7, y, 60, 10, WS_VISIBLE | WS_TABSTOP | BS_AUTOCHECKBOX, 0, nullptr});
-        items.push_back({UINT(1001 + r * 3), u"Edit", u"300", 70, y, 60, 12, WS_VISIBLE | WS_TABSTOP | WS_BORDER, 0, nullptr});
-        items.push_back({UINT(1002 + r * 3), u"ComboBox", nullptr, 135, y, 80, 60, WS_VISIBLE | WS_TABSTOP | CBS_DROPDOWNLIST, 0,
+        items.push_back({UINT(1000 + r * 3), u"Button", u"选项", 7, y, 60, 10,
+                         WS_VISIBLE | WS_TABSTOP | BS_AUTOCHECKBOX, 0, nullptr});
+        items.push_back(
+            {UINT(1001 + r * 3), u"Edit", u"300", 70, y, 60, 12, WS_VISIBLE | WS_TABSTOP | WS_BORDER, 0, nullptr});
+        items.push_back({UINT(1002 + r * 3), u"ComboBox", nullptr, 135, y, 80, 60,
+                         WS_VISIBLE | WS_TABSTOP | CBS_DROPDOWNLIST, 0,
                          u"不使用代理\nHTTP 1.0/1.1\nSOCKS V4\nSOCKS V5"});
     }
-    items[items.size() - 3] = {IDOK, u"Button", u"确定", 7, 170, 50, 14, WS_VISIBLE | WS_TABSTOP | BS_DEFPUSHBUTTON, 0, nullptr};
+    items[items.size() - 3] = {IDOK, u"Button", u"确定", 7, 170, 50, 14, WS_VISIBLE | WS_TABSTOP | BS_DEFPUSHBUTTON,
+                               0,    nullptr};
     items[items.size() - 2] = {IDCANCEL, u"Button", u"取消", 70, 170, 50, 14, WS_VISIBLE | WS_TABSTOP, 0, nullptr};
     return items;
 }
@@ -30,8 +34,17 @@ std::vector<QvDialogItem> MakeItems()
 const QvDialogTemplate& Template()
 {
     static std::vector<QvDialogItem> items = MakeItems();
-    static QvDialogTemplate t{WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_SETFONT, 0, 0, 0, 230, 190,
-                              u"设置", u"宋体", 9, items.data(), UINT(items.size())};
+    static QvDialogTemplate t {WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_SETFONT,
+                               0,
+                               0,
+                               0,
+                               230,
+                               190,
+                               u"设置",
+                               u"宋体",
+                               9,
+                               items.data(),
+                               UINT(items.size())};
     static bool registered = [] {
         QvAddDialogTemplate(QvRegisterResourceModule("dialogbench", true), kDlg, &t);
         return true;
@@ -41,7 +54,8 @@ const QvDialogTemplate& Template()
 }
 
 // Shows, then closes itself from its own loop, as a user's Escape would.
-class SelfClosing : public CDialog {
+class SelfClosing : public CDialog
+{
 public:
     SelfClosing() : CDialog(kDlg) {}
     BOOL OnInitDialog() override

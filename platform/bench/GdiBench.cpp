@@ -13,7 +13,8 @@ namespace {
 
 constexpr int kW = 1920, kH = 1080;
 
-struct Surface {
+struct Surface
+{
     HDC dc;
     HBITMAP bmp, old;
     Surface()
@@ -38,7 +39,7 @@ void BM_Repaint5000Lines500Texts(benchmark::State& state)
                     CreatePen(PS_DOT, 1, RGB(128, 0, 0))};
     HFONT font = CreateFontW(12, 0, 0, 0, FW_NORMAL, 0, 0, 0, GB2312_CHARSET, 0, 0, 0, 0, u"宋体");
     HBRUSH black = HBRUSH(GetStockObject(BLACK_BRUSH));
-    RECT all{0, 0, kW, kH};
+    RECT all {0, 0, kW, kH};
     SelectObject(s.dc, font);
     SetBkMode(s.dc, TRANSPARENT);
     SetTextColor(s.dc, RGB(225, 225, 225));
@@ -89,7 +90,7 @@ BENCHMARK(BM_XorLines)->Unit(benchmark::kMillisecond);
 HWND BenchWindow()
 {
     static HWND w = [] {
-        WNDCLASSW wc{};
+        WNDCLASSW wc {};
         wc.lpfnWndProc = DefWindowProcW;
         wc.lpszClassName = u"QvBenchWindow";
         RegisterClassW(&wc);
@@ -109,7 +110,7 @@ void BM_WindowRepaintShown(benchmark::State& state)
                     CreatePen(PS_DOT, 1, RGB(128, 0, 0))};
     HFONT font = CreateFontW(12, 0, 0, 0, FW_NORMAL, 0, 0, 0, GB2312_CHARSET, 0, 0, 0, 0, u"宋体");
     HBRUSH black = HBRUSH(GetStockObject(BLACK_BRUSH));
-    RECT all{0, 0, kW, kH};
+    RECT all {0, 0, kW, kH};
     for (auto _ : state) {
         HDC dc = GetDC(w);
         SelectObject(dc, font);

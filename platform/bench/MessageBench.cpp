@@ -24,7 +24,7 @@ LRESULT CALLBACK EchoProc(HWND h, UINT m, WPARAM w, LPARAM l)
 HWND MakeWindow()
 {
     static bool registered = [] {
-        WNDCLASSW wc{};
+        WNDCLASSW wc {};
         wc.lpfnWndProc = &EchoProc;
         wc.lpszClassName = u"QvBenchEcho";
         return RegisterClassW(&wc) != 0;
@@ -35,7 +35,8 @@ HWND MakeWindow()
 
 // The GUI thread of this program: the benchmark main belongs to the whole bench program and runs
 // benchmarks on the main thread, so the toolkit and its loop live on a thread of their own here.
-struct GuiThread {
+struct GuiThread
+{
     std::thread thread;
     HWND window = 0;
     DWORD id = 0;

@@ -12,7 +12,8 @@
 
 namespace {
 
-struct Folder {
+struct Folder
+{
     std::string path;
     Folder()
     {
@@ -45,8 +46,7 @@ void BM_Read1000KeysOf1000(benchmark::State& state)
     for (auto _ : state) {
         for (int i = 0; i < 1000; ++i) {
             std::u16string key = u"Key" + Num(i);
-            benchmark::DoNotOptimize(
-                GetPrivateProfileStringW(u"\\SysParam", key.c_str(), u"", buf, 64, file.c_str()));
+            benchmark::DoNotOptimize(GetPrivateProfileStringW(u"\\SysParam", key.c_str(), u"", buf, 64, file.c_str()));
         }
     }
 }

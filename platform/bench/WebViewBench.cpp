@@ -32,7 +32,8 @@ std::string Page()
     return html + "</table></body></html>";
 }
 
-struct Fixture {
+struct Fixture
+{
     std::string folder;
     std::u16string page;
     HWND host = 0;

@@ -10,7 +10,8 @@
 
 namespace {
 
-struct Text {
+struct Text
+{
     DWORD code;
     const char16_t* text;
 };

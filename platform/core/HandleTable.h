@@ -13,21 +13,22 @@ namespace qv {
 
 // Anything a handle can name. Close() is what CloseHandle (or the kind's own destroy call)
 // does before the entry leaves the table; objects stay alive while someone holds a reference.
-struct PLATFORM_API HandleObject {
+struct PLATFORM_API HandleObject
+{
     virtual ~HandleObject();
     virtual void Close() {}
     // Whether CloseHandle may close this kind (windows and GDI objects have calls of their own).
     virtual bool ClosableByCloseHandle() const { return true; }
 };
 
-class PLATFORM_API HandleTable {
+class PLATFORM_API HandleTable
+{
 public:
     static HandleTable& Instance();
 
     uint32_t Add(std::shared_ptr<HandleObject> object);
     std::shared_ptr<HandleObject> Get(uint32_t handle) const;
-    template <class T>
-    std::shared_ptr<T> GetAs(uint32_t handle) const
+    template <class T> std::shared_ptr<T> GetAs(uint32_t handle) const
     {
         return std::dynamic_pointer_cast<T>(Get(handle));
     }

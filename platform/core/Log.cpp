@@ -16,7 +16,7 @@
 namespace {
 std::mutex g_logMutex;
 FILE* g_logFile = nullptr;
-std::atomic<unsigned long> g_logCount{0};
+std::atomic<unsigned long> g_logCount {0};
 // The rotating file: its path, the size it may reach, and what it holds now.
 std::string g_rotatePath;
 unsigned long g_rotateMax = 0;
@@ -103,7 +103,8 @@ bool QvSetRotatingLogFile(const char* utf8Path, unsigned long maxBytes)
         return false;
     g_rotatePath = utf8Path;
     g_rotateMax = maxBytes;
-    struct stat st{};
+    struct stat st
+    {};
     g_rotateSize = stat(utf8Path, &st) == 0 ? (unsigned long)st.st_size : 0;
     if (g_rotateSize >= maxBytes)
         Rotate();
@@ -114,7 +115,4 @@ bool QvSetRotatingLogFile(const char* utf8Path, unsigned long maxBytes)
     return g_logFile != nullptr;
 }
 
-unsigned long QvLogCount()
-{
-    return g_logCount.load();
-}
+unsigned long QvLogCount() { return g_logCount.load(); }

@@ -7,12 +7,9 @@ struct CBlowfish::State
     blowfish_ctx ctx;
 };
 
-CBlowfish::CBlowfish() : m_state(new State{}) {}
+CBlowfish::CBlowfish() : m_state(new State {}) {}
 
-CBlowfish::~CBlowfish()
-{
-    delete m_state;
-}
+CBlowfish::~CBlowfish() { delete m_state; }
 
 bool CBlowfish::SetKey(const uint8_t* key, size_t length)
 {

@@ -203,7 +203,8 @@ BOOL CryptUnprotectData(DATA_BLOB* dataIn, LPWSTR* description, DATA_BLOB* optio
     memset(&ctx, 0, sizeof ctx);
     memset(key, 0, sizeof key);
     bool authentic = memeql_sec(tag, in + kHeader + kNonce + sealed, kTag);
-    uint32_t descBytes = uint32_t(plain[0]) | uint32_t(plain[1]) << 8 | uint32_t(plain[2]) << 16 | uint32_t(plain[3]) << 24;
+    uint32_t descBytes =
+        uint32_t(plain[0]) | uint32_t(plain[1]) << 8 | uint32_t(plain[2]) << 16 | uint32_t(plain[3]) << 24;
     if (!authentic || descBytes % 2 || descBytes > sealed - 4) {
         memset(plain.data(), 0, plain.size());
         return Fail(ERROR_INVALID_DATA);

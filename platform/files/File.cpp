@@ -30,10 +30,7 @@ CString FullPath(LPCTSTR name)
     return full + path;
 }
 
-[[noreturn]] void ThrowLastError(const CString& name)
-{
-    CFileException::ThrowOsError(LONG(GetLastError()), name);
-}
+[[noreturn]] void ThrowLastError(const CString& name) { CFileException::ThrowOsError(LONG(GetLastError()), name); }
 
 } // namespace
 
@@ -64,9 +61,7 @@ BOOL CFile::Open(LPCTSTR lpszFileName, UINT nOpenFlags, CFileException* pError)
     case modeRead: access = GENERIC_READ; break;
     case modeWrite: access = GENERIC_WRITE; break;
     case modeReadWrite: access = GENERIC_READ | GENERIC_WRITE; break;
-    default:
-        SetLastError(ERROR_INVALID_PARAMETER);
-        break;
+    default: SetLastError(ERROR_INVALID_PARAMETER); break;
     }
     DWORD share = 0;
     switch (nOpenFlags & 0x70) {
@@ -75,8 +70,8 @@ BOOL CFile::Open(LPCTSTR lpszFileName, UINT nOpenFlags, CFileException* pError)
     case shareDenyNone: share = FILE_SHARE_READ | FILE_SHARE_WRITE; break;
     default: share = 0; break; // shareCompat and shareExclusive
     }
-    DWORD disposition = (nOpenFlags & modeCreate) ? ((nOpenFlags & modeNoTruncate) ? OPEN_ALWAYS : CREATE_ALWAYS)
-                                                  : OPEN_EXISTING;
+    DWORD disposition =
+        (nOpenFlags & modeCreate) ? ((nOpenFlags & modeNoTruncate) ? OPEN_ALWAYS : CREATE_ALWAYS) : OPEN_EXISTING;
     HANDLE h = access && lpszFileName ? CreateFileW(lpszFileName, access, share, nullptr, disposition, 0, 0)
                                       : INVALID_HANDLE_VALUE;
     if (h == INVALID_HANDLE_VALUE) {
@@ -119,7 +114,9 @@ ULONGLONG CFile::Seek(LONGLONG lOff, UINT nFrom)
 {
     LONG high = LONG(uint64_t(lOff) >> 32);
     DWORD low = SetFilePointer(m_hFile, LONG(uint64_t(lOff) & 0xFFFFFFFFu), &high,
-                               nFrom == begin ? FILE_BEGIN : nFrom == current ? FILE_CURRENT : FILE_END);
+                               nFrom == begin     ? FILE_BEGIN
+                               : nFrom == current ? FILE_CURRENT
+                                                  : FILE_END);
     if (low == INVALID_SET_FILE_POINTER && GetLastError() != ERROR_SUCCESS)
         ThrowLastError(m_strFileName);
     return (ULONGLONG(DWORD(high)) << 32) | low;
@@ -215,7 +212,8 @@ BOOL CFile::GetStatus(LPCTSTR lpszFileName, CFileStatus& rStatus)
     std::copy(full.GetString(), full.GetString() + n, rStatus.m_szFullName);
     rStatus.m_szFullName[n] = 0;
     rStatus.m_size = S_ISDIR(st.st_mode) ? 0 : ULONGLONG(st.st_size);
-    rStatus.m_attribute = S_ISDIR(st.st_mode) ? BYTE(directory) : BYTE(archive | ((st.st_mode & S_IWUSR) ? 0 : readOnly));
+    rStatus.m_attribute =
+        S_ISDIR(st.st_mode) ? BYTE(directory) : BYTE(archive | ((st.st_mode & S_IWUSR) ? 0 : readOnly));
     rStatus.m_mtime = CTime(__time64_t(st.st_mtim.tv_sec));
     rStatus.m_atime = CTime(__time64_t(st.st_atim.tv_sec));
     rStatus.m_ctime = CTime(__time64_t(st.st_ctim.tv_sec));

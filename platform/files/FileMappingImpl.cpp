@@ -14,7 +14,8 @@
 
 namespace {
 
-struct MappingObject : qv::HandleObject {
+struct MappingObject : qv::HandleObject
+{
     int fd = -1; // its own descriptor: the mapping outlives the file handle's closing
     uint64_t size = 0;
     bool writable = false;
@@ -26,7 +27,8 @@ struct MappingObject : qv::HandleObject {
     }
 };
 
-struct View {
+struct View
+{
     size_t length;
     std::shared_ptr<MappingObject> mapping;
 };
@@ -151,7 +153,7 @@ LPVOID MapViewOfFile(HANDLE h, DWORD access, DWORD offsetHigh, DWORD offsetLow, 
         return nullptr;
     }
     std::lock_guard<std::mutex> lock(g_mutex);
-    g_views[static_cast<const char*>(p)] = View{length, mapping};
+    g_views[static_cast<const char*>(p)] = View {length, mapping};
     SetLastError(ERROR_SUCCESS);
     return p;
 }

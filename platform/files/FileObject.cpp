@@ -16,7 +16,8 @@ namespace qv::files {
 
 namespace {
 
-struct OpenEntry {
+struct OpenEntry
+{
     const FileObject* file;
     DWORD access;
     DWORD share;
@@ -35,10 +36,7 @@ bool Conflicts(const OpenEntry& e, DWORD access, DWORD share)
 
 } // namespace
 
-FileObject::~FileObject()
-{
-    Close();
-}
+FileObject::~FileObject() { Close(); }
 
 void FileObject::Close()
 {
@@ -74,8 +72,7 @@ DWORD ErrorForMissing(const std::string& host)
     return ERROR_PATH_NOT_FOUND;
 }
 
-std::shared_ptr<FileObject> OpenFile(std::u16string_view path, DWORD access, DWORD share,
-                                     DWORD disposition)
+std::shared_ptr<FileObject> OpenFile(std::u16string_view path, DWORD access, DWORD share, DWORD disposition)
 {
     if (path.empty() || disposition < CREATE_NEW || disposition > TRUNCATE_EXISTING) {
         SetLastError(path.empty() ? ERROR_PATH_NOT_FOUND : ERROR_INVALID_PARAMETER);
@@ -147,7 +144,7 @@ std::shared_ptr<FileObject> OpenFile(std::u16string_view path, DWORD access, DWO
         }
     }
     SetLastError(existed && (disposition == CREATE_ALWAYS || disposition == OPEN_ALWAYS) ? ERROR_ALREADY_EXISTS
-                                                                                      : ERROR_SUCCESS);
+                                                                                         : ERROR_SUCCESS);
     return file;
 }
 
@@ -177,7 +174,7 @@ FILETIME FileTimeFromUnix(int64_t seconds, long nanoseconds)
 {
     // 1601-01-01 to 1970-01-01 is 11644473600 seconds.
     uint64_t t = uint64_t(seconds + 11644473600LL) * 10000000ULL + uint64_t(nanoseconds / 100);
-    return FILETIME{DWORD(t & 0xFFFFFFFFu), DWORD(t >> 32)};
+    return FILETIME {DWORD(t & 0xFFFFFFFFu), DWORD(t >> 32)};
 }
 
 } // namespace qv::files

@@ -10,12 +10,14 @@
 namespace qv::files {
 
 namespace {
-std::atomic<unsigned> g_counter{0};
+std::atomic<unsigned> g_counter {0};
 
 int SyncFolderOf(const std::string& host)
 {
     const size_t cut = host.find_last_of('/');
-    const std::string folder = cut == std::string::npos ? std::string(".") : cut == 0 ? std::string("/") : host.substr(0, cut);
+    const std::string folder = cut == std::string::npos ? std::string(".")
+                               : cut == 0               ? std::string("/")
+                                                        : host.substr(0, cut);
     const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0)
         return errno;

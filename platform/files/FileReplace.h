@@ -10,7 +10,8 @@
 
 namespace qv::files {
 
-struct Piece {
+struct Piece
+{
     const void* data;
     size_t size;
 };

@@ -26,10 +26,7 @@ using namespace qv::files;
 
 namespace {
 
-std::u16string Str(LPCWSTR s)
-{
-    return s ? std::u16string(s) : std::u16string();
-}
+std::u16string Str(LPCWSTR s) { return s ? std::u16string(s) : std::u16string(); }
 
 DWORD AttributesOf(const struct stat& st)
 {
@@ -98,7 +95,7 @@ bool CopyContents(int in, int out)
     }
 }
 
-std::atomic<unsigned> g_tempCounter{0};
+std::atomic<unsigned> g_tempCounter {0};
 
 // Copies the file at src onto dst through a temporary file beside dst.
 bool CopyHost(const std::string& src, const std::string& dst)
@@ -144,10 +141,7 @@ bool CopyHost(const std::string& src, const std::string& dst)
     return true;
 }
 
-bool HasWildcards(std::u16string_view s)
-{
-    return s.find_first_of(u"*?") != std::u16string_view::npos;
-}
+bool HasWildcards(std::u16string_view s) { return s.find_first_of(u"*?") != std::u16string_view::npos; }
 
 bool MatchFolded(const char16_t* p, const char16_t* pe, const char16_t* n, const char16_t* ne)
 {
@@ -182,7 +176,8 @@ bool MatchName(const std::u16string& pattern, const std::u16string& name)
     if (pattern.size() >= 2 && name.find(u'.') == std::u16string::npos &&
         (pattern.compare(pattern.size() - 2, 2, u".*") == 0 || pattern.back() == u'.')) {
         size_t cut = pattern.back() == u'.' ? 1 : 2;
-        return MatchFolded(pattern.data(), pattern.data() + pattern.size() - cut, name.data(), name.data() + name.size());
+        return MatchFolded(pattern.data(), pattern.data() + pattern.size() - cut, name.data(),
+                           name.data() + name.size());
     }
     return false;
 }
@@ -205,7 +200,8 @@ bool FillFindData(const std::string& host, const std::u16string& name, WIN32_FIN
     return true;
 }
 
-struct FindObject : qv::HandleObject {
+struct FindObject : qv::HandleObject
+{
     std::vector<WIN32_FIND_DATAW> found;
     size_t next = 0;
     bool ClosableByCloseHandle() const override { return false; }
@@ -241,8 +237,9 @@ BOOL RemoveDirectoryW(LPCWSTR path)
         int err = errno;
         if (err == ENOENT)
             return SetMissingError(host);
-        SetLastError(err == ENOTDIR ? ERROR_DIRECTORY : err == ENOTEMPTY || err == EEXIST ? ERROR_DIR_NOT_EMPTY
-                                                                                         : qv::ErrorFromErrno(err));
+        SetLastError(err == ENOTDIR                      ? ERROR_DIRECTORY
+                     : err == ENOTEMPTY || err == EEXIST ? ERROR_DIR_NOT_EMPTY
+                                                         : qv::ErrorFromErrno(err));
         return FALSE;
     }
     return TRUE;
@@ -426,7 +423,7 @@ BOOL ReplaceFileContents(LPCWSTR path, const FilePiece* pieces, size_t count)
     const bool exists = stat(host.c_str(), &st) == 0;
     std::vector<files::Piece> parts(count);
     for (size_t i = 0; i < count; ++i)
-        parts[i] = files::Piece{pieces[i].data, pieces[i].size};
+        parts[i] = files::Piece {pieces[i].data, pieces[i].size};
     const int err = files::ReplaceHostFile(host, parts.data(), count, exists ? st.st_mode & 07777 : 0666, exists);
     if (err != 0) {
         if (err == ENOENT)
@@ -532,10 +529,7 @@ BOOL MoveFileExW(LPCWSTR from, LPCWSTR to, DWORD flags)
     return FALSE;
 }
 
-BOOL MoveFileW(LPCWSTR from, LPCWSTR to)
-{
-    return MoveFileExW(from, to, MOVEFILE_COPY_ALLOWED);
-}
+BOOL MoveFileW(LPCWSTR from, LPCWSTR to) { return MoveFileExW(from, to, MOVEFILE_COPY_ALLOWED); }
 
 BOOL DeleteFileW(LPCWSTR path)
 {
@@ -713,20 +707,11 @@ int _waccess(LPCWSTR path, int mode)
 
 namespace qv {
 
-std::string HostPath(LPCWSTR systemPath)
-{
-    return MapPath(Str(systemPath));
-}
+std::string HostPath(LPCWSTR systemPath) { return MapPath(Str(systemPath)); }
 
-std::string HostPath(const std::u16string& systemPath)
-{
-    return MapPath(systemPath);
-}
+std::string HostPath(const std::u16string& systemPath) { return MapPath(systemPath); }
 
-std::u16string SystemPath(const std::string& hostPath)
-{
-    return UnmapPath(hostPath);
-}
+std::u16string SystemPath(const std::string& hostPath) { return UnmapPath(hostPath); }
 
 void SetModuleFileNameForTests(const std::u16string& systemPath)
 {

@@ -21,8 +21,8 @@ std::string GbkFromUtf16(std::u16string_view text)
     if (text.empty())
         return out;
     out.resize(text.size() * 2);
-    int n = WideCharToMultiByte(CP_ACP, 0, text.data(), int(text.size()), out.data(), int(out.size()), nullptr,
-                                nullptr);
+    int n =
+        WideCharToMultiByte(CP_ACP, 0, text.data(), int(text.size()), out.data(), int(out.size()), nullptr, nullptr);
     out.resize(size_t(n > 0 ? n : 0));
     return out;
 }

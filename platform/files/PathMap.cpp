@@ -13,10 +13,7 @@ namespace qv::files {
 
 namespace {
 
-bool IsSep(char16_t c)
-{
-    return c == u'\\' || c == u'/';
-}
+bool IsSep(char16_t c) { return c == u'\\' || c == u'/'; }
 
 bool IsAscii(const std::string& s)
 {

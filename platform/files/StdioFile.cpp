@@ -165,15 +165,9 @@ ULONGLONG CStdioFile::Seek(LONGLONG lOff, UINT nFrom)
     return CFile::Seek(lOff, nFrom);
 }
 
-ULONGLONG CStdioFile::GetPosition() const
-{
-    return CFile::GetPosition() - (m_buffer.size() - m_bufferPos);
-}
+ULONGLONG CStdioFile::GetPosition() const { return CFile::GetPosition() - (m_buffer.size() - m_bufferPos); }
 
-ULONGLONG CStdioFile::GetLength() const
-{
-    return CFile::GetLength();
-}
+ULONGLONG CStdioFile::GetLength() const { return CFile::GetLength(); }
 
 void CStdioFile::SetLength(ULONGLONG dwNewLen)
 {
@@ -181,10 +175,7 @@ void CStdioFile::SetLength(ULONGLONG dwNewLen)
     CFile::SetLength(dwNewLen);
 }
 
-void CStdioFile::Flush()
-{
-    CFile::Flush();
-}
+void CStdioFile::Flush() { CFile::Flush(); }
 
 void CStdioFile::Close()
 {

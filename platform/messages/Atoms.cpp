@@ -10,7 +10,8 @@
 namespace qv {
 namespace {
 
-struct AtomTable {
+struct AtomTable
+{
     std::mutex mutex;
     std::unordered_map<std::u16string, ATOM> byName;
     unsigned next = 0xC000;
@@ -41,7 +42,8 @@ ATOM AddAtom(const std::u16string& name)
     if (it != t.byName.end())
         return it->second;
     if (t.next > 0xFFFF) {
-        QvLog("atom table full: '%s' not added", QString::fromUtf16(name.data(), (qsizetype)name.size()).toUtf8().constData());
+        QvLog("atom table full: '%s' not added",
+              QString::fromUtf16(name.data(), (qsizetype)name.size()).toUtf8().constData());
         return 0;
     }
     ATOM a = (ATOM)t.next++;

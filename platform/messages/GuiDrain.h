@@ -5,7 +5,8 @@
 
 namespace qv {
 
-struct GuiDrainResult {
+struct GuiDrainResult
+{
     bool more = false; // posts are left for another round
     bool hasTimer = false;
     Clock::time_point nextTimer;

@@ -19,7 +19,8 @@ namespace {
 
 const QEvent::Type kWakeEvent = QEvent::Type(QEvent::User + 0x3A1);
 
-class GuiPump : public QObject {
+class GuiPump : public QObject
+{
 public:
     GuiPump()
     {
@@ -128,7 +129,7 @@ private:
             m_timer.stop();
     }
 
-    std::atomic<bool> m_wakePending{false};
+    std::atomic<bool> m_wakePending {false};
     QTimer m_timer;
     Clock::time_point m_armedFor;
     std::vector<int> m_pumpLevels;
@@ -137,22 +138,16 @@ private:
 
 GuiPump* g_pump = nullptr;
 
-void HookWake()
-{
-    g_pump->Wake();
-}
+void HookWake() { g_pump->Wake(); }
 
 void HookProcessEvents(bool block, bool hasDeadline, Clock::time_point deadline)
 {
     g_pump->ProcessEvents(block, hasDeadline, deadline);
 }
 
-void HookTimersChanged()
-{
-    g_pump->Rearm();
-}
+void HookTimersChanged() { g_pump->Rearm(); }
 
-const GuiLoopHooks kHooks{&HookWake, &HookProcessEvents, &HookTimersChanged};
+const GuiLoopHooks kHooks {&HookWake, &HookProcessEvents, &HookTimersChanged};
 
 } // namespace
 

@@ -13,7 +13,8 @@
 namespace qv {
 namespace {
 
-struct BoxState {
+struct BoxState
+{
     std::mutex mutex;
     MessageBoxHook hook = nullptr;
     std::u16string appTitle;
@@ -28,10 +29,7 @@ BoxState& State()
     return *s;
 }
 
-std::string Utf8(const char16_t* s)
-{
-    return s ? QString::fromUtf16(s).toUtf8().toStdString() : std::string();
-}
+std::string Utf8(const char16_t* s) { return s ? QString::fromUtf16(s).toUtf8().toStdString() : std::string(); }
 
 } // namespace
 
@@ -132,7 +130,7 @@ int ShowBox(HWND owner, LPCWSTR text, LPCWSTR caption, UINT type, HINSTANCE modu
         std::lock_guard<std::mutex> lock(s.mutex);
         if (s.testMode) {
             UINT iconId = icon && IS_INTRESOURCE(icon) ? (UINT)(ULONG_PTR)icon : 0;
-            qv::MessageBoxRecord r{owner, text ? text : u"", shownCaption, type, iconId, 0, s.answers.empty()};
+            qv::MessageBoxRecord r {owner, text ? text : u"", shownCaption, type, iconId, 0, s.answers.empty()};
             if (s.answers.empty()) {
                 r.answer = qv::MessageBoxDefaultAnswer(type);
             } else {
@@ -152,7 +150,7 @@ int ShowBox(HWND owner, LPCWSTR text, LPCWSTR caption, UINT type, HINSTANCE modu
             QvLog("message box: icon resource not found; shown without it");
         if (!qv::IsGuiThread()) {
             // A worker's box is shown by the GUI thread; the worker waits for the answer.
-            qv::MessageBoxCall call{owner, text ? text : u"", shownCaption, type, userIcon, hook, 0};
+            qv::MessageBoxCall call {owner, text ? text : u"", shownCaption, type, userIcon, hook, 0};
             if (qv::RelayMessageBox(call))
                 return call.answer;
         }

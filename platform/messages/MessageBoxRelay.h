@@ -5,7 +5,8 @@
 #include "platform/Messages.h"
 
 namespace qv {
-struct MessageBoxCall {
+struct MessageBoxCall
+{
     HWND owner;
     const char16_t* text;
     const char16_t* caption;
@@ -18,4 +19,6 @@ struct MessageBoxCall {
 void CreateMessageBoxRelay();
 void DestroyMessageBoxRelay();
 } // namespace qv
-namespace qv { bool RelayMessageBox(MessageBoxCall& call); }
+namespace qv {
+bool RelayMessageBox(MessageBoxCall& call);
+}

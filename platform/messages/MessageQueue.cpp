@@ -54,7 +54,7 @@ bool FetchLocked(ThreadQueue& q, HWND filter, UINT filterMin, UINT filterMax, bo
         }
     }
     if (q.quit) {
-        out = MSG{0, WM_QUIT, (WPARAM)q.quitCode, 0, TickNow(), {0, 0}};
+        out = MSG {0, WM_QUIT, (WPARAM)q.quitCode, 0, TickNow(), {0, 0}};
         if (remove)
             q.quit = false;
         return true;
@@ -69,7 +69,7 @@ bool FetchLocked(ThreadQueue& q, HWND filter, UINT filterMin, UINT filterMax, bo
     }
     if (!due)
         return false;
-    out = MSG{due->hwnd, WM_TIMER, due->id, (LPARAM)due->proc, TickNow(), {0, 0}};
+    out = MSG {due->hwnd, WM_TIMER, due->id, (LPARAM)due->proc, TickNow(), {0, 0}};
     if (remove)
         due->due = now + std::chrono::milliseconds(due->interval);
     q.lastMessageTime = out.time;
@@ -88,12 +88,14 @@ bool NextTimerLocked(const ThreadQueue& q, HWND filter, Clock::time_point& when)
     return any;
 }
 
-bool UsesGuiLoop(const ThreadQueue& q)
-{
-    return q.isGui && GuiHooksLocked();
-}
+bool UsesGuiLoop(const ThreadQueue& q) { return q.isGui && GuiHooksLocked(); }
 
-enum class Got { Message, Quit, Woken };
+enum class Got
+{
+    Message,
+    Quit,
+    Woken
+};
 
 // The blocking retrieval shared by GetMessageW, WaitMessage and the modal loop.
 Got Retrieve(MSG& msg, HWND filter, UINT filterMin, UINT filterMax, bool wakeable)
@@ -157,10 +159,7 @@ LRESULT DeliverSentMessage(const SentMessage& m)
     return CallWindowProcedure(*w, m.message, m.wParam, m.lParam);
 }
 
-void SetGuiPreTranslate(bool (*hook)(MSG*))
-{
-    g_guiPreTranslate = hook;
-}
+void SetGuiPreTranslate(bool (*hook)(MSG*)) { g_guiPreTranslate = hook; }
 
 GuiDrainResult DrainGuiQueue()
 {
@@ -215,11 +214,8 @@ bool RunModalLoop(bool (*keepRunning)(void*), void* context, bool (*preTranslate
             return true;
         MSG msg;
         switch (Retrieve(msg, 0, 0, 0, true)) {
-        case Got::Quit:
-            PostQuitMessage((int)msg.wParam);
-            return false;
-        case Got::Woken:
-            break;
+        case Got::Quit: PostQuitMessage((int)msg.wParam); return false;
+        case Got::Woken: break;
         case Got::Message:
             if (!(preTranslate && preTranslate(&msg, context))) {
                 TranslateMessage(&msg);
@@ -333,7 +329,7 @@ BOOL PostMessageW(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
         SetLastError(ERROR_NOT_ENOUGH_QUOTA);
         return FALSE;
     }
-    w->queue->posted.push_back(MSG{hwnd, message, wParam, lParam, TickNow(), {0, 0}});
+    w->queue->posted.push_back(MSG {hwnd, message, wParam, lParam, TickNow(), {0, 0}});
     WakeQueueLocked(*w->queue);
     return TRUE;
 }
@@ -353,7 +349,7 @@ BOOL PostThreadMessageW(DWORD threadId, UINT message, WPARAM wParam, LPARAM lPar
         SetLastError(ERROR_NOT_ENOUGH_QUOTA);
         return FALSE;
     }
-    q->posted.push_back(MSG{0, message, wParam, lParam, TickNow(), {0, 0}});
+    q->posted.push_back(MSG {0, message, wParam, lParam, TickNow(), {0, 0}});
     WakeQueueLocked(*q);
     return TRUE;
 }
@@ -475,10 +471,7 @@ BOOL WaitMessage()
     }
 }
 
-BOOL InSendMessage()
-{
-    return CurrentDelivery() == Delivery::CrossThreadSend ? TRUE : FALSE;
-}
+BOOL InSendMessage() { return CurrentDelivery() == Delivery::CrossThreadSend ? TRUE : FALSE; }
 
 BOOL ReplyMessage(LRESULT result)
 {
@@ -540,7 +533,7 @@ UINT_PTR SetTimer(HWND hwnd, UINT_PTR id, UINT elapse, TIMERPROC timerProc)
             it->proc = timerProc;
             it->due = due;
         } else {
-            q->timers.push_back(TimerEntry{hwnd, id, elapse, timerProc, due});
+            q->timers.push_back(TimerEntry {hwnd, id, elapse, timerProc, due});
         }
         result = id ? id : 1;
     }

@@ -26,10 +26,11 @@
 
 namespace qv {
 
-struct WindowClass {
+struct WindowClass
+{
     ATOM atom = 0;
     std::u16string name;
-    WNDCLASSEXW info{};          // lpszClassName points into `name`, lpszMenuName into `menuName`
+    WNDCLASSEXW info {};          // lpszClassName points into `name`, lpszMenuName into `menuName`
     std::u16string menuName;      // when the menu is named by text
     std::vector<BYTE> classExtra; // (lock)
     int windows = 0;              // (lock) windows of the class alive
@@ -38,7 +39,8 @@ struct WindowClass {
 
 class WindowRecord;
 
-class PLATFORM_API WindowExtension {
+class PLATFORM_API WindowExtension
+{
 public:
     virtual ~WindowExtension();
     // After WM_NCDESTROY: calls on the handle already fail (IsWindow is FALSE); the record stays
@@ -50,9 +52,16 @@ public:
     virtual void TextChanged(WindowRecord& window);
 };
 
-class PLATFORM_API WindowRecord : public HandleObject {
+class PLATFORM_API WindowRecord : public HandleObject
+{
 public:
-    enum class State { Creating, Alive, Destroying, Gone };
+    enum class State
+    {
+        Creating,
+        Alive,
+        Destroying,
+        Gone
+    };
 
     HWND hwnd = 0;
     std::shared_ptr<WindowClass> cls;
@@ -62,24 +71,25 @@ public:
     bool messageOnly = false;
     int x = 0, y = 0, cx = 0, cy = 0; // as asked at creation
 
-    WNDPROC proc = nullptr;       // (lock)
-    HWND parent = 0;              // (lock) WS_CHILD windows: the parent; else 0
-    HWND ownerWindow = 0;         // (lock) top-level windows: the owner named at creation
-    std::vector<HWND> children;   // (lock) in creation order
-    DWORD style = 0;              // (lock)
-    DWORD exStyle = 0;            // (lock)
-    LONG_PTR id = 0;              // (lock) child windows' id; top-level windows' menu
-    LONG_PTR userData = 0;        // (lock)
-    std::vector<BYTE> extra;      // (lock) cbWndExtra bytes
-    std::u16string text;          // (lock)
-    std::map<std::u16string, HANDLE> props; // (lock) window properties of the visible layer
-    State state = State::Creating; // (lock)
+    WNDPROC proc = nullptr;                     // (lock)
+    HWND parent = 0;                            // (lock) WS_CHILD windows: the parent; else 0
+    HWND ownerWindow = 0;                       // (lock) top-level windows: the owner named at creation
+    std::vector<HWND> children;                 // (lock) in creation order
+    DWORD style = 0;                            // (lock)
+    DWORD exStyle = 0;                          // (lock)
+    LONG_PTR id = 0;                            // (lock) child windows' id; top-level windows' menu
+    LONG_PTR userData = 0;                      // (lock)
+    std::vector<BYTE> extra;                    // (lock) cbWndExtra bytes
+    std::u16string text;                        // (lock)
+    std::map<std::u16string, HANDLE> props;     // (lock) window properties of the visible layer
+    State state = State::Creating;              // (lock)
     std::unique_ptr<WindowExtension> extension; // owner thread only
 
     bool ClosableByCloseHandle() const override { return false; }
 };
 
-struct WindowHooks {
+struct WindowHooks
+{
     void (*attach)(WindowRecord& window, CREATESTRUCTW& cs) = nullptr;
     void (*ncCreated)(WindowRecord& window, CREATESTRUCTW& cs) = nullptr;
     void (*created)(WindowRecord& window, CREATESTRUCTW& cs) = nullptr;

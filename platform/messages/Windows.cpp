@@ -117,10 +117,12 @@ void Finalize(const std::shared_ptr<WindowRecord>& w)
                 ++it;
             }
         }
-        q.posted.erase(std::remove_if(q.posted.begin(), q.posted.end(), [&](const MSG& m) { return m.hwnd == w->hwnd; }),
-                       q.posted.end());
-        q.timers.erase(std::remove_if(q.timers.begin(), q.timers.end(), [&](const TimerEntry& t) { return t.hwnd == w->hwnd; }),
-                       q.timers.end());
+        q.posted.erase(
+            std::remove_if(q.posted.begin(), q.posted.end(), [&](const MSG& m) { return m.hwnd == w->hwnd; }),
+            q.posted.end());
+        q.timers.erase(
+            std::remove_if(q.timers.begin(), q.timers.end(), [&](const TimerEntry& t) { return t.hwnd == w->hwnd; }),
+            q.timers.end());
         --w->cls->windows;
         auto tw = ThreadWindows().find(w->threadId);
         if (tw != ThreadWindows().end()) {
@@ -285,7 +287,7 @@ ATOM RegisterClassW(const WNDCLASSW* wc)
         SetLastError(ERROR_INVALID_PARAMETER);
         return 0;
     }
-    WNDCLASSEXW ex{};
+    WNDCLASSEXW ex {};
     ex.cbSize = sizeof ex;
     ex.style = wc->style;
     ex.lpfnWndProc = wc->lpfnWndProc;
@@ -348,7 +350,7 @@ BOOL GetClassInfoW(HINSTANCE instance, LPCWSTR className, LPWNDCLASSW wc)
         SetLastError(ERROR_INVALID_PARAMETER);
         return FALSE;
     }
-    WNDCLASSEXW ex{};
+    WNDCLASSEXW ex {};
     ex.cbSize = sizeof ex;
     BOOL r = GetClassInfoExW(instance, className, &ex);
     if (!r)
@@ -421,12 +423,30 @@ ULONG_PTR SetClassLongPtrW(HWND hwnd, int index, LONG_PTR value)
     auto& c = *w->cls;
     ULONG_PTR old = 0;
     switch (index) {
-    case GCLP_HBRBACKGROUND: old = c.info.hbrBackground; c.info.hbrBackground = (HBRUSH)value; break;
-    case GCLP_HCURSOR: old = c.info.hCursor; c.info.hCursor = (HCURSOR)value; break;
-    case GCLP_HICON: old = c.info.hIcon; c.info.hIcon = (HICON)value; break;
-    case GCLP_HICONSM: old = c.info.hIconSm; c.info.hIconSm = (HICON)value; break;
-    case GCLP_WNDPROC: old = (ULONG_PTR)c.info.lpfnWndProc; c.info.lpfnWndProc = (WNDPROC)value; break;
-    case GCL_STYLE: old = c.info.style; c.info.style = (UINT)value; break;
+    case GCLP_HBRBACKGROUND:
+        old = c.info.hbrBackground;
+        c.info.hbrBackground = (HBRUSH)value;
+        break;
+    case GCLP_HCURSOR:
+        old = c.info.hCursor;
+        c.info.hCursor = (HCURSOR)value;
+        break;
+    case GCLP_HICON:
+        old = c.info.hIcon;
+        c.info.hIcon = (HICON)value;
+        break;
+    case GCLP_HICONSM:
+        old = c.info.hIconSm;
+        c.info.hIconSm = (HICON)value;
+        break;
+    case GCLP_WNDPROC:
+        old = (ULONG_PTR)c.info.lpfnWndProc;
+        c.info.lpfnWndProc = (WNDPROC)value;
+        break;
+    case GCL_STYLE:
+        old = c.info.style;
+        c.info.style = (UINT)value;
+        break;
     default:
         if (index >= 0 && (size_t)index + sizeof(ULONG_PTR) <= c.classExtra.size()) {
             memcpy(&old, c.classExtra.data() + index, sizeof old);
@@ -495,7 +515,7 @@ HWND CreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR windowName, DWORD
         ThreadWindows()[w->threadId].insert(w->hwnd);
     }
 
-    CREATESTRUCTW cs{};
+    CREATESTRUCTW cs {};
     cs.lpCreateParams = param;
     cs.hInstance = instance;
     cs.hMenu = menu;
@@ -575,10 +595,7 @@ BOOL DestroyWindow(HWND hwnd)
     return TRUE;
 }
 
-BOOL IsWindow(HWND hwnd)
-{
-    return GetWindowRecord(hwnd) ? TRUE : FALSE;
-}
+BOOL IsWindow(HWND hwnd) { return GetWindowRecord(hwnd) ? TRUE : FALSE; }
 
 LRESULT DefWindowProcW(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
 {
@@ -594,9 +611,7 @@ LRESULT DefWindowProcW(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
         }
         return TRUE;
     }
-    case WM_CLOSE:
-        DestroyWindow(hwnd);
-        return 0;
+    case WM_CLOSE: DestroyWindow(hwnd); return 0;
     case WM_SETICON: {
         // The window keeps its big (1) and small (0) icons; the previous one is returned.
         std::lock_guard<std::mutex> lock(SyncMutex());
@@ -635,10 +650,8 @@ LRESULT DefWindowProcW(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
         return (LRESULT)n;
     }
     case WM_QUERYENDSESSION:
-    case WM_QUERYOPEN:
-        return TRUE;
-    default:
-        break;
+    case WM_QUERYOPEN: return TRUE;
+    default: break;
     }
     LRESULT result = 0;
     if (auto hook = GetWindowHooks().defProc)
@@ -689,13 +702,34 @@ LONG_PTR SetWindowLongPtrW(HWND hwnd, int index, LONG_PTR value)
     {
         std::lock_guard<std::mutex> lock(SyncMutex());
         switch (index) {
-        case GWLP_WNDPROC: old = (LONG_PTR)w->proc; w->proc = (WNDPROC)value; break;
-        case GWLP_HINSTANCE: old = (LONG_PTR)w->instance; w->instance = (HINSTANCE)value; break;
-        case GWLP_ID: old = w->id; w->id = value; break;
-        case GWL_STYLE: old = (LONG_PTR)(LONG)w->style; w->style = (DWORD)value; break;
-        case GWL_EXSTYLE: old = (LONG_PTR)(LONG)w->exStyle; w->exStyle = (DWORD)value; break;
-        case GWLP_USERDATA: old = w->userData; w->userData = value; break;
-        case GWLP_HWNDPARENT: old = (LONG_PTR)w->ownerWindow; w->ownerWindow = (HWND)value; break;
+        case GWLP_WNDPROC:
+            old = (LONG_PTR)w->proc;
+            w->proc = (WNDPROC)value;
+            break;
+        case GWLP_HINSTANCE:
+            old = (LONG_PTR)w->instance;
+            w->instance = (HINSTANCE)value;
+            break;
+        case GWLP_ID:
+            old = w->id;
+            w->id = value;
+            break;
+        case GWL_STYLE:
+            old = (LONG_PTR)(LONG)w->style;
+            w->style = (DWORD)value;
+            break;
+        case GWL_EXSTYLE:
+            old = (LONG_PTR)(LONG)w->exStyle;
+            w->exStyle = (DWORD)value;
+            break;
+        case GWLP_USERDATA:
+            old = w->userData;
+            w->userData = value;
+            break;
+        case GWLP_HWNDPARENT:
+            old = (LONG_PTR)w->ownerWindow;
+            w->ownerWindow = (HWND)value;
+            break;
         default:
             if (index >= 0 && (size_t)index + sizeof(LONG_PTR) <= w->extra.size()) {
                 memcpy(&old, w->extra.data() + index, sizeof old);

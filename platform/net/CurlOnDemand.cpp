@@ -19,7 +19,8 @@
 
 namespace {
 
-struct Curl {
+struct Curl
+{
     CURLcode (*global_init)(long) = nullptr;
     CURL* (*easy_init)() = nullptr;
     CURLcode (*easy_setopt)(CURL*, CURLoption, ...) = nullptr;
@@ -42,8 +43,7 @@ struct Curl {
     bool loaded = false;
 };
 
-template <typename F>
-void Take(void* lib, const char* name, F& f, bool& ok)
+template <typename F> void Take(void* lib, const char* name, F& f, bool& ok)
 {
     f = reinterpret_cast<F>(dlsym(lib, name));
     ok = ok && f != nullptr;
@@ -88,8 +88,7 @@ const Curl& Lib()
 
 // The one value after a setopt's option, passed on as it came: a long, an object or function
 // pointer, or a curl_off_t, told apart by the option's number as libcurl itself does.
-template <typename Call, typename Option>
-auto PassOption(Call call, Option option, va_list ap)
+template <typename Call, typename Option> auto PassOption(Call call, Option option, va_list ap)
 {
     const long kind = (long)option;
     if (kind < CURLOPTTYPE_OBJECTPOINT)
@@ -103,15 +102,9 @@ auto PassOption(Call call, Option option, va_list ap)
 
 extern "C" {
 
-CURLcode curl_global_init(long flags)
-{
-    return Lib().loaded ? Lib().global_init(flags) : CURLE_FAILED_INIT;
-}
+CURLcode curl_global_init(long flags) { return Lib().loaded ? Lib().global_init(flags) : CURLE_FAILED_INIT; }
 
-CURL* curl_easy_init()
-{
-    return Lib().loaded ? Lib().easy_init() : nullptr;
-}
+CURL* curl_easy_init() { return Lib().loaded ? Lib().easy_init() : nullptr; }
 
 CURLcode curl_easy_setopt(CURL* curl, CURLoption option, ...)
 {
@@ -124,10 +117,7 @@ CURLcode curl_easy_setopt(CURL* curl, CURLoption option, ...)
     return rc;
 }
 
-CURLcode curl_easy_perform(CURL* curl)
-{
-    return Lib().loaded ? Lib().easy_perform(curl) : CURLE_FAILED_INIT;
-}
+CURLcode curl_easy_perform(CURL* curl) { return Lib().loaded ? Lib().easy_perform(curl) : CURLE_FAILED_INIT; }
 
 void curl_easy_cleanup(CURL* curl)
 {
@@ -162,10 +152,7 @@ void curl_slist_free_all(curl_slist* list)
         Lib().slist_free_all(list);
 }
 
-CURLSH* curl_share_init()
-{
-    return Lib().loaded ? Lib().share_init() : nullptr;
-}
+CURLSH* curl_share_init() { return Lib().loaded ? Lib().share_init() : nullptr; }
 
 CURLSHcode curl_share_setopt(CURLSH* share, CURLSHoption option, ...)
 {
@@ -180,15 +167,9 @@ CURLSHcode curl_share_setopt(CURLSH* share, CURLSHoption option, ...)
     return Lib().share_setopt(share, option, value);
 }
 
-CURLSHcode curl_share_cleanup(CURLSH* share)
-{
-    return Lib().loaded ? Lib().share_cleanup(share) : CURLSHE_INVALID;
-}
+CURLSHcode curl_share_cleanup(CURLSH* share) { return Lib().loaded ? Lib().share_cleanup(share) : CURLSHE_INVALID; }
 
-CURLM* curl_multi_init()
-{
-    return Lib().loaded ? Lib().multi_init() : nullptr;
-}
+CURLM* curl_multi_init() { return Lib().loaded ? Lib().multi_init() : nullptr; }
 
 CURLMcode curl_multi_add_handle(CURLM* multi, CURL* curl)
 {
@@ -210,10 +191,7 @@ CURLMcode curl_multi_perform(CURLM* multi, int* running)
     return Lib().loaded ? Lib().multi_perform(multi, running) : CURLM_INTERNAL_ERROR;
 }
 
-CURLMcode curl_multi_cleanup(CURLM* multi)
-{
-    return Lib().loaded ? Lib().multi_cleanup(multi) : CURLM_INTERNAL_ERROR;
-}
+CURLMcode curl_multi_cleanup(CURLM* multi) { return Lib().loaded ? Lib().multi_cleanup(multi) : CURLM_INTERNAL_ERROR; }
 
 CURLMsg* curl_multi_info_read(CURLM* multi, int* queued)
 {

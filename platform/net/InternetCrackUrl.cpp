@@ -6,16 +6,16 @@
 
 namespace {
 
-struct Scheme {
+struct Scheme
+{
     const char16_t* name;
     INTERNET_SCHEME scheme;
     INTERNET_PORT port;
 };
 
 const Scheme kSchemes[] = {
-    {u"http", INTERNET_SCHEME_HTTP, 80},     {u"https", INTERNET_SCHEME_HTTPS, 443},
-    {u"ftp", INTERNET_SCHEME_FTP, 21},       {u"gopher", INTERNET_SCHEME_GOPHER, 70},
-    {u"file", INTERNET_SCHEME_FILE, 0},      {u"news", INTERNET_SCHEME_NEWS, 0},
+    {u"http", INTERNET_SCHEME_HTTP, 80},     {u"https", INTERNET_SCHEME_HTTPS, 443}, {u"ftp", INTERNET_SCHEME_FTP, 21},
+    {u"gopher", INTERNET_SCHEME_GOPHER, 70}, {u"file", INTERNET_SCHEME_FILE, 0},     {u"news", INTERNET_SCHEME_NEWS, 0},
     {u"mailto", INTERNET_SCHEME_MAILTO, 0},
 };
 

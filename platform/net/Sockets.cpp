@@ -27,7 +27,8 @@ int WsaFromErrno(int e)
     case EACCES: return WSAEACCES;
     case EFAULT: return WSAEFAULT;
     case EINVAL: return WSAEINVAL;
-    case EMFILE: case ENFILE: return WSAEMFILE;
+    case EMFILE:
+    case ENFILE: return WSAEMFILE;
 #if EAGAIN != EWOULDBLOCK
     case EAGAIN:
 #endif
@@ -49,8 +50,10 @@ int WsaFromErrno(int e)
     case ENETUNREACH: return WSAENETUNREACH;
     case ENETRESET: return WSAENETRESET;
     case ECONNABORTED: return WSAECONNABORTED;
-    case ECONNRESET: case EPIPE: return WSAECONNRESET;
-    case ENOBUFS: case ENOMEM: return WSAENOBUFS;
+    case ECONNRESET:
+    case EPIPE: return WSAECONNRESET;
+    case ENOBUFS:
+    case ENOMEM: return WSAENOBUFS;
     case EISCONN: return WSAEISCONN;
     case ENOTCONN: return WSAENOTCONN;
     case ESHUTDOWN: return WSAESHUTDOWN;
@@ -94,10 +97,7 @@ int WSAStartup(WORD versionRequested, LPWSADATA data)
     return 0;
 }
 
-int WSACleanup()
-{
-    return 0;
-}
+int WSACleanup() { return 0; }
 
 int WSAGetLastError()
 {
@@ -107,16 +107,10 @@ int WSAGetLastError()
     return WsaFromErrno(e);
 }
 
-void WSASetLastError(int error)
-{
-    errno = kWsaInErrno + error;
-}
+void WSASetLastError(int error) { errno = kWsaInErrno + error; }
 
 namespace {
-void SetWsa(int error)
-{
-    errno = kWsaInErrno + error;
-}
+void SetWsa(int error) { errno = kWsaInErrno + error; }
 }
 
 int closesocket(SOCKET s)
@@ -182,8 +176,7 @@ int QvWsaFdIsSet(SOCKET s, const QvWsaFdSet* set)
     return 0;
 }
 
-int QvWsaSelect(int, QvWsaFdSet* readfds, QvWsaFdSet* writefds, QvWsaFdSet* exceptfds,
-                const struct timeval* timeout)
+int QvWsaSelect(int, QvWsaFdSet* readfds, QvWsaFdSet* writefds, QvWsaFdSet* exceptfds, const struct timeval* timeout)
 {
     std::vector<pollfd> fds;
     auto add = [&](QvWsaFdSet* set, short ev) {
@@ -198,7 +191,7 @@ int QvWsaSelect(int, QvWsaFdSet* readfds, QvWsaFdSet* writefds, QvWsaFdSet* exce
                     found = true;
                 }
             if (!found)
-                fds.push_back(pollfd{fd, ev, 0});
+                fds.push_back(pollfd {fd, ev, 0});
         }
     };
     add(readfds, POLLIN);
@@ -208,7 +201,7 @@ int QvWsaSelect(int, QvWsaFdSet* readfds, QvWsaFdSet* writefds, QvWsaFdSet* exce
         SetWsa(WSAEINVAL);
         return SOCKET_ERROR;
     }
-    timespec ts{};
+    timespec ts {};
     timespec* pts = nullptr;
     if (timeout) {
         if (timeout->tv_sec < 0 || timeout->tv_usec < 0) {
@@ -235,7 +228,7 @@ int QvWsaSelect(int, QvWsaFdSet* readfds, QvWsaFdSet* writefds, QvWsaFdSet* exce
             return SOCKET_ERROR;
         }
     }
-    QvWsaFdSet r{}, w{}, e{};
+    QvWsaFdSet r {}, w {}, e {};
     int count = 0;
     for (auto& p : fds) {
         SOCKET s = static_cast<SOCKET>(p.fd);
@@ -269,8 +262,9 @@ int QvWsaSelect(int, QvWsaFdSet* readfds, QvWsaFdSet* writefds, QvWsaFdSet* exce
 }
 
 namespace {
-struct HostentStore {
-    hostent h{};
+struct HostentStore
+{
+    hostent h {};
     std::string name;
     std::vector<in_addr> addrs;
     std::vector<char*> list;
@@ -285,7 +279,7 @@ struct hostent* QvWsaGetHostByName(const char* name)
         SetWsa(WSAEFAULT);
         return nullptr;
     }
-    addrinfo hints{};
+    addrinfo hints {};
     hints.ai_family = AF_INET;
     hints.ai_socktype = SOCK_STREAM;
     addrinfo* res = nullptr;
@@ -327,8 +321,8 @@ struct hostent* QvWsaGetHostByName(const char* name)
 #undef setsockopt
 int QvWsaSetSockOpt(SOCKET s, int level, int name, const void* value, socklen_t length)
 {
-    if (level == SOL_SOCKET && (name == SO_RCVTIMEO || name == SO_SNDTIMEO) && value != nullptr
-        && length == sizeof(DWORD)) {
+    if (level == SOL_SOCKET && (name == SO_RCVTIMEO || name == SO_SNDTIMEO) && value != nullptr &&
+        length == sizeof(DWORD)) {
         DWORD ms = 0;
         memcpy(&ms, value, sizeof ms);
         struct timeval tv;

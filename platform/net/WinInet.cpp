@@ -22,18 +22,21 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 // Time-outs in ms; 0 means none.
-struct TimeOuts {
+struct TimeOuts
+{
     DWORD connect = 60000;
     DWORD send = 30000;
     DWORD receive = 30000;
 };
 
-struct InetObject : qv::HandleObject {
+struct InetObject : qv::HandleObject
+{
     TimeOuts timeOuts;
     bool ClosableByCloseHandle() const override { return false; }
 };
 
-struct Session : InetObject {
+struct Session : InetObject
+{
     std::string agent;
     DWORD accessType = INTERNET_OPEN_TYPE_PRECONFIG;
     std::string proxy, bypass;
@@ -41,7 +44,8 @@ struct Session : InetObject {
 
 // Requests of one connection handle that ask to keep the connection reuse the server's socket:
 // their transfers share one connection cache.
-struct Connection : InetObject {
+struct Connection : InetObject
+{
     std::shared_ptr<Session> session;
     std::string server, user, password;
     INTERNET_PORT port = 0;
@@ -72,7 +76,8 @@ struct Connection : InetObject {
 
 // One HTTP exchange on a multi handle, driven by the caller's waits, so the body streams in
 // bounded memory and every wait is bounded by the receive time-out.
-struct Transfer {
+struct Transfer
+{
     CURLM* multi = nullptr;
     CURL* easy = nullptr;
     curl_slist* headerList = nullptr;
@@ -82,8 +87,8 @@ struct Transfer {
     long status = 0;
     std::map<std::string, std::string> headers; // of the latest response, names in lower case
     bool headersComplete = false;
-    std::string body;       // received, not yet read
-    size_t bodyOffset = 0;  // read so far from `body`
+    std::string body;      // received, not yet read
+    size_t bodyOffset = 0; // read so far from `body`
     bool paused = false;
     bool done = false;
     CURLcode result = CURLE_OK;
@@ -103,7 +108,8 @@ struct Transfer {
     size_t Buffered() const { return body.size() - bodyOffset; }
 };
 
-struct Request : InetObject {
+struct Request : InetObject
+{
     std::shared_ptr<Connection> connection;
     std::string verb, object, referrer, accept;
     DWORD flags = 0;
@@ -116,8 +122,8 @@ struct Request : InetObject {
     bool sent = false;
     // Set by InternetCloseHandle from any thread, or the event tied to the request: a waiting
     // call gives up with ERROR_INTERNET_OPERATION_CANCELLED.
-    std::atomic<bool> closed{false};
-    std::atomic<HANDLE> cancelEvent{0};
+    std::atomic<bool> closed {false};
+    std::atomic<HANDLE> cancelEvent {0};
 
     bool Cancelled() const
     {
@@ -135,10 +141,7 @@ void EnsureCurl()
     std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
 }
 
-std::string Utf8(LPCWSTR s)
-{
-    return s ? QvToUtf8(s) : std::string();
-}
+std::string Utf8(LPCWSTR s) { return s ? QvToUtf8(s) : std::string(); }
 
 std::string Lower(std::string s)
 {
@@ -207,9 +210,9 @@ size_t OnHeader(char* data, size_t size, size_t count, void* user)
     std::string trimmed = Trim(line);
     if (trimmed.empty()) {
         bool interim = t->status >= 100 && t->status < 200;
-        bool redirect = t->followRedirects && t->headers.count("location") &&
-                        (t->status == 301 || t->status == 302 || t->status == 303 || t->status == 307 ||
-                         t->status == 308);
+        bool redirect =
+            t->followRedirects && t->headers.count("location") &&
+            (t->status == 301 || t->status == 302 || t->status == 303 || t->status == 307 || t->status == 308);
         if (!interim && !redirect)
             t->headersComplete = true;
         return n;
@@ -255,8 +258,7 @@ bool PerformOnce(Transfer& t)
     return true;
 }
 
-template <class Ready>
-bool Pump(const struct Request& r, Transfer& t, DWORD receiveTimeout, Ready ready)
+template <class Ready> bool Pump(const struct Request& r, Transfer& t, DWORD receiveTimeout, Ready ready)
 {
     t.lastActivity = Clock::now();
     // While the caller reads what is buffered, the transfer keeps receiving: otherwise the
@@ -307,8 +309,7 @@ bool Pump(const struct Request& r, Transfer& t, DWORD receiveTimeout, Ready read
     }
 }
 
-template <class T>
-std::shared_ptr<T> Lookup(HINTERNET h)
+template <class T> std::shared_ptr<T> Lookup(HINTERNET h)
 {
     auto o = qv::HandleTable::Instance().GetAs<T>(h);
     if (!o) {
@@ -390,13 +391,15 @@ std::unique_ptr<Transfer> Start(Request& r, uint64_t from)
     // Nothing is cached on this side; the reload flags ask the proxies in between likewise.
     if (r.flags & (INTERNET_FLAG_RELOAD | INTERNET_FLAG_PRAGMA_NOCACHE))
         t->headerList = curl_slist_append(t->headerList, "Cache-Control: no-cache");
-    t->headerList = curl_slist_append(t->headerList, ("Accept: " + (r.accept.empty() ? std::string("*/*") : r.accept)).c_str());
+    t->headerList =
+        curl_slist_append(t->headerList, ("Accept: " + (r.accept.empty() ? std::string("*/*") : r.accept)).c_str());
     if (!(r.flags & INTERNET_FLAG_KEEP_CONNECTION))
         t->headerList = curl_slist_append(t->headerList, "Connection: close");
     size_t start = 0;
     while (start < r.extraHeaders.size()) {
         size_t end = r.extraHeaders.find("\r\n", start);
-        std::string line = Trim(r.extraHeaders.substr(start, end == std::string::npos ? std::string::npos : end - start));
+        std::string line =
+            Trim(r.extraHeaders.substr(start, end == std::string::npos ? std::string::npos : end - start));
         if (!line.empty())
             t->headerList = curl_slist_append(t->headerList, line.c_str());
         if (end == std::string::npos)
@@ -510,8 +513,7 @@ HINTERNET HttpOpenRequestW(HINTERNET connect, LPCWSTR verb, LPCWSTR objectName, 
     return qv::HandleTable::Instance().Add(r);
 }
 
-BOOL HttpSendRequestW(HINTERNET request, LPCWSTR headers, DWORD headersLength, LPVOID optional,
-                      DWORD optionalLength)
+BOOL HttpSendRequestW(HINTERNET request, LPCWSTR headers, DWORD headersLength, LPVOID optional, DWORD optionalLength)
 {
     auto r = Lookup<Request>(request);
     if (!r)
@@ -550,9 +552,7 @@ BOOL HttpQueryInfoW(HINTERNET request, DWORD infoLevel, LPVOID buffer, LPDWORD b
     bool number = infoLevel & HTTP_QUERY_FLAG_NUMBER;
     std::string value;
     switch (infoLevel & 0xFFFF) {
-    case HTTP_QUERY_STATUS_CODE:
-        value = std::to_string(r->firstStatus);
-        break;
+    case HTTP_QUERY_STATUS_CODE: value = std::to_string(r->firstStatus); break;
     case HTTP_QUERY_CONTENT_LENGTH: {
         auto it = r->firstHeaders.find("content-length");
         if (it == r->firstHeaders.end())
@@ -616,8 +616,7 @@ BOOL InternetReadFile(HINTERNET file, LPVOID buffer, DWORD numberOfBytesToRead, 
     return TRUE;
 }
 
-DWORD InternetSetFilePointer(HINTERNET file, LONG distanceToMove, PLONG distanceToMoveHigh, DWORD moveMethod,
-                             DWORD_PTR)
+DWORD InternetSetFilePointer(HINTERNET file, LONG distanceToMove, PLONG distanceToMoveHigh, DWORD moveMethod, DWORD_PTR)
 {
     auto r = Lookup<Request>(file);
     if (!r)
@@ -626,8 +625,8 @@ DWORD InternetSetFilePointer(HINTERNET file, LONG distanceToMove, PLONG distance
         SetLastError(ERROR_INTERNET_INCORRECT_HANDLE_STATE);
         return INVALID_SET_FILE_POINTER;
     }
-    int64_t distance = distanceToMoveHigh ? (int64_t(*distanceToMoveHigh) << 32) | uint32_t(distanceToMove)
-                                          : int64_t(distanceToMove);
+    int64_t distance =
+        distanceToMoveHigh ? (int64_t(*distanceToMoveHigh) << 32) | uint32_t(distanceToMove) : int64_t(distanceToMove);
     int64_t target;
     if (moveMethod == FILE_BEGIN)
         target = distance;
@@ -703,9 +702,7 @@ BOOL InternetSetOptionW(HINTERNET internet, DWORD option, LPVOID buffer, DWORD b
     case INTERNET_OPTION_DATA_SEND_TIMEOUT: slot = &o->timeOuts.send; break;
     case INTERNET_OPTION_RECEIVE_TIMEOUT:
     case INTERNET_OPTION_DATA_RECEIVE_TIMEOUT: slot = &o->timeOuts.receive; break;
-    default:
-        QvLog("InternetSetOption: option %u is not offered", option);
-        return Fail(ERROR_INTERNET_INVALID_OPTION);
+    default: QvLog("InternetSetOption: option %u is not offered", option); return Fail(ERROR_INTERNET_INVALID_OPTION);
     }
     if (!buffer || bufferLength < sizeof(DWORD))
         return Fail(ERROR_INTERNET_BAD_OPTION_LENGTH);
@@ -725,9 +722,7 @@ BOOL InternetQueryOptionW(HINTERNET internet, DWORD option, LPVOID buffer, LPDWO
     case INTERNET_OPTION_DATA_SEND_TIMEOUT: value = o->timeOuts.send; break;
     case INTERNET_OPTION_RECEIVE_TIMEOUT:
     case INTERNET_OPTION_DATA_RECEIVE_TIMEOUT: value = o->timeOuts.receive; break;
-    default:
-        QvLog("InternetQueryOption: option %u is not offered", option);
-        return Fail(ERROR_INTERNET_INVALID_OPTION);
+    default: QvLog("InternetQueryOption: option %u is not offered", option); return Fail(ERROR_INTERNET_INVALID_OPTION);
     }
     if (!bufferLength)
         return Fail(ERROR_INVALID_PARAMETER);
@@ -786,16 +781,17 @@ BOOL AfxParseURL(LPCWSTR url, DWORD& serviceType, CString& server, CString& obje
             return FALSE;
         scheme += (c >= u'A' && c <= u'Z') ? char16_t(c - u'A' + u'a') : c;
     }
-    struct Known {
+    struct Known
+    {
         const char16_t* name;
         DWORD service;
         INTERNET_PORT port;
     };
     static const Known known[] = {
-        {u"http", AFX_INET_SERVICE_HTTP, 80},    {u"https", AFX_INET_SERVICE_HTTPS, 443},
-        {u"ftp", AFX_INET_SERVICE_FTP, 21},      {u"gopher", AFX_INET_SERVICE_GOPHER, 70},
-        {u"file", AFX_INET_SERVICE_FILE, 0},     {u"mailto", AFX_INET_SERVICE_MAILTO, 0},
-        {u"news", AFX_INET_SERVICE_NEWS, 0},     {u"nntp", AFX_INET_SERVICE_NNTP, 119},
+        {u"http", AFX_INET_SERVICE_HTTP, 80},     {u"https", AFX_INET_SERVICE_HTTPS, 443},
+        {u"ftp", AFX_INET_SERVICE_FTP, 21},       {u"gopher", AFX_INET_SERVICE_GOPHER, 70},
+        {u"file", AFX_INET_SERVICE_FILE, 0},      {u"mailto", AFX_INET_SERVICE_MAILTO, 0},
+        {u"news", AFX_INET_SERVICE_NEWS, 0},      {u"nntp", AFX_INET_SERVICE_NNTP, 119},
         {u"telnet", AFX_INET_SERVICE_TELNET, 23}, {u"wais", AFX_INET_SERVICE_WAIS, 210},
     };
     const Known* k = nullptr;

@@ -67,35 +67,40 @@ LPCTSTR CNotSupportedException::Text() const { return u"The operation is not sup
 
 CFileException::CFileException(int cause, LONG lOsError, LPCTSTR lpszArchiveName)
     : m_cause(cause), m_lOsError(lOsError), m_strFileName(lpszArchiveName ? lpszArchiveName : u"")
-{
-}
+{}
 
 int CFileException::OsErrorToException(LONG lOsError)
 {
     switch (lOsError) {
     case 0: return none;
-    case 2: return fileNotFound;             // ERROR_FILE_NOT_FOUND
-    case 3: return badPath;                  // ERROR_PATH_NOT_FOUND
-    case 4: return tooManyOpenFiles;         // ERROR_TOO_MANY_OPEN_FILES
-    case 5: return accessDenied;             // ERROR_ACCESS_DENIED
-    case 6: return invalidFile;              // ERROR_INVALID_HANDLE
-    case 12: return accessDenied;            // ERROR_INVALID_ACCESS
-    case 15: return badPath;                 // ERROR_INVALID_DRIVE
-    case 16: return removeCurrentDir;        // ERROR_CURRENT_DIRECTORY
-    case 19: return accessDenied;            // ERROR_WRITE_PROTECT
-    case 25: return badSeek;                 // ERROR_SEEK
-    case 29: case 30: case 31: return hardIO; // ERROR_WRITE_FAULT, READ_FAULT, GEN_FAILURE
-    case 32: return sharingViolation;        // ERROR_SHARING_VIOLATION
-    case 33: return lockViolation;           // ERROR_LOCK_VIOLATION
-    case 36: return sharingViolation;        // ERROR_SHARING_BUFFER_EXCEEDED
-    case 38: return endOfFile;               // ERROR_HANDLE_EOF
-    case 39: case 112: return diskFull;      // ERROR_HANDLE_DISK_FULL, ERROR_DISK_FULL
-    case 80: case 183: return accessDenied;  // ERROR_FILE_EXISTS, ERROR_ALREADY_EXISTS
-    case 82: return directoryFull;           // ERROR_CANNOT_MAKE
-    case 123: case 161: case 206: return badPath; // INVALID_NAME, BAD_PATHNAME, FILENAME_EXCED_RANGE
-    case 131: return badSeek;                // ERROR_NEGATIVE_SEEK
-    case 145: return removeCurrentDir;       // ERROR_DIR_NOT_EMPTY
-    case 158: return lockViolation;          // ERROR_NOT_LOCKED
+    case 2: return fileNotFound;      // ERROR_FILE_NOT_FOUND
+    case 3: return badPath;           // ERROR_PATH_NOT_FOUND
+    case 4: return tooManyOpenFiles;  // ERROR_TOO_MANY_OPEN_FILES
+    case 5: return accessDenied;      // ERROR_ACCESS_DENIED
+    case 6: return invalidFile;       // ERROR_INVALID_HANDLE
+    case 12: return accessDenied;     // ERROR_INVALID_ACCESS
+    case 15: return badPath;          // ERROR_INVALID_DRIVE
+    case 16: return removeCurrentDir; // ERROR_CURRENT_DIRECTORY
+    case 19: return accessDenied;     // ERROR_WRITE_PROTECT
+    case 25: return badSeek;          // ERROR_SEEK
+    case 29:
+    case 30:
+    case 31: return hardIO;           // ERROR_WRITE_FAULT, READ_FAULT, GEN_FAILURE
+    case 32: return sharingViolation; // ERROR_SHARING_VIOLATION
+    case 33: return lockViolation;    // ERROR_LOCK_VIOLATION
+    case 36: return sharingViolation; // ERROR_SHARING_BUFFER_EXCEEDED
+    case 38: return endOfFile;        // ERROR_HANDLE_EOF
+    case 39:
+    case 112: return diskFull; // ERROR_HANDLE_DISK_FULL, ERROR_DISK_FULL
+    case 80:
+    case 183: return accessDenied; // ERROR_FILE_EXISTS, ERROR_ALREADY_EXISTS
+    case 82: return directoryFull; // ERROR_CANNOT_MAKE
+    case 123:
+    case 161:
+    case 206: return badPath;          // INVALID_NAME, BAD_PATHNAME, FILENAME_EXCED_RANGE
+    case 131: return badSeek;          // ERROR_NEGATIVE_SEEK
+    case 145: return removeCurrentDir; // ERROR_DIR_NOT_EMPTY
+    case 158: return lockViolation;    // ERROR_NOT_LOCKED
     default: return genericException;
     }
 }
@@ -105,17 +110,30 @@ int CFileException::ErrnoToException(int nErrno)
     switch (nErrno) {
     case 0: return none;
     case ENOENT: return fileNotFound;
-    case ENOTDIR: case ENAMETOOLONG: case ELOOP: return badPath;
-    case EMFILE: case ENFILE: return tooManyOpenFiles;
-    case EACCES: case EPERM: case EROFS: case EEXIST: case EISDIR: return accessDenied;
+    case ENOTDIR:
+    case ENAMETOOLONG:
+    case ELOOP: return badPath;
+    case EMFILE:
+    case ENFILE: return tooManyOpenFiles;
+    case EACCES:
+    case EPERM:
+    case EROFS:
+    case EEXIST:
+    case EISDIR: return accessDenied;
     case EBADF: return invalidFile;
-    case ENOTEMPTY: case EBUSY: return removeCurrentDir;
+    case ENOTEMPTY:
+    case EBUSY: return removeCurrentDir;
     case EMLINK: return directoryFull;
-    case ESPIPE: case EOVERFLOW: return badSeek;
+    case ESPIPE:
+    case EOVERFLOW: return badSeek;
     case EIO: return hardIO;
     case ETXTBSY: return sharingViolation;
-    case EAGAIN: case EDEADLK: case ENOLCK: return lockViolation;
-    case ENOSPC: case EDQUOT: case EFBIG: return diskFull;
+    case EAGAIN:
+    case EDEADLK:
+    case ENOLCK: return lockViolation;
+    case ENOSPC:
+    case EDQUOT:
+    case EFBIG: return diskFull;
     default: return genericException;
     }
 }
@@ -155,8 +173,7 @@ BOOL CFileException::GetErrorMessage(LPTSTR lpszError, UINT nMaxError, PUINT pnH
 
 CArchiveException::CArchiveException(int cause, LPCTSTR lpszArchiveName)
     : m_cause(cause), m_strFileName(lpszArchiveName ? lpszArchiveName : u"")
-{
-}
+{}
 
 BOOL CArchiveException::GetErrorMessage(LPTSTR lpszError, UINT nMaxError, PUINT pnHelpContext) const
 {

@@ -10,7 +10,8 @@
 namespace {
 
 // Creatable classes by name. Filled while libraries load (in any order) and read afterwards.
-struct ClassRegistry {
+struct ClassRegistry
+{
     std::mutex mutex;
     std::vector<CRuntimeClass*> classes;
 };
@@ -32,15 +33,9 @@ CRuntimeClass* CObject::GetRuntimeClass() const { return &classCObject; }
 
 void CObject::Serialize(CArchive&) {}
 
-BOOL CObject::IsKindOf(const CRuntimeClass* pClass) const
-{
-    return GetRuntimeClass()->IsDerivedFrom(pClass);
-}
+BOOL CObject::IsKindOf(const CRuntimeClass* pClass) const { return GetRuntimeClass()->IsDerivedFrom(pClass); }
 
-BOOL CObject::IsSerializable() const
-{
-    return GetRuntimeClass()->m_wSchema != 0xFFFF;
-}
+BOOL CObject::IsSerializable() const { return GetRuntimeClass()->m_wSchema != 0xFFFF; }
 
 CObject* CRuntimeClass::CreateObject() const
 {

@@ -49,14 +49,14 @@ std::string SocketPathFor(const std::u16string& name)
 
 bool SameUser(int fd)
 {
-    ucred cred{};
+    ucred cred {};
     socklen_t len = sizeof cred;
     return getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &cred, &len) == 0 && cred.uid == getuid();
 }
 
 void SetTimeOuts(int fd, int ms)
 {
-    timeval tv{ms / 1000, (ms % 1000) * 1000};
+    timeval tv {ms / 1000, (ms % 1000) * 1000};
     setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
     setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &tv, sizeof tv);
 }
@@ -93,7 +93,7 @@ int Connect(const std::string& path)
     int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (fd < 0)
         return -1;
-    sockaddr_un a{};
+    sockaddr_un a {};
     a.sun_family = AF_UNIX;
     memcpy(a.sun_path, path.c_str(), path.size() + 1);
     SetTimeOuts(fd, 2000);
@@ -190,14 +190,15 @@ std::string Answer(const std::string& request)
     return "0";
 }
 
-class Listener {
+class Listener
+{
 public:
     explicit Listener(const std::string& path) : m_path(path)
     {
         // A socket left by an instance that died is in the way: the mutex said we are first.
         unlink(path.c_str());
         m_fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
-        sockaddr_un a{};
+        sockaddr_un a {};
         a.sun_family = AF_UNIX;
         memcpy(a.sun_path, path.c_str(), path.size() + 1);
         if (m_fd < 0 || bind(m_fd, (sockaddr*)&a, sizeof a) != 0 || listen(m_fd, 8) != 0) {
@@ -234,7 +235,8 @@ private:
 
 // ---- the second instance's side ----
 
-struct RemoteWindow : HandleObject {
+struct RemoteWindow : HandleObject
+{
     std::string socket;
     unsigned long remote = 0;
     bool ClosableByCloseHandle() const override { return false; }
@@ -245,10 +247,7 @@ std::vector<std::string> g_elsewhere;
 std::map<std::pair<std::string, unsigned long>, HWND> g_proxies;
 std::map<std::string, std::unique_ptr<Listener>> g_listeners;
 
-std::shared_ptr<RemoteWindow> Remote(HWND h)
-{
-    return HandleTable::Instance().GetAs<RemoteWindow>(h);
-}
+std::shared_ptr<RemoteWindow> Remote(HWND h) { return HandleTable::Instance().GetAs<RemoteWindow>(h); }
 
 } // namespace
 
@@ -280,10 +279,7 @@ void NoteInstanceElsewhere(const std::u16string& mutexName)
         g_elsewhere.push_back(path);
 }
 
-bool IsRemoteWindow(HWND hwnd)
-{
-    return hwnd && Remote(hwnd) != nullptr;
-}
+bool IsRemoteWindow(HWND hwnd) { return hwnd && Remote(hwnd) != nullptr; }
 
 BOOL EnumRemoteWindows(WNDENUMPROC proc, LPARAM lParam)
 {

@@ -25,8 +25,7 @@ bool HasSeparator(const std::u16string& s) { return s.find_first_of(u"\\/") != s
 
 // Spawns argv[0] with argv; the child gets default signal handling, an empty signal mask and
 // none of our descriptors beyond 0-2. Returns the pid or -1 with errno.
-pid_t Spawn(const std::vector<std::string>& argv, const std::string* dir, bool searchPath,
-            char* const* envp = nullptr)
+pid_t Spawn(const std::vector<std::string>& argv, const std::string* dir, bool searchPath, char* const* envp = nullptr)
 {
     std::vector<char*> cargv;
     for (const std::string& a : argv)
@@ -119,7 +118,7 @@ BOOL QvCreateProcessWithEnvironment(LPCWSTR program, const CStringArray& args, c
                                     LPCWSTR currentDirectory, DWORD, LPPROCESS_INFORMATION pi)
 {
     if (pi)
-        *pi = PROCESS_INFORMATION{0, 0, 0, 0};
+        *pi = PROCESS_INFORMATION {0, 0, 0, 0};
     if (!program || !*program) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return FALSE;
@@ -179,8 +178,7 @@ BOOL QvCreateProcessWithEnvironment(LPCWSTR program, const CStringArray& args, c
     return TRUE;
 }
 
-BOOL QvRunProcess(LPCWSTR program, const CStringArray& args, LPCWSTR currentDirectory, DWORD timeoutMs,
-                  DWORD* exitCode)
+BOOL QvRunProcess(LPCWSTR program, const CStringArray& args, LPCWSTR currentDirectory, DWORD timeoutMs, DWORD* exitCode)
 {
     PROCESS_INFORMATION pi;
     if (!QvCreateProcess(program, args, currentDirectory, 0, &pi))

@@ -34,8 +34,7 @@ ProcessObject::~ProcessObject()
         pid_t pid = m_pid;
         std::thread([pid] {
             int status;
-            while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-            }
+            while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {}
         }).detach();
     }
 }

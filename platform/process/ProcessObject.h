@@ -10,7 +10,8 @@
 
 namespace qv {
 
-class PLATFORM_API ProcessObject : public HandleObject {
+class PLATFORM_API ProcessObject : public HandleObject
+{
 public:
     explicit ProcessObject(pid_t pid);
     ~ProcessObject() override;

@@ -41,7 +41,8 @@ void IniDocument::Parse(std::string_view bytes)
         text.resize((bytes.size() - 2) / 2);
         for (size_t i = 0; i < text.size(); ++i)
             text[i] = char16_t(uint8_t(bytes[2 + 2 * i]) | (uint8_t(bytes[3 + 2 * i]) << 8));
-    } else if (bytes.size() >= 3 && uint8_t(bytes[0]) == 0xEF && uint8_t(bytes[1]) == 0xBB && uint8_t(bytes[2]) == 0xBF) {
+    } else if (bytes.size() >= 3 && uint8_t(bytes[0]) == 0xEF && uint8_t(bytes[1]) == 0xBB &&
+               uint8_t(bytes[2]) == 0xBF) {
         m_encoding = Encoding::Utf8;
         text = files::Utf16FromUtf8(bytes.substr(3));
     } else {
@@ -68,7 +69,8 @@ void IniDocument::AddLine(std::u16string text)
     if (!t.empty() && t[0] == u'[') {
         line.kind = Kind::Section;
         size_t close = t.rfind(u']');
-        std::u16string_view name = close == std::u16string_view::npos || close == 0 ? t.substr(1) : t.substr(1, close - 1);
+        std::u16string_view name =
+            close == std::u16string_view::npos || close == 0 ? t.substr(1) : t.substr(1, close - 1);
         line.name = std::u16string(Trim(name));
     } else if (!t.empty() && t[0] != u';') {
         line.kind = Kind::Key;
@@ -98,7 +100,7 @@ void IniDocument::Reindex()
             auto it = m_sections.find(folded);
             // A repeated header: the first section of that name is the one used, as on the system.
             if (it == m_sections.end()) {
-                current = &m_sections.emplace(folded, SectionIndex{i, i + 1, {}}).first->second;
+                current = &m_sections.emplace(folded, SectionIndex {i, i + 1, {}}).first->second;
                 m_sectionOrder.push_back(folded);
             } else {
                 current = nullptr;
@@ -142,10 +144,8 @@ std::string IniDocument::Serialize() const
         }
         return out;
     }
-    case Encoding::Utf8:
-        return "\xEF\xBB\xBF" + files::Utf8FromUtf16(text);
-    case Encoding::Ansi:
-        break;
+    case Encoding::Utf8: return "\xEF\xBB\xBF" + files::Utf8FromUtf16(text);
+    case Encoding::Ansi: break;
     }
     return files::GbkFromUtf16(text);
 }
@@ -158,10 +158,7 @@ std::vector<std::u16string> IniDocument::SectionNames() const
     return names;
 }
 
-bool IniDocument::HasSection(std::u16string_view section) const
-{
-    return Find(section) != nullptr;
-}
+bool IniDocument::HasSection(std::u16string_view section) const { return Find(section) != nullptr; }
 
 std::vector<std::u16string> IniDocument::KeyNames(std::u16string_view section) const
 {

@@ -9,9 +9,15 @@
 
 namespace qv::settings {
 
-class IniDocument {
+class IniDocument
+{
 public:
-    enum class Encoding { Ansi, Utf16, Utf8 };
+    enum class Encoding
+    {
+        Ansi,
+        Utf16,
+        Utf8
+    };
 
     // Parses file bytes: GBK text, or UTF-16LE / UTF-8 when the file starts with their mark.
     void Parse(std::string_view bytes);
@@ -34,15 +40,22 @@ public:
     void ReplaceSection(std::u16string_view section, const std::vector<std::u16string>& lines);
 
 private:
-    enum class Kind { Other, Section, Key };
-    struct Line {
+    enum class Kind
+    {
+        Other,
+        Section,
+        Key
+    };
+    struct Line
+    {
         Kind kind = Kind::Other;
         std::u16string text; // the line as written to the file
         std::u16string name; // section or key name
         std::u16string value;
         bool hasValue = false;
     };
-    struct SectionIndex {
+    struct SectionIndex
+    {
         size_t header;                                   // line of the first header of that name
         size_t end;                                      // one past its last line
         std::unordered_map<std::u16string, size_t> keys; // folded name -> first line

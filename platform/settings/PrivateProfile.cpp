@@ -9,10 +9,7 @@ using qv::settings::IniDocument;
 
 namespace {
 
-std::u16string Str(LPCWSTR s)
-{
-    return s ? std::u16string(s) : std::u16string();
-}
+std::u16string Str(LPCWSTR s) { return s ? std::u16string(s) : std::u16string(); }
 
 // One string into the caller's buffer, cut to size - 1.
 DWORD AnswerString(const std::u16string& s, LPWSTR buffer, DWORD size)

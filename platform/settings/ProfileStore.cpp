@@ -20,20 +20,22 @@ namespace qv::settings {
 
 namespace {
 
-struct Stamp {
+struct Stamp
+{
     bool exists = false;
     dev_t dev = 0;
     ino_t ino = 0;
     off_t size = 0;
-    timespec mtime{};
+    timespec mtime {};
     bool operator==(const Stamp& o) const
     {
-        return exists == o.exists && dev == o.dev && ino == o.ino && size == o.size &&
-               mtime.tv_sec == o.mtime.tv_sec && mtime.tv_nsec == o.mtime.tv_nsec;
+        return exists == o.exists && dev == o.dev && ino == o.ino && size == o.size && mtime.tv_sec == o.mtime.tv_sec &&
+               mtime.tv_nsec == o.mtime.tv_nsec;
     }
 };
 
-struct CachedFile {
+struct CachedFile
+{
     std::mutex mutex;
     bool loaded = false;
     Stamp stamp;
@@ -113,7 +115,7 @@ bool WriteWhole(const std::string& host, const std::string& bytes, Stamp& stamp)
     struct stat st;
     if (stat(host.c_str(), &st) == 0)
         mode = st.st_mode & 07777 & ~mode_t(022);
-    const files::Piece piece{bytes.data(), bytes.size()};
+    const files::Piece piece {bytes.data(), bytes.size()};
     const int err = files::ReplaceHostFile(host, &piece, 1, mode, true);
     if (err) {
         if (err == ENOENT)

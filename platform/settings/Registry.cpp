@@ -18,7 +18,8 @@ namespace {
 
 const std::u16string kFile = u"config\\Registry.ini";
 
-struct RegKey : qv::HandleObject {
+struct RegKey : qv::HandleObject
+{
     std::u16string path;
     bool ClosableByCloseHandle() const override { return false; }
 };
@@ -34,10 +35,7 @@ const char16_t* RootName(HKEY key)
     }
 }
 
-bool IsRoot(const std::u16string& path)
-{
-    return path.find(u'\\') == std::u16string::npos;
-}
+bool IsRoot(const std::u16string& path) { return path.find(u'\\') == std::u16string::npos; }
 
 // The full path of key + subKey; false for a handle that names no key.
 bool Resolve(HKEY key, LPCWSTR subKey, std::u16string& path)
@@ -67,10 +65,7 @@ bool Resolve(HKEY key, LPCWSTR subKey, std::u16string& path)
     return true;
 }
 
-bool KeyExists(const IniDocument& doc, const std::u16string& path)
-{
-    return IsRoot(path) || doc.HasSection(path);
-}
+bool KeyExists(const IniDocument& doc, const std::u16string& path) { return IsRoot(path) || doc.HasSection(path); }
 
 std::vector<std::u16string> Children(const IniDocument& doc, const std::u16string& path)
 {
@@ -81,7 +76,8 @@ std::vector<std::u16string> Children(const IniDocument& doc, const std::u16strin
         if (f.compare(0, prefix.size(), prefix) != 0 || f.size() == prefix.size())
             continue;
         size_t cut = name.find(u'\\', prefix.size());
-        std::u16string child = name.substr(prefix.size(), cut == std::u16string::npos ? std::u16string::npos : cut - prefix.size());
+        std::u16string child =
+            name.substr(prefix.size(), cut == std::u16string::npos ? std::u16string::npos : cut - prefix.size());
         std::u16string fc = Fold(child);
         bool seen = false;
         for (const auto& s : folded)
@@ -94,10 +90,7 @@ std::vector<std::u16string> Children(const IniDocument& doc, const std::u16strin
     return out;
 }
 
-std::u16string ValueName(LPCWSTR name)
-{
-    return (!name || !*name) ? std::u16string(u"@") : std::u16string(name);
-}
+std::u16string ValueName(LPCWSTR name) { return (!name || !*name) ? std::u16string(u"@") : std::u16string(name); }
 
 std::u16string Encode(DWORD type, const BYTE* data, DWORD size)
 {
@@ -139,7 +132,10 @@ bool Decode(const std::u16string& text, DWORD& type, std::vector<BYTE>& bytes)
         DWORD v = 0;
         for (size_t i = 6; i < text.size(); ++i) {
             char16_t c = text[i];
-            int d = c >= u'0' && c <= u'9' ? c - u'0' : c >= u'a' && c <= u'f' ? c - u'a' + 10 : c >= u'A' && c <= u'F' ? c - u'A' + 10 : -1;
+            int d = c >= u'0' && c <= u'9'   ? c - u'0'
+                    : c >= u'a' && c <= u'f' ? c - u'a' + 10
+                    : c >= u'A' && c <= u'F' ? c - u'A' + 10
+                                             : -1;
             if (d < 0)
                 return false;
             v = v << 4 | DWORD(d);
@@ -172,7 +168,10 @@ bool Decode(const std::u16string& text, DWORD& type, std::vector<BYTE>& bytes)
             char16_t c = text[i];
             if (c == u',')
                 continue;
-            int d = c >= u'0' && c <= u'9' ? c - u'0' : c >= u'a' && c <= u'f' ? c - u'a' + 10 : c >= u'A' && c <= u'F' ? c - u'A' + 10 : -1;
+            int d = c >= u'0' && c <= u'9'   ? c - u'0'
+                    : c >= u'a' && c <= u'f' ? c - u'a' + 10
+                    : c >= u'A' && c <= u'F' ? c - u'A' + 10
+                                             : -1;
             if (d < 0)
                 return false;
             if (hi < 0) {
@@ -372,15 +371,9 @@ LONG DeleteKey(HKEY key, LPCWSTR subKey, bool withSubkeys)
 
 } // namespace
 
-LONG RegDeleteKeyW(HKEY key, LPCWSTR subKey)
-{
-    return DeleteKey(key, subKey, false);
-}
+LONG RegDeleteKeyW(HKEY key, LPCWSTR subKey) { return DeleteKey(key, subKey, false); }
 
-LONG SHDeleteKeyW(HKEY key, LPCWSTR subKey)
-{
-    return DeleteKey(key, subKey, true);
-}
+LONG SHDeleteKeyW(HKEY key, LPCWSTR subKey) { return DeleteKey(key, subKey, true); }
 
 LONG RegEnumKeyExW(HKEY key, DWORD index, LPWSTR name, LPDWORD nameSize, LPDWORD, LPWSTR keyClass, LPDWORD classSize,
                    LPFILETIME lastWrite)
@@ -405,7 +398,7 @@ LONG RegEnumKeyExW(HKEY key, DWORD index, LPWSTR name, LPDWORD nameSize, LPDWORD
     if (classSize)
         *classSize = 0;
     if (lastWrite)
-        *lastWrite = FILETIME{0, 0};
+        *lastWrite = FILETIME {0, 0};
     return ERROR_SUCCESS;
 }
 

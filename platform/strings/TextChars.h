@@ -10,9 +10,10 @@ bool IsSpace(char16_t c);
 inline bool IsSpace(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 
 uint32_t FoldCase(char16_t c);
-inline uint32_t FoldCase(char c) {
-  unsigned char b = (unsigned char)c;
-  return (b >= 'A' && b <= 'Z') ? b + 32u : b;
+inline uint32_t FoldCase(char c)
+{
+    unsigned char b = (unsigned char)c;
+    return (b >= 'A' && b <= 'Z') ? b + 32u : b;
 }
 
 void ToUpper(char16_t* p, int n);
@@ -26,4 +27,4 @@ void Reverse(char* p, int n);
 int CompareNoCase(const char16_t* a, int n, const char16_t* b);
 int CompareNoCase(const char* a, int n, const char* b);
 
-}  // namespace qvtext
+} // namespace qvtext

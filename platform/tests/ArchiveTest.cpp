@@ -7,7 +7,8 @@
 
 namespace {
 
-class CTestPoint : public CObject {
+class CTestPoint : public CObject
+{
     DECLARE_SERIAL(CTestPoint)
 public:
     int x = 0;
@@ -25,7 +26,8 @@ public:
 };
 IMPLEMENT_SERIAL(CTestPoint, CObject, 1)
 
-class ArchiveTest : public TempWorkFolder {
+class ArchiveTest : public TempWorkFolder
+{
 protected:
     std::string Hex(const std::string& bytes)
     {
@@ -73,7 +75,8 @@ protected:
 
 TEST_F(ArchiveTest, ExactBytesOfEachType)
 {
-    struct Case {
+    struct Case
+    {
         const char* what;
         std::function<void(CArchive&)> write;
         const char* hex;
@@ -212,23 +215,62 @@ TEST_F(ArchiveTest, ObjectsClassesAndReferences)
 
 TEST_F(ArchiveTest, DamagedInputThrows)
 {
-    struct Case {
+    struct Case
+    {
         const char* what;
         std::string bytes;
         std::function<void(CArchive&)> read;
         int cause;
     } cases[] = {
-        {"short int", "\x01\x02", [](CArchive& ar) { int i; ar >> i; }, CArchiveException::endOfFile},
+        {"short int", "\x01\x02",
+         [](CArchive& ar) {
+             int i;
+             ar >> i;
+         },
+         CArchiveException::endOfFile},
         {"string longer than the file", std::string("\xFF\xFE\xFF\xFF\xFF\xFF\x00\x00\x00\x10", 10),
-         [](CArchive& ar) { CString s; ar >> s; }, CArchiveException::endOfFile},
-        {"narrow string cut", "\x05" "ab", [](CArchive& ar) { CString s; ar >> s; }, CArchiveException::endOfFile},
-        {"unknown class", std::string("\xFF\xFF\x01\x00\x03\x00" "CXx", 9),
-         [](CArchive& ar) { CObject* p; ar >> p; }, CArchiveException::badClass},
-        {"wrong schema", std::string("\xFF\xFF\x02\x00\x0A\x00" "CTestPoint", 16),
-         [](CArchive& ar) { CObject* p; ar >> p; }, CArchiveException::badSchema},
-        {"reference to nothing", std::string("\x05\x00", 2), [](CArchive& ar) { CObject* p; ar >> p; },
+         [](CArchive& ar) {
+             CString s;
+             ar >> s;
+         },
+         CArchiveException::endOfFile},
+        {"narrow string cut",
+         "\x05"
+         "ab",
+         [](CArchive& ar) {
+             CString s;
+             ar >> s;
+         },
+         CArchiveException::endOfFile},
+        {"unknown class",
+         std::string("\xFF\xFF\x01\x00\x03\x00"
+                     "CXx",
+                     9),
+         [](CArchive& ar) {
+             CObject* p;
+             ar >> p;
+         },
+         CArchiveException::badClass},
+        {"wrong schema",
+         std::string("\xFF\xFF\x02\x00\x0A\x00"
+                     "CTestPoint",
+                     16),
+         [](CArchive& ar) {
+             CObject* p;
+             ar >> p;
+         },
+         CArchiveException::badSchema},
+        {"reference to nothing", std::string("\x05\x00", 2),
+         [](CArchive& ar) {
+             CObject* p;
+             ar >> p;
+         },
          CArchiveException::badIndex},
-        {"class reference to nothing", std::string("\x03\x80", 2), [](CArchive& ar) { CObject* p; ar >> p; },
+        {"class reference to nothing", std::string("\x03\x80", 2),
+         [](CArchive& ar) {
+             CObject* p;
+             ar >> p;
+         },
          CArchiveException::badIndex},
     };
     for (const auto& c : cases)

@@ -27,12 +27,17 @@ void Unhex(const char* hex, uint8_t* out)
     }
 }
 
-}  // namespace
+} // namespace
 
 // Eric Young's published Blowfish ECB vectors (key, plain, cipher).
 TEST(Blowfish, PublishedEcbVectors)
 {
-    struct Case { const char* key; const char* plain; const char* cipher; } cases[] = {
+    struct Case
+    {
+        const char* key;
+        const char* plain;
+        const char* cipher;
+    } cases[] = {
         {"0000000000000000", "0000000000000000", "4EF997456198DD78"},
         {"FFFFFFFFFFFFFFFF", "FFFFFFFFFFFFFFFF", "51866FD5B85ECB8A"},
         {"3000000000000000", "1000000000000001", "7D856F9A613063F2"},
@@ -79,7 +84,7 @@ TEST(Blowfish, RefusesBadLengths)
     EXPECT_FALSE(bf.SetKey(key, 0));
     EXPECT_FALSE(bf.SetKey(key, 57));
     uint8_t data[12] = {};
-    EXPECT_FALSE(bf.Encrypt(data, 8));  // no key yet
+    EXPECT_FALSE(bf.Encrypt(data, 8)); // no key yet
     ASSERT_TRUE(bf.SetKey(key, 56));
     EXPECT_FALSE(bf.Encrypt(data, 12));
     EXPECT_TRUE(bf.Encrypt(data, 8));

@@ -6,10 +6,7 @@
 
 namespace {
 
-std::vector<int> Items(const CArray<int, int>& a)
-{
-    return std::vector<int>(a.GetData(), a.GetData() + a.GetSize());
-}
+std::vector<int> Items(const CArray<int, int>& a) { return std::vector<int>(a.GetData(), a.GetData() + a.GetSize()); }
 
 void Fill(CArray<int, int>& a, std::initializer_list<int> values)
 {
@@ -19,7 +16,8 @@ void Fill(CArray<int, int>& a, std::initializer_list<int> values)
 }
 
 // Counts live objects so that every construction is matched by one destruction.
-struct Tracked {
+struct Tracked
+{
     static int live;
     int value = 0;
     Tracked() { ++live; }
@@ -31,15 +29,15 @@ struct Tracked {
 int Tracked::live = 0;
 
 #pragma pack(push, 1)
-struct Bar {
+struct Bar
+{
     int32_t date;
     int32_t close;
     BYTE flag;
 };
 #pragma pack(pop)
 
-template <class F>
-bool ThrowsInvalidArg(F f)
+template <class F> bool ThrowsInvalidArg(F f)
 {
     try {
         f();
@@ -56,7 +54,7 @@ TEST(CArray, AddGrowsAndKeepsRecordsContiguous)
 {
     CArray<Bar> bars;
     for (int i = 0; i < 10000; ++i)
-        bars.Add(Bar{20240101 + i, i * 10, (BYTE)i});
+        bars.Add(Bar {20240101 + i, i * 10, (BYTE)i});
     ASSERT_EQ(bars.GetSize(), 10000);
     EXPECT_EQ(bars.GetUpperBound(), 9999);
     const Bar* raw = bars.GetData();
@@ -83,7 +81,8 @@ TEST(CArray, AddGrowsAndKeepsRecordsContiguous)
 
 TEST(CArray, InsertAndRemove)
 {
-    struct Case {
+    struct Case
+    {
         const char* name;
         std::initializer_list<int> start;
         void (*op)(CArray<int, int>&);
@@ -97,7 +96,8 @@ TEST(CArray, InsertAndRemove)
         {"remove run", {1, 2, 3, 4, 5}, [](CArray<int, int>& a) { a.RemoveAt(1, 3); }, {1, 5}},
         {"remove zero", {1, 2}, [](CArray<int, int>& a) { a.RemoveAt(2, 0); }, {1, 2}},
         {"set at grow", {1}, [](CArray<int, int>& a) { a.SetAtGrow(2, 8); }, {1, 0, 8}},
-        {"insert array", {1, 4},
+        {"insert array",
+         {1, 4},
          [](CArray<int, int>& a) {
              CArray<int, int> b;
              b.Add(2);
@@ -107,7 +107,8 @@ TEST(CArray, InsertAndRemove)
          {1, 2, 3, 4}},
         {"insert self", {1, 2}, [](CArray<int, int>& a) { a.InsertAt(1, &a); }, {1, 1, 2, 2}},
         {"append self", {1, 2}, [](CArray<int, int>& a) { a.Append(a); }, {1, 2, 1, 2}},
-        {"copy", {1, 2, 3},
+        {"copy",
+         {1, 2, 3},
          [](CArray<int, int>& a) {
              CArray<int, int> b;
              b.Add(6);
@@ -141,7 +142,7 @@ TEST(CArray, OutOfRangeThrowsInvalidArg)
     EXPECT_TRUE(ThrowsInvalidArg([&] { a.SetAtGrow(-1, 0); }));
     EXPECT_TRUE(ThrowsInvalidArg([&] { a.SetSize(-1); }));
     EXPECT_FALSE(ThrowsInvalidArg([&] { a.GetAt(2); }));
-    EXPECT_EQ(Items(a), (std::vector<int>{1, 2, 3})); // failed calls changed nothing
+    EXPECT_EQ(Items(a), (std::vector<int> {1, 2, 3})); // failed calls changed nothing
     // Also caught through the base class, as a frame's restore does.
     bool caught = false;
     try {

@@ -24,8 +24,7 @@ std::vector<int> Backward(const CList<int, int>& l)
     return v;
 }
 
-template <class F>
-bool ThrowsInvalidArg(F f)
+template <class F> bool ThrowsInvalidArg(F f)
 {
     try {
         f();
@@ -46,8 +45,8 @@ TEST(CList, PositionsStayOnTheirElements)
     POSITION p4 = l.AddTail(4);
     POSITION p3 = l.InsertBefore(p4, 3);
     l.InsertAfter(p4, 5);
-    EXPECT_EQ(Forward(l), (std::vector<int>{1, 2, 3, 4, 5}));
-    EXPECT_EQ(Backward(l), (std::vector<int>{5, 4, 3, 2, 1}));
+    EXPECT_EQ(Forward(l), (std::vector<int> {1, 2, 3, 4, 5}));
+    EXPECT_EQ(Backward(l), (std::vector<int> {5, 4, 3, 2, 1}));
     EXPECT_EQ(l.GetCount(), 5);
 
     l.RemoveAt(p2);
@@ -65,12 +64,12 @@ TEST(CList, PositionsStayOnTheirElements)
     EXPECT_EQ(l.RemoveTail(), 5);
     EXPECT_EQ(l.GetHead(), 30);
     EXPECT_EQ(l.GetTail(), 4);
-    EXPECT_EQ(Forward(l), (std::vector<int>{30, 4}));
+    EXPECT_EQ(Forward(l), (std::vector<int> {30, 4}));
 
     // A null position puts the element at the head (before) or the tail (after).
     l.InsertBefore(nullptr, 0);
     l.InsertAfter(nullptr, 9);
-    EXPECT_EQ(Forward(l), (std::vector<int>{0, 30, 4, 9}));
+    EXPECT_EQ(Forward(l), (std::vector<int> {0, 30, 4, 9}));
     l.RemoveAll();
     EXPECT_TRUE(l.IsEmpty());
     EXPECT_EQ(l.GetHeadPosition(), nullptr);

@@ -23,11 +23,12 @@ using namespace qvtest;
 namespace {
 
 // One notification as the parent got it.
-struct Note {
+struct Note
+{
     UINT message; // WM_COMMAND or WM_NOTIFY
     int id;
     UINT code;
-    int item = -1;       // list view: the row; tree view: the new item's data
+    int item = -1; // list view: the row; tree view: the new item's data
     UINT oldState = 0;
     UINT newState = 0;
     bool operator==(const Note& o) const
@@ -44,7 +45,8 @@ std::ostream& operator<<(std::ostream& os, const Note& n)
 }
 
 // A visible top-level window that records its children's notifications.
-class Parent {
+class Parent
+{
 public:
     Parent()
     {
@@ -55,7 +57,7 @@ public:
                 notes.push_back({m, LOWORD(w), HIWORD(w)});
             } else if (m == WM_NOTIFY) {
                 auto* nm = reinterpret_cast<NMHDR*>(l);
-                Note n{m, (int)nm->idFrom, nm->code};
+                Note n {m, (int)nm->idFrom, nm->code};
                 if (nm->code == LVN_ITEMCHANGED) {
                     auto* lv = reinterpret_cast<NMLISTVIEW*>(l);
                     n.item = lv->iItem;
@@ -113,7 +115,8 @@ void Type(HWND h, const char16_t* text)
 
 TEST(EditControl, TypingAndSettingTheTextSendEnChangeAndTheStylesShapeWhatIsTyped)
 {
-    struct Case {
+    struct Case
+    {
         const char* what;
         DWORD style;
         const char16_t* typed;
@@ -144,7 +147,7 @@ TEST(EditControl, TypingAndSettingTheTextSendEnChangeAndTheStylesShapeWhatIsType
     ASSERT_TRUE(e.Create(WS_VISIBLE | WS_BORDER, CRect(10, 10, 200, 34), p.Wnd(), 100));
     p.Take();
     e.SetWindowText(u"30");
-    EXPECT_EQ(p.Take(EN_CHANGE), (std::vector<Note>{{WM_COMMAND, 100, EN_CHANGE}}));
+    EXPECT_EQ(p.Take(EN_CHANGE), (std::vector<Note> {{WM_COMMAND, 100, EN_CHANGE}}));
 }
 
 TEST(EditControl, LimitSelectionAndMultiLineText)
@@ -169,7 +172,8 @@ TEST(EditControl, LimitSelectionAndMultiLineText)
     // A multi-line edit keeps the system's line ends: appending a log line as the old text, CR LF
     // and the line reads back the same.
     CEdit log;
-    ASSERT_TRUE(log.Create(WS_VISIBLE | WS_BORDER | ES_MULTILINE | ES_READONLY | WS_VSCROLL, CRect(10, 40, 300, 140), p.Wnd(), 101));
+    ASSERT_TRUE(log.Create(WS_VISIBLE | WS_BORDER | ES_MULTILINE | ES_READONLY | WS_VSCROLL, CRect(10, 40, 300, 140),
+                           p.Wnd(), 101));
     log.SetWindowText(u"[财务指标]下载完成。");
     CString old = TextOf(log.m_hWnd);
     log.SetWindowText(old + u"\r\n[除权除息]下载完成。");
@@ -178,20 +182,21 @@ TEST(EditControl, LimitSelectionAndMultiLineText)
     // Positions count CR LF as two characters, as the text reads back: the selection after a
     // line end and the end of the text are where the text says.
     log.SetWindowText(u"ab\r\ncd");
-    log.SendMessage(EM_SETSEL, 4, 5);  // "c"
+    log.SendMessage(EM_SETSEL, 4, 5); // "c"
     DWORD from = 0, to = 0;
     log.SendMessage(EM_GETSEL, (WPARAM)&from, (LPARAM)&to);
     EXPECT_EQ(4u, from);
     EXPECT_EQ(5u, to);
     log.SendMessage(EM_REPLACESEL, FALSE, (LPARAM)u"X");
-    log.SendMessage(EM_SETSEL, 6, 6);  // the end
+    log.SendMessage(EM_SETSEL, 6, 6); // the end
     log.SendMessage(EM_REPLACESEL, FALSE, (LPARAM)u"\r\ne");
     EXPECT_EQ(TextOf(log.m_hWnd), CString(u"ab\r\nXd\r\ne"));
 }
 
 TEST(ButtonControl, ClicksAndKeysAsTheParentSeesThem)
 {
-    struct Case {
+    struct Case
+    {
         const char* what;
         DWORD style;
         bool disabled;
@@ -233,7 +238,8 @@ TEST(ButtonControl, RadioGroupsFollowWsGroupAndDoubleClicksNotifyWithBsNotify)
     ASSERT_TRUE(r1.Create(u"一", WS_VISIBLE | WS_GROUP | BS_AUTORADIOBUTTON, CRect(10, 10, 90, 30), p.Wnd(), 301));
     ASSERT_TRUE(r2.Create(u"二", WS_VISIBLE | BS_AUTORADIOBUTTON, CRect(10, 40, 90, 60), p.Wnd(), 302));
     ASSERT_TRUE(r3.Create(u"三", WS_VISIBLE | BS_AUTORADIOBUTTON, CRect(10, 70, 90, 90), p.Wnd(), 303));
-    ASSERT_TRUE(other.Create(u"另组", WS_VISIBLE | WS_GROUP | BS_AUTORADIOBUTTON, CRect(10, 100, 90, 120), p.Wnd(), 304));
+    ASSERT_TRUE(
+        other.Create(u"另组", WS_VISIBLE | WS_GROUP | BS_AUTORADIOBUTTON, CRect(10, 100, 90, 120), p.Wnd(), 304));
     ASSERT_TRUE(arrow.Create(u"<", WS_VISIBLE | BS_PUSHBUTTON | BS_NOTIFY, CRect(120, 10, 150, 30), p.Wnd(), 305));
     other.SetCheck(BST_CHECKED);
     Click(r2.m_hWnd, 5, 5);
@@ -245,7 +251,8 @@ TEST(ButtonControl, RadioGroupsFollowWsGroupAndDoubleClicksNotifyWithBsNotify)
     p.Take();
     DoubleClick(arrow.m_hWnd, 5, 5);
     std::vector<Note> notes = p.Take();
-    std::vector<Note> want{{WM_COMMAND, 305, BN_CLICKED}, {WM_COMMAND, 305, BN_DOUBLECLICKED}, {WM_COMMAND, 305, BN_CLICKED}};
+    std::vector<Note> want {
+        {WM_COMMAND, 305, BN_CLICKED}, {WM_COMMAND, 305, BN_DOUBLECLICKED}, {WM_COMMAND, 305, BN_CLICKED}};
     std::vector<Note> got;
     for (const Note& n : notes)
         if (n.code == BN_CLICKED || n.code == BN_DOUBLECLICKED)
@@ -279,7 +286,7 @@ TEST(ComboBoxControl, TheUsersChoiceSendsCbnSelchangeAndTheProgramsDoesNot)
     EXPECT_TRUE(p.Take(CBN_SELCHANGE).empty());
     SetFocus(c.m_hWnd);
     Key(c.m_hWnd, VK_DOWN);
-    EXPECT_EQ(p.Take(CBN_SELCHANGE), (std::vector<Note>{{WM_COMMAND, 400, CBN_SELCHANGE}}));
+    EXPECT_EQ(p.Take(CBN_SELCHANGE), (std::vector<Note> {{WM_COMMAND, 400, CBN_SELCHANGE}}));
     EXPECT_EQ(c.GetCurSel(), 2);
     EXPECT_EQ(TextOf(c.m_hWnd), CString(u"SOCKS V5"));
     EXPECT_EQ(c.SetCurSel(9), CB_ERR);
@@ -290,7 +297,8 @@ TEST(ListBoxControl, ClicksSelectAndDoubleClicksActivateWithLbsNotify)
 {
     Parent p;
     CListBox l;
-    ASSERT_TRUE(l.Create(WS_VISIBLE | WS_BORDER | LBS_NOTIFY | LBS_SORT | WS_VSCROLL, CRect(10, 10, 200, 200), p.Wnd(), 500));
+    ASSERT_TRUE(
+        l.Create(WS_VISIBLE | WS_BORDER | LBS_NOTIFY | LBS_SORT | WS_VSCROLL, CRect(10, 10, 200, 200), p.Wnd(), 500));
     for (const char16_t* s : {u"600001    邯郸钢铁", u"000001    平安银行", u"600000    浦发银行"})
         l.SetItemData(l.AddString(s), 0x4853);
     CString t;
@@ -299,7 +307,7 @@ TEST(ListBoxControl, ClicksSelectAndDoubleClicksActivateWithLbsNotify)
     l.SetCurSel(0);
     p.Take();
     Click(l.m_hWnd, 20, 30); // the second row
-    EXPECT_EQ(p.Take(LBN_SELCHANGE), (std::vector<Note>{{WM_COMMAND, 500, LBN_SELCHANGE}}));
+    EXPECT_EQ(p.Take(LBN_SELCHANGE), (std::vector<Note> {{WM_COMMAND, 500, LBN_SELCHANGE}}));
     EXPECT_EQ(l.GetCurSel(), 1);
     DoubleClick(l.m_hWnd, 20, 30);
     EXPECT_EQ(p.Take(LBN_DBLCLK).size(), 1u);
@@ -330,8 +338,8 @@ TEST(ListCtrl, RowStateChangesReachTheParentAsLvnItemchangedLostBeforeGained)
 {
     Parent p;
     CListCtrl list;
-    ASSERT_TRUE(list.Create(WS_VISIBLE | WS_BORDER | LVS_REPORT | LVS_SHOWSELALWAYS | LVS_SINGLESEL, CRect(10, 10, 400, 300),
-                            p.Wnd(), 700));
+    ASSERT_TRUE(list.Create(WS_VISIBLE | WS_BORDER | LVS_REPORT | LVS_SHOWSELALWAYS | LVS_SINGLESEL,
+                            CRect(10, 10, 400, 300), p.Wnd(), 700));
     list.SetExtendedStyle(LVS_EX_FULLROWSELECT | LVS_EX_CHECKBOXES);
     EXPECT_EQ(list.InsertColumn(0, u"名称", LVCFMT_LEFT, 128), 0);
     EXPECT_EQ(list.InsertColumn(1, u"说明", LVCFMT_LEFT, 128), 1);
@@ -406,7 +414,7 @@ TEST(ListCtrl, ClicksOnRowsAndHeadersThroughRealInput)
     EXPECT_EQ(changed.back().item, 2);
     EXPECT_TRUE(changed.back().newState & LVIS_SELECTED);
     Click(list.m_hWnd, 150, 8); // the second column's header
-    EXPECT_EQ(p.Take(LVN_COLUMNCLICK), (std::vector<Note>{{WM_NOTIFY, 710, LVN_COLUMNCLICK, 1}}));
+    EXPECT_EQ(p.Take(LVN_COLUMNCLICK), (std::vector<Note> {{WM_NOTIFY, 710, LVN_COLUMNCLICK, 1}}));
 }
 
 TEST(ListCtrl, SortItemsOrdersByItemDataAndKeepsTheSelection)
@@ -459,12 +467,13 @@ TEST(TreeCtrl, SelectionChangesSendTvnSelchangedWithOldAndNewItems)
     tree.SelectItem(st);
     tree.EnsureVisible(st);
     EXPECT_EQ(tree.GetSelectedItem(), st);
-    EXPECT_EQ(p.Take(TVN_SELCHANGED), (std::vector<Note>{{WM_NOTIFY, 800, TVN_SELCHANGED, 22 * 65536, 0, TVC_UNKNOWN}}));
+    EXPECT_EQ(p.Take(TVN_SELCHANGED),
+              (std::vector<Note> {{WM_NOTIFY, 800, TVN_SELCHANGED, 22 * 65536, 0, TVC_UNKNOWN}}));
     SetFocus(tree.m_hWnd);
     Key(tree.m_hWnd, VK_UP);
     EXPECT_EQ(tree.GetSelectedItem(), a);
     EXPECT_EQ(p.Take(TVN_SELCHANGED),
-              (std::vector<Note>{{WM_NOTIFY, 800, TVN_SELCHANGED, 2 * 65536, 22 * 65536, TVC_BYKEYBOARD}}));
+              (std::vector<Note> {{WM_NOTIFY, 800, TVN_SELCHANGED, 2 * 65536, 22 * 65536, TVC_BYKEYBOARD}}));
     // A deleted item's handle finds nothing afterwards.
     EXPECT_TRUE(tree.DeleteItem(mine));
     EXPECT_FALSE(tree.SetItemData(mine, 5));
@@ -481,7 +490,7 @@ TEST(ComboBoxExControl, ItemsCarryPicturesAndDataAndTheUsersChoiceNotifies)
     HGDIOBJ old = SelectObject(dc, strip);
     const COLORREF colours[] = {RGB(0, 0, 0), RGB(128, 0, 0), RGB(255, 0, 0)};
     for (int i = 0; i < 3; ++i) {
-        RECT r{i * 10, 0, i * 10 + 10, 10};
+        RECT r {i * 10, 0, i * 10 + 10, 10};
         HBRUSH b = CreateSolidBrush(colours[i]);
         FillRect(dc, &r, b);
         DeleteObject(b);
@@ -498,7 +507,7 @@ TEST(ComboBoxExControl, ItemsCarryPicturesAndDataAndTheUsersChoiceNotifies)
     box.SetImageList(&images);
     const char16_t* names[] = {u"黑色      ", u"棕色      ", u"红色      "};
     for (int i = 0; i < 3; ++i) {
-        COMBOBOXEXITEM item{};
+        COMBOBOXEXITEM item {};
         item.mask = CBEIF_TEXT | CBEIF_IMAGE | CBEIF_SELECTEDIMAGE | CBEIF_OVERLAY | CBEIF_INDENT;
         item.iItem = i;
         item.pszText = const_cast<LPWSTR>(names[i]);
@@ -515,7 +524,7 @@ TEST(ComboBoxExControl, ItemsCarryPicturesAndDataAndTheUsersChoiceNotifies)
     Key(box.m_hWnd, VK_DOWN);
     EXPECT_EQ(p.Take(CBN_SELCHANGE).size(), 1u);
     EXPECT_EQ(box.GetItemData(box.GetCurSel()), (DWORD_PTR)RGB(128, 0, 0));
-    COMBOBOXEXITEM got{};
+    COMBOBOXEXITEM got {};
     WCHAR text[32];
     got.mask = CBEIF_TEXT | CBEIF_IMAGE;
     got.iItem = 2;
@@ -538,7 +547,7 @@ TEST(ToolTipCtrl, ARelayedMoveOverAToolShowsItsTextAndLeavingHidesIt)
     tip.Activate(TRUE);
     tip.UpdateTipText(u"联机", p.Wnd(), 1);
     EXPECT_EQ(tip.GetText(p.Wnd(), 1), CString(u"联机"));
-    MSG inside{p.hwnd, WM_MOUSEMOVE, 0, MAKELPARAM(105, 105), 0, {}};
+    MSG inside {p.hwnd, WM_MOUSEMOVE, 0, MAKELPARAM(105, 105), 0, {}};
     tip.RelayEvent(&inside);
     EXPECT_EQ(QToolTip::text(), QString::fromUtf16(u"联机"));
     // The toolkit lets a tip fade for a moment before it is gone.
@@ -549,7 +558,7 @@ TEST(ToolTipCtrl, ARelayedMoveOverAToolShowsItsTextAndLeavingHidesIt)
         }
         return QToolTip::text().isEmpty();
     };
-    MSG outside{p.hwnd, WM_MOUSEMOVE, 0, MAKELPARAM(5, 5), 0, {}};
+    MSG outside {p.hwnd, WM_MOUSEMOVE, 0, MAKELPARAM(5, 5), 0, {}};
     tip.RelayEvent(&outside);
     EXPECT_TRUE(gone());
     tip.Activate(FALSE);

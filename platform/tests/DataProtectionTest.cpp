@@ -14,7 +14,8 @@
 
 namespace {
 
-class DataProtection : public TempWorkFolder {
+class DataProtection : public TempWorkFolder
+{
 protected:
     void SetUp() override
     {
@@ -37,10 +38,10 @@ protected:
 
     static std::string Protect(const std::string& secret, const char16_t* entropy = nullptr)
     {
-        DATA_BLOB in{DWORD(secret.size()), (BYTE*)secret.data()};
+        DATA_BLOB in {DWORD(secret.size()), (BYTE*)secret.data()};
         std::u16string e = entropy ? entropy : u"";
-        DATA_BLOB ent{DWORD(e.size() * 2), (BYTE*)e.data()};
-        DATA_BLOB out{};
+        DATA_BLOB ent {DWORD(e.size() * 2), (BYTE*)e.data()};
+        DATA_BLOB out {};
         if (!CryptProtectData(&in, u"SavedEncrpt", entropy ? &ent : nullptr, nullptr, nullptr,
                               CRYPTPROTECT_UI_FORBIDDEN, &out))
             return {};
@@ -52,10 +53,10 @@ protected:
     static std::string Unprotect(const std::string& blob, const char16_t* entropy = nullptr,
                                  std::u16string* description = nullptr)
     {
-        DATA_BLOB in{DWORD(blob.size()), (BYTE*)blob.data()};
+        DATA_BLOB in {DWORD(blob.size()), (BYTE*)blob.data()};
         std::u16string e = entropy ? entropy : u"";
-        DATA_BLOB ent{DWORD(e.size() * 2), (BYTE*)e.data()};
-        DATA_BLOB out{};
+        DATA_BLOB ent {DWORD(e.size() * 2), (BYTE*)e.data()};
+        DATA_BLOB out {};
         LPWSTR desc = nullptr;
         if (!CryptUnprotectData(&in, &desc, entropy ? &ent : nullptr, nullptr, nullptr, 0, &out))
             return "<refused>";
@@ -131,7 +132,8 @@ TEST_F(DataProtection, ChangedShortOrForeignBlobsAreRefused)
 
 TEST_F(DataProtection, AnUnusableKeyFileIsNeverReplaced)
 {
-    struct Case {
+    struct Case
+    {
         const char* name;
         std::string bytes;
         mode_t mode;
@@ -150,7 +152,7 @@ TEST_F(DataProtection, AnUnusableKeyFileIsNeverReplaced)
         EXPECT_EQ(ReadBytes(KeyPath(c.name)), c.bytes);
     }
     UseConfig("config-a");
-    DATA_BLOB in{1, (BYTE*)"x"}, out{};
+    DATA_BLOB in {1, (BYTE*)"x"}, out {};
     EXPECT_FALSE(CryptProtectData(&in, nullptr, nullptr, nullptr, nullptr, CRYPTPROTECT_LOCAL_MACHINE, &out));
     EXPECT_EQ(GetLastError(), (DWORD)ERROR_NOT_SUPPORTED);
 }

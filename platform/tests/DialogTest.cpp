@@ -22,7 +22,8 @@ using namespace qvtest;
 
 namespace {
 
-enum : UINT {
+enum : UINT
+{
     kDlg = 9101,
     kBadDlg = 9102,
     kAfterHours = 1048,
@@ -38,13 +39,16 @@ enum : UINT {
 };
 
 const QvDialogItem kItems[] = {
-    {kAfterHours, u"Button", u"收盘后自动下载", 7, 7, 120, 10, WS_VISIBLE | WS_TABSTOP | WS_GROUP | BS_AUTOCHECKBOX, 0, nullptr},
+    {kAfterHours, u"Button", u"收盘后自动下载", 7, 7, 120, 10, WS_VISIBLE | WS_TABSTOP | WS_GROUP | BS_AUTOCHECKBOX, 0,
+     nullptr},
     {kMinutes, u"Edit", u"", 130, 5, 40, 12, WS_VISIBLE | WS_TABSTOP | WS_BORDER | ES_AUTOHSCROLL, 0, nullptr},
-    {kAutoConnect, u"Button", u"断开后自动连接到服务器", 7, 22, 160, 10, WS_VISIBLE | WS_TABSTOP | BS_AUTOCHECKBOX, 0, nullptr},
+    {kAutoConnect, u"Button", u"断开后自动连接到服务器", 7, 22, 160, 10, WS_VISIBLE | WS_TABSTOP | BS_AUTOCHECKBOX, 0,
+     nullptr},
     {kDisabled, u"Edit", u"", 7, 36, 60, 12, WS_VISIBLE | WS_TABSTOP | WS_BORDER | WS_DISABLED, 0, nullptr},
     {kSpeedTest, u"Button", u"登录服务器前自动测速", 80, 36, 120, 10, WS_VISIBLE | BS_AUTOCHECKBOX, 0, nullptr},
     {0xFFFF, u"Button", u"默认信号", 7, 52, 190, 30, WS_VISIBLE | BS_GROUPBOX, 0, nullptr},
-    {kWave, u"Button", u"波段密码", 14, 64, 70, 10, WS_VISIBLE | WS_TABSTOP | WS_GROUP | BS_AUTORADIOBUTTON, 0, nullptr},
+    {kWave, u"Button", u"波段密码", 14, 64, 70, 10, WS_VISIBLE | WS_TABSTOP | WS_GROUP | BS_AUTORADIOBUTTON, 0,
+     nullptr},
     {kShort, u"Button", u"短线密码", 100, 64, 70, 10, WS_VISIBLE | BS_AUTORADIOBUTTON, 0, nullptr},
     {kKind, u"ComboBox", nullptr, 7, 90, 100, 60, WS_VISIBLE | WS_TABSTOP | WS_GROUP | CBS_DROPDOWNLIST | WS_VSCROLL, 0,
      u"不使用代理\nHTTP 1.0/1.1\nSOCKS V4\nSOCKS V5"},
@@ -53,8 +57,17 @@ const QvDialogItem kItems[] = {
     {IDCANCEL, u"Button", u"取消", 95, 112, 50, 14, WS_VISIBLE | WS_TABSTOP, 0, nullptr},
     {kApply, u"Button", u"应用", 150, 112, 50, 14, WS_VISIBLE | WS_TABSTOP, 0, nullptr},
 };
-const QvDialogTemplate kTemplate = {WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_SETFONT, 0, 0, 0, 205, 132,
-                                    u"系统设置", u"宋体", 9, kItems, UINT(std::size(kItems))};
+const QvDialogTemplate kTemplate = {WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_SETFONT,
+                                    0,
+                                    0,
+                                    0,
+                                    205,
+                                    132,
+                                    u"系统设置",
+                                    u"宋体",
+                                    9,
+                                    kItems,
+                                    UINT(std::size(kItems))};
 
 const QvDialogItem kBadItems[] = {
     {IDOK, u"Button", u"确定", 7, 7, 50, 14, WS_VISIBLE | WS_TABSTOP, 0, nullptr},
@@ -77,7 +90,8 @@ constexpr UINT WM_SCRIPT = WM_APP + 7;
 
 // The system-parameter dialog's shape: members exchanged with its controls, a range on the
 // minutes, and a script that the test runs inside the modal loop.
-class ParamDlg : public CDialog {
+class ParamDlg : public CDialog
+{
 public:
     ParamDlg() : CDialog(kDlg) {}
     int m_afterHours = 1;
@@ -126,10 +140,10 @@ protected:
 };
 
 BEGIN_MESSAGE_MAP(ParamDlg, CDialog)
-    ON_MESSAGE(WM_SCRIPT, &ParamDlg::OnScript)
-    ON_MESSAGE(WM_APP + 8, &ParamDlg::OnWorker)
-    ON_BN_CLICKED(kApply, &ParamDlg::OnApply)
-    ON_WM_TIMER()
+ON_MESSAGE(WM_SCRIPT, &ParamDlg::OnScript)
+ON_MESSAGE(WM_APP + 8, &ParamDlg::OnWorker)
+ON_BN_CLICKED(kApply, &ParamDlg::OnApply)
+ON_WM_TIMER()
 END_MESSAGE_MAP()
 
 // Constructed before the test main starts the application: its windows are made when it runs.
@@ -144,10 +158,7 @@ void CloseWhenServed(HWND hwnd, UINT, UINT_PTR, DWORD)
         dlg->EndDialog(IDOK);
 }
 
-HWND Item(const CDialog& d, int id)
-{
-    return ::GetDlgItem(d.m_hWnd, id);
-}
+HWND Item(const CDialog& d, int id) { return ::GetDlgItem(d.m_hWnd, id); }
 
 // Replaces an edit's text as a user would: select all, then type.
 void TypeInto(HWND edit, const char16_t* text)
@@ -243,9 +254,10 @@ TEST(Dialog, ArrowKeysMoveAndCheckWithinARadioGroup)
 TEST(Dialog, EnterPressesTheFocusedButtonOrTheDefaultOneAndEscapeCancels)
 {
     RegisterTemplates();
-    struct Case {
+    struct Case
+    {
         const char* what;
-        int focus;      // control that has the focus when Enter is pressed
+        int focus;       // control that has the focus when Enter is pressed
         UINT newDefault; // DM_SETDEFID before, 0 for none
         UINT key;
         INT_PTR result; // DoModal's answer (-2: still open, ended by the test)
@@ -280,12 +292,12 @@ TEST(Dialog, DataExchangeReadsWhatTheUserTypedAndChecked)
     ParamDlg d;
     d.script = [](ParamDlg& dlg) {
         TypeInto(Item(dlg, kMinutes), u"300");
-        Click(Item(dlg, kAfterHours), 5, 5);    // off
-        Click(Item(dlg, kAutoConnect), 5, 5);   // on
-        Click(Item(dlg, kWave), 5, 5);          // the other radio button
-        TypeInto(Item(dlg, kName), u"sh600");   // upper-cased by the edit
+        Click(Item(dlg, kAfterHours), 5, 5);  // off
+        Click(Item(dlg, kAutoConnect), 5, 5); // on
+        Click(Item(dlg, kWave), 5, 5);        // the other radio button
+        TypeInto(Item(dlg, kName), u"sh600"); // upper-cased by the edit
         dlg.GotoDlgCtrl(CWnd::FromHandle(Item(dlg, kKind)));
-        Key(GetFocus(), VK_DOWN);               // the next proxy kind
+        Key(GetFocus(), VK_DOWN); // the next proxy kind
         Click(Item(dlg, IDOK), 10, 5);
     };
     ASSERT_EQ(d.DoModal(), IDOK);
@@ -329,8 +341,8 @@ TEST(Dialog, TheModalLoopServesTimersAndSendsFromOtherThreads)
 {
     RegisterTemplates();
     ParamDlg d;
-    std::atomic<LRESULT> reply{0};
-    std::atomic<bool> workerDone{false};
+    std::atomic<LRESULT> reply {0};
+    std::atomic<bool> workerDone {false};
     CString seen;
     std::thread worker;
     d.script = [&](ParamDlg& dlg) {
@@ -426,7 +438,8 @@ TEST(Dialog, AModalDialogOverItsDisabledOwnerTakesInputAndGivesTheOwnerBack)
 namespace {
 
 // A dialog that colours its name field: red text on yellow, as WM_CTLCOLOR answers it.
-class ColourDlg : public ParamDlg {
+class ColourDlg : public ParamDlg
+{
 public:
     CBrush yellow;
     ColourDlg() { yellow.CreateSolidBrush(RGB(255, 255, 0)); }
@@ -444,7 +457,7 @@ protected:
 };
 
 BEGIN_MESSAGE_MAP(ColourDlg, ParamDlg)
-    ON_WM_CTLCOLOR()
+ON_WM_CTLCOLOR()
 END_MESSAGE_MAP()
 
 } // namespace

@@ -10,7 +10,8 @@
 
 TEST(ErrorText, SystemTextsOfFileAndInternetErrors)
 {
-    struct Case {
+    struct Case
+    {
         DWORD code;
         const char16_t* text;
     } cases[] = {
@@ -21,16 +22,18 @@ TEST(ErrorText, SystemTextsOfFileAndInternetErrors)
     };
     for (const Case& c : cases) {
         LPWSTR text = nullptr;
-        DWORD n = FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-                                 nullptr, c.code, MAKELANGID(LANG_NEUTRAL, SUBLANG_DEFAULT), (LPWSTR)&text, 0, nullptr);
+        DWORD n =
+            FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+                           nullptr, c.code, MAKELANGID(LANG_NEUTRAL, SUBLANG_DEFAULT), (LPWSTR)&text, 0, nullptr);
         ASSERT_NE(text, nullptr) << c.code;
         EXPECT_EQ(std::u16string(text), std::u16string(c.text));
         EXPECT_EQ(n, std::u16string(c.text).size());
         LocalFree(text);
     }
     WCHAR buf[64];
-    EXPECT_EQ(FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM, nullptr, ERROR_INTERNET_NAME_NOT_RESOLVED, 0, buf, 64, nullptr),
-              std::u16string(u"无法解析服务器名称或地址。\r\n").size());
+    EXPECT_EQ(
+        FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM, nullptr, ERROR_INTERNET_NAME_NOT_RESOLVED, 0, buf, 64, nullptr),
+        std::u16string(u"无法解析服务器名称或地址。\r\n").size());
     WCHAR small[4];
     EXPECT_EQ(FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM, nullptr, ERROR_ACCESS_DENIED, 0, small, 4, nullptr), 0u);
     EXPECT_EQ(GetLastError(), (DWORD)ERROR_INSUFFICIENT_BUFFER);

@@ -7,7 +7,8 @@
 namespace {
 
 // The program's own exception class is a plain derived class thrown the same way.
-class CMyException : public CException {};
+class CMyException : public CException
+{};
 
 CString Message(const CException* e, UINT nMax = 256)
 {
@@ -20,7 +21,8 @@ CString Message(const CException* e, UINT nMax = 256)
 
 TEST(Exceptions, ThrownAsPointersAndCaughtByBase)
 {
-    struct Case {
+    struct Case
+    {
         void (*thrower)();
         CRuntimeClass* cls;
     } cases[] = {
@@ -63,21 +65,17 @@ TEST(Exceptions, StackExceptionSurvivesDelete)
 
 TEST(Exceptions, FileCausesFromOsErrorsAndErrno)
 {
-    struct Case {
+    struct Case
+    {
         LONG win32;
         int errnoValue;
         int cause;
     } cases[] = {
-        {2, ENOENT, CFileException::fileNotFound},
-        {3, ENOTDIR, CFileException::badPath},
-        {4, EMFILE, CFileException::tooManyOpenFiles},
-        {5, EACCES, CFileException::accessDenied},
-        {6, EBADF, CFileException::invalidFile},
-        {32, ETXTBSY, CFileException::sharingViolation},
-        {33, EAGAIN, CFileException::lockViolation},
-        {112, ENOSPC, CFileException::diskFull},
-        {38, -1, CFileException::endOfFile},
-        {9999, 9999, CFileException::genericException},
+        {2, ENOENT, CFileException::fileNotFound},     {3, ENOTDIR, CFileException::badPath},
+        {4, EMFILE, CFileException::tooManyOpenFiles}, {5, EACCES, CFileException::accessDenied},
+        {6, EBADF, CFileException::invalidFile},       {32, ETXTBSY, CFileException::sharingViolation},
+        {33, EAGAIN, CFileException::lockViolation},   {112, ENOSPC, CFileException::diskFull},
+        {38, -1, CFileException::endOfFile},           {9999, 9999, CFileException::genericException},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(CFileException::OsErrorToException(c.win32), c.cause) << c.win32;

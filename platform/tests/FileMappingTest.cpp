@@ -6,7 +6,8 @@
 #include "testing/TempFolder.h"
 
 namespace {
-class FileMappingTest : public TempWorkFolder {};
+class FileMappingTest : public TempWorkFolder
+{};
 }
 
 TEST_F(FileMappingTest, MappingBeyondTheEndGrowsTheFileAndWritesReachIt)

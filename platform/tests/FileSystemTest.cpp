@@ -10,7 +10,8 @@
 
 namespace {
 
-class FileSystemTest : public TempWorkFolder {};
+class FileSystemTest : public TempWorkFolder
+{};
 
 std::vector<std::u16string> Find(const char16_t* pattern)
 {
@@ -35,21 +36,22 @@ TEST_F(FileSystemTest, FindFirstFileWildcards)
         WriteBytes(PathOf(n), "x");
     CreateDirectoryW(u"Sh", nullptr);
     using V = std::vector<std::u16string>;
-    struct Case {
+    struct Case
+    {
         const char16_t* pattern;
         V names;
     } cases[] = {
-        {u"*.dat", V{u"600000.dat", u"600000_his.dat", u"a.dat", u"B.DAT"}},
-        {u"*", V{u".", u"..", u"600000.dat", u"600000_his.dat", u"a.dat", u"ab", u"abc.txt", u"B.DAT", u"Sh"}},
-        {u"*.*", V{u".", u"..", u"600000.dat", u"600000_his.dat", u"a.dat", u"ab", u"abc.txt", u"B.DAT", u"Sh"}},
-        {u"a?.*", V{u"ab"}},
-        {u"?.DAT", V{u"a.dat", u"B.DAT"}},
-        {u"6*_his.dat", V{u"600000_his.dat"}},
-        {u"AB", V{u"ab"}},
-        {u"sh", V{u"Sh"}},
-        {u"none*", V{}},
-        {u"missing.dat", V{}},
-        {u"nofolder\\*", V{}},
+        {u"*.dat", V {u"600000.dat", u"600000_his.dat", u"a.dat", u"B.DAT"}},
+        {u"*", V {u".", u"..", u"600000.dat", u"600000_his.dat", u"a.dat", u"ab", u"abc.txt", u"B.DAT", u"Sh"}},
+        {u"*.*", V {u".", u"..", u"600000.dat", u"600000_his.dat", u"a.dat", u"ab", u"abc.txt", u"B.DAT", u"Sh"}},
+        {u"a?.*", V {u"ab"}},
+        {u"?.DAT", V {u"a.dat", u"B.DAT"}},
+        {u"6*_his.dat", V {u"600000_his.dat"}},
+        {u"AB", V {u"ab"}},
+        {u"sh", V {u"Sh"}},
+        {u"none*", V {}},
+        {u"missing.dat", V {}},
+        {u"nofolder\\*", V {}},
     };
     for (size_t i = 0; i < std::size(cases); ++i)
         EXPECT_EQ(Find(cases[i].pattern), cases[i].names) << "case " << i;
@@ -138,7 +140,8 @@ TEST_F(FileSystemTest, CopyMoveDelete)
 
 TEST_F(FileSystemTest, CreateFileDispositionsAndShareModes)
 {
-    struct Case {
+    struct Case
+    {
         DWORD disposition;
         bool exists;
         bool ok;
@@ -173,7 +176,8 @@ TEST_F(FileSystemTest, CreateFileDispositionsAndShareModes)
     EXPECT_EQ(GetLastError(), DWORD(ERROR_PATH_NOT_FOUND));
 
     // Share modes: a second open is refused when either side denies what the other does.
-    struct Share {
+    struct Share
+    {
         DWORD access1, share1, access2, share2;
         bool ok;
     } shares[] = {
@@ -222,7 +226,7 @@ TEST_F(FileSystemTest, ReadWriteSeekAndSize)
     EXPECT_EQ(SetFilePointer(h, 5, nullptr, FILE_BEGIN), 5u);
     EXPECT_TRUE(SetEndOfFile(h));
     EXPECT_EQ(GetFileSize(h, nullptr), 5u);
-    FILETIME ft{};
+    FILETIME ft {};
     EXPECT_TRUE(GetFileTime(h, nullptr, nullptr, &ft));
     EXPECT_GT(ft.dwHighDateTime, 0x01D00000u); // after 2015
     CloseHandle(h);

@@ -4,13 +4,15 @@
 #include "testing/TempFolder.h"
 
 namespace {
-class FileTest : public TempWorkFolder {};
+class FileTest : public TempWorkFolder
+{};
 }
 
 TEST_F(FileTest, OpenModes)
 {
     WriteBytes(PathOf("keep.dat"), "contents");
-    struct Case {
+    struct Case
+    {
         UINT flags;
         bool exists;
         bool ok;
@@ -137,7 +139,7 @@ TEST_F(FileTest, StdioFileTextLines)
     std::vector<CString> lines;
     while (f.ReadString(s))
         lines.push_back(s);
-    EXPECT_EQ(lines, (std::vector<CString>{u"first", u"中文 line", u"bare", u"last"}));
+    EXPECT_EQ(lines, (std::vector<CString> {u"first", u"中文 line", u"bare", u"last"}));
     f.SeekToBegin();
     WCHAR buf[4];
     EXPECT_NE(f.ReadString(buf, 4), nullptr);

@@ -9,7 +9,8 @@
 
 namespace {
 
-class GdiDraw : public ::testing::Test {
+class GdiDraw : public ::testing::Test
+{
 protected:
     static constexpr int W = 200, H = 150;
     HDC dc = 0;
@@ -20,7 +21,7 @@ protected:
         dc = CreateCompatibleDC(0);
         bmp = CreateBitmap(W, H, 1, 32, nullptr);
         oldBmp = SelectObject(dc, bmp);
-        RECT all{0, 0, W, H};
+        RECT all {0, 0, W, H};
         FillRect(dc, &all, HBRUSH(GetStockObject(WHITE_BRUSH)));
     }
     void TearDown() override
@@ -41,7 +42,7 @@ protected:
     {
         for (int y = 0; y < H; y += 3)
             for (int x = 0; x < W; x += 5) {
-                RECT r{x, y, x + 5, y + 3};
+                RECT r {x, y, x + 5, y + 3};
                 HBRUSH b = CreateSolidBrush(RGB(x, y * 2, (x * y) & 0xFF));
                 FillRect(dc, &r, b);
                 DeleteObject(b);
@@ -57,7 +58,8 @@ TEST_F(GdiDraw, XorFigureDrawnTwiceRestoresThePixels)
 {
     Background();
     const auto before = Bits();
-    struct Case {
+    struct Case
+    {
         const char* name;
         int rop;
         int penStyle;
@@ -103,10 +105,11 @@ TEST_F(GdiDraw, LineToLeavesOutTheEndPixel)
 {
     HPEN pen = CreatePen(PS_SOLID, 1, kRed);
     SelectObject(dc, pen);
-    struct Seg {
+    struct Seg
+    {
         int x0, y0, x1, y1;
     };
-    for (Seg s : {Seg{10, 10, 50, 10}, Seg{10, 20, 10, 60}, Seg{60, 60, 20, 20}, Seg{100, 10, 140, 30}}) {
+    for (Seg s : {Seg {10, 10, 50, 10}, Seg {10, 20, 10, 60}, Seg {60, 60, 20, 20}, Seg {100, 10, 140, 30}}) {
         SCOPED_TRACE(::testing::Message() << s.x0 << "," << s.y0 << " -> " << s.x1 << "," << s.y1);
         MoveToEx(dc, s.x0, s.y0, nullptr);
         LineTo(dc, s.x1, s.y1);
@@ -146,7 +149,7 @@ TEST_F(GdiDraw, RectangleRightAndBottomAreExclusive)
     EXPECT_EQ(Px(49, 15), RGB(255, 255, 255));
     EXPECT_EQ(Px(45, 19), RGB(255, 255, 255));
     // FillRect covers [left, right) x [top, bottom).
-    RECT r{60, 10, 70, 20};
+    RECT r {60, 10, 70, 20};
     FillRect(dc, &r, brush);
     EXPECT_EQ(Px(69, 19), RGB(0, 0, 255));
     EXPECT_EQ(Px(70, 19), RGB(255, 255, 255));
@@ -221,11 +224,11 @@ TEST_F(GdiDraw, ClippingLimitsEveryDrawing)
     EXPECT_EQ(GetClipBox(dc, &box), COMPLEXREGION);
     EXPECT_EQ(box.left, 10);
     EXPECT_EQ(box.bottom, 50);
-    RECT in{12, 12, 14, 14}, hole{22, 22, 28, 28}, out{60, 60, 70, 70};
+    RECT in {12, 12, 14, 14}, hole {22, 22, 28, 28}, out {60, 60, 70, 70};
     EXPECT_TRUE(RectVisible(dc, &in));
     EXPECT_FALSE(RectVisible(dc, &hole));
     EXPECT_FALSE(RectVisible(dc, &out));
-    RECT all{0, 0, W, H};
+    RECT all {0, 0, W, H};
     FillRect(dc, &all, HBRUSH(GetStockObject(BLACK_BRUSH)));
     EXPECT_EQ(Px(25, 25), CLR_INVALID); // GetPixel answers only inside the clip
     SelectClipRgn(dc, 0);
@@ -253,7 +256,7 @@ TEST_F(GdiDraw, BlitsWithRasterOperations)
     HDC src = CreateCompatibleDC(dc);
     HBITMAP sb = CreateCompatibleBitmap(dc, 20, 20);
     HGDIOBJ old = SelectObject(src, sb);
-    RECT r{0, 0, 20, 20};
+    RECT r {0, 0, 20, 20};
     HBRUSH red = CreateSolidBrush(kRed);
     FillRect(src, &r, red);
     SetPixel(src, 0, 0, RGB(0, 255, 0));
@@ -318,7 +321,8 @@ TEST_F(GdiDraw, BlitsThroughAClipOfManyRectanglesTouchOnlyThem)
     DeleteObject(hole);
     HBRUSH blue = CreateSolidBrush(RGB(0, 0, 255));
     SelectObject(dc, blue);
-    struct Case {
+    struct Case
+    {
         const char* name;
         DWORD rop;
     } cases[] = {{"copy", SRCCOPY}, {"invert source", SRCINVERT}, {"pattern", PATINVERT}};
@@ -361,21 +365,22 @@ TEST_F(GdiDraw, BlitsThroughAClipOfManyRectanglesTouchOnlyThem)
 // (two rings take the general path).
 TEST_F(GdiDraw, SmallPolygonsFillTheSameWhereverTheyAreDrawn)
 {
-    struct Shape {
+    struct Shape
+    {
         std::vector<POINT> pts;
         int fillMode;
     };
     const Shape shapes[] = {
-        {{{8, 2}, {3, 11}, {13, 11}}, ALTERNATE},                    // up
-        {{{8, 11}, {3, 2}, {13, 2}}, ALTERNATE},                     // down
-        {{{2, 2}, {14, 2}, {8, 12}, {2, 12}, {14, 7}}, ALTERNATE},   // crossing itself
+        {{{8, 2}, {3, 11}, {13, 11}}, ALTERNATE},                  // up
+        {{{8, 11}, {3, 2}, {13, 2}}, ALTERNATE},                   // down
+        {{{2, 2}, {14, 2}, {8, 12}, {2, 12}, {14, 7}}, ALTERNATE}, // crossing itself
         {{{2, 2}, {14, 2}, {8, 12}, {2, 12}, {14, 7}}, WINDING},
     };
     HBRUSH brush = CreateSolidBrush(kRed);
     HGDIOBJ oldBrush = SelectObject(dc, brush);
     HGDIOBJ oldPen = SelectObject(dc, GetStockObject(NULL_PEN));
     auto draw = [&](const Shape& s, POINT at, bool general) {
-        RECT all{0, 0, W, H};
+        RECT all {0, 0, W, H};
         FillRect(dc, &all, HBRUSH(GetStockObject(WHITE_BRUSH)));
         SetPolyFillMode(dc, s.fillMode);
         std::vector<POINT> pts;
@@ -392,7 +397,7 @@ TEST_F(GdiDraw, SmallPolygonsFillTheSameWhereverTheyAreDrawn)
         return Bits();
     };
     for (const Shape& s : shapes)
-        for (POINT at : {POINT{20, 30}, POINT{21, 30}, POINT{100, 77}, POINT{20, 30}, POINT{-5, 40}}) {
+        for (POINT at : {POINT {20, 30}, POINT {21, 30}, POINT {100, 77}, POINT {20, 30}, POINT {-5, 40}}) {
             const auto expected = draw(s, at, true);
             EXPECT_TRUE(draw(s, at, false) == expected) << at.x << "," << at.y;
             EXPECT_TRUE(draw(s, at, false) == expected) << at.x << "," << at.y << " again";

@@ -21,7 +21,8 @@ std::string QStringLiteralDummy(const char16_t* s)
     return out;
 }
 
-class GdiText : public ::testing::Test {
+class GdiText : public ::testing::Test
+{
 protected:
     static constexpr int W = 200, H = 120;
     HDC dc = 0;
@@ -34,8 +35,8 @@ protected:
         bmp = CreateBitmap(W, H, 1, 32, nullptr);
         oldBmp = SelectObject(dc, bmp);
         Clear();
-        font = CreateFontW(14, 0, 0, 0, FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET, OUT_TT_PRECIS,
-                           CLIP_DEFAULT_PRECIS, PROOF_QUALITY, 4, u"Arial");
+        font = CreateFontW(14, 0, 0, 0, FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET, OUT_TT_PRECIS, CLIP_DEFAULT_PRECIS,
+                           PROOF_QUALITY, 4, u"Arial");
         oldFont = SelectObject(dc, font);
     }
     void TearDown() override
@@ -48,13 +49,13 @@ protected:
     }
     void Clear()
     {
-        RECT all{0, 0, W, H};
+        RECT all {0, 0, W, H};
         FillRect(dc, &all, HBRUSH(GetStockObject(WHITE_BRUSH)));
     }
     // Bounds of the pixels of one exact colour.
     RECT BoxOf(COLORREF c)
     {
-        RECT r{W, H, -1, -1};
+        RECT r {W, H, -1, -1};
         for (int y = 0; y < H; ++y)
             for (int x = 0; x < W; ++x)
                 if (GetPixel(dc, x, y) == c) {
@@ -67,7 +68,7 @@ protected:
     }
     int Width(const char16_t* s)
     {
-        SIZE sz{};
+        SIZE sz {};
         GetTextExtentPoint32W(dc, s, int(std::char_traits<char16_t>::length(s)), &sz);
         return sz.cx;
     }
@@ -75,7 +76,8 @@ protected:
 
 TEST_F(GdiText, FaceTableGivesCellHeightsAndMetrics)
 {
-    struct Case {
+    struct Case
+    {
         const char16_t* face;
         int height;
         int expectHeight;
@@ -83,16 +85,15 @@ TEST_F(GdiText, FaceTableGivesCellHeightsAndMetrics)
         int expectAvg;    // -1: not checked
     };
     const Case cases[] = {
-        {u"宋体", 12, 12, 10, 6},  {u"宋体", 16, 16, 14, 8}, {u"宋体", -12, 12, 10, 6},
-        {u"黑体", 11, 11, 9, 6},   {u"楷体_GB2312", 14, 14, 12, 7},
-        {u"Arial", 14, 14, -1, -1}, {u"Arial Bold", 14, 14, -1, -1}, {u"System", 12, 12, -1, -1},
-        {u"Times New Roman", 20, 20, -1, -1},
+        {u"宋体", 12, 12, 10, 6},        {u"宋体", 16, 16, 14, 8},        {u"宋体", -12, 12, 10, 6},
+        {u"黑体", 11, 11, 9, 6},         {u"楷体_GB2312", 14, 14, 12, 7}, {u"Arial", 14, 14, -1, -1},
+        {u"Arial Bold", 14, 14, -1, -1}, {u"System", 12, 12, -1, -1},     {u"Times New Roman", 20, 20, -1, -1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::Message() << QStringLiteralDummy(c.face) << " " << c.height);
         HFONT f = CreateFontW(c.height, 0, 0, 0, FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0, 0, c.face);
         HGDIOBJ old = SelectObject(dc, f);
-        TEXTMETRICW tm{};
+        TEXTMETRICW tm {};
         ASSERT_TRUE(GetTextMetricsW(dc, &tm));
         EXPECT_EQ(tm.tmHeight, c.expectHeight);
         EXPECT_EQ(tm.tmAscent + tm.tmDescent, tm.tmHeight);
@@ -110,7 +111,7 @@ TEST_F(GdiText, FaceTableGivesCellHeightsAndMetrics)
     // A negative height is the character height; Arial's cell is taller than its em.
     HFONT f = CreateFontW(-16, 0, 0, 0, FW_BOLD, 0, 0, 0, 0, 0, 0, 0, 0, u"Arial");
     HGDIOBJ old = SelectObject(dc, f);
-    TEXTMETRICW tm{};
+    TEXTMETRICW tm {};
     GetTextMetricsW(dc, &tm);
     EXPECT_EQ(tm.tmHeight - tm.tmInternalLeading, 16);
     EXPECT_GE(tm.tmHeight, 17);
@@ -123,7 +124,7 @@ TEST_F(GdiText, ExtentsAddUpAndChineseGlyphsAreSquare)
 {
     int digits = Width(u"12345");
     EXPECT_EQ(digits, 5 * Width(u"1"));
-    SIZE sz{};
+    SIZE sz {};
     GetTextExtentPoint32W(dc, u"", 0, &sz);
     EXPECT_EQ(sz.cx, 0);
     EXPECT_EQ(sz.cy, 14);
@@ -134,8 +135,8 @@ TEST_F(GdiText, ExtentsAddUpAndChineseGlyphsAreSquare)
     DeleteObject(song);
     // Widths are kept per font: the same digits twice the size measure about twice as wide, and
     // the first font still gives its own.
-    HFONT twice = CreateFontW(28, 0, 0, 0, FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET, OUT_TT_PRECIS,
-                              CLIP_DEFAULT_PRECIS, PROOF_QUALITY, 4, u"Arial");
+    HFONT twice = CreateFontW(28, 0, 0, 0, FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET, OUT_TT_PRECIS, CLIP_DEFAULT_PRECIS,
+                              PROOF_QUALITY, 4, u"Arial");
     old = SelectObject(dc, twice);
     EXPECT_GE(Width(u"12345"), digits * 9 / 5);
     SelectObject(dc, old);
@@ -146,8 +147,9 @@ TEST_F(GdiText, ExtentsAddUpAndChineseGlyphsAreSquare)
 TEST_F(GdiText, DrawTextPlacesTheCellAsTheFlagsSay)
 {
     const int w = Width(u"Abc"), h = 14;
-    const RECT frame{10, 10, 190, 60};
-    struct Case {
+    const RECT frame {10, 10, 190, 60};
+    struct Case
+    {
         const char* name;
         UINT flags;
         int x, y;
@@ -183,12 +185,13 @@ TEST_F(GdiText, DrawTextPlacesTheCellAsTheFlagsSay)
 
 TEST_F(GdiText, DrawTextCalcRectMeasuresLinesPrefixesAndBreaks)
 {
-    struct Case {
+    struct Case
+    {
         const char* name;
         const char16_t* text;
         UINT flags;
-        int width;  // of the given rectangle
-        int right;  // expected right - left; -1: the extent of expectText
+        int width; // of the given rectangle
+        int right; // expected right - left; -1: the extent of expectText
         const char16_t* expectText;
         int lines;
     };
@@ -209,7 +212,7 @@ TEST_F(GdiText, DrawTextCalcRectMeasuresLinesPrefixesAndBreaks)
         bool chinese = c.text[0] >= 0x4E00;
         HGDIOBJ old = chinese ? SelectObject(dc, song) : 0;
         int width = c.width ? c.width : (chinese ? Width(u"上证") + 2 : Width(u"aaaa bbbb") - 2);
-        RECT r{5, 7, 5 + width, 7};
+        RECT r {5, 7, 5 + width, 7};
         int height = DrawTextW(dc, c.text, -1, &r, c.flags | DT_CALCRECT);
         int expectRight = c.right >= 0 ? c.right : Width(c.expectText);
         EXPECT_EQ(r.right - r.left, expectRight);
@@ -227,14 +230,14 @@ TEST_F(GdiText, EllipsisAndEditControlKeepTextInsideTheRectangle)
 {
     SetBkMode(dc, OPAQUE);
     SetBkColor(dc, RGB(0, 255, 0));
-    RECT r{10, 10, 60, 40};
+    RECT r {10, 10, 60, 40};
     DrawTextW(dc, u"A rather long caption", -1, &r, DT_SINGLELINE | DT_END_ELLIPSIS | DT_NOCLIP);
     RECT box = BoxOf(RGB(0, 255, 0));
     EXPECT_LE(box.right, 60);
     EXPECT_GT(box.right, 40);
     // The edit control shows no partly visible last line.
     Clear();
-    r = RECT{10, 10, 100, 30};
+    r = RECT {10, 10, 100, 30};
     DrawTextW(dc, u"one\ntwo", -1, &r, DT_EDITCONTROL | DT_NOCLIP);
     box = BoxOf(RGB(0, 255, 0));
     EXPECT_EQ(box.bottom, 24);
@@ -250,7 +253,7 @@ TEST_F(GdiText, TextAlignAndFillSolidRect)
 {
     SetBkMode(dc, OPAQUE);
     SetBkColor(dc, RGB(0, 255, 0));
-    TEXTMETRICW tm{};
+    TEXTMETRICW tm {};
     GetTextMetricsW(dc, &tm);
     SetTextAlign(dc, TA_RIGHT | TA_BASELINE);
     TextOutW(dc, 150, 50, u"123", 3);
@@ -297,7 +300,8 @@ TEST_F(GdiText, EscapementRotatesAboutTheReferencePoint)
 // kept and is shaped at each draw).
 TEST_F(GdiText, KeptShapesDrawTheSamePixelsAsTextShapedAnew)
 {
-    struct Face {
+    struct Face
+    {
         int height, weight;
         BYTE charset;
         const char16_t* name;
@@ -325,18 +329,20 @@ TEST_F(GdiText, KeptShapesDrawTheSamePixelsAsTextShapedAnew)
         for (const char16_t* text : texts) {
             const std::u16string kept(text);
             const std::u16string anew = kept + std::u16string(30, u' ');
-            SIZE size{};
+            SIZE size {};
             GetTextExtentPoint32W(dc, text, int(kept.size()), &size);
-            const RECT holding{5, 4, 5 + size.cx, 4 + size.cy};
-            const RECT cutting{7, 7, 5 + size.cx - 3, 4 + size.cy - 3};
+            const RECT holding {5, 4, 5 + size.cx, 4 + size.cy};
+            const RECT cutting {7, 7, 5 + size.cx - 3, 4 + size.cy - 3};
             for (const RECT* c : {(const RECT*)nullptr, &holding, &cutting}) {
                 clip = c;
                 const char* which = !c ? "no clip" : c == &holding ? "holding clip" : "cutting clip";
                 const std::vector<COLORREF> shaped = picture(anew);
                 const std::vector<COLORREF> first = picture(kept);
                 const std::vector<COLORREF> again = picture(kept);
-                EXPECT_TRUE(shaped == first) << QStringLiteralDummy(f.name) << " " << QStringLiteralDummy(text) << " " << which;
-                EXPECT_TRUE(shaped == again) << QStringLiteralDummy(f.name) << " " << QStringLiteralDummy(text) << " " << which;
+                EXPECT_TRUE(shaped == first)
+                    << QStringLiteralDummy(f.name) << " " << QStringLiteralDummy(text) << " " << which;
+                EXPECT_TRUE(shaped == again)
+                    << QStringLiteralDummy(f.name) << " " << QStringLiteralDummy(text) << " " << which;
                 EXPECT_NE(std::count(again.begin(), again.end(), RGB(255, 255, 255)), W * H) << "nothing drawn";
             }
             clip = nullptr;
@@ -352,7 +358,7 @@ TEST_F(GdiText, KeptTextsStayRightPastTheTablesBound)
 {
     auto picture = [&](const std::u16string& text) {
         Clear();
-        RECT cell{5, 4, 150, 30};
+        RECT cell {5, 4, 150, 30};
         ExtTextOutW(dc, 5, 4, ETO_CLIPPED, &cell, text.c_str(), UINT(text.size()), nullptr);
         std::vector<COLORREF> px;
         for (int y = 0; y < 30; ++y)
@@ -361,7 +367,7 @@ TEST_F(GdiText, KeptTextsStayRightPastTheTablesBound)
         return px;
     };
     auto widthOf = [&](const std::u16string& text) {
-        SIZE size{};
+        SIZE size {};
         GetTextExtentPoint32W(dc, text.c_str(), int(text.size()), &size);
         return size.cx;
     };
@@ -396,12 +402,13 @@ TEST(GdiPicture, FacesRotatedTextShapesAndFills)
     mem.FillSolidRect(0, 0, W, H, RGB(0, 0, 0));
     mem.SetBkMode(TRANSPARENT);
 
-    const char16_t* faces[] = {u"宋体", u"黑体", u"楷体_GB2312", u"Arial", u"Arial Bold", u"System", u"Times New Roman"};
+    const char16_t* faces[] = {u"宋体",       u"黑体",   u"楷体_GB2312",    u"Arial",
+                               u"Arial Bold", u"System", u"Times New Roman"};
     int y = 8;
     for (const char16_t* face : faces) {
         CFont f;
-        f.CreateFont(16, 0, 0, 0, FW_NORMAL, 0, 0, 0, GB2312_CHARSET, OUT_TT_PRECIS, CLIP_LH_ANGLES,
-                     PROOF_QUALITY, 4, face);
+        f.CreateFont(16, 0, 0, 0, FW_NORMAL, 0, 0, 0, GB2312_CHARSET, OUT_TT_PRECIS, CLIP_LH_ANGLES, PROOF_QUALITY, 4,
+                     face);
         CFont* old = mem.SelectObject(&f);
         mem.SetTextColor(RGB(255, 255, 0));
         CString line;
@@ -415,8 +422,8 @@ TEST(GdiPicture, FacesRotatedTextShapesAndFills)
     }
     // Rotated text at escapement 450, as the watermark draws it.
     CFont angled;
-    angled.CreateFont(13, 0, 450, 0, FW_NORMAL, 0, 0, 0, GB2312_CHARSET, OUT_TT_PRECIS, CLIP_LH_ANGLES,
-                      PROOF_QUALITY, 4, u"黑体");
+    angled.CreateFont(13, 0, 450, 0, FW_NORMAL, 0, 0, 0, GB2312_CHARSET, OUT_TT_PRECIS, CLIP_LH_ANGLES, PROOF_QUALITY,
+                      4, u"黑体");
     CFont* old = mem.SelectObject(&angled);
     mem.SetTextColor(RGB(120, 120, 120));
     mem.TextOut(20, 400, u"Velmar证券分析决策系统        Velmar证券分析决策系统", 37);
@@ -431,7 +438,7 @@ TEST(GdiPicture, FacesRotatedTextShapesAndFills)
     POINT star[5];
     for (int i = 0; i < 5; ++i) {
         double a = -M_PI / 2 + i * 4 * M_PI / 5;
-        star[i] = POINT{LONG(260 + 50 * std::cos(a)), LONG(230 + 50 * std::sin(a))};
+        star[i] = POINT {LONG(260 + 50 * std::cos(a)), LONG(230 + 50 * std::sin(a))};
     }
     mem.SetPolyFillMode(ALTERNATE);
     mem.Polygon(star, 5);
@@ -489,7 +496,8 @@ TEST(GdiPicture, FacesRotatedTextShapesAndFills)
 TEST(GdiHeldPainter, TextsBetweenOtherDrawingGiveThePixelsOfOneCallAtATime)
 {
     const int W = 160, H = 90;
-    struct Run {
+    struct Run
+    {
         std::vector<COLORREF> final, midway, swapped;
     };
     auto pixelsOf = [&](HDC d, int w, int h) {
@@ -522,12 +530,12 @@ TEST(GdiHeldPainter, TextsBetweenOtherDrawingGiveThePixelsOfOneCallAtATime)
             ExtTextOutW(dc, x, y, options, rc, s.c_str(), UINT(s.size()), nullptr);
             step();
         };
-        RECT all{0, 0, W, H};
+        RECT all {0, 0, W, H};
         FillRect(dc, &all, HBRUSH(GetStockObject(GRAY_BRUSH)));
         step();
         SetTextColor(dc, RGB(255, 60, 60));
         SetBkColor(dc, RGB(0, 0, 0));
-        RECT cell{4, 4, 70, 22};
+        RECT cell {4, 4, 70, 22};
         text(6, 5, u"12.34", ETO_OPAQUE | ETO_CLIPPED, &cell);
         SetBkMode(dc, TRANSPARENT);
         text(60, 5, u"-0.56% clipped at the cell", ETO_CLIPPED, &cell);
@@ -535,11 +543,11 @@ TEST(GdiHeldPainter, TextsBetweenOtherDrawingGiveThePixelsOfOneCallAtATime)
         LineTo(dc, W, 28);
         step();
         text(10, 18, u"600000");
-        RECT box{90, 4, 150, 40};
+        RECT box {90, 4, 150, 40};
         FillRect(dc, &box, hatch);
         step();
         SelectObject(dc, cjk);
-        RECT drawn{80, 10, 158, 30};
+        RECT drawn {80, 10, 158, 30};
         DrawTextW(dc, u"浦发银行", -1, &drawn, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
         step();
         // Read midway, then written onto by a blit of itself shifted.
@@ -585,9 +593,8 @@ TEST(GdiHeldPainter, TextsBetweenOtherDrawingGiveThePixelsOfOneCallAtATime)
         SelectObject(dc, oldPen);
         SelectObject(dc, oldBmp);
         SelectObject(copy, oldCopy);
-        for (HGDIOBJ o : {HGDIOBJ(bmp), HGDIOBJ(other), HGDIOBJ(spare), HGDIOBJ(copyBmp), HGDIOBJ(font),
-                          HGDIOBJ(cjk), HGDIOBJ(turned), HGDIOBJ(hatch), HGDIOBJ(pen), HGDIOBJ(two),
-                          HGDIOBJ(second)})
+        for (HGDIOBJ o : {HGDIOBJ(bmp), HGDIOBJ(other), HGDIOBJ(spare), HGDIOBJ(copyBmp), HGDIOBJ(font), HGDIOBJ(cjk),
+                          HGDIOBJ(turned), HGDIOBJ(hatch), HGDIOBJ(pen), HGDIOBJ(two), HGDIOBJ(second)})
             DeleteObject(o);
         DeleteDC(copy);
         DeleteDC(dc);

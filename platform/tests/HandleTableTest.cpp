@@ -4,7 +4,8 @@
 #include "platform/core/HandleTable.h"
 
 namespace {
-struct Probe : qv::HandleObject {
+struct Probe : qv::HandleObject
+{
     bool* closed;
     explicit Probe(bool* c) : closed(c) {}
     void Close() override { *closed = true; }

@@ -18,7 +18,7 @@ HBITMAP Source(HDC mem)
 {
     HBITMAP bmp = CreateCompatibleBitmap(mem, 16, 8);
     HGDIOBJ old = SelectObject(mem, bmp);
-    RECT a{0, 0, 8, 8}, b{8, 0, 16, 8}, corner{0, 0, 2, 2};
+    RECT a {0, 0, 8, 8}, b {8, 0, 16, 8}, corner {0, 0, 2, 2};
     HBRUSH red = CreateSolidBrush(kRed), blue = CreateSolidBrush(kBlue), key = CreateSolidBrush(kKey);
     FillRect(mem, &a, red);
     FillRect(mem, &b, blue);
@@ -30,7 +30,8 @@ HBITMAP Source(HDC mem)
     return bmp;
 }
 
-struct Target {
+struct Target
+{
     HDC dc;
     HBITMAP bmp;
     HGDIOBJ old;
@@ -39,7 +40,7 @@ struct Target {
         dc = CreateCompatibleDC(0);
         bmp = CreateCompatibleBitmap(dc, 20, 20);
         old = SelectObject(dc, bmp);
-        RECT all{0, 0, 20, 20};
+        RECT all {0, 0, 20, 20};
         HBRUSH g = CreateSolidBrush(kGreen);
         FillRect(dc, &all, g);
         DeleteObject(g);
@@ -69,7 +70,8 @@ TEST(ImageList, MaskColourLeavesTheDestination)
     EXPECT_EQ(cx, 8);
     EXPECT_EQ(cy, 8);
 
-    struct Case {
+    struct Case
+    {
         UINT style;
         COLORREF bk;
         COLORREF corner; // what the key-coloured corner leaves
@@ -83,7 +85,7 @@ TEST(ImageList, MaskColourLeavesTheDestination)
         Target t;
         list.SetBkColor(c.bk);
         CDC* dc = CDC::FromHandle(t.dc);
-        EXPECT_TRUE(list.Draw(dc, 0, POINT{4, 4}, c.style));
+        EXPECT_TRUE(list.Draw(dc, 0, POINT {4, 4}, c.style));
         EXPECT_EQ(GetPixel(t.dc, 4, 4), c.corner) << c.style << " " << c.bk;
         EXPECT_EQ(GetPixel(t.dc, 5, 5), c.corner);
         EXPECT_EQ(GetPixel(t.dc, 6, 4), kRed);
@@ -93,7 +95,7 @@ TEST(ImageList, MaskColourLeavesTheDestination)
     }
 
     // The second image, the strips, and removal.
-    IMAGEINFO info{};
+    IMAGEINFO info {};
     ASSERT_TRUE(list.GetImageInfo(1, &info));
     EXPECT_EQ(info.rcImage.left, 8);
     EXPECT_EQ(info.rcImage.right, 16);
@@ -129,14 +131,14 @@ TEST(ImageList, WithoutAMaskEveryPixelIsCopied)
     Target t;
     EXPECT_TRUE(ImageList_Draw(h, 0, t.dc, 0, 0, ILD_TRANSPARENT));
     EXPECT_EQ(GetPixel(t.dc, 0, 0), kKey);
-    IMAGEINFO info{};
+    IMAGEINFO info {};
     ASSERT_TRUE(ImageList_GetImageInfo(h, 0, &info));
     EXPECT_FALSE(info.hbmMask);
 
     // A mask bitmap: white pixels are transparent.
     HBITMAP mask = CreateCompatibleBitmap(mem, 16, 8);
     HGDIOBJ old = SelectObject(mem, mask);
-    RECT all{0, 0, 16, 8}, hole{0, 0, 4, 4};
+    RECT all {0, 0, 16, 8}, hole {0, 0, 4, 4};
     FillRect(mem, &all, (HBRUSH)GetStockObject(BLACK_BRUSH));
     FillRect(mem, &hole, (HBRUSH)GetStockObject(WHITE_BRUSH));
     SelectObject(mem, old);
@@ -173,7 +175,7 @@ TEST(ImageList, BlendAndOverlay)
     // A third image: key everywhere but a blue 2x2 block at (6, 6), the overlay.
     HBITMAP over = CreateCompatibleBitmap(mem, 8, 8);
     HGDIOBJ old = SelectObject(mem, over);
-    RECT all{0, 0, 8, 8}, block{6, 6, 8, 8};
+    RECT all {0, 0, 8, 8}, block {6, 6, 8, 8};
     HBRUSH key = CreateSolidBrush(kKey), blue = CreateSolidBrush(kBlue);
     FillRect(mem, &all, key);
     FillRect(mem, &block, blue);
@@ -190,18 +192,21 @@ TEST(ImageList, BlendAndOverlay)
     EXPECT_FALSE(ImageList_SetOverlayImage(list, 3, 2));
 
     const COLORREF hl = GetSysColor(COLOR_HIGHLIGHT);
-    struct Case {
+    struct Case
+    {
         UINT style;
-        COLORREF fg; // DrawEx's foreground
+        COLORREF fg;                    // DrawEx's foreground
         COLORREF body, overlay, corner; // at (6, 4), (6, 6), (4, 4) of a draw at (4, 4)
     } cases[] = {
         {ILD_TRANSPARENT, CLR_DEFAULT, kRed, kRed, kGreen},
         {ILD_TRANSPARENT | ILD_SELECTED, CLR_DEFAULT, Mix(kRed, hl, 50), Mix(kRed, hl, 50), kGreen},
         {ILD_TRANSPARENT | ILD_FOCUS, CLR_DEFAULT, Mix(kRed, hl, 25), Mix(kRed, hl, 25), kGreen},
-        {ILD_TRANSPARENT | ILD_BLEND50, RGB(0, 0, 255), Mix(kRed, RGB(0, 0, 255), 50), Mix(kRed, RGB(0, 0, 255), 50), kGreen},
+        {ILD_TRANSPARENT | ILD_BLEND50, RGB(0, 0, 255), Mix(kRed, RGB(0, 0, 255), 50), Mix(kRed, RGB(0, 0, 255), 50),
+         kGreen},
         {ILD_TRANSPARENT | ILD_BLEND50, CLR_NONE, Mix(kRed, kGreen, 50), Mix(kRed, kGreen, 50), kGreen},
         {ILD_TRANSPARENT | INDEXTOOVERLAYMASK(1), CLR_DEFAULT, kRed, kBlue, kGreen},
-        {ILD_TRANSPARENT | ILD_SELECTED | INDEXTOOVERLAYMASK(1), CLR_DEFAULT, Mix(kRed, hl, 50), Mix(kBlue, hl, 50), kGreen},
+        {ILD_TRANSPARENT | ILD_SELECTED | INDEXTOOVERLAYMASK(1), CLR_DEFAULT, Mix(kRed, hl, 50), Mix(kBlue, hl, 50),
+         kGreen},
         {ILD_TRANSPARENT | INDEXTOOVERLAYMASK(2), CLR_DEFAULT, kRed, kRed, kGreen}, // overlay 2 is not set
     };
     for (const Case& c : cases) {
@@ -216,7 +221,8 @@ TEST(ImageList, BlendAndOverlay)
         CImageList wrap;
         wrap.m_hImageList = list;
         Target t;
-        EXPECT_TRUE(wrap.Draw(CDC::FromHandle(t.dc), 0, POINT{0, 0}, ILD_TRANSPARENT | ILD_SELECTED | INDEXTOOVERLAYMASK(1)));
+        EXPECT_TRUE(
+            wrap.Draw(CDC::FromHandle(t.dc), 0, POINT {0, 0}, ILD_TRANSPARENT | ILD_SELECTED | INDEXTOOVERLAYMASK(1)));
         EXPECT_EQ(GetPixel(t.dc, 2, 2), Mix(kRed, hl, 50));
         EXPECT_EQ(GetPixel(t.dc, 7, 7), Mix(kBlue, hl, 50));
         wrap.m_hImageList = 0;
@@ -277,7 +283,8 @@ TEST(ImageList, ListsFromOneResourceStayTheirOwn)
     EXPECT_EQ(drawn(c, 0, 4, 4), kRed);
 
     QByteArray* second = png(QColor(0, 100, 100), QColor(0, 0, 200));
-    QvAddBitmapResource(module, id, reinterpret_cast<const unsigned char*>(second->constData()), size_t(second->size()));
+    QvAddBitmapResource(module, id, reinterpret_cast<const unsigned char*>(second->constData()),
+                        size_t(second->size()));
     CImageList d;
     ASSERT_TRUE(d.Create(id, 8, 0, kKey));
     EXPECT_EQ(drawn(d, 0, 4, 4), RGB(0, 100, 100));

@@ -21,10 +21,7 @@ using namespace qvtest;
 
 namespace {
 
-std::string Utf8(const std::u16string& s)
-{
-    return QString::fromUtf16(s.data(), qsizetype(s.size())).toStdString();
-}
+std::string Utf8(const std::u16string& s) { return QString::fromUtf16(s.data(), qsizetype(s.size())).toStdString(); }
 
 // The string ImmGetCompositionStringW gives for `index`, with the byte count it reports.
 std::string ImeString(HWND hwnd, DWORD index)
@@ -40,7 +37,8 @@ std::string ImeString(HWND hwnd, DWORD index)
 // Records the IME path of the focus window as text, reading the composition strings the way a
 // window procedure does while it handles WM_IME_COMPOSITION. The toolkit hands input-method
 // events to the top-level window; the focus may be a child of it.
-struct ImeTrace {
+struct ImeTrace
+{
     MessageRecorder rec;
     HWND top = 0;
     HWND hwnd = 0; // the focus
@@ -76,7 +74,8 @@ struct ImeTrace {
     ~ImeTrace() { DestroyWindow(top); }
 };
 
-struct ImeStep {
+struct ImeStep
+{
     const char16_t* preedit;
     const char16_t* commit;
 };
@@ -85,7 +84,8 @@ struct ImeStep {
 
 TEST(InputIme, CompositionReachesFocusWindowAsImm32Delivers)
 {
-    struct Case {
+    struct Case
+    {
         const char* name;
         std::vector<ImeStep> steps;
         std::vector<std::string> expected;
@@ -150,7 +150,8 @@ TEST(InputIme, StepsQueuedBeforeTheLoopKeepTheirText)
 namespace {
 
 // Two pop-up windows side by side, and a child in the first.
-struct LeaveFixture {
+struct LeaveFixture
+{
     MessageRecorder rec;
     HWND a = 0, b = 0, child = 0;
     LeaveFixture()
@@ -170,7 +171,7 @@ struct LeaveFixture {
     }
     static BOOL Track(HWND hwnd, DWORD flags = TME_LEAVE)
     {
-        TRACKMOUSEEVENT tme{sizeof tme, flags, hwnd, 0};
+        TRACKMOUSEEVENT tme {sizeof tme, flags, hwnd, 0};
         return TrackMouseEvent(&tme);
     }
     size_t Leaves(HWND hwnd) const
@@ -190,17 +191,41 @@ struct LeaveFixture {
 TEST(InputMouseLeave, TrackedLeaveIsPostedOnce)
 {
     using F = LeaveFixture;
-    struct Case {
+    struct Case
+    {
         const char* name;
         std::function<void(F&)> act;
         HWND F::*watched;
         size_t leaves;
     } cases[] = {
-        {"pointer leaves", [](F& f) { MouseMove(f.a, 5, 5); F::Track(f.a); MouseLeave(f.a); }, &F::a, 1},
-        {"onto another window", [](F& f) { MouseMove(f.a, 5, 5); F::Track(f.a); MouseMove(f.b, 5, 5); }, &F::a, 1},
+        {"pointer leaves",
+         [](F& f) {
+             MouseMove(f.a, 5, 5);
+             F::Track(f.a);
+             MouseLeave(f.a);
+         },
+         &F::a, 1},
+        {"onto another window",
+         [](F& f) {
+             MouseMove(f.a, 5, 5);
+             F::Track(f.a);
+             MouseMove(f.b, 5, 5);
+         },
+         &F::a, 1},
         {"child onto its parent",
-         [](F& f) { MouseMove(f.child, 5, 5); F::Track(f.child); MouseMove(f.a, 5, 5); }, &F::child, 1},
-        {"not tracked", [](F& f) { MouseMove(f.a, 5, 5); MouseLeave(f.a); MouseMove(f.b, 5, 5); }, &F::a, 0},
+         [](F& f) {
+             MouseMove(f.child, 5, 5);
+             F::Track(f.child);
+             MouseMove(f.a, 5, 5);
+         },
+         &F::child, 1},
+        {"not tracked",
+         [](F& f) {
+             MouseMove(f.a, 5, 5);
+             MouseLeave(f.a);
+             MouseMove(f.b, 5, 5);
+         },
+         &F::a, 0},
         {"cancelled",
          [](F& f) {
              MouseMove(f.a, 5, 5);
@@ -230,7 +255,13 @@ TEST(InputMouseLeave, TrackedLeaveIsPostedOnce)
          },
          &F::a, 0},
         // Asked for while the pointer is already elsewhere: the leave comes at once.
-        {"pointer already elsewhere", [](F& f) { MouseMove(f.b, 5, 5); F::Track(f.a); PumpMessages(); }, &F::a, 1},
+        {"pointer already elsewhere",
+         [](F& f) {
+             MouseMove(f.b, 5, 5);
+             F::Track(f.a);
+             PumpMessages();
+         },
+         &F::a, 1},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -247,11 +278,11 @@ TEST(InputMouseLeave, QueryAndReleasedCapture)
     LeaveFixture f;
     MouseMove(f.a, 5, 5);
     LeaveFixture::Track(f.a);
-    TRACKMOUSEEVENT q{sizeof q, TME_QUERY, 0, 0};
+    TRACKMOUSEEVENT q {sizeof q, TME_QUERY, 0, 0};
     ASSERT_TRUE(TrackMouseEvent(&q));
     EXPECT_EQ(q.hwndTrack, f.a);
     EXPECT_EQ(q.dwFlags, (DWORD)TME_LEAVE);
-    TRACKMOUSEEVENT bad{sizeof bad - 1, TME_LEAVE, f.a, 0};
+    TRACKMOUSEEVENT bad {sizeof bad - 1, TME_LEAVE, f.a, 0};
     EXPECT_FALSE(TrackMouseEvent(&bad));
 
     // The pointer left during a capture (a drag ending outside): the leave comes with the release.
@@ -292,10 +323,7 @@ QImage RenderedPng(HWND hwnd, const std::string& name)
     return QImage(QString::fromStdString(path)).convertToFormat(QImage::Format_RGB32);
 }
 
-QRgb Rgb(QRgb p)
-{
-    return p & 0xFFFFFFu;
-}
+QRgb Rgb(QRgb p) { return p & 0xFFFFFFu; }
 
 // A drag guide as the system's splitters and column headers draw it on the screen DC: an inverted
 // frame and an XOR line, in screen coordinates.
@@ -320,14 +348,31 @@ void DrawGuide(HDC screen, POINT o)
 TEST(InputScreenOverlay, XorGuideShowsOverWindowAndDrawsAwayExactly)
 {
     using Draw = std::function<void(HDC)>;
-    struct Way {
+    struct Way
+    {
         const char* name;
         std::function<void(const Draw&)> with;
     } ways[] = {
-        {"GetDC(0)", [](const Draw& d) { HDC dc = GetDC(0); ASSERT_TRUE(dc); d(dc); ReleaseDC(0, dc); }},
+        {"GetDC(0)",
+         [](const Draw& d) {
+             HDC dc = GetDC(0);
+             ASSERT_TRUE(dc);
+             d(dc);
+             ReleaseDC(0, dc);
+         }},
         {"CreateDC(DISPLAY)",
-         [](const Draw& d) { HDC dc = CreateDCW(u"DISPLAY", nullptr, nullptr, nullptr); ASSERT_TRUE(dc); d(dc); DeleteDC(dc); }},
-        {"CWindowDC(nullptr)", [](const Draw& d) { CWindowDC dc(nullptr); ASSERT_TRUE(dc.GetSafeHdc()); d(dc.GetSafeHdc()); }},
+         [](const Draw& d) {
+             HDC dc = CreateDCW(u"DISPLAY", nullptr, nullptr, nullptr);
+             ASSERT_TRUE(dc);
+             d(dc);
+             DeleteDC(dc);
+         }},
+        {"CWindowDC(nullptr)",
+         [](const Draw& d) {
+             CWindowDC dc(nullptr);
+             ASSERT_TRUE(dc.GetSafeHdc());
+             d(dc.GetSafeHdc());
+         }},
     };
     MessageRecorder rec;
     HWND top = rec.Create(0, WS_POPUP | WS_VISIBLE);
@@ -336,7 +381,7 @@ TEST(InputScreenOverlay, XorGuideShowsOverWindowAndDrawsAwayExactly)
     HDC dc = GetDC(top);
     for (int i = 0; i < 100; i += 10) {
         HBRUSH br = CreateSolidBrush(RGB(i * 2, 255 - i, (i * 37) & 255));
-        RECT r{i, 0, i + 10, 100};
+        RECT r {i, 0, i + 10, 100};
         FillRect(dc, &r, br);
         DeleteObject(br);
     }
@@ -346,13 +391,13 @@ TEST(InputScreenOverlay, XorGuideShowsOverWindowAndDrawsAwayExactly)
     MoveWindow(child, 60, 40, 30, 30, TRUE);
     PumpMessages();
     dc = GetDC(child);
-    RECT cr{0, 0, 30, 30};
+    RECT cr {0, 0, 30, 30};
     HBRUSH cb = CreateSolidBrush(RGB(250, 240, 10));
     FillRect(dc, &cr, cb);
     DeleteObject(cb);
     ReleaseDC(child, dc);
     PumpMessages();
-    POINT o{0, 0};
+    POINT o {0, 0};
     ClientToScreen(top, &o);
     const QImage before = Rendered(top);
     const auto retained = ClientPixels(top);
@@ -414,7 +459,7 @@ TEST(InputWindowPicture, CaptionedWindowShowsWhatWasDrawn)
     GetWindowRect(top, &wr);
     ASSERT_EQ(png.size(), QSize(wr.right - wr.left, wr.bottom - wr.top));
     auto at = [&](HWND hwnd, int x, int y) {
-        POINT p{x, y};
+        POINT p {x, y};
         ClientToScreen(hwnd, &p);
         return Rgb(png.pixel(p.x - wr.left, p.y - wr.top));
     };

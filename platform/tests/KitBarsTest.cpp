@@ -28,14 +28,15 @@ constexpr DWORD kMainStyle = 0x808F0000; // popup, border, system menu, sizing f
 
 // ---- the frame under test ----
 
-class CTestFrame : public CWnd {
+class CTestFrame : public CWnd
+{
 public:
     CBarDockSite m_dock;
     CBCGPMenuBar m_wndMenuBar;
-    CBCGPToolBar m_wndToolBar;  // docked at the top
-    CBCGPToolBar m_wndDrawBar;  // floating, as the drawing tools are
+    CBCGPToolBar m_wndToolBar; // docked at the top
+    CBCGPToolBar m_wndDrawBar; // floating, as the drawing tools are
     CTestStatusBar m_wndStatus;
-    CWnd m_client;              // stands in for the MDI client
+    CWnd m_client; // stands in for the MDI client
     std::vector<UINT> commands;
     std::vector<UINT> sysCommands;
     std::vector<HMENU> initPopups;
@@ -140,16 +141,16 @@ protected:
 };
 
 BEGIN_MESSAGE_MAP(CTestFrame, CWnd)
-    ON_WM_CREATE()
-    ON_WM_SIZE()
-    ON_WM_GETMINMAXINFO()
-    ON_WM_CLOSE()
-    ON_COMMAND_RANGE(32774, 32784, &CTestFrame::OnCommandId) // 32785 has no handler
-    ON_COMMAND_RANGE(2000, 3999, &CTestFrame::OnCommandId)
-    ON_COMMAND_RANGE(33000, 33999, &CTestFrame::OnCommandId)
-    ON_UPDATE_COMMAND_UI(32775, &CTestFrame::OnUpdateTool)
-    ON_MESSAGE(WM_SYSCOMMAND, &CTestFrame::OnSysCmd)
-    ON_MESSAGE(WM_INITMENUPOPUP, &CTestFrame::OnInitPopup)
+ON_WM_CREATE()
+ON_WM_SIZE()
+ON_WM_GETMINMAXINFO()
+ON_WM_CLOSE()
+ON_COMMAND_RANGE(32774, 32784, &CTestFrame::OnCommandId) // 32785 has no handler
+ON_COMMAND_RANGE(2000, 3999, &CTestFrame::OnCommandId)
+ON_COMMAND_RANGE(33000, 33999, &CTestFrame::OnCommandId)
+ON_UPDATE_COMMAND_UI(32775, &CTestFrame::OnUpdateTool)
+ON_MESSAGE(WM_SYSCOMMAND, &CTestFrame::OnSysCmd)
+ON_MESSAGE(WM_INITMENUPOPUP, &CTestFrame::OnInitPopup)
 END_MESSAGE_MAP()
 
 // Runs an action from inside the next modal loop (a popup menu's), as a user's input would come.
@@ -189,12 +190,10 @@ void ClickScreen(POINT p)
     Click(w, p.x, p.y);
 }
 
-CPoint Center(CRect r)
-{
-    return r.CenterPoint();
-}
+CPoint Center(CRect r) { return r.CenterPoint(); }
 
-struct KitFrame : TempWorkFolder {
+struct KitFrame : TempWorkFolder
+{
     CTestFrame* frame = nullptr;
 
     void SetUp() override
@@ -345,7 +344,7 @@ TEST_F(KitFrame, ToolButtonsTakeTheirStateFromTheFramesUpdateHandlers)
     EXPECT_TRUE(frame->commands.empty());
     ClickScreen(ButtonPoint(bar, plain));
     PumpMessages();
-    EXPECT_EQ(frame->commands, std::vector<UINT>{32776});
+    EXPECT_EQ(frame->commands, std::vector<UINT> {32776});
 }
 
 TEST_F(KitFrame, TheMenuBarShowsTheMenuAndItsButtonsAreReplaced)
@@ -355,7 +354,7 @@ TEST_F(KitFrame, TheMenuBarShowsTheMenuAndItsButtonsAreReplaced)
     std::vector<CString> texts;
     for (int i = 0; i < bar.GetCount(); ++i)
         texts.push_back(bar.GetButton(i)->m_strText);
-    EXPECT_EQ(texts, (std::vector<CString>{u"系统", u"报价", u"分析", u"Kavor数据", u"Kavor监测", u"工具", u"帮助"}));
+    EXPECT_EQ(texts, (std::vector<CString> {u"系统", u"报价", u"分析", u"Kavor数据", u"Kavor监测", u"工具", u"帮助"}));
     EXPECT_TRUE(bar.GetButton(0)->IsMenuButton());
 
     // The favourites popup replaces the first item of menu 291's popup, then a menu button with
@@ -411,7 +410,7 @@ TEST_F(KitFrame, AMenuButtonDropsItsPopupWithColumnsAndTheChoiceReachesTheFrame)
     auto* quotes = dynamic_cast<CBCGPToolbarMenuButton*>(bar.GetButton(1));
     ASSERT_NE(quotes, nullptr);
     HMENU popup = quotes->GetPopupMenu();
-    RECT first{}, second{};
+    RECT first {}, second {};
     HWND shown = 0;
     CRect button = quotes->m_rect;
     bar.ClientToScreen(&button);
@@ -419,9 +418,9 @@ TEST_F(KitFrame, AMenuButtonDropsItsPopupWithColumnsAndTheChoiceReachesTheFrame)
         shown = FindWindowW(u"#32768", nullptr);
         GetMenuItemRect(0, popup, 0, &first);
         GetMenuItemRect(0, popup, 2, &second);
-        RECT hover{};
+        RECT hover {};
         GetMenuItemRect(0, popup, 3, &hover);
-        POINT p{(hover.left + hover.right) / 2, (hover.top + hover.bottom) / 2};
+        POINT p {(hover.left + hover.right) / 2, (hover.top + hover.bottom) / 2};
         HWND w = WindowFromPoint(p);
         ScreenToClient(w, &p);
         MouseMove(w, p.x, p.y);
@@ -436,7 +435,7 @@ TEST_F(KitFrame, AMenuButtonDropsItsPopupWithColumnsAndTheChoiceReachesTheFrame)
     EXPECT_GE(first.top, button.bottom);
     EXPECT_EQ(second.top, first.top);
     EXPECT_GT(second.left, first.right);
-    EXPECT_EQ(frame->commands, std::vector<UINT>{33129});
+    EXPECT_EQ(frame->commands, std::vector<UINT> {33129});
     ASSERT_FALSE(frame->initPopups.empty());
     EXPECT_EQ(frame->initPopups[0], popup);
 }
@@ -457,7 +456,7 @@ TEST_F(KitFrame, ThePointerOnAnotherMenuButtonOrLeftAtThePopupsEdgeOpensTheNeigh
     CPoint first = ButtonPoint(bar, 0);
     ClickScreen(first);
     PumpMessages();
-    EXPECT_EQ(frame->initPopups, (std::vector<HMENU>{system, quotes, system}));
+    EXPECT_EQ(frame->initPopups, (std::vector<HMENU> {system, quotes, system}));
     EXPECT_TRUE(frame->commands.empty());
     EXPECT_EQ(FindWindowW(u"#32768", nullptr), 0u);
 }
@@ -498,7 +497,7 @@ TEST_F(KitFrame, MaximiseModeCarriesTheWindowButtonsOfTheCaptionlessFrame)
     ClickScreen(Center(bar.GetSysButtonRect(SC_MINIMIZE)));
     PumpMessages();
     EXPECT_TRUE(frame->IsIconic());
-    EXPECT_EQ(frame->sysCommands, (std::vector<UINT>{SC_RESTORE, SC_MAXIMIZE, SC_CLOSE, SC_MINIMIZE}));
+    EXPECT_EQ(frame->sysCommands, (std::vector<UINT> {SC_RESTORE, SC_MAXIMIZE, SC_CLOSE, SC_MINIMIZE}));
 
     bar.SetMaximizeMode(FALSE);
     EXPECT_TRUE(bar.GetSysButtonRect(SC_CLOSE).IsRectEmpty());
@@ -527,14 +526,15 @@ TEST_F(KitFrame, TheCaptionlessFramesBorderSizesItFromEachEdgeAndCorner)
     frame->SetWindowPos(nullptr, 100, 100, 800, 500, SWP_NOZORDER);
     CRect r;
     frame->GetWindowRect(&r);
-    struct Case {
+    struct Case
+    {
         int x, y;
         LRESULT hit;
     };
     const Case cases[] = {
-        {1, 250, HTLEFT},         {798, 250, HTRIGHT},       {400, 1, HTTOP},        {400, 498, HTBOTTOM},
-        {2, 2, HTTOPLEFT},        {797, 5, HTTOPRIGHT},      {1, 490, HTBOTTOMLEFT}, {799, 499, HTBOTTOMRIGHT},
-        {400, 250, HTCLIENT},
+        {1, 250, HTLEFT},       {798, 250, HTRIGHT},       {400, 1, HTTOP},
+        {400, 498, HTBOTTOM},   {2, 2, HTTOPLEFT},         {797, 5, HTTOPRIGHT},
+        {1, 490, HTBOTTOMLEFT}, {799, 499, HTBOTTOMRIGHT}, {400, 250, HTCLIENT},
     };
     for (const Case& c : cases) {
         LPARAM at = MAKELPARAM(r.left + c.x, r.top + c.y);
@@ -610,7 +610,8 @@ TEST_F(KitFrame, BadWorkspaceValuesAreDroppedWithALogLineAndTheBarsStayAsMade)
     workspace.SetApplicationKey(u"Software\\Quotaris Applications Register\\Quotaris");
     CString path = workspace.GetRegSectionPath(u"ControlBar-134");
     HKEY key = 0;
-    ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, path, 0, nullptr, 0, KEY_WRITE, nullptr, &key, nullptr), ERROR_SUCCESS);
+    ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, path, 0, nullptr, 0, KEY_WRITE, nullptr, &key, nullptr),
+              ERROR_SUCCESS);
     DWORD one = 1, badSide = 7;
     BYTE shortRect[8] = {};
     RegSetValueExW(key, u"Floating", 0, REG_DWORD, reinterpret_cast<BYTE*>(&one), 4);
@@ -619,7 +620,8 @@ TEST_F(KitFrame, BadWorkspaceValuesAreDroppedWithALogLineAndTheBarsStayAsMade)
     RegSetValueExW(key, u"Visible", 0, REG_SZ, reinterpret_cast<const BYTE*>(u"yes"), 8);
     RegCloseKey(key);
     CString statusPath = workspace.GetRegSectionPath(u"ControlBar-15");
-    ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, statusPath, 0, nullptr, 0, KEY_WRITE, nullptr, &key, nullptr), ERROR_SUCCESS);
+    ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, statusPath, 0, nullptr, 0, KEY_WRITE, nullptr, &key, nullptr),
+              ERROR_SUCCESS);
     DWORD left = CBRS_ALIGN_LEFT;
     RegSetValueExW(key, u"Side", 0, REG_DWORD, reinterpret_cast<BYTE*>(&left), 4); // a side it may not take
     RegCloseKey(key);

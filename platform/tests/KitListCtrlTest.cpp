@@ -18,9 +18,10 @@ namespace {
 
 // A typed list in the manner of the program's: column 0 text, column 1 whole numbers; each row's
 // item data is its position, so the comparison reads the cells of the rows it is given.
-class TypedList : public CBCGPListCtrl {
+class TypedList : public CBCGPListCtrl
+{
 public:
-    std::vector<int> types{0, 1};
+    std::vector<int> types {0, 1};
     int endTracks = 0;
     int drawn = 0;
     COLORREF erase = CLR_NONE; // what WM_ERASEBKGND fills, CLR_NONE: left to the control
@@ -93,7 +94,8 @@ std::vector<CString> Column(const CListCtrl& l, int col)
     return v;
 }
 
-struct Fixture {
+struct Fixture
+{
     MessageRecorder rec;
     HWND top;
     TypedList list;
@@ -101,7 +103,8 @@ struct Fixture {
     {
         top = rec.Create(0, WS_POPUP | WS_VISIBLE);
         MoveWindow(top, 20, 20, 320, 200, TRUE);
-        list.Create(WS_VISIBLE | LVS_REPORT | LVS_SHOWSELALWAYS | extra, CRect(0, 0, 320, 200), CWnd::FromHandle(top), 1112);
+        list.Create(WS_VISIBLE | LVS_REPORT | LVS_SHOWSELALWAYS | extra, CRect(0, 0, 320, 200), CWnd::FromHandle(top),
+                    1112);
         list.InsertColumn(0, u"名称", LVCFMT_LEFT, 100);
         list.InsertColumn(1, u"涨跌", LVCFMT_CENTER, 100);
         const char16_t* rows[][2] = {{u"b", u"10"}, {u"c", u"-9"}, {u"a", u"9"}};
@@ -129,15 +132,15 @@ TEST(KitListCtrl, HeaderClicksSortByTheColumnsTypeAndASecondClickTurnsTheOrder)
     EXPECT_EQ(f.list.GetHeaderCtrl().GetItemCount(), 2);
     Click(f.list.m_hWnd, head.left + 20, head.top + head.Height() / 2);
     EXPECT_EQ(f.list.GetSortColumn(), 1);
-    EXPECT_EQ(Column(f.list, 1), (std::vector<CString>{u"-9", u"9", u"10"})); // whole numbers: 9 before 10
+    EXPECT_EQ(Column(f.list, 1), (std::vector<CString> {u"-9", u"9", u"10"})); // whole numbers: 9 before 10
     Click(f.list.m_hWnd, head.left + 20, head.top + head.Height() / 2);
     EXPECT_FALSE(f.list.IsAscending());
-    EXPECT_EQ(Column(f.list, 1), (std::vector<CString>{u"10", u"9", u"-9"}));
+    EXPECT_EQ(Column(f.list, 1), (std::vector<CString> {u"10", u"9", u"-9"}));
     f.list.types[1] = 0; // as text, "10" comes before "9"
     f.list.Sort(1, TRUE, FALSE);
-    EXPECT_EQ(Column(f.list, 1), (std::vector<CString>{u"-9", u"10", u"9"}));
+    EXPECT_EQ(Column(f.list, 1), (std::vector<CString> {u"-9", u"10", u"9"}));
     f.list.Sort(0, TRUE, FALSE);
-    EXPECT_EQ(Column(f.list, 0), (std::vector<CString>{u"a", u"b", u"c"}));
+    EXPECT_EQ(Column(f.list, 0), (std::vector<CString> {u"a", u"b", u"c"}));
 }
 
 TEST(KitListCtrl, OwnerDrawnRowsComeFromDrawItemAndDividerDragsEndWithHdnEndtrack)

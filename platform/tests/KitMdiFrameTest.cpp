@@ -18,13 +18,15 @@ using namespace qvtest;
 
 namespace {
 
-class PageDoc : public CDocument {
+class PageDoc : public CDocument
+{
     DECLARE_DYNCREATE(PageDoc)
 };
 IMPLEMENT_DYNCREATE(PageDoc, CDocument)
 
 // A page that draws a little chart, so the picture shows where the MDI client is.
-class PageView : public CView {
+class PageView : public CView
+{
     DECLARE_DYNCREATE(PageView)
 public:
     void OnDraw(CDC* dc) override
@@ -37,7 +39,8 @@ public:
         HGDIOBJ old = SelectObject(dc->m_hDC, pen);
         MoveToEx(dc->m_hDC, rc.left, rc.top + rc.Height() / 2, nullptr);
         for (int x = rc.left; x < rc.right; x += 8)
-            LineTo(dc->m_hDC, x, rc.top + rc.Height() / 2 - ((x / 8) % 16 < 8 ? (x / 8) % 8 : 8 - (x / 8) % 8) * rc.Height() / 40);
+            LineTo(dc->m_hDC, x,
+                   rc.top + rc.Height() / 2 - ((x / 8) % 16 < 8 ? (x / 8) % 8 : 8 - (x / 8) % 8) * rc.Height() / 40);
         SelectObject(dc->m_hDC, old);
         DeleteObject(pen);
         dc->SetBkMode(TRANSPARENT);
@@ -51,16 +54,18 @@ protected:
     DECLARE_MESSAGE_MAP()
 };
 BEGIN_MESSAGE_MAP(PageView, CView)
-    ON_WM_SIZE()
+ON_WM_SIZE()
 END_MESSAGE_MAP()
 IMPLEMENT_DYNCREATE(PageView, CView)
 
-class PageFrame : public CBCGPMDIChildWnd {
+class PageFrame : public CBCGPMDIChildWnd
+{
     DECLARE_DYNCREATE(PageFrame)
 };
 IMPLEMENT_DYNCREATE(PageFrame, CBCGPMDIChildWnd)
 
-class KitMainFrame : public CBCGPMDIFrameWnd {
+class KitMainFrame : public CBCGPMDIFrameWnd
+{
     DECLARE_DYNCREATE(KitMainFrame)
 public:
     CBCGPMenuBar m_wndMenuBar;
@@ -97,8 +102,8 @@ protected:
         CRect rc;
         GetClientRect(&rc);
         rc.top = rc.bottom - 40;
-        if (!m_wndStatus.Create(AfxRegisterWndClass(0x30AB, LoadCursorW(0, IDC_ARROW)), nullptr, 0x56008200, rc,
-                                this, 15))
+        if (!m_wndStatus.Create(AfxRegisterWndClass(0x30AB, LoadCursorW(0, IDC_ARROW)), nullptr, 0x56008200, rc, this,
+                                15))
             return -1;
         m_wndStatus.EnableDocking(CBRS_ALIGN_BOTTOM);
         DockControlBar(&m_wndStatus);
@@ -114,17 +119,18 @@ protected:
 };
 IMPLEMENT_DYNCREATE(KitMainFrame, CBCGPMDIFrameWnd)
 BEGIN_MESSAGE_MAP(KitMainFrame, CBCGPMDIFrameWnd)
-    ON_WM_CREATE()
-    ON_WM_CLOSE()
-    ON_WM_GETMINMAXINFO()
+ON_WM_CREATE()
+ON_WM_CLOSE()
+ON_WM_GETMINMAXINFO()
 END_MESSAGE_MAP()
 
-struct KitMdi : TempWorkFolder {
-    CWinApp app{u"KitMdiFrameTest"};
-    CBCGPWorkspace workspace{TRUE};
+struct KitMdi : TempWorkFolder
+{
+    CWinApp app {u"KitMdiFrameTest"};
+    CBCGPWorkspace workspace {TRUE};
     KitMainFrame* main = nullptr;
-    CMultiDocTemplate* tpl = new CMultiDocTemplate(kMenuId, RUNTIME_CLASS(PageDoc), RUNTIME_CLASS(PageFrame),
-                                                   RUNTIME_CLASS(PageView));
+    CMultiDocTemplate* tpl =
+        new CMultiDocTemplate(kMenuId, RUNTIME_CLASS(PageDoc), RUNTIME_CLASS(PageFrame), RUNTIME_CLASS(PageView));
 
     void SetUp() override
     {

@@ -49,8 +49,8 @@ void RegisterKitTestResources()
         {MF_STRING, 2004, u"地产"},
         {MF_STRING | MF_END, 2005, u"券商"},
     };
-    static const WORD tools[] = {1, 16, 15, 14, 32774, 0, 32775, 32776, 32777, 32778, 32779, 32780, 0,
-                                 32781, 32782, 32783, 32784, 32785};
+    static const WORD tools[] = {1,     16,    15,    14, 32774, 0,     32775, 32776, 32777,
+                                 32778, 32779, 32780, 0,  32781, 32782, 32783, 32784, 32785};
     HINSTANCE module = QvRegisterResourceModule("kitbars-test", true);
     QvAddMenuResource(module, kMenuId, menu, std::size(menu));
     QvAddMenuResource(module, 291, boards, std::size(boards));
@@ -62,7 +62,7 @@ void RegisterKitTestResources()
     HBITMAP strip = CreateCompatibleBitmap(screen, 16 * 12, 15);
     ReleaseDC(0, screen);
     HGDIOBJ old = SelectObject(dc, strip);
-    RECT all{0, 0, 16 * 12, 15};
+    RECT all {0, 0, 16 * 12, 15};
     HBRUSH grey = CreateSolidBrush(RGB(192, 192, 192));
     FillRect(dc, &all, grey);
     DeleteObject(grey);
@@ -73,10 +73,18 @@ void RegisterKitTestResources()
         HGDIOBJ oldPen = SelectObject(dc, pen);
         HGDIOBJ oldBrush = SelectObject(dc, GetStockObject(NULL_BRUSH));
         switch (i % 4) {
-        case 0: MoveToEx(dc, x + 2, 12, nullptr); LineTo(dc, x + 13, 2); break;
+        case 0:
+            MoveToEx(dc, x + 2, 12, nullptr);
+            LineTo(dc, x + 13, 2);
+            break;
         case 1: Ellipse(dc, x + 2, 2, x + 14, 13); break;
         case 2: Rectangle(dc, x + 2, 3, x + 14, 12); break;
-        default: MoveToEx(dc, x + 2, 7, nullptr); LineTo(dc, x + 14, 7); MoveToEx(dc, x + 8, 2, nullptr); LineTo(dc, x + 8, 13); break;
+        default:
+            MoveToEx(dc, x + 2, 7, nullptr);
+            LineTo(dc, x + 14, 7);
+            MoveToEx(dc, x + 8, 2, nullptr);
+            LineTo(dc, x + 8, 13);
+            break;
         }
         SelectObject(dc, oldBrush);
         SelectObject(dc, oldPen);
@@ -91,7 +99,6 @@ void RegisterKitTestResources()
     static std::string png((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     QvAddBitmapResource(module, kToolBarId, reinterpret_cast<const unsigned char*>(png.data()), png.size());
 }
-
 
 CSize CTestStatusBar::CalcFixedLayout(BOOL, BOOL)
 {
@@ -110,14 +117,14 @@ void CTestStatusBar::OnPaint()
     dc.SetBkMode(TRANSPARENT);
     dc.SetTextColor(RGB(255, 255, 0));
     ::SelectObject(dc.m_hDC, GetStockObject(DEFAULT_GUI_FONT));
-    RECT top{rc.left + 8, rc.top, rc.right, rc.top + rc.Height() / 2};
+    RECT top {rc.left + 8, rc.top, rc.right, rc.top + rc.Height() / 2};
     DrawTextW(dc.m_hDC, u"上证 3012.45   深证 10234.56   中小 6543.21", -1, &top, DT_LEFT | DT_VCENTER | DT_SINGLELINE);
     dc.SetTextColor(RGB(255, 255, 255));
-    RECT bottom{rc.left + 8, rc.top + rc.Height() / 2, rc.right - 8, rc.bottom};
+    RECT bottom {rc.left + 8, rc.top + rc.Height() / 2, rc.right - 8, rc.bottom};
     DrawTextW(dc.m_hDC, u"欢迎使用KavorVelmar决策系统！", -1, &bottom, DT_LEFT | DT_VCENTER | DT_SINGLELINE);
     DrawTextW(dc.m_hDC, u"12/14 星期一  14:30", -1, &bottom, DT_RIGHT | DT_VCENTER | DT_SINGLELINE);
 }
 
 BEGIN_MESSAGE_MAP(CTestStatusBar, CBCGPControlBar)
-    ON_WM_PAINT()
+ON_WM_PAINT()
 END_MESSAGE_MAP()

@@ -11,7 +11,8 @@ constexpr UINT kToolBarId = 139;
 void RegisterKitTestResources();
 
 // The 40-pixel bar along the bottom, as the program's status bar answers its size.
-class CTestStatusBar : public CBCGPControlBar {
+class CTestStatusBar : public CBCGPControlBar
+{
 public:
     CSize CalcFixedLayout(BOOL stretch, BOOL horz) override;
 

@@ -21,7 +21,7 @@ protected:
         TempWorkFolder::TearDown();
     }
 };
-}  // namespace
+} // namespace
 
 TEST_F(LogFileTest, LinesCarryTheirTimeAndTheFileTurnsOverAtItsBound)
 {
@@ -31,7 +31,8 @@ TEST_F(LogFileTest, LinesCarryTheirTimeAndTheFileTurnsOverAtItsBound)
     const std::string first = ReadBytes(path);
     EXPECT_TRUE(std::regex_match(first, std::regex(R"(\[\d{4}-\d\d-\d\d \d\d:\d\d:\d\d\.\d{3}\] first line 1\n)")))
         << first;
-    struct stat st{};
+    struct stat st
+    {};
     ASSERT_EQ(0, stat(path.c_str(), &st));
     EXPECT_EQ(0600u, st.st_mode & 0777);
 

@@ -19,7 +19,8 @@ using namespace qvtest;
 
 namespace {
 
-struct Event {
+struct Event
+{
     std::string what;
     HWND a;
     HWND b;
@@ -28,7 +29,8 @@ struct Event {
 std::vector<Event> g_events;
 int g_docsAlive = 0;
 
-class TestDoc : public CDocument {
+class TestDoc : public CDocument
+{
     DECLARE_DYNCREATE(TestDoc)
 public:
     TestDoc() { ++g_docsAlive; }
@@ -36,7 +38,8 @@ public:
 };
 IMPLEMENT_DYNCREATE(TestDoc, CDocument)
 
-class TestView : public CView {
+class TestView : public CView
+{
     DECLARE_DYNCREATE(TestView)
 public:
     int initialUpdates = 0;
@@ -53,10 +56,11 @@ public:
 };
 IMPLEMENT_DYNCREATE(TestView, CView)
 BEGIN_MESSAGE_MAP(TestView, CView)
-    ON_WM_KEYDOWN()
+ON_WM_KEYDOWN()
 END_MESSAGE_MAP()
 
-class TestChild : public CBCGPMDIChildWnd {
+class TestChild : public CBCGPMDIChildWnd
+{
     DECLARE_DYNCREATE(TestChild)
 public:
     void OnMDIActivate(BOOL activate, CWnd* on, CWnd* off) override
@@ -67,11 +71,12 @@ public:
 };
 IMPLEMENT_DYNCREATE(TestChild, CBCGPMDIChildWnd)
 
-struct MdiFixture : ::testing::Test {
-    CWinApp app{u"MdiFrameTest"};
+struct MdiFixture : ::testing::Test
+{
+    CWinApp app {u"MdiFrameTest"};
     CBCGPMDIFrameWnd* main = new CBCGPMDIFrameWnd;
-    CMultiDocTemplate* tpl = new CMultiDocTemplate(0, RUNTIME_CLASS(TestDoc), RUNTIME_CLASS(TestChild),
-                                                   RUNTIME_CLASS(TestView));
+    CMultiDocTemplate* tpl =
+        new CMultiDocTemplate(0, RUNTIME_CLASS(TestDoc), RUNTIME_CLASS(TestChild), RUNTIME_CLASS(TestView));
     void SetUp() override
     {
         g_events.clear();
@@ -105,9 +110,8 @@ TEST_F(MdiFixture, OpeningActivatesInSystemOrderAndMaximises)
     EXPECT_EQ(main->MDIGetActive(), b);
     EXPECT_EQ(main->GetActiveFrame(), b);
     // Only the activation pair of the second opening; the first child had nobody to lose it.
-    std::vector<Event> expected{{"activate", a->m_hWnd, 0},
-                                {"deactivate", b->m_hWnd, a->m_hWnd},
-                                {"activate", b->m_hWnd, a->m_hWnd}};
+    std::vector<Event> expected {
+        {"activate", a->m_hWnd, 0}, {"deactivate", b->m_hWnd, a->m_hWnd}, {"activate", b->m_hWnd, a->m_hWnd}};
     EXPECT_EQ(g_events, expected);
 
     // The view: one initial update, its document, its frame.
@@ -154,7 +158,7 @@ TEST_F(MdiFixture, ClosingAChildFreesItsDocumentAndActivatesTheNext)
     EXPECT_FALSE(::IsWindow(bh));
     EXPECT_EQ(g_docsAlive, 1);
     EXPECT_EQ(main->MDIGetActive(), a);
-    std::vector<Event> expected{{"activate", a->m_hWnd, bh}};
+    std::vector<Event> expected {{"activate", a->m_hWnd, bh}};
     EXPECT_EQ(g_events, expected);
     POSITION pos = tpl->GetFirstDocPosition();
     EXPECT_EQ(tpl->GetNextDoc(pos), a->GetActiveDocument());

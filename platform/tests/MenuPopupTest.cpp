@@ -17,10 +17,7 @@ std::function<void()> g_action;
 UINT_PTR g_guard = 0;
 
 // The topmost open menu window.
-HWND MenuWindow()
-{
-    return FindWindowW(u"#32768", nullptr);
-}
+HWND MenuWindow() { return FindWindowW(u"#32768", nullptr); }
 
 void CALLBACK RunAction(HWND, UINT, UINT_PTR id, DWORD)
 {
@@ -51,9 +48,9 @@ void During(std::function<void()> action)
 // Clicks the middle of an item of an open menu.
 void ClickItem(HMENU menu, UINT position, int button = 1)
 {
-    RECT r{};
+    RECT r {};
     ASSERT_TRUE(GetMenuItemRect(0, menu, position, &r));
-    POINT p{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+    POINT p {(r.left + r.right) / 2, (r.top + r.bottom) / 2};
     HWND w = WindowFromPoint(p);
     ScreenToClient(w, &p);
     Click(w, p.x, p.y, button);
@@ -61,15 +58,16 @@ void ClickItem(HMENU menu, UINT position, int button = 1)
 
 void HoverItem(HMENU menu, UINT position)
 {
-    RECT r{};
+    RECT r {};
     ASSERT_TRUE(GetMenuItemRect(0, menu, position, &r));
-    POINT p{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+    POINT p {(r.left + r.right) / 2, (r.top + r.bottom) / 2};
     HWND w = WindowFromPoint(p);
     ScreenToClient(w, &p);
     MouseMove(w, p.x, p.y);
 }
 
-struct MenuFixture : ::testing::Test {
+struct MenuFixture : ::testing::Test
+{
     MessageRecorder rec;
     HWND owner = 0;
     HMENU menu = 0, sub = 0;
@@ -83,15 +81,15 @@ struct MenuFixture : ::testing::Test {
         AppendMenuW(sub, MF_STRING, 401, u"五日均线");
         AppendMenuW(sub, MF_STRING, 402, u"十日均线");
         menu = CreatePopupMenu();
-        AppendMenuW(menu, MF_STRING, 101, u"买入(&B)\tF1");      // 0
-        AppendMenuW(menu, MF_STRING | MF_CHECKED, 102, u"卖出"); // 1
-        AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);             // 2
-        AppendMenuW(menu, MF_STRING | MF_GRAYED, 103, u"撤单");  // 3
-        AppendMenuW(menu, MF_POPUP, (UINT_PTR)sub, u"指标");     // 4
+        AppendMenuW(menu, MF_STRING, 101, u"买入(&B)\tF1");           // 0
+        AppendMenuW(menu, MF_STRING | MF_CHECKED, 102, u"卖出");      // 1
+        AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);                  // 2
+        AppendMenuW(menu, MF_STRING | MF_GRAYED, 103, u"撤单");       // 3
+        AppendMenuW(menu, MF_POPUP, (UINT_PTR)sub, u"指标");          // 4
         AppendMenuW(menu, MF_STRING | MF_MENUBARBREAK, 201, u"日线"); // 5
-        AppendMenuW(menu, MF_STRING, 202, u"周线");              // 6
-        AppendMenuW(menu, MF_STRING, 203, u"月线");              // 7
-        AppendMenuW(menu, MF_STRING | MF_MENUBREAK, 301, u"分钟"); // 8
+        AppendMenuW(menu, MF_STRING, 202, u"周线");                   // 6
+        AppendMenuW(menu, MF_STRING, 203, u"月线");                   // 7
+        AppendMenuW(menu, MF_STRING | MF_MENUBREAK, 301, u"分钟");    // 8
     }
     void TearDown() override
     {
@@ -105,7 +103,7 @@ struct MenuFixture : ::testing::Test {
 
 TEST_F(MenuFixture, ColumnsShowAndAClickInTheSecondColumnReturnsItsId)
 {
-    RECT first{}, second{}, third{}, fourth{}, row2{};
+    RECT first {}, second {}, third {}, fourth {}, row2 {};
     HWND shown = 0;
     During([&] {
         shown = MenuWindow();
@@ -138,16 +136,17 @@ TEST_F(MenuFixture, ColumnsShowAndAClickInTheSecondColumnReturnsItsId)
 
 TEST_F(MenuFixture, KeyboardChoosesAndEscapeCancels)
 {
-    struct Case {
+    struct Case
+    {
         std::vector<UINT> keys;
         int expected;
     } cases[] = {
         {{VK_ESCAPE}, 0},
         {{VK_DOWN, VK_RETURN}, 101},
         {{VK_DOWN, VK_DOWN, VK_RETURN}, 102},
-        {{VK_UP, VK_RETURN}, 301},                         // wraps to the last item
+        {{VK_UP, VK_RETURN}, 301},                              // wraps to the last item
         {{VK_DOWN, VK_DOWN, VK_DOWN, VK_RETURN, VK_ESCAPE}, 0}, // a grayed item is not chosen
-        {{VK_DOWN, VK_RIGHT, VK_RETURN}, 201},             // the next column
+        {{VK_DOWN, VK_RIGHT, VK_RETURN}, 201},                  // the next column
         {{VK_DOWN, VK_RIGHT, VK_RIGHT, VK_LEFT, VK_RETURN}, 201},
         {{VK_UP, VK_UP, VK_UP, VK_UP, VK_UP, VK_RIGHT, VK_DOWN, VK_RETURN}, 402}, // into the submenu
         {{VK_UP, VK_UP, VK_UP, VK_UP, VK_UP, VK_RIGHT, VK_ESCAPE, VK_UP, VK_UP, VK_RETURN}, 102},
@@ -174,15 +173,16 @@ TEST_F(MenuFixture, WithoutReturnCmdTheOwnerGetsWmCommandAndTheNotifications)
     });
     rec.Clear();
     EXPECT_TRUE(TrackPopupMenu(menu, TPM_RIGHTBUTTON, 60, 50, 0, owner, nullptr));
-    EXPECT_TRUE(rec.Matches(owner, {{WM_ENTERMENULOOP, sent | wparam, TRUE},
-                                    {WM_INITMENUPOPUP, sent | wparam, (WPARAM)menu},
-                                    {WM_MENUSELECT, sent | wparam | lparam, MAKEWPARAM(4, MF_POPUP | MF_HILITE), (LPARAM)menu},
-                                    {WM_INITMENUPOPUP, sent | wparam | lparam, (WPARAM)sub, MAKELPARAM(4, 0)},
-                                    {WM_MENUSELECT, sent | wparam | lparam, MAKEWPARAM(402, MF_HILITE), (LPARAM)sub},
-                                    {WM_UNINITMENUPOPUP, sent | wparam, (WPARAM)sub},
-                                    {WM_UNINITMENUPOPUP, sent | wparam, (WPARAM)menu},
-                                    {WM_MENUSELECT, sent | wparam | lparam, MAKEWPARAM(0, 0xFFFF), 0},
-                                    {WM_EXITMENULOOP, sent | wparam, TRUE}}));
+    EXPECT_TRUE(
+        rec.Matches(owner, {{WM_ENTERMENULOOP, sent | wparam, TRUE},
+                            {WM_INITMENUPOPUP, sent | wparam, (WPARAM)menu},
+                            {WM_MENUSELECT, sent | wparam | lparam, MAKEWPARAM(4, MF_POPUP | MF_HILITE), (LPARAM)menu},
+                            {WM_INITMENUPOPUP, sent | wparam | lparam, (WPARAM)sub, MAKELPARAM(4, 0)},
+                            {WM_MENUSELECT, sent | wparam | lparam, MAKEWPARAM(402, MF_HILITE), (LPARAM)sub},
+                            {WM_UNINITMENUPOPUP, sent | wparam, (WPARAM)sub},
+                            {WM_UNINITMENUPOPUP, sent | wparam, (WPARAM)menu},
+                            {WM_MENUSELECT, sent | wparam | lparam, MAKEWPARAM(0, 0xFFFF), 0},
+                            {WM_EXITMENULOOP, sent | wparam, TRUE}}));
     rec.Clear();
     PumpMessages();
     EXPECT_TRUE(rec.Matches(owner, {{WM_COMMAND, posted | wparam | lparam, MAKEWPARAM(402, 0), 0}}));
@@ -210,7 +210,8 @@ TEST_F(MenuFixture, WithoutReturnCmdTheOwnerGetsWmCommandAndTheNotifications)
 TEST_F(MenuFixture, AlignmentFlagsPlaceTheMenuAroundThePoint)
 {
     const int x = 300, y = 250;
-    struct Case {
+    struct Case
+    {
         UINT flags;
         bool right, center, bottom, vcenter;
     } cases[] = {
@@ -220,7 +221,7 @@ TEST_F(MenuFixture, AlignmentFlagsPlaceTheMenuAroundThePoint)
         {TPM_LEFTALIGN | TPM_BOTTOMALIGN, false, false, true, false},
     };
     for (const Case& c : cases) {
-        RECT r{};
+        RECT r {};
         During([&] {
             GetWindowRect(MenuWindow(), &r);
             EndMenu();

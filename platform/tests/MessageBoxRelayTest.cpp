@@ -11,7 +11,7 @@
 
 namespace {
 
-std::atomic<int> g_onGui{-1};
+std::atomic<int> g_onGui {-1};
 
 int HookOnGui(HWND, const char16_t* text, const char16_t*, UINT, HICON)
 {

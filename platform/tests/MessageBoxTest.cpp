@@ -8,7 +8,8 @@ namespace {
 
 TEST(MessageBoxes, DefaultButtonTable)
 {
-    struct Case {
+    struct Case
+    {
         UINT type;
         int answer;
     } cases[] = {
@@ -53,8 +54,16 @@ TEST(MessageBoxes, PromptFromAStringResource)
 TEST(MessageBoxes, IndirectBoxCarriesItsUserIcon)
 {
     qvtest::MessageBoxAnswers boxes({IDOK, IDOK});
-    MSGBOXPARAMSW p{sizeof p, 0, 0, u"软件下载链接已复制成功", u"Velmar证券分析决策系统", MB_OK | MB_USERICON,
-                    MAKEINTRESOURCEW(334), 0, nullptr, 0};
+    MSGBOXPARAMSW p {sizeof p,
+                     0,
+                     0,
+                     u"软件下载链接已复制成功",
+                     u"Velmar证券分析决策系统",
+                     MB_OK | MB_USERICON,
+                     MAKEINTRESOURCEW(334),
+                     0,
+                     nullptr,
+                     0};
     EXPECT_EQ(MessageBoxIndirectW(&p), IDOK);
     p.dwStyle = MB_OK; // without MB_USERICON the icon is not used
     EXPECT_EQ(MessageBoxIndirectW(&p), IDOK);
@@ -76,10 +85,7 @@ TEST(MessageBoxes, UnexpectedBoxTakesTheDefaultButton)
     EXPECT_TRUE(boxes.Boxes()[0].unexpected);
 }
 
-int HookAnswer(HWND, const char16_t*, const char16_t*, UINT, HICON)
-{
-    return IDRETRY;
-}
+int HookAnswer(HWND, const char16_t*, const char16_t*, UINT, HICON) { return IDRETRY; }
 
 TEST(MessageBoxes, OutsideTestModeTheHookShowsTheBox)
 {

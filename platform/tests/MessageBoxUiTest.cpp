@@ -21,10 +21,7 @@ namespace {
 std::function<void(HWND)> g_user;
 UINT_PTR g_guard = 0;
 
-HWND BoxWindow()
-{
-    return FindWindowW(u"#32770", nullptr);
-}
+HWND BoxWindow() { return FindWindowW(u"#32770", nullptr); }
 
 // Runs `user` with the box once it is shown; a box left open ends by its close box later.
 void WhenShown(std::function<void(HWND)> user)
@@ -46,7 +43,8 @@ void WhenShown(std::function<void(HWND)> user)
     });
 }
 
-struct VisibleBox : ::testing::Test {
+struct VisibleBox : ::testing::Test
+{
     void SetUp() override { qv::SetMessageBoxHook(&QvMessageBoxWindow); }
     void TearDown() override
     {
@@ -70,7 +68,8 @@ void ClickButton(HWND box, int id)
 
 TEST_F(VisibleBox, AClickedButtonIsTheAnswer)
 {
-    struct Case {
+    struct Case
+    {
         UINT type;
         int click;
         std::vector<int> buttons;
@@ -104,7 +103,8 @@ TEST_F(VisibleBox, AClickedButtonIsTheAnswer)
 
 TEST_F(VisibleBox, EnterTakesTheDefaultButtonAndEscapeCancels)
 {
-    struct Case {
+    struct Case
+    {
         UINT type;
         UINT key;
         int expected;
@@ -155,15 +155,23 @@ TEST_F(VisibleBox, AUserIconFromTheResourcesIsShown)
                     atIcon = shot.pixel(x, y);
         Key(box, VK_RETURN);
     });
-    MSGBOXPARAMSW p{sizeof p, 0, prog, u"软件下载链接已复制成功，请粘贴到MSN/微博/QQ等推荐给您的好友！",
-                    u"Velmar证券分析决策系统", MB_OK | MB_USERICON, MAKEINTRESOURCEW(334), 0, nullptr, 0};
+    MSGBOXPARAMSW p {sizeof p,
+                     0,
+                     prog,
+                     u"软件下载链接已复制成功，请粘贴到MSN/微博/QQ等推荐给您的好友！",
+                     u"Velmar证券分析决策系统",
+                     MB_OK | MB_USERICON,
+                     MAKEINTRESOURCEW(334),
+                     0,
+                     nullptr,
+                     0};
     EXPECT_EQ(MessageBoxIndirectW(&p), IDOK);
     EXPECT_EQ(atIcon, qRgb(0, 160, 0));
 }
 
 TEST_F(VisibleBox, TheOwnerIsDisabledMeanwhileAndTestModeKeepsPrecedence)
 {
-    WNDCLASSW wc{};
+    WNDCLASSW wc {};
     wc.lpfnWndProc = &DefWindowProcW;
     wc.lpszClassName = u"QvBoxOwner";
     RegisterClassW(&wc);

@@ -32,8 +32,9 @@ bool Answer(HWND, UINT m, WPARAM wp, LPARAM, LRESULT& r)
     return true;
 }
 
-struct Flag {
-    std::atomic<bool> done{false};
+struct Flag
+{
+    std::atomic<bool> done {false};
     static bool KeepRunning(void* p) { return !static_cast<Flag*>(p)->done; }
 };
 
@@ -41,9 +42,17 @@ struct Flag {
 // sends to it; every send must be served by the owner and no wait may deadlock.
 TEST(CrossThreadSend, ServedInEveryKindOfWait)
 {
-    enum class Wait { ModalLoop, JoinSender, EventWait, WaitMany, Sleep, NestedGetMessage };
-    for (Wait kind : {Wait::ModalLoop, Wait::JoinSender, Wait::EventWait, Wait::WaitMany, Wait::Sleep,
-                      Wait::NestedGetMessage}) {
+    enum class Wait
+    {
+        ModalLoop,
+        JoinSender,
+        EventWait,
+        WaitMany,
+        Sleep,
+        NestedGetMessage
+    };
+    for (Wait kind :
+         {Wait::ModalLoop, Wait::JoinSender, Wait::EventWait, Wait::WaitMany, Wait::Sleep, Wait::NestedGetMessage}) {
         SCOPED_TRACE((int)kind);
         std::promise<LRESULT> answer;
         auto got = answer.get_future();
@@ -53,11 +62,12 @@ TEST(CrossThreadSend, ServedInEveryKindOfWait)
             HWND w = rec.Create();
             rec.Clear();
             HANDLE done = CreateEventW(nullptr, TRUE, FALSE, nullptr);
-            struct Args {
+            struct Args
+            {
                 HWND w;
                 HANDLE done;
                 std::promise<LRESULT>* answer;
-            } args{w, done, &answer};
+            } args {w, done, &answer};
             HANDLE sender = CreateThread(
                 nullptr, 0,
                 [](LPVOID p) -> DWORD {
@@ -79,12 +89,8 @@ TEST(CrossThreadSend, ServedInEveryKindOfWait)
                 rec.SetHandler(&Answer);
                 break;
             }
-            case Wait::JoinSender:
-                EXPECT_EQ(WaitForSingleObject(sender, 5000), (DWORD)WAIT_OBJECT_0);
-                break;
-            case Wait::EventWait:
-                EXPECT_EQ(WaitForSingleObject(done, 5000), (DWORD)WAIT_OBJECT_0);
-                break;
+            case Wait::JoinSender: EXPECT_EQ(WaitForSingleObject(sender, 5000), (DWORD)WAIT_OBJECT_0); break;
+            case Wait::EventWait: EXPECT_EQ(WaitForSingleObject(done, 5000), (DWORD)WAIT_OBJECT_0); break;
             case Wait::WaitMany: {
                 HANDLE other = CreateEventW(nullptr, TRUE, FALSE, nullptr);
                 HANDLE both[2] = {other, done};
@@ -124,8 +130,8 @@ TEST(CrossThreadSend, ServedInEveryKindOfWait)
 TEST(CrossThreadSend, TwoThreadsSendingToEachOtherDoNotDeadlock)
 {
     MessageRecorder recA, recB;
-    std::atomic<HWND> a{0}, b{0};
-    std::atomic<int> replies{0};
+    std::atomic<HWND> a {0}, b {0};
+    std::atomic<int> replies {0};
     auto body = [&](MessageRecorder& rec, std::atomic<HWND>& mine, std::atomic<HWND>& theirs) {
         rec.SetHandler([&](HWND, UINT m, WPARAM wp, LPARAM, LRESULT& r) {
             if (m != kAsk)
@@ -156,7 +162,7 @@ TEST(CrossThreadSend, GoneTargetsReleaseTheSenderWithZero)
     // would answer 99).
     std::promise<HWND> made;
     auto madeF = made.get_future();
-    std::atomic<bool> sending{false};
+    std::atomic<bool> sending {false};
     std::thread owner([&] {
         MessageRecorder rec;
         rec.SetHandler([](HWND, UINT m, WPARAM, LPARAM, LRESULT& r) {
@@ -217,7 +223,7 @@ TEST(CrossThreadSend, TimeoutAndReply)
     EXPECT_EQ(SendMessageW(w, kAsk, 0, 0), 7);
     DWORD_PTR result = 1;
     // A busy owner: the send gives up after its time-out.
-    std::atomic<bool> busy{false};
+    std::atomic<bool> busy {false};
     rec.SetHandler([&](HWND, UINT m, WPARAM, LPARAM, LRESULT&) {
         // Busy without any wait of ours (a wait would serve the send).
         if (m == WM_USER + 1) {
@@ -239,7 +245,7 @@ TEST(Timers, FireInAModalLoopAndReplaceById)
 {
     MessageRecorder rec;
     HWND w = rec.Create();
-    std::atomic<int> ticks{0};
+    std::atomic<int> ticks {0};
     Flag flag;
     rec.SetHandler([&](HWND h, UINT m, WPARAM id, LPARAM, LRESULT&) {
         if (m == WM_TIMER && id == 5 && ++ticks == 3) {
@@ -260,7 +266,7 @@ TEST(Timers, FireInAModalLoopAndReplaceById)
     DestroyWindow(w);
 }
 
-std::atomic<int> g_callbacks{0};
+std::atomic<int> g_callbacks {0};
 void CALLBACK TimerCallback(HWND, UINT m, UINT_PTR, DWORD)
 {
     if (m == WM_TIMER)
@@ -278,7 +284,7 @@ TEST(Timers, ThreadTimerWithCallbackOnAWorker)
             DispatchMessageW(&msg);
         EXPECT_TRUE(KillTimer(0, id));
         // A forged WM_TIMER naming code that is no timer's callback is not called.
-        MSG forged{0, WM_TIMER, id, (LPARAM)&TimerCallback, 0, {0, 0}};
+        MSG forged {0, WM_TIMER, id, (LPARAM)&TimerCallback, 0, {0, 0}};
         DispatchMessageW(&forged);
     });
     worker.join();
@@ -419,8 +425,8 @@ TEST(GuiLoop, ATimerIsWaitedForNotPolled)
         return false;
     });
     int wakes = 0;
-    auto counter = QObject::connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::awake,
-                                    [&] { ++wakes; });
+    auto counter =
+        QObject::connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::awake, [&] { ++wakes; });
     SetTimer(w, 3, 7, nullptr);
     MSG msg;
     while (GetMessageW(&msg, 0, 0, 0))

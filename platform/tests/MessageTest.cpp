@@ -20,7 +20,8 @@ using namespace std::chrono_literals;
 using namespace qvtest;
 
 // A thread that owns one recorder window and runs its message loop until told to stop.
-class LoopThread {
+class LoopThread
+{
 public:
     explicit LoopThread(MessageRecorder& rec)
     {
@@ -48,7 +49,7 @@ public:
 
 private:
     std::thread m_thread;
-    std::atomic<DWORD> m_id{0};
+    std::atomic<DWORD> m_id {0};
 };
 
 TEST(Windows, CreationSendsNcCreateAndCreateWithParams)
@@ -74,7 +75,8 @@ TEST(Windows, CreationSendsNcCreateAndCreateWithParams)
 
 TEST(Windows, FailedCreationTable)
 {
-    struct Case {
+    struct Case
+    {
         UINT refuse;
         LRESULT answer;
         std::vector<MsgEntry> expected;
@@ -109,9 +111,9 @@ TEST(Windows, DestroyGoesTopDownThenBottomUp)
     std::vector<std::pair<HWND, UINT>> got;
     for (auto& m : msgs)
         got.emplace_back(m.hwnd, m.message);
-    std::vector<std::pair<HWND, UINT>> want = {{parent, WM_DESTROY},      {child, WM_DESTROY},
-                                               {grandchild, WM_DESTROY},  {grandchild, WM_NCDESTROY},
-                                               {child, WM_NCDESTROY},     {parent, WM_NCDESTROY}};
+    std::vector<std::pair<HWND, UINT>> want = {{parent, WM_DESTROY},     {child, WM_DESTROY},
+                                               {grandchild, WM_DESTROY}, {grandchild, WM_NCDESTROY},
+                                               {child, WM_NCDESTROY},    {parent, WM_NCDESTROY}};
     EXPECT_EQ(got, want);
     for (HWND h : {parent, child, grandchild})
         EXPECT_FALSE(IsWindow(h));
@@ -128,7 +130,7 @@ LRESULT CALLBACK PlainProc(HWND h, UINT m, WPARAM w, LPARAM l)
 
 TEST(Windows, ClassesAreCaseInsensitiveAndKeptWhileUsed)
 {
-    WNDCLASSW wc{};
+    WNDCLASSW wc {};
     wc.lpfnWndProc = &PlainProc;
     wc.lpszClassName = u"QvTestPlain";
     wc.hbrBackground = 42;
@@ -138,7 +140,7 @@ TEST(Windows, ClassesAreCaseInsensitiveAndKeptWhileUsed)
     EXPECT_GE(atom, 0xC000);
     EXPECT_EQ(RegisterClassW(&wc), 0);
     EXPECT_EQ(GetLastError(), (DWORD)ERROR_CLASS_ALREADY_EXISTS);
-    WNDCLASSW info{};
+    WNDCLASSW info {};
     EXPECT_TRUE(GetClassInfoW(0, u"qvtestPLAIN", &info));
     EXPECT_EQ(info.hbrBackground, 42u);
     HWND w = CreateWindowExW(0, MAKEINTATOM(atom), u"t", 0, 0, 0, 0, 0, HWND_MESSAGE, 0, 0, nullptr);
@@ -156,7 +158,7 @@ TEST(Windows, ClassesAreCaseInsensitiveAndKeptWhileUsed)
 
 TEST(Windows, ExceptionInAProcedureIsCaughtAndLogged)
 {
-    WNDCLASSW wc{};
+    WNDCLASSW wc {};
     wc.lpfnWndProc = &PlainProc;
     wc.lpszClassName = u"QvTestThrowing";
     RegisterClassW(&wc);
@@ -177,11 +179,12 @@ TEST(Windows, WindowLongsAndSubclassing)
     SetWindowLongPtrW(w, GWL_STYLE, WS_CHILD | WS_BORDER);
     EXPECT_EQ((DWORD)GetWindowLongW(w, GWL_STYLE), (DWORD)(WS_CHILD | WS_BORDER));
     static WNDPROC s_old = nullptr;
-    s_old = (WNDPROC)SetWindowLongPtrW(w, GWLP_WNDPROC, (LONG_PTR) + [](HWND h, UINT m, WPARAM wp, LPARAM lp) -> LRESULT {
-        if (m == WM_USER + 9)
-            return 77;
-        return CallWindowProcW(s_old, h, m, wp, lp);
-    });
+    s_old = (WNDPROC)SetWindowLongPtrW(
+        w, GWLP_WNDPROC, (LONG_PTR) + [](HWND h, UINT m, WPARAM wp, LPARAM lp) -> LRESULT {
+            if (m == WM_USER + 9)
+                return 77;
+            return CallWindowProcW(s_old, h, m, wp, lp);
+        });
     EXPECT_EQ(SendMessageW(w, WM_USER + 9, 0, 0), 77);
     rec.Clear();
     SendMessageW(w, WM_USER + 10, 5, 6);
@@ -206,7 +209,7 @@ TEST(Windows, StaleAndForgedHandlesFailQuietly)
         EXPECT_EQ(GetWindowLongPtrW(bad, GWLP_USERDATA), 0);
         EXPECT_EQ(SetWindowLongPtrW(bad, GWLP_USERDATA, 5), 0);
         EXPECT_EQ(GetWindowThreadProcessId(bad, nullptr), 0u);
-        MSG msg{bad, WM_USER, 0, 0, 0, {0, 0}};
+        MSG msg {bad, WM_USER, 0, 0, 0, {0, 0}};
         EXPECT_EQ(DispatchMessageW(&msg), 0);
     }
     EXPECT_FALSE(CloseHandle(rec.Create())); // windows are not closed by CloseHandle
@@ -256,7 +259,7 @@ TEST(Messages, PostOrderFiltersAndQuit)
 TEST(Messages, CrossThreadSendIsHandledOnTheOwnerThread)
 {
     MessageRecorder rec;
-    std::atomic<DWORD> handledOn{0};
+    std::atomic<DWORD> handledOn {0};
     rec.SetHandler([&](HWND, UINT m, WPARAM wp, LPARAM, LRESULT& r) {
         if (m != WM_USER + 1)
             return false;
@@ -282,7 +285,8 @@ namespace {
 // The visible-window layer's extension points, in the order it relies on.
 std::vector<std::string> g_events;
 
-struct ProbeExtension : qv::WindowExtension {
+struct ProbeExtension : qv::WindowExtension
+{
     void WindowDestroyed(qv::WindowRecord& w) override
     {
         g_events.push_back(IsWindow(w.hwnd) ? "destroyed(alive)" : "destroyed(gone)");
@@ -324,9 +328,9 @@ TEST(Windows, ExtensionPointsForTheVisibleLayer)
     SendMessageW(w, WM_PAINT, 0, 0);
     DestroyWindow(w);
     hooks = saved;
-    std::vector<std::string> want = {"attach",     "WM_NCCREATE",    "ncCreated",       "WM_CREATE",
-                                     "created",    "style",          "defProc(paint)",  "destroying",
-                                     "WM_DESTROY", "WM_NCDESTROY",   "destroyed(gone)"};
+    std::vector<std::string> want = {"attach",     "WM_NCCREATE",  "ncCreated",      "WM_CREATE",
+                                     "created",    "style",        "defProc(paint)", "destroying",
+                                     "WM_DESTROY", "WM_NCDESTROY", "destroyed(gone)"};
     EXPECT_EQ(g_events, want);
 }
 

@@ -5,21 +5,25 @@
 
 namespace {
 
-class CAnimal : public CObject {
+class CAnimal : public CObject
+{
     DECLARE_DYNAMIC(CAnimal)
 };
 
-class CDog : public CAnimal {
+class CDog : public CAnimal
+{
     DECLARE_DYNCREATE(CDog)
 public:
     int m_nLegs = 4;
 };
 
-class CPuppy : public CDog {
+class CPuppy : public CDog
+{
     DECLARE_SERIAL(CPuppy)
 };
 
-class CCat : public CAnimal {
+class CCat : public CAnimal
+{
     DECLARE_DYNCREATE(CCat)
 };
 
@@ -35,14 +39,14 @@ TEST(Object, IsKindOfFollowsTheHierarchy)
     CPuppy puppy;
     CCat cat;
     const CObject* objects[] = {&puppy, &cat};
-    struct Case {
+    struct Case
+    {
         int object;
         CRuntimeClass* cls;
         bool kind;
     } cases[] = {
-        {0, RUNTIME_CLASS(CPuppy), true},  {0, RUNTIME_CLASS(CDog), true},
-        {0, RUNTIME_CLASS(CAnimal), true}, {0, RUNTIME_CLASS(CObject), true},
-        {0, RUNTIME_CLASS(CCat), false},   {1, RUNTIME_CLASS(CDog), false},
+        {0, RUNTIME_CLASS(CPuppy), true},  {0, RUNTIME_CLASS(CDog), true},    {0, RUNTIME_CLASS(CAnimal), true},
+        {0, RUNTIME_CLASS(CObject), true}, {0, RUNTIME_CLASS(CCat), false},   {1, RUNTIME_CLASS(CDog), false},
         {1, RUNTIME_CLASS(CAnimal), true}, {1, RUNTIME_CLASS(CPuppy), false},
     };
     for (const Case& c : cases)

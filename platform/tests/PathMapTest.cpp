@@ -8,12 +8,10 @@
 
 namespace {
 
-class PathMapTest : public TempWorkFolder {};
+class PathMapTest : public TempWorkFolder
+{};
 
-std::u16string U(const char16_t* s)
-{
-    return s;
-}
+std::u16string U(const char16_t* s) { return s; }
 
 } // namespace
 
@@ -31,7 +29,8 @@ TEST_F(PathMapTest, ComponentsAreFoundWithoutCaseAndNewOnesKeepTheirSpelling)
     EXPECT_EQ(GetFileAttributesW(u"DATA\\DPINFO\\x.DAT"), DWORD(FILE_ATTRIBUTE_ARCHIVE));
     EXPECT_EQ(GetFileAttributesW(u".\\Data/dpInfo\\"), DWORD(FILE_ATTRIBUTE_DIRECTORY));
 
-    struct Case {
+    struct Case
+    {
         const char16_t* system;
         std::string host; // relative to the folder
     } cases[] = {

@@ -20,7 +20,8 @@
 namespace {
 
 // An argument vector that lives until the end of the full expression.
-struct Args : CStringArray {
+struct Args : CStringArray
+{
     Args(std::initializer_list<const char16_t*> items)
     {
         for (const char16_t* s : items)
@@ -29,9 +30,11 @@ struct Args : CStringArray {
 };
 
 // Each argument the child received, NUL-terminated, written to a file.
-const char16_t* kEchoArgs = u"import sys\nopen(sys.argv[1], 'wb').write(b''.join(a.encode() + b'\\0' for a in sys.argv[2:]))";
+const char16_t* kEchoArgs =
+    u"import sys\nopen(sys.argv[1], 'wb').write(b''.join(a.encode() + b'\\0' for a in sys.argv[2:]))";
 
-struct Launches {
+struct Launches
+{
     std::vector<std::string> urls;
     bool answer = true;
 };
@@ -45,15 +48,21 @@ bool Record(const char* url, void* context)
 
 } // namespace
 
-class Process : public TempWorkFolder {};
+class Process : public TempWorkFolder
+{};
 
 TEST_F(Process, ArgumentsReachTheChildUnchanged)
 {
     std::string out = PathOf("args.bin");
     std::u16string outW = QvUtf8ToU16(out);
     std::vector<std::u16string> tricky = {
-        u"two words", u"$(touch pwned); `id` | rm -rf / && echo", u"\"quoted\" 'single' \\back\\",
-        u"*.dat ?", u"", u"汉字 ; > redirect", u"-f",
+        u"two words",
+        u"$(touch pwned); `id` | rm -rf / && echo",
+        u"\"quoted\" 'single' \\back\\",
+        u"*.dat ?",
+        u"",
+        u"汉字 ; > redirect",
+        u"-f",
     };
     CStringArray args;
     args.Add(u"-c");
@@ -77,7 +86,8 @@ TEST_F(Process, ArgumentsReachTheChildUnchanged)
 
 TEST_F(Process, ExitCodesAndWaits)
 {
-    struct Case {
+    struct Case
+    {
         const char16_t* script;
         DWORD code;
     } cases[] = {
@@ -124,8 +134,9 @@ TEST_F(Process, AddedEnvironmentEntriesReachTheChildAndReplaceInheritedOnes)
     PROCESS_INFORMATION pi;
     ASSERT_TRUE(QvCreateProcessWithEnvironment(
         u"/usr/bin/python3",
-        Args({u"-c", u"import os,sys; open(sys.argv[1],'w').write('|'.join(os.environ.get(k,'-') for k in "
-                     u"['QV_ENV_KEPT','QV_ENV_REPLACED','QV_ENV_ADDED']))",
+        Args({u"-c",
+              u"import os,sys; open(sys.argv[1],'w').write('|'.join(os.environ.get(k,'-') for k in "
+              u"['QV_ENV_KEPT','QV_ENV_REPLACED','QV_ENV_ADDED']))",
               (LPCWSTR)outPath}),
         env, nullptr, 0, &pi));
     auto object = qv::HandleTable::Instance().GetAs<qv::ProcessObject>(pi.hProcess);
@@ -146,8 +157,8 @@ TEST_F(Process, AddedEnvironmentEntriesReachTheChildAndReplaceInheritedOnes)
 TEST_F(Process, WorkingFolderAndMissingProgram)
 {
     std::u16string folder = WinPathU16();
-    ASSERT_TRUE(QvRunProcess(u"/usr/bin/python3", Args({u"-c", u"open('here.txt', 'w').write('x')"}),
-                             folder.c_str(), 20000, nullptr));
+    ASSERT_TRUE(QvRunProcess(u"/usr/bin/python3", Args({u"-c", u"open('here.txt', 'w').write('x')"}), folder.c_str(),
+                             20000, nullptr));
     EXPECT_EQ(ReadBytes(PathOf("here.txt")), "x");
 
     // Relative program paths are found from the current folder, case-insensitively.
@@ -173,7 +184,8 @@ TEST_F(Process, ShellOpensOnlyWebAndMailAddresses)
 {
     Launches launches;
     QvSetUrlLauncherForTests(&Record, &launches);
-    struct Case {
+    struct Case
+    {
         const char16_t* verb;
         const char16_t* file;
         bool opened;
@@ -214,7 +226,8 @@ TEST_F(Process, ShellOpensOnlyWebAndMailAddresses)
 
 TEST(ProcessCommandLine, SplitsByTheRuntimeRules)
 {
-    struct Case {
+    struct Case
+    {
         const char16_t* text;
         std::vector<std::u16string> args;
     } cases[] = {
@@ -222,9 +235,9 @@ TEST(ProcessCommandLine, SplitsByTheRuntimeRules)
         {u"  a\tb  ", {u"a", u"b"}},
         {u"\"C:\\Program Files\\x\" -f", {u"C:\\Program Files\\x", u"-f"}},
         {u"a\\\\b", {u"a\\\\b"}},                 // backslashes alone are literal
-        {u"\"a\\\\\" b", {u"a\\", u"b"}},          // 2n backslashes before a quote: n, quote groups
-        {u"a\\\"b", {u"a\"b"}},                     // 2n+1: n and a literal quote
-        {u"\"say \"\"hi\"\"\"", {u"say \"hi\""}},    // "" inside a group
+        {u"\"a\\\\\" b", {u"a\\", u"b"}},         // 2n backslashes before a quote: n, quote groups
+        {u"a\\\"b", {u"a\"b"}},                   // 2n+1: n and a literal quote
+        {u"\"say \"\"hi\"\"\"", {u"say \"hi\""}}, // "" inside a group
         {u"$(rm -rf /) ; | `x`", {u"$(rm", u"-rf", u"/)", u";", u"|", u"`x`"}},
         {u"\"\"", {u""}},
         {u"", {}},

@@ -12,7 +12,8 @@
 
 namespace {
 
-class ProfileTest : public TempWorkFolder {
+class ProfileTest : public TempWorkFolder
+{
 protected:
     void SetUp() override
     {
@@ -36,16 +37,14 @@ protected:
     static constexpr const char16_t* kFile = u"Config\\SYS.ini";
 };
 
-std::u16string List(const WCHAR* p, DWORD n)
-{
-    return std::u16string(p, n);
-}
+std::u16string List(const WCHAR* p, DWORD n) { return std::u16string(p, n); }
 
 } // namespace
 
 TEST_F(ProfileTest, ReadsStringsWithTheSystemsRules)
 {
-    struct Case {
+    struct Case
+    {
         const char16_t* section;
         const char16_t* key;
         const char16_t* def;
@@ -111,13 +110,14 @@ TEST_F(ProfileTest, ListsAndTheirCuts)
 
 TEST_F(ProfileTest, Integers)
 {
-    struct Case {
+    struct Case
+    {
         const char16_t* key;
         INT def;
         UINT expected;
     } cases[] = {
-        {u"Port", 7, 1818}, {u"Neg", 7, UINT(-5)}, {u"Empty", 7, 7}, {u"Missing", -1, UINT(-1)},
-        {u"Server", 7, 1},  {u"Single", 7, 0},
+        {u"Port", 7, 1818},         {u"Neg", 7, UINT(-5)}, {u"Empty", 7, 7},
+        {u"Missing", -1, UINT(-1)}, {u"Server", 7, 1},     {u"Single", 7, 0},
     };
     for (const auto& c : cases)
         EXPECT_EQ(GetPrivateProfileIntW(u"\\SysParam", c.key, c.def, kFile), c.expected);
@@ -163,7 +163,8 @@ TEST_F(ProfileTest, AWriteThatChangesNothingLeavesTheFileAlone)
 {
     // Each replace makes a new file (a new inode); a write of what the file says already makes none.
     auto inode = [this] {
-        struct stat st{};
+        struct stat st
+        {};
         EXPECT_EQ(0, stat(PathOf("config/Sys.ini").c_str(), &st));
         return st.st_ino;
     };
@@ -224,12 +225,12 @@ TEST_F(ProfileTest, AReaderNeverSeesATornFile)
 {
     // The writer replaces a section of 50 equal values again and again; a reader of the raw
     // file must always find all 50 lines with one value.
-    std::atomic<bool> done{false};
+    std::atomic<bool> done {false};
     std::thread writer([&] {
         for (int round = 0; round < 150; ++round) {
             std::u16string lines;
-            std::u16string value = std::u16string(size_t(round % 7 + 1), u'值') + u"#" +
-                                   std::u16string(1, char16_t(u'A' + round % 26));
+            std::u16string value =
+                std::u16string(size_t(round % 7 + 1), u'值') + u"#" + std::u16string(1, char16_t(u'A' + round % 26));
             for (int k = 0; k < 50; ++k) {
                 lines += u"key" + std::u16string(1, char16_t(u'0' + k / 10)) +
                          std::u16string(1, char16_t(u'0' + k % 10)) + u"=" + value;
@@ -272,7 +273,8 @@ TEST_F(ProfileTest, SettingsFilesAreTheUsersAlone)
 {
     const mode_t oldMask = umask(0);
     auto modeOf = [this](const char* name) {
-        struct stat st{};
+        struct stat st
+        {};
         EXPECT_EQ(0, stat(PathOf(name).c_str(), &st)) << name;
         return st.st_mode & 07777;
     };

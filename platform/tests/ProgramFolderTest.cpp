@@ -32,7 +32,8 @@ std::u16string ExeName()
     return qv::SystemPath(s).substr(qv::SystemPath(s).rfind(u'\\'));
 }
 
-class ProgramFolder : public TempWorkFolder {
+class ProgramFolder : public TempWorkFolder
+{
 protected:
     void TearDown() override
     {
@@ -53,7 +54,8 @@ TEST_F(ProgramFolder, QuotarisHomeOrTheExecutablesFolder)
     EXPECT_EQ(ModuleFolder(), qv::SystemPath(exeFolder));
 
     CreateDirectoryW(u"home", nullptr);
-    struct Case {
+    struct Case
+    {
         std::string value;
         std::u16string folder;
     } cases[] = {
@@ -97,7 +99,8 @@ TEST_F(ProgramFolder, StartUpEntersIt)
     args.Add(u"--gtest_filter=ProgramFolderChild.ReportsTheCurrentFolder");
     DWORD code = 99;
     std::u16string elsewhere = WinPathU16() + u"\\elsewhere";
-    ASSERT_TRUE(QvRunProcess(qv::SystemPath(std::string(exe, size_t(n))).c_str(), args, elsewhere.c_str(), 60000, &code));
+    ASSERT_TRUE(
+        QvRunProcess(qv::SystemPath(std::string(exe, size_t(n))).c_str(), args, elsewhere.c_str(), 60000, &code));
     unsetenv("QV_REPORT_CWD");
     EXPECT_EQ(code, 0u);
     EXPECT_EQ(ReadBytes(PathOf("cwd.txt")), QvToUtf8(CString((WinPathU16() + u"\\Program Files").c_str())));

@@ -14,7 +14,16 @@ using namespace qvtest;
 
 namespace {
 
-enum : UINT { kParamPage = 9167, kColorPage = 9165, kNotePage = 9166, kValue = 1014, kDefault = 1011, kColor = 1010, kNote = 1018 };
+enum : UINT
+{
+    kParamPage = 9167,
+    kColorPage = 9165,
+    kNotePage = 9166,
+    kValue = 1014,
+    kDefault = 1011,
+    kColor = 1010,
+    kNote = 1018
+};
 
 const QvDialogItem kParamItems[] = {
     {0xFFFF, u"Button", u"调整参数:(&M)", 7, 7, 180, 40, WS_VISIBLE | BS_GROUPBOX, 0, nullptr},
@@ -22,15 +31,20 @@ const QvDialogItem kParamItems[] = {
     {kDefault, u"Button", u"设置为缺省(&D)", 14, 55, 90, 10, WS_VISIBLE | WS_TABSTOP | BS_AUTOCHECKBOX, 0, nullptr},
 };
 const QvDialogItem kColorItems[] = {
-    {kColor, u"ComboBox", nullptr, 7, 7, 100, 80, WS_VISIBLE | WS_TABSTOP | CBS_DROPDOWNLIST, 0, u"黑色      \n棕色      \n红色      "},
+    {kColor, u"ComboBox", nullptr, 7, 7, 100, 80, WS_VISIBLE | WS_TABSTOP | CBS_DROPDOWNLIST, 0,
+     u"黑色      \n棕色      \n红色      "},
     {kDefault, u"Button", u"设置为缺省(&D)", 7, 30, 90, 10, WS_VISIBLE | WS_TABSTOP | BS_AUTOCHECKBOX, 0, nullptr},
 };
 const QvDialogItem kNoteItems[] = {
-    {kNote, u"Edit", u"", 7, 7, 186, 70, WS_VISIBLE | WS_TABSTOP | WS_BORDER | ES_MULTILINE | ES_WANTRETURN, 0, nullptr},
+    {kNote, u"Edit", u"", 7, 7, 186, 70, WS_VISIBLE | WS_TABSTOP | WS_BORDER | ES_MULTILINE | ES_WANTRETURN, 0,
+     nullptr},
 };
-const QvDialogTemplate kParam = {WS_CHILD | WS_CAPTION | DS_SETFONT, 0, 0, 0, 200, 80, u"参数", u"宋体", 9, kParamItems, 3};
-const QvDialogTemplate kColorT = {WS_CHILD | WS_CAPTION | DS_SETFONT, 0, 0, 0, 180, 60, u"颜色", u"宋体", 9, kColorItems, 2};
-const QvDialogTemplate kNoteT = {WS_CHILD | WS_CAPTION | DS_SETFONT, 0, 0, 0, 200, 84, u"注释", u"宋体", 9, kNoteItems, 1};
+const QvDialogTemplate kParam = {
+    WS_CHILD | WS_CAPTION | DS_SETFONT, 0, 0, 0, 200, 80, u"参数", u"宋体", 9, kParamItems, 3};
+const QvDialogTemplate kColorT = {
+    WS_CHILD | WS_CAPTION | DS_SETFONT, 0, 0, 0, 180, 60, u"颜色", u"宋体", 9, kColorItems, 2};
+const QvDialogTemplate kNoteT = {
+    WS_CHILD | WS_CAPTION | DS_SETFONT, 0, 0, 0, 200, 84, u"注释", u"宋体", 9, kNoteItems, 1};
 
 void RegisterTemplates()
 {
@@ -45,7 +59,8 @@ void RegisterTemplates()
 }
 
 // A page that counts its calls; the parameter page refuses to be left with an empty value.
-class CountingPage : public CPropertyPage {
+class CountingPage : public CPropertyPage
+{
 public:
     explicit CountingPage(UINT id) : CPropertyPage(id) {}
     int inits = 0, activations = 0, kills = 0, oks = 0, cancels = 0;
@@ -81,7 +96,8 @@ protected:
 };
 
 // The sheet of the indicator settings: three pages, no Apply button, a script run in its loop.
-class Sheet : public CPropertySheet {
+class Sheet : public CPropertySheet
+{
 public:
     Sheet() : CPropertySheet(u"设置技术分析曲线"), param(kParamPage), color(kColorPage), note(kNotePage)
     {
@@ -114,10 +130,7 @@ public:
     UINT_PTR timer = 0;
 };
 
-HWND TabOf(const CPropertySheet& s)
-{
-    return FindWindowExW(s.m_hWnd, 0, WC_TABCONTROLW, nullptr);
-}
+HWND TabOf(const CPropertySheet& s) { return FindWindowExW(s.m_hWnd, 0, WC_TABCONTROLW, nullptr); }
 
 // Chooses a tab as the user would: the tab control has the focus, the arrow keys move along.
 void ChooseTab(const CPropertySheet& s, int index)

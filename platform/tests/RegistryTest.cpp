@@ -4,7 +4,8 @@
 #include "testing/TempFolder.h"
 
 namespace {
-class RegistryTest : public TempWorkFolder {};
+class RegistryTest : public TempWorkFolder
+{};
 }
 
 TEST_F(RegistryTest, ValuesKeepTheirTypesAndBytes)
@@ -21,16 +22,19 @@ TEST_F(RegistryTest, ValuesKeepTheirTypesAndBytes)
     const BYTE bin[] = {0, 1, 0xFE, 0xFF};
     EXPECT_EQ(RegSetValueExW(key, u"Dword", 0, REG_DWORD, reinterpret_cast<BYTE*>(&dw), 4), ERROR_SUCCESS);
     EXPECT_EQ(RegSetValueExW(key, u"Text", 0, REG_SZ, reinterpret_cast<const BYTE*>(text), sizeof text), ERROR_SUCCESS);
-    EXPECT_EQ(RegSetValueExW(key, u"Plain", 0, REG_SZ, reinterpret_cast<const BYTE*>(plain), sizeof plain), ERROR_SUCCESS);
+    EXPECT_EQ(RegSetValueExW(key, u"Plain", 0, REG_SZ, reinterpret_cast<const BYTE*>(plain), sizeof plain),
+              ERROR_SUCCESS);
     EXPECT_EQ(RegSetValueExW(key, u"Bin", 0, REG_BINARY, bin, 4), ERROR_SUCCESS);
-    EXPECT_EQ(RegSetValueExW(key, nullptr, 0, REG_SZ, reinterpret_cast<const BYTE*>(plain), sizeof plain), ERROR_SUCCESS);
+    EXPECT_EQ(RegSetValueExW(key, nullptr, 0, REG_SZ, reinterpret_cast<const BYTE*>(plain), sizeof plain),
+              ERROR_SUCCESS);
     EXPECT_EQ(RegCloseKey(key), ERROR_SUCCESS);
     EXPECT_EQ(RegSetValueExW(key, u"Stale", 0, REG_DWORD, reinterpret_cast<BYTE*>(&dw), 4), ERROR_INVALID_HANDLE);
 
     ASSERT_EQ(RegOpenKeyExW(HKEY_CURRENT_USER, u"software\\quotaris applications register\\QUOTARIS\\settings", 0,
                             KEY_READ, &key),
               ERROR_SUCCESS);
-    struct Case {
+    struct Case
+    {
         const char16_t* name;
         DWORD type;
         std::basic_string<BYTE> bytes;
@@ -91,7 +95,7 @@ TEST_F(RegistryTest, DeletingTheUiKitsWorkspaceState)
             break;
         children.push_back(name);
     }
-    EXPECT_EQ(children, (std::vector<std::u16string>{u"Settings", u"BCGPanehost", u"Keep"}));
+    EXPECT_EQ(children, (std::vector<std::u16string> {u"Settings", u"BCGPanehost", u"Keep"}));
     EXPECT_EQ(RegDeleteKeyW(key, u"BCGPanehost"), ERROR_ACCESS_DENIED); // it has subkeys
     EXPECT_EQ(SHDeleteKeyW(key, u"Settings"), ERROR_SUCCESS);
     EXPECT_EQ(SHDeleteKeyW(key, u"bcgpanehost"), ERROR_SUCCESS);

@@ -14,12 +14,14 @@
 
 namespace {
 
-class ReplaceFileTest : public TempWorkFolder {};
+class ReplaceFileTest : public TempWorkFolder
+{};
 
 TEST_F(ReplaceFileTest, EveryReplaceFlushesTheFileBeforeTheRenameAndTheFolderAfter)
 {
     WriteBytes(PathOf("source.dat"), "copied");
-    struct Case {
+    struct Case
+    {
         const char* what;
         const char* file;
         std::function<bool()> write;
@@ -39,7 +41,7 @@ TEST_F(ReplaceFileTest, EveryReplaceFlushesTheFileBeforeTheRenameAndTheFolderAft
         qvtest::DiskSyncRecorder disk;
         ASSERT_TRUE(c.write());
         EXPECT_EQ(disk.EventsAbout(PathOf(c.file)),
-                  (std::vector<std::string>{"sync <tmp>", "rename <tmp> -> <file>", "sync <folder>"}));
+                  (std::vector<std::string> {"sync <tmp>", "rename <tmp> -> <file>", "sync <folder>"}));
         EXPECT_NE(ReadBytes(PathOf(c.file)), "old");
     }
     EXPECT_EQ(ReadBytes(PathOf("data.dat")), "new bytes");
@@ -51,7 +53,7 @@ TEST_F(ReplaceFileTest, AFailedReplaceKeepsTheOldFile)
 {
     WriteBytes(PathOf("data.dat"), "old");
     const std::string big(4096, 'x');
-    const qv::FilePiece piece{big.data(), big.size()};
+    const qv::FilePiece piece {big.data(), big.size()};
     {
         qvtest::FileSizeLimit full(1000);
         EXPECT_FALSE(qv::ReplaceFileContents(u"data.dat", &piece, 1));

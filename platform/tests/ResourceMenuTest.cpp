@@ -35,7 +35,7 @@ TEST(Resources, ProgramFirstThenLibraries)
 
     CBitmap a, b;
     ASSERT_TRUE(a.LoadBitmap(7052));
-    BITMAP bm{};
+    BITMAP bm {};
     a.GetBitmap(&bm);
     EXPECT_EQ(bm.bmWidth, 6);
     EXPECT_EQ(bm.bmHeight, 14);
@@ -80,7 +80,7 @@ TEST(Resources, EachLoadedBitmapHasTheResourcesPixels)
     ASSERT_TRUE(first);
     HDC dc = CreateCompatibleDC(0);
     HGDIOBJ old = SelectObject(dc, first);
-    RECT all{0, 0, 8, 8};
+    RECT all {0, 0, 8, 8};
     HBRUSH blue = CreateSolidBrush(RGB(0, 0, 255));
     FillRect(dc, &all, blue);
     SelectObject(dc, old);
@@ -100,12 +100,9 @@ TEST(Resources, EachLoadedBitmapHasTheResourcesPixels)
 TEST(Menus, TablesItemsStatesAndColumns)
 {
     static const QvMenuItem table[] = {
-        {MF_POPUP, 0, u"文件"},
-        {MF_STRING, 100, u"打开"},
-        {MF_SEPARATOR, 0, nullptr},
-        {MF_STRING | MF_END, 101, u"退出"},
-        {MF_POPUP | MF_END, 0, u"帮助"},
-        {MF_STRING | MF_END, 200, u"关于"},
+        {MF_POPUP, 0, u"文件"},          {MF_STRING, 100, u"打开"},
+        {MF_SEPARATOR, 0, nullptr},      {MF_STRING | MF_END, 101, u"退出"},
+        {MF_POPUP | MF_END, 0, u"帮助"}, {MF_STRING | MF_END, 200, u"关于"},
     };
     HINSTANCE prog = QvRegisterResourceModule("menutest_prog", true);
     QvAddMenuResource(prog, 128, table, std::size(table));

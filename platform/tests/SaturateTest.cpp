@@ -14,7 +14,8 @@ constexpr double kInf = std::numeric_limits<double>::infinity();
 
 TEST(SaturateCast, FloatingToInt32)
 {
-    struct Case {
+    struct Case
+    {
         double in;
         int32_t out;
     } cases[] = {

@@ -19,7 +19,8 @@ namespace {
 
 constexpr int kBar = 17; // SM_CXVSCROLL and SM_CYHSCROLL
 
-struct Scroll {
+struct Scroll
+{
     UINT message;
     int code;
     int pos;
@@ -50,7 +51,7 @@ HWND MakeScrolled(MessageRecorder& rec, DWORD bars)
     for (int bar : {SB_HORZ, SB_VERT}) {
         if (!(bars & (bar == SB_VERT ? WS_VSCROLL : WS_HSCROLL)))
             continue; // setting a range would show the bar
-        SCROLLINFO si{sizeof si, SIF_RANGE | SIF_PAGE | SIF_POS, 0, 100, 10, 0, 0};
+        SCROLLINFO si {sizeof si, SIF_RANGE | SIF_PAGE | SIF_POS, 0, 100, 10, 0, 0};
         SetScrollInfo(w, bar, &si, TRUE);
     }
     PumpMessages();
@@ -72,7 +73,8 @@ TEST(ScrollBars, RangeAndPageShowHideOrDisableTheBar)
     HWND w = MakeScrolled(rec, WS_VSCROLL);
     EXPECT_EQ(Client(w).right, 200 - kBar);
 
-    struct Case {
+    struct Case
+    {
         const char* what;
         UINT mask;
         int min, max;
@@ -91,14 +93,14 @@ TEST(ScrollBars, RangeAndPageShowHideOrDisableTheBar)
         {"reversed range counts as none", SIF_RANGE, 9, 3, 0, 0, false, 0},
     };
     for (const auto& c : cases) {
-        SCROLLINFO si{sizeof si, c.mask, c.min, c.max, c.page, c.pos, 0};
+        SCROLLINFO si {sizeof si, c.mask, c.min, c.max, c.page, c.pos, 0};
         int pos = SetScrollInfo(w, SB_VERT, &si, TRUE);
         bool shown = GetWindowLongW(w, GWL_STYLE) & WS_VSCROLL;
         EXPECT_EQ(shown, c.shown) << c.what;
         EXPECT_EQ(pos, c.wantPos) << c.what;
         EXPECT_EQ(Client(w).right, c.shown ? 200 - kBar : 200) << c.what;
     }
-    SCROLLINFO got{sizeof got, SIF_ALL, 0, 0, 0, 0, 0};
+    SCROLLINFO got {sizeof got, SIF_ALL, 0, 0, 0, 0, 0};
     GetScrollInfo(w, SB_VERT, &got);
     EXPECT_EQ(got.nMin, 0);
     EXPECT_EQ(got.nMax, 0);
@@ -123,7 +125,7 @@ TEST(ScrollBars, ShowingABarResizesTheClientAndTellsTheWindow)
     EXPECT_EQ(rc.right, 200 - kBar);
     EXPECT_EQ(rc.bottom, 200);
     // Setting a scrollable range shows a hidden bar.
-    SCROLLINFO si{sizeof si, SIF_RANGE, 0, 10, 0, 0, 0};
+    SCROLLINFO si {sizeof si, SIF_RANGE, 0, 10, 0, 0, 0};
     SetScrollInfo(w, SB_HORZ, &si, TRUE);
     EXPECT_EQ(Client(w).bottom, 200 - kBar);
     // A bordered child keeps its border outside the bar.
@@ -136,15 +138,17 @@ TEST(ScrollBars, HitTestFindsTheBars)
 {
     MessageRecorder rec;
     HWND w = MakeScrolled(rec, WS_VSCROLL | WS_HSCROLL);
-    POINT origin{0, 0};
+    POINT origin {0, 0};
     ClientToScreen(w, &origin);
-    struct {
+    struct
+    {
         int x, y;
         LRESULT hit;
-    } cases[] = {{10, 10, HTCLIENT},       {190, 10, HTVSCROLL},        {10, 190, HTHSCROLL},
-                 {190, 190, HTBORDER},     {182, 182, HTCLIENT},        {250, 10, HTNOWHERE}};
+    } cases[] = {{10, 10, HTCLIENT},   {190, 10, HTVSCROLL}, {10, 190, HTHSCROLL},
+                 {190, 190, HTBORDER}, {182, 182, HTCLIENT}, {250, 10, HTNOWHERE}};
     for (const auto& c : cases)
-        EXPECT_EQ(SendMessageW(w, WM_NCHITTEST, 0, MAKELPARAM(origin.x + c.x, origin.y + c.y)), c.hit) << c.x << "," << c.y;
+        EXPECT_EQ(SendMessageW(w, WM_NCHITTEST, 0, MAKELPARAM(origin.x + c.x, origin.y + c.y)), c.hit)
+            << c.x << "," << c.y;
     DestroyWindow(w);
 }
 
@@ -154,12 +158,13 @@ TEST(ScrollBars, ClicksOnArrowsAndTrackSendScrollCodes)
     HWND w = MakeScrolled(rec, WS_VSCROLL | WS_HSCROLL);
     // Vertical bar: x 183..199, arrows 0..16 and 166..182 (the bar stops above the horizontal one),
     // thumb of 16 pixels at the top of the track.
-    struct {
+    struct
+    {
         int x, y;
         UINT message;
         int code;
     } cases[] = {
-        {190, 180, WM_VSCROLL, SB_LINEDOWN}, {190, 5, WM_VSCROLL, SB_LINEUP},    {190, 120, WM_VSCROLL, SB_PAGEDOWN},
+        {190, 180, WM_VSCROLL, SB_LINEDOWN},  {190, 5, WM_VSCROLL, SB_LINEUP},   {190, 120, WM_VSCROLL, SB_PAGEDOWN},
         {180, 190, WM_HSCROLL, SB_LINERIGHT}, {5, 190, WM_HSCROLL, SB_LINELEFT}, {120, 190, WM_HSCROLL, SB_PAGERIGHT},
     };
     for (const auto& c : cases) {
@@ -175,16 +180,17 @@ TEST(ScrollBars, ClicksOnArrowsAndTrackSendScrollCodes)
         EXPECT_TRUE(std::any_of(all.begin(), all.end(), [&](const RecordedMsg& m) {
             return m.message == WM_NCLBUTTONDOWN && m.wParam == WPARAM(c.message == WM_VSCROLL ? HTVSCROLL : HTHSCROLL);
         }));
-        EXPECT_FALSE(std::any_of(all.begin(), all.end(), [](const RecordedMsg& m) { return m.message == WM_LBUTTONDOWN; }));
+        EXPECT_FALSE(
+            std::any_of(all.begin(), all.end(), [](const RecordedMsg& m) { return m.message == WM_LBUTTONDOWN; }));
     }
     // The window moves the thumb itself: page up now has room above it.
     SetScrollPos(w, SB_VERT, 50, TRUE);
     rec.Clear();
     Click(w, 190, 20);
-    EXPECT_EQ(Codes(ScrollsOf(rec, w)), (std::vector<int>{SB_PAGEUP, SB_ENDSCROLL}));
+    EXPECT_EQ(Codes(ScrollsOf(rec, w)), (std::vector<int> {SB_PAGEUP, SB_ENDSCROLL}));
 
     // A disabled bar sends nothing.
-    SCROLLINFO si{sizeof si, SIF_RANGE | SIF_DISABLENOSCROLL, 0, 0, 0, 0, 0};
+    SCROLLINFO si {sizeof si, SIF_RANGE | SIF_DISABLENOSCROLL, 0, 0, 0, 0, 0};
     SetScrollInfo(w, SB_VERT, &si, TRUE);
     rec.Clear();
     Click(w, 190, 180);
@@ -199,7 +205,7 @@ TEST(ScrollBars, DraggingTheThumbTracksThenSetsThePosition)
     // Track 17..182, thumb 16 pixels at 17..32.
     rec.Clear();
     MouseDown(w, 190, 24);
-    SCROLLINFO si{sizeof si, SIF_TRACKPOS | SIF_POS, 0, 0, 0, 0, 0};
+    SCROLLINFO si {sizeof si, SIF_TRACKPOS | SIF_POS, 0, 0, 0, 0, 0};
     for (int y = 44; y <= 104; y += 20)
         MouseMove(w, 190, y, true);
     GetScrollInfo(w, SB_VERT, &si);

@@ -26,7 +26,8 @@ HGLOBAL AnsiBlock(const char* bytes)
 TEST(Clipboard, AGbkTextGoesInAndComesBackInBothForms)
 {
     // "软件下载链接：" in GBK, as the status bar's share link copies it.
-    const char gbk[] = "\xC8\xED\xBC\xFE\xCF\xC2\xD4\xD8\xC1\xB4\xBD\xD3\xA3\xBA" "http://x/y";
+    const char gbk[] = "\xC8\xED\xBC\xFE\xCF\xC2\xD4\xD8\xC1\xB4\xBD\xD3\xA3\xBA"
+                       "http://x/y";
     ASSERT_TRUE(OpenClipboard(0));
     ASSERT_TRUE(EmptyClipboard());
     HGLOBAL h = AnsiBlock(gbk);
@@ -56,7 +57,7 @@ TEST(TrayIcon, AClickComesBackAsTheCallbackMessageAndNoTrayMeansFailure)
 {
     MessageRecorder rec;
     HWND w = rec.Create(0, WS_POPUP);
-    NOTIFYICONDATAW nid{};
+    NOTIFYICONDATAW nid {};
     nid.cbSize = sizeof nid;
     nid.hWnd = w;
     nid.uID = 199;

@@ -65,7 +65,8 @@ void WriteFile(const std::string& path, const std::string& text)
 }
 
 // The second start of the program, as its start-up is written.
-struct Found {
+struct Found
+{
     std::u16string property;
     HWND window = 0;
 };
@@ -86,7 +87,7 @@ bool SecondStart(const std::u16string& title)
     EXPECT_NE(mutex, 0u);
     if (error != ERROR_ALREADY_EXISTS)
         return false;
-    Found f{title, 0};
+    Found f {title, 0};
     EnumWindows(&FindAppWindow, LPARAM(&f));
     EXPECT_NE(f.window, 0u);
     if (!f.window)
@@ -108,7 +109,7 @@ HANDLE StartChild(const char* test)
 {
     CStringArray args;
     args.Add(CString(u"--gtest_filter=") + QvFromUtf8(test));
-    PROCESS_INFORMATION pi{};
+    PROCESS_INFORMATION pi {};
     if (!QvCreateProcess(ExePath().c_str(), args, nullptr, 0, &pi))
         return 0;
     return pi.hProcess;
@@ -127,12 +128,12 @@ TEST(SingleInstanceChild, FirstInstance)
     HANDLE mutex = CreateMutexW(nullptr, TRUE, title.c_str());
     ASSERT_NE(GetLastError(), (DWORD)ERROR_ALREADY_EXISTS);
     ReleaseMutex(mutex);
-    HWND main = CreateWindowExW(0, AfxRegisterWndClass(0), u"main frame", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 40, 40, 300, 200,
-                                0, 0, 0, nullptr);
+    HWND main = CreateWindowExW(0, AfxRegisterWndClass(0), u"main frame", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 40, 40, 300,
+                                200, 0, 0, 0, nullptr);
     ASSERT_NE(main, 0u);
     SetPropW(main, title.c_str(), HANDLE(1));
-    HWND other = CreateWindowExW(0, AfxRegisterWndClass(0), u"other", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 100, 100, 0, 0, 0,
-                                 nullptr);
+    HWND other = CreateWindowExW(0, AfxRegisterWndClass(0), u"other", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 100, 100,
+                                 0, 0, 0, nullptr);
     if (getenv("QV_INSTANCE_DIE")) {
         WriteFile(d + "/ready", "ready");
         _exit(0); // no clean-up: the socket file stays behind
@@ -156,13 +157,15 @@ TEST(SingleInstanceChild, SecondInstance)
     EXPECT_TRUE(SecondStart(title));
 }
 
-class SingleInstance : public TempWorkFolder {
+class SingleInstance : public TempWorkFolder
+{
 protected:
     void SetUp() override
     {
         TempWorkFolder::SetUp();
-        m_title = u"Velmar证券分析决策系统-" + std::u16string(QvFromUtf8(std::to_string(getpid())).GetString()) +
-                  u"-" + std::u16string(QvFromUtf8(::testing::UnitTest::GetInstance()->current_test_info()->name()).GetString());
+        m_title =
+            u"Velmar证券分析决策系统-" + std::u16string(QvFromUtf8(std::to_string(getpid())).GetString()) + u"-" +
+            std::u16string(QvFromUtf8(::testing::UnitTest::GetInstance()->current_test_info()->name()).GetString());
         setenv("QV_INSTANCE_TITLE", QvToUtf8(m_title.c_str()).c_str(), 1);
         setenv("QV_INSTANCE_DIR", Path().c_str(), 1);
     }
@@ -204,8 +207,8 @@ TEST_F(SingleInstance, AStaleSocketDoesNotBlockTheNextStart)
     HANDLE mutex = CreateMutexW(nullptr, TRUE, m_title.c_str());
     ASSERT_NE(GetLastError(), (DWORD)ERROR_ALREADY_EXISTS);
     ReleaseMutex(mutex);
-    HWND main = CreateWindowExW(0, AfxRegisterWndClass(0), u"main frame", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 40, 40, 300, 200, 0,
-                                0, 0, nullptr);
+    HWND main = CreateWindowExW(0, AfxRegisterWndClass(0), u"main frame", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 40, 40, 300,
+                                200, 0, 0, 0, nullptr);
     SetPropW(main, m_title.c_str(), HANDLE(1));
     setenv("QV_INSTANCE_SECOND", "1", 1);
     HANDLE second = StartChild("SingleInstanceChild.SecondInstance");

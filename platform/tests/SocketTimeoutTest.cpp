@@ -12,7 +12,8 @@ TEST(SocketTimeouts, AreTakenAsMillisecondsOrAsATimeval)
     ASSERT_GE(fd, 0);
     const DWORD ms = 1500;
     ASSERT_EQ(setsockopt((SOCKET)fd, SOL_SOCKET, SO_RCVTIMEO, &ms, sizeof ms), 0);
-    struct timeval tv {};
+    struct timeval tv
+    {};
     socklen_t length = sizeof tv;
     ASSERT_EQ(getsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, &length), 0);
     EXPECT_EQ(tv.tv_sec, 1);
@@ -23,7 +24,10 @@ TEST(SocketTimeouts, AreTakenAsMillisecondsOrAsATimeval)
     EXPECT_EQ(tv.tv_sec, 0);
     EXPECT_EQ(tv.tv_usec, 0);
     // The POSIX form stands as it is.
-    struct timeval posix {2, 500000};
+    struct timeval posix
+    {
+        2, 500000
+    };
     ASSERT_EQ(setsockopt((SOCKET)fd, SOL_SOCKET, SO_RCVTIMEO, &posix, sizeof posix), 0);
     ASSERT_EQ(getsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, &length), 0);
     EXPECT_EQ(tv.tv_sec, 2);
@@ -33,7 +37,7 @@ TEST(SocketTimeouts, AreTakenAsMillisecondsOrAsATimeval)
 
 TEST(PerformanceCounter, RunsForwardAtItsFrequency)
 {
-    LARGE_INTEGER frequency{}, a{}, b{};
+    LARGE_INTEGER frequency {}, a {}, b {};
     ASSERT_TRUE(QueryPerformanceFrequency(&frequency));
     EXPECT_EQ(frequency.QuadPart, 1000000000LL);
     ASSERT_TRUE(QueryPerformanceCounter(&a));

@@ -9,7 +9,8 @@
 #include "platform/Sockets.h"
 
 namespace {
-struct Pair {
+struct Pair
+{
     int fd[2] = {-1, -1};
     Pair() { socketpair(AF_UNIX, SOCK_STREAM, 0, fd); }
     ~Pair()
@@ -32,7 +33,7 @@ TEST(Sockets, FdSetIsAListAndSelectIgnoresNfds)
     FD_SET(a.fd[0], &rs); // once only
     EXPECT_EQ(2u, rs.fd_count);
     ASSERT_EQ(1, send(b.fd[1], "x", 1, 0));
-    timeval tv{0, 0};
+    timeval tv {0, 0};
     EXPECT_EQ(1, select(0, &rs, nullptr, nullptr, &tv)); // nfds 0 as Windows code passes it
     EXPECT_FALSE(FD_ISSET(a.fd[0], &rs));
     EXPECT_TRUE(FD_ISSET(b.fd[0], &rs));
@@ -66,7 +67,7 @@ TEST(Sockets, RefusedNonBlockingConnectShowsInTheExceptionSetOnly)
 {
     // A port nobody listens on: bind one, note it, close it.
     int probe = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
+    sockaddr_in a {};
     a.sin_family = AF_INET;
     a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     bind(probe, reinterpret_cast<sockaddr*>(&a), sizeof(a));
@@ -87,7 +88,7 @@ TEST(Sockets, RefusedNonBlockingConnectShowsInTheExceptionSetOnly)
     FD_ZERO(&es);
     FD_SET(s, &ws);
     FD_SET(s, &es);
-    timeval tv{2, 0};
+    timeval tv {2, 0};
     EXPECT_EQ(1, select(0, nullptr, &ws, &es, &tv));
     EXPECT_FALSE(FD_ISSET(s, &ws));
     EXPECT_TRUE(FD_ISSET(s, &es));

@@ -14,18 +14,21 @@ using namespace qvtest;
 
 namespace {
 
-class PlainPane : public CWnd {
+class PlainPane : public CWnd
+{
     DECLARE_DYNCREATE(PlainPane)
 };
 IMPLEMENT_DYNCREATE(PlainPane, CWnd)
 
-class OpenSplitter : public CSplitterWnd {
+class OpenSplitter : public CSplitterWnd
+{
 public:
     using CSplitterWnd::HitTest;
     int Ideal(int row) const { return m_pRowInfo[row].nIdealSize; }
 };
 
-class SplitterWndTest : public ::testing::Test {
+class SplitterWndTest : public ::testing::Test
+{
 protected:
     void SetUp() override
     {
@@ -65,8 +68,8 @@ TEST_F(SplitterWndTest, PanesCarryTheirIdsAndTakeTheirIdealSizes)
     EXPECT_EQ(m_split.IdFromRowCol(1, 1), 0xE911);
     EXPECT_EQ(m_split.GetPane(1, 0)->GetDlgCtrlID(), 0xE910);
     EXPECT_TRUE(m_split.GetPane(0, 1)->IsKindOf(RUNTIME_CLASS(PlainPane)));
-    EXPECT_FALSE(m_split.CreateView(0, 0, RUNTIME_CLASS(PlainPane), CSize(10, 10), nullptr));  // taken
-    EXPECT_FALSE(m_split.CreateView(2, 0, RUNTIME_CLASS(PlainPane), CSize(10, 10), nullptr));  // no such row
+    EXPECT_FALSE(m_split.CreateView(0, 0, RUNTIME_CLASS(PlainPane), CSize(10, 10), nullptr)); // taken
+    EXPECT_FALSE(m_split.CreateView(2, 0, RUNTIME_CLASS(PlainPane), CSize(10, 10), nullptr)); // no such row
     // Borders of 2, gaps of 7: the first row and column are ideal, the last take the rest.
     EXPECT_EQ(Rect(0, 0), CRect(2, 2, 152, 102));
     EXPECT_EQ(Rect(0, 1), CRect(159, 2, 402, 102));
@@ -82,7 +85,8 @@ TEST_F(SplitterWndTest, PanesCarryTheirIdsAndTakeTheirIdealSizes)
 
 TEST_F(SplitterWndTest, HitCodesOfBarsAndTheirCrossing)
 {
-    struct Case {
+    struct Case
+    {
         int x, y, want;
     } cases[] = {{50, 50, 0}, {155, 50, 201}, {50, 105, 101}, {155, 105, 301}, {1, 1, 0}, {158, 200, 201}};
     for (const Case& c : cases)
@@ -94,7 +98,7 @@ TEST_F(SplitterWndTest, DraggedRowBarResizesOnReleaseAndEscapeCancels)
     MouseDown(m_split.GetSafeHwnd(), 50, 104);
     EXPECT_TRUE(m_split.IsTracking());
     MouseMove(m_split.GetSafeHwnd(), 50, 144, true);
-    EXPECT_EQ(Rect(0, 0).bottom, 102);  // nothing moves while tracking
+    EXPECT_EQ(Rect(0, 0).bottom, 102); // nothing moves while tracking
     MouseUp(m_split.GetSafeHwnd(), 50, 144);
     EXPECT_FALSE(m_split.IsTracking());
     EXPECT_EQ(Rect(0, 0).bottom, 142);

@@ -33,14 +33,14 @@ TEST(StartupChild, ExitsWithWindowsLeft)
     if (!getenv("QV_EXIT_WITH_WINDOWS"))
         GTEST_SKIP() << "runs as the child of Startup.AProgramThatEndsWithWindowsLeftEndsCleanly";
     LPCWSTR cls = AfxRegisterWndClass(0);
-    std::vector<HWND> level{CreateWindowExW(0, cls, u"top", WS_POPUP | WS_VISIBLE, 0, 0, 400, 300, 0, 0, 0, nullptr)};
+    std::vector<HWND> level {CreateWindowExW(0, cls, u"top", WS_POPUP | WS_VISIBLE, 0, 0, 400, 300, 0, 0, 0, nullptr)};
     ASSERT_TRUE(level[0]);
     for (int depth = 0; depth < 3; ++depth) {
         std::vector<HWND> next;
         for (HWND parent : level)
             for (int i = 0; i < 4; ++i)
-                next.push_back(CreateWindowExW(0, cls, u"", WS_CHILD | WS_VISIBLE, i * 10, i * 10, 50, 50, parent, 0, 0,
-                                               nullptr));
+                next.push_back(
+                    CreateWindowExW(0, cls, u"", WS_CHILD | WS_VISIBLE, i * 10, i * 10, 50, 50, parent, 0, 0, nullptr));
         level = next;
     }
     UpdateWindow(level[0]);

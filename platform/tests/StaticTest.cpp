@@ -14,7 +14,8 @@ using namespace qvtest;
 
 namespace {
 
-struct Command {
+struct Command
+{
     int id;
     int code;
     HWND from;
@@ -52,7 +53,8 @@ HWND MakeParent(MessageRecorder& rec, COLORREF back = RGB(0, 0, 128))
 
 TEST(Static, ClicksReachTheParentOnlyWithNotify)
 {
-    struct Case {
+    struct Case
+    {
         DWORD style;
         bool dbl;
         std::vector<int> codes;
@@ -89,8 +91,8 @@ TEST(Static, EnablingANotifyStaticTellsTheParent)
 {
     MessageRecorder rec;
     HWND parent = MakeParent(rec);
-    HWND s = CreateWindowExW(0, WC_STATICW, u"x", WS_CHILD | WS_VISIBLE | SS_NOTIFY, 0, 0, 50, 20, parent,
-                             (HMENU)7, 0, nullptr);
+    HWND s = CreateWindowExW(0, WC_STATICW, u"x", WS_CHILD | WS_VISIBLE | SS_NOTIFY, 0, 0, 50, 20, parent, (HMENU)7, 0,
+                             nullptr);
     rec.Clear();
     EnableWindow(s, FALSE);
     EnableWindow(s, TRUE);

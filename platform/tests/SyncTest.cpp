@@ -23,14 +23,15 @@ using namespace std::chrono_literals;
 
 TEST(Events, AutoAndManualResetTable)
 {
-    struct Case {
+    struct Case
+    {
         BOOL manual;
         BOOL initial;
         DWORD firstWait;
         DWORD secondWait;
     } cases[] = {
-        {FALSE, TRUE, WAIT_OBJECT_0, WAIT_TIMEOUT},  // auto-reset: one wait takes the signal
-        {TRUE, TRUE, WAIT_OBJECT_0, WAIT_OBJECT_0},  // manual: stays signalled
+        {FALSE, TRUE, WAIT_OBJECT_0, WAIT_TIMEOUT}, // auto-reset: one wait takes the signal
+        {TRUE, TRUE, WAIT_OBJECT_0, WAIT_OBJECT_0}, // manual: stays signalled
         {FALSE, FALSE, WAIT_TIMEOUT, WAIT_TIMEOUT},
         {TRUE, FALSE, WAIT_TIMEOUT, WAIT_TIMEOUT},
     };
@@ -51,9 +52,15 @@ TEST(Events, AutoAndManualResetTable)
 TEST(Events, AutoResetReleasesOneWaiterPerSet)
 {
     HANDLE e = CreateEventW(nullptr, FALSE, FALSE, nullptr);
-    std::atomic<int> woken{0};
-    std::thread a([&] { if (WaitForSingleObject(e, 2000) == WAIT_OBJECT_0) ++woken; });
-    std::thread b([&] { if (WaitForSingleObject(e, 2000) == WAIT_OBJECT_0) ++woken; });
+    std::atomic<int> woken {0};
+    std::thread a([&] {
+        if (WaitForSingleObject(e, 2000) == WAIT_OBJECT_0)
+            ++woken;
+    });
+    std::thread b([&] {
+        if (WaitForSingleObject(e, 2000) == WAIT_OBJECT_0)
+            ++woken;
+    });
     std::this_thread::sleep_for(50ms);
     SetEvent(e);
     for (int i = 0; i < 400 && woken == 0; ++i)
@@ -166,7 +173,7 @@ TEST(Mutexes, RecursiveOwnershipAndAbandonment)
     HANDLE m = CreateMutexW(nullptr, TRUE, nullptr);
     ASSERT_NE(m, 0u);
     EXPECT_EQ(WaitForSingleObject(m, 0), (DWORD)WAIT_OBJECT_0); // owner again: count 2
-    std::atomic<DWORD> other{0};
+    std::atomic<DWORD> other {0};
     std::thread t([&] { other = WaitForSingleObject(m, 0); });
     t.join();
     EXPECT_EQ(other.load(), (DWORD)WAIT_TIMEOUT);
@@ -188,7 +195,7 @@ TEST(CriticalSections, RecursiveAndExclusive)
     InitializeCriticalSection(&cs);
     EnterCriticalSection(&cs);
     EnterCriticalSection(&cs);
-    std::atomic<BOOL> got{TRUE};
+    std::atomic<BOOL> got {TRUE};
     std::thread t([&] { got = TryEnterCriticalSection(&cs); });
     t.join();
     EXPECT_FALSE(got.load());
@@ -335,7 +342,7 @@ TEST(Waits, ProcessHandleJoinsAWait)
     HANDLE ev = CreateEventW(nullptr, TRUE, FALSE, nullptr);
     CStringArray args;
     args.Add(u"0.1");
-    PROCESS_INFORMATION pi{};
+    PROCESS_INFORMATION pi {};
     ASSERT_TRUE(QvCreateProcess(u"sleep", args, nullptr, 0, &pi));
     HANDLE both[2] = {ev, pi.hProcess};
     EXPECT_EQ(WaitForMultipleObjects(2, both, FALSE, 0), (DWORD)WAIT_TIMEOUT);

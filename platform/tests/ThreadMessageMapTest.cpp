@@ -16,11 +16,12 @@ using namespace std::chrono_literals;
 
 namespace {
 
-std::atomic<int> g_sum{0};
-std::atomic<int> g_base{0};
-std::atomic<int> g_unmapped{0};
+std::atomic<int> g_sum {0};
+std::atomic<int> g_base {0};
+std::atomic<int> g_unmapped {0};
 
-class BaseMapThread : public CWinThread {
+class BaseMapThread : public CWinThread
+{
 public:
     BOOL InitInstance() override { return TRUE; }
     void OnBase(WPARAM w, LPARAM) { g_base += (int)w; }
@@ -28,10 +29,11 @@ public:
 };
 
 BEGIN_MESSAGE_MAP(BaseMapThread, CWinThread)
-    ON_THREAD_MESSAGE(WM_USER + 2, &BaseMapThread::OnBase)
+ON_THREAD_MESSAGE(WM_USER + 2, &BaseMapThread::OnBase)
 END_MESSAGE_MAP()
 
-class MapThread : public BaseMapThread {
+class MapThread : public BaseMapThread
+{
     DECLARE_DYNCREATE(MapThread)
 
 public:
@@ -54,10 +56,10 @@ public:
 IMPLEMENT_DYNCREATE(MapThread, CWinThread)
 
 BEGIN_MESSAGE_MAP(MapThread, BaseMapThread)
-    ON_THREAD_MESSAGE(WM_USER + 1, &MapThread::OnAdd)
+ON_THREAD_MESSAGE(WM_USER + 1, &MapThread::OnAdd)
 END_MESSAGE_MAP()
 
-}  // namespace
+} // namespace
 
 TEST(ThreadMessageMap, EntriesOfTheClassAndItsBaseTakeThreadMessages)
 {
@@ -82,17 +84,18 @@ TEST(ThreadMessageMap, EntriesOfTheClassAndItsBaseTakeThreadMessages)
 TEST(ThreadMessageMap, MsgWaitEndsOnAPostedMessageOrAnObject)
 {
     HANDLE event = CreateEventW(nullptr, FALSE, FALSE, nullptr);
-    std::atomic<DWORD> result{0};
-    std::atomic<long long> waitedMs{0};
-    std::atomic<DWORD> tid{0};
-    std::atomic<bool> second{false};
+    std::atomic<DWORD> result {0};
+    std::atomic<long long> waitedMs {0};
+    std::atomic<DWORD> tid {0};
+    std::atomic<bool> second {false};
     std::thread waiter([&] {
         MSG msg;
         PeekMessageW(&msg, 0, 0, 0, PM_NOREMOVE);
         tid = GetCurrentThreadId();
         const auto start = std::chrono::steady_clock::now();
         result = MsgWaitForMultipleObjects(1, &event, FALSE, 5000, QS_ALLINPUT);
-        waitedMs = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
+        waitedMs =
+            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
         // A message still queued ends the next wait at once; after it is taken the event counts.
         const DWORD again = MsgWaitForMultipleObjects(1, &event, FALSE, 5000, QS_POSTMESSAGE);
         EXPECT_EQ(again, (DWORD)WAIT_OBJECT_0 + 1);

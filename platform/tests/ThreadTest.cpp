@@ -16,12 +16,12 @@ using namespace std::chrono_literals;
 DWORD AddOne(LPVOID p)
 {
     auto* v = static_cast<std::atomic<int>*>(p);
-    return (DWORD)++*v;
+    return (DWORD)++ * v;
 }
 
 TEST(Threads, SuspendedStartResumeAndJoin)
 {
-    std::atomic<int> value{41};
+    std::atomic<int> value {41};
     DWORD id = 0;
     HANDLE t = CreateThread(nullptr, 0, &AddOne, &value, CREATE_SUSPENDED, &id);
     ASSERT_NE(t, 0u);
@@ -44,8 +44,9 @@ TEST(Threads, SuspendedStartResumeAndJoin)
 TEST(Threads, RefusedOperationsFailAndLog)
 {
     HANDLE ev = CreateEventW(nullptr, TRUE, FALSE, nullptr);
-    HANDLE t = CreateThread(nullptr, 0, [](LPVOID p) -> DWORD { return WaitForSingleObject((HANDLE)(uintptr_t)p, 5000); },
-                            (LPVOID)(uintptr_t)ev, 0, nullptr);
+    HANDLE t = CreateThread(
+        nullptr, 0, [](LPVOID p) -> DWORD { return WaitForSingleObject((HANDLE)(uintptr_t)p, 5000); },
+        (LPVOID)(uintptr_t)ev, 0, nullptr);
     EXPECT_FALSE(TerminateThread(t, 1));
     EXPECT_EQ(SuspendThread(t), (DWORD)-1); // running
     EXPECT_TRUE(SetThreadPriority(t, THREAD_PRIORITY_HIGHEST));
@@ -68,7 +69,7 @@ UINT WorkerProc(LPVOID p)
 
 TEST(Threads, AfxBeginThreadWorkerEndsWithAfxEndThread)
 {
-    std::atomic<int> flag{0};
+    std::atomic<int> flag {0};
     CWinThread* t = AfxBeginThread(&WorkerProc, &flag, THREAD_PRIORITY_NORMAL, 0, CREATE_SUSPENDED);
     ASSERT_NE(t, nullptr);
     t->m_bAutoDelete = FALSE;
@@ -84,7 +85,8 @@ TEST(Threads, AfxBeginThreadWorkerEndsWithAfxEndThread)
 
 // A user-interface thread made from its run-time class: thread messages posted before it even
 // started are kept for it.
-class EchoThread : public CWinThread {
+class EchoThread : public CWinThread
+{
     DECLARE_DYNCREATE(EchoThread)
 
 public:
@@ -105,8 +107,8 @@ public:
     ~EchoThread() override { s_deleted = true; }
 };
 IMPLEMENT_DYNCREATE(EchoThread, CWinThread)
-std::atomic<int> EchoThread::s_received{0};
-std::atomic<bool> EchoThread::s_deleted{false};
+std::atomic<int> EchoThread::s_received {0};
+std::atomic<bool> EchoThread::s_deleted {false};
 
 TEST(Threads, UserInterfaceThreadFromItsClassRunsItsLoopAndDeletesItself)
 {
@@ -127,9 +129,6 @@ TEST(Threads, UserInterfaceThreadFromItsClassRunsItsLoopAndDeletesItself)
     EXPECT_EQ(AfxBeginThread(RUNTIME_CLASS(CObject)), nullptr); // not a thread class
 }
 
-TEST(Threads, PostThreadMessageToUnknownThreadFails)
-{
-    EXPECT_FALSE(PostThreadMessageW(0x7FFFFFF0u, WM_USER, 0, 0));
-}
+TEST(Threads, PostThreadMessageToUnknownThreadFails) { EXPECT_FALSE(PostThreadMessageW(0x7FFFFFF0u, WM_USER, 0, 0)); }
 
 } // namespace

@@ -8,8 +8,7 @@
 namespace {
 
 // Runs f and answers the HRESULT of the COleException it raised (0 when none).
-template <class F>
-SCODE OleError(F f)
+template <class F> SCODE OleError(F f)
 {
     try {
         f();
@@ -76,26 +75,23 @@ TEST(Time, CTimeFieldsInMarketTime)
 
 TEST(Time, CTimeRaisesOleExceptionForBadFields)
 {
-    struct Case {
+    struct Case
+    {
         int y, mo, d, h, mi, s;
         SCODE expected;
     } cases[] = {
-        {1899, 12, 31, 0, 0, 0, E_FAIL},
-        {2024, 0, 1, 0, 0, 0, E_FAIL},
-        {2024, 13, 1, 0, 0, 0, E_FAIL},
-        {2024, 1, 0, 0, 0, 0, E_FAIL},
-        {2024, 1, 32, 0, 0, 0, E_FAIL},
-        {2024, 1, 1, 24, 0, 0, E_FAIL},
-        {2024, 1, 1, 0, 60, 0, E_FAIL},
-        {2024, 1, 1, 0, 0, 60, E_FAIL},
+        {1899, 12, 31, 0, 0, 0, E_FAIL},      {2024, 0, 1, 0, 0, 0, E_FAIL},
+        {2024, 13, 1, 0, 0, 0, E_FAIL},       {2024, 1, 0, 0, 0, 0, E_FAIL},
+        {2024, 1, 32, 0, 0, 0, E_FAIL},       {2024, 1, 1, 24, 0, 0, E_FAIL},
+        {2024, 1, 1, 0, 60, 0, E_FAIL},       {2024, 1, 1, 0, 0, 60, E_FAIL},
         {1950, 6, 1, 0, 0, 0, E_INVALIDARG}, // before what the runtime converts
         {1970, 1, 1, 0, 0, 0, E_INVALIDARG}, // 1969-12-31 16:00 UTC
-        {3001, 1, 1, 12, 0, 0, E_INVALIDARG},
-        {1970, 1, 1, 8, 0, 0, 0},
+        {3001, 1, 1, 12, 0, 0, E_INVALIDARG}, {1970, 1, 1, 8, 0, 0, 0},
         {2024, 2, 29, 23, 59, 59, 0},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(OleError([&] { CTime(c.y, c.mo, c.d, c.h, c.mi, c.s); }), c.expected) << c.y << "-" << c.mo << "-" << c.d;
+        EXPECT_EQ(OleError([&] { CTime(c.y, c.mo, c.d, c.h, c.mi, c.s); }), c.expected)
+            << c.y << "-" << c.mo << "-" << c.d;
 
     CTime negative((__time64_t)-1);
     struct tm tmp;
@@ -109,7 +105,8 @@ TEST(Time, CTimeRaisesOleExceptionForBadFields)
 TEST(Time, CTimeFormat)
 {
     CTime t(2024, 3, 5, 9, 7, 3);
-    struct Case {
+    struct Case
+    {
         const char16_t* format;
         const char16_t* expected;
     } cases[] = {
@@ -170,15 +167,16 @@ TEST(Time, SystemAndFileTimes)
 
 TEST(Time, OleDateTimeValidity)
 {
-    struct Case {
+    struct Case
+    {
         int y, mo, d, h, mi, s;
         bool valid;
     } cases[] = {
-        {2024, 2, 29, 0, 0, 0, true},   {2023, 2, 29, 0, 0, 0, false}, {2024, 2, 30, 0, 0, 0, false},
-        {2024, 4, 31, 0, 0, 0, false},  {2024, 12, 31, 23, 59, 59, true}, {2024, 1, 1, 24, 0, 0, false},
-        {2024, 1, 1, 0, 60, 0, false},  {2024, 13, 1, 0, 0, 0, false}, {99, 12, 31, 0, 0, 0, false},
-        {100, 1, 1, 0, 0, 0, true},     {9999, 12, 31, 0, 0, 0, true}, {10000, 1, 1, 0, 0, 0, false},
-        {1900, 2, 29, 0, 0, 0, false},  {2000, 2, 29, 0, 0, 0, true},
+        {2024, 2, 29, 0, 0, 0, true},  {2023, 2, 29, 0, 0, 0, false},    {2024, 2, 30, 0, 0, 0, false},
+        {2024, 4, 31, 0, 0, 0, false}, {2024, 12, 31, 23, 59, 59, true}, {2024, 1, 1, 24, 0, 0, false},
+        {2024, 1, 1, 0, 60, 0, false}, {2024, 13, 1, 0, 0, 0, false},    {99, 12, 31, 0, 0, 0, false},
+        {100, 1, 1, 0, 0, 0, true},    {9999, 12, 31, 0, 0, 0, true},    {10000, 1, 1, 0, 0, 0, false},
+        {1900, 2, 29, 0, 0, 0, false}, {2000, 2, 29, 0, 0, 0, true},
     };
     for (const Case& c : cases) {
         COleDateTime dt(c.y, c.mo, c.d, c.h, c.mi, c.s);
@@ -197,7 +195,8 @@ TEST(Time, OleDateTimeValidity)
 
 TEST(Time, OleDateTimeValuesAndFields)
 {
-    struct Case {
+    struct Case
+    {
         int y, mo, d, h, mi;
         double dt;
         int dayOfWeek, dayOfYear;

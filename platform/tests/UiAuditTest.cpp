@@ -53,8 +53,8 @@ TEST(UiAuditStacking, SpecialPositionsReorderSiblingsAndKeepTipsInactive)
 
     // The tip: a top-most tool window placed and shown without taking the activation.
     CWnd tip;
-    ASSERT_TRUE(tip.CreateEx(WS_EX_TOOLWINDOW | WS_EX_TOPMOST | WS_EX_LAYERED, AfxRegisterWndClass(CS_SAVEBITS), nullptr,
-                             WS_POPUP, CRect(0, 0, 0, 0), nullptr, 0));
+    ASSERT_TRUE(tip.CreateEx(WS_EX_TOOLWINDOW | WS_EX_TOPMOST | WS_EX_LAYERED, AfxRegisterWndClass(CS_SAVEBITS),
+                             nullptr, WS_POPUP, CRect(0, 0, 0, 0), nullptr, 0));
     EXPECT_TRUE(tip.SetLayeredWindowAttributes(0, 224, LWA_ALPHA));
     HWND active = GetActiveWindow();
     ASSERT_TRUE(tip.SetWindowPos(&CWnd::wndTopMost, 30, 40, 200, 64, SWP_SHOWWINDOW | SWP_NOACTIVATE));
@@ -72,7 +72,8 @@ TEST(UiAuditStacking, SpecialPositionsReorderSiblingsAndKeepTipsInactive)
 
 TEST(UiAuditGeometry, WindowRectanglesFromClientRectangles)
 {
-    struct Case {
+    struct Case
+    {
         const char* name;
         DWORD style, exStyle;
         UINT adjust;
@@ -107,7 +108,7 @@ TEST(UiAuditGeometry, WindowRectanglesFromClientRectangles)
         }
         w.DestroyWindow();
     }
-    RECT r{0, 0, 40, 30};
+    RECT r {0, 0, 40, 30};
     EXPECT_TRUE(AdjustWindowRectEx(&r, WS_CHILD | WS_DLGFRAME, FALSE, WS_EX_STATICEDGE));
     EXPECT_EQ(CRect(r), CRect(-4, -4, 44, 34));
     EXPECT_FALSE(AdjustWindowRectEx(nullptr, 0, FALSE, 0));
@@ -136,7 +137,8 @@ namespace {
 
 // A body that paints as the stock list does: a paint DC with the header strip excluded, a memory
 // buffer, WM_PAINT handed to the default procedure with the buffer's DC, then the buffer copied.
-class CBufferedBody : public CWnd {
+class CBufferedBody : public CWnd
+{
 public:
     COLORREF fill = RGB(200, 30, 40);
     int paints = 0;
@@ -168,8 +170,8 @@ protected:
 };
 
 BEGIN_MESSAGE_MAP(CBufferedBody, CWnd)
-    ON_WM_ERASEBKGND()
-    ON_WM_PAINT()
+ON_WM_ERASEBKGND()
+ON_WM_PAINT()
 END_MESSAGE_MAP()
 
 } // namespace
@@ -222,7 +224,7 @@ TEST(UiAuditPaint, AnOwnDcExcludingAStripPaintsAllOfAWindowThatGrew)
     auto px = ClientPixels(body.m_hWnd);
     ASSERT_EQ(px.size(), 120u * 90u);
     const uint32_t want = 0x14B43C;
-    EXPECT_EQ(px[20 * 120 + 5] & 0xFFFFFF, want);  // inside the old size
+    EXPECT_EQ(px[20 * 120 + 5] & 0xFFFFFF, want);   // inside the old size
     EXPECT_EQ(px[60 * 120 + 100] & 0xFFFFFF, want); // beyond it
     EXPECT_EQ(px[89 * 120 + 119] & 0xFFFFFF, want); // the last pixel
     EXPECT_NE(px[5 * 120 + 100] & 0xFFFFFF, want);  // the strip, also where it grew
@@ -234,7 +236,8 @@ namespace {
 
 // A parent as the list's owner sees it: list-view click notifications from a child of id 0,
 // WM_MEASUREITEM, and a header that answers HDM_LAYOUT.
-class CListOwner : public CWnd {
+class CListOwner : public CWnd
+{
 public:
     int row = -2;
     UINT code = 0;
@@ -257,12 +260,13 @@ protected:
 };
 
 BEGIN_MESSAGE_MAP(CListOwner, CWnd)
-    ON_NOTIFY(NM_CLICK, 0, &CListOwner::OnClick)
-    ON_NOTIFY(NM_RCLICK, 0, &CListOwner::OnClick)
-    ON_WM_MEASUREITEM()
+ON_NOTIFY(NM_CLICK, 0, &CListOwner::OnClick)
+ON_NOTIFY(NM_RCLICK, 0, &CListOwner::OnClick)
+ON_WM_MEASUREITEM()
 END_MESSAGE_MAP()
 
-class CHeaderStrip : public CWnd {
+class CHeaderStrip : public CWnd
+{
 public:
     int height = 20;
 
@@ -286,7 +290,7 @@ protected:
 };
 
 BEGIN_MESSAGE_MAP(CHeaderStrip, CWnd)
-    ON_MESSAGE(HDM_LAYOUT, &CHeaderStrip::OnHdmLayout)
+ON_MESSAGE(HDM_LAYOUT, &CHeaderStrip::OnHdmLayout)
 END_MESSAGE_MAP()
 
 } // namespace
@@ -296,12 +300,12 @@ TEST(UiAuditListRecords, NotificationsMeasureItemAndHeaderLayout)
     CListOwner owner;
     ASSERT_TRUE(owner.CreateEx(0, AfxRegisterWndClass(0), u"owner", WS_POPUP | WS_VISIBLE, 0, 0, 200, 150, 0, 0));
     CHeaderStrip header;
-    ASSERT_TRUE(header.Create(AfxRegisterWndClass(CS_DBLCLKS, LoadCursorW(0, IDC_ARROW),
-                                                  (HBRUSH)GetStockObject(BLACK_BRUSH)),
-                              u"headerctrl", WS_CHILD | WS_VISIBLE, CRect(0, 0, 10, 10), &owner, 1));
+    ASSERT_TRUE(
+        header.Create(AfxRegisterWndClass(CS_DBLCLKS, LoadCursorW(0, IDC_ARROW), (HBRUSH)GetStockObject(BLACK_BRUSH)),
+                      u"headerctrl", WS_CHILD | WS_VISIBLE, CRect(0, 0, 10, 10), &owner, 1));
 
-    for (auto [code, row] : {std::pair<UINT, int>{NM_CLICK, 3}, {NM_RCLICK, -1}}) {
-        NMLISTVIEW nm{};
+    for (auto [code, row] : {std::pair<UINT, int> {NM_CLICK, 3}, {NM_RCLICK, -1}}) {
+        NMLISTVIEW nm {};
         nm.hdr.hwndFrom = header.m_hWnd;
         nm.hdr.idFrom = 0;
         nm.hdr.code = code;
@@ -311,7 +315,7 @@ TEST(UiAuditListRecords, NotificationsMeasureItemAndHeaderLayout)
         EXPECT_EQ(owner.row, row);
     }
 
-    MEASUREITEMSTRUCT mis{};
+    MEASUREITEMSTRUCT mis {};
     mis.CtlType = ODT_LISTBOX;
     mis.CtlID = 1;
     EXPECT_EQ(owner.SendMessage(WM_MEASUREITEM, 1, (LPARAM)&mis), TRUE);
@@ -320,8 +324,8 @@ TEST(UiAuditListRecords, NotificationsMeasureItemAndHeaderLayout)
 
     // The list lays its header out through HDM_LAYOUT and places it where the answer says.
     CRect area(0, 0, 180, 120);
-    WINDOWPOS wp{};
-    HDLAYOUT layout{&area, &wp};
+    WINDOWPOS wp {};
+    HDLAYOUT layout {&area, &wp};
     ASSERT_EQ(header.SendMessage(HDM_LAYOUT, 0, (LPARAM)&layout), 1);
     EXPECT_EQ(area.top, 20);
     ASSERT_TRUE(header.SetWindowPos(CWnd::FromHandle(wp.hwndInsertAfter), wp.x, wp.y, wp.cx, wp.cy, wp.flags));
@@ -337,7 +341,7 @@ TEST(UiAuditListRecords, NotificationsMeasureItemAndHeaderLayout)
 TEST(UiAuditResources, TipClassRegistrationAndTheResourceException)
 {
     // Registered once per process; a second registration of the same class is no failure.
-    WNDCLASSW wc{};
+    WNDCLASSW wc {};
     wc.style = CS_SAVEBITS;
     wc.lpfnWndProc = DefWindowProcW;
     wc.hInstance = AfxGetInstanceHandle();
@@ -346,7 +350,7 @@ TEST(UiAuditResources, TipClassRegistrationAndTheResourceException)
     wc.lpszClassName = u"QvAuditTipWnd";
     EXPECT_TRUE(AfxRegisterClass(&wc));
     EXPECT_TRUE(AfxRegisterClass(&wc));
-    WNDCLASSW found{};
+    WNDCLASSW found {};
     EXPECT_TRUE(GetClassInfoW(AfxGetInstanceHandle(), u"QvAuditTipWnd", &found));
     EXPECT_EQ(found.style, UINT(CS_SAVEBITS));
 
@@ -359,7 +363,8 @@ TEST(UiAuditResources, TipClassRegistrationAndTheResourceException)
     auto px = ClientPixels(tip.m_hWnd);
     ASSERT_FALSE(px.empty());
     COLORREF info = GetSysColor(COLOR_INFOBK);
-    EXPECT_EQ(px[5 * 20 + 5] & 0xFFFFFF, (uint32_t(GetRValue(info)) << 16) | (uint32_t(GetGValue(info)) << 8) | GetBValue(info));
+    EXPECT_EQ(px[5 * 20 + 5] & 0xFFFFFF,
+              (uint32_t(GetRValue(info)) << 16) | (uint32_t(GetGValue(info)) << 8) | GetBValue(info));
     tip.DestroyWindow();
 
     // When registration fails the class library's resource exception is raised.
@@ -384,12 +389,12 @@ TEST(UiAuditInput, MovingThePointerMovesTheMouseOverAWindow)
     HWND top = rec.Create(0, WS_POPUP | WS_VISIBLE);
     SetWindowPos(top, 0, 100, 80, 120, 90, SWP_NOZORDER);
     PumpMessages();
-    POINT p{30, 20};
+    POINT p {30, 20};
     ClientToScreen(top, &p);
     rec.Clear();
     ASSERT_TRUE(SetCursorPos(p.x, p.y));
     PumpMessages();
-    POINT now{};
+    POINT now {};
     GetCursorPos(&now);
     EXPECT_EQ(now.x, p.x);
     EXPECT_EQ(now.y, p.y);

@@ -21,7 +21,8 @@ namespace {
 
 std::vector<std::string> g_steps;
 
-class PrintView : public CView {
+class PrintView : public CView
+{
     DECLARE_DYNCREATE(PrintView)
 public:
     static inline UINT pages = 3; // 0: the view says nothing of its page count
@@ -62,12 +63,13 @@ protected:
 };
 IMPLEMENT_DYNCREATE(PrintView, CView)
 BEGIN_MESSAGE_MAP(PrintView, CView)
-    ON_COMMAND(ID_FILE_PRINT, &CView::OnFilePrint)
-    ON_COMMAND(ID_FILE_PRINT_DIRECT, &CView::OnFilePrint)
-    ON_COMMAND(ID_FILE_PRINT_PREVIEW, &CView::OnFilePrintPreview)
+ON_COMMAND(ID_FILE_PRINT, &CView::OnFilePrint)
+ON_COMMAND(ID_FILE_PRINT_DIRECT, &CView::OnFilePrint)
+ON_COMMAND(ID_FILE_PRINT_PREVIEW, &CView::OnFilePrintPreview)
 END_MESSAGE_MAP()
 
-struct ViewPrinting : TempWorkFolder {
+struct ViewPrinting : TempWorkFolder
+{
     CFrameWnd* frame = new CFrameWnd;
     CView* view = nullptr;
 
@@ -78,8 +80,8 @@ struct ViewPrinting : TempWorkFolder {
         PrintView::pages = 3;
         CCreateContext context;
         context.m_pNewViewClass = RUNTIME_CLASS(PrintView);
-        ASSERT_TRUE(frame->Create(nullptr, u"打印", WS_OVERLAPPEDWINDOW, CRect(0, 0, 400, 300), nullptr, nullptr, 0,
-                                  &context));
+        ASSERT_TRUE(
+            frame->Create(nullptr, u"打印", WS_OVERLAPPEDWINDOW, CRect(0, 0, 400, 300), nullptr, nullptr, 0, &context));
         view = DYNAMIC_DOWNCAST(CView, frame->GetDlgItem(AFX_IDW_PANE_FIRST));
         ASSERT_NE(view, nullptr);
         frame->ShowWindow(SW_SHOW);
@@ -109,7 +111,8 @@ struct ViewPrinting : TempWorkFolder {
 
 TEST_F(ViewPrinting, PrintAndDirectPrintRunTheStepsForEachPageIntoThePrinter)
 {
-    struct Case {
+    struct Case
+    {
         UINT command;
         UINT pages;
         std::vector<std::string> steps;

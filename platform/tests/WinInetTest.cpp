@@ -34,14 +34,15 @@ std::string Pattern(size_t n)
 }
 
 // A small HTTP/1.1 server: one thread per connection, one request per connection.
-class HttpServer {
+class HttpServer
+{
 public:
     HttpServer()
     {
         m_listen = socket(AF_INET, SOCK_STREAM, 0);
         int one = 1;
         setsockopt(m_listen, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
-        sockaddr_in a{};
+        sockaddr_in a {};
         a.sin_family = AF_INET;
         a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
         bind(m_listen, (sockaddr*)&a, sizeof a);
@@ -96,11 +97,9 @@ private:
     {
         char buf[2048];
         // "/keep/" answers with the connection kept open and waits for the next request.
-        while (ServeOne(fd)) {
-        }
+        while (ServeOne(fd)) {}
         shutdown(fd, SHUT_WR);
-        while (recv(fd, buf, sizeof buf, 0) > 0) {
-        }
+        while (recv(fd, buf, sizeof buf, 0) > 0) {}
         std::lock_guard<std::mutex> lock(m_mutex);
         std::erase(m_open, fd);
         close(fd);
@@ -134,14 +133,12 @@ private:
         if (req.empty())
             return false;
         if (path.rfind("/silent", 0) == 0) {
-            while (!m_stop && recv(fd, buf, sizeof buf, 0) > 0) {
-            }
+            while (!m_stop && recv(fd, buf, sizeof buf, 0) > 0) {}
         } else if (path.rfind("/stall", 0) == 0) {
             out = "HTTP/1.1 200 OK\r\nContent-Length: 5000\r\n\r\n" + data.substr(0, 1000);
             send(fd, out.data(), out.size(), MSG_NOSIGNAL);
             out.clear();
-            while (!m_stop && recv(fd, buf, sizeof buf, 0) > 0) {
-            }
+            while (!m_stop && recv(fd, buf, sizeof buf, 0) > 0) {}
         } else if (path == "/short") {
             out = "HTTP/1.1 200 OK\r\nContent-Length: 5000\r\nConnection: close\r\n\r\n" + data.substr(0, 3000);
         } else if (path.rfind("/keep/", 0) == 0) {
@@ -172,7 +169,7 @@ private:
 
     int m_listen = -1;
     INTERNET_PORT m_port = 0;
-    std::atomic<bool> m_stop{false};
+    std::atomic<bool> m_stop {false};
     std::thread m_accept;
     std::mutex m_mutex;
     std::vector<std::thread> m_workers;
@@ -182,7 +179,8 @@ private:
 };
 
 // The handles a download opens, as the program's downloaders open them.
-struct Download {
+struct Download
+{
     HINTERNET session = 0, connect = 0, request = 0;
     Download(INTERNET_PORT port, const char16_t* path, DWORD accessType = INTERNET_OPEN_TYPE_PRECONFIG,
              const char16_t* verb = u"GET")
@@ -323,7 +321,7 @@ TEST(WinInet, SilentServerTimesOutAndClosedPortCannotConnect)
 
     // A port nobody listens on: the listening socket is closed before the request.
     int fd = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
+    sockaddr_in a {};
     a.sin_family = AF_INET;
     a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     bind(fd, (sockaddr*)&a, sizeof a);
@@ -394,7 +392,8 @@ TEST(WinInet, PreconfiguredAccessTakesTheSystemProxyAndDirectDoesNot)
 
 TEST(WinInet, ParseUrl)
 {
-    struct Case {
+    struct Case
+    {
         const char16_t* url;
         BOOL ok;
         DWORD service;
@@ -459,7 +458,8 @@ TEST(WinInet, KeepConnectionReusesTheSocketOfTheConnectHandle)
 {
     HttpServer server;
     HINTERNET session = InternetOpenW(u"t", INTERNET_OPEN_TYPE_DIRECT, nullptr, nullptr, 0);
-    HINTERNET connect = InternetConnectW(session, u"127.0.0.1", server.Port(), nullptr, nullptr, INTERNET_SERVICE_HTTP, 0, 0);
+    HINTERNET connect =
+        InternetConnectW(session, u"127.0.0.1", server.Port(), nullptr, nullptr, INTERNET_SERVICE_HTTP, 0, 0);
     LPCWSTR accept[] = {u"*/*", nullptr};
     for (int i = 0; i < 3; ++i) {
         HINTERNET r = HttpOpenRequestW(connect, nullptr, u"/keep/a", nullptr, nullptr, accept, 0x84400000u, 0);
@@ -503,8 +503,7 @@ TEST(WinInet, AWaitingReadEndsOnCloseFromAnotherThreadOrOnItsCancelEvent)
                 InternetCloseHandle(request);
         });
         BOOL ok = TRUE;
-        while ((ok = InternetReadFile(request, buf, sizeof buf, &n)) && n > 0) {
-        }
+        while ((ok = InternetReadFile(request, buf, sizeof buf, &n)) && n > 0) {}
         auto took = std::chrono::steady_clock::now() - started;
         other.join();
         EXPECT_FALSE(ok) << byEvent;
@@ -519,7 +518,7 @@ TEST(WinInet, AWaitingReadEndsOnCloseFromAnotherThreadOrOnItsCancelEvent)
 TEST(WinInet, CrackUrlPartsPointersAndCopies)
 {
     const char16_t* url = u"http://user:pw@web.example:8080/stock/profile/myprofile.do?params=AB#x";
-    URL_COMPONENTSW c{};
+    URL_COMPONENTSW c {};
     c.dwStructSize = sizeof c;
     c.dwSchemeLength = c.dwHostNameLength = c.dwUserNameLength = c.dwPasswordLength = c.dwUrlPathLength =
         c.dwExtraInfoLength = 1;
@@ -536,7 +535,7 @@ TEST(WinInet, CrackUrlPartsPointersAndCopies)
 
     // Copies into the caller's buffers; a buffer too small says what it needs.
     WCHAR host[32], path[4];
-    URL_COMPONENTSW b{};
+    URL_COMPONENTSW b {};
     b.dwStructSize = sizeof b;
     b.lpszHostName = host;
     b.dwHostNameLength = 32;
@@ -551,14 +550,16 @@ TEST(WinInet, CrackUrlPartsPointersAndCopies)
     EXPECT_EQ(GetLastError(), DWORD(ERROR_INSUFFICIENT_BUFFER));
     EXPECT_EQ(b.dwUrlPathLength, 25u); // with its zero
 
-    struct Bad {
+    struct Bad
+    {
         const char16_t* url;
         DWORD error;
     };
-    for (Bad bad : {Bad{u"no scheme", ERROR_INTERNET_UNRECOGNIZED_SCHEME}, Bad{u"zz://h/", ERROR_INTERNET_UNRECOGNIZED_SCHEME},
-                    Bad{u"http://h:99999/", ERROR_INTERNET_INVALID_URL}, Bad{u"http:///x", ERROR_INTERNET_INVALID_URL},
-                    Bad{u"http://h:/x", ERROR_INTERNET_INVALID_URL}}) {
-        URL_COMPONENTSW z{};
+    for (Bad bad :
+         {Bad {u"no scheme", ERROR_INTERNET_UNRECOGNIZED_SCHEME}, Bad {u"zz://h/", ERROR_INTERNET_UNRECOGNIZED_SCHEME},
+          Bad {u"http://h:99999/", ERROR_INTERNET_INVALID_URL}, Bad {u"http:///x", ERROR_INTERNET_INVALID_URL},
+          Bad {u"http://h:/x", ERROR_INTERNET_INVALID_URL}}) {
+        URL_COMPONENTSW z {};
         z.dwStructSize = sizeof z;
         z.dwHostNameLength = 1;
         EXPECT_FALSE(InternetCrackUrlW(bad.url, 0, 0, &z)) << QvToUtf8(bad.url);

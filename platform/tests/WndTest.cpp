@@ -73,9 +73,8 @@ TEST(WndMessages, CreateShowPaintSequence)
     // Hiding, then showing again.
     rec.Clear();
     ShowWindow(child, SW_HIDE);
-    EXPECT_TRUE(rec.Matches(child, {{WM_SHOWWINDOW, sent | wparam, FALSE},
-                                    {WM_WINDOWPOSCHANGING, sent},
-                                    {WM_WINDOWPOSCHANGED, sent}}));
+    EXPECT_TRUE(rec.Matches(
+        child, {{WM_SHOWWINDOW, sent | wparam, FALSE}, {WM_WINDOWPOSCHANGING, sent}, {WM_WINDOWPOSCHANGED, sent}}));
     EXPECT_FALSE(IsWindowVisible(child));
     DestroyWindow(top);
     EXPECT_FALSE(IsWindow(child));
@@ -102,7 +101,7 @@ TEST(WndMessages, SizeMoveAndInvalidation)
     GetWindowRect(top, &tr);
     EXPECT_EQ(rc.left - tr.left, 10);
     EXPECT_EQ(rc.right - rc.left, 50);
-    POINT p{0, 0};
+    POINT p {0, 0};
     ClientToScreen(child, &p);
     EXPECT_EQ(p.x, tr.left + 11);
     MapWindowPoints(child, top, &p, 1);
@@ -111,7 +110,7 @@ TEST(WndMessages, SizeMoveAndInvalidation)
     // Invalidation: one WM_PAINT for any number of invalidations; UpdateWindow paints now.
     PumpMessages();
     rec.Clear();
-    RECT a{0, 0, 5, 5}, b{10, 10, 20, 20};
+    RECT a {0, 0, 5, 5}, b {10, 10, 20, 20};
     InvalidateRect(child, &a, FALSE);
     InvalidateRect(child, &b, FALSE);
     EXPECT_TRUE(GetUpdateRect(child, &rc, FALSE));
@@ -182,8 +181,10 @@ TEST(WndMessages, CaptureWithoutButtonTakesEveryMouseMessage)
     Click(b, 7, 8);
     Click(b, 9, 10, 2);
     Wheel(b, 1, 1, -120);
-    const UINT mouse[] = {WM_MOUSEMOVE, WM_LBUTTONDOWN, WM_LBUTTONUP, WM_RBUTTONDOWN, WM_RBUTTONUP, WM_MOUSEWHEEL, WM_SETCURSOR};
-    EXPECT_TRUE(Only(rec.MessagesOf(b), {mouse[0], mouse[1], mouse[2], mouse[3], mouse[4], mouse[5], mouse[6]}).empty());
+    const UINT mouse[] = {WM_MOUSEMOVE, WM_LBUTTONDOWN, WM_LBUTTONUP, WM_RBUTTONDOWN,
+                          WM_RBUTTONUP, WM_MOUSEWHEEL,  WM_SETCURSOR};
+    EXPECT_TRUE(
+        Only(rec.MessagesOf(b), {mouse[0], mouse[1], mouse[2], mouse[3], mouse[4], mouse[5], mouse[6]}).empty());
     EXPECT_TRUE(rec.Matches(a, {{WM_MOUSEMOVE, posted | wparam | lparam, 0, MAKELPARAM(205, 6)},
                                 {WM_LBUTTONDOWN, posted | wparam | lparam, MK_LBUTTON, MAKELPARAM(207, 8)},
                                 {WM_LBUTTONUP, posted | lparam, 0, MAKELPARAM(207, 8)},
@@ -209,7 +210,7 @@ TEST(WndPaint, XorTwiceOutsidePaintRestoresPixels)
     HDC dc = GetDC(top);
     for (int i = 0; i < 100; i += 7) {
         HBRUSH br = CreateSolidBrush(RGB(i * 2, 255 - i, (i * 37) & 255));
-        RECT r{i, 0, i + 7, 100};
+        RECT r {i, 0, i + 7, 100};
         FillRect(dc, &r, br);
         DeleteObject(br);
     }
@@ -251,7 +252,7 @@ TEST(WndPaint, ScrollDcMovesTheShownPixelsAndAnswersWhatItUncovered)
         for (int x = 0; x < 100; ++x)
             SetPixel(dc, x, y, RGB(x * 2, y * 2, 7));
     HRGN uncovered = CreateRectRgn(0, 0, 0, 0);
-    RECT box{};
+    RECT box {};
     ASSERT_TRUE(ScrollDC(dc, 3, 5, nullptr, nullptr, uncovered, &box));
     ReleaseDC(top, dc);
     auto px = ClientPixels(top);
@@ -285,7 +286,7 @@ TEST(WndPaint, TextAfterAResizeOfAKeptDcLandsInTheNewImage)
         HDC dc = GetDC(top);
         SetBkMode(dc, TRANSPARENT);
         SetTextColor(dc, RGB(255, 255, 0));
-        RECT all{0, 0, 100, 100};
+        RECT all {0, 0, 100, 100};
         FillRect(dc, &all, HBRUSH(GetStockObject(BLACK_BRUSH)));
         TextOutW(dc, 4, 4, u"12.34", 5);
         if (!kept) {
@@ -296,7 +297,7 @@ TEST(WndPaint, TextAfterAResizeOfAKeptDcLandsInTheNewImage)
             dc = GetDC(top);
         SetBkMode(dc, TRANSPARENT);
         SetTextColor(dc, RGB(255, 255, 0));
-        RECT wide{0, 0, 160, 120};
+        RECT wide {0, 0, 160, 120};
         FillRect(dc, &wide, HBRUSH(GetStockObject(BLACK_BRUSH)));
         TextOutW(dc, 110, 90, u"-5.67", 5);
         ReleaseDC(top, dc);
@@ -332,10 +333,7 @@ uint32_t At(HWND hwnd, int x, int y)
     return ClientPixels(hwnd)[size_t(y * rc.right + x)] & 0xFFFFFF;
 }
 
-uint32_t Rgb(COLORREF c)
-{
-    return uint32_t(GetRValue(c)) << 16 | uint32_t(GetGValue(c)) << 8 | GetBValue(c);
-}
+uint32_t Rgb(COLORREF c) { return uint32_t(GetRValue(c)) << 16 | uint32_t(GetGValue(c)) << 8 | GetBValue(c); }
 
 // The given windows paint what they are asked to in `colour` (read at each paint) and are noted
 // in `painted`, in order.
@@ -388,7 +386,7 @@ TEST(WndImage, MemoryOnlyForPixelsShown)
     ShowWindow(top, SW_SHOW);
     PumpMessages();
     HDC dc = GetDC(inner);
-    RECT all{0, 0, 1600, 1000};
+    RECT all {0, 0, 1600, 1000};
     HBRUSH br = CreateSolidBrush(RGB(10, 200, 30));
     FillRect(dc, &all, br);
     DeleteObject(br);
@@ -518,11 +516,12 @@ TEST(WndImage, CoveredWindowPaintsOnlyWhenUncovered)
     COLORREF colour = RGB(200, 0, 0);
     std::vector<HWND> painted;
     FillOnPaint(rec, {below, pane}, colour, painted);
-    struct Case {
+    struct Case
+    {
         const char* how;
         std::function<void()> cover, uncover;
     };
-    std::vector<Case> cases{
+    std::vector<Case> cases {
         {"raised", [&] { SetWindowPos(cover, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE); },
          [&] { SetWindowPos(below, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE); }},
         {"hidden", [&] { SetWindowPos(cover, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_SHOWWINDOW); },
@@ -558,7 +557,7 @@ TEST(WndImage, CoveredWindowPaintsOnlyWhenUncovered)
     painted.clear();
     InvalidateRect(pane, nullptr, TRUE);
     PumpMessages();
-    EXPECT_EQ(painted, std::vector<HWND>{pane});
+    EXPECT_EQ(painted, std::vector<HWND> {pane});
     DestroyWindow(top);
 }
 
@@ -615,7 +614,7 @@ TEST(WndImage, PaintedWhileHiddenShowsWithoutAPaint)
 
     ASSERT_TRUE(QvPaintWhileHidden(top));
     PumpMessages();
-    EXPECT_EQ(painted, std::vector<HWND>{pane}) << "a hidden child of it paints not";
+    EXPECT_EQ(painted, std::vector<HWND> {pane}) << "a hidden child of it paints not";
     EXPECT_EQ(At(pane, 5, 5), Rgb(colour));
 
     // New data while hidden: painted again, still hidden.
@@ -623,7 +622,7 @@ TEST(WndImage, PaintedWhileHiddenShowsWithoutAPaint)
     colour = RGB(0, 120, 200);
     InvalidateRect(pane, nullptr, TRUE);
     PumpMessages();
-    EXPECT_EQ(painted, std::vector<HWND>{pane});
+    EXPECT_EQ(painted, std::vector<HWND> {pane});
     EXPECT_FALSE(IsWindowVisible(pane));
 
     painted.clear();
@@ -661,13 +660,13 @@ TEST(WndImage, SizingKeepsPixelsThatStay)
     HWND top = rec.Create(0, WS_POPUP | WS_VISIBLE);
     PumpMessages();
     HDC dc = GetDC(top);
-    RECT r{0, 0, 100, 100};
+    RECT r {0, 0, 100, 100};
     HBRUSH br = CreateSolidBrush(RGB(0, 0, 250));
     FillRect(dc, &r, br);
     DeleteObject(br);
     ReleaseDC(top, dc);
     int step = 0;
-    for (SIZE s : {SIZE{300, 200}, SIZE{60, 50}, SIZE{250, 150}, SIZE{2000, 1200}}) {
+    for (SIZE s : {SIZE {300, 200}, SIZE {60, 50}, SIZE {250, 150}, SIZE {2000, 1200}}) {
         MoveWindow(top, 0, 0, s.cx, s.cy, TRUE);
         PumpMessages();
         EXPECT_EQ(At(top, 0, 0), 0x0000FAu) << s.cx;
@@ -686,7 +685,8 @@ TEST(WndImage, SizingKeepsPixelsThatStay)
 
 namespace {
 
-class CTrackWnd : public CWnd {
+class CTrackWnd : public CWnd
+{
 public:
     bool* postNcDestroyed = nullptr;
     std::vector<CString> log;
@@ -748,22 +748,23 @@ protected:
 UINT g_registered = RegisterWindowMessageW(u"QvWndTestRegistered");
 
 BEGIN_MESSAGE_MAP(CTrackWnd, CWnd)
-    ON_WM_CREATE()
-    ON_WM_PAINT()
-    ON_WM_LBUTTONDOWN()
-    ON_WM_LBUTTONDBLCLK()
-    ON_WM_KEYDOWN()
-    ON_WM_CHAR()
-    ON_WM_MOUSEWHEEL()
-    ON_MESSAGE(WM_USER + 5, &CTrackWnd::OnUser)
-    ON_REGISTERED_MESSAGE(g_registered, &CTrackWnd::OnRegistered)
-    ON_COMMAND(100, &CTrackWnd::OnCmd)
-    ON_COMMAND_RANGE(200, 210, &CTrackWnd::OnRange)
-    ON_UPDATE_COMMAND_UI(100, &CTrackWnd::OnUpdateCmd)
-    ON_NOTIFY(NM_CLICK, 5, &CTrackWnd::OnClickNotify)
+ON_WM_CREATE()
+ON_WM_PAINT()
+ON_WM_LBUTTONDOWN()
+ON_WM_LBUTTONDBLCLK()
+ON_WM_KEYDOWN()
+ON_WM_CHAR()
+ON_WM_MOUSEWHEEL()
+ON_MESSAGE(WM_USER + 5, &CTrackWnd::OnUser)
+ON_REGISTERED_MESSAGE(g_registered, &CTrackWnd::OnRegistered)
+ON_COMMAND(100, &CTrackWnd::OnCmd)
+ON_COMMAND_RANGE(200, 210, &CTrackWnd::OnRange)
+ON_UPDATE_COMMAND_UI(100, &CTrackWnd::OnUpdateCmd)
+ON_NOTIFY(NM_CLICK, 5, &CTrackWnd::OnClickNotify)
 END_MESSAGE_MAP()
 
-class CPlainUi : public CCmdUI {
+class CPlainUi : public CCmdUI
+{
 public:
     bool enabled = true;
     void Enable(BOOL on) override
@@ -789,7 +790,7 @@ TEST(WndClass, MessageMapDispatch)
     EXPECT_EQ(w.commands, 1);
     EXPECT_EQ(w.rangeId, 205u);
     EXPECT_FALSE(w.SendMessage(WM_COMMAND, MAKEWPARAM(300, 0), 0));
-    NMHDR nm{w.m_hWnd, 5, NM_CLICK};
+    NMHDR nm {w.m_hWnd, 5, NM_CLICK};
     EXPECT_EQ(w.SendMessage(WM_NOTIFY, 5, (LPARAM)&nm), 42);
     EXPECT_EQ(w.notifyCode, NM_CLICK);
     nm.code = NM_DBLCLK;
@@ -843,7 +844,8 @@ TEST(WndClass, MessageMapDispatch)
 
 TEST(WndClass, DoubleClicksOnlyWithClassStyle)
 {
-    struct Case {
+    struct Case
+    {
         UINT classStyle;
         UINT second;
     } cases[] = {{CS_DBLCLKS, WM_LBUTTONDBLCLK}, {0, WM_LBUTTONDOWN}};
@@ -904,7 +906,12 @@ TEST(WndFamily, PropsEnumAndFind)
     EXPECT_EQ(FindWindowW(MessageRecorder::ClassName(), u"QvFindMe"), top);
     EXPECT_EQ(FindWindowW(u"NoSuchClass", nullptr), (HWND)0);
     std::vector<HWND> seen;
-    EnumWindows([](HWND h, LPARAM p) { reinterpret_cast<std::vector<HWND>*>(p)->push_back(h); return TRUE; }, (LPARAM)&seen);
+    EnumWindows(
+        [](HWND h, LPARAM p) {
+            reinterpret_cast<std::vector<HWND>*>(p)->push_back(h);
+            return TRUE;
+        },
+        (LPARAM)&seen);
     EXPECT_NE(std::find(seen.begin(), seen.end(), top), seen.end());
     EXPECT_EQ(std::find(seen.begin(), seen.end(), kid), seen.end());
     EXPECT_EQ(GetWindow(top, GW_CHILD), kid);

@@ -75,10 +75,7 @@ bool SetLock(int fd, short type, off_t start, bool wait)
 
 } // namespace
 
-std::string PrivateObjectFolder()
-{
-    return LockFolder();
-}
+std::string PrivateObjectFolder() { return LockFolder(); }
 
 bool NamedLock::Open(const std::u16string& name, bool& existed)
 {

@@ -10,7 +10,8 @@ namespace qv {
 // The user's private folder of named objects (empty, logged, when it is not safe to use).
 std::string PrivateObjectFolder();
 
-class NamedLock {
+class NamedLock
+{
 public:
     // Opens the name; `existed` tells whether another process has it open. False on failure.
     bool Open(const std::u16string& name, bool& existed);

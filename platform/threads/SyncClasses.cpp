@@ -17,20 +17,11 @@ BOOL CSyncObject::Lock(DWORD timeout)
     return r == WAIT_OBJECT_0 || r == WAIT_ABANDONED;
 }
 
-BOOL CSyncObject::Unlock(LONG, LPLONG)
-{
-    return TRUE;
-}
+BOOL CSyncObject::Unlock(LONG, LPLONG) { return TRUE; }
 
-CCriticalSection::CCriticalSection() : CSyncObject(nullptr)
-{
-    InitializeCriticalSection(&m_sect);
-}
+CCriticalSection::CCriticalSection() : CSyncObject(nullptr) { InitializeCriticalSection(&m_sect); }
 
-CCriticalSection::~CCriticalSection()
-{
-    DeleteCriticalSection(&m_sect);
-}
+CCriticalSection::~CCriticalSection() { DeleteCriticalSection(&m_sect); }
 
 BOOL CCriticalSection::Lock()
 {
@@ -52,28 +43,18 @@ BOOL CCriticalSection::Unlock()
 
 // The class library throws a resource exception when its object cannot be created; callers here
 // check the handle instead (m_hObject 0), and the failure is logged.
-CEvent::CEvent(BOOL initiallyOwn, BOOL manualReset, LPCWSTR name, LPSECURITY_ATTRIBUTES security)
-    : CSyncObject(name)
+CEvent::CEvent(BOOL initiallyOwn, BOOL manualReset, LPCWSTR name, LPSECURITY_ATTRIBUTES security) : CSyncObject(name)
 {
     m_hObject = CreateEventW(security, manualReset, initiallyOwn, name);
     if (!m_hObject)
         QvLog("CEvent: the event could not be created");
 }
 
-BOOL CEvent::SetEvent()
-{
-    return ::SetEvent(m_hObject);
-}
+BOOL CEvent::SetEvent() { return ::SetEvent(m_hObject); }
 
-BOOL CEvent::ResetEvent()
-{
-    return ::ResetEvent(m_hObject);
-}
+BOOL CEvent::ResetEvent() { return ::ResetEvent(m_hObject); }
 
-BOOL CEvent::Unlock()
-{
-    return TRUE;
-}
+BOOL CEvent::Unlock() { return TRUE; }
 
 CMutex::CMutex(BOOL initiallyOwn, LPCWSTR name, LPSECURITY_ATTRIBUTES security) : CSyncObject(name)
 {
@@ -82,10 +63,7 @@ CMutex::CMutex(BOOL initiallyOwn, LPCWSTR name, LPSECURITY_ATTRIBUTES security) 
         QvLog("CMutex: the mutex could not be created");
 }
 
-BOOL CMutex::Unlock()
-{
-    return ReleaseMutex(m_hObject);
-}
+BOOL CMutex::Unlock() { return ReleaseMutex(m_hObject); }
 
 CSemaphore::CSemaphore(LONG initialCount, LONG maxCount, LPCWSTR name, LPSECURITY_ATTRIBUTES security)
     : CSyncObject(name)
@@ -95,15 +73,9 @@ CSemaphore::CSemaphore(LONG initialCount, LONG maxCount, LPCWSTR name, LPSECURIT
         QvLog("CSemaphore: the semaphore could not be created");
 }
 
-BOOL CSemaphore::Unlock()
-{
-    return Unlock(1, nullptr);
-}
+BOOL CSemaphore::Unlock() { return Unlock(1, nullptr); }
 
-BOOL CSemaphore::Unlock(LONG count, LPLONG previousCount)
-{
-    return ReleaseSemaphore(m_hObject, count, previousCount);
-}
+BOOL CSemaphore::Unlock(LONG count, LPLONG previousCount) { return ReleaseSemaphore(m_hObject, count, previousCount); }
 
 CSingleLock::CSingleLock(CSyncObject* object, BOOL initialLock) : m_pObject(object)
 {
@@ -111,10 +83,7 @@ CSingleLock::CSingleLock(CSyncObject* object, BOOL initialLock) : m_pObject(obje
         Lock();
 }
 
-CSingleLock::~CSingleLock()
-{
-    Unlock();
-}
+CSingleLock::~CSingleLock() { Unlock(); }
 
 BOOL CSingleLock::Lock(DWORD timeout)
 {
@@ -187,7 +156,4 @@ BOOL CMultiLock::Unlock()
     return TRUE;
 }
 
-BOOL CMultiLock::IsLocked(DWORD index) const
-{
-    return index < m_dwCount && m_bLockedArray[index];
-}
+BOOL CMultiLock::IsLocked(DWORD index) const { return index < m_dwCount && m_bLockedArray[index]; }

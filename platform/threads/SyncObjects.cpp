@@ -40,9 +40,15 @@ HANDLE IssueWaitableHandle(const std::shared_ptr<Waitable>& object)
 
 namespace {
 
-enum class Kind { Event, Mutex, Semaphore };
+enum class Kind
+{
+    Event,
+    Mutex,
+    Semaphore
+};
 
-class NamedObject : public Waitable {
+class NamedObject : public Waitable
+{
 public:
     Kind kind;
     std::u16string name; // empty: unnamed
@@ -85,7 +91,8 @@ std::u16string ObjectName(LPCWSTR name)
     return n;
 }
 
-class EventObject : public NamedObject {
+class EventObject : public NamedObject
+{
 public:
     bool manual;
     bool state;
@@ -99,7 +106,8 @@ public:
     }
 };
 
-class SemaphoreObject : public NamedObject {
+class SemaphoreObject : public NamedObject
+{
 public:
     LONG count;
     LONG maximum;
@@ -125,7 +133,8 @@ std::set<MutexObject*>& LiveMutexes()
     return *s;
 }
 
-class MutexObject : public NamedObject {
+class MutexObject : public NamedObject
+{
 public:
     DWORD owner = 0;
     LONG recursion = 0;
@@ -269,7 +278,8 @@ HANDLE OpenNamed(LPCWSTR rawName, Kind kind)
 }
 
 // A process handle joins waits by being looked at every few ms: its end wakes nobody here.
-class ProcessWait : public Waitable {
+class ProcessWait : public Waitable
+{
 public:
     explicit ProcessWait(std::shared_ptr<ProcessObject> p) : m_process(std::move(p)) {}
     bool IsSignalledLocked(DWORD) override { return m_process->WaitExit(0); }
@@ -289,8 +299,7 @@ std::shared_ptr<Waitable> WaitableOf(HANDLE h)
     return nullptr;
 }
 
-template <class T>
-std::shared_ptr<T> Lookup(HANDLE h)
+template <class T> std::shared_ptr<T> Lookup(HANDLE h)
 {
     auto object = HandleTable::Instance().GetAs<T>(h);
     if (!object)
@@ -317,15 +326,11 @@ using namespace qv;
 
 HANDLE CreateEventW(LPSECURITY_ATTRIBUTES, BOOL manualReset, BOOL initialState, LPCWSTR name)
 {
-    return CreateNamed<EventObject>(name, Kind::Event, [&] {
-        return std::make_shared<EventObject>(manualReset != FALSE, initialState != FALSE);
-    });
+    return CreateNamed<EventObject>(
+        name, Kind::Event, [&] { return std::make_shared<EventObject>(manualReset != FALSE, initialState != FALSE); });
 }
 
-HANDLE OpenEventW(DWORD, BOOL, LPCWSTR name)
-{
-    return OpenNamed(name, Kind::Event);
-}
+HANDLE OpenEventW(DWORD, BOOL, LPCWSTR name) { return OpenNamed(name, Kind::Event); }
 
 BOOL SetEvent(HANDLE h)
 {
@@ -385,10 +390,7 @@ HANDLE CreateMutexW(LPSECURITY_ATTRIBUTES, BOOL initialOwner, LPCWSTR name)
     return h;
 }
 
-HANDLE OpenMutexW(DWORD, BOOL, LPCWSTR name)
-{
-    return OpenNamed(name, Kind::Mutex);
-}
+HANDLE OpenMutexW(DWORD, BOOL, LPCWSTR name) { return OpenNamed(name, Kind::Mutex); }
 
 BOOL ReleaseMutex(HANDLE h)
 {
@@ -411,9 +413,8 @@ HANDLE CreateSemaphoreW(LPSECURITY_ATTRIBUTES, LONG initialCount, LONG maximumCo
         SetLastError(ERROR_INVALID_PARAMETER);
         return 0;
     }
-    return CreateNamed<SemaphoreObject>(name, Kind::Semaphore, [&] {
-        return std::make_shared<SemaphoreObject>(initialCount, maximumCount);
-    });
+    return CreateNamed<SemaphoreObject>(name, Kind::Semaphore,
+                                        [&] { return std::make_shared<SemaphoreObject>(initialCount, maximumCount); });
 }
 
 BOOL ReleaseSemaphore(HANDLE h, LONG releaseCount, LPLONG previousCount)

@@ -21,21 +21,23 @@ namespace {
 
 const HANDLE kCurrentThreadPseudo = 0xFFFFFFFEu;
 
-class ThreadObject : public Waitable {
+class ThreadObject : public Waitable
+{
 public:
     DWORD threadId = 0;
     bool idKnown = false;
     int suspendCount = 0;
     bool exited = false;
     DWORD exitCode = STILL_ACTIVE;
-    std::atomic<int> priority{THREAD_PRIORITY_NORMAL};
+    std::atomic<int> priority {THREAD_PRIORITY_NORMAL};
     std::shared_ptr<ThreadQueue> queue;
     std::condition_variable gate; // start hand-shake and resume
 
     bool IsSignalledLocked(DWORD) override { return exited; }
 };
 
-struct StartBlock {
+struct StartBlock
+{
     std::shared_ptr<ThreadObject> object;
     LPTHREAD_START_ROUTINE routine;
     LPVOID parameter;
@@ -43,7 +45,7 @@ struct StartBlock {
 
 thread_local ThreadObject* t_threadObject = nullptr;
 thread_local CWinThread* t_winThread = nullptr;
-std::atomic<DWORD> g_guiThreadId{0};
+std::atomic<DWORD> g_guiThreadId {0};
 
 void* ThreadEntry(void* raw)
 {
@@ -92,15 +94,9 @@ std::shared_ptr<ThreadObject> FindThread(HANDLE h)
 
 } // namespace
 
-bool IsGuiThread()
-{
-    return g_guiThreadId.load() != 0 && g_guiThreadId.load() == GetCurrentThreadId();
-}
+bool IsGuiThread() { return g_guiThreadId.load() != 0 && g_guiThreadId.load() == GetCurrentThreadId(); }
 
-void SetCurrentThreadObject(CWinThread* thread)
-{
-    t_winThread = thread;
-}
+void SetCurrentThreadObject(CWinThread* thread) { t_winThread = thread; }
 
 void RecordGuiThread()
 {
@@ -112,10 +108,7 @@ void RecordGuiThread()
 
 using namespace qv;
 
-HANDLE GetCurrentThread()
-{
-    return kCurrentThreadPseudo;
-}
+HANDLE GetCurrentThread() { return kCurrentThreadPseudo; }
 
 DWORD GetCurrentThreadId()
 {
@@ -133,7 +126,7 @@ HANDLE CreateThread(LPSECURITY_ATTRIBUTES, SIZE_T stackSize, LPTHREAD_START_ROUT
     auto object = std::make_shared<ThreadObject>();
     object->queue = std::make_shared<ThreadQueue>();
     object->suspendCount = (creationFlags & CREATE_SUSPENDED) ? 1 : 0;
-    auto* block = new StartBlock{object, start, parameter};
+    auto* block = new StartBlock {object, start, parameter};
 
     pthread_attr_t attr;
     pthread_attr_init(&attr);
@@ -209,7 +202,7 @@ void ExitThread(DWORD exitCode)
         QvLog("ExitThread on a thread not started by CreateThread");
         pthread_exit(nullptr);
     }
-    throw ThreadExit{exitCode, true};
+    throw ThreadExit {exitCode, true};
 }
 
 BOOL SetThreadPriority(HANDLE h, int priority)
@@ -249,7 +242,8 @@ void Sleep(DWORD milliseconds)
 
 // ---- CWinThread ----
 
-struct CWinThreadStarter {
+struct CWinThreadStarter
+{
     static DWORD Run(LPVOID p)
     {
         auto* thread = static_cast<CWinThread*>(p);
@@ -293,7 +287,8 @@ BOOL CWinThread::CreateThread(DWORD creationFlags, UINT stackSize, LPSECURITY_AT
     }
     DWORD id = 0;
     // Held at its start until the object knows its handle and id.
-    HANDLE h = ::CreateThread(security, stackSize, &CWinThreadStarter::Run, this, creationFlags | CREATE_SUSPENDED, &id);
+    HANDLE h =
+        ::CreateThread(security, stackSize, &CWinThreadStarter::Run, this, creationFlags | CREATE_SUSPENDED, &id);
     if (!h)
         return FALSE;
     m_hThread = h;
@@ -303,35 +298,20 @@ BOOL CWinThread::CreateThread(DWORD creationFlags, UINT stackSize, LPSECURITY_AT
     return TRUE;
 }
 
-DWORD CWinThread::ResumeThread()
-{
-    return ::ResumeThread(m_hThread);
-}
+DWORD CWinThread::ResumeThread() { return ::ResumeThread(m_hThread); }
 
-DWORD CWinThread::SuspendThread()
-{
-    return ::SuspendThread(m_hThread);
-}
+DWORD CWinThread::SuspendThread() { return ::SuspendThread(m_hThread); }
 
-int CWinThread::GetThreadPriority()
-{
-    return ::GetThreadPriority(m_hThread);
-}
+int CWinThread::GetThreadPriority() { return ::GetThreadPriority(m_hThread); }
 
-BOOL CWinThread::SetThreadPriority(int priority)
-{
-    return ::SetThreadPriority(m_hThread, priority);
-}
+BOOL CWinThread::SetThreadPriority(int priority) { return ::SetThreadPriority(m_hThread, priority); }
 
 BOOL CWinThread::PostThreadMessage(UINT message, WPARAM wParam, LPARAM lParam)
 {
     return ::PostThreadMessageW(m_nThreadID, message, wParam, lParam);
 }
 
-BOOL CWinThread::InitInstance()
-{
-    return FALSE;
-}
+BOOL CWinThread::InitInstance() { return FALSE; }
 
 int CWinThread::Run()
 {
@@ -342,10 +322,7 @@ int CWinThread::Run()
     return ExitInstance();
 }
 
-int CWinThread::ExitInstance()
-{
-    return 0;
-}
+int CWinThread::ExitInstance() { return 0; }
 
 BOOL CWinThread::PreTranslateMessage(MSG* msg)
 {
@@ -367,10 +344,7 @@ BOOL CWinThread::PumpMessage()
     return TRUE;
 }
 
-BOOL CWinThread::OnIdle(LONG)
-{
-    return FALSE;
-}
+BOOL CWinThread::OnIdle(LONG) { return FALSE; }
 
 void CWinThread::Delete()
 {
@@ -422,10 +396,7 @@ void AfxEndThread(UINT exitCode, BOOL deleteObject)
         QvLog("AfxEndThread on a thread not started here: ignored");
         return;
     }
-    throw ThreadExit{exitCode, deleteObject != FALSE};
+    throw ThreadExit {exitCode, deleteObject != FALSE};
 }
 
-CWinThread* AfxGetThread()
-{
-    return t_winThread;
-}
+CWinThread* AfxGetThread() { return t_winThread; }

@@ -8,10 +8,7 @@ const AFX_MSGMAP* CWinThread::GetThisMessageMap()
     return &map;
 }
 
-const AFX_MSGMAP* CWinThread::GetMessageMap() const
-{
-    return GetThisMessageMap();
-}
+const AFX_MSGMAP* CWinThread::GetMessageMap() const { return GetThisMessageMap(); }
 
 BOOL CWinThread::DispatchThreadMessageEx(MSG* msg)
 {

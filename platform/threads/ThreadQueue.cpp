@@ -12,7 +12,8 @@ namespace qv {
 
 namespace {
 
-struct Registry {
+struct Registry
+{
     std::unordered_map<DWORD, std::weak_ptr<ThreadQueue>> queues;
     std::vector<ThreadQueue*> objectWaiters;
     const GuiLoopHooks* guiHooks = nullptr;
@@ -25,7 +26,8 @@ Registry& Reg()
 }
 
 // Ends the queue when a thread that was not started here leaves.
-struct QueueHolder {
+struct QueueHolder
+{
     std::shared_ptr<ThreadQueue> q;
     ~QueueHolder()
     {
@@ -65,10 +67,7 @@ std::shared_ptr<ThreadQueue> CurrentQueue()
 }
 
 // Threads started here create their queue before they run, and adopt it here.
-void AdoptQueue(const std::shared_ptr<ThreadQueue>& q)
-{
-    t_holder.q = q;
-}
+void AdoptQueue(const std::shared_ptr<ThreadQueue>& q) { t_holder.q = q; }
 
 // Threads started here end their queue themselves, before their handle is signalled.
 void ReleaseAdoptedQueue()
@@ -90,10 +89,7 @@ std::shared_ptr<ThreadQueue> FindQueueLocked(DWORD threadId)
     return q;
 }
 
-void RegisterQueueLocked(const std::shared_ptr<ThreadQueue>& q)
-{
-    Reg().queues[q->threadId] = q;
-}
+void RegisterQueueLocked(const std::shared_ptr<ThreadQueue>& q) { Reg().queues[q->threadId] = q; }
 
 void SetGuiLoopHooks(const GuiLoopHooks* hooks)
 {
@@ -101,10 +97,7 @@ void SetGuiLoopHooks(const GuiLoopHooks* hooks)
     Reg().guiHooks = hooks;
 }
 
-const GuiLoopHooks* GuiHooksLocked()
-{
-    return Reg().guiHooks;
-}
+const GuiLoopHooks* GuiHooksLocked() { return Reg().guiHooks; }
 
 void SetGuiThread()
 {
@@ -126,8 +119,8 @@ void WakeObjectWaitersLocked()
         q->cv.notify_all();
 }
 
-void BlockLocked(std::unique_lock<std::mutex>& lock, ThreadQueue& q, bool hasDeadline,
-                 Clock::time_point deadline, bool objectWait)
+void BlockLocked(std::unique_lock<std::mutex>& lock, ThreadQueue& q, bool hasDeadline, Clock::time_point deadline,
+                 bool objectWait)
 {
     auto& waiters = Reg().objectWaiters;
     if (objectWait)
@@ -166,8 +159,7 @@ bool ServeOneSentLocked(std::unique_lock<std::mutex>& lock, ThreadQueue& q)
 
 void ServeAllSentLocked(std::unique_lock<std::mutex>& lock, ThreadQueue& q)
 {
-    while (ServeOneSentLocked(lock, q)) {
-    }
+    while (ServeOneSentLocked(lock, q)) {}
 }
 
 void EndQueue(const std::shared_ptr<ThreadQueue>& q)
@@ -195,19 +187,10 @@ void EndQueue(const std::shared_ptr<ThreadQueue>& q)
     DropWindowsOfThread(q->threadId);
 }
 
-Delivery CurrentDelivery()
-{
-    return t_delivery;
-}
+Delivery CurrentDelivery() { return t_delivery; }
 
-DeliveryScope::DeliveryScope(Delivery d) : saved(t_delivery)
-{
-    t_delivery = d;
-}
+DeliveryScope::DeliveryScope(Delivery d) : saved(t_delivery) { t_delivery = d; }
 
-DeliveryScope::~DeliveryScope()
-{
-    t_delivery = saved;
-}
+DeliveryScope::~DeliveryScope() { t_delivery = saved; }
 
 } // namespace qv

@@ -22,7 +22,8 @@ class ThreadQueue;
 // never called with it held.
 PLATFORM_API std::mutex& SyncMutex();
 
-struct SentMessage {
+struct SentMessage
+{
     HWND hwnd = 0;
     UINT message = 0;
     WPARAM wParam = 0;
@@ -30,11 +31,12 @@ struct SentMessage {
     LRESULT result = 0;
     // The sender may go on (handled, replied, or cancelled). Written under the lock; atomic so
     // the sender can look for it while it spins briefly before it sleeps.
-    std::atomic<bool> done{false};
+    std::atomic<bool> done {false};
     std::shared_ptr<ThreadQueue> sender;
 };
 
-struct TimerEntry {
+struct TimerEntry
+{
     HWND hwnd;
     UINT_PTR id;
     UINT interval;
@@ -43,9 +45,16 @@ struct TimerEntry {
 };
 
 // How the message now being handled on this thread arrived.
-enum class Delivery { None, Direct, CrossThreadSend, Posted };
+enum class Delivery
+{
+    None,
+    Direct,
+    CrossThreadSend,
+    Posted
+};
 
-class PLATFORM_API ThreadQueue {
+class PLATFORM_API ThreadQueue
+{
 public:
     DWORD threadId = 0;
     bool isGui = false;
@@ -57,8 +66,8 @@ public:
     std::vector<TimerEntry> timers;
     bool quit = false;
     int quitCode = 0;
-    bool ending = false;   // the thread is leaving: sends and posts to it fail from now on
-    int wakeRequests = 0;  // WakeThreadLoop calls not yet seen by the loop
+    bool ending = false;                                // the thread is leaving: sends and posts to it fail from now on
+    int wakeRequests = 0;                               // WakeThreadLoop calls not yet seen by the loop
     std::vector<std::shared_ptr<SentMessage>> handling; // cross-thread sends being handled
     UINT_PTR nextThreadTimerId = 0x7FF0;
     DWORD lastMessageTime = 0;
@@ -88,17 +97,18 @@ void ServeAllSentLocked(std::unique_lock<std::mutex>& lock, ThreadQueue& q);
 // Blocks until `ready()` holds or the deadline passes, serving sent messages meanwhile. Lock held.
 // For kernel-object waits `objectWait` puts the thread among those WakeObjectWaitersLocked wakes.
 template <class Ready>
-bool WaitServingLocked(std::unique_lock<std::mutex>& lock, ThreadQueue& q, bool hasDeadline,
-                       Clock::time_point deadline, bool objectWait, Ready ready);
+bool WaitServingLocked(std::unique_lock<std::mutex>& lock, ThreadQueue& q, bool hasDeadline, Clock::time_point deadline,
+                       bool objectWait, Ready ready);
 // The part of a wait that blocks (cv, with registration). Lock held.
-void BlockLocked(std::unique_lock<std::mutex>& lock, ThreadQueue& q, bool hasDeadline,
-                 Clock::time_point deadline, bool objectWait);
+void BlockLocked(std::unique_lock<std::mutex>& lock, ThreadQueue& q, bool hasDeadline, Clock::time_point deadline,
+                 bool objectWait);
 
 // The thread is ending: fail pending sends, forget the queue, drop its windows. Takes the lock.
 void EndQueue(const std::shared_ptr<ThreadQueue>& q);
 
 // The GUI thread's event loop, filled in by the toolkit part at start-up.
-struct GuiLoopHooks {
+struct GuiLoopHooks
+{
     // Any thread, lock may be held: make the GUI thread look at its queue soon.
     void (*wake)();
     // GUI thread, lock not held: process toolkit events, blocking until one arrives or the
@@ -116,14 +126,16 @@ PLATFORM_API void RecordGuiThread();
 
 // Thrown by ExitThread/AfxEndThread and caught where the thread started. Not derived from
 // std::exception, and let through where the platform catches exceptions of window procedures.
-struct ThreadExit {
+struct ThreadExit
+{
     DWORD code;
     bool deleteObject;
 };
 
 // Current delivery kind of this thread (for InSendMessage and the test recorder).
 PLATFORM_API Delivery CurrentDelivery();
-struct DeliveryScope {
+struct DeliveryScope
+{
     explicit DeliveryScope(Delivery d);
     ~DeliveryScope();
     Delivery saved;
@@ -141,8 +153,8 @@ void DropWindowsOfThread(DWORD threadId);
 void AbandonMutexesLocked(DWORD threadId);
 
 template <class Ready>
-bool WaitServingLocked(std::unique_lock<std::mutex>& lock, ThreadQueue& q, bool hasDeadline,
-                       Clock::time_point deadline, bool objectWait, Ready ready)
+bool WaitServingLocked(std::unique_lock<std::mutex>& lock, ThreadQueue& q, bool hasDeadline, Clock::time_point deadline,
+                       bool objectWait, Ready ready)
 {
     for (;;) {
         if (ready())

@@ -10,7 +10,8 @@
 
 namespace qv {
 
-class PLATFORM_API Waitable : public HandleObject {
+class PLATFORM_API Waitable : public HandleObject
+{
 public:
     // Whether a wait by `threadId` would be satisfied now. Lock held.
     virtual bool IsSignalledLocked(DWORD threadId) = 0;

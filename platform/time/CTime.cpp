@@ -62,8 +62,8 @@ BOOL CTime::IsValidFILETIME(const FILETIME& ft)
 
 CTime::CTime(int nYear, int nMonth, int nDay, int nHour, int nMin, int nSec, int nDST)
 {
-    if (nYear < 1900 || nMonth < 1 || nMonth > 12 || nDay < 1 || nDay > 31 || nHour < 0 || nHour > 23 ||
-        nMin < 0 || nMin > 59 || nSec < 0 || nSec > 59)
+    if (nYear < 1900 || nMonth < 1 || nMonth > 12 || nDay < 1 || nDay > 31 || nHour < 0 || nHour > 23 || nMin < 0 ||
+        nMin > 59 || nSec < 0 || nSec > 59)
         AfxThrowOleException(E_FAIL);
     struct tm t = {};
     t.tm_year = nYear - 1900;
@@ -127,10 +127,10 @@ bool CTime::GetAsSystemTime(SYSTEMTIME& st) const
     return true;
 }
 
-#define QV_CTIME_FIELD(name, expr)     \
-    int CTime::name() const            \
-    {                                  \
-        struct tm t;                   \
+#define QV_CTIME_FIELD(name, expr)          \
+    int CTime::name() const                 \
+    {                                       \
+        struct tm t;                        \
         return GetLocalTm(&t) ? (expr) : 0; \
     }
 QV_CTIME_FIELD(GetYear, t.tm_year + 1900)

@@ -7,7 +7,7 @@
 
 namespace {
 
-std::atomic<DWORD> g_tickBias{0};
+std::atomic<DWORD> g_tickBias {0};
 
 // The C runtime's documented range of the 64-bit calls: to 3000-12-31 23:59:59 UTC.
 constexpr int64_t kMaxTime64 = 32535215999LL;
@@ -202,8 +202,8 @@ BOOL SystemTimeToFileTime(const SYSTEMTIME* st, LPFILETIME lpFileTime)
     if (!st || !lpFileTime)
         return FALSE;
     if (st->wYear < 1601 || st->wYear > 30827 || st->wMonth < 1 || st->wMonth > 12 || st->wDay < 1 ||
-        st->wDay > qv::DaysInMonth(st->wYear, st->wMonth) || st->wHour > 23 || st->wMinute > 59 ||
-        st->wSecond > 59 || st->wMilliseconds > 999)
+        st->wDay > qv::DaysInMonth(st->wYear, st->wMonth) || st->wHour > 23 || st->wMinute > 59 || st->wSecond > 59 ||
+        st->wMilliseconds > 999)
         return FALSE;
     int64_t days = qv::DaysFromCivil(st->wYear, st->wMonth, st->wDay);
     int64_t secs = days * 86400 + st->wHour * 3600 + st->wMinute * 60 + st->wSecond + kEpochDelta;

@@ -30,7 +30,8 @@ DATE DateFromDouble(double d)
     return whole + (whole - d);
 }
 
-struct Fields {
+struct Fields
+{
     int64_t year;
     unsigned month, day;
     int hour, minute, second;
@@ -58,8 +59,8 @@ bool Split(DATE dt, Fields& f)
 
 bool Join(int y, int mo, int d, int h, int mi, int s, DATE& dt)
 {
-    if (y < 100 || y > 9999 || mo < 1 || mo > 12 || d < 1 || d > (int)qv::DaysInMonth(y, (unsigned)mo) ||
-        h < 0 || h > 23 || mi < 0 || mi > 59 || s < 0 || s > 59)
+    if (y < 100 || y > 9999 || mo < 1 || mo > 12 || d < 1 || d > (int)qv::DaysInMonth(y, (unsigned)mo) || h < 0 ||
+        h > 23 || mi < 0 || mi > 59 || s < 0 || s > 59)
         return false;
     int64_t days = qv::DaysFromCivil(y, (unsigned)mo, (unsigned)d) - kOrigin;
     double time = (h * 3600 + mi * 60 + s) / 86400.0;
@@ -181,10 +182,10 @@ bool COleDateTime::GetAsSystemTime(SYSTEMTIME& st) const noexcept
     return true;
 }
 
-#define QV_OLEDATE_FIELD(name, expr)                                               \
-    int COleDateTime::name() const noexcept                                        \
-    {                                                                              \
-        Fields f;                                                                  \
+#define QV_OLEDATE_FIELD(name, expr)                                                         \
+    int COleDateTime::name() const noexcept                                                  \
+    {                                                                                        \
+        Fields f;                                                                            \
         return (m_status == valid && Split(m_dt, f)) ? (int)(expr) : AFX_OLE_DATETIME_ERROR; \
     }
 QV_OLEDATE_FIELD(GetYear, f.year)

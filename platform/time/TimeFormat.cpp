@@ -9,8 +9,7 @@ namespace {
 
 const char* const kDayShort[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
 const char* const kDayLong[] = {"Sunday", "Monday", "Tuesday", "Wednesday", "Thursday", "Friday", "Saturday"};
-const char* const kMonShort[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
-                                 "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+const char* const kMonShort[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun", "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
 const char* const kMonLong[] = {"January", "February", "March",     "April",   "May",      "June",
                                 "July",    "August",   "September", "October", "November", "December"};
 
@@ -57,9 +56,7 @@ std::u16string FormatTm(const char16_t* format, const struct tm& t)
         case u'A': Put(out, Pick(kDayLong, t.tm_wday, 7)); break;
         case u'b': Put(out, Pick(kMonShort, t.tm_mon, 12)); break;
         case u'B': Put(out, Pick(kMonLong, t.tm_mon, 12)); break;
-        case u'c':
-            out += alt ? FormatTm(u"%A, %B %#d, %Y, %H:%M:%S", t) : FormatTm(u"%m/%d/%y %H:%M:%S", t);
-            break;
+        case u'c': out += alt ? FormatTm(u"%A, %B %#d, %Y, %H:%M:%S", t) : FormatTm(u"%m/%d/%y %H:%M:%S", t); break;
         case u'x': out += alt ? FormatTm(u"%A, %B %#d, %Y", t) : FormatTm(u"%m/%d/%y", t); break;
         case u'X': out += FormatTm(u"%H:%M:%S", t); break;
         case u'd': Num(out, t.tm_mday, 2, pad); break;

@@ -7,26 +7,18 @@ using namespace qv::gdi;
 
 namespace {
 
-bool UsesSource(uint8_t code)
-{
-    return (((code >> 2) ^ code) & 0x33) != 0;
-}
-bool UsesPattern(uint8_t code)
-{
-    return (((code >> 4) ^ code) & 0x0F) != 0;
-}
-bool IsMono(const Dc& dc)
-{
-    return dc.kind == Dc::Memory && dc.st.bitmapObj && dc.st.bitmapObj->bitsPerPixel == 1;
-}
+bool UsesSource(uint8_t code) { return (((code >> 2) ^ code) & 0x33) != 0; }
+bool UsesPattern(uint8_t code) { return (((code >> 4) ^ code) & 0x0F) != 0; }
+bool IsMono(const Dc& dc) { return dc.kind == Dc::Memory && dc.st.bitmapObj && dc.st.bitmapObj->bitsPerPixel == 1; }
 
-struct Source {
+struct Source
+{
     const QImage* image = nullptr;
     QRect rect; // source pixels, same size as the destination area
     // Depth conversion between monochrome and colour as GDI does it.
     bool monoToColor = false, colorToMono = false;
-    uint32_t fg = 0, bg = 0;  // mono to colour: 0 bits -> text colour, 1 bits -> background
-    uint32_t srcBk = 0;       // colour to mono: the source's background colour becomes white
+    uint32_t fg = 0, bg = 0; // mono to colour: 0 bits -> text colour, 1 bits -> background
+    uint32_t srcBk = 0;      // colour to mono: the source's background colour becomes white
 };
 
 // One rectangle of the destination, every pixel of it inside the clip.
@@ -218,8 +210,7 @@ QImage ScaledSource(Dc& sdc, int xs, int ys, int cxs, int cys, int cx, int cy, b
 
 } // namespace
 
-BOOL StretchBlt(HDC dest, int x, int y, int cx, int cy, HDC src, int xSrc, int ySrc, int cxSrc,
-                int cySrc, DWORD rop)
+BOOL StretchBlt(HDC dest, int x, int y, int cx, int cy, HDC src, int xSrc, int ySrc, int cxSrc, int cySrc, DWORD rop)
 {
     auto dc = GetDc(dest);
     uint8_t code = uint8_t(rop >> 16);
@@ -251,8 +242,8 @@ BOOL StretchBlt(HDC dest, int x, int y, int cx, int cy, HDC src, int xSrc, int y
     return TRUE;
 }
 
-BOOL TransparentBlt(HDC dest, int x, int y, int cx, int cy, HDC src, int xSrc, int ySrc, int cxSrc,
-                    int cySrc, UINT transparent)
+BOOL TransparentBlt(HDC dest, int x, int y, int cx, int cy, HDC src, int xSrc, int ySrc, int cxSrc, int cySrc,
+                    UINT transparent)
 {
     auto dc = GetDc(dest);
     auto sdc = GetDc(src);

@@ -16,7 +16,8 @@ QRegion QRegionOf(HRGN h);
 namespace {
 
 // A memory DC draws on whatever bitmap is selected into it.
-struct BitmapSurface : Surface {
+struct BitmapSurface : Surface
+{
     std::weak_ptr<Dc> dc;
     QImage* Image() override
     {
@@ -38,7 +39,8 @@ struct BitmapSurface : Surface {
 
 std::shared_ptr<Surface> (*g_screenFactory)() = nullptr;
 
-struct InfoSurface : Surface {
+struct InfoSurface : Surface
+{
     QImage* Image() override { return nullptr; }
     QRegion DeviceClip() override { return {}; }
 };
@@ -57,15 +59,9 @@ QRegion Dc::Clip() const
     return r;
 }
 
-std::shared_ptr<Dc> GetDc(HDC hdc)
-{
-    return hdc ? HandleTable::Instance().GetAs<Dc>(hdc) : nullptr;
-}
+std::shared_ptr<Dc> GetDc(HDC hdc) { return hdc ? HandleTable::Instance().GetAs<Dc>(hdc) : nullptr; }
 
-QImage* DcImage(Dc& dc)
-{
-    return dc.surface ? dc.surface->Image() : nullptr;
-}
+QImage* DcImage(Dc& dc) { return dc.surface ? dc.surface->Image() : nullptr; }
 
 void InitDefaults(Dc& dc)
 {
@@ -98,10 +94,7 @@ bool ReleaseSurfaceDc(HDC hdc)
     return true;
 }
 
-void SetScreenSurfaceFactory(std::shared_ptr<Surface> (*factory)())
-{
-    g_screenFactory = factory;
-}
+void SetScreenSurfaceFactory(std::shared_ptr<Surface> (*factory)()) { g_screenFactory = factory; }
 
 std::shared_ptr<Surface> ScreenSurface()
 {
@@ -292,26 +285,26 @@ int GetDeviceCaps(HDC hdc, int index)
     case PLANES: return 1;
     case NUMCOLORS: return -1;
     case LOGPIXELSX:
-    case LOGPIXELSY: return 96; // the system's layouts are in 96-dpi pixels
+    case LOGPIXELSY: return 96;                       // the system's layouts are in 96-dpi pixels
     case RASTERCAPS: return 0x0001 | 0x0008 | 0x0800; // bitblt, bitmap64, stretchblt
     default: return 0;
     }
 }
 
-#define DC_ATTR(getter, setter, type, field)        \
-    type setter(HDC hdc, type v)                    \
-    {                                               \
-        auto dc = GetDc(hdc);                       \
-        if (!dc)                                    \
-            return 0;                               \
-        type old = dc->st.field;                    \
-        dc->st.field = v;                           \
-        return old;                                 \
-    }                                               \
-    type getter(HDC hdc)                            \
-    {                                               \
-        auto dc = GetDc(hdc);                       \
-        return dc ? dc->st.field : type(0);         \
+#define DC_ATTR(getter, setter, type, field) \
+    type setter(HDC hdc, type v)             \
+    {                                        \
+        auto dc = GetDc(hdc);                \
+        if (!dc)                             \
+            return 0;                        \
+        type old = dc->st.field;             \
+        dc->st.field = v;                    \
+        return old;                          \
+    }                                        \
+    type getter(HDC hdc)                     \
+    {                                        \
+        auto dc = GetDc(hdc);                \
+        return dc ? dc->st.field : type(0);  \
     }
 
 COLORREF SetTextColor(HDC hdc, COLORREF color)
@@ -398,10 +391,7 @@ int SetMapMode(HDC hdc, int mode)
         QvLog("SetMapMode: only MM_TEXT is available (asked %d)", mode);
     return MM_TEXT;
 }
-int GetMapMode(HDC hdc)
-{
-    return GetDc(hdc) ? MM_TEXT : 0;
-}
+int GetMapMode(HDC hdc) { return GetDc(hdc) ? MM_TEXT : 0; }
 
 COLORREF SetDCBrushColor(HDC hdc, COLORREF color)
 {
@@ -434,15 +424,14 @@ COLORREF SetDCPenColor(HDC hdc, COLORREF color)
 }
 
 namespace {
-template <class F>
-BOOL WithOrigin(HDC hdc, POINT* old, QPoint DcState::*field, F f)
+template <class F> BOOL WithOrigin(HDC hdc, POINT* old, QPoint DcState::*field, F f)
 {
     auto dc = GetDc(hdc);
     if (!dc)
         return FALSE;
     QPoint& p = dc->st.*field;
     if (old)
-        *old = POINT{p.x(), p.y()};
+        *old = POINT {p.x(), p.y()};
     f(p);
     return TRUE;
 }
@@ -551,10 +540,7 @@ int ExtSelectClipRgn(HDC hdc, HRGN rgn, int mode)
     return ClipResult(*dc);
 }
 
-int SelectClipRgn(HDC hdc, HRGN rgn)
-{
-    return ExtSelectClipRgn(hdc, rgn, RGN_COPY);
-}
+int SelectClipRgn(HDC hdc, HRGN rgn) { return ExtSelectClipRgn(hdc, rgn, RGN_COPY); }
 
 int IntersectClipRect(HDC hdc, int left, int top, int right, int bottom)
 {
@@ -593,11 +579,11 @@ int GetClipBox(HDC hdc, RECT* rc)
         return ERROR;
     QRegion r = dc->Clip();
     if (r.isEmpty()) {
-        *rc = RECT{0, 0, 0, 0};
+        *rc = RECT {0, 0, 0, 0};
         return NULLREGION;
     }
     QRect b = r.boundingRect().translated(-dc->LogicalToDeviceOffset());
-    *rc = RECT{b.left(), b.top(), b.left() + b.width(), b.top() + b.height()};
+    *rc = RECT {b.left(), b.top(), b.left() + b.width(), b.top() + b.height()};
     return r.rectCount() == 1 ? SIMPLEREGION : COMPLEXREGION;
 }
 

@@ -12,10 +12,7 @@ using namespace qv::gdi;
 
 namespace {
 
-bool Cosmetic(const Pen& pen)
-{
-    return !pen.Geometric() && pen.width <= 1;
-}
+bool Cosmetic(const Pen& pen) { return !pen.Geometric() && pen.width <= 1; }
 
 // Pen outline along image points (vertex pixels). Closed figures return to the first point.
 void Outline(Canvas& c, const Pen& pen, const std::vector<QPoint>& pts, bool closed)
@@ -58,8 +55,7 @@ std::vector<std::vector<QPoint>> PixelChains(const QPainterPath& centrePath)
 
 // Walks the pixels of a chain as the cosmetic line does (each segment without its end pixel,
 // the last pixel of an open chain included).
-template <class F>
-void WalkChain(const std::vector<QPoint>& chain, F plot)
+template <class F> void WalkChain(const std::vector<QPoint>& chain, F plot)
 {
     if (chain.size() == 1) {
         plot(chain[0].x(), chain[0].y());
@@ -102,8 +98,7 @@ QImage CurveOutlineMask(Canvas& c, const Pen& pen, const QPainterPath& centrePat
     return PathMask(centrePath, false, qp, origin, c.ClipBounds());
 }
 
-void FillAndOutline(Canvas& c, const QPainterPath& fillPath, const QPainterPath& centreOutline,
-                    bool hasFill)
+void FillAndOutline(Canvas& c, const QPainterPath& fillPath, const QPainterPath& centreOutline, bool hasFill)
 {
     Dc& dc = c.dc;
     const Pen& pen = *dc.st.penObj;
@@ -144,7 +139,8 @@ void FillAndOutline(Canvas& c, const QPainterPath& fillPath, const QPainterPath&
     c.ApplyMaskColor(outline, oo, ToPixel(pen.color), c.rop2);
 }
 
-struct Norm {
+struct Norm
+{
     int l, t, r, b;
 };
 Norm Normalize(int l, int t, int r, int b)
@@ -165,10 +161,14 @@ double RayAngle(QPointF c, double a, double b, QPointF p)
     return std::atan2(dy / b, dx / a) * 180 / M_PI;
 }
 
-enum class ArcKind { Arc, Pie, Chord };
+enum class ArcKind
+{
+    Arc,
+    Pie,
+    Chord
+};
 
-BOOL ArcShape(HDC hdc, int l, int t, int r, int b, int xs, int ys, int xe, int ye, ArcKind kind,
-              bool moveCp)
+BOOL ArcShape(HDC hdc, int l, int t, int r, int b, int xs, int ys, int xe, int ye, ArcKind kind, bool moveCp)
 {
     auto dc = GetDc(hdc);
     if (!dc)
@@ -253,7 +253,7 @@ void FillImageRect(Canvas& c, const QRect& r, HBRUSH brush, int rop)
 
 QRect ImageRect(Canvas& c, const RECT* rc)
 {
-    Norm n{rc->left, rc->top, rc->right, rc->bottom};
+    Norm n {rc->left, rc->top, rc->right, rc->bottom};
     if (n.r <= n.l || n.b <= n.t)
         return {};
     return QRect(c.P(n.l, n.t), QSize(n.r - n.l, n.b - n.t));
@@ -267,7 +267,7 @@ BOOL MoveToEx(HDC hdc, int x, int y, POINT* old)
     if (!dc)
         return FALSE;
     if (old)
-        *old = POINT{dc->st.pos.x(), dc->st.pos.y()};
+        *old = POINT {dc->st.pos.x(), dc->st.pos.y()};
     dc->st.pos = QPoint(x, y);
     return TRUE;
 }
@@ -277,7 +277,7 @@ BOOL GetCurrentPositionEx(HDC hdc, POINT* pt)
     auto dc = GetDc(hdc);
     if (!dc || !pt)
         return FALSE;
-    *pt = POINT{dc->st.pos.x(), dc->st.pos.y()};
+    *pt = POINT {dc->st.pos.x(), dc->st.pos.y()};
     return TRUE;
 }
 
@@ -312,7 +312,7 @@ BOOL PolylineTo(HDC hdc, const POINT* pts, DWORD count)
     if (!dc || !pts)
         return FALSE;
     std::vector<POINT> all;
-    all.push_back(POINT{dc->st.pos.x(), dc->st.pos.y()});
+    all.push_back(POINT {dc->st.pos.x(), dc->st.pos.y()});
     all.insert(all.end(), pts, pts + count);
     if (count)
         dc->st.pos = QPoint(pts[count - 1].x, pts[count - 1].y);
@@ -344,7 +344,8 @@ QImage SmallPolygonMask(const QPainterPath& fill, const std::vector<QPoint>& rin
     QRect box = fill.controlPointRect().adjusted(-1, -1, 1, 1).toAlignedRect();
     if (ring.size() > 8 || box.width() > 64 || box.height() > 64 || !limit.contains(box))
         return PathMask(fill, true, Qt::NoPen, origin, limit);
-    struct Kept {
+    struct Kept
+    {
         std::vector<QPoint> shape; // the points from the box's corner
         Qt::FillRule rule;
         QImage mask;
@@ -362,7 +363,7 @@ QImage SmallPolygonMask(const QPainterPath& fill, const std::vector<QPoint>& rin
     QImage mask = PathMask(fill, true, Qt::NoPen, origin, limit);
     if (origin != box.topLeft())
         return mask;
-    Kept k{std::move(shape), fill.fillRule(), mask};
+    Kept k {std::move(shape), fill.fillRule(), mask};
     if (kept.size() < 16)
         kept.push_back(std::move(k));
     else
@@ -641,10 +642,7 @@ BOOL PaintRgn(HDC hdc, HRGN rgn)
     return dc ? RegionOp(hdc, rgn, dc->st.brush, false) : FALSE;
 }
 
-BOOL InvertRgn(HDC hdc, HRGN rgn)
-{
-    return RegionOp(hdc, rgn, 0, true);
-}
+BOOL InvertRgn(HDC hdc, HRGN rgn) { return RegionOp(hdc, rgn, 0, true); }
 
 BOOL FrameRgn(HDC hdc, HRGN rgn, HBRUSH brush, int w, int h)
 {
@@ -674,10 +672,7 @@ COLORREF SetPixel(HDC hdc, int x, int y, COLORREF color)
     return color & 0xFFFFFF;
 }
 
-BOOL SetPixelV(HDC hdc, int x, int y, COLORREF color)
-{
-    return SetPixel(hdc, x, y, color) != CLR_INVALID;
-}
+BOOL SetPixelV(HDC hdc, int x, int y, COLORREF color) { return SetPixel(hdc, x, y, color) != CLR_INVALID; }
 
 COLORREF GetPixel(HDC hdc, int x, int y)
 {
@@ -708,9 +703,7 @@ BOOL ExtFloodFill(HDC hdc, int x, int y, COLORREF color, UINT type)
     const QImage& img = *c.Image();
     QRect area = c.ClipBounds();
     uint32_t key = ToPixel(color) & 0xFFFFFF;
-    auto pix = [&](int px, int py) {
-        return reinterpret_cast<const uint32_t*>(img.constScanLine(py))[px] & 0xFFFFFF;
-    };
+    auto pix = [&](int px, int py) { return reinterpret_cast<const uint32_t*>(img.constScanLine(py))[px] & 0xFFFFFF; };
     auto fillable = [&](int px, int py) {
         if (!c.InClip(px, py))
             return false;
@@ -722,7 +715,7 @@ BOOL ExtFloodFill(HDC hdc, int x, int y, COLORREF color, UINT type)
     QImage mask(area.size(), QImage::Format_Alpha8);
     mask.fill(0);
     auto marked = [&](int px, int py) { return mask.constScanLine(py - area.top())[px - area.left()] != 0; };
-    std::vector<QPoint> stack{s};
+    std::vector<QPoint> stack {s};
     while (!stack.empty()) {
         QPoint p = stack.back();
         stack.pop_back();
@@ -754,7 +747,4 @@ BOOL ExtFloodFill(HDC hdc, int x, int y, COLORREF color, UINT type)
     return TRUE;
 }
 
-BOOL FloodFill(HDC hdc, int x, int y, COLORREF border)
-{
-    return ExtFloodFill(hdc, x, y, border, FLOODFILLBORDER);
-}
+BOOL FloodFill(HDC hdc, int x, int y, COLORREF border) { return ExtFloodFill(hdc, x, y, border, FLOODFILLBORDER); }

@@ -15,7 +15,8 @@ std::shared_ptr<const FontInfo> DcFont(const Dc& dc)
     if (dc.st.fontObj) {
         // A page draws cell after cell in the same few fonts: the last fonts resolved on this
         // thread are kept by their LOGFONT, which saves the table's key and lock for each text.
-        struct Kept {
+        struct Kept
+        {
             LOGFONTW lf;
             std::shared_ptr<const FontInfo> fi;
         };
@@ -31,7 +32,7 @@ std::shared_ptr<const FontInfo> DcFont(const Dc& dc)
         k.fi = fi;
         return fi;
     }
-    LOGFONTW lf{};
+    LOGFONTW lf {};
     lf.lfHeight = -12;
     return ResolveFont(lf);
 }
@@ -52,10 +53,7 @@ int Len(LPCWSTR text, int count)
     return n;
 }
 
-QString Str(LPCWSTR text, int count)
-{
-    return QString::fromUtf16(text, Len(text, count));
-}
+QString Str(LPCWSTR text, int count) { return QString::fromUtf16(text, Len(text, count)); }
 
 int Width(const FontInfo& fi, const Dc& dc, const QString& s)
 {
@@ -65,7 +63,8 @@ int Width(const FontInfo& fi, const Dc& dc, const QString& s)
 // Draws one run with its reference point at (x, y) in logical coordinates, placed by the
 // horizontal and vertical alignment given; the font's escapement rotates it about that point.
 // Returns the advance.
-struct RunStyle {
+struct RunStyle
+{
     int hAlign = TA_LEFT; // TA_LEFT, TA_CENTER, TA_RIGHT
     int vAlign = TA_TOP;  // TA_TOP, TA_BASELINE, TA_BOTTOM
     bool opaque = false;
@@ -177,7 +176,8 @@ bool IsBreakableCjk(QChar ch)
            (u >= 0x3000 && u <= 0x303F);
 }
 
-struct Line {
+struct Line
+{
     QString text;
     int start = 0; // offset in the display text
     int width = 0;
@@ -213,8 +213,8 @@ QString Ellipsize(const FontInfo& fi, const Dc& dc, const QString& s, int maxW, 
 }
 
 // Breaks one paragraph into lines no wider than maxW where it can.
-void BreakParagraph(const FontInfo& fi, const Dc& dc, const QString& para, int offset, int maxW,
-                    UINT format, std::vector<Line>& out)
+void BreakParagraph(const FontInfo& fi, const Dc& dc, const QString& para, int offset, int maxW, UINT format,
+                    std::vector<Line>& out)
 {
     if (!(format & DT_WORDBREAK) || para.isEmpty()) {
         out.push_back({para, offset, Width(fi, dc, para)});
@@ -271,8 +271,7 @@ void BreakParagraph(const FontInfo& fi, const Dc& dc, const QString& para, int o
 
 } // namespace
 
-BOOL ExtTextOutW(HDC hdc, int x, int y, UINT options, const RECT* rc, LPCWSTR text, UINT count,
-                 const INT* dx)
+BOOL ExtTextOutW(HDC hdc, int x, int y, UINT options, const RECT* rc, LPCWSTR text, UINT count, const INT* dx)
 {
     auto dc = GetDc(hdc);
     if (!dc)
@@ -458,8 +457,7 @@ BOOL GetTextExtentPoint32W(HDC hdc, LPCWSTR text, int count, SIZE* size)
     return TRUE;
 }
 
-BOOL GetTextExtentExPointW(HDC hdc, LPCWSTR text, int count, int maxExtent, LPINT fit, LPINT dx,
-                           SIZE* size)
+BOOL GetTextExtentExPointW(HDC hdc, LPCWSTR text, int count, int maxExtent, LPINT fit, LPINT dx, SIZE* size)
 {
     auto dc = GetDc(hdc);
     if (!dc || count < 0)
@@ -509,9 +507,9 @@ BOOL GetTextMetricsW(HDC hdc, TEXTMETRICW* tm)
     tm->tmUnderlined = fi->lf.lfUnderline;
     tm->tmStruckOut = fi->lf.lfStrikeOut;
     // As in GDI, the low bit set means a variable pitch font.
-    tm->tmPitchAndFamily = BYTE(TMPF_VECTOR | TMPF_TRUETYPE |
-                                (fi->family.contains(QLatin1String("Mono")) ? 0 : TMPF_FIXED_PITCH) |
-                                (fi->lf.lfPitchAndFamily & 0xF0));
+    tm->tmPitchAndFamily =
+        BYTE(TMPF_VECTOR | TMPF_TRUETYPE | (fi->family.contains(QLatin1String("Mono")) ? 0 : TMPF_FIXED_PITCH) |
+             (fi->lf.lfPitchAndFamily & 0xF0));
     tm->tmCharSet = fi->cjkFace ? GB2312_CHARSET : ANSI_CHARSET;
     return TRUE;
 }

@@ -20,7 +20,8 @@ namespace qv::gdi {
 
 namespace {
 
-struct Face {
+struct Face
+{
     const char16_t* name;
     const char* family;
     bool cjk;      // the Chinese faces have a cell as high as their em square
@@ -61,7 +62,8 @@ bool HasCjk(const QString& s)
     return false;
 }
 
-struct LatinRatios {
+struct LatinRatios
+{
     double ascent, descent, leading;
 };
 
@@ -79,7 +81,7 @@ LatinRatios Ratios(const QString& family, int weight, bool italic)
     f.setWeight(QFont::Weight(weight));
     f.setItalic(italic);
     QFontMetricsF fm(f);
-    LatinRatios r{fm.ascent() / 1000.0, fm.descent() / 1000.0, fm.leading() / 1000.0};
+    LatinRatios r {fm.ascent() / 1000.0, fm.descent() / 1000.0, fm.leading() / 1000.0};
     if (r.ascent <= 0 || r.descent < 0)
         r = {0.905, 0.212, 0.033};
     cache[key] = r;
@@ -109,7 +111,8 @@ QString MappedFamily(const QString& face, int charSet, bool* cjk, bool* bold)
 
 // The tables' keys are short texts looked up for every text a page draws: a plain FNV-1a over
 // their UTF-16 units costs a fraction of the toolkit's string hash.
-struct ShortTextHash {
+struct ShortTextHash
+{
     size_t operator()(const QString& s) const noexcept
     {
         uint64_t h = 1469598103934665603ull;
@@ -126,8 +129,8 @@ struct ShortTextHash {
 // dropped), and a text found there comes back into the new. The texts a page draws over and
 // over stay, while numbers seen once go with their generation, and a full table never makes a
 // whole page shape its texts anew at once.
-template <class Value>
-class KeptTexts {
+template <class Value> class KeptTexts
+{
 public:
     static constexpr size_t kKept = 4096;
     const Value* Find(const QString& s)
@@ -154,7 +157,8 @@ private:
     std::unordered_map<QString, Value, ShortTextHash> m_new, m_old;
 };
 
-struct AdvanceCache {
+struct AdvanceCache
+{
     // Texts up to this length are kept.
     static constexpr qsizetype kLongest = 24;
     std::mutex lock;

@@ -53,10 +53,7 @@ using namespace qv::gdi;
 
 // ---- CGdiObject ----
 
-CGdiObject::~CGdiObject()
-{
-    DeleteObject();
-}
+CGdiObject::~CGdiObject() { DeleteObject(); }
 
 BOOL CGdiObject::Attach(HGDIOBJ obj)
 {
@@ -81,25 +78,13 @@ BOOL CGdiObject::DeleteObject()
     return ::DeleteObject(h);
 }
 
-int CGdiObject::GetObject(int size, LPVOID out) const
-{
-    return ::GetObjectW(m_hObject, size, out);
-}
+int CGdiObject::GetObject(int size, LPVOID out) const { return ::GetObjectW(m_hObject, size, out); }
 
-UINT CGdiObject::GetObjectType() const
-{
-    return ::GetObjectType(m_hObject);
-}
+UINT CGdiObject::GetObjectType() const { return ::GetObjectType(m_hObject); }
 
-BOOL CGdiObject::CreateStockObject(int index)
-{
-    return Attach(::GetStockObject(index));
-}
+BOOL CGdiObject::CreateStockObject(int index) { return Attach(::GetStockObject(index)); }
 
-BOOL CGdiObject::UnrealizeObject()
-{
-    return ::UnrealizeObject(m_hObject);
-}
+BOOL CGdiObject::UnrealizeObject() { return ::UnrealizeObject(m_hObject); }
 
 CGdiObject* CGdiObject::FromHandle(HGDIOBJ h)
 {
@@ -127,87 +112,41 @@ CGdiObject* CGdiObject::FromHandle(HGDIOBJ h)
 
 // ---- CPen, CBrush, CFont, CBitmap, CRgn ----
 
-CPen::CPen(int style, int width, COLORREF color)
-{
-    CreatePen(style, width, color);
-}
+CPen::CPen(int style, int width, COLORREF color) { CreatePen(style, width, color); }
 CPen::CPen(int style, int width, const LOGBRUSH* brush, int styleCount, const DWORD* styles)
 {
     CreatePen(style, width, brush, styleCount, styles);
 }
-BOOL CPen::CreatePen(int style, int width, COLORREF color)
-{
-    return Attach(::CreatePen(style, width, color));
-}
+BOOL CPen::CreatePen(int style, int width, COLORREF color) { return Attach(::CreatePen(style, width, color)); }
 BOOL CPen::CreatePen(int style, int width, const LOGBRUSH* brush, int styleCount, const DWORD* styles)
 {
     return Attach(::ExtCreatePen(DWORD(style), DWORD(width), brush, DWORD(styleCount), styles));
 }
-BOOL CPen::CreatePenIndirect(LPLOGPEN lp)
-{
-    return Attach(::CreatePenIndirect(lp));
-}
-int CPen::GetLogPen(LOGPEN* lp)
-{
-    return ::GetObjectW(m_hObject, sizeof(LOGPEN), lp);
-}
-CPen* CPen::FromHandle(HPEN pen)
-{
-    return dynamic_cast<CPen*>(CGdiObject::FromHandle(pen));
-}
+BOOL CPen::CreatePenIndirect(LPLOGPEN lp) { return Attach(::CreatePenIndirect(lp)); }
+int CPen::GetLogPen(LOGPEN* lp) { return ::GetObjectW(m_hObject, sizeof(LOGPEN), lp); }
+CPen* CPen::FromHandle(HPEN pen) { return dynamic_cast<CPen*>(CGdiObject::FromHandle(pen)); }
 
-CBrush::CBrush(COLORREF color)
-{
-    CreateSolidBrush(color);
-}
-CBrush::CBrush(int hatch, COLORREF color)
-{
-    CreateHatchBrush(hatch, color);
-}
-BOOL CBrush::CreateSolidBrush(COLORREF color)
-{
-    return Attach(::CreateSolidBrush(color));
-}
-BOOL CBrush::CreateHatchBrush(int hatch, COLORREF color)
-{
-    return Attach(::CreateHatchBrush(hatch, color));
-}
-BOOL CBrush::CreatePatternBrush(CBitmap* bitmap)
-{
-    return bitmap && Attach(::CreatePatternBrush(bitmap->m_hObject));
-}
-BOOL CBrush::CreateBrushIndirect(const LOGBRUSH* lb)
-{
-    return Attach(::CreateBrushIndirect(lb));
-}
-BOOL CBrush::CreateSysColorBrush(int index)
-{
-    return Attach(::CreateSolidBrush(::GetSysColor(index)));
-}
-int CBrush::GetLogBrush(LOGBRUSH* lb)
-{
-    return ::GetObjectW(m_hObject, sizeof(LOGBRUSH), lb);
-}
-CBrush* CBrush::FromHandle(HBRUSH brush)
-{
-    return dynamic_cast<CBrush*>(CGdiObject::FromHandle(brush));
-}
+CBrush::CBrush(COLORREF color) { CreateSolidBrush(color); }
+CBrush::CBrush(int hatch, COLORREF color) { CreateHatchBrush(hatch, color); }
+BOOL CBrush::CreateSolidBrush(COLORREF color) { return Attach(::CreateSolidBrush(color)); }
+BOOL CBrush::CreateHatchBrush(int hatch, COLORREF color) { return Attach(::CreateHatchBrush(hatch, color)); }
+BOOL CBrush::CreatePatternBrush(CBitmap* bitmap) { return bitmap && Attach(::CreatePatternBrush(bitmap->m_hObject)); }
+BOOL CBrush::CreateBrushIndirect(const LOGBRUSH* lb) { return Attach(::CreateBrushIndirect(lb)); }
+BOOL CBrush::CreateSysColorBrush(int index) { return Attach(::CreateSolidBrush(::GetSysColor(index))); }
+int CBrush::GetLogBrush(LOGBRUSH* lb) { return ::GetObjectW(m_hObject, sizeof(LOGBRUSH), lb); }
+CBrush* CBrush::FromHandle(HBRUSH brush) { return dynamic_cast<CBrush*>(CGdiObject::FromHandle(brush)); }
 
-BOOL CFont::CreateFontIndirect(const LOGFONTW* lf)
+BOOL CFont::CreateFontIndirect(const LOGFONTW* lf) { return Attach(::CreateFontIndirectW(lf)); }
+BOOL CFont::CreateFont(int height, int width, int escapement, int orientation, int weight, BYTE italic, BYTE underline,
+                       BYTE strikeOut, BYTE charSet, BYTE outPrecision, BYTE clipPrecision, BYTE quality,
+                       BYTE pitchAndFamily, LPCWSTR face)
 {
-    return Attach(::CreateFontIndirectW(lf));
-}
-BOOL CFont::CreateFont(int height, int width, int escapement, int orientation, int weight, BYTE italic,
-                       BYTE underline, BYTE strikeOut, BYTE charSet, BYTE outPrecision,
-                       BYTE clipPrecision, BYTE quality, BYTE pitchAndFamily, LPCWSTR face)
-{
-    return Attach(::CreateFontW(height, width, escapement, orientation, weight, italic, underline,
-                                strikeOut, charSet, outPrecision, clipPrecision, quality,
-                                pitchAndFamily, face));
+    return Attach(::CreateFontW(height, width, escapement, orientation, weight, italic, underline, strikeOut, charSet,
+                                outPrecision, clipPrecision, quality, pitchAndFamily, face));
 }
 BOOL CFont::CreatePointFont(int pointSize, LPCWSTR face, CDC* dc)
 {
-    LOGFONTW lf{};
+    LOGFONTW lf {};
     lf.lfCharSet = DEFAULT_CHARSET;
     lf.lfHeight = pointSize;
     if (face)
@@ -227,23 +166,14 @@ BOOL CFont::CreatePointFontIndirect(const LOGFONTW* lf, CDC* dc)
     copy.lfHeight = -std::abs(h);
     return CreateFontIndirect(&copy);
 }
-int CFont::GetLogFont(LOGFONTW* lf)
-{
-    return ::GetObjectW(m_hObject, sizeof(LOGFONTW), lf);
-}
-CFont* CFont::FromHandle(HFONT font)
-{
-    return dynamic_cast<CFont*>(CGdiObject::FromHandle(font));
-}
+int CFont::GetLogFont(LOGFONTW* lf) { return ::GetObjectW(m_hObject, sizeof(LOGFONTW), lf); }
+CFont* CFont::FromHandle(HFONT font) { return dynamic_cast<CFont*>(CGdiObject::FromHandle(font)); }
 
 BOOL CBitmap::LoadBitmap(UINT id)
 {
     return Attach(::LoadBitmapW(AfxFindResourceHandle(MAKEINTRESOURCEW(id), RT_BITMAP), MAKEINTRESOURCEW(id)));
 }
-BOOL CBitmap::LoadBitmap(LPCWSTR name)
-{
-    return Attach(::LoadBitmapW(AfxFindResourceHandle(name, RT_BITMAP), name));
-}
+BOOL CBitmap::LoadBitmap(LPCWSTR name) { return Attach(::LoadBitmapW(AfxFindResourceHandle(name, RT_BITMAP), name)); }
 BOOL CBitmap::CreateCompatibleBitmap(CDC* dc, int width, int height)
 {
     return Attach(::CreateCompatibleBitmap(dc ? dc->m_hDC : 0, width, height));
@@ -252,35 +182,14 @@ BOOL CBitmap::CreateBitmap(int width, int height, UINT planes, UINT bitsPerPixel
 {
     return Attach(::CreateBitmap(width, height, planes, bitsPerPixel, bits));
 }
-int CBitmap::GetBitmap(BITMAP* bm)
-{
-    return ::GetObjectW(m_hObject, sizeof(BITMAP), bm);
-}
-CSize CBitmap::GetBitmapDimension() const
-{
-    return CSize(0, 0);
-}
-CBitmap* CBitmap::FromHandle(HBITMAP bitmap)
-{
-    return dynamic_cast<CBitmap*>(CGdiObject::FromHandle(bitmap));
-}
+int CBitmap::GetBitmap(BITMAP* bm) { return ::GetObjectW(m_hObject, sizeof(BITMAP), bm); }
+CSize CBitmap::GetBitmapDimension() const { return CSize(0, 0); }
+CBitmap* CBitmap::FromHandle(HBITMAP bitmap) { return dynamic_cast<CBitmap*>(CGdiObject::FromHandle(bitmap)); }
 
-BOOL CRgn::CreateRectRgn(int l, int t, int r, int b)
-{
-    return Attach(::CreateRectRgn(l, t, r, b));
-}
-BOOL CRgn::CreateRectRgnIndirect(LPCRECT rc)
-{
-    return Attach(::CreateRectRgnIndirect(rc));
-}
-BOOL CRgn::CreateEllipticRgn(int l, int t, int r, int b)
-{
-    return Attach(::CreateEllipticRgn(l, t, r, b));
-}
-BOOL CRgn::CreateEllipticRgnIndirect(LPCRECT rc)
-{
-    return Attach(::CreateEllipticRgnIndirect(rc));
-}
+BOOL CRgn::CreateRectRgn(int l, int t, int r, int b) { return Attach(::CreateRectRgn(l, t, r, b)); }
+BOOL CRgn::CreateRectRgnIndirect(LPCRECT rc) { return Attach(::CreateRectRgnIndirect(rc)); }
+BOOL CRgn::CreateEllipticRgn(int l, int t, int r, int b) { return Attach(::CreateEllipticRgn(l, t, r, b)); }
+BOOL CRgn::CreateEllipticRgnIndirect(LPCRECT rc) { return Attach(::CreateEllipticRgnIndirect(rc)); }
 BOOL CRgn::CreateRoundRectRgn(int l, int t, int r, int b, int w, int h)
 {
     return Attach(::CreateRoundRectRgn(l, t, r, b, w, h));
@@ -293,50 +202,17 @@ int CRgn::CombineRgn(const CRgn* a, const CRgn* b, int mode)
 {
     return ::CombineRgn(m_hObject, a ? a->m_hObject : 0, b ? b->m_hObject : 0, mode);
 }
-int CRgn::CopyRgn(const CRgn* src)
-{
-    return ::CombineRgn(m_hObject, src ? src->m_hObject : 0, 0, RGN_COPY);
-}
-void CRgn::SetRectRgn(int l, int t, int r, int b)
-{
-    ::SetRectRgn(m_hObject, l, t, r, b);
-}
-void CRgn::SetRectRgn(LPCRECT rc)
-{
-    ::SetRectRgn(m_hObject, rc->left, rc->top, rc->right, rc->bottom);
-}
-int CRgn::OffsetRgn(int dx, int dy)
-{
-    return ::OffsetRgn(m_hObject, dx, dy);
-}
-int CRgn::OffsetRgn(POINT pt)
-{
-    return ::OffsetRgn(m_hObject, pt.x, pt.y);
-}
-int CRgn::GetRgnBox(LPRECT rc) const
-{
-    return ::GetRgnBox(m_hObject, rc);
-}
-BOOL CRgn::PtInRegion(int x, int y) const
-{
-    return ::PtInRegion(m_hObject, x, y);
-}
-BOOL CRgn::PtInRegion(POINT pt) const
-{
-    return ::PtInRegion(m_hObject, pt.x, pt.y);
-}
-BOOL CRgn::RectInRegion(LPCRECT rc) const
-{
-    return ::RectInRegion(m_hObject, rc);
-}
-BOOL CRgn::EqualRgn(const CRgn* other) const
-{
-    return other && ::EqualRgn(m_hObject, other->m_hObject);
-}
-CRgn* CRgn::FromHandle(HRGN rgn)
-{
-    return dynamic_cast<CRgn*>(CGdiObject::FromHandle(rgn));
-}
+int CRgn::CopyRgn(const CRgn* src) { return ::CombineRgn(m_hObject, src ? src->m_hObject : 0, 0, RGN_COPY); }
+void CRgn::SetRectRgn(int l, int t, int r, int b) { ::SetRectRgn(m_hObject, l, t, r, b); }
+void CRgn::SetRectRgn(LPCRECT rc) { ::SetRectRgn(m_hObject, rc->left, rc->top, rc->right, rc->bottom); }
+int CRgn::OffsetRgn(int dx, int dy) { return ::OffsetRgn(m_hObject, dx, dy); }
+int CRgn::OffsetRgn(POINT pt) { return ::OffsetRgn(m_hObject, pt.x, pt.y); }
+int CRgn::GetRgnBox(LPRECT rc) const { return ::GetRgnBox(m_hObject, rc); }
+BOOL CRgn::PtInRegion(int x, int y) const { return ::PtInRegion(m_hObject, x, y); }
+BOOL CRgn::PtInRegion(POINT pt) const { return ::PtInRegion(m_hObject, pt.x, pt.y); }
+BOOL CRgn::RectInRegion(LPCRECT rc) const { return ::RectInRegion(m_hObject, rc); }
+BOOL CRgn::EqualRgn(const CRgn* other) const { return other && ::EqualRgn(m_hObject, other->m_hObject); }
+CRgn* CRgn::FromHandle(HRGN rgn) { return dynamic_cast<CRgn*>(CGdiObject::FromHandle(rgn)); }
 
 // ---- CDC ----
 
@@ -361,10 +237,7 @@ HDC CDC::Detach()
     return h;
 }
 
-BOOL CDC::CreateCompatibleDC(CDC* dc)
-{
-    return Attach(::CreateCompatibleDC(dc ? dc->m_hDC : 0));
-}
+BOOL CDC::CreateCompatibleDC(CDC* dc) { return Attach(::CreateCompatibleDC(dc ? dc->m_hDC : 0)); }
 
 BOOL CDC::CreateDC(LPCWSTR driver, LPCWSTR device, LPCWSTR output, const void* init)
 {
@@ -396,10 +269,7 @@ int CDC::SaveDC() { return ::SaveDC(m_hDC); }
 BOOL CDC::RestoreDC(int saved) { return ::RestoreDC(m_hDC, saved); }
 int CDC::GetDeviceCaps(int index) const { return ::GetDeviceCaps(m_hDC, index); }
 
-CPen* CDC::SelectObject(CPen* pen)
-{
-    return pen ? CPen::FromHandle(::SelectObject(m_hDC, pen->m_hObject)) : nullptr;
-}
+CPen* CDC::SelectObject(CPen* pen) { return pen ? CPen::FromHandle(::SelectObject(m_hDC, pen->m_hObject)) : nullptr; }
 CBrush* CDC::SelectObject(CBrush* brush)
 {
     return brush ? CBrush::FromHandle(::SelectObject(m_hDC, brush->m_hObject)) : nullptr;
@@ -412,18 +282,12 @@ CBitmap* CDC::SelectObject(CBitmap* bitmap)
 {
     return bitmap ? CBitmap::FromHandle(::SelectObject(m_hDC, bitmap->m_hObject)) : nullptr;
 }
-int CDC::SelectObject(CRgn* rgn)
-{
-    return ::SelectClipRgn(m_hDC, rgn ? rgn->m_hObject : 0);
-}
+int CDC::SelectObject(CRgn* rgn) { return ::SelectClipRgn(m_hDC, rgn ? rgn->m_hObject : 0); }
 CGdiObject* CDC::SelectObject(CGdiObject* obj)
 {
     return obj ? CGdiObject::FromHandle(::SelectObject(m_hDC, obj->m_hObject)) : nullptr;
 }
-HGDIOBJ CDC::SelectObject(HGDIOBJ obj)
-{
-    return ::SelectObject(m_hDC, obj);
-}
+HGDIOBJ CDC::SelectObject(HGDIOBJ obj) { return ::SelectObject(m_hDC, obj); }
 CGdiObject* CDC::SelectStockObject(int index)
 {
     return CGdiObject::FromHandle(::SelectObject(m_hDC, ::GetStockObject(index)));
@@ -459,40 +323,40 @@ CPoint Pt(const POINT& p) { return CPoint(p.x, p.y); }
 
 CPoint CDC::SetBrushOrg(int x, int y)
 {
-    POINT old{};
+    POINT old {};
     ::SetBrushOrgEx(m_hDC, x, y, &old);
     return Pt(old);
 }
 CPoint CDC::SetBrushOrg(POINT pt) { return SetBrushOrg(pt.x, pt.y); }
 CPoint CDC::SetViewportOrg(int x, int y)
 {
-    POINT old{};
+    POINT old {};
     ::SetViewportOrgEx(m_hDC, x, y, &old);
     return Pt(old);
 }
 CPoint CDC::SetViewportOrg(POINT pt) { return SetViewportOrg(pt.x, pt.y); }
 CPoint CDC::OffsetViewportOrg(int dx, int dy)
 {
-    POINT old{};
+    POINT old {};
     ::OffsetViewportOrgEx(m_hDC, dx, dy, &old);
     return Pt(old);
 }
 CPoint CDC::GetViewportOrg() const
 {
-    POINT p{};
+    POINT p {};
     ::GetViewportOrgEx(m_hDC, &p);
     return Pt(p);
 }
 CPoint CDC::SetWindowOrg(int x, int y)
 {
-    POINT old{};
+    POINT old {};
     ::SetWindowOrgEx(m_hDC, x, y, &old);
     return Pt(old);
 }
 CPoint CDC::SetWindowOrg(POINT pt) { return SetWindowOrg(pt.x, pt.y); }
 CPoint CDC::GetWindowOrg() const
 {
-    POINT p{};
+    POINT p {};
     ::GetWindowOrgEx(m_hDC, &p);
     return Pt(p);
 }
@@ -515,14 +379,14 @@ BOOL CDC::PtVisible(POINT pt) const { return ::PtVisible(m_hDC, pt.x, pt.y); }
 
 CPoint CDC::MoveTo(int x, int y)
 {
-    POINT old{};
+    POINT old {};
     ::MoveToEx(m_hDC, x, y, &old);
     return Pt(old);
 }
 CPoint CDC::MoveTo(POINT pt) { return MoveTo(pt.x, pt.y); }
 CPoint CDC::GetCurrentPosition() const
 {
-    POINT p{};
+    POINT p {};
     ::GetCurrentPositionEx(m_hDC, &p);
     return Pt(p);
 }
@@ -530,23 +394,53 @@ BOOL CDC::LineTo(int x, int y) { return ::LineTo(m_hDC, x, y); }
 BOOL CDC::LineTo(POINT pt) { return ::LineTo(m_hDC, pt.x, pt.y); }
 BOOL CDC::Polyline(const POINT* pts, int count) { return ::Polyline(m_hDC, pts, count); }
 BOOL CDC::PolylineTo(const POINT* pts, int count) { return ::PolylineTo(m_hDC, pts, DWORD(count)); }
-BOOL CDC::PolyPolyline(const POINT* pts, const DWORD* counts, int polys) { return ::PolyPolyline(m_hDC, pts, counts, DWORD(polys)); }
+BOOL CDC::PolyPolyline(const POINT* pts, const DWORD* counts, int polys)
+{
+    return ::PolyPolyline(m_hDC, pts, counts, DWORD(polys));
+}
 BOOL CDC::Polygon(const POINT* pts, int count) { return ::Polygon(m_hDC, pts, count); }
-BOOL CDC::PolyPolygon(const POINT* pts, const INT* counts, int polys) { return ::PolyPolygon(m_hDC, pts, counts, polys); }
+BOOL CDC::PolyPolygon(const POINT* pts, const INT* counts, int polys)
+{
+    return ::PolyPolygon(m_hDC, pts, counts, polys);
+}
 BOOL CDC::PolyBezier(const POINT* pts, int count) { return ::PolyBezier(m_hDC, pts, DWORD(count)); }
 BOOL CDC::Rectangle(int l, int t, int r, int b) { return ::Rectangle(m_hDC, l, t, r, b); }
 BOOL CDC::Rectangle(LPCRECT rc) { return ::Rectangle(m_hDC, rc->left, rc->top, rc->right, rc->bottom); }
 BOOL CDC::RoundRect(int l, int t, int r, int b, int w, int h) { return ::RoundRect(m_hDC, l, t, r, b, w, h); }
-BOOL CDC::RoundRect(LPCRECT rc, POINT pt) { return ::RoundRect(m_hDC, rc->left, rc->top, rc->right, rc->bottom, pt.x, pt.y); }
+BOOL CDC::RoundRect(LPCRECT rc, POINT pt)
+{
+    return ::RoundRect(m_hDC, rc->left, rc->top, rc->right, rc->bottom, pt.x, pt.y);
+}
 BOOL CDC::Ellipse(int l, int t, int r, int b) { return ::Ellipse(m_hDC, l, t, r, b); }
 BOOL CDC::Ellipse(LPCRECT rc) { return ::Ellipse(m_hDC, rc->left, rc->top, rc->right, rc->bottom); }
-BOOL CDC::Arc(int l, int t, int r, int b, int x3, int y3, int x4, int y4) { return ::Arc(m_hDC, l, t, r, b, x3, y3, x4, y4); }
-BOOL CDC::Arc(LPCRECT rc, POINT s, POINT e) { return ::Arc(m_hDC, rc->left, rc->top, rc->right, rc->bottom, s.x, s.y, e.x, e.y); }
-BOOL CDC::ArcTo(int l, int t, int r, int b, int x3, int y3, int x4, int y4) { return ::ArcTo(m_hDC, l, t, r, b, x3, y3, x4, y4); }
-BOOL CDC::Pie(int l, int t, int r, int b, int x3, int y3, int x4, int y4) { return ::Pie(m_hDC, l, t, r, b, x3, y3, x4, y4); }
-BOOL CDC::Pie(LPCRECT rc, POINT s, POINT e) { return ::Pie(m_hDC, rc->left, rc->top, rc->right, rc->bottom, s.x, s.y, e.x, e.y); }
-BOOL CDC::Chord(int l, int t, int r, int b, int x3, int y3, int x4, int y4) { return ::Chord(m_hDC, l, t, r, b, x3, y3, x4, y4); }
-BOOL CDC::Chord(LPCRECT rc, POINT s, POINT e) { return ::Chord(m_hDC, rc->left, rc->top, rc->right, rc->bottom, s.x, s.y, e.x, e.y); }
+BOOL CDC::Arc(int l, int t, int r, int b, int x3, int y3, int x4, int y4)
+{
+    return ::Arc(m_hDC, l, t, r, b, x3, y3, x4, y4);
+}
+BOOL CDC::Arc(LPCRECT rc, POINT s, POINT e)
+{
+    return ::Arc(m_hDC, rc->left, rc->top, rc->right, rc->bottom, s.x, s.y, e.x, e.y);
+}
+BOOL CDC::ArcTo(int l, int t, int r, int b, int x3, int y3, int x4, int y4)
+{
+    return ::ArcTo(m_hDC, l, t, r, b, x3, y3, x4, y4);
+}
+BOOL CDC::Pie(int l, int t, int r, int b, int x3, int y3, int x4, int y4)
+{
+    return ::Pie(m_hDC, l, t, r, b, x3, y3, x4, y4);
+}
+BOOL CDC::Pie(LPCRECT rc, POINT s, POINT e)
+{
+    return ::Pie(m_hDC, rc->left, rc->top, rc->right, rc->bottom, s.x, s.y, e.x, e.y);
+}
+BOOL CDC::Chord(int l, int t, int r, int b, int x3, int y3, int x4, int y4)
+{
+    return ::Chord(m_hDC, l, t, r, b, x3, y3, x4, y4);
+}
+BOOL CDC::Chord(LPCRECT rc, POINT s, POINT e)
+{
+    return ::Chord(m_hDC, rc->left, rc->top, rc->right, rc->bottom, s.x, s.y, e.x, e.y);
+}
 void CDC::FillRect(LPCRECT rc, CBrush* brush) { ::FillRect(m_hDC, rc, brush ? HBRUSH(brush->m_hObject) : 0); }
 void CDC::FrameRect(LPCRECT rc, CBrush* brush) { ::FrameRect(m_hDC, rc, brush ? HBRUSH(brush->m_hObject) : 0); }
 void CDC::InvertRect(LPCRECT rc) { ::InvertRect(m_hDC, rc); }
@@ -559,7 +453,7 @@ void CDC::FillSolidRect(LPCRECT rc, COLORREF color)
 
 void CDC::FillSolidRect(int x, int y, int cx, int cy, COLORREF color)
 {
-    RECT rc{x, y, x + cx, y + cy};
+    RECT rc {x, y, x + cx, y + cy};
     FillSolidRect(&rc, color);
 }
 
@@ -577,8 +471,14 @@ void CDC::Draw3dRect(int x, int y, int cx, int cy, COLORREF topLeft, COLORREF bo
 }
 
 void CDC::DrawFocusRect(LPCRECT rc) { ::DrawFocusRect(m_hDC, rc); }
-BOOL CDC::FillRgn(CRgn* rgn, CBrush* brush) { return rgn && brush && ::FillRgn(m_hDC, rgn->m_hObject, brush->m_hObject); }
-BOOL CDC::FrameRgn(CRgn* rgn, CBrush* brush, int w, int h) { return rgn && brush && ::FrameRgn(m_hDC, rgn->m_hObject, brush->m_hObject, w, h); }
+BOOL CDC::FillRgn(CRgn* rgn, CBrush* brush)
+{
+    return rgn && brush && ::FillRgn(m_hDC, rgn->m_hObject, brush->m_hObject);
+}
+BOOL CDC::FrameRgn(CRgn* rgn, CBrush* brush, int w, int h)
+{
+    return rgn && brush && ::FrameRgn(m_hDC, rgn->m_hObject, brush->m_hObject, w, h);
+}
 BOOL CDC::PaintRgn(CRgn* rgn) { return rgn && ::PaintRgn(m_hDC, rgn->m_hObject); }
 BOOL CDC::InvertRgn(CRgn* rgn) { return rgn && ::InvertRgn(m_hDC, rgn->m_hObject); }
 COLORREF CDC::SetPixel(int x, int y, COLORREF c) { return ::SetPixel(m_hDC, x, y, c); }
@@ -600,14 +500,17 @@ BOOL CDC::ExtTextOut(int x, int y, UINT options, LPCRECT rc, const CString& text
 {
     return ::ExtTextOutW(m_hDC, x, y, options, rc, text.GetString(), UINT(text.GetLength()), dx);
 }
-int CDC::DrawText(LPCWSTR text, int count, LPRECT rc, UINT format) { return ::DrawTextW(m_hDC, text, count, rc, format); }
+int CDC::DrawText(LPCWSTR text, int count, LPRECT rc, UINT format)
+{
+    return ::DrawTextW(m_hDC, text, count, rc, format);
+}
 int CDC::DrawText(const CString& text, LPRECT rc, UINT format)
 {
     return DrawText(text.GetString(), text.GetLength(), rc, format);
 }
 CSize CDC::GetTextExtent(LPCWSTR text, int count) const
 {
-    SIZE s{};
+    SIZE s {};
     ::GetTextExtentPoint32W(m_hDC, text, count, &s);
     return CSize(s.cx, s.cy);
 }
@@ -617,7 +520,10 @@ CSize CDC::GetOutputTextExtent(const CString& text) const { return GetTextExtent
 BOOL CDC::GetTextMetrics(LPTEXTMETRICW tm) const { return ::GetTextMetricsW(m_hDC, tm); }
 BOOL CDC::GetOutputTextMetrics(LPTEXTMETRICW tm) const { return ::GetTextMetricsW(m_hDC, tm); }
 int CDC::GetTextFace(int count, LPWSTR face) const { return ::GetTextFaceW(m_hDC, count, face); }
-BOOL CDC::GetCharWidth(UINT first, UINT last, LPINT widths) const { return ::GetCharWidth32W(m_hDC, first, last, widths); }
+BOOL CDC::GetCharWidth(UINT first, UINT last, LPINT widths) const
+{
+    return ::GetCharWidth32W(m_hDC, first, last, widths);
+}
 
 BOOL CDC::BitBlt(int x, int y, int cx, int cy, CDC* src, int xSrc, int ySrc, DWORD rop)
 {

@@ -29,13 +29,15 @@ inline COLORREF FromPixel(uint32_t p) { return RGB((p >> 16) & 0xFF, (p >> 8) & 
 
 // ---- objects ----
 
-struct GdiObject : HandleObject {
+struct GdiObject : HandleObject
+{
     bool stock = false;
     virtual DWORD Type() const = 0;
     bool ClosableByCloseHandle() const override { return false; }
 };
 
-struct Pen : GdiObject {
+struct Pen : GdiObject
+{
     UINT style = PS_SOLID; // full style word (type, cap, join, dash)
     int width = 1;
     COLORREF color = 0;
@@ -47,7 +49,8 @@ struct Pen : GdiObject {
 
 struct Bitmap;
 
-struct Brush : GdiObject {
+struct Brush : GdiObject
+{
     UINT style = BS_SOLID;
     COLORREF color = 0;
     int hatch = 0;
@@ -58,37 +61,37 @@ struct Brush : GdiObject {
 
 struct FontInfo; // resolved face, size and metrics
 
-struct Font : GdiObject {
-    LOGFONTW lf{};
+struct Font : GdiObject
+{
+    LOGFONTW lf {};
     std::shared_ptr<const FontInfo> info;
     DWORD Type() const override { return OBJ_FONT; }
 };
 
-struct Bitmap : GdiObject {
+struct Bitmap : GdiObject
+{
     QImage image; // Format_RGB32 always; monochrome ones hold only black and white
     int bitsPerPixel = 32;
     HDC selectedIn = 0;
     DWORD Type() const override { return OBJ_BITMAP; }
 };
 
-struct Region : GdiObject {
+struct Region : GdiObject
+{
     QRegion rgn;
     DWORD Type() const override { return OBJ_REGION; }
 };
 
-template <class T>
-std::shared_ptr<T> Get(uint32_t h)
-{
-    return h ? HandleTable::Instance().GetAs<T>(h) : nullptr;
-}
+template <class T> std::shared_ptr<T> Get(uint32_t h) { return h ? HandleTable::Instance().GetAs<T>(h) : nullptr; }
 std::shared_ptr<GdiObject> GetObj(HGDIOBJ h);
 
 // ---- fonts ----
 
 struct AdvanceCache;
 
-struct FontInfo {
-    LOGFONTW lf{};
+struct FontInfo
+{
+    LOGFONTW lf {};
     QFont qfont;
     std::optional<QFontMetrics> fm;
     QString family;
@@ -106,7 +109,8 @@ struct FontInfo {
     void DrawShaped(QPainter& p, const QPointF& at, const QString& s) const;
     // A short text as kept: its width (Advance), its glyph runs with the baseline's left end at
     // (0, 0) and the rectangle their glyphs cover. False for a text that is not kept.
-    struct Shaped {
+    struct Shaped
+    {
         int width = 0;
         QList<QGlyphRun> runs;
         QRectF ink;
@@ -122,7 +126,8 @@ QString MappedFamily(const QString& face, int charSet, bool* cjk, bool* bold);
 
 // What a DC draws on. The image may change between calls (a window resized), so every
 // drawing operation asks again.
-struct Surface {
+struct Surface
+{
     virtual ~Surface() = default;
     virtual QImage* Image() = 0;
     // False while a window's image is still to be made (Image() makes it).
@@ -145,7 +150,8 @@ struct Surface {
     virtual HWND Window() const { return 0; }
 };
 
-struct DcState {
+struct DcState
+{
     HPEN pen = 0;
     HBRUSH brush = 0;
     HFONT font = 0;
@@ -172,8 +178,15 @@ struct DcState {
 
 struct HeldPainter; // Raster.h
 
-struct Dc : HandleObject {
-    enum Kind { Memory, Window, Screen, Info };
+struct Dc : HandleObject
+{
+    enum Kind
+    {
+        Memory,
+        Window,
+        Screen,
+        Info
+    };
     Kind kind = Memory;
     HWND hwnd = 0;
     std::shared_ptr<Surface> surface;

@@ -13,17 +13,11 @@ namespace qv::gdi {
 
 void ForgetTemporary(uint32_t h);
 
-std::shared_ptr<GdiObject> GetObj(HGDIOBJ h)
-{
-    return Get<GdiObject>(h);
-}
+std::shared_ptr<GdiObject> GetObj(HGDIOBJ h) { return Get<GdiObject>(h); }
 
 namespace {
 
-HGDIOBJ AddObject(std::shared_ptr<GdiObject> obj)
-{
-    return qv::HandleTable::Instance().Add(std::move(obj));
-}
+HGDIOBJ AddObject(std::shared_ptr<GdiObject> obj) { return qv::HandleTable::Instance().Add(std::move(obj)); }
 
 HPEN MakePen(UINT style, int width, COLORREF color, std::vector<DWORD> user = {})
 {
@@ -44,7 +38,8 @@ HBRUSH MakeBrush(UINT style, COLORREF color, int hatch)
     return AddObject(b);
 }
 
-struct Stock {
+struct Stock
+{
     HGDIOBJ objects[20] = {};
     HBITMAP defaultBitmap = 0;
 };
@@ -70,7 +65,7 @@ Stock& StockObjects()
         st->objects[DC_BRUSH] = mark(MakeBrush(BS_SOLID, RGB(255, 255, 255), 0));
         st->objects[DC_PEN] = mark(MakePen(PS_SOLID, 1, RGB(0, 0, 0)));
         auto font = [&](const char16_t* face, int height, int weight, int pitch) {
-            LOGFONTW lf{};
+            LOGFONTW lf {};
             lf.lfHeight = height;
             lf.lfWeight = weight;
             lf.lfCharSet = GB2312_CHARSET;
@@ -100,10 +95,7 @@ Stock& StockObjects()
 
 } // namespace
 
-HBITMAP DefaultBitmap()
-{
-    return StockObjects().defaultBitmap;
-}
+HBITMAP DefaultBitmap() { return StockObjects().defaultBitmap; }
 
 } // namespace qv::gdi
 
@@ -141,10 +133,7 @@ HPEN ExtCreatePen(DWORD style, DWORD width, const LOGBRUSH* brush, DWORD styleCo
     return MakePen(style, int(width), color, std::move(user));
 }
 
-HBRUSH CreateSolidBrush(COLORREF color)
-{
-    return MakeBrush(BS_SOLID, color, 0);
-}
+HBRUSH CreateSolidBrush(COLORREF color) { return MakeBrush(BS_SOLID, color, 0); }
 
 HBRUSH CreateHatchBrush(int hatch, COLORREF color)
 {
@@ -203,11 +192,11 @@ HFONT CreateFontIndirectW(const LOGFONTW* lf)
     return qv::HandleTable::Instance().Add(f);
 }
 
-HFONT CreateFontW(int height, int width, int escapement, int orientation, int weight, DWORD italic,
-                  DWORD underline, DWORD strikeOut, DWORD charSet, DWORD outPrecision,
-                  DWORD clipPrecision, DWORD quality, DWORD pitchAndFamily, LPCWSTR face)
+HFONT CreateFontW(int height, int width, int escapement, int orientation, int weight, DWORD italic, DWORD underline,
+                  DWORD strikeOut, DWORD charSet, DWORD outPrecision, DWORD clipPrecision, DWORD quality,
+                  DWORD pitchAndFamily, LPCWSTR face)
 {
-    LOGFONTW lf{};
+    LOGFONTW lf {};
     lf.lfHeight = height;
     lf.lfWidth = width;
     lf.lfEscapement = escapement;
@@ -317,10 +306,7 @@ DWORD GetObjectType(HGDIOBJ h)
     return 0;
 }
 
-BOOL UnrealizeObject(HGDIOBJ h)
-{
-    return GetObj(h) ? TRUE : FALSE;
-}
+BOOL UnrealizeObject(HGDIOBJ h) { return GetObj(h) ? TRUE : FALSE; }
 
 int GetObjectW(HGDIOBJ h, int size, LPVOID out)
 {
@@ -332,7 +318,7 @@ int GetObjectW(HGDIOBJ h, int size, LPVOID out)
             return sizeof(LOGPEN);
         if (size < int(sizeof(LOGPEN)))
             return 0;
-        LOGPEN lp{};
+        LOGPEN lp {};
         lp.lopnStyle = p->style & PS_STYLE_MASK;
         lp.lopnWidth.x = p->width;
         lp.lopnColor = p->color;
@@ -344,7 +330,7 @@ int GetObjectW(HGDIOBJ h, int size, LPVOID out)
             return sizeof(LOGBRUSH);
         if (size < int(sizeof(LOGBRUSH)))
             return 0;
-        LOGBRUSH lb{};
+        LOGBRUSH lb {};
         lb.lbStyle = b->style;
         lb.lbColor = b->color;
         lb.lbHatch = ULONG_PTR(b->hatch);
@@ -363,7 +349,7 @@ int GetObjectW(HGDIOBJ h, int size, LPVOID out)
             return sizeof(BITMAP);
         if (size < int(sizeof(BITMAP)))
             return 0;
-        BITMAP b{};
+        BITMAP b {};
         b.bmWidth = bm->image.width();
         b.bmHeight = bm->image.height();
         b.bmPlanes = 1;
@@ -440,10 +426,7 @@ HRGN CreateRectRgn(int left, int top, int right, int bottom)
     return AddRegion(QRegion(GdiRect(left, top, right, bottom)));
 }
 
-HRGN CreateRectRgnIndirect(const RECT* rc)
-{
-    return rc ? CreateRectRgn(rc->left, rc->top, rc->right, rc->bottom) : 0;
-}
+HRGN CreateRectRgnIndirect(const RECT* rc) { return rc ? CreateRectRgn(rc->left, rc->top, rc->right, rc->bottom) : 0; }
 
 HRGN CreateEllipticRgn(int left, int top, int right, int bottom)
 {
@@ -529,9 +512,9 @@ int GetRgnBox(HRGN rgn, RECT* rc)
     if (!d || !rc)
         return ERROR;
     QRect b = d->rgn.boundingRect();
-    *rc = RECT{b.left(), b.top(), b.left() + b.width(), b.top() + b.height()};
+    *rc = RECT {b.left(), b.top(), b.left() + b.width(), b.top() + b.height()};
     if (d->rgn.isEmpty())
-        *rc = RECT{0, 0, 0, 0};
+        *rc = RECT {0, 0, 0, 0};
     return Complexity(d->rgn);
 }
 

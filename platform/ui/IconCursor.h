@@ -8,10 +8,11 @@
 
 namespace qv::ui {
 
-struct IconObject : HandleObject {
-    QImage image;    // ARGB32
-    QPoint hotSpot;  // cursors
-    int shape = -1;  // a Qt cursor shape for the system cursors, -1 for an image
+struct IconObject : HandleObject
+{
+    QImage image;   // ARGB32
+    QPoint hotSpot; // cursors
+    int shape = -1; // a Qt cursor shape for the system cursors, -1 for an image
     bool cursor = false;
     bool shared = false; // system and resource icons are never destroyed
     bool ClosableByCloseHandle() const override { return false; }

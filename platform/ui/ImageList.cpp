@@ -18,7 +18,8 @@ namespace {
 constexpr uint32_t kBlack = 0xFF000000u;
 constexpr uint32_t kWhite = 0xFFFFFFFFu;
 
-struct ImageListObject : HandleObject {
+struct ImageListObject : HandleObject
+{
     int cx = 0, cy = 0;
     UINT flags = 0;
     int count = 0;
@@ -61,8 +62,7 @@ void Resize(ImageListObject& l, int count)
 }
 
 // Appends the images of a source cut into cx-wide pieces; `opaque(x, y, pixel)` decides the mask.
-template <class Opaque>
-int Append(ImageListObject& l, const QImage& src, Opaque opaque)
+template <class Opaque> int Append(ImageListObject& l, const QImage& src, Opaque opaque)
 {
     if (src.isNull() || l.cx <= 0)
         return -1;
@@ -188,7 +188,7 @@ BOOL ImageList_GetImageInfo(HIMAGELIST list, int index, IMAGEINFO* info)
     auto l = GetList(list);
     if (!l || !info || index < 0 || index >= l->count)
         return FALSE;
-    *info = IMAGEINFO{l->imageHandle, l->maskHandle, 0, 0, RECT{index * l->cx, 0, (index + 1) * l->cx, l->cy}};
+    *info = IMAGEINFO {l->imageHandle, l->maskHandle, 0, 0, RECT {index * l->cx, 0, (index + 1) * l->cx, l->cy}};
     return TRUE;
 }
 
@@ -205,8 +205,8 @@ COLORREF ImageList_SetBkColor(HIMAGELIST list, COLORREF color)
 namespace {
 
 // One image at dst; ILD_BLEND25/50 mix its opaque pixels with `fg` (CLR_NONE: the destination).
-void DrawImage(Canvas& c, const ImageListObject& l, int index, QRect dst, UINT style, COLORREF bkColour,
-               COLORREF fg, bool fillBk)
+void DrawImage(Canvas& c, const ImageListObject& l, int index, QRect dst, UINT style, COLORREF bkColour, COLORREF fg,
+               bool fillBk)
 {
     QRect area = dst & c.ClipBounds();
     const QImage& img = l.image->image;
@@ -249,8 +249,7 @@ void DrawImage(Canvas& c, const ImageListObject& l, int index, QRect dst, UINT s
 
 } // namespace
 
-BOOL ImageList_DrawEx(HIMAGELIST list, int index, HDC hdc, int x, int y, int, int, COLORREF bk, COLORREF fg,
-                      UINT style)
+BOOL ImageList_DrawEx(HIMAGELIST list, int index, HDC hdc, int x, int y, int, int, COLORREF bk, COLORREF fg, UINT style)
 {
     // The images are drawn at their own size.
     auto l = GetList(list);
@@ -292,10 +291,7 @@ BOOL ImageList_SetOverlayImage(HIMAGELIST list, int image, int overlay)
 
 CImageList::CImageList() = default;
 
-CImageList::~CImageList()
-{
-    DeleteImageList();
-}
+CImageList::~CImageList() { DeleteImageList(); }
 
 BOOL CImageList::Create(int cx, int cy, UINT flags, int initial, int grow)
 {
@@ -310,7 +306,8 @@ namespace {
 // draws, each of the same resource. Lists made from them share the pixels until written to. A
 // resource's decoded pixels are shared by every bitmap loaded from it, so their key names it (a
 // resource added again decodes anew, under a new key).
-struct ResourceStrips {
+struct ResourceStrips
+{
     qint64 source;
     int cx;
     COLORREF mask;
@@ -350,7 +347,7 @@ BOOL CImageList::Create(UINT bitmapId, int cx, int grow, COLORREF mask)
     if (ok) {
         auto l = GetList(m_hImageList);
         std::lock_guard<std::mutex> lock(g_stripsMutex);
-        g_strips.push_back(ResourceStrips{source, cx, mask, l->cy, l->count, l->image->image, l->mask->image});
+        g_strips.push_back(ResourceStrips {source, cx, mask, l->cy, l->count, l->image->image, l->mask->image});
     }
     return ok;
 }
@@ -387,10 +384,7 @@ int CImageList::Add(HICON icon)
     return Append(*l, img, [&](int x, int y, uint32_t) { return qAlpha(img.pixel(x, y)) >= 128; });
 }
 
-BOOL CImageList::Remove(int index)
-{
-    return ImageList_Remove(m_hImageList, index);
-}
+BOOL CImageList::Remove(int index) { return ImageList_Remove(m_hImageList, index); }
 
 BOOL CImageList::Replace(int index, CBitmap* bitmap, CBitmap* mask)
 {
@@ -415,10 +409,7 @@ BOOL CImageList::Replace(int index, CBitmap* bitmap, CBitmap* mask)
     return TRUE;
 }
 
-int CImageList::GetImageCount() const
-{
-    return ImageList_GetImageCount(m_hImageList);
-}
+int CImageList::GetImageCount() const { return ImageList_GetImageCount(m_hImageList); }
 
 BOOL CImageList::GetImageInfo(int index, IMAGEINFO* info) const
 {
@@ -437,10 +428,7 @@ BOOL CImageList::GetIconSize(int* cx, int* cy) const
     return TRUE;
 }
 
-COLORREF CImageList::SetBkColor(COLORREF color)
-{
-    return ImageList_SetBkColor(m_hImageList, color);
-}
+COLORREF CImageList::SetBkColor(COLORREF color) { return ImageList_SetBkColor(m_hImageList, color); }
 
 COLORREF CImageList::GetBkColor() const
 {

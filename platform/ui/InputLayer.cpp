@@ -25,9 +25,9 @@ namespace qv::ui {
 namespace {
 
 HWND g_capture = 0;
-HWND g_tracked = 0;  // TrackMouseEvent(TME_LEAVE)
+HWND g_tracked = 0;      // TrackMouseEvent(TME_LEAVE)
 HWND g_leftCaptured = 0; // the tracked window the pointer left while the capture was held
-HWND g_lastMouse = 0; // window of the last mouse message
+HWND g_lastMouse = 0;    // window of the last mouse message
 HCURSOR g_cursor = 0;
 int g_cursorShow = 0;
 QPoint g_cursorPos;
@@ -37,7 +37,8 @@ BYTE g_asyncKeys[256] = {}; // now
 // The key state each posted keyboard message was made with, until it leaves the queue: input
 // comes in faster than it is handled (Shift goes up before its Shift+Tab is handled), and a
 // handler asks GetKeyState about the keys as they were at its message.
-struct KeyStateAt {
+struct KeyStateAt
+{
     HWND hwnd;
     UINT message;
     WPARAM wParam;
@@ -47,7 +48,8 @@ struct KeyStateAt {
 std::deque<KeyStateAt> g_keyStates;
 
 // Characters waiting for TranslateMessage of their WM_KEYDOWN.
-struct PendingChar {
+struct PendingChar
+{
     HWND hwnd;
     UINT vk;
     std::u16string text;
@@ -102,10 +104,7 @@ void SyncModifiers(Qt::KeyboardModifiers m)
     set(VK_MENU, m & Qt::AltModifier);
 }
 
-LPARAM PointParam(QPoint p)
-{
-    return MAKELPARAM((WORD)(short)p.x(), (WORD)(short)p.y());
-}
+LPARAM PointParam(QPoint p) { return MAKELPARAM((WORD)(short)p.x(), (WORD)(short)p.y()); }
 
 // The window a mouse message at a point of widget `w` goes to, and the point in its client area.
 HWND MouseTarget(WndWidget* w, QPoint widgetPos, QPoint& client)
@@ -117,7 +116,7 @@ HWND MouseTarget(WndWidget* w, QPoint widgetPos, QPoint& client)
     if (!target || !IsWindow(target)) {
         // The toolkit keeps sending to the pressed widget; the system sends to the window under
         // the pointer.
-        target = WindowFromPoint(POINT{screen.x(), screen.y()});
+        target = WindowFromPoint(POINT {screen.x(), screen.y()});
         if (!target)
             target = w->hwnd;
     }
@@ -125,10 +124,7 @@ HWND MouseTarget(WndWidget* w, QPoint widgetPos, QPoint& client)
     return target;
 }
 
-void Post(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
-{
-    PostMessageW(hwnd, message, wParam, lParam);
-}
+void Post(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) { PostMessageW(hwnd, message, wParam, lParam); }
 
 UINT VirtualKey(int key, Qt::KeyboardModifiers m, quint32 nativeVk)
 {
@@ -222,25 +218,27 @@ UINT ScanCode(UINT vk, bool& extended)
 {
     extended = false;
     static const std::map<UINT, UINT> scans = {
-        {VK_ESCAPE, 0x01}, {'1', 0x02}, {'2', 0x03}, {'3', 0x04}, {'4', 0x05}, {'5', 0x06}, {'6', 0x07},
-        {'7', 0x08}, {'8', 0x09}, {'9', 0x0A}, {'0', 0x0B}, {VK_OEM_MINUS, 0x0C}, {VK_OEM_PLUS, 0x0D},
-        {VK_BACK, 0x0E}, {VK_TAB, 0x0F}, {'Q', 0x10}, {'W', 0x11}, {'E', 0x12}, {'R', 0x13}, {'T', 0x14},
-        {'Y', 0x15}, {'U', 0x16}, {'I', 0x17}, {'O', 0x18}, {'P', 0x19}, {VK_OEM_4, 0x1A}, {VK_OEM_6, 0x1B},
-        {VK_RETURN, 0x1C}, {VK_CONTROL, 0x1D}, {'A', 0x1E}, {'S', 0x1F}, {'D', 0x20}, {'F', 0x21},
-        {'G', 0x22}, {'H', 0x23}, {'J', 0x24}, {'K', 0x25}, {'L', 0x26}, {VK_OEM_1, 0x27}, {VK_OEM_7, 0x28},
-        {VK_OEM_3, 0x29}, {VK_SHIFT, 0x2A}, {VK_OEM_5, 0x2B}, {'Z', 0x2C}, {'X', 0x2D}, {'C', 0x2E},
-        {'V', 0x2F}, {'B', 0x30}, {'N', 0x31}, {'M', 0x32}, {VK_OEM_COMMA, 0x33}, {VK_OEM_PERIOD, 0x34},
-        {VK_OEM_2, 0x35}, {VK_MULTIPLY, 0x37}, {VK_MENU, 0x38}, {VK_SPACE, 0x39}, {VK_CAPITAL, 0x3A},
-        {VK_F1, 0x3B}, {VK_F2, 0x3C}, {VK_F3, 0x3D}, {VK_F4, 0x3E}, {VK_F5, 0x3F}, {VK_F6, 0x40},
-        {VK_F7, 0x41}, {VK_F8, 0x42}, {VK_F9, 0x43}, {VK_F10, 0x44}, {VK_NUMLOCK, 0x45}, {VK_SCROLL, 0x46},
-        {VK_NUMPAD7, 0x47}, {VK_NUMPAD8, 0x48}, {VK_NUMPAD9, 0x49}, {VK_SUBTRACT, 0x4A}, {VK_NUMPAD4, 0x4B},
-        {VK_NUMPAD5, 0x4C}, {VK_NUMPAD6, 0x4D}, {VK_ADD, 0x4E}, {VK_NUMPAD1, 0x4F}, {VK_NUMPAD2, 0x50},
-        {VK_NUMPAD3, 0x51}, {VK_NUMPAD0, 0x52}, {VK_DECIMAL, 0x53}, {VK_F11, 0x57}, {VK_F12, 0x58},
+        {VK_ESCAPE, 0x01},    {'1', 0x02},           {'2', 0x03},         {'3', 0x04},         {'4', 0x05},
+        {'5', 0x06},          {'6', 0x07},           {'7', 0x08},         {'8', 0x09},         {'9', 0x0A},
+        {'0', 0x0B},          {VK_OEM_MINUS, 0x0C},  {VK_OEM_PLUS, 0x0D}, {VK_BACK, 0x0E},     {VK_TAB, 0x0F},
+        {'Q', 0x10},          {'W', 0x11},           {'E', 0x12},         {'R', 0x13},         {'T', 0x14},
+        {'Y', 0x15},          {'U', 0x16},           {'I', 0x17},         {'O', 0x18},         {'P', 0x19},
+        {VK_OEM_4, 0x1A},     {VK_OEM_6, 0x1B},      {VK_RETURN, 0x1C},   {VK_CONTROL, 0x1D},  {'A', 0x1E},
+        {'S', 0x1F},          {'D', 0x20},           {'F', 0x21},         {'G', 0x22},         {'H', 0x23},
+        {'J', 0x24},          {'K', 0x25},           {'L', 0x26},         {VK_OEM_1, 0x27},    {VK_OEM_7, 0x28},
+        {VK_OEM_3, 0x29},     {VK_SHIFT, 0x2A},      {VK_OEM_5, 0x2B},    {'Z', 0x2C},         {'X', 0x2D},
+        {'C', 0x2E},          {'V', 0x2F},           {'B', 0x30},         {'N', 0x31},         {'M', 0x32},
+        {VK_OEM_COMMA, 0x33}, {VK_OEM_PERIOD, 0x34}, {VK_OEM_2, 0x35},    {VK_MULTIPLY, 0x37}, {VK_MENU, 0x38},
+        {VK_SPACE, 0x39},     {VK_CAPITAL, 0x3A},    {VK_F1, 0x3B},       {VK_F2, 0x3C},       {VK_F3, 0x3D},
+        {VK_F4, 0x3E},        {VK_F5, 0x3F},         {VK_F6, 0x40},       {VK_F7, 0x41},       {VK_F8, 0x42},
+        {VK_F9, 0x43},        {VK_F10, 0x44},        {VK_NUMLOCK, 0x45},  {VK_SCROLL, 0x46},   {VK_NUMPAD7, 0x47},
+        {VK_NUMPAD8, 0x48},   {VK_NUMPAD9, 0x49},    {VK_SUBTRACT, 0x4A}, {VK_NUMPAD4, 0x4B},  {VK_NUMPAD5, 0x4C},
+        {VK_NUMPAD6, 0x4D},   {VK_ADD, 0x4E},        {VK_NUMPAD1, 0x4F},  {VK_NUMPAD2, 0x50},  {VK_NUMPAD3, 0x51},
+        {VK_NUMPAD0, 0x52},   {VK_DECIMAL, 0x53},    {VK_F11, 0x57},      {VK_F12, 0x58},
     };
     static const std::map<UINT, UINT> ext = {
-        {VK_HOME, 0x47}, {VK_UP, 0x48}, {VK_PRIOR, 0x49}, {VK_LEFT, 0x4B}, {VK_RIGHT, 0x4D}, {VK_END, 0x4F},
-        {VK_DOWN, 0x50}, {VK_NEXT, 0x51}, {VK_INSERT, 0x52}, {VK_DELETE, 0x53}, {VK_DIVIDE, 0x35},
-        {VK_APPS, 0x5D},
+        {VK_HOME, 0x47}, {VK_UP, 0x48},   {VK_PRIOR, 0x49},  {VK_LEFT, 0x4B},   {VK_RIGHT, 0x4D},  {VK_END, 0x4F},
+        {VK_DOWN, 0x50}, {VK_NEXT, 0x51}, {VK_INSERT, 0x52}, {VK_DELETE, 0x53}, {VK_DIVIDE, 0x35}, {VK_APPS, 0x5D},
     };
     if (auto it = ext.find(vk); it != ext.end()) {
         extended = true;
@@ -363,7 +361,7 @@ bool KeyMessageOf(HWND hwnd, const QKeyEvent* e, MSG& msg)
     else if (e->isAutoRepeat())
         lp |= LPARAM(1) << 30;
     bool sys = alt && !(e->modifiers() & Qt::ControlModifier);
-    msg = MSG{};
+    msg = MSG {};
     msg.hwnd = hwnd;
     msg.message = down ? (sys ? WM_SYSKEYDOWN : WM_KEYDOWN) : (sys ? WM_SYSKEYUP : WM_KEYUP);
     msg.wParam = vk;
@@ -496,7 +494,8 @@ void InputSink::Key(WndWidget* w, QEvent* e)
             text = u"\b";
         else if (vk == VK_TAB)
             text = u"\t";
-        else if (!t.isEmpty() && !(ke->modifiers() & Qt::ControlModifier) && t.at(0).unicode() >= 0x20 && t.at(0).unicode() != 0x7F)
+        else if (!t.isEmpty() && !(ke->modifiers() & Qt::ControlModifier) && t.at(0).unicode() >= 0x20 &&
+                 t.at(0).unicode() != 0x7F)
             text.assign(reinterpret_cast<const char16_t*>(t.utf16()), size_t(t.size()));
         else if ((ke->modifiers() & Qt::ControlModifier) && vk >= 'A' && vk <= 'Z')
             text = std::u16string(1, char16_t(vk - 'A' + 1)); // control characters, as the system makes them
@@ -533,7 +532,9 @@ void InputSink::Ime(WndWidget* w, QEvent* e)
     QString pre = ie->preeditString();
     QString commit = ie->commitString();
     bool wasComposing = !g_compStr.empty();
-    auto u16 = [](const QString& s) { return std::u16string(reinterpret_cast<const char16_t*>(s.utf16()), size_t(s.size())); };
+    auto u16 = [](const QString& s) {
+        return std::u16string(reinterpret_cast<const char16_t*>(s.utf16()), size_t(s.size()));
+    };
     // The toolkit sends empty events when it resets the input method; no key was pressed.
     if (!wasComposing && pre.isEmpty() && commit.isEmpty())
         return;
@@ -547,7 +548,8 @@ void InputSink::Ime(WndWidget* w, QEvent* e)
             added = now.back();
         if (added >= u'a' && added <= u'z')
             added = char16_t(added - 32);
-        g_imeVirtualKey = (added >= u'A' && added <= u'Z') || (added >= u'0' && added <= u'9') ? UINT(added) : VK_PROCESSKEY;
+        g_imeVirtualKey =
+            (added >= u'A' && added <= u'Z') || (added >= u'0' && added <= u'9') ? UINT(added) : VK_PROCESSKEY;
     }
     Post(target, WM_KEYDOWN, VK_PROCESSKEY, 1);
     if (!wasComposing && (!pre.isEmpty() || !commit.isEmpty()))
@@ -597,7 +599,7 @@ bool InputDefProc(WindowRecord& window, UINT message, WPARAM wParam, LPARAM lPar
                 SetCursor(c);
         } else if (LOWORD(lParam) >= HTLEFT && LOWORD(lParam) <= HTBOTTOMRIGHT) {
             // The sizing border: the arrows of the edge or corner.
-            static const LPCWSTR kSizing[] = {IDC_SIZEWE, IDC_SIZEWE, IDC_SIZENS, IDC_SIZENWSE,
+            static const LPCWSTR kSizing[] = {IDC_SIZEWE,   IDC_SIZEWE, IDC_SIZENS,   IDC_SIZENWSE,
                                               IDC_SIZENESW, IDC_SIZENS, IDC_SIZENESW, IDC_SIZENWSE};
             SetCursor(LoadCursorW(0, kSizing[LOWORD(lParam) - HTLEFT]));
         } else {
@@ -616,7 +618,7 @@ bool InputDefProc(WindowRecord& window, UINT message, WPARAM wParam, LPARAM lPar
         return true;
     }
     case WM_RBUTTONUP: {
-        POINT p{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
+        POINT p {GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
         ClientToScreen(hwnd, &p);
         SendMessageW(hwnd, WM_CONTEXTMENU, (WPARAM)hwnd, MAKELPARAM((WORD)(short)p.x, (WORD)(short)p.y));
         result = 0;
@@ -646,9 +648,7 @@ bool InputDefProc(WindowRecord& window, UINT message, WPARAM wParam, LPARAM lPar
     case WM_IME_SETCONTEXT:
     case WM_IME_NOTIFY:
     case WM_IME_STARTCOMPOSITION:
-    case WM_IME_ENDCOMPOSITION:
-        result = 0;
-        return true;
+    case WM_IME_ENDCOMPOSITION: result = 0; return true;
     case WM_SYSKEYDOWN:
         if (wParam == VK_F4 && (lParam & (1 << 29))) {
             HWND top = TopLevelOf(hwnd);
@@ -656,8 +656,7 @@ bool InputDefProc(WindowRecord& window, UINT message, WPARAM wParam, LPARAM lPar
         }
         result = 0;
         return true;
-    default:
-        return false;
+    default: return false;
     }
 }
 
@@ -676,7 +675,7 @@ BOOL TranslateKey(const MSG* msg)
         std::lock_guard<std::mutex> lock(SyncMutex());
         size_t at = 0;
         for (char16_t ch : c.text) {
-            MSG m{msg->hwnd, charMsg, (WPARAM)ch, msg->lParam, msg->time, msg->pt};
+            MSG m {msg->hwnd, charMsg, (WPARAM)ch, msg->lParam, msg->time, msg->pt};
             q->posted.insert(q->posted.begin() + (long)at++, m);
         }
         WakeQueueLocked(*q);
@@ -778,10 +777,7 @@ BOOL TrackMouseEvent(LPTRACKMOUSEEVENT tme)
     return TRUE;
 }
 
-BOOL _TrackMouseEvent(LPTRACKMOUSEEVENT tme)
-{
-    return TrackMouseEvent(tme);
-}
+BOOL _TrackMouseEvent(LPTRACKMOUSEEVENT tme) { return TrackMouseEvent(tme); }
 
 BOOL GetCursorPos(LPPOINT pt)
 {
@@ -792,7 +788,7 @@ BOOL GetCursorPos(LPPOINT pt)
     // the input brought.
     const bool display = qGuiApp && QGuiApplication::platformName() != QLatin1String("offscreen");
     const QPoint p = display ? QCursor::pos() : g_cursorPos;
-    *pt = POINT{p.x(), p.y()};
+    *pt = POINT {p.x(), p.y()};
     return TRUE;
 }
 
@@ -823,10 +819,7 @@ HCURSOR SetCursor(HCURSOR cursor)
     return old;
 }
 
-HCURSOR GetCursor()
-{
-    return g_cursor;
-}
+HCURSOR GetCursor() { return g_cursor; }
 
 int ShowCursor(BOOL show)
 {
@@ -839,10 +832,7 @@ BOOL ClipCursor(const RECT*)
     return TRUE; // the window system keeps the pointer free
 }
 
-UINT GetDoubleClickTime()
-{
-    return (UINT)QGuiApplication::styleHints()->mouseDoubleClickInterval();
-}
+UINT GetDoubleClickTime() { return (UINT)QGuiApplication::styleHints()->mouseDoubleClickInterval(); }
 
 SHORT GetKeyState(int vk)
 {
@@ -875,15 +865,9 @@ BOOL GetKeyboardState(BYTE* keys)
 
 // ---- IMM32: one input context, the focus window's ----
 
-HIMC ImmGetContext(HWND hwnd)
-{
-    return IsWindow(hwnd) ? (HIMC)1 : 0;
-}
+HIMC ImmGetContext(HWND hwnd) { return IsWindow(hwnd) ? (HIMC)1 : 0; }
 
-BOOL ImmReleaseContext(HWND, HIMC)
-{
-    return TRUE;
-}
+BOOL ImmReleaseContext(HWND, HIMC) { return TRUE; }
 
 LONG ImmGetCompositionStringW(HIMC imc, DWORD index, LPVOID buffer, DWORD size)
 {
@@ -915,10 +899,7 @@ BOOL ImmSetCompositionWindow(HIMC imc, LPCOMPOSITIONFORM form)
     return TRUE;
 }
 
-BOOL ImmGetOpenStatus(HIMC imc)
-{
-    return imc && g_imeOpen;
-}
+BOOL ImmGetOpenStatus(HIMC imc) { return imc && g_imeOpen; }
 
 BOOL ImmSetOpenStatus(HIMC imc, BOOL open)
 {
@@ -928,15 +909,9 @@ BOOL ImmSetOpenStatus(HIMC imc, BOOL open)
     return TRUE;
 }
 
-HIMC ImmAssociateContext(HWND, HIMC imc)
-{
-    return imc ? imc : (HIMC)1;
-}
+HIMC ImmAssociateContext(HWND, HIMC imc) { return imc ? imc : (HIMC)1; }
 
-UINT ImmGetVirtualKey(HWND hwnd)
-{
-    return IsWindow(hwnd) ? g_imeVirtualKey : 0;
-}
+UINT ImmGetVirtualKey(HWND hwnd) { return IsWindow(hwnd) ? g_imeVirtualKey : 0; }
 
 // The reverse of the key map above, for code that hands a window's keys on to a widget.
 int QvQtKeyOfVirtualKey(UINT vk)

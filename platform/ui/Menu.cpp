@@ -9,10 +9,7 @@
 
 namespace qv::ui {
 
-std::shared_ptr<MenuObject> GetMenu(HMENU h)
-{
-    return h ? HandleTable::Instance().GetAs<MenuObject>(h) : nullptr;
-}
+std::shared_ptr<MenuObject> GetMenu(HMENU h) { return h ? HandleTable::Instance().GetAs<MenuObject>(h) : nullptr; }
 
 namespace {
 
@@ -97,20 +94,11 @@ void ForgetMenu(HMENU h)
 
 using namespace qv::ui;
 
-HMENU CreateMenu()
-{
-    return NewMenu(false);
-}
+HMENU CreateMenu() { return NewMenu(false); }
 
-HMENU CreatePopupMenu()
-{
-    return NewMenu(true);
-}
+HMENU CreatePopupMenu() { return NewMenu(true); }
 
-BOOL IsMenu(HMENU menu)
-{
-    return GetMenu(menu) != nullptr;
-}
+BOOL IsMenu(HMENU menu) { return GetMenu(menu) != nullptr; }
 
 BOOL DestroyMenu(HMENU menu)
 {
@@ -181,15 +169,9 @@ BOOL Remove(HMENU menu, UINT position, UINT flags, bool destroySub)
 }
 } // namespace
 
-BOOL DeleteMenu(HMENU menu, UINT position, UINT flags)
-{
-    return Remove(menu, position, flags, true);
-}
+BOOL DeleteMenu(HMENU menu, UINT position, UINT flags) { return Remove(menu, position, flags, true); }
 
-BOOL RemoveMenu(HMENU menu, UINT position, UINT flags)
-{
-    return Remove(menu, position, flags, false);
-}
+BOOL RemoveMenu(HMENU menu, UINT position, UINT flags) { return Remove(menu, position, flags, false); }
 
 HMENU GetSubMenu(HMENU menu, int position)
 {
@@ -221,8 +203,8 @@ UINT GetMenuState(HMENU menu, UINT id, UINT flags)
     MenuItem* it = FindItem(menu, id, flags);
     if (!it)
         return 0xFFFFFFFFu;
-    UINT state = it->flags & (MF_GRAYED | MF_DISABLED | MF_CHECKED | MF_SEPARATOR | MF_MENUBARBREAK |
-                              MF_MENUBREAK | MF_HILITE | MF_DEFAULT | MF_OWNERDRAW | MF_BITMAP);
+    UINT state = it->flags & (MF_GRAYED | MF_DISABLED | MF_CHECKED | MF_SEPARATOR | MF_MENUBARBREAK | MF_MENUBREAK |
+                              MF_HILITE | MF_DEFAULT | MF_OWNERDRAW | MF_BITMAP);
     if (it->sub)
         state = (state & 0xFF) | MF_POPUP | (UINT(GetMenuItemCount(it->sub)) << 8);
     return state;
@@ -296,27 +278,15 @@ BOOL SetMenuDefaultItem(HMENU menu, UINT item, UINT byPosition)
 
 // ---- CMenu ----
 
-CMenu::~CMenu()
-{
-    DestroyMenu();
-}
+CMenu::~CMenu() { DestroyMenu(); }
 
-BOOL CMenu::CreateMenu()
-{
-    return Attach(::CreateMenu());
-}
-BOOL CMenu::CreatePopupMenu()
-{
-    return Attach(::CreatePopupMenu());
-}
+BOOL CMenu::CreateMenu() { return Attach(::CreateMenu()); }
+BOOL CMenu::CreatePopupMenu() { return Attach(::CreatePopupMenu()); }
 BOOL CMenu::LoadMenu(UINT id)
 {
     return Attach(::LoadMenuW(AfxFindResourceHandle(MAKEINTRESOURCEW(id), RT_MENU), MAKEINTRESOURCEW(id)));
 }
-BOOL CMenu::LoadMenu(LPCWSTR name)
-{
-    return Attach(::LoadMenuW(AfxFindResourceHandle(name, RT_MENU), name));
-}
+BOOL CMenu::LoadMenu(LPCWSTR name) { return Attach(::LoadMenuW(AfxFindResourceHandle(name, RT_MENU), name)); }
 BOOL CMenu::DestroyMenu()
 {
     if (!m_hMenu)
@@ -351,15 +321,24 @@ CMenu* CMenu::FromHandle(HMENU menu)
 }
 
 BOOL CMenu::AppendMenu(UINT flags, UINT_PTR id, LPCWSTR text) { return ::AppendMenuW(m_hMenu, flags, id, text); }
-BOOL CMenu::InsertMenu(UINT position, UINT flags, UINT_PTR id, LPCWSTR text) { return ::InsertMenuW(m_hMenu, position, flags, id, text); }
-BOOL CMenu::ModifyMenu(UINT position, UINT flags, UINT_PTR id, LPCWSTR text) { return ::ModifyMenuW(m_hMenu, position, flags, id, text); }
+BOOL CMenu::InsertMenu(UINT position, UINT flags, UINT_PTR id, LPCWSTR text)
+{
+    return ::InsertMenuW(m_hMenu, position, flags, id, text);
+}
+BOOL CMenu::ModifyMenu(UINT position, UINT flags, UINT_PTR id, LPCWSTR text)
+{
+    return ::ModifyMenuW(m_hMenu, position, flags, id, text);
+}
 BOOL CMenu::DeleteMenu(UINT position, UINT flags) { return ::DeleteMenu(m_hMenu, position, flags); }
 BOOL CMenu::RemoveMenu(UINT position, UINT flags) { return ::RemoveMenu(m_hMenu, position, flags); }
 CMenu* CMenu::GetSubMenu(int position) const { return FromHandle(::GetSubMenu(m_hMenu, position)); }
 int CMenu::GetMenuItemCount() const { return ::GetMenuItemCount(m_hMenu); }
 UINT CMenu::GetMenuItemID(int position) const { return ::GetMenuItemID(m_hMenu, position); }
 UINT CMenu::GetMenuState(UINT id, UINT flags) const { return ::GetMenuState(m_hMenu, id, flags); }
-int CMenu::GetMenuString(UINT id, LPWSTR buffer, int max, UINT flags) const { return ::GetMenuStringW(m_hMenu, id, buffer, max, flags); }
+int CMenu::GetMenuString(UINT id, LPWSTR buffer, int max, UINT flags) const
+{
+    return ::GetMenuStringW(m_hMenu, id, buffer, max, flags);
+}
 int CMenu::GetMenuString(UINT id, CString& text, UINT flags) const
 {
     MenuItem* it = FindItem(m_hMenu, id, flags);
@@ -368,5 +347,8 @@ int CMenu::GetMenuString(UINT id, CString& text, UINT flags) const
 }
 UINT CMenu::CheckMenuItem(UINT id, UINT check) { return ::CheckMenuItem(m_hMenu, id, check); }
 UINT CMenu::EnableMenuItem(UINT id, UINT enable) { return UINT(::EnableMenuItem(m_hMenu, id, enable)); }
-BOOL CMenu::CheckMenuRadioItem(UINT first, UINT last, UINT check, UINT flags) { return ::CheckMenuRadioItem(m_hMenu, first, last, check, flags); }
+BOOL CMenu::CheckMenuRadioItem(UINT first, UINT last, UINT check, UINT flags)
+{
+    return ::CheckMenuRadioItem(m_hMenu, first, last, check, flags);
+}
 BOOL CMenu::SetDefaultItem(UINT item, BOOL byPosition) { return ::SetMenuDefaultItem(m_hMenu, item, UINT(byPosition)); }

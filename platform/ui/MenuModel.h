@@ -9,14 +9,16 @@
 
 namespace qv::ui {
 
-struct MenuItem {
+struct MenuItem
+{
     UINT flags = 0; // MF_ state and type bits, without MF_BYPOSITION
     UINT id = 0;
     QString text;
     HMENU sub = 0;
 };
 
-struct MenuObject : HandleObject {
+struct MenuObject : HandleObject
+{
     bool popup = false;
     std::vector<MenuItem> items;
     int defaultItem = -1;

@@ -8,7 +8,7 @@
 namespace {
 
 constexpr UINT kShowBox = WM_APP + 0x3F1;
-std::atomic<HWND> g_relay{0};
+std::atomic<HWND> g_relay {0};
 
 LRESULT CALLBACK RelayProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
 {
@@ -28,7 +28,7 @@ void CreateMessageBoxRelay()
 {
     if (g_relay.load())
         return;
-    WNDCLASSW wc{};
+    WNDCLASSW wc {};
     wc.lpfnWndProc = &RelayProc;
     wc.lpszClassName = u"QvMessageBoxRelay";
     RegisterClassW(&wc);

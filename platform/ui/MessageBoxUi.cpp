@@ -22,7 +22,8 @@ constexpr int kButtonW = 75, kButtonH = 23, kButtonGap = 6;
 constexpr int kTextMaxWidth = 420;
 constexpr int kCaptionH = 20; // drawn by us, so the box looks the same under any window manager
 
-struct ButtonDef {
+struct ButtonDef
+{
     int id;
     const char16_t* text;
 };
@@ -39,14 +40,15 @@ std::vector<ButtonDef> ButtonsOf(UINT type)
     }
 }
 
-struct Box {
+struct Box
+{
     UINT type = 0;
     std::u16string text, caption;
     HICON icon = 0;
-    POINT dragFrom{};
+    POINT dragFrom {};
     bool dragging = false;
     HFONT font = 0, captionFont = 0;
-    RECT textRect{};
+    RECT textRect {};
     std::vector<ButtonDef> defs;
     std::vector<HWND> buttons;
     int focus = 0; // index of the focused (default) button
@@ -106,18 +108,11 @@ bool Key(Box& b, UINT vk)
             Finish(b, c);
         return true;
     case VK_LEFT:
-    case VK_UP:
-        FocusButton(b, b.focus - 1);
-        return true;
+    case VK_UP: FocusButton(b, b.focus - 1); return true;
     case VK_RIGHT:
-    case VK_DOWN:
-        FocusButton(b, b.focus + 1);
-        return true;
-    case VK_TAB:
-        FocusButton(b, b.focus + ((GetKeyState(VK_SHIFT) & 0x8000) ? -1 : 1));
-        return true;
-    default:
-        return false;
+    case VK_DOWN: FocusButton(b, b.focus + 1); return true;
+    case VK_TAB: FocusButton(b, b.focus + ((GetKeyState(VK_SHIFT) & 0x8000) ? -1 : 1)); return true;
+    default: return false;
     }
 }
 
@@ -154,10 +149,10 @@ LRESULT ButtonProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
         RECT face = rc;
         if (focused) {
             cdc.Draw3dRect(&face, RGB(0, 0, 0), RGB(0, 0, 0));
-            face = RECT{rc.left + 1, rc.top + 1, rc.right - 1, rc.bottom - 1};
+            face = RECT {rc.left + 1, rc.top + 1, rc.right - 1, rc.bottom - 1};
         }
         cdc.Draw3dRect(&face, GetSysColor(COLOR_3DHILIGHT), GetSysColor(COLOR_3DDKSHADOW));
-        RECT in{face.left + 1, face.top + 1, face.right - 1, face.bottom - 1};
+        RECT in {face.left + 1, face.top + 1, face.right - 1, face.bottom - 1};
         cdc.Draw3dRect(&in, GetSysColor(COLOR_3DFACE), GetSysColor(COLOR_3DSHADOW));
         HGDIOBJ old = SelectObject(dc, b->font);
         SetBkMode(dc, TRANSPARENT);
@@ -166,15 +161,14 @@ LRESULT ButtonProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
             DrawTextW(dc, b->defs[size_t(index)].text, -1, &rc, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
         SelectObject(dc, old);
         if (focused) {
-            RECT fr{rc.left + 4, rc.top + 4, rc.right - 4, rc.bottom - 4};
+            RECT fr {rc.left + 4, rc.top + 4, rc.right - 4, rc.bottom - 4};
             cdc.DrawFocusRect(&fr);
         }
         cdc.Detach();
         EndPaint(hwnd, &ps);
         return 0;
     }
-    case WM_ERASEBKGND:
-        return 1;
+    case WM_ERASEBKGND: return 1;
     case WM_LBUTTONDOWN:
         FocusButton(*b, index);
         SetCapture(hwnd);
@@ -184,7 +178,7 @@ LRESULT ButtonProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
         ReleaseCapture();
         RECT rc;
         GetClientRect(hwnd, &rc);
-        POINT p{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
+        POINT p {GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
         if (captured && PtInRect(&rc, p) && size_t(index) < b->defs.size())
             Finish(*b, b->defs[size_t(index)].id);
         return 0;
@@ -195,11 +189,8 @@ LRESULT ButtonProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
             return 0;
         break;
     case WM_CHAR:
-    case WM_SYSCHAR:
-        Mnemonic(*b, char16_t(wParam));
-        return 0;
-    default:
-        break;
+    case WM_SYSCHAR: Mnemonic(*b, char16_t(wParam)); return 0;
+    default: break;
     }
     return DefWindowProcW(hwnd, message, wParam, lParam);
 }
@@ -208,13 +199,13 @@ RECT CaptionRect(HWND hwnd)
 {
     RECT rc;
     GetClientRect(hwnd, &rc);
-    return RECT{rc.left + 2, rc.top + 2, rc.right - 2, rc.top + 2 + kCaptionH - 2};
+    return RECT {rc.left + 2, rc.top + 2, rc.right - 2, rc.top + 2 + kCaptionH - 2};
 }
 
 RECT CloseRect(HWND hwnd)
 {
     RECT cap = CaptionRect(hwnd);
-    return RECT{cap.right - 2 - 16, cap.top + 2, cap.right - 2, cap.bottom - 2};
+    return RECT {cap.right - 2 - 16, cap.top + 2, cap.right - 2, cap.bottom - 2};
 }
 
 LRESULT BoxProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
@@ -232,7 +223,7 @@ LRESULT BoxProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
         cdc.Attach(dc);
         cdc.FillSolidRect(&rc, GetSysColor(COLOR_3DFACE));
         cdc.Draw3dRect(&rc, GetSysColor(COLOR_3DLIGHT), GetSysColor(COLOR_3DDKSHADOW));
-        RECT inner{rc.left + 1, rc.top + 1, rc.right - 1, rc.bottom - 1};
+        RECT inner {rc.left + 1, rc.top + 1, rc.right - 1, rc.bottom - 1};
         cdc.Draw3dRect(&inner, GetSysColor(COLOR_3DHILIGHT), GetSysColor(COLOR_3DSHADOW));
         RECT cap = CaptionRect(hwnd);
         cdc.FillSolidRect(&cap, GetSysColor(COLOR_ACTIVECAPTION));
@@ -255,7 +246,7 @@ LRESULT BoxProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
         HGDIOBJ oldCapFont = SelectObject(dc, b->captionFont);
         SetBkMode(dc, TRANSPARENT);
         SetTextColor(dc, GetSysColor(COLOR_CAPTIONTEXT));
-        RECT capText{cap.left + 4, cap.top, close.left - 2, cap.bottom};
+        RECT capText {cap.left + 4, cap.top, close.left - 2, cap.bottom};
         DrawTextW(dc, b->caption.c_str(), int(b->caption.size()), &capText,
                   DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX | DT_END_ELLIPSIS);
         SelectObject(dc, oldCapFont);
@@ -271,10 +262,9 @@ LRESULT BoxProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
         EndPaint(hwnd, &ps);
         return 0;
     }
-    case WM_ERASEBKGND:
-        return 1;
+    case WM_ERASEBKGND: return 1;
     case WM_LBUTTONDOWN: {
-        POINT p{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
+        POINT p {GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
         RECT close = CloseRect(hwnd), cap = CaptionRect(hwnd);
         if (PtInRect(&close, p)) {
             SendMessageW(hwnd, WM_CLOSE, 0, 0);
@@ -288,7 +278,7 @@ LRESULT BoxProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
     }
     case WM_MOUSEMOVE:
         if (b->dragging) {
-            POINT p{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
+            POINT p {GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
             ClientToScreen(hwnd, &p);
             RECT wr;
             GetWindowRect(hwnd, &wr);
@@ -309,19 +299,14 @@ LRESULT BoxProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
         if (int c = CancelAnswer(*b))
             Finish(*b, c);
         return 0;
-    case WM_SETFOCUS:
-        FocusButton(*b, b->focus);
-        return 0;
+    case WM_SETFOCUS: FocusButton(*b, b->focus); return 0;
     case WM_KEYDOWN:
     case WM_SYSKEYDOWN:
         if (Key(*b, UINT(wParam)))
             return 0;
         break;
-    case WM_CHAR:
-        Mnemonic(*b, char16_t(wParam));
-        return 0;
-    default:
-        break;
+    case WM_CHAR: Mnemonic(*b, char16_t(wParam)); return 0;
+    default: break;
     }
     return DefWindowProcW(hwnd, message, wParam, lParam);
 }
@@ -331,7 +316,7 @@ void RegisterClasses()
     static bool done = false;
     if (done)
         return;
-    WNDCLASSW wc{};
+    WNDCLASSW wc {};
     wc.lpfnWndProc = &BoxProc;
     wc.lpszClassName = kBoxClass;
     wc.hCursor = LoadCursorW(0, IDC_ARROW);
@@ -363,10 +348,7 @@ bool KeepRunning(void* context)
     return !b->done;
 }
 
-bool Offscreen()
-{
-    return QGuiApplication::platformName() == QLatin1String("offscreen");
-}
+bool Offscreen() { return QGuiApplication::platformName() == QLatin1String("offscreen"); }
 
 // Installed at load: a box needs the GUI thread and a screen to answer it.
 int AutoHook(HWND owner, const char16_t* text, const char16_t* caption, UINT type, HICON userIcon)
@@ -374,14 +356,14 @@ int AutoHook(HWND owner, const char16_t* text, const char16_t* caption, UINT typ
     if (!QApplication::instance() || !qv::IsGuiThread() || Offscreen()) {
         int answer = qv::MessageBoxDefaultAnswer(type);
         QvLog("message box \"%s\": \"%s\" (answered %d: no screen on this thread)",
-              QString::fromUtf16(caption).toUtf8().constData(), QString::fromUtf16(text).toUtf8().constData(),
-              answer);
+              QString::fromUtf16(caption).toUtf8().constData(), QString::fromUtf16(text).toUtf8().constData(), answer);
         return answer;
     }
     return QvMessageBoxWindow(owner, text, caption, type, userIcon);
 }
 
-struct Install {
+struct Install
+{
     Install() { qv::SetMessageBoxHook(&AutoHook); }
 } g_install;
 
@@ -400,7 +382,7 @@ int QvMessageBoxWindow(HWND owner, const char16_t* text, const char16_t* caption
     b.caption = caption ? caption : u"";
     b.icon = IconOf(type, userIcon);
     b.font = (HFONT)GetStockObject(DEFAULT_GUI_FONT);
-    LOGFONTW lf{};
+    LOGFONTW lf {};
     GetObjectW(b.font, sizeof lf, &lf);
     lf.lfWeight = FW_BOLD;
     b.captionFont = CreateFontIndirectW(&lf);
@@ -411,7 +393,7 @@ int QvMessageBoxWindow(HWND owner, const char16_t* text, const char16_t* caption
             b.focus = int(i);
 
     // Measure the text, then lay out icon, text and the row of buttons.
-    RECT tr{0, 0, kTextMaxWidth, 0};
+    RECT tr {0, 0, kTextMaxWidth, 0};
     {
         HDC dc = CreateCompatibleDC(0);
         HGDIOBJ old = SelectObject(dc, b.font);
@@ -424,7 +406,7 @@ int QvMessageBoxWindow(HWND owner, const char16_t* text, const char16_t* caption
     int textX = kMargin + (b.icon ? kIcon + kMargin : 0);
     int contentH = std::max(b.icon ? kIcon : 0, textH);
     int textY = kCaptionH + kMargin + (contentH - textH) / 2;
-    b.textRect = RECT{textX, textY, textX + textW, textY + textH};
+    b.textRect = RECT {textX, textY, textX + textW, textY + textH};
     int buttonsW = int(b.defs.size()) * kButtonW + (int(b.defs.size()) - 1) * kButtonGap;
     int clientW = std::max({textX + textW + kMargin, buttonsW + 2 * kMargin, 160});
     int buttonsY = kCaptionH + kMargin + contentH + 16;
@@ -438,9 +420,8 @@ int QvMessageBoxWindow(HWND owner, const char16_t* text, const char16_t* caption
         SystemParametersInfoW(SPI_GETWORKAREA, 0, &area, 0);
     int x = area.left + (area.right - area.left - clientW) / 2;
     int y = area.top + (area.bottom - area.top - clientH) / 2;
-    b.hwnd = CreateWindowExW(((type & (MB_TOPMOST | MB_SYSTEMMODAL)) ? WS_EX_TOPMOST : 0),
-                             kBoxClass, caption ? caption : u"", WS_POPUP, x, y, clientW,
-                             clientH, top, 0, 0, nullptr);
+    b.hwnd = CreateWindowExW(((type & (MB_TOPMOST | MB_SYSTEMMODAL)) ? WS_EX_TOPMOST : 0), kBoxClass,
+                             caption ? caption : u"", WS_POPUP, x, y, clientW, clientH, top, 0, 0, nullptr);
     if (!b.hwnd) {
         QvLog("message box: the window could not be created; answered with the default button");
         return def;

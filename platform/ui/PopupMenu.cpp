@@ -22,24 +22,26 @@ LRESULT PopupProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
 namespace {
 
 constexpr int kBorder = 3;
-constexpr int kCheckMargin = 20;  // left of the text: check mark
-constexpr int kArrowMargin = 20;  // right of the text: submenu arrow
-constexpr int kAccelGap = 20;     // between the text and its accelerator
+constexpr int kCheckMargin = 20; // left of the text: check mark
+constexpr int kArrowMargin = 20; // right of the text: submenu arrow
+constexpr int kAccelGap = 20;    // between the text and its accelerator
 constexpr int kSeparatorHeight = 9;
-constexpr int kBarBreakGap = 6;   // MF_MENUBARBREAK: a line between the columns
-constexpr int kBreakGap = 2;      // MF_MENUBREAK: columns side by side
+constexpr int kBarBreakGap = 6; // MF_MENUBARBREAK: a line between the columns
+constexpr int kBreakGap = 2;    // MF_MENUBREAK: columns side by side
 const char16_t kClassName[] = u"#32768";
 
-struct Level {
+struct Level
+{
     HMENU menu = 0;
     HWND hwnd = 0;
-    QRect rect;                 // screen
-    std::vector<QRect> items;   // client coordinates, one per item
-    std::vector<int> barLines;  // x of the lines between MF_MENUBARBREAK columns
+    QRect rect;                // screen
+    std::vector<QRect> items;  // client coordinates, one per item
+    std::vector<int> barLines; // x of the lines between MF_MENUBARBREAK columns
     int hot = -1;
 };
 
-struct Tracker {
+struct Tracker
+{
     UINT flags = 0;
     HWND owner = 0;
     HFONT font = 0;
@@ -52,10 +54,7 @@ struct Tracker {
 
 thread_local Tracker* t_tracker = nullptr;
 
-bool Notify(const Tracker& t)
-{
-    return !(t.flags & TPM_NONOTIFY) && IsWindow(t.owner);
-}
+bool Notify(const Tracker& t) { return !(t.flags & TPM_NONOTIFY) && IsWindow(t.owner); }
 
 // The text before the tab, and the accelerator after it.
 void SplitText(const QString& s, std::u16string& label, std::u16string& accel)
@@ -69,22 +68,16 @@ void SplitText(const QString& s, std::u16string& label, std::u16string& accel)
 
 SIZE TextSize(HDC dc, const std::u16string& s, UINT format)
 {
-    RECT r{0, 0, 0, 0};
+    RECT r {0, 0, 0, 0};
     if (s.empty())
-        return SIZE{0, 0};
+        return SIZE {0, 0};
     DrawTextW(dc, s.c_str(), int(s.size()), &r, format | DT_CALCRECT | DT_SINGLELINE);
-    return SIZE{r.right - r.left, r.bottom - r.top};
+    return SIZE {r.right - r.left, r.bottom - r.top};
 }
 
-bool Selectable(const MenuItem& it)
-{
-    return !(it.flags & MF_SEPARATOR);
-}
+bool Selectable(const MenuItem& it) { return !(it.flags & MF_SEPARATOR); }
 
-bool Enabled(const MenuItem& it)
-{
-    return !(it.flags & (MF_GRAYED | MF_DISABLED));
-}
+bool Enabled(const MenuItem& it) { return !(it.flags & (MF_GRAYED | MF_DISABLED)); }
 
 // Lays the items out in columns; returns the client size.
 QSize Layout(Tracker& t, Level& lv)
@@ -97,7 +90,8 @@ QSize Layout(Tracker& t, Level& lv)
     HDC dc = CreateCompatibleDC(0);
     HGDIOBJ oldFont = SelectObject(dc, t.font);
     const int itemHeight = std::max(t.textHeight + 8, 18);
-    struct Column {
+    struct Column
+    {
         size_t first = 0, last = 0; // [first, last)
         int width = 0, height = 0;
         bool bar = false;
@@ -116,7 +110,7 @@ QSize Layout(Tracker& t, Level& lv)
         if (columns.empty() || (i > 0 && (it.flags & (MF_MENUBARBREAK | MF_MENUBREAK)))) {
             if (!columns.empty())
                 closeColumn(i);
-            columns.push_back(Column{i, i, 0, 0, (it.flags & MF_MENUBARBREAK) != 0 && i > 0});
+            columns.push_back(Column {i, i, 0, 0, (it.flags & MF_MENUBARBREAK) != 0 && i > 0});
         }
         if (it.flags & MF_SEPARATOR) {
             heights[i] = kSeparatorHeight;
@@ -186,10 +180,7 @@ void DrawArrow(HDC dc, const QRect& r, COLORREF color)
 
 MenuLook g_look;
 
-COLORREF LookOr(COLORREF c, int sysColor)
-{
-    return c == CLR_NONE ? GetSysColor(sysColor) : c;
-}
+COLORREF LookOr(COLORREF c, int sysColor) { return c == CLR_NONE ? GetSysColor(sysColor) : c; }
 
 void Paint(Tracker& t, Level& lv, HDC dc)
 {
@@ -205,7 +196,7 @@ void Paint(Tracker& t, Level& lv, HDC dc)
         cdc.Draw3dRect(&client, g_look.border, g_look.border);
     } else {
         cdc.Draw3dRect(&client, GetSysColor(COLOR_3DLIGHT), GetSysColor(COLOR_3DDKSHADOW));
-        RECT inner{client.left + 1, client.top + 1, client.right - 1, client.bottom - 1};
+        RECT inner {client.left + 1, client.top + 1, client.right - 1, client.bottom - 1};
         cdc.Draw3dRect(&inner, GetSysColor(COLOR_3DHILIGHT), GetSysColor(COLOR_3DSHADOW));
     }
     for (int x : lv.barLines) {
@@ -234,8 +225,9 @@ void Paint(Tracker& t, Level& lv, HDC dc)
         }
         bool hot = int(i) == lv.hot;
         bool enabled = Enabled(it);
-        COLORREF text = !enabled ? GetSysColor(COLOR_GRAYTEXT) : hot ? LookOr(g_look.hotText, COLOR_HIGHLIGHTTEXT)
-                                                                     : GetSysColor(COLOR_MENUTEXT);
+        COLORREF text = !enabled ? GetSysColor(COLOR_GRAYTEXT)
+                        : hot    ? LookOr(g_look.hotText, COLOR_HIGHLIGHTTEXT)
+                                 : GetSysColor(COLOR_MENUTEXT);
         if (hot) {
             cdc.FillSolidRect(r.left(), r.top(), r.width(), r.height(), LookOr(g_look.hotFill, COLOR_HIGHLIGHT));
             if (g_look.hotBorder != CLR_NONE)
@@ -244,12 +236,11 @@ void Paint(Tracker& t, Level& lv, HDC dc)
         SetTextColor(dc, text);
         std::u16string label, accel;
         SplitText(it.text, label, accel);
-        RECT tr{r.left() + kCheckMargin, r.top(), r.right() + 1 - kArrowMargin, r.bottom() + 1};
+        RECT tr {r.left() + kCheckMargin, r.top(), r.right() + 1 - kArrowMargin, r.bottom() + 1};
         if (!label.empty())
             DrawTextW(dc, label.c_str(), int(label.size()), &tr, DT_LEFT | DT_VCENTER | DT_SINGLELINE);
         if (!accel.empty())
-            DrawTextW(dc, accel.c_str(), int(accel.size()), &tr,
-                      DT_RIGHT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
+            DrawTextW(dc, accel.c_str(), int(accel.size()), &tr, DT_RIGHT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
         if (it.flags & MF_CHECKED)
             DrawCheck(dc, r, text);
         if (it.sub)
@@ -287,8 +278,8 @@ void SelectNotify(Tracker& t, Level& lv)
     if (!m || lv.hot < 0 || size_t(lv.hot) >= m->items.size())
         return;
     const MenuItem& it = m->items[size_t(lv.hot)];
-    UINT flags = (it.flags & (MF_GRAYED | MF_DISABLED | MF_CHECKED | MF_SEPARATOR)) | MF_HILITE |
-                 (it.sub ? MF_POPUP : 0);
+    UINT flags =
+        (it.flags & (MF_GRAYED | MF_DISABLED | MF_CHECKED | MF_SEPARATOR)) | MF_HILITE | (it.sub ? MF_POPUP : 0);
     UINT item = it.sub ? UINT(lv.hot) : it.id;
     SendMessageW(t.owner, WM_MENUSELECT, MAKEWPARAM(item, flags), (LPARAM)lv.menu);
 }
@@ -322,7 +313,7 @@ void RegisterPopupClass()
     static bool done = false;
     if (done)
         return;
-    WNDCLASSW wc{};
+    WNDCLASSW wc {};
     wc.style = CS_SAVEBITS;
     wc.lpfnWndProc = &PopupProc;
     wc.lpszClassName = kClassName;
@@ -530,9 +521,7 @@ void Key(Tracker& t, UINT vk)
             CloseBelow(t, level - 1);
         break;
     case VK_UP:
-    case VK_DOWN:
-        SetHot(t, level, NextItem(*m, lv.hot, vk == VK_DOWN ? 1 : -1));
-        break;
+    case VK_DOWN: SetHot(t, level, NextItem(*m, lv.hot, vk == VK_DOWN ? 1 : -1)); break;
     case VK_RIGHT: {
         if (lv.hot >= 0 && size_t(lv.hot) < m->items.size() && m->items[size_t(lv.hot)].sub) {
             OpenSubmenu(t, level, true);
@@ -556,8 +545,7 @@ void Key(Tracker& t, UINT vk)
         if (lv.hot >= 0)
             Choose(t, level, lv.hot);
         break;
-    default:
-        break;
+    default: break;
     }
 }
 
@@ -592,19 +580,13 @@ void Mnemonic(Tracker& t, char16_t c)
         SetHot(t, level, matches[0]);
 }
 
-bool IsMouseMessage(UINT m)
-{
-    return m >= WM_MOUSEFIRST && m <= WM_MOUSELAST;
-}
+bool IsMouseMessage(UINT m) { return m >= WM_MOUSEFIRST && m <= WM_MOUSELAST; }
 
-bool IsKeyMessage(UINT m)
-{
-    return m >= WM_KEYFIRST && m <= WM_KEYLAST;
-}
+bool IsKeyMessage(UINT m) { return m >= WM_KEYFIRST && m <= WM_KEYLAST; }
 
 QPoint ScreenPoint(HWND hwnd, LPARAM lParam)
 {
-    POINT p{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
+    POINT p {GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
     ClientToScreen(hwnd, &p);
     return QPoint(p.x, p.y);
 }
@@ -623,17 +605,11 @@ bool KeepTracking(void* context)
     return !t->done;
 }
 
-bool ModalPreTranslate(MSG* msg, void*)
-{
-    return MenuFilterMessage(msg);
-}
+bool ModalPreTranslate(MSG* msg, void*) { return MenuFilterMessage(msg); }
 
 } // namespace
 
-void SetMenuLook(const MenuLook& look)
-{
-    g_look = look;
-}
+void SetMenuLook(const MenuLook& look) { g_look = look; }
 
 namespace {
 thread_local MenuBarHook t_barHook = nullptr;
@@ -678,12 +654,9 @@ LRESULT PopupProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
         EndPaint(hwnd, &ps);
         return 0;
     }
-    case WM_ERASEBKGND:
-        return 1;
-    case WM_MOUSEACTIVATE:
-        return MA_NOACTIVATE;
-    default:
-        break;
+    case WM_ERASEBKGND: return 1;
+    case WM_MOUSEACTIVATE: return MA_NOACTIVATE;
+    default: break;
     }
     if (IsMouseMessage(message) && message != WM_MOUSEWHEEL) {
         MouseAt(*t, message, ScreenPoint(hwnd, lParam));
@@ -707,7 +680,8 @@ bool MenuFilterMessage(MSG* msg)
         return false;
     UINT m = msg->message;
     if (t_barHook && !t->outer) {
-        bool edge = m == WM_KEYDOWN && (msg->wParam == VK_LEFT || msg->wParam == VK_RIGHT) && AtEdge(*t, UINT(msg->wParam));
+        bool edge =
+            m == WM_KEYDOWN && (msg->wParam == VK_LEFT || msg->wParam == VK_RIGHT) && AtEdge(*t, UINT(msg->wParam));
         bool elsewhere = m == WM_MOUSEMOVE && !LevelOf(msg->hwnd);
         if ((edge || elsewhere) && t_barHook(t_barContext, *msg, edge)) {
             Finish(*t, 0);
@@ -718,8 +692,7 @@ bool MenuFilterMessage(MSG* msg)
         if (m == WM_KEYDOWN || m == WM_SYSKEYDOWN) {
             TranslateMessage(msg); // the characters of mnemonics
             Key(*t, UINT(msg->wParam));
-        }
-        else if (m == WM_CHAR || m == WM_SYSCHAR)
+        } else if (m == WM_CHAR || m == WM_SYSCHAR)
             Mnemonic(*t, char16_t(msg->wParam));
         return true;
     }
@@ -759,7 +732,7 @@ BOOL TrackPopupMenu(HMENU menu, UINT flags, int x, int y, int, HWND owner, const
     {
         HDC dc = CreateCompatibleDC(0);
         HGDIOBJ old = SelectObject(dc, t.font);
-        TEXTMETRICW tm{};
+        TEXTMETRICW tm {};
         GetTextMetricsW(dc, &tm);
         t.textHeight = tm.tmHeight;
         SelectObject(dc, old);
@@ -813,7 +786,7 @@ BOOL GetMenuItemRect(HWND, HMENU menu, UINT position, LPRECT rect)
         for (const Level& lv : t->levels)
             if (lv.menu == menu && position < lv.items.size()) {
                 QRect r = lv.items[position].translated(lv.rect.topLeft());
-                *rect = RECT{r.left(), r.top(), r.right() + 1, r.bottom() + 1};
+                *rect = RECT {r.left(), r.top(), r.right() + 1, r.bottom() + 1};
                 return TRUE;
             }
     return FALSE;

@@ -11,13 +11,14 @@ bool MenuFilterMessage(MSG* msg);
 
 // The colours the UI kit's visual manager gives popup menus; CLR_NONE (all ones) keeps the
 // system look for that part.
-struct MenuLook {
+struct MenuLook
+{
     COLORREF back = 0xFFFFFFFFu;
-    COLORREF margin = 0xFFFFFFFFu;    // a band under the check marks
+    COLORREF margin = 0xFFFFFFFFu; // a band under the check marks
     COLORREF hotFill = 0xFFFFFFFFu;
     COLORREF hotBorder = 0xFFFFFFFFu;
     COLORREF hotText = 0xFFFFFFFFu;
-    COLORREF border = 0xFFFFFFFFu;    // a flat one-pixel frame instead of the 3-D edge
+    COLORREF border = 0xFFFFFFFFu; // a flat one-pixel frame instead of the 3-D edge
 };
 void SetMenuLook(const MenuLook& look);
 

@@ -18,8 +18,7 @@ const uint8_t kHatch[6][8] = {
 };
 } // namespace
 
-BrushPaint::BrushPaint(const Dc& dc, const Brush* b, QPoint imageOffset)
-    : brush(b)
+BrushPaint::BrushPaint(const Dc& dc, const Brush* b, QPoint imageOffset) : brush(b)
 {
     color = b ? ToPixel(b->color) : 0;
     bk = ToPixel(dc.st.bk);
@@ -63,8 +62,7 @@ bool BrushPaint::At(int x, int y, uint32_t& out) const
     }
 }
 
-Canvas::Canvas(Dc& d)
-    : dc(d)
+Canvas::Canvas(Dc& d) : dc(d)
 {
     rop2 = dc.st.rop2;
     if (!dc.surface)
@@ -185,8 +183,7 @@ void Canvas::FillRect(const QRect& r0, const BrushPaint& b, int rop)
     Touch(r);
 }
 
-void Canvas::ApplyMask(const QImage& mask, QPoint origin, const BrushPaint& b, int rop,
-                       const QImage* exclude)
+void Canvas::ApplyMask(const QImage& mask, QPoint origin, const BrushPaint& b, int rop, const QImage* exclude)
 {
     if (b.Null() || mask.isNull())
         return;
@@ -229,8 +226,8 @@ void Canvas::ApplyMaskColor(const QImage& mask, QPoint origin, uint32_t color, i
 const std::vector<int>& CosmeticDashes(const Pen& pen)
 {
     static const std::vector<int> none;
-    static const std::vector<int> dash{18, 6}, dot{3, 3}, dashDot{9, 6, 3, 6},
-        dashDotDot{9, 3, 3, 3, 3, 3}, alternate{1, 1};
+    static const std::vector<int> dash {18, 6}, dot {3, 3}, dashDot {9, 6, 3, 6}, dashDotDot {9, 3, 3, 3, 3, 3},
+        alternate {1, 1};
     if (pen.width > 1 && !pen.Geometric())
         return none; // styled pens are solid once wider than a pixel
     switch (pen.Dash()) {
@@ -419,11 +416,11 @@ QPainter& Canvas::Painter()
         return *m_painter;
     std::shared_ptr<HeldPainter>& held = dc.painter;
     const QPoint origin(m_dx, m_dy);
-    if (held && (held->bits != m_bits || held->size != m_img->size() || held->bpl != m_bpl ||
-                 held->format != m_img->format() || held->dpr != m_img->devicePixelRatio() ||
-                 held->dpmX != m_img->dotsPerMeterX() || held->dpmY != m_img->dotsPerMeterY() ||
-                 held->simple != m_simple || held->origin != origin ||
-                 (m_simple ? held->bounds != m_bounds : held->clip != m_clip)))
+    if (held &&
+        (held->bits != m_bits || held->size != m_img->size() || held->bpl != m_bpl || held->format != m_img->format() ||
+         held->dpr != m_img->devicePixelRatio() || held->dpmX != m_img->dotsPerMeterX() ||
+         held->dpmY != m_img->dotsPerMeterY() || held->simple != m_simple || held->origin != origin ||
+         (m_simple ? held->bounds != m_bounds : held->clip != m_clip)))
         held.reset();
     if (!held) {
         held = std::make_shared<HeldPainter>();

@@ -54,7 +54,8 @@ inline uint32_t Rop3(uint8_t code, uint32_t p, uint32_t s, uint32_t d)
 }
 
 // Colour of a brush at an image pixel; false where the brush leaves the pixel alone.
-struct BrushPaint {
+struct BrushPaint
+{
     const Brush* brush = nullptr;
     uint32_t color = 0, bk = 0, text = 0;
     bool opaque = true;
@@ -72,8 +73,9 @@ struct BrushPaint {
 // holds), and it is used again only while that memory, its geometry, the clip and the origin are
 // those it began with; the raster engine writes every call through, so what reads the pixels
 // between calls sees them whole.
-struct HeldPainter {
-    QImage target;    // over the DC's pixels; declared before the painter, which ends first
+struct HeldPainter
+{
+    QImage target; // over the DC's pixels; declared before the painter, which ends first
     QPainter painter;
     const uchar* bits = nullptr;
     QSize size;
@@ -87,7 +89,8 @@ struct HeldPainter {
     QPoint origin;
 };
 
-class Canvas {
+class Canvas
+{
 public:
     explicit Canvas(Dc& dc);
     ~Canvas();
@@ -139,14 +142,14 @@ public:
     void Span(int x0, int x1, int y, uint32_t color, int rop2);
     void FillRect(const QRect& r, const BrushPaint& b, int rop2);
     // Coverage mask (Alpha8, non-zero = covered) placed at origin in image coordinates.
-    void ApplyMask(const QImage& mask, QPoint origin, const BrushPaint& b, int rop2,
-                   const QImage* exclude = nullptr);
+    void ApplyMask(const QImage& mask, QPoint origin, const BrushPaint& b, int rop2, const QImage* exclude = nullptr);
     void ApplyMaskColor(const QImage& mask, QPoint origin, uint32_t color, int rop2);
     void Touch(const QRect& r) { m_changed |= r; }
 
     // Cosmetic (one pixel) line in image coordinates, end pixel left out; the dash phase
     // runs on over consecutive segments.
-    struct DashState {
+    struct DashState
+    {
         int index = 0;
         int left = -1;
     };
@@ -178,7 +181,6 @@ private:
 const std::vector<int>& CosmeticDashes(const Pen& pen);
 // Rasterises a path into an Alpha8 mask of its bounding box (plus margin); origin receives the
 // mask's top-left corner in the path's coordinates.
-QImage PathMask(const QPainterPath& path, bool fill, const QPen& pen, QPoint& origin,
-                const QRect& limit);
+QImage PathMask(const QPainterPath& path, bool fill, const QPen& pen, QPoint& origin, const QRect& limit);
 
 } // namespace qv::gdi

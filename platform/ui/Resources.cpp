@@ -18,14 +18,12 @@
 
 namespace qv::ui {
 
-std::shared_ptr<IconObject> GetIcon(uint32_t h)
-{
-    return h ? HandleTable::Instance().GetAs<IconObject>(h) : nullptr;
-}
+std::shared_ptr<IconObject> GetIcon(uint32_t h) { return h ? HandleTable::Instance().GetAs<IconObject>(h) : nullptr; }
 
 namespace {
 
-struct Entry {
+struct Entry
+{
     const void* data = nullptr;
     size_t size = 0;
     std::vector<QvMenuItem> menu;
@@ -35,17 +33,19 @@ struct Entry {
     QImage decoded;      // a bitmap's pixels, decoded at its first load
 };
 
-struct Module {
+struct Module
+{
     std::string name;
     bool program = false;
     // type id -> resource id -> entry
     std::map<UINT, std::map<UINT, Entry>> types;
 };
 
-struct Registry {
+struct Registry
+{
     std::recursive_mutex mutex;
     std::vector<Module> modules; // handle = index + 1
-    HINSTANCE current = 0;        // AfxSetResourceHandle
+    HINSTANCE current = 0;       // AfxSetResourceHandle
     std::map<UINT, uint32_t> systemIcons, systemCursors;
 
     std::vector<HINSTANCE> Order()
@@ -68,10 +68,7 @@ Registry& Reg()
     return *r;
 }
 
-UINT TypeId(LPCWSTR type)
-{
-    return IS_INTRESOURCE(type) ? UINT(ULONG_PTR(type)) : 0;
-}
+UINT TypeId(LPCWSTR type) { return IS_INTRESOURCE(type) ? UINT(ULONG_PTR(type)) : 0; }
 
 Entry* FindEntry(HINSTANCE module, UINT type, UINT id, HINSTANCE* found)
 {
@@ -110,7 +107,7 @@ Entry& AddEntry(HINSTANCE module, UINT type, UINT id)
     static Entry dummy;
     if (!m) {
         QvLog("resources: unknown module %u", module);
-        dummy = Entry{};
+        dummy = Entry {};
         return dummy;
     }
     return m->types[type][id];
@@ -178,7 +175,8 @@ QImage SystemIconImage(UINT id)
     return img.convertToFormat(QImage::Format_ARGB32);
 }
 
-struct HookInstaller {
+struct HookInstaller
+{
     HookInstaller() { QvSetLoadStringHook(&LoadStringHook); }
 };
 
@@ -196,7 +194,7 @@ HINSTANCE QvRegisterResourceModule(const char* name, bool program)
     for (size_t i = 0; i < r.modules.size(); ++i)
         if (r.modules[i].name == name)
             return HINSTANCE(i + 1);
-    r.modules.push_back(Module{name ? name : "", program, {}});
+    r.modules.push_back(Module {name ? name : "", program, {}});
     return HINSTANCE(r.modules.size());
 }
 
@@ -451,15 +449,9 @@ uint32_t LoadIconOrCursor(HINSTANCE module, LPCWSTR name, bool cursor)
 }
 } // namespace
 
-HCURSOR LoadCursorW(HINSTANCE module, LPCWSTR name)
-{
-    return LoadIconOrCursor(module, name, true);
-}
+HCURSOR LoadCursorW(HINSTANCE module, LPCWSTR name) { return LoadIconOrCursor(module, name, true); }
 
-HICON LoadIconW(HINSTANCE module, LPCWSTR name)
-{
-    return LoadIconOrCursor(module, name, false);
-}
+HICON LoadIconW(HINSTANCE module, LPCWSTR name) { return LoadIconOrCursor(module, name, false); }
 
 HANDLE LoadImageW(HINSTANCE module, LPCWSTR name, UINT type, int, int, UINT flags)
 {
@@ -485,10 +477,7 @@ BOOL DestroyIcon(HICON icon)
     return TRUE;
 }
 
-BOOL DestroyCursor(HCURSOR cursor)
-{
-    return DestroyIcon(cursor);
-}
+BOOL DestroyCursor(HCURSOR cursor) { return DestroyIcon(cursor); }
 
 BOOL DrawIconEx(HDC hdc, int x, int y, HICON icon, int cx, int cy, UINT, HBRUSH, UINT)
 {
@@ -509,10 +498,7 @@ BOOL DrawIconEx(HDC hdc, int x, int y, HICON icon, int cx, int cy, UINT, HBRUSH,
     return TRUE;
 }
 
-BOOL DrawIcon(HDC hdc, int x, int y, HICON icon)
-{
-    return DrawIconEx(hdc, x, y, icon, 0, 0, 0, 0, DI_NORMAL);
-}
+BOOL DrawIcon(HDC hdc, int x, int y, HICON icon) { return DrawIconEx(hdc, x, y, icon, 0, 0, 0, 0, DI_NORMAL); }
 
 // The resource exception lives with the resources: window classes and loaded images raise it.
 IMPLEMENT_DYNAMIC(CResourceException, CSimpleException)

@@ -19,26 +19,30 @@ constexpr int kMinThumb = 8;
 constexpr int kFirstDelayMs = 200; // first repeat of a held arrow or page zone
 constexpr int kRepeatMs = 50;
 
-enum Part { None, ArrowLow, PageLow, Thumb, PageHigh, ArrowHigh };
+enum Part
+{
+    None,
+    ArrowLow,
+    PageLow,
+    Thumb,
+    PageHigh,
+    ArrowHigh
+};
 
 // Geometry of one bar along its axis, in pixels from the bar's start.
-struct Layout {
-    int length = 0; // whole bar
-    int arrow = 0;  // each arrow button
+struct Layout
+{
+    int length = 0;                 // whole bar
+    int arrow = 0;                  // each arrow button
     int thumbPos = 0, thumbLen = 0; // thumbLen 0: no thumb
 };
 
-int Span(const SCROLLINFO& s)
-{
-    return s.nMax - s.nMin - std::max(0, int(s.nPage) - 1);
-}
+int Span(const SCROLLINFO& s) { return s.nMax - s.nMin - std::max(0, int(s.nPage) - 1); }
 
-bool Scrollable(const SCROLLINFO& s)
-{
-    return Span(s) > 0;
-}
+bool Scrollable(const SCROLLINFO& s) { return Span(s) > 0; }
 
-struct Track {
+struct Track
+{
     HWND hwnd = 0;
     int bar = SB_VERT;
     Part part = None;
@@ -70,10 +74,7 @@ Layout LayoutOf(const VisibleWindow& v, int bar, int length, int thickness, int 
     return l;
 }
 
-int Thickness(int bar)
-{
-    return GetSystemMetrics(bar == SB_VERT ? SM_CXVSCROLL : SM_CYHSCROLL);
-}
+int Thickness(int bar) { return GetSystemMetrics(bar == SB_VERT ? SM_CXVSCROLL : SM_CYHSCROLL); }
 
 int DisplayedPos(const VisibleWindow& v, int bar)
 {
@@ -115,10 +116,7 @@ Part PartAt(const VisibleWindow& v, DWORD style, int bar, QPoint windowPt)
     return PageHigh;
 }
 
-QColor Sys(int index)
-{
-    return QColor::fromRgb(gdi::SysColorPixel(index));
-}
+QColor Sys(int index) { return QColor::fromRgb(gdi::SysColorPixel(index)); }
 
 // A raised (or pressed: flat, shadowed) button face as the classic scroll bar draws it.
 void DrawButton(QPainter& p, QRect r, bool pressed)
@@ -496,14 +494,14 @@ BOOL GetScrollInfo(HWND hwnd, int bar, LPSCROLLINFO si)
 int SetScrollPos(HWND hwnd, int bar, int pos, BOOL redraw)
 {
     int old = GetScrollPos(hwnd, bar);
-    SCROLLINFO si{sizeof si, SIF_POS, 0, 0, 0, pos, 0};
+    SCROLLINFO si {sizeof si, SIF_POS, 0, 0, 0, pos, 0};
     SetScrollInfo(hwnd, bar, &si, redraw);
     return old;
 }
 
 int GetScrollPos(HWND hwnd, int bar)
 {
-    SCROLLINFO si{sizeof si, SIF_POS, 0, 0, 0, 0, 0};
+    SCROLLINFO si {sizeof si, SIF_POS, 0, 0, 0, 0, 0};
     return GetScrollInfo(hwnd, bar, &si) ? si.nPos : 0;
 }
 
@@ -511,14 +509,14 @@ BOOL SetScrollRange(HWND hwnd, int bar, int minPos, int maxPos, BOOL redraw)
 {
     if (!GetVisible(hwnd) || (bar != SB_HORZ && bar != SB_VERT))
         return FALSE;
-    SCROLLINFO si{sizeof si, SIF_RANGE, minPos, maxPos, 0, 0, 0};
+    SCROLLINFO si {sizeof si, SIF_RANGE, minPos, maxPos, 0, 0, 0};
     SetScrollInfo(hwnd, bar, &si, redraw);
     return TRUE;
 }
 
 BOOL GetScrollRange(HWND hwnd, int bar, LPINT minPos, LPINT maxPos)
 {
-    SCROLLINFO si{sizeof si, SIF_RANGE, 0, 0, 0, 0, 0};
+    SCROLLINFO si {sizeof si, SIF_RANGE, 0, 0, 0, 0, 0};
     if (!GetScrollInfo(hwnd, bar, &si))
         return FALSE;
     if (minPos)
@@ -533,7 +531,10 @@ BOOL ShowScrollBar(HWND hwnd, int bar, BOOL show)
     auto w = GetWindowRecord(hwnd);
     if (!w || !GetVisible(hwnd))
         return FALSE;
-    DWORD bits = bar == SB_HORZ ? WS_HSCROLL : bar == SB_VERT ? WS_VSCROLL : bar == SB_BOTH ? WS_HSCROLL | WS_VSCROLL : 0;
+    DWORD bits = bar == SB_HORZ   ? WS_HSCROLL
+                 : bar == SB_VERT ? WS_VSCROLL
+                 : bar == SB_BOTH ? WS_HSCROLL | WS_VSCROLL
+                                  : 0;
     if (!bits) {
         QvLog("ShowScrollBar: scroll bar controls are not available");
         return FALSE;

@@ -52,10 +52,7 @@ QRect ScreenRect(bool available)
 } // namespace
 
 namespace qv::gdi {
-uint32_t SysColorPixel(int index)
-{
-    return ToPixel(GetSysColor(index));
-}
+uint32_t SysColorPixel(int index) { return ToPixel(GetSysColor(index)); }
 } // namespace qv::gdi
 
 DWORD GetSysColor(int index)
@@ -124,7 +121,7 @@ BOOL SystemParametersInfoW(UINT action, UINT param, PVOID data, UINT winIni)
         if (!data)
             return FALSE;
         QRect r = ScreenRect(true);
-        *static_cast<RECT*>(data) = RECT{r.left(), r.top(), r.left() + r.width(), r.top() + r.height()};
+        *static_cast<RECT*>(data) = RECT {r.left(), r.top(), r.left() + r.width(), r.top() + r.height()};
         return TRUE;
     }
     case SPI_GETFONTSMOOTHING:
@@ -138,8 +135,6 @@ BOOL SystemParametersInfoW(UINT action, UINT param, PVOID data, UINT winIni)
         if (data)
             *static_cast<UINT*>(data) = 1;
         return TRUE;
-    default:
-        QvLog("SystemParametersInfo: action 0x%x not available", action);
-        return FALSE;
+    default: QvLog("SystemParametersInfo: action 0x%x not available", action); return FALSE;
     }
 }

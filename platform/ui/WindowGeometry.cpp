@@ -24,11 +24,11 @@ BOOL GetClientRect(HWND hwnd, LPRECT rc)
     if (hwnd == 0) {
         // The desktop's client area is the whole screen (tips keep inside it).
         QRect d = DesktopRect(false);
-        *rc = RECT{0, 0, d.width(), d.height()};
+        *rc = RECT {0, 0, d.width(), d.height()};
         return TRUE;
     }
     if (!v) {
-        *rc = RECT{0, 0, 0, 0};
+        *rc = RECT {0, 0, 0, 0};
         if (!IsWindow(hwnd)) {
             SetLastError(ERROR_INVALID_WINDOW_HANDLE);
             return FALSE;
@@ -49,7 +49,7 @@ BOOL GetWindowRect(HWND hwnd, LPRECT rc)
     }
     VisibleWindow* v = GetVisible(hwnd);
     if (!v) {
-        *rc = RECT{0, 0, 0, 0};
+        *rc = RECT {0, 0, 0, 0};
         return IsWindow(hwnd);
     }
     QPoint origin = v->rect.topLeft();
@@ -77,10 +77,7 @@ BOOL AdjustWindowRectEx(LPRECT rc, DWORD style, BOOL, DWORD exStyle)
     return TRUE;
 }
 
-BOOL AdjustWindowRect(LPRECT rc, DWORD style, BOOL menu)
-{
-    return AdjustWindowRectEx(rc, style, menu, 0);
-}
+BOOL AdjustWindowRect(LPRECT rc, DWORD style, BOOL menu) { return AdjustWindowRectEx(rc, style, menu, 0); }
 
 BOOL MoveWindow(HWND hwnd, int x, int y, int cx, int cy, BOOL repaint)
 {
@@ -97,7 +94,7 @@ BOOL SetWindowPos(HWND hwnd, HWND insertAfter, int x, int y, int cx, int cy, UIN
     }
     DWORD style = StyleOf(hwnd);
     bool wasVisible = style & WS_VISIBLE;
-    WINDOWPOS wp{hwnd, insertAfter, x, y, cx, cy, flags};
+    WINDOWPOS wp {hwnd, insertAfter, x, y, cx, cy, flags};
     if (flags & SWP_NOMOVE) {
         wp.x = v->rect.left();
         wp.y = v->rect.top();
@@ -314,4 +311,3 @@ HWND WindowFromPoint(POINT pt)
     }
     return 0;
 }
-

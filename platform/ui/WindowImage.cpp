@@ -43,7 +43,7 @@ uint32_t BackgroundPixel(HWND hwnd)
 
 namespace {
 
-std::atomic<unsigned> g_layoutEpoch{1};
+std::atomic<unsigned> g_layoutEpoch {1};
 
 void FillRegion(QImage& img, const QRegion& r, uint32_t pixel)
 {
@@ -61,7 +61,8 @@ void FillRegion(QImage& img, const QRegion& r, uint32_t pixel)
 // page that swaps its units hides one and shows another in its place, and fresh pages cost a
 // fault each at the first fill (about a tenth of a switch). What is not taken again goes when
 // the loop turns: a hidden window's pixels still cost nothing.
-struct PixelPool {
+struct PixelPool
+{
     std::mutex mutex;
     std::vector<PixelStore> stores;
     size_t bytes = 0;
@@ -142,16 +143,17 @@ void UnmapPixels(PixelStore& s, bool pooled = false)
         if (s.bytes <= kPoolBytes && app) {
             pool.stores.push_back(s);
             pool.bytes += s.bytes;
-            s = PixelStore{};
+            s = PixelStore {};
             if (!pool.drainQueued) {
                 pool.drainQueued = true;
-                QMetaObject::invokeMethod(app, [] { DrainPool(); }, Qt::QueuedConnection);
+                QMetaObject::invokeMethod(
+                    app, [] { DrainPool(); }, Qt::QueuedConnection);
             }
             return;
         }
     }
     munmap(s.data, s.bytes);
-    s = PixelStore{};
+    s = PixelStore {};
 }
 
 QImage ImageOn(const PixelStore& s, QSize size)
@@ -168,10 +170,7 @@ int Room(int needed, int had)
     return (std::max(needed, had + had / 4) + 15) & ~15;
 }
 
-QSize ImageSize(const VisibleWindow& v)
-{
-    return QSize(std::max(1, v.rect.width()), std::max(1, v.rect.height()));
-}
+QSize ImageSize(const VisibleWindow& v) { return QSize(std::max(1, v.rect.width()), std::max(1, v.rect.height())); }
 
 // What of the window's image is not under its children (window coordinates).
 QRegion Uncovered(VisibleWindow& v, const QRect& area)
@@ -210,10 +209,7 @@ VisibleWindow::~VisibleWindow()
     UnmapPixels(pixels);
 }
 
-void LayoutChanged()
-{
-    g_layoutEpoch.fetch_add(1, std::memory_order_relaxed);
-}
+void LayoutChanged() { g_layoutEpoch.fetch_add(1, std::memory_order_relaxed); }
 
 const QRegion& ChildCover(VisibleWindow& v)
 {
@@ -260,8 +256,8 @@ void FitImage(VisibleWindow& v, const QRect& keep, QPoint keepAt)
     FillUnfilled(v);
     QSize size = ImageSize(v);
     QRect kept = QRect(keepAt, keep.size()) & QRect(QPoint(0, 0), size);
-    bool inPlace = v.image.constBits() == v.pixels.data && size.width() <= v.pixels.width &&
-                   size.height() <= v.pixels.height;
+    bool inPlace =
+        v.image.constBits() == v.pixels.data && size.width() <= v.pixels.width && size.height() <= v.pixels.height;
     // A window much smaller than its pages lets the rest go.
     if (inPlace && size_t(size.width()) * size.height() * 4 < v.pixels.bytes / 4 && v.pixels.bytes > (1u << 20))
         inPlace = false;
@@ -299,7 +295,7 @@ bool Paints(HWND hwnd);
 
 void DropImages(HWND hwnd)
 {
-    std::vector<HWND> todo{hwnd};
+    std::vector<HWND> todo {hwnd};
     while (!todo.empty()) {
         HWND h = todo.back();
         todo.pop_back();
@@ -429,7 +425,8 @@ bool Paints(HWND hwnd)
     return IsWindowVisible(hwnd);
 }
 
-struct WindowSurface : gdi::Surface {
+struct WindowSurface : gdi::Surface
+{
     HWND hwnd;
     bool whole;
     WindowSurface(HWND h, bool w) : hwnd(h), whole(w) {}
@@ -503,7 +500,8 @@ struct WindowSurface : gdi::Surface {
 };
 
 // The screen overlay: an XOR mask over the top-level windows, in screen coordinates.
-class OverlayWidget : public QWidget {
+class OverlayWidget : public QWidget
+{
 public:
     explicit OverlayWidget(QWidget* parent) : QWidget(parent)
     {
@@ -526,7 +524,8 @@ OverlayWidget* OverlayOf(QWidget* w)
     return nullptr;
 }
 
-struct ScreenOverlay : gdi::Surface {
+struct ScreenOverlay : gdi::Surface
+{
     QImage mask;
     QPoint origin; // screen position of mask (0, 0)
     ScreenOverlay()
@@ -626,8 +625,8 @@ bool OverlayClear(QWidget* overlay, const QRect& r)
 {
     if (!g_overlay)
         return true;
-    QRect s = QRect(overlay->mapToGlobal(r.topLeft()), r.size()).translated(-g_overlay->origin) &
-              g_overlay->mask.rect();
+    QRect s =
+        QRect(overlay->mapToGlobal(r.topLeft()), r.size()).translated(-g_overlay->origin) & g_overlay->mask.rect();
     for (int y = s.top(); y <= s.bottom(); ++y) {
         auto* row = reinterpret_cast<const uint32_t*>(g_overlay->mask.constScanLine(y));
         for (int x = s.left(); x <= s.right(); ++x)
@@ -690,8 +689,7 @@ QBackingStore* DirectStore(QWidget* w)
         return nullptr; // a native child window is flushed on its own
     QWindow* window = top->windowHandle();
     QBackingStore* store = top->backingStore();
-    if (!window || !window->isExposed() || !store || store->size() != top->size() ||
-        top->devicePixelRatio() != 1.0)
+    if (!window || !window->isExposed() || !store || store->size() != top->size() || top->devicePixelRatio() != 1.0)
         return nullptr; // the toolkit resizes or makes it at its next paint
     QPaintDevice* device = store->paintDevice();
     if (!device || device->paintingActive() || device->devType() != QInternal::Image)
@@ -1085,7 +1083,7 @@ BOOL GetUpdateRect(HWND hwnd, LPRECT rc, BOOL)
     if (!v)
         return FALSE;
     if (rc)
-        *rc = v->update.isEmpty() ? RECT{0, 0, 0, 0} : ToRECT(v->update.boundingRect());
+        *rc = v->update.isEmpty() ? RECT {0, 0, 0, 0} : ToRECT(v->update.boundingRect());
     return !v->update.isEmpty();
 }
 
@@ -1130,7 +1128,7 @@ HDC BeginPaint(HWND hwnd, LPPAINTSTRUCT ps)
     if (v->image.isNull() && !IsWindowVisible(hwnd) && Paints(hwnd))
         WindowImage(*v);
     ps->hdc = hdc;
-    ps->rcPaint = update.isEmpty() ? RECT{0, 0, 0, 0} : ToRECT(update.boundingRect());
+    ps->rcPaint = update.isEmpty() ? RECT {0, 0, 0, 0} : ToRECT(update.boundingRect());
     ps->fErase = TRUE;
     if (erase && !update.isEmpty())
         ps->fErase = SendMessageW(hwnd, WM_ERASEBKGND, (WPARAM)hdc, 0) ? FALSE : TRUE;
@@ -1181,7 +1179,7 @@ HDC GetWindowDC(HWND hwnd)
 HDC GetDCEx(HWND hwnd, HRGN clip, DWORD flags)
 {
     HDC dc = (flags & 0x1) ? GetWindowDC(hwnd) : GetDC(hwnd); // DCX_WINDOW
-    if (dc && clip && (flags & 0x80)) // DCX_INTERSECTRGN
+    if (dc && clip && (flags & 0x80))                         // DCX_INTERSECTRGN
         if (auto g = gdi::Get<gdi::Region>(clip))
             if (auto d = gdi::GetDc(dc))
                 d->paintClip = g->rgn;
@@ -1285,7 +1283,7 @@ BOOL ScrollDC(HDC hdc, int dx, int dy, const RECT* scroll, const RECT* clip, HRG
         if (auto g = gdi::Get<gdi::Region>(update))
             g->rgn = uncovered.translated(-lo);
     if (updateRect)
-        *updateRect = uncovered.isEmpty() ? RECT{0, 0, 0, 0} : ToRECT(uncovered.boundingRect().translated(-lo));
+        *updateRect = uncovered.isEmpty() ? RECT {0, 0, 0, 0} : ToRECT(uncovered.boundingRect().translated(-lo));
     return TRUE;
 }
 
@@ -1349,4 +1347,3 @@ BOOL QvSaveWindowPng(HWND hwnd, const char* path)
     }
     return img.save(QString::fromUtf8(path), "PNG") ? TRUE : FALSE;
 }
-

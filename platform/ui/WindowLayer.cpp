@@ -67,37 +67,19 @@ Qt::WindowFlags TopFlags(DWORD style, DWORD exStyle)
     return f;
 }
 
-bool Contains(HWND ancestor, HWND hwnd)
-{
-    return ancestor && hwnd && IsSelfOrDescendant(ancestor, hwnd);
-}
+bool Contains(HWND ancestor, HWND hwnd) { return ancestor && hwnd && IsSelfOrDescendant(ancestor, hwnd); }
 
-RECT ToRECT(const QRect& r)
-{
-    return RECT{r.left(), r.top(), r.left() + r.width(), r.top() + r.height()};
-}
+RECT ToRECT(const QRect& r) { return RECT {r.left(), r.top(), r.left() + r.width(), r.top() + r.height()}; }
 
-QRect FromRECT(const RECT& r)
-{
-    return QRect(r.left, r.top, r.right - r.left, r.bottom - r.top);
-}
+QRect FromRECT(const RECT& r) { return QRect(r.left, r.top, r.right - r.left, r.bottom - r.top); }
 
-void SendPosChanged(HWND hwnd, WINDOWPOS& wp)
-{
-    SendMessageW(hwnd, WM_WINDOWPOSCHANGED, 0, (LPARAM)&wp);
-}
+void SendPosChanged(HWND hwnd, WINDOWPOS& wp) { SendMessageW(hwnd, WM_WINDOWPOSCHANGED, 0, (LPARAM)&wp); }
 
 namespace {
 
-std::shared_ptr<WindowRecord> Rec(HWND hwnd)
-{
-    return GetWindowRecord(hwnd);
-}
+std::shared_ptr<WindowRecord> Rec(HWND hwnd) { return GetWindowRecord(hwnd); }
 
-QMargins NonClient(DWORD style, DWORD exStyle)
-{
-    return NonClientOf(style, exStyle);
-}
+QMargins NonClient(DWORD style, DWORD exStyle) { return NonClientOf(style, exStyle); }
 
 void MakeWidget(VisibleWindow& v, WindowRecord& w)
 {
@@ -178,7 +160,7 @@ void Hook_ncCreated(WindowRecord& w, CREATESTRUCTW&)
     if (!v)
         return;
     v->TextChanged(w); // the creation text, stored by WM_NCCREATE
-    RECT r{v->rect.left(), v->rect.top(), v->rect.left() + v->rect.width(), v->rect.top() + v->rect.height()};
+    RECT r {v->rect.left(), v->rect.top(), v->rect.left() + v->rect.width(), v->rect.top() + v->rect.height()};
     SendMessageW(w.hwnd, WM_NCCALCSIZE, FALSE, (LPARAM)&r);
 }
 
@@ -276,10 +258,10 @@ void StartSizing(HWND hwnd, UINT edge)
 MINMAXINFO QueryMinMaxInfo(HWND hwnd)
 {
     QRect work = DesktopRect(true);
-    MINMAXINFO mmi{};
-    mmi.ptMaxSize = POINT{work.width(), work.height()};
-    mmi.ptMaxPosition = POINT{work.left(), work.top()};
-    mmi.ptMaxTrackSize = POINT{32767, 32767};
+    MINMAXINFO mmi {};
+    mmi.ptMaxSize = POINT {work.width(), work.height()};
+    mmi.ptMaxPosition = POINT {work.left(), work.top()};
+    mmi.ptMaxTrackSize = POINT {32767, 32767};
     SendMessageW(hwnd, WM_GETMINMAXINFO, 0, (LPARAM)&mmi);
     return mmi;
 }
@@ -318,7 +300,9 @@ bool Hook_defProc(WindowRecord& w, UINT message, WPARAM wParam, LPARAM lParam, L
             SendMessageW(hwnd, WM_MOVE, 0, MAKELPARAM(v->rect.left() + v->nc.left(), v->rect.top() + v->nc.top()));
         if (!(wp->flags & kNoClientSize) && (v = GetVisible(hwnd))) {
             QRect c = v->ClientRect();
-            WPARAM kind = (StyleOf(hwnd) & WS_MAXIMIZE) ? SIZE_MAXIMIZED : (StyleOf(hwnd) & WS_MINIMIZE) ? SIZE_MINIMIZED : SIZE_RESTORED;
+            WPARAM kind = (StyleOf(hwnd) & WS_MAXIMIZE)   ? SIZE_MAXIMIZED
+                          : (StyleOf(hwnd) & WS_MINIMIZE) ? SIZE_MINIMIZED
+                                                          : SIZE_RESTORED;
             SendMessageW(hwnd, WM_SIZE, kind, MAKELPARAM(c.width(), c.height()));
         }
         result = 0;
@@ -329,7 +313,8 @@ bool Hook_defProc(WindowRecord& w, UINT message, WPARAM wParam, LPARAM lParam, L
         result = HTNOWHERE;
         if (!v)
             return true;
-        QPoint p = QPoint(GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)) - (ClientOrigin(hwnd) - QPoint(v->nc.left(), v->nc.top()));
+        QPoint p = QPoint(GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)) -
+                   (ClientOrigin(hwnd) - QPoint(v->nc.left(), v->nc.top()));
         if (!QRect(QPoint(0, 0), v->rect.size()).contains(p))
             return true;
         if (v->ClientRect().contains(p - QPoint(v->nc.left(), v->nc.top())))
@@ -343,14 +328,13 @@ bool Hook_defProc(WindowRecord& w, UINT message, WPARAM wParam, LPARAM lParam, L
     case WM_NCLBUTTONDOWN:
     case WM_NCLBUTTONDBLCLK:
         if (wParam == HTVSCROLL || wParam == HTHSCROLL)
-            ScrollStartTrack(hwnd, wParam == HTVSCROLL ? SB_VERT : SB_HORZ, QPoint(GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)));
+            ScrollStartTrack(hwnd, wParam == HTVSCROLL ? SB_VERT : SB_HORZ,
+                             QPoint(GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)));
         else if (message == WM_NCLBUTTONDOWN && wParam >= HTLEFT && wParam <= HTBOTTOMRIGHT)
             StartSizing(hwnd, UINT(wParam));
         result = 0;
         return true;
-    case WM_NCACTIVATE:
-        result = TRUE;
-        return true;
+    case WM_NCACTIVATE: result = TRUE; return true;
     case WM_ACTIVATE:
         if (LOWORD(wParam) != WA_INACTIVE && !(w.style & WS_MINIMIZE))
             SetFocus(hwnd);
@@ -374,9 +358,7 @@ bool Hook_defProc(WindowRecord& w, UINT message, WPARAM wParam, LPARAM lParam, L
         }
         result = 0;
         return true;
-    case WM_GETMINMAXINFO:
-        result = 0;
-        return true;
+    case WM_GETMINMAXINFO: result = 0; return true;
     case WM_WINDOWPOSCHANGING: {
         // Sizable top-level windows keep within the tracking sizes their owner code answers.
         auto* wp = reinterpret_cast<WINDOWPOS*>(lParam);
@@ -384,8 +366,10 @@ bool Hook_defProc(WindowRecord& w, UINT message, WPARAM wParam, LPARAM lParam, L
         if (wp && !(wp->flags & SWP_NOSIZE) && (w.style & WS_THICKFRAME) && !(w.style & WS_CHILD) &&
             !(w.style & (WS_MAXIMIZE | WS_MINIMIZE))) {
             MINMAXINFO mmi = QueryMinMaxInfo(hwnd);
-            wp->cx = std::clamp<int>(wp->cx, mmi.ptMinTrackSize.x, std::max(mmi.ptMinTrackSize.x, mmi.ptMaxTrackSize.x));
-            wp->cy = std::clamp<int>(wp->cy, mmi.ptMinTrackSize.y, std::max(mmi.ptMinTrackSize.y, mmi.ptMaxTrackSize.y));
+            wp->cx =
+                std::clamp<int>(wp->cx, mmi.ptMinTrackSize.x, std::max(mmi.ptMinTrackSize.x, mmi.ptMaxTrackSize.x));
+            wp->cy =
+                std::clamp<int>(wp->cy, mmi.ptMinTrackSize.y, std::max(mmi.ptMinTrackSize.y, mmi.ptMaxTrackSize.y));
             if (VisibleWindow* v = GetVisible(hwnd); v && v->widget)
                 v->widget->setMinimumSize(mmi.ptMinTrackSize.x, mmi.ptMinTrackSize.y);
         }
@@ -412,17 +396,14 @@ bool Hook_defProc(WindowRecord& w, UINT message, WPARAM wParam, LPARAM lParam, L
         SetTextColor((HDC)wParam, GetSysColor(COLOR_WINDOWTEXT));
         result = (LRESULT)GetSysColorBrush(COLOR_BTNFACE);
         return true;
-    default:
-        return InputDefProc(w, message, wParam, lParam, result);
+    default: return InputDefProc(w, message, wParam, lParam, result);
     }
 }
 
-BOOL Hook_translate(const MSG* msg)
-{
-    return TranslateKey(msg);
-}
+BOOL Hook_translate(const MSG* msg) { return TranslateKey(msg); }
 
-struct Installer {
+struct Installer
+{
     Installer()
     {
         auto& h = GetWindowHooks();
@@ -613,8 +594,7 @@ HWND TopLevelOf(HWND hwnd)
     return hwnd;
 }
 
-WndWidget::WndWidget(HWND h, QWidget* parent, Qt::WindowFlags flags)
-    : QWidget(parent, flags), hwnd(h)
+WndWidget::WndWidget(HWND h, QWidget* parent, Qt::WindowFlags flags) : QWidget(parent, flags), hwnd(h)
 {
     setAttribute(Qt::WA_OpaquePaintEvent);
     setAttribute(Qt::WA_NoSystemBackground);
@@ -626,7 +606,8 @@ WndWidget::WndWidget(HWND h, QWidget* parent, Qt::WindowFlags flags)
 
 bool WndWidget::event(QEvent* e)
 {
-    struct Depth {
+    struct Depth
+    {
         int& d;
         explicit Depth(int& x) : d(x) { ++d; }
         ~Depth() { --d; }
@@ -671,8 +652,7 @@ bool WndWidget::event(QEvent* e)
         if (hwnd && isWindow() && internalWinId() != 0 && hwnd == GetActiveWindow() && !Offscreen())
             activateWindow();
         return QWidget::event(e);
-    default:
-        return QWidget::event(e);
+    default: return QWidget::event(e);
     }
 }
 
@@ -736,8 +716,8 @@ BOOL ShowWindow(HWND hwnd, int cmd)
         return TRUE;
     }
     UINT flags = SWP_SHOWWINDOW;
-    bool activate = !child && cmd != SW_SHOWNA && cmd != SW_SHOWNOACTIVATE && cmd != SW_SHOWMINNOACTIVE &&
-                    cmd != SW_MINIMIZE;
+    bool activate =
+        !child && cmd != SW_SHOWNA && cmd != SW_SHOWNOACTIVATE && cmd != SW_SHOWMINNOACTIVE && cmd != SW_MINIMIZE;
     if (!activate)
         flags |= SWP_NOACTIVATE;
     QRect target = v->rect;
@@ -745,14 +725,15 @@ BOOL ShowWindow(HWND hwnd, int cmd)
     if (cmd == SW_SHOWMAXIMIZED && !(style & WS_MAXIMIZE)) {
         v->restoreRect = v->rect;
         target = child ? ([&] {
-            RECT pr{};
+            RECT pr {};
             GetClientRect(w->parent, &pr);
             return FromRECT(pr);
-        })() : ([&] {
-            // The window's own code may answer another maximised size and place.
-            MINMAXINFO mmi = QueryMinMaxInfo(hwnd);
-            return QRect(mmi.ptMaxPosition.x, mmi.ptMaxPosition.y, mmi.ptMaxSize.x, mmi.ptMaxSize.y);
-        })();
+        })()
+                       : ([&] {
+                             // The window's own code may answer another maximised size and place.
+                             MINMAXINFO mmi = QueryMinMaxInfo(hwnd);
+                             return QRect(mmi.ptMaxPosition.x, mmi.ptMaxPosition.y, mmi.ptMaxSize.x, mmi.ptMaxSize.y);
+                         })();
         std::lock_guard<std::mutex> lock(SyncMutex());
         w->style = (w->style | WS_MAXIMIZE) & ~(DWORD)WS_MINIMIZE;
         changeSize = true;
@@ -797,15 +778,9 @@ BOOL IsWindowVisible(HWND hwnd)
     return TRUE;
 }
 
-BOOL IsIconic(HWND hwnd)
-{
-    return (StyleOf(hwnd) & WS_MINIMIZE) != 0;
-}
+BOOL IsIconic(HWND hwnd) { return (StyleOf(hwnd) & WS_MINIMIZE) != 0; }
 
-BOOL IsZoomed(HWND hwnd)
-{
-    return (StyleOf(hwnd) & WS_MAXIMIZE) != 0;
-}
+BOOL IsZoomed(HWND hwnd) { return (StyleOf(hwnd) & WS_MAXIMIZE) != 0; }
 
 BOOL GetWindowPlacement(HWND hwnd, WINDOWPLACEMENT* wp)
 {
@@ -815,7 +790,7 @@ BOOL GetWindowPlacement(HWND hwnd, WINDOWPLACEMENT* wp)
     DWORD style = StyleOf(hwnd);
     wp->flags = 0;
     wp->showCmd = (style & WS_MINIMIZE) ? SW_SHOWMINIMIZED : (style & WS_MAXIMIZE) ? SW_SHOWMAXIMIZED : SW_SHOWNORMAL;
-    wp->ptMinPosition = wp->ptMaxPosition = POINT{-1, -1};
+    wp->ptMinPosition = wp->ptMaxPosition = POINT {-1, -1};
     wp->rcNormalPosition = ToRECT((style & WS_MAXIMIZE) && v->restoreRect.isValid() ? v->restoreRect : v->rect);
     return TRUE;
 }
@@ -961,10 +936,7 @@ HWND GetTopWindow(HWND hwnd)
     return GetWindow(hwnd, GW_CHILD);
 }
 
-BOOL IsChild(HWND parent, HWND hwnd)
-{
-    return parent && hwnd && parent != hwnd && IsSelfOrDescendant(parent, hwnd);
-}
+BOOL IsChild(HWND parent, HWND hwnd) { return parent && hwnd && parent != hwnd && IsSelfOrDescendant(parent, hwnd); }
 
 HWND GetDlgItem(HWND parent, int id)
 {
@@ -1022,10 +994,7 @@ bool EnumChildrenOf(HWND parent, WNDENUMPROC proc, LPARAM lParam)
     return true;
 }
 
-bool SameText(LPCWSTR a, const std::u16string& b)
-{
-    return std::u16string(a) == b;
-}
+bool SameText(LPCWSTR a, const std::u16string& b) { return std::u16string(a) == b; }
 
 bool ClassMatches(HWND h, LPCWSTR className)
 {
@@ -1096,10 +1065,7 @@ HWND FindWindowExW(HWND parent, HWND after, LPCWSTR className, LPCWSTR windowNam
     return 0;
 }
 
-HWND FindWindowW(LPCWSTR className, LPCWSTR windowName)
-{
-    return FindWindowExW(0, 0, className, windowName);
-}
+HWND FindWindowW(LPCWSTR className, LPCWSTR windowName) { return FindWindowExW(0, 0, className, windowName); }
 
 BOOL SetWindowTextW(HWND hwnd, LPCWSTR text)
 {
@@ -1116,10 +1082,7 @@ int GetWindowTextW(HWND hwnd, LPWSTR buffer, int max)
     return (int)SendMessageW(hwnd, WM_GETTEXT, (WPARAM)max, (LPARAM)buffer);
 }
 
-int GetWindowTextLengthW(HWND hwnd)
-{
-    return (int)SendMessageW(hwnd, WM_GETTEXTLENGTH, 0, 0);
-}
+int GetWindowTextLengthW(HWND hwnd) { return (int)SendMessageW(hwnd, WM_GETTEXTLENGTH, 0, 0); }
 
 BOOL SetLayeredWindowAttributes(HWND hwnd, COLORREF, BYTE alpha, DWORD flags)
 {
@@ -1141,7 +1104,8 @@ BOOL SetPropW(HWND hwnd, LPCWSTR name, HANDLE data)
     auto w = GetWindowRecord(hwnd);
     if (!w || !name)
         return FALSE;
-    std::u16string key = IS_INTRESOURCE(name) ? u"#" + std::u16string(1, (char16_t)(ULONG_PTR)name) : std::u16string(name);
+    std::u16string key =
+        IS_INTRESOURCE(name) ? u"#" + std::u16string(1, (char16_t)(ULONG_PTR)name) : std::u16string(name);
     std::lock_guard<std::mutex> lock(SyncMutex());
     w->props[key] = data;
     return TRUE;
@@ -1154,7 +1118,8 @@ HANDLE GetPropW(HWND hwnd, LPCWSTR name)
     auto w = GetWindowRecord(hwnd);
     if (!w || !name)
         return 0;
-    std::u16string key = IS_INTRESOURCE(name) ? u"#" + std::u16string(1, (char16_t)(ULONG_PTR)name) : std::u16string(name);
+    std::u16string key =
+        IS_INTRESOURCE(name) ? u"#" + std::u16string(1, (char16_t)(ULONG_PTR)name) : std::u16string(name);
     std::lock_guard<std::mutex> lock(SyncMutex());
     auto it = w->props.find(key);
     return it == w->props.end() ? 0 : it->second;
@@ -1165,7 +1130,8 @@ HANDLE RemovePropW(HWND hwnd, LPCWSTR name)
     auto w = GetWindowRecord(hwnd);
     if (!w || !name)
         return 0;
-    std::u16string key = IS_INTRESOURCE(name) ? u"#" + std::u16string(1, (char16_t)(ULONG_PTR)name) : std::u16string(name);
+    std::u16string key =
+        IS_INTRESOURCE(name) ? u"#" + std::u16string(1, (char16_t)(ULONG_PTR)name) : std::u16string(name);
     std::lock_guard<std::mutex> lock(SyncMutex());
     auto it = w->props.find(key);
     if (it == w->props.end())
@@ -1182,4 +1148,3 @@ void* QvWindowWidget(HWND hwnd)
     VisibleWindow* v = GetVisible(hwnd);
     return v ? static_cast<QWidget*>(v->widget) : nullptr;
 }
-

@@ -22,45 +22,51 @@ class WndWidget;
 
 // The pixels behind a window's retained image: mapped pages, so that rows the window never
 // draws (under its children, beyond what it has shown) take no memory.
-struct PixelStore {
+struct PixelStore
+{
     unsigned char* data = nullptr;
     size_t bytes = 0;
     int width = 0, height = 0; // capacity in pixels; the image's rows are width * 4 bytes apart
 };
 
-struct VisibleWindow : WindowExtension {
+struct VisibleWindow : WindowExtension
+{
     ~VisibleWindow() override;
     HWND hwnd = 0;
     WndWidget* widget = nullptr;
-    QImage image;      // the whole window, RGB32; null until something is drawn or shown
-    PixelStore pixels; // what `image` lies on
+    QImage image;            // the whole window, RGB32; null until something is drawn or shown
+    PixelStore pixels;       // what `image` lies on
     unsigned coverEpoch = 0; // `cover` is the visible children's area as of this layout epoch
     QRegion cover;           // client coordinates
     QRegion uncovered;       // the client area less `cover`
-    QRect rect;        // window rectangle: parent's client coordinates (children) or screen
-    QMargins nc;       // border around the client area
-    QRegion update;    // client coordinates
-    QRegion unfilled;  // uncovered by a child, its background not filled in yet (client coordinates)
-    QRegion unshown;   // drawn outside WM_PAINT, not on the screen yet (window coordinates)
-    QRegion moved;     // scrolled in the backing store outside WM_PAINT, not on the screen yet
+    QRect rect;              // window rectangle: parent's client coordinates (children) or screen
+    QMargins nc;             // border around the client area
+    QRegion update;          // client coordinates
+    QRegion unfilled;        // uncovered by a child, its background not filled in yet (client coordinates)
+    QRegion unshown;         // drawn outside WM_PAINT, not on the screen yet (window coordinates)
+    QRegion moved;           // scrolled in the backing store outside WM_PAINT, not on the screen yet
     bool showQueued = false;
     bool erase = false;
     bool internalPaint = false;
     bool paintPosted = false;
-    bool paintHeld = false;      // its paint waits until siblings above stop covering it whole
-    unsigned coveredEpoch = 0;   // `coveredWhole` is as of this layout epoch
+    bool paintHeld = false;    // its paint waits until siblings above stop covering it whole
+    unsigned coveredEpoch = 0; // `coveredWhole` is as of this layout epoch
     bool coveredWhole = false;
     bool redraw = true; // WM_SETREDRAW
     QRect restoreRect;  // before maximize
     BYTE alpha = 255;
-    SCROLLINFO scroll[2]{};    // SB_HORZ, SB_VERT
-    bool scrollDisabled[2]{};  // SIF_DISABLENOSCROLL left the bar without a scrollable range
+    SCROLLINFO scroll[2] {};   // SB_HORZ, SB_VERT
+    bool scrollDisabled[2] {}; // SIF_DISABLENOSCROLL left the bar without a scrollable range
     bool frameDirty = false;   // the frame changed with the style; SWP_FRAMECHANGED reports it
-    HDC ownDc = 0;      // CS_OWNDC
+    HDC ownDc = 0;             // CS_OWNDC
     bool inPaint = false;
     std::shared_ptr<gdi::Surface> clientSurface, windowSurface;
 
-    QRect ClientRect() const { return QRect(0, 0, std::max(0, rect.width() - nc.left() - nc.right()), std::max(0, rect.height() - nc.top() - nc.bottom())); }
+    QRect ClientRect() const
+    {
+        return QRect(0, 0, std::max(0, rect.width() - nc.left() - nc.right()),
+                     std::max(0, rect.height() - nc.top() - nc.bottom()));
+    }
     void WindowDestroyed(WindowRecord& window) override;
     void LongChanged(WindowRecord& window, int index, LONG_PTR oldValue) override;
     void TextChanged(WindowRecord& window) override;
@@ -110,7 +116,8 @@ bool ScrollTrackMouse(int eventType, QPoint screen, bool leftDown);
 void ScrollWindowGone(HWND hwnd);
 
 // Input (InputLayer.cpp), called by the widget.
-class InputSink {
+class InputSink
+{
 public:
     static void Mouse(WndWidget* w, QEvent* e);
     static void Wheel(WndWidget* w, QEvent* e);
@@ -128,7 +135,8 @@ void KeyRetrieved(const MSG& msg);
 // Forget a window in the input state (capture, tracking).
 void InputWindowGone(HWND hwnd);
 
-class WndWidget : public QWidget {
+class WndWidget : public QWidget
+{
 public:
     WndWidget(HWND hwnd, QWidget* parent, Qt::WindowFlags flags);
     HWND hwnd;

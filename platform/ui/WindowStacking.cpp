@@ -204,7 +204,8 @@ BOOL EnableWindow(HWND hwnd, BOOL enable)
             // the toolkit would take them along with their parent widget.
             if (!enable)
                 for (QObject* o : v->widget->children())
-                    if (auto* ww = dynamic_cast<WndWidget*>(o); ww && ww->isWindow() && !(StyleOf(ww->hwnd) & WS_DISABLED))
+                    if (auto* ww = dynamic_cast<WndWidget*>(o);
+                        ww && ww->isWindow() && !(StyleOf(ww->hwnd) & WS_DISABLED))
                         ww->setEnabled(true);
         }
         SendMessageW(hwnd, WM_ENABLE, enable ? TRUE : FALSE, 0);
@@ -212,10 +213,7 @@ BOOL EnableWindow(HWND hwnd, BOOL enable)
     return wasDisabled;
 }
 
-BOOL IsWindowEnabled(HWND hwnd)
-{
-    return IsWindow(hwnd) && !(StyleOf(hwnd) & WS_DISABLED);
-}
+BOOL IsWindowEnabled(HWND hwnd) { return IsWindow(hwnd) && !(StyleOf(hwnd) & WS_DISABLED); }
 
 // ---- focus and activation ----
 
@@ -277,13 +275,6 @@ BOOL SetForegroundWindow(HWND hwnd)
     return TRUE;
 }
 
-HWND GetForegroundWindow()
-{
-    return GetActiveWindow();
-}
+HWND GetForegroundWindow() { return GetActiveWindow(); }
 
-BOOL BringWindowToTop(HWND hwnd)
-{
-    return SetWindowPos(hwnd, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
-}
-
+BOOL BringWindowToTop(HWND hwnd) { return SetWindowPos(hwnd, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE); }

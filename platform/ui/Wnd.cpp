@@ -15,7 +15,8 @@
 #include "platform/messages/WindowRecord.h"
 #include "platform/ui/PopupMenu.h"
 
-struct QvWndAccess {
+struct QvWndAccess
+{
     static bool& Temporary(CWnd* w) { return w->m_temporary; }
     static WNDPROC& Super(CWnd* w) { return w->m_pfnSuper; }
 };
@@ -87,7 +88,8 @@ BOOL WalkFromMessage(MSG* msg)
     return CWnd::WalkPreTranslateTree(stop, msg);
 }
 
-struct Installer {
+struct Installer
+{
     Installer()
     {
         auto& h = GetWindowHooks();
@@ -100,25 +102,20 @@ struct Installer {
 
 // After the visible layer's installer (same library, this file's object comes later only by
 // chance), so install on first use as well.
-void EnsureInstalled()
-{
-    static Installer installer;
-}
+void EnsureInstalled() { static Installer installer; }
 
-struct EarlyInstall {
+struct EarlyInstall
+{
     EarlyInstall() { EnsureInstalled(); }
 } g_early;
 
-struct CurrentScope {
-    CurrentScope(HWND h, UINT m, WPARAM w, LPARAM l) { t_current.push_back(MSG{h, m, w, l, 0, {}}); }
+struct CurrentScope
+{
+    CurrentScope(HWND h, UINT m, WPARAM w, LPARAM l) { t_current.push_back(MSG {h, m, w, l, 0, {}}); }
     ~CurrentScope() { t_current.pop_back(); }
 };
 
-template <class F>
-F As(AFX_PMSG p)
-{
-    return reinterpret_cast<F>(p);
-}
+template <class F> F As(AFX_PMSG p) { return reinterpret_cast<F>(p); }
 
 const AFX_MSGMAP_ENTRY* FindEntry(const AFX_MSGMAP* map, UINT message)
 {
@@ -158,10 +155,7 @@ const AFX_MSGMAP* PASCAL CCmdTarget::GetThisMessageMap()
     return &map;
 }
 
-const AFX_MSGMAP* CCmdTarget::GetMessageMap() const
-{
-    return GetThisMessageMap();
-}
+const AFX_MSGMAP* CCmdTarget::GetMessageMap() const { return GetThisMessageMap(); }
 
 BOOL CCmdTarget::OnCmdMsg(UINT id, int code, void* extra, void* handlerInfo)
 {
@@ -206,17 +200,14 @@ void CCmdUI::SetCheck(int check)
         ::CheckMenuItem(m_pMenu->m_hMenu, m_nIndex, MF_BYPOSITION | (check ? MF_CHECKED : MF_UNCHECKED));
 }
 
-void CCmdUI::SetRadio(BOOL on)
-{
-    SetCheck(on ? 1 : 0);
-}
+void CCmdUI::SetRadio(BOOL on) { SetCheck(on ? 1 : 0); }
 
 void CCmdUI::SetText(LPCWSTR text)
 {
     if (m_pMenu) {
         UINT state = ::GetMenuState(m_pMenu->m_hMenu, m_nIndex, MF_BYPOSITION);
-        ::ModifyMenuW(m_pMenu->m_hMenu, m_nIndex, MF_BYPOSITION | MF_STRING | (state & (MF_CHECKED | MF_GRAYED | MF_DISABLED)),
-                      m_nID, text);
+        ::ModifyMenuW(m_pMenu->m_hMenu, m_nIndex,
+                      MF_BYPOSITION | MF_STRING | (state & (MF_CHECKED | MF_GRAYED | MF_DISABLED)), m_nID, text);
     } else if (m_pOther) {
         m_pOther->SetWindowText(text);
     }
@@ -240,10 +231,7 @@ BOOL CCmdUI::DoUpdate(CCmdTarget* target, BOOL disableIfNoHandler)
 
 IMPLEMENT_DYNCREATE(CWnd, CCmdTarget)
 
-const AFX_MSGMAP* CWnd::GetMessageMap() const
-{
-    return GetThisMessageMap();
-}
+const AFX_MSGMAP* CWnd::GetMessageMap() const { return GetThisMessageMap(); }
 
 const AFX_MSGMAP* PASCAL CWnd::GetThisMessageMap()
 {
@@ -252,20 +240,14 @@ const AFX_MSGMAP* PASCAL CWnd::GetThisMessageMap()
     return &map;
 }
 
-CWnd::CWnd()
-{
-    EnsureInstalled();
-}
+CWnd::CWnd() { EnsureInstalled(); }
 
-CWnd::CWnd(SpecialPosition, HWND position) noexcept
-{
-    m_hWnd = position;
-}
+CWnd::CWnd(SpecialPosition, HWND position) noexcept { m_hWnd = position; }
 
-const CWnd CWnd::wndTop(CWnd::SpecialPosition{}, HWND_TOP);
-const CWnd CWnd::wndBottom(CWnd::SpecialPosition{}, HWND_BOTTOM);
-const CWnd CWnd::wndTopMost(CWnd::SpecialPosition{}, HWND_TOPMOST);
-const CWnd CWnd::wndNoTopMost(CWnd::SpecialPosition{}, HWND_NOTOPMOST);
+const CWnd CWnd::wndTop(CWnd::SpecialPosition {}, HWND_TOP);
+const CWnd CWnd::wndBottom(CWnd::SpecialPosition {}, HWND_BOTTOM);
+const CWnd CWnd::wndTopMost(CWnd::SpecialPosition {}, HWND_TOPMOST);
+const CWnd CWnd::wndNoTopMost(CWnd::SpecialPosition {}, HWND_NOTOPMOST);
 
 CWnd::~CWnd()
 {
@@ -379,27 +361,26 @@ void CWnd::PreSubclassWindow() {}
 
 void CWnd::PostNcDestroy() {}
 
-BOOL CWnd::Create(LPCWSTR className, LPCWSTR windowName, DWORD style, const RECT& rect, CWnd* parent, UINT id,
-                  void*)
+BOOL CWnd::Create(LPCWSTR className, LPCWSTR windowName, DWORD style, const RECT& rect, CWnd* parent, UINT id, void*)
 {
     return CreateEx(0, className, windowName, style | WS_CHILD, rect, parent, id, nullptr);
 }
 
-BOOL CWnd::CreateEx(DWORD exStyle, LPCWSTR className, LPCWSTR windowName, DWORD style, const RECT& rect,
-                    CWnd* parent, UINT id, LPVOID param)
+BOOL CWnd::CreateEx(DWORD exStyle, LPCWSTR className, LPCWSTR windowName, DWORD style, const RECT& rect, CWnd* parent,
+                    UINT id, LPVOID param)
 {
     return CreateEx(exStyle, className, windowName, style, rect.left, rect.top, rect.right - rect.left,
                     rect.bottom - rect.top, parent ? parent->m_hWnd : 0, (HMENU)(UINT_PTR)id, param);
 }
 
-BOOL CWnd::CreateEx(DWORD exStyle, LPCWSTR className, LPCWSTR windowName, DWORD style, int x, int y, int cx,
-                    int cy, HWND parent, HMENU idOrMenu, LPVOID param)
+BOOL CWnd::CreateEx(DWORD exStyle, LPCWSTR className, LPCWSTR windowName, DWORD style, int x, int y, int cx, int cy,
+                    HWND parent, HMENU idOrMenu, LPVOID param)
 {
     if (m_hWnd) {
         QvLog("CWnd::CreateEx: the object already has window %u", m_hWnd);
         return FALSE;
     }
-    CREATESTRUCT cs{};
+    CREATESTRUCT cs {};
     cs.dwExStyle = exStyle;
     cs.lpszClass = className;
     cs.lpszName = windowName;
@@ -451,10 +432,7 @@ LRESULT CWnd::Default()
     return DefWindowProc(m.message, m.wParam, m.lParam);
 }
 
-const MSG* PASCAL CWnd::GetCurrentMessage()
-{
-    return t_current.empty() ? nullptr : &t_current.back();
-}
+const MSG* PASCAL CWnd::GetCurrentMessage() { return t_current.empty() ? nullptr : &t_current.back(); }
 
 LRESULT CWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
 {
@@ -532,35 +510,45 @@ BOOL CWnd::OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* pResult
     case AfxSig_vv: (self->*As<void (CCmdTarget::*)()>(pfn))(); break;
     case AfxSig_bv: result = (self->*As<BOOL (CCmdTarget::*)()>(pfn))(); break;
     case AfxSig_uu: result = (self->*As<UINT (CCmdTarget::*)()>(pfn))(); break;
-    case AfxSig_is: result = (self->*As<int (CCmdTarget::*)(LPCREATESTRUCT)>(pfn))(reinterpret_cast<LPCREATESTRUCT>(lParam)); break;
+    case AfxSig_is:
+        result = (self->*As<int (CCmdTarget::*)(LPCREATESTRUCT)>(pfn))(reinterpret_cast<LPCREATESTRUCT>(lParam));
+        break;
     case AfxSig_bD: result = (self->*As<BOOL (CCmdTarget::*)(CDC*)>(pfn))(CDC::FromHandle((HDC)wParam)); break;
     case AfxSig_vwii:
-        (self->*As<void (CCmdTarget::*)(UINT, int, int)>(pfn))((UINT)wParam, (short)LOWORD(lParam), (short)HIWORD(lParam));
+        (self->*As<void (CCmdTarget::*)(UINT, int, int)>(pfn))((UINT)wParam, (short)LOWORD(lParam),
+                                                               (short)HIWORD(lParam));
         break;
-    case AfxSig_vii: (self->*As<void (CCmdTarget::*)(int, int)>(pfn))((short)LOWORD(lParam), (short)HIWORD(lParam)); break;
+    case AfxSig_vii:
+        (self->*As<void (CCmdTarget::*)(int, int)>(pfn))((short)LOWORD(lParam), (short)HIWORD(lParam));
+        break;
     case AfxSig_vwl: (self->*As<void (CCmdTarget::*)(UINT_PTR)>(pfn))((UINT_PTR)wParam); break;
     case AfxSig_vW: (self->*As<void (CCmdTarget::*)(CWnd*)>(pfn))(CWnd::FromHandle((HWND)wParam)); break;
     case AfxSig_vWl: (self->*As<void (CCmdTarget::*)(CWnd*)>(pfn))(CWnd::FromHandle((HWND)lParam)); break;
     case AfxSig_vWww:
-        (self->*As<void (CCmdTarget::*)(UINT, CWnd*, BOOL)>(pfn))(LOWORD(wParam), CWnd::FromHandle((HWND)lParam), HIWORD(wParam) != 0);
+        (self->*As<void (CCmdTarget::*)(UINT, CWnd*, BOOL)>(pfn))(LOWORD(wParam), CWnd::FromHandle((HWND)lParam),
+                                                                  HIWORD(wParam) != 0);
         break;
     case AfxSig_bWww:
-        result = (self->*As<BOOL (CCmdTarget::*)(CWnd*, UINT, UINT)>(pfn))(CWnd::FromHandle((HWND)wParam), LOWORD(lParam), HIWORD(lParam));
+        result = (self->*As<BOOL (CCmdTarget::*)(CWnd*, UINT, UINT)>(pfn))(CWnd::FromHandle((HWND)wParam),
+                                                                           LOWORD(lParam), HIWORD(lParam));
         break;
     case AfxSig_iwWw:
-        result = (self->*As<int (CCmdTarget::*)(CWnd*, UINT, UINT)>(pfn))(CWnd::FromHandle((HWND)wParam), LOWORD(lParam), HIWORD(lParam));
+        result = (self->*As<int (CCmdTarget::*)(CWnd*, UINT, UINT)>(pfn))(CWnd::FromHandle((HWND)wParam),
+                                                                          LOWORD(lParam), HIWORD(lParam));
         break;
     case AfxSig_vwp: (self->*As<void (CCmdTarget::*)(UINT, CPoint)>(pfn))((UINT)wParam, pt()); break;
     case AfxSig_lp: result = (self->*As<LRESULT (CCmdTarget::*)(CPoint)>(pfn))(pt()); break;
     case AfxSig_bwsp:
-        result = (self->*As<BOOL (CCmdTarget::*)(UINT, short, CPoint)>(pfn))(LOWORD(wParam), (short)HIWORD(wParam), pt());
+        result =
+            (self->*As<BOOL (CCmdTarget::*)(UINT, short, CPoint)>(pfn))(LOWORD(wParam), (short)HIWORD(wParam), pt());
         break;
     case AfxSig_vwww:
         (self->*As<void (CCmdTarget::*)(UINT, UINT, UINT)>(pfn))((UINT)wParam, LOWORD(lParam), HIWORD(lParam));
         break;
     case AfxSig_vwwW:
         (self->*As<void (CCmdTarget::*)(UINT, UINT, CScrollBar*)>(pfn))(
-            LOWORD(wParam), HIWORD(wParam), reinterpret_cast<CScrollBar*>(lParam ? CWnd::FromHandle((HWND)lParam) : nullptr));
+            LOWORD(wParam), HIWORD(wParam),
+            reinterpret_cast<CScrollBar*>(lParam ? CWnd::FromHandle((HWND)lParam) : nullptr));
         break;
     case AfxSig_vWp: (self->*As<void (CCmdTarget::*)(CWnd*, CPoint)>(pfn))(CWnd::FromHandle((HWND)wParam), pt()); break;
     case AfxSig_vb: (self->*As<void (CCmdTarget::*)(BOOL)>(pfn))((BOOL)wParam); break;
@@ -572,25 +560,22 @@ BOOL CWnd::OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* pResult
             CDC::FromHandle((HDC)wParam), CWnd::FromHandle((HWND)lParam), ctlColor);
         break;
     case AfxSig_vMwb:
-        (self->*As<void (CCmdTarget::*)(CMenu*, UINT, BOOL)>(pfn))(CMenu::FromHandle((HMENU)wParam), LOWORD(lParam), HIWORD(lParam));
+        (self->*As<void (CCmdTarget::*)(CMenu*, UINT, BOOL)>(pfn))(CMenu::FromHandle((HMENU)wParam), LOWORD(lParam),
+                                                                   HIWORD(lParam));
         break;
     case AfxSig_vOWNER:
-        (self->*As<void (CCmdTarget::*)(int, LPMEASUREITEMSTRUCT)>(pfn))((int)wParam, reinterpret_cast<LPMEASUREITEMSTRUCT>(lParam));
+        (self->*As<void (CCmdTarget::*)(int, LPMEASUREITEMSTRUCT)>(pfn))((int)wParam,
+                                                                         reinterpret_cast<LPMEASUREITEMSTRUCT>(lParam));
         result = TRUE;
         break;
-    default:
-        QvLog("message map: entry for message 0x%04x has an unknown signature", message);
-        return FALSE;
+    default: QvLog("message map: entry for message 0x%04x has an unknown signature", message); return FALSE;
     }
     if (pResult)
         *pResult = result;
     return TRUE;
 }
 
-BOOL CWnd::PreTranslateMessage(MSG*)
-{
-    return FALSE;
-}
+BOOL CWnd::PreTranslateMessage(MSG*) { return FALSE; }
 
 BOOL PASCAL CWnd::WalkPreTranslateTree(HWND stop, MSG* msg)
 {
@@ -672,10 +657,7 @@ UINT_PTR CWnd::SetTimer(UINT_PTR id, UINT elapse, void (*timerProc)(HWND, UINT, 
     return ::SetTimer(m_hWnd, id, elapse, timerProc);
 }
 
-BOOL CWnd::KillTimer(UINT_PTR id)
-{
-    return ::KillTimer(m_hWnd, id);
-}
+BOOL CWnd::KillTimer(UINT_PTR id) { return ::KillTimer(m_hWnd, id); }
 
 // ---- state and geometry ----
 
@@ -695,12 +677,12 @@ void CWnd::MoveWindow(LPCRECT rc, BOOL repaint)
 void CWnd::CenterWindow(CWnd* alternate)
 {
     HWND over = alternate != nullptr ? alternate->m_hWnd : ::GetParent(m_hWnd);
-    RECT area{};
+    RECT area {};
     if (over != 0 && over != ::GetDesktopWindow())
         ::GetWindowRect(over, &area);
     else
-        area = RECT{0, 0, ::GetSystemMetrics(SM_CXSCREEN), ::GetSystemMetrics(SM_CYSCREEN)};
-    RECT rc{};
+        area = RECT {0, 0, ::GetSystemMetrics(SM_CXSCREEN), ::GetSystemMetrics(SM_CYSCREEN)};
+    RECT rc {};
     ::GetWindowRect(m_hWnd, &rc);
     const int w = rc.right - rc.left;
     const int h = rc.bottom - rc.top;
@@ -738,8 +720,14 @@ void CWnd::ScreenToClient(LPPOINT pt) const { ::ScreenToClient(m_hWnd, pt); }
 void CWnd::ScreenToClient(LPRECT rc) const { ::MapWindowPoints(0, m_hWnd, reinterpret_cast<LPPOINT>(rc), 2); }
 void CWnd::ClientToScreen(LPPOINT pt) const { ::ClientToScreen(m_hWnd, pt); }
 void CWnd::ClientToScreen(LPRECT rc) const { ::MapWindowPoints(m_hWnd, 0, reinterpret_cast<LPPOINT>(rc), 2); }
-void CWnd::MapWindowPoints(CWnd* to, LPPOINT pts, UINT count) const { ::MapWindowPoints(m_hWnd, to ? to->m_hWnd : 0, pts, count); }
-void CWnd::MapWindowPoints(CWnd* to, LPRECT rc) const { ::MapWindowPoints(m_hWnd, to ? to->m_hWnd : 0, reinterpret_cast<LPPOINT>(rc), 2); }
+void CWnd::MapWindowPoints(CWnd* to, LPPOINT pts, UINT count) const
+{
+    ::MapWindowPoints(m_hWnd, to ? to->m_hWnd : 0, pts, count);
+}
+void CWnd::MapWindowPoints(CWnd* to, LPRECT rc) const
+{
+    ::MapWindowPoints(m_hWnd, to ? to->m_hWnd : 0, reinterpret_cast<LPPOINT>(rc), 2);
+}
 DWORD CWnd::GetStyle() const { return (DWORD)GetWindowLongW(m_hWnd, GWL_STYLE); }
 DWORD CWnd::GetExStyle() const { return (DWORD)GetWindowLongW(m_hWnd, GWL_EXSTYLE); }
 
@@ -772,7 +760,10 @@ int CWnd::SetDlgCtrlID(int id) { return (int)SetWindowLongPtrW(m_hWnd, GWLP_ID, 
 CWnd* CWnd::GetDlgItem(int id) const { return FromHandle(::GetDlgItem(m_hWnd, id)); }
 CWnd* CWnd::GetParent() const { return FromHandle(::GetParent(m_hWnd)); }
 CWnd* CWnd::SetParent(CWnd* newParent) { return FromHandle(::SetParent(m_hWnd, newParent ? newParent->m_hWnd : 0)); }
-CWnd* CWnd::GetOwner() const { return FromHandle(::GetWindow(m_hWnd, GW_OWNER) ? ::GetWindow(m_hWnd, GW_OWNER) : ::GetParent(m_hWnd)); }
+CWnd* CWnd::GetOwner() const
+{
+    return FromHandle(::GetWindow(m_hWnd, GW_OWNER) ? ::GetWindow(m_hWnd, GW_OWNER) : ::GetParent(m_hWnd));
+}
 void CWnd::SetOwner(CWnd* owner) { SetWindowLongPtrW(m_hWnd, GWLP_HWNDPARENT, (LONG_PTR)(owner ? owner->m_hWnd : 0)); }
 CWnd* CWnd::GetTopLevelParent() const { return FromHandle(::GetAncestor(m_hWnd, GA_ROOT)); }
 
@@ -827,7 +818,10 @@ CWnd* PASCAL CWnd::GetDesktopWindow()
 }
 
 CWnd* PASCAL CWnd::WindowFromPoint(POINT pt) { return FromHandle(::WindowFromPoint(pt)); }
-CWnd* PASCAL CWnd::FindWindow(LPCWSTR className, LPCWSTR windowName) { return FromHandle(::FindWindowW(className, windowName)); }
+CWnd* PASCAL CWnd::FindWindow(LPCWSTR className, LPCWSTR windowName)
+{
+    return FromHandle(::FindWindowW(className, windowName));
+}
 
 // ---- painting ----
 
@@ -841,7 +835,10 @@ void CWnd::InvalidateRect(LPCRECT rc, BOOL erase) { ::InvalidateRect(m_hWnd, rc,
 void CWnd::InvalidateRgn(CRgn* rgn, BOOL erase) { ::InvalidateRgn(m_hWnd, rgn ? (HRGN)rgn->m_hObject : 0, erase); }
 void CWnd::ValidateRect(LPCRECT rc) { ::ValidateRect(m_hWnd, rc); }
 void CWnd::UpdateWindow() { ::UpdateWindow(m_hWnd); }
-BOOL CWnd::RedrawWindow(LPCRECT rc, CRgn* rgn, UINT flags) { return ::RedrawWindow(m_hWnd, rc, rgn ? (HRGN)rgn->m_hObject : 0, flags); }
+BOOL CWnd::RedrawWindow(LPCRECT rc, CRgn* rgn, UINT flags)
+{
+    return ::RedrawWindow(m_hWnd, rc, rgn ? (HRGN)rgn->m_hObject : 0, flags);
+}
 BOOL CWnd::GetUpdateRect(LPRECT rc, BOOL erase) { return ::GetUpdateRect(m_hWnd, rc, erase); }
 void CWnd::SetRedraw(BOOL redraw) { SendMessage(WM_SETREDRAW, redraw, 0); }
 
@@ -850,9 +847,15 @@ HANDLE CWnd::GetProp(LPCWSTR name) const { return ::GetPropW(m_hWnd, name); }
 HANDLE CWnd::RemoveProp(LPCWSTR name) { return ::RemovePropW(m_hWnd, name); }
 int CWnd::SetScrollPos(int bar, int pos, BOOL redraw) { return ::SetScrollPos(m_hWnd, bar, pos, redraw); }
 int CWnd::GetScrollPos(int bar) const { return ::GetScrollPos(m_hWnd, bar); }
-void CWnd::SetScrollRange(int bar, int minPos, int maxPos, BOOL redraw) { ::SetScrollRange(m_hWnd, bar, minPos, maxPos, redraw); }
+void CWnd::SetScrollRange(int bar, int minPos, int maxPos, BOOL redraw)
+{
+    ::SetScrollRange(m_hWnd, bar, minPos, maxPos, redraw);
+}
 void CWnd::GetScrollRange(int bar, LPINT minPos, LPINT maxPos) const { ::GetScrollRange(m_hWnd, bar, minPos, maxPos); }
-BOOL CWnd::SetScrollInfo(int bar, LPSCROLLINFO si, BOOL redraw) { return ::SetScrollInfo(m_hWnd, bar, si, redraw) >= 0; }
+BOOL CWnd::SetScrollInfo(int bar, LPSCROLLINFO si, BOOL redraw)
+{
+    return ::SetScrollInfo(m_hWnd, bar, si, redraw) >= 0;
+}
 BOOL CWnd::GetScrollInfo(int bar, LPSCROLLINFO si, UINT mask)
 {
     if (!si)
@@ -927,7 +930,7 @@ LPCWSTR AfxRegisterWndClass(UINT classStyle, HCURSOR cursor, HBRUSH background, 
     if (it != names->end())
         return it->c_str();
     it = names->insert(name).first;
-    WNDCLASSW wc{};
+    WNDCLASSW wc {};
     wc.style = classStyle;
     wc.lpfnWndProc = &AfxWndProc;
     wc.hInstance = AfxGetInstanceHandle();
@@ -935,7 +938,7 @@ LPCWSTR AfxRegisterWndClass(UINT classStyle, HCURSOR cursor, HBRUSH background, 
     wc.hbrBackground = background;
     wc.hIcon = icon;
     wc.lpszClassName = it->c_str();
-    WNDCLASSW existing{};
+    WNDCLASSW existing {};
     if (!GetClassInfoW(wc.hInstance, wc.lpszClassName, &existing))
         RegisterClassW(&wc);
     return it->c_str();
@@ -945,7 +948,7 @@ BOOL AfxRegisterClass(WNDCLASSW* wc)
 {
     if (!wc)
         return FALSE;
-    WNDCLASSW existing{};
+    WNDCLASSW existing {};
     if (GetClassInfoW(wc->hInstance, wc->lpszClassName, &existing))
         return TRUE;
     return RegisterClassW(wc) != 0;
@@ -959,11 +962,7 @@ CWnd* AfxGetMainWnd()
 
 // ---- window DCs of the class library ----
 
-CPaintDC::CPaintDC(CWnd* wnd)
-    : m_hWnd(wnd ? wnd->m_hWnd : 0)
-{
-    Attach(::BeginPaint(m_hWnd, &m_ps));
-}
+CPaintDC::CPaintDC(CWnd* wnd) : m_hWnd(wnd ? wnd->m_hWnd : 0) { Attach(::BeginPaint(m_hWnd, &m_ps)); }
 
 CPaintDC::~CPaintDC()
 {
@@ -974,11 +973,7 @@ CPaintDC::~CPaintDC()
     }
 }
 
-CClientDC::CClientDC(CWnd* wnd)
-    : m_hWnd(wnd ? wnd->m_hWnd : 0)
-{
-    Attach(::GetDC(m_hWnd));
-}
+CClientDC::CClientDC(CWnd* wnd) : m_hWnd(wnd ? wnd->m_hWnd : 0) { Attach(::GetDC(m_hWnd)); }
 
 CClientDC::~CClientDC()
 {
@@ -986,11 +981,7 @@ CClientDC::~CClientDC()
         ::ReleaseDC(m_hWnd, Detach());
 }
 
-CWindowDC::CWindowDC(CWnd* wnd)
-    : m_hWnd(wnd ? wnd->m_hWnd : 0)
-{
-    Attach(::GetWindowDC(m_hWnd));
-}
+CWindowDC::CWindowDC(CWnd* wnd) : m_hWnd(wnd ? wnd->m_hWnd : 0) { Attach(::GetWindowDC(m_hWnd)); }
 
 CWindowDC::~CWindowDC()
 {
@@ -998,7 +989,4 @@ CWindowDC::~CWindowDC()
         ::ReleaseDC(m_hWnd, Detach());
 }
 
-CWnd* CDC::GetWindow() const
-{
-    return CWnd::FromHandle(::WindowFromDC(m_hDC));
-}
+CWnd* CDC::GetWindow() const { return CWnd::FromHandle(::WindowFromDC(m_hDC)); }

@@ -5,8 +5,5 @@
 // process. The sanitizer reads these defaults from the executable only, so a library cannot set
 // them; ASAN_OPTIONS still overrides them.
 #if defined(__SANITIZE_ADDRESS__)
-extern "C" const char* __asan_default_options()
-{
-    return "new_delete_type_mismatch=0";
-}
+extern "C" const char* __asan_default_options() { return "new_delete_type_mismatch=0"; }
 #endif

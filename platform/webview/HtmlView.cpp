@@ -3,7 +3,8 @@
 #include "platform/Log.h"
 
 // The view answers the browser's host questions through its own members.
-struct CHtmlView::Host final : IDocHostUIHandler {
+struct CHtmlView::Host final : IDocHostUIHandler
+{
     CHtmlView* view;
     explicit Host(CHtmlView* v) : view(v) {}
     HRESULT QueryInterface(REFIID riid, void** object) override
@@ -21,7 +22,8 @@ struct CHtmlView::Host final : IDocHostUIHandler {
         return view->OnShowContextMenu(id, point, target, object);
     }
     HRESULT GetHostInfo(DOCHOSTUIINFO* info) override { return view->OnGetHostInfo(info); }
-    HRESULT ShowUI(DWORD, IOleInPlaceActiveObject*, IOleCommandTarget*, IOleInPlaceFrame*, IOleInPlaceUIWindow*) override
+    HRESULT ShowUI(DWORD, IOleInPlaceActiveObject*, IOleCommandTarget*, IOleInPlaceFrame*,
+                   IOleInPlaceUIWindow*) override
     {
         return S_FALSE;
     }
@@ -53,7 +55,8 @@ void CHtmlView::Navigate(LPCWSTR url, DWORD flags, LPCWSTR targetFrameName, LPCW
                          DWORD postDataLength)
 {
     if ((targetFrameName && *targetFrameName) || (headers && *headers) || (postData && postDataLength))
-        QvLog("CHtmlView::Navigate: target frames, headers and posted data are not offered; the page is opened plainly");
+        QvLog(
+            "CHtmlView::Navigate: target frames, headers and posted data are not offered; the page is opened plainly");
     if (m_pBrowser)
         m_pBrowser->Navigate(url, flags);
 }
@@ -64,15 +67,9 @@ void CHtmlView::Navigate2(LPCWSTR url, DWORD flags, LPCWSTR targetFrameName, LPC
     Navigate(url, flags, targetFrameName, headers, postData, postDataLength);
 }
 
-CString CHtmlView::GetLocationURL() const
-{
-    return m_pBrowser ? m_pBrowser->GetLocationURL() : CString();
-}
+CString CHtmlView::GetLocationURL() const { return m_pBrowser ? m_pBrowser->GetLocationURL() : CString(); }
 
-BOOL CHtmlView::GetBusy() const
-{
-    return m_pBrowser && m_pBrowser->GetBusy();
-}
+BOOL CHtmlView::GetBusy() const { return m_pBrowser && m_pBrowser->GetBusy(); }
 
 void CHtmlView::Stop()
 {
@@ -97,10 +94,7 @@ void CHtmlView::OnNavigateComplete2(LPCWSTR) {}
 void CHtmlView::OnDocumentComplete(LPCWSTR) {}
 void CHtmlView::OnVisible(BOOL) {}
 
-HRESULT CHtmlView::OnShowContextMenu(DWORD, LPPOINT, IUnknown*, IDispatch*)
-{
-    return S_OK;
-}
+HRESULT CHtmlView::OnShowContextMenu(DWORD, LPPOINT, IUnknown*, IDispatch*) { return S_OK; }
 
 HRESULT CHtmlView::OnGetHostInfo(DOCHOSTUIINFO* info)
 {
@@ -140,10 +134,8 @@ LRESULT CHtmlView::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
             return 0;
         }
         break;
-    case WM_ERASEBKGND:
-        return 1; // the page covers the whole view
-    default:
-        break;
+    case WM_ERASEBKGND: return 1; // the page covers the whole view
+    default: break;
     }
     return CView::WindowProc(message, wParam, lParam);
 }

@@ -5,7 +5,8 @@
 #include "platform/DocView.h"
 #include "platform/webview/WebBrowser.h"
 
-class WEBVIEW_API CHtmlView : public CView, public CWebBrowserEvents {
+class WEBVIEW_API CHtmlView : public CView, public CWebBrowserEvents
+{
     DECLARE_DYNCREATE(CHtmlView)
 public:
     CHtmlView();

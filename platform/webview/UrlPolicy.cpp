@@ -11,10 +11,7 @@ namespace qv::web {
 
 namespace {
 
-QString Q(const std::u16string& s)
-{
-    return QString::fromUtf16(s.data(), qsizetype(s.size()));
-}
+QString Q(const std::u16string& s) { return QString::fromUtf16(s.data(), qsizetype(s.size())); }
 
 std::string Lower(std::string s)
 {

@@ -8,9 +8,18 @@
 
 namespace qv::web {
 
-enum class Target { Web, BuiltIn, LocalFile, Blank, Mail, Refused };
+enum class Target
+{
+    Web,
+    BuiltIn,
+    LocalFile,
+    Blank,
+    Mail,
+    Refused
+};
 
-struct Destination {
+struct Destination
+{
     Target target = Target::Refused;
     std::string engineUrl; // what the engine loads (UTF-8)
 };

@@ -26,12 +26,10 @@ QT_END_NAMESPACE
 
 namespace {
 
-QString Q(LPCWSTR s)
-{
-    return s ? QString::fromUtf16(s) : QString();
-}
+QString Q(LPCWSTR s) { return s ? QString::fromUtf16(s) : QString(); }
 
-struct HtmlResource {
+struct HtmlResource
+{
     const void* data;
     size_t size;
     std::string mime;
@@ -67,7 +65,7 @@ void ShareGlContexts()
 QvCreateWebEngineFn EngineEntry()
 {
     static QvCreateWebEngineFn entry = []() -> QvCreateWebEngineFn {
-        Dl_info self{};
+        Dl_info self {};
         std::string path = "libwebview_engine.so";
         if (dladdr(reinterpret_cast<void*>(&EngineEntry), &self) && self.dli_fname) {
             std::string lib = self.dli_fname;
@@ -121,10 +119,7 @@ bool FindHtmlResource(const std::u16string& name, const void*& data, size_t& siz
 
 CWebBrowserEvents::~CWebBrowserEvents() = default;
 void CWebBrowserEvents::OnBeforeNavigate2(LPCWSTR, BOOL*) {}
-void CWebBrowserEvents::OnBeforeNavigate2From(LPCWSTR url, LPCWSTR, BOOL* cancel)
-{
-    OnBeforeNavigate2(url, cancel);
-}
+void CWebBrowserEvents::OnBeforeNavigate2From(LPCWSTR url, LPCWSTR, BOOL* cancel) { OnBeforeNavigate2(url, cancel); }
 void CWebBrowserEvents::OnNavigateComplete2(LPCWSTR) {}
 void CWebBrowserEvents::OnDocumentComplete(LPCWSTR) {}
 void CWebBrowserEvents::OnVisible(BOOL) {}
@@ -154,7 +149,7 @@ BOOL CWebBrowser2::Create(LPCWSTR windowName, DWORD style, const RECT& rect, CWn
         return FALSE;
     }
     static const WCHAR* className = u"QvWebBrowser";
-    WNDCLASSW wc{};
+    WNDCLASSW wc {};
     if (!GetClassInfoW(0, className, &wc)) {
         wc.lpfnWndProc = ::DefWindowProcW;
         wc.lpszClassName = className;
@@ -217,15 +212,9 @@ BOOL CWebBrowser2::Navigate(LPCWSTR url, DWORD)
     return TRUE;
 }
 
-CString CWebBrowser2::GetLocationURL() const
-{
-    return m_engine ? m_engine->location : CString();
-}
+CString CWebBrowser2::GetLocationURL() const { return m_engine ? m_engine->location : CString(); }
 
-BOOL CWebBrowser2::GetBusy() const
-{
-    return m_engine && m_engine->busy;
-}
+BOOL CWebBrowser2::GetBusy() const { return m_engine && m_engine->busy; }
 
 void CWebBrowser2::Stop()
 {
@@ -260,21 +249,17 @@ LRESULT CWebBrowser2::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
         m_engine = nullptr;
         SetDocumentKeyDownHandler(nullptr);
         break;
-    default:
-        break;
+    default: break;
     }
     return CWnd::WindowProc(message, wParam, lParam);
 }
 
-void CWebBrowser2::PostNcDestroy()
-{
-    CWnd::PostNcDestroy();
-}
+void CWebBrowser2::PostNcDestroy() { CWnd::PostNcDestroy(); }
 
 void QvAddHtmlResource(LPCWSTR name, const void* data, size_t size, const char* mimeType)
 {
     if (!name || !data)
         return;
     std::lock_guard<std::mutex> lock(g_resourceMutex);
-    Resources()[Q(name).toLower()] = HtmlResource{data, size, mimeType ? mimeType : "text/html;charset=utf-8"};
+    Resources()[Q(name).toLower()] = HtmlResource {data, size, mimeType ? mimeType : "text/html;charset=utf-8"};
 }

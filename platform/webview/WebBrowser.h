@@ -70,7 +70,8 @@
 #define DOCHOSTUIDBLCLK_DEFAULT 0
 #define CONTEXT_MENU_DEFAULT 0
 
-struct DOCHOSTUIINFO {
+struct DOCHOSTUIINFO
+{
     ULONG cbSize;
     DWORD dwFlags;
     DWORD dwDoubleClick;
@@ -91,7 +92,8 @@ struct EXCEPINFO;
 
 // Reference counting as the handler objects do it: the browser holds one reference while the
 // handler is set.
-struct IUnknown {
+struct IUnknown
+{
     virtual HRESULT QueryInterface(REFIID riid, void** object) = 0;
     virtual ULONG AddRef() = 0;
     virtual ULONG Release() = 0;
@@ -105,7 +107,8 @@ typedef LONG DISPID;
 #define DISPATCH_METHOD 0x1
 
 // Arguments of Invoke; the browser passes none.
-struct DISPPARAMS {
+struct DISPPARAMS
+{
     VARIANT* rgvarg;
     DISPID* rgdispidNamedArgs;
     UINT cArgs;
@@ -113,7 +116,8 @@ struct DISPPARAMS {
 };
 
 // A script-callable object, as the document's event handlers are.
-struct IDispatch : IUnknown {
+struct IDispatch : IUnknown
+{
     virtual HRESULT GetTypeInfoCount(UINT* count) = 0;
     virtual HRESULT GetTypeInfo(UINT index, LCID lcid, ITypeInfo** info) = 0;
     virtual HRESULT GetIDsOfNames(REFIID riid, LPOLESTR* names, UINT count, LCID lcid, DISPID* ids) = 0;
@@ -126,11 +130,13 @@ protected:
 
 inline constexpr IID IID_IUnknown = {0x00000000, 0x0000, 0x0000, {0xC0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x46}};
 inline constexpr IID IID_IDispatch = {0x00020400, 0x0000, 0x0000, {0xC0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x46}};
-inline constexpr IID IID_IDocHostUIHandler = {0xBD3F23C0, 0xD43E, 0x11CF, {0x89, 0x3B, 0x00, 0xAA, 0x00, 0xBD, 0xCE, 0x1A}};
+inline constexpr IID IID_IDocHostUIHandler = {
+    0xBD3F23C0, 0xD43E, 0x11CF, {0x89, 0x3B, 0x00, 0xAA, 0x00, 0xBD, 0xCE, 0x1A}};
 
 // The program's document host handler. The browser asks ShowContextMenu and GetHostInfo; the
 // other slots are there for the handler's shape and are never called here.
-struct IDocHostUIHandler : IUnknown {
+struct IDocHostUIHandler : IUnknown
+{
     // S_OK: the host has handled it and no menu is shown; anything else: the engine's menu.
     virtual HRESULT ShowContextMenu(DWORD id, POINT* point, IUnknown* commandTarget, IDispatch* object) = 0;
     virtual HRESULT GetHostInfo(DOCHOSTUIINFO* info) = 0;
@@ -154,7 +160,8 @@ protected:
 };
 
 // What the control tells its owner, in the order the browser's events come.
-class WEBVIEW_API CWebBrowserEvents {
+class WEBVIEW_API CWebBrowserEvents
+{
 public:
     virtual ~CWebBrowserEvents();
     // *cancel = TRUE keeps the browser where it is.
@@ -169,7 +176,8 @@ public:
     virtual void OnNewWindow3(LPCWSTR url, LPCWSTR documentUrl, BOOL* cancel);
 };
 
-class WEBVIEW_API CWebBrowser2 : public CWnd {
+class WEBVIEW_API CWebBrowser2 : public CWnd
+{
     DECLARE_DYNAMIC(CWebBrowser2)
 public:
     CWebBrowser2();

@@ -9,7 +9,8 @@
 #include "platform/webview/WebBrowser.h"
 
 // One control's engine side: made by the module, driven by the control.
-struct CWebBrowser2::Engine {
+struct CWebBrowser2::Engine
+{
     virtual ~Engine() = default;
     // The control's window is going: no more events; the engine goes once the toolkit is done.
     virtual void Detach() = 0;

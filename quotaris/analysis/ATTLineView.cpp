@@ -18,93 +18,93 @@
 IMPLEMENT_DYNCREATE(CATTLineView, CChartViewBase)
 
 BEGIN_MESSAGE_MAP(CATTLineView, CChartViewBase)
-    ON_WM_CREATE()
-    ON_WM_DESTROY()
-    ON_WM_PAINT()
-    ON_WM_ERASEBKGND()
-    ON_WM_KEYDOWN()
-    ON_WM_KEYUP()
-    ON_WM_SYSKEYDOWN()
-    ON_WM_MOUSEWHEEL()
-    ON_WM_MOUSEMOVE()
-    ON_WM_MOUSELEAVE()
-    ON_WM_LBUTTONDOWN()
-    ON_WM_LBUTTONUP()
-    ON_WM_LBUTTONDBLCLK()
-    ON_MESSAGE(WM_DATA_NOTIFY, &CATTLineView::OnEngineDataMessage)
-    ON_MESSAGE(WM_PANE_NOP, &CATTLineView::OnNop)
-    ON_MESSAGE(WM_PANE_AFTERDATA, &CATTLineView::OnAfterData)
-    ON_MESSAGE(WM_PANE_SETPERIOD, &CATTLineView::OnSetPeriodMsg)
-    ON_MESSAGE(WM_PANE_SETPERIODSPAN, &CATTLineView::OnSetPeriodSpanMsg)
-    ON_MESSAGE(WM_PANE_SETMAINSTYLE, &CATTLineView::OnSetMainStyleMsg)
-    ON_MESSAGE(WM_PANE_RELOAD, &CATTLineView::OnReloadMsg)
-    ON_MESSAGE(WM_PANE_QUERYSTOCK, &CATTLineView::OnQueryStock)
-    ON_MESSAGE(WM_PANE_TEXT, &CATTLineView::OnNop)
-    ON_MESSAGE(WM_IME_COMPOSITION, &CATTLineView::OnImeComposition)
-    ON_COMMAND_RANGE(ID_PERIOD_MIN5, ID_PERIOD_YEAR, &CATTLineView::OnPeriodCommand)
-    ON_COMMAND_RANGE(ID_PERIOD_MIN120, ID_PERIOD_MIN120, &CATTLineView::OnPeriodCommand)
-    ON_UPDATE_COMMAND_UI_RANGE(ID_PERIOD_MIN5, ID_PERIOD_YEAR, &CATTLineView::OnUpdatePeriod)
-    ON_UPDATE_COMMAND_UI(ID_PERIOD_MIN120, &CATTLineView::OnUpdatePeriod)
-    ON_COMMAND_RANGE(ID_EXRIGHTS_NONE, ID_EXRIGHTS_DOWN, &CATTLineView::OnExRightsCommand)
-    ON_COMMAND_RANGE(ID_EXRIGHTS_UP, ID_EXRIGHTS_UP, &CATTLineView::OnExRightsCommand)
-    ON_UPDATE_COMMAND_UI_RANGE(ID_EXRIGHTS_NONE, ID_EXRIGHTS_DOWN, &CATTLineView::OnUpdateExRights)
-    ON_UPDATE_COMMAND_UI(ID_EXRIGHTS_UP, &CATTLineView::OnUpdateExRights)
-    ON_COMMAND(ID_ALL_INDICATORS, &CATTLineView::OnAllIndicators)
-    ON_COMMAND(ID_REFRESH_DATA, &CATTLineView::OnRefresh)
-    ON_WM_RBUTTONDOWN()
-    ON_WM_RBUTTONUP()
-    ON_COMMAND_RANGE(ID_EDIT_PARAMS, ID_DELETE_INDICATOR, &CATTLineView::OnMenuCommand)
-    ON_COMMAND_RANGE(ID_LAYOUT_1, ID_LAYOUT_7, &CATTLineView::OnMenuCommand)
-    ON_COMMAND_RANGE(ID_STYLE_CANDLE, ID_STYLE_CLOSE, &CATTLineView::OnMenuCommand)
-    ON_COMMAND_RANGE(ID_AXIS_NORMAL, ID_NOP_1, &CATTLineView::OnMenuCommand)
-    ON_COMMAND_RANGE(ID_SAVE_GROUP, ID_MANAGE_GROUP, &CATTLineView::OnMenuCommand)
-    ON_COMMAND_RANGE(ID_NOP_2, ID_NOP_2, &CATTLineView::OnMenuCommand)
-    ON_COMMAND_RANGE(ID_QUOTE_PAGE, ID_QUOTE_PAGE, &CATTLineView::OnMenuCommand)
-    ON_COMMAND_RANGE(ID_NEXTDAY_HINT, ID_NEXTDAY_HINT, &CATTLineView::OnMenuCommand)
-    ON_COMMAND_RANGE(ID_TRACK_MOUSE, ID_TRACK_MOUSE, &CATTLineView::OnMenuCommand)
-    ON_COMMAND_RANGE(ID_PANE_LIFE_LINE, ID_PANE_LIFE_LINE, &CATTLineView::OnMenuCommand)
-    ON_COMMAND_RANGE(ID_BAND_SIGNALS, ID_SHORT_SIGNALS, &CATTLineView::OnMenuCommand)
-    ON_COMMAND_RANGE(ID_STYLE_3, ID_STYLE_3, &CATTLineView::OnMenuCommand)
-    ON_COMMAND_RANGE(ID_STYLE_4, ID_STYLE_4, &CATTLineView::OnMenuCommand)
-    ON_COMMAND_RANGE(ID_AXIS_PERCENT, ID_AXIS_PERCENT, &CATTLineView::OnMenuCommand)
-    ON_COMMAND_RANGE(ID_INDICATOR_ARBR, ID_INDICATOR_BOLL, &CATTLineView::OnMenuCommand)
-    ON_COMMAND_RANGE(ID_DRAW_TOOLS, ID_STAT_RANGE, &CATTLineView::OnMenuCommand)
-    ON_COMMAND_RANGE(ID_COMPANY_INFO, ID_COMPANY_INFO, &CATTLineView::OnMenuCommand)
-    ON_COMMAND_RANGE(ID_PANE_CHIP_RADAR, ID_PANE_FUND_FLOW, &CATTLineView::OnMenuCommand)
-    ON_COMMAND_RANGE(ID_VOLUME_ROW, ID_VOLUME_ROW, &CATTLineView::OnMenuCommand)
-    ON_COMMAND_RANGE(ID_TRADESYS_BIAS, ID_TRADESYS_VR, &CATTLineView::OnMenuCommand)
-    ON_COMMAND_RANGE(ID_PANE_ENERGY, ID_PANE_ENERGY, &CATTLineView::OnMenuCommand)
-    ON_COMMAND_RANGE(ID_PANE_BREAKOUT, ID_PANE_BREAKOUT, &CATTLineView::OnMenuCommand)
-    ON_UPDATE_COMMAND_UI_RANGE(ID_EDIT_PARAMS, ID_DELETE_INDICATOR, &CATTLineView::OnUpdateMenuCommand)
-    ON_UPDATE_COMMAND_UI_RANGE(ID_LAYOUT_1, ID_LAYOUT_7, &CATTLineView::OnUpdateMenuCommand)
-    ON_UPDATE_COMMAND_UI_RANGE(ID_STYLE_CANDLE, ID_STYLE_CLOSE, &CATTLineView::OnUpdateMenuCommand)
-    ON_UPDATE_COMMAND_UI_RANGE(ID_AXIS_NORMAL, ID_NOP_1, &CATTLineView::OnUpdateMenuCommand)
-    ON_UPDATE_COMMAND_UI_RANGE(ID_SAVE_GROUP, ID_MANAGE_GROUP, &CATTLineView::OnUpdateMenuCommand)
-    ON_UPDATE_COMMAND_UI_RANGE(ID_NOP_2, ID_NOP_2, &CATTLineView::OnUpdateMenuCommand)
-    ON_UPDATE_COMMAND_UI_RANGE(ID_QUOTE_PAGE, ID_QUOTE_PAGE, &CATTLineView::OnUpdateMenuCommand)
-    ON_UPDATE_COMMAND_UI_RANGE(ID_NEXTDAY_HINT, ID_NEXTDAY_HINT, &CATTLineView::OnUpdateMenuCommand)
-    ON_UPDATE_COMMAND_UI_RANGE(ID_TRACK_MOUSE, ID_TRACK_MOUSE, &CATTLineView::OnUpdateMenuCommand)
-    ON_UPDATE_COMMAND_UI_RANGE(ID_PANE_LIFE_LINE, ID_PANE_LIFE_LINE, &CATTLineView::OnUpdateMenuCommand)
-    ON_UPDATE_COMMAND_UI_RANGE(ID_BAND_SIGNALS, ID_SHORT_SIGNALS, &CATTLineView::OnUpdateMenuCommand)
-    ON_UPDATE_COMMAND_UI_RANGE(ID_STYLE_3, ID_STYLE_3, &CATTLineView::OnUpdateMenuCommand)
-    ON_UPDATE_COMMAND_UI_RANGE(ID_STYLE_4, ID_STYLE_4, &CATTLineView::OnUpdateMenuCommand)
-    ON_UPDATE_COMMAND_UI_RANGE(ID_AXIS_PERCENT, ID_AXIS_PERCENT, &CATTLineView::OnUpdateMenuCommand)
-    ON_UPDATE_COMMAND_UI_RANGE(ID_INDICATOR_ARBR, ID_INDICATOR_BOLL, &CATTLineView::OnUpdateMenuCommand)
-    ON_UPDATE_COMMAND_UI_RANGE(ID_DRAW_TOOLS, ID_STAT_RANGE, &CATTLineView::OnUpdateMenuCommand)
-    ON_UPDATE_COMMAND_UI_RANGE(ID_COMPANY_INFO, ID_COMPANY_INFO, &CATTLineView::OnUpdateMenuCommand)
-    ON_UPDATE_COMMAND_UI_RANGE(ID_PANE_CHIP_RADAR, ID_PANE_FUND_FLOW, &CATTLineView::OnUpdateMenuCommand)
-    ON_UPDATE_COMMAND_UI_RANGE(ID_VOLUME_ROW, ID_VOLUME_ROW, &CATTLineView::OnUpdateMenuCommand)
-    ON_UPDATE_COMMAND_UI_RANGE(ID_TRADESYS_BIAS, ID_TRADESYS_VR, &CATTLineView::OnUpdateMenuCommand)
-    ON_UPDATE_COMMAND_UI_RANGE(ID_PANE_ENERGY, ID_PANE_ENERGY, &CATTLineView::OnUpdateMenuCommand)
-    ON_UPDATE_COMMAND_UI_RANGE(ID_PANE_BREAKOUT, ID_PANE_BREAKOUT, &CATTLineView::OnUpdateMenuCommand)
-    ON_UPDATE_COMMAND_UI_RANGE(ID_SIGNALS_OFF, ID_SIGNALS_OFF, &CATTLineView::OnUpdateMenuCommand)
-    ON_COMMAND_RANGE(ID_FAVORITE_FIRST, ID_PANE_FAVORITE_LAST, &CATTLineView::OnFavoriteCommand)
+ON_WM_CREATE()
+ON_WM_DESTROY()
+ON_WM_PAINT()
+ON_WM_ERASEBKGND()
+ON_WM_KEYDOWN()
+ON_WM_KEYUP()
+ON_WM_SYSKEYDOWN()
+ON_WM_MOUSEWHEEL()
+ON_WM_MOUSEMOVE()
+ON_WM_MOUSELEAVE()
+ON_WM_LBUTTONDOWN()
+ON_WM_LBUTTONUP()
+ON_WM_LBUTTONDBLCLK()
+ON_MESSAGE(WM_DATA_NOTIFY, &CATTLineView::OnEngineDataMessage)
+ON_MESSAGE(WM_PANE_NOP, &CATTLineView::OnNop)
+ON_MESSAGE(WM_PANE_AFTERDATA, &CATTLineView::OnAfterData)
+ON_MESSAGE(WM_PANE_SETPERIOD, &CATTLineView::OnSetPeriodMsg)
+ON_MESSAGE(WM_PANE_SETPERIODSPAN, &CATTLineView::OnSetPeriodSpanMsg)
+ON_MESSAGE(WM_PANE_SETMAINSTYLE, &CATTLineView::OnSetMainStyleMsg)
+ON_MESSAGE(WM_PANE_RELOAD, &CATTLineView::OnReloadMsg)
+ON_MESSAGE(WM_PANE_QUERYSTOCK, &CATTLineView::OnQueryStock)
+ON_MESSAGE(WM_PANE_TEXT, &CATTLineView::OnNop)
+ON_MESSAGE(WM_IME_COMPOSITION, &CATTLineView::OnImeComposition)
+ON_COMMAND_RANGE(ID_PERIOD_MIN5, ID_PERIOD_YEAR, &CATTLineView::OnPeriodCommand)
+ON_COMMAND_RANGE(ID_PERIOD_MIN120, ID_PERIOD_MIN120, &CATTLineView::OnPeriodCommand)
+ON_UPDATE_COMMAND_UI_RANGE(ID_PERIOD_MIN5, ID_PERIOD_YEAR, &CATTLineView::OnUpdatePeriod)
+ON_UPDATE_COMMAND_UI(ID_PERIOD_MIN120, &CATTLineView::OnUpdatePeriod)
+ON_COMMAND_RANGE(ID_EXRIGHTS_NONE, ID_EXRIGHTS_DOWN, &CATTLineView::OnExRightsCommand)
+ON_COMMAND_RANGE(ID_EXRIGHTS_UP, ID_EXRIGHTS_UP, &CATTLineView::OnExRightsCommand)
+ON_UPDATE_COMMAND_UI_RANGE(ID_EXRIGHTS_NONE, ID_EXRIGHTS_DOWN, &CATTLineView::OnUpdateExRights)
+ON_UPDATE_COMMAND_UI(ID_EXRIGHTS_UP, &CATTLineView::OnUpdateExRights)
+ON_COMMAND(ID_ALL_INDICATORS, &CATTLineView::OnAllIndicators)
+ON_COMMAND(ID_REFRESH_DATA, &CATTLineView::OnRefresh)
+ON_WM_RBUTTONDOWN()
+ON_WM_RBUTTONUP()
+ON_COMMAND_RANGE(ID_EDIT_PARAMS, ID_DELETE_INDICATOR, &CATTLineView::OnMenuCommand)
+ON_COMMAND_RANGE(ID_LAYOUT_1, ID_LAYOUT_7, &CATTLineView::OnMenuCommand)
+ON_COMMAND_RANGE(ID_STYLE_CANDLE, ID_STYLE_CLOSE, &CATTLineView::OnMenuCommand)
+ON_COMMAND_RANGE(ID_AXIS_NORMAL, ID_NOP_1, &CATTLineView::OnMenuCommand)
+ON_COMMAND_RANGE(ID_SAVE_GROUP, ID_MANAGE_GROUP, &CATTLineView::OnMenuCommand)
+ON_COMMAND_RANGE(ID_NOP_2, ID_NOP_2, &CATTLineView::OnMenuCommand)
+ON_COMMAND_RANGE(ID_QUOTE_PAGE, ID_QUOTE_PAGE, &CATTLineView::OnMenuCommand)
+ON_COMMAND_RANGE(ID_NEXTDAY_HINT, ID_NEXTDAY_HINT, &CATTLineView::OnMenuCommand)
+ON_COMMAND_RANGE(ID_TRACK_MOUSE, ID_TRACK_MOUSE, &CATTLineView::OnMenuCommand)
+ON_COMMAND_RANGE(ID_PANE_LIFE_LINE, ID_PANE_LIFE_LINE, &CATTLineView::OnMenuCommand)
+ON_COMMAND_RANGE(ID_BAND_SIGNALS, ID_SHORT_SIGNALS, &CATTLineView::OnMenuCommand)
+ON_COMMAND_RANGE(ID_STYLE_3, ID_STYLE_3, &CATTLineView::OnMenuCommand)
+ON_COMMAND_RANGE(ID_STYLE_4, ID_STYLE_4, &CATTLineView::OnMenuCommand)
+ON_COMMAND_RANGE(ID_AXIS_PERCENT, ID_AXIS_PERCENT, &CATTLineView::OnMenuCommand)
+ON_COMMAND_RANGE(ID_INDICATOR_ARBR, ID_INDICATOR_BOLL, &CATTLineView::OnMenuCommand)
+ON_COMMAND_RANGE(ID_DRAW_TOOLS, ID_STAT_RANGE, &CATTLineView::OnMenuCommand)
+ON_COMMAND_RANGE(ID_COMPANY_INFO, ID_COMPANY_INFO, &CATTLineView::OnMenuCommand)
+ON_COMMAND_RANGE(ID_PANE_CHIP_RADAR, ID_PANE_FUND_FLOW, &CATTLineView::OnMenuCommand)
+ON_COMMAND_RANGE(ID_VOLUME_ROW, ID_VOLUME_ROW, &CATTLineView::OnMenuCommand)
+ON_COMMAND_RANGE(ID_TRADESYS_BIAS, ID_TRADESYS_VR, &CATTLineView::OnMenuCommand)
+ON_COMMAND_RANGE(ID_PANE_ENERGY, ID_PANE_ENERGY, &CATTLineView::OnMenuCommand)
+ON_COMMAND_RANGE(ID_PANE_BREAKOUT, ID_PANE_BREAKOUT, &CATTLineView::OnMenuCommand)
+ON_UPDATE_COMMAND_UI_RANGE(ID_EDIT_PARAMS, ID_DELETE_INDICATOR, &CATTLineView::OnUpdateMenuCommand)
+ON_UPDATE_COMMAND_UI_RANGE(ID_LAYOUT_1, ID_LAYOUT_7, &CATTLineView::OnUpdateMenuCommand)
+ON_UPDATE_COMMAND_UI_RANGE(ID_STYLE_CANDLE, ID_STYLE_CLOSE, &CATTLineView::OnUpdateMenuCommand)
+ON_UPDATE_COMMAND_UI_RANGE(ID_AXIS_NORMAL, ID_NOP_1, &CATTLineView::OnUpdateMenuCommand)
+ON_UPDATE_COMMAND_UI_RANGE(ID_SAVE_GROUP, ID_MANAGE_GROUP, &CATTLineView::OnUpdateMenuCommand)
+ON_UPDATE_COMMAND_UI_RANGE(ID_NOP_2, ID_NOP_2, &CATTLineView::OnUpdateMenuCommand)
+ON_UPDATE_COMMAND_UI_RANGE(ID_QUOTE_PAGE, ID_QUOTE_PAGE, &CATTLineView::OnUpdateMenuCommand)
+ON_UPDATE_COMMAND_UI_RANGE(ID_NEXTDAY_HINT, ID_NEXTDAY_HINT, &CATTLineView::OnUpdateMenuCommand)
+ON_UPDATE_COMMAND_UI_RANGE(ID_TRACK_MOUSE, ID_TRACK_MOUSE, &CATTLineView::OnUpdateMenuCommand)
+ON_UPDATE_COMMAND_UI_RANGE(ID_PANE_LIFE_LINE, ID_PANE_LIFE_LINE, &CATTLineView::OnUpdateMenuCommand)
+ON_UPDATE_COMMAND_UI_RANGE(ID_BAND_SIGNALS, ID_SHORT_SIGNALS, &CATTLineView::OnUpdateMenuCommand)
+ON_UPDATE_COMMAND_UI_RANGE(ID_STYLE_3, ID_STYLE_3, &CATTLineView::OnUpdateMenuCommand)
+ON_UPDATE_COMMAND_UI_RANGE(ID_STYLE_4, ID_STYLE_4, &CATTLineView::OnUpdateMenuCommand)
+ON_UPDATE_COMMAND_UI_RANGE(ID_AXIS_PERCENT, ID_AXIS_PERCENT, &CATTLineView::OnUpdateMenuCommand)
+ON_UPDATE_COMMAND_UI_RANGE(ID_INDICATOR_ARBR, ID_INDICATOR_BOLL, &CATTLineView::OnUpdateMenuCommand)
+ON_UPDATE_COMMAND_UI_RANGE(ID_DRAW_TOOLS, ID_STAT_RANGE, &CATTLineView::OnUpdateMenuCommand)
+ON_UPDATE_COMMAND_UI_RANGE(ID_COMPANY_INFO, ID_COMPANY_INFO, &CATTLineView::OnUpdateMenuCommand)
+ON_UPDATE_COMMAND_UI_RANGE(ID_PANE_CHIP_RADAR, ID_PANE_FUND_FLOW, &CATTLineView::OnUpdateMenuCommand)
+ON_UPDATE_COMMAND_UI_RANGE(ID_VOLUME_ROW, ID_VOLUME_ROW, &CATTLineView::OnUpdateMenuCommand)
+ON_UPDATE_COMMAND_UI_RANGE(ID_TRADESYS_BIAS, ID_TRADESYS_VR, &CATTLineView::OnUpdateMenuCommand)
+ON_UPDATE_COMMAND_UI_RANGE(ID_PANE_ENERGY, ID_PANE_ENERGY, &CATTLineView::OnUpdateMenuCommand)
+ON_UPDATE_COMMAND_UI_RANGE(ID_PANE_BREAKOUT, ID_PANE_BREAKOUT, &CATTLineView::OnUpdateMenuCommand)
+ON_UPDATE_COMMAND_UI_RANGE(ID_SIGNALS_OFF, ID_SIGNALS_OFF, &CATTLineView::OnUpdateMenuCommand)
+ON_COMMAND_RANGE(ID_FAVORITE_FIRST, ID_PANE_FAVORITE_LAST, &CATTLineView::OnFavoriteCommand)
 END_MESSAGE_MAP()
 
 namespace {
 
-const WCHAR* const kColourNames[8] = {u"clrBackground", u"clrTitleBK",    u"clrTitle", u"clrAxisLabelBK",
-                                      u"clrAxisLabel",  u"clrAxis",       u"clrScale", u"clrCandleBK"};
+const WCHAR* const kColourNames[8] = {u"clrBackground", u"clrTitleBK", u"clrTitle", u"clrAxisLabelBK",
+                                      u"clrAxisLabel",  u"clrAxis",    u"clrScale", u"clrCandleBK"};
 
 struct PeriodCommand
 {
@@ -112,9 +112,9 @@ struct PeriodCommand
     int type, length;
 };
 const PeriodCommand kPeriodCommands[] = {
-    {ID_PERIOD_MIN5, 8, 5},   {ID_PERIOD_MIN15, 8, 15},  {ID_PERIOD_MIN30, 8, 30}, {ID_PERIOD_MIN60, 8, 60},
-    {ID_PERIOD_MIN120, 8, 120}, {ID_PERIOD_DAY, 9, 1},   {ID_PERIOD_WEEK, 9, 2},   {ID_PERIOD_MONTH, 9, 3},
-    {ID_PERIOD_QUARTER, 9, 4}, {ID_PERIOD_YEAR, 9, 5},
+    {ID_PERIOD_MIN5, 8, 5},     {ID_PERIOD_MIN15, 8, 15}, {ID_PERIOD_MIN30, 8, 30}, {ID_PERIOD_MIN60, 8, 60},
+    {ID_PERIOD_MIN120, 8, 120}, {ID_PERIOD_DAY, 9, 1},    {ID_PERIOD_WEEK, 9, 2},   {ID_PERIOD_MONTH, 9, 3},
+    {ID_PERIOD_QUARTER, 9, 4},  {ID_PERIOD_YEAR, 9, 5},
 };
 
 } // namespace
@@ -143,13 +143,45 @@ bool CATTLineView::NextPeriod(int& type, int& length) const
 }
 
 CATTLineView::CATTLineView()
-    : m_nPushAsk(-1), m_bDragIndicator(0), m_nSelFigure(-1), m_crLabelTag(0xFF00), m_bPaintEnabled(0),
-      m_bDrawState(0), m_nMainStyle(0), m_nKeptInt(-1), m_nRow(0), m_nLastDate(0), m_nLastTime(0), m_bOption(0),
-      m_nRangeBegin(0), m_nRangeEnd(0), m_nRangeMode(2), m_nSpanUnit(1), m_nSpan(10), m_nMaxBars(500),
-      m_bKeptFlag(1), m_bLeftAxis(0), m_bRightAxis(1), m_bRelative(0), m_nRelativeBase(0), m_nRelativeBar(0),
-      m_nDataState(1), m_nKeyStep(1), m_nKeyRepeat(0), m_bNeedMore(0), m_bFitAll(0), m_nCrossX(-1),
-      m_nCrossY(-1), m_bCrossShown(false), m_nCrossKind(0), m_nPanUpper(kUnsetMin), m_nPanLower(kUnsetMax),
-      m_nPanFirst(0), m_nPanLast(0), m_nPanX(0), m_nPanY(0)
+    : m_nPushAsk(-1),
+      m_bDragIndicator(0),
+      m_nSelFigure(-1),
+      m_crLabelTag(0xFF00),
+      m_bPaintEnabled(0),
+      m_bDrawState(0),
+      m_nMainStyle(0),
+      m_nKeptInt(-1),
+      m_nRow(0),
+      m_nLastDate(0),
+      m_nLastTime(0),
+      m_bOption(0),
+      m_nRangeBegin(0),
+      m_nRangeEnd(0),
+      m_nRangeMode(2),
+      m_nSpanUnit(1),
+      m_nSpan(10),
+      m_nMaxBars(500),
+      m_bKeptFlag(1),
+      m_bLeftAxis(0),
+      m_bRightAxis(1),
+      m_bRelative(0),
+      m_nRelativeBase(0),
+      m_nRelativeBar(0),
+      m_nDataState(1),
+      m_nKeyStep(1),
+      m_nKeyRepeat(0),
+      m_bNeedMore(0),
+      m_bFitAll(0),
+      m_nCrossX(-1),
+      m_nCrossY(-1),
+      m_bCrossShown(false),
+      m_nCrossKind(0),
+      m_nPanUpper(kUnsetMin),
+      m_nPanLower(kUnsetMax),
+      m_nPanFirst(0),
+      m_nPanLast(0),
+      m_nPanX(0),
+      m_nPanY(0)
 {
     memset(m_rcTitleHot, 0, sizeof m_rcTitleHot);
     m_nAxisLabelState[0] = m_nAxisLabelState[1] = 0;
@@ -157,7 +189,7 @@ CATTLineView::CATTLineView()
     memset(m_nDrag, 0, sizeof m_nDrag);
     m_nDataKind = 9;
     m_nPeriod = 1;
-    m_axis = AXISPARAM{};
+    m_axis = AXISPARAM {};
     m_nCursorX = -1;
     m_nCursorMode = 0;
     ReadCASetting();
@@ -249,8 +281,8 @@ void CATTLineView::ReadColours()
     CProfile profile;
     if (profile.OpenReadOnly(0, u"\\SysParam\\Color") != 0)
         return;
-    COLORREF* targets[8] = {&m_crBack, &m_crTitleBack, &m_crTitle, &m_crAxisLabelBack,
-                            &m_crAxisLabel, &m_crAxis, &m_crScale, &m_crCandleBack};
+    COLORREF* targets[8] = {&m_crBack,      &m_crTitleBack, &m_crTitle, &m_crAxisLabelBack,
+                            &m_crAxisLabel, &m_crAxis,      &m_crScale, &m_crCandleBack};
     for (int i = 0; i < 8; ++i) {
         DWORD v = *targets[i];
         profile.Read(kColourNames[i], v);
@@ -264,8 +296,8 @@ void CATTLineView::WriteColours()
     CProfile profile;
     if (profile.Open(0, u"\\SysParam\\Color") != 0)
         return;
-    const COLORREF values[8] = {m_crBack, m_crTitleBack, m_crTitle, m_crAxisLabelBack,
-                                m_crAxisLabel, m_crAxis, m_crScale, m_crCandleBack};
+    const COLORREF values[8] = {m_crBack,      m_crTitleBack, m_crTitle, m_crAxisLabelBack,
+                                m_crAxisLabel, m_crAxis,      m_crScale, m_crCandleBack};
     for (int i = 0; i < 8; ++i)
         profile.Write(kColourNames[i], DWORD(values[i]));
     profile.Close();
@@ -414,8 +446,8 @@ LRESULT CATTLineView::OnQueryStock(WPARAM wParam, LPARAM lParam)
         *reinterpret_cast<WORD*>(wParam) = WORD(m_nMarket);
     if (lParam) {
         WCHAR* dst = reinterpret_cast<WCHAR*>(lParam);
-        const int n = m_strCode.GetLength() < PANE_QUERY_CODE_CHARS - 1 ? m_strCode.GetLength()
-                                                                        : PANE_QUERY_CODE_CHARS - 1;
+        const int n =
+            m_strCode.GetLength() < PANE_QUERY_CODE_CHARS - 1 ? m_strCode.GetLength() : PANE_QUERY_CODE_CHARS - 1;
         for (int i = 0; i < n; ++i)
             dst[i] = m_strCode[i];
         dst[n] = 0;
@@ -504,7 +536,7 @@ void CATTLineView::CalcChartRect(RECT* client)
 void CATTLineView::CalcWindowRect(LPRECT client, UINT)
 {
     CalcChartRect(client);
-    RECT chart{m_nAreaLeft, m_nAreaTop, m_nAreaRight, m_nAreaBottom};
+    RECT chart {m_nAreaLeft, m_nAreaTop, m_nAreaRight, m_nAreaBottom};
     CalcScale(&chart);
     BuildTimeLabels();
     BuildRightLabels();

@@ -27,7 +27,10 @@ enum
     WM_PANE_TEXT = 0x487,
 };
 // The wide buffer a sender of 0x475 provides, in characters.
-enum { PANE_QUERY_CODE_CHARS = 20 };
+enum
+{
+    PANE_QUERY_CODE_CHARS = 20
+};
 
 // Unset marks of the free-scale values.
 constexpr int kUnsetMax = int(0x80000008u), kUnsetMin = 0x7FFFFFF8;
@@ -257,7 +260,7 @@ public:
     CFont m_fontTitle, m_fontLabel;
     COLORREF m_crLabelTag;
     CPen m_penGrid, m_penCross;
-    CBitmap m_bmpHelp;  // bitmap 285: the help mark, image 0 of 12-pixel images
+    CBitmap m_bmpHelp; // bitmap 285: the help mark, image 0 of 12-pixel images
     BYTE m_bPaintEnabled;
     BYTE m_bDrawState;
     int m_nMainStyle;

@@ -26,7 +26,8 @@ constexpr int kReqTimeOut = 60;
 
 void LocalParts(time_t t, int& date, int& hhmmss, int& hour, int& minute)
 {
-    struct tm tm {};
+    struct tm tm
+    {};
     localtime_r(&t, &tm);
     date = (tm.tm_year + 1900) * 10000 + (tm.tm_mon + 1) * 100 + tm.tm_mday;
     hour = tm.tm_hour;
@@ -35,10 +36,7 @@ void LocalParts(time_t t, int& date, int& hhmmss, int& hour, int& minute)
 }
 
 // Rounded half up; NaN is 0 and the ends of int hold.
-int RoundInt(double v)
-{
-    return qv::SaturateCast<int>(std::floor(v + 0.5));
-}
+int RoundInt(double v) { return qv::SaturateCast<int>(std::floor(v + 0.5)); }
 
 // Codes that may become a file name: the market-data library's rule.
 bool IsPathCode(const CString& code)
@@ -107,8 +105,8 @@ void CATTLineView::RequestData(int setState, int withToday)
     CDataMng* store = kline::Store();
     DM_RET_UNIKDATA* block = nullptr;
     if (store && !m_strCode.IsEmpty())
-        block = static_cast<DM_RET_UNIKDATA*>(store->GetData(m_nDataKind == 8 ? DM_HISMINDATA : DM_DAYDATA,
-                                                             GetSafeHwnd(), &req));
+        block = static_cast<DM_RET_UNIKDATA*>(
+            store->GetData(m_nDataKind == 8 ? DM_HISMINDATA : DM_DAYDATA, GetSafeHwnd(), &req));
     UNIKDATA* old = m_pBars;
     const int oldCount = m_nBarCount;
     if (block && block->count > 0 && block->data) {
@@ -205,7 +203,7 @@ void CATTLineView::RequestEngine(bool)
         return;
     const bool connected = kline::Connected();
     m_nDataState = connected ? 0 : 1;
-    QUOTEREC rec{};
+    QUOTEREC rec {};
     CQuoteMng* quotes = kline::Quotes();
     const bool known = quotes && quotes->GetRecord(WORD(m_nMarket), m_strCode, rec, false);
     const int16_t index = known ? rec.index : 0;
@@ -334,7 +332,8 @@ void CATTLineView::SetMinuteWindow()
     const int days = m_nPeriod >= 120 ? 90 : m_nPeriod > 60 ? 30 : m_nPeriod > 10 ? 15 : 10;
     time_t end;
     if (m_nRangeEnd > 0) {
-        struct tm tm {};
+        struct tm tm
+        {};
         tm.tm_year = m_nRangeEnd / 10000 - 1900;
         tm.tm_mon = m_nRangeEnd / 100 % 100 - 1;
         tm.tm_mday = m_nRangeEnd % 100;
@@ -345,12 +344,14 @@ void CATTLineView::SetMinuteWindow()
     }
     if (end == time_t(-1))
         end = time(nullptr);
-    struct tm tm {};
+    struct tm tm
+    {};
     localtime_r(&end, &tm);
     tm.tm_mday -= days;
     tm.tm_isdst = -1;
     const time_t begin = mktime(&tm);
-    struct tm b {};
+    struct tm b
+    {};
     localtime_r(&begin, &b);
     m_nRangeBegin = (b.tm_year + 1900) * 10000 + (b.tm_mon + 1) * 100 + b.tm_mday;
 }
@@ -365,20 +366,19 @@ void CATTLineView::RemoveCachedFile()
         QvLog("kline: no cached file removed for a code that is not a file name");
         return;
     }
-    const WCHAR* folder = m_nDataKind == 8 ? CDataMng::m_szHisMinDataPath
+    const WCHAR* folder = m_nDataKind == 8    ? CDataMng::m_szHisMinDataPath
                           : m_nDataKind == 11 ? CDataMng::m_szTickDataPath
                                               : CDataMng::m_szDayDataPath;
     CString path;
-    path.Format(m_nDataKind == 8 ? u"%s\\%s\\%s\\%s_his.dat" : u"%s\\%s\\%s\\%s.dat",
-                (LPCWSTR)CQuoteMng::GetWorkPath(), folder, CCommonFun::GetMarketTag(m_nMarket),
-                (LPCWSTR)m_strCode);
+    path.Format(m_nDataKind == 8 ? u"%s\\%s\\%s\\%s_his.dat" : u"%s\\%s\\%s\\%s.dat", (LPCWSTR)CQuoteMng::GetWorkPath(),
+                folder, CCommonFun::GetMarketTag(m_nMarket), (LPCWSTR)m_strCode);
     DeleteFileW(path);
 }
 
 bool CATTLineView::GetSecurityName(WCHAR* dst, const CString& code, WORD market)
 {
     CString name = code;
-    QUOTEREC rec{};
+    QUOTEREC rec {};
     if (market != 5)
         if (CQuoteMng* quotes = kline::Quotes(); quotes && quotes->GetRecord(market, code, rec, false))
             name = kline::NarrowField(rec.name, sizeof rec.name);
@@ -439,7 +439,7 @@ void CATTLineView::SetFiguresData()
         CATTFigure* f = m_arrFigures[i];
         const DWORD att = f->GetATT();
         if (att == 10) {
-            ATP_KLINE k{};
+            ATP_KLINE k {};
             WCHAR name[20] = {};
             GetSecurityName(name, m_strCode, WORD(m_nMarket));
             const CStringA narrowName(name), narrowCode(m_strCode.Left(19));
@@ -454,12 +454,13 @@ void CATTLineView::SetFiguresData()
             f->SetData(m_pBars, m_nBarCount, 10, &k);
             ApplyMainStyle(f, m_nMainStyle);
         } else if (att == 43) {
-            _DM_REQ_DATA req{};
+            _DM_REQ_DATA req {};
             FillComparisonRequest(f, req);
             CDataMng* store = kline::Store();
-            auto* block = store && req.code[0] ? static_cast<DM_RET_UNIKDATA*>(
-                                                     store->GetData(ComparisonDataKind(f), GetSafeHwnd(), &req))
-                                               : nullptr;
+            auto* block =
+                store && req.code[0]
+                    ? static_cast<DM_RET_UNIKDATA*>(store->GetData(ComparisonDataKind(f), GetSafeHwnd(), &req))
+                    : nullptr;
             if (block && block->count > 0 && block->data) {
                 f->SetData(block->data, block->count, 43, &f->m_cmp);
                 ApplyMainStyle(f, f->m_cmp.nValue);
@@ -514,7 +515,7 @@ LRESULT CATTLineView::OnEngineData(WPARAM type, const BYTE* body, long long leng
     case REQTYPE_KLINE: {
         if (!body || length < BODY_HEAD_SIZE)
             return 0;
-        if (tv::ReplyHead{body}.Status() != REQSTATUS_DATA) {
+        if (tv::ReplyHead {body}.Status() != REQSTATUS_DATA) {
             m_nDataState = m_nBarCount > 0 ? 2 : 1;
             everyPane([](CATTLineView* p) { p->SetFiguresData(); });
             return -1;
@@ -584,7 +585,7 @@ LRESULT CATTLineView::OnEngineData(WPARAM type, const BYTE* body, long long leng
     case REQTYPE_EXRIGHTS: {
         tv::ExRightsReply reply;
         const tv::ReplyFit fit = tv::ReadExRightsReply(body, length, reply);
-        if (fit == tv::ReplyFit::Short || tv::ReplyHead{body}.Status() != REQSTATUS_DATA)
+        if (fit == tv::ReplyFit::Short || tv::ReplyHead {body}.Status() != REQSTATUS_DATA)
             return 0;
         if (fit == tv::ReplyFit::Lying) {
             QvLog("kline: ex-rights reply of %d records does not fit its body", reply.count);
@@ -603,8 +604,7 @@ LRESULT CATTLineView::OnEngineData(WPARAM type, const BYTE* body, long long leng
             everyPane([](CATTLineView* p) { p->SetFiguresData(); });
         }
         return 0;
-    default:
-        return 0;
+    default: return 0;
     }
 }
 
@@ -613,7 +613,7 @@ LRESULT CATTLineView::OnEngineData(WPARAM type, const BYTE* body, long long leng
 // a negative volume.
 void CATTLineView::AppendTodayMinutes(const BYTE* body, long long length)
 {
-    if (tv::ReplyHead{body}.Status() == REQSTATUS_TIMEOUT)
+    if (tv::ReplyHead {body}.Status() == REQSTATUS_TIMEOUT)
         return;
     tv::SnapshotReplyData reply;
     if (tv::ReadSnapshotReply(body, length, reply) != tv::ReplyFit::Whole || reply.count <= 0)
@@ -702,7 +702,7 @@ void CATTLineView::UpdateLiveBar()
     if (unit && !IsMainPane())
         return;
     CQuoteMng* quotes = kline::Quotes();
-    QUOTEREC q{};
+    QUOTEREC q {};
     if (!quotes || !quotes->GetRecord(WORD(m_nMarket), m_strCode, q, false))
         return;
     const bool moved = GrowBars(m_nBarCount + 1);
@@ -714,7 +714,7 @@ void CATTLineView::UpdateLiveBar()
     const bool index = CCommonFun::IsZhiShu(WORD(m_nMarket), m_strCode);
     if (q.open >= 0.01f && q.latest >= 0.01f && q.low >= 0.01f && q.time > 0) {
         if (m_nDataKind == 9) {
-            UNIKDATA t{};
+            UNIKDATA t {};
             t.date = D;
             t.open = qv::SaturateCast<int>(q.open * 10000.0 + 0.5);
             t.high = qv::SaturateCast<int>(q.high * 10000.0 + 0.5);
@@ -728,7 +728,7 @@ void CATTLineView::UpdateLiveBar()
             case 1: fresh = fresh || Q != D; break;
             case 2: fresh = fresh || (D > 0 && Q > 0 && !CCommonFun::IsSameWeek(D, Q)); break;
             case 3: fresh = fresh || (D > 0 && Q > 0 && !CDataMng::IsSameMonth(D, Q)); break;
-            default: break;  // quarter and year bars never gain a bar from quotes
+            default: break; // quarter and year bars never gain a bar from quotes
             }
             if (store)
                 store->ReSplit(uint16_t(m_nMarket), m_strCode, mode, &t, 1);
@@ -771,7 +771,7 @@ void CATTLineView::UpdateLiveBar()
                 got = 0;
             loaded.resize(size_t(std::max(0, got)));
             const int cur = RoundInt(q.latest * 10000.0);
-            UNIKDATA R{};
+            UNIKDATA R {};
             R.date = D;
             if (!loaded.empty() && slotOfEnd(loaded.back().time) == S) {
                 R = loaded.back();
@@ -805,9 +805,9 @@ void CATTLineView::UpdateLiveBar()
             const double qv = index ? q.volume / 10.0 : q.volume / 100.0;
             if (B * 5 / L == S * 5 / L) {
                 UNIKDATA& b = m_pBars[m_nBarCount - 1];
-                const long long prevKey = m_nBarCount > 1 ? (long long)m_pBars[m_nBarCount - 2].date * 1000000 +
-                                                                m_pBars[m_nBarCount - 2].time
-                                                          : 0;
+                const long long prevKey =
+                    m_nBarCount > 1 ? (long long)m_pBars[m_nBarCount - 2].date * 1000000 + m_pBars[m_nBarCount - 2].time
+                                    : 0;
                 b.date = D;
                 b.high = std::max(b.high, cur);
                 b.low = std::min(b.low, cur);
@@ -824,7 +824,7 @@ void CATTLineView::UpdateLiveBar()
             } else {
                 const UNIKDATA prev = m_pBars[m_nBarCount - 1];
                 const long long lastKey = (long long)prev.date * 1000000 + prev.time;
-                UNIKDATA n{};
+                UNIKDATA n {};
                 n.date = D;
                 LONG h = 0, m = 0;
                 CCommonFun::GetMinDayTimeForword(m_nMarket, L, hhmmss, h, m);
@@ -908,7 +908,7 @@ bool CATTLineView::AddToRefreshList()
     CDataMng* store = kline::Store();
     if (!store || (unit && !unit->IsCurView(this)))
         return false;
-    _DM_REFRESH_PARAM param{};
+    _DM_REFRESH_PARAM param {};
     param.kind = m_nDataKind;
     param.market = uint16_t(m_nMarket);
     const CStringA code(m_strCode);
@@ -958,10 +958,10 @@ void CATTLineView::RefreshComparison()
         m_bNeedMore = 0;
 }
 
-void CATTLineView::FillRangeRequest(_DM_REQ_DATA& req, int market, const CString& code, int period,
-                                    uint32_t exRights, uint8_t today) const
+void CATTLineView::FillRangeRequest(_DM_REQ_DATA& req, int market, const CString& code, int period, uint32_t exRights,
+                                    uint8_t today) const
 {
-    req = _DM_REQ_DATA{};
+    req = _DM_REQ_DATA {};
     req.market = uint16_t(market);
     FillCode(req.code, 21, code);
     req.date = m_nRangeBegin;
@@ -998,12 +998,12 @@ bool CATTLineView::LoadComparison(CATTFigure* f)
 {
     if (!f || f->GetATT() != 43)
         return false;
-    _DM_REQ_DATA req{};
+    _DM_REQ_DATA req {};
     FillComparisonRequest(f, req);
     CDataMng* store = kline::Store();
-    auto* block = store && req.code[0] ? static_cast<DM_RET_UNIKDATA*>(
-                                             store->GetData(ComparisonDataKind(f), GetSafeHwnd(), &req))
-                                       : nullptr;
+    auto* block = store && req.code[0]
+                      ? static_cast<DM_RET_UNIKDATA*>(store->GetData(ComparisonDataKind(f), GetSafeHwnd(), &req))
+                      : nullptr;
     const bool loaded = block && block->count > 0 && block->data;
     // The figure takes over the bars; the block itself is ours.
     if (loaded) {

@@ -13,7 +13,6 @@
 #include "quotaris/drawtools/FigureText.h"
 #include "tickvault/CommonFun.h"
 
-
 namespace {
 
 constexpr COLORREF kGrid = RGB(48, 0, 0), kWeek = RGB(64, 64, 64), kHighlight = RGB(132, 0, 0),
@@ -160,12 +159,12 @@ void CATTLineView::CalcScale(RECT* chart)
         return;
     LONG max, min;
     FindValueRange(max, min, 1);
-    RECT area{chart->left, chart->top, chart->right, chart->bottom};
+    RECT area {chart->left, chart->top, chart->right, chart->bottom};
     for (INT_PTR i = 0; i < m_arrFigures.GetSize(); ++i) {
         CATTFigure* f = m_arrFigures[i];
         AXISPARAM& x = f->m_axis;
         if (Unset(x.nMaxY, x.nMinY))
-            continue;  // an empty range keeps the previous scale
+            continue; // an empty range keeps the previous scale
         if (x.nMaxY == x.nMinY) {
             const LONG v = x.nMaxY;
             x.nMaxY = qv::SaturateCast<int>(double(v) + std::max(1.0, std::trunc(std::fabs(double(v)) * 0.02)));
@@ -278,7 +277,12 @@ void CATTLineView::BuildTimeLabels()
 }
 
 namespace {
-enum class Calendar { Day, Week, Month };
+enum class Calendar
+{
+    Day,
+    Week,
+    Month
+};
 }
 
 static void BuildCalendarLabels(CATTLineView* pane, Calendar kind)
@@ -297,8 +301,8 @@ static void BuildCalendarLabels(CATTLineView* pane, Calendar kind)
         if (x >= pane->m_nAreaRight)
             break;
         const int y = axis[i].date / 10000, m = axis[i].date / 100 % 100, d = axis[i].date % 100;
-        const bool counted = pane->MapAxisToBar(i) >= 0 &&
-                             (kind == Calendar::Month || i == 0 || pane->MapAxisToBar(i - 1) >= 0);
+        const bool counted =
+            pane->MapAxisToBar(i) >= 0 && (kind == Calendar::Month || i == 0 || pane->MapAxisToBar(i - 1) >= 0);
         if (x < pane->m_nAreaLeft || !counted) {
             if (counted) {
                 year = y;
@@ -399,8 +403,7 @@ void CATTLineView::HideOverlappedTimeLabels()
     }
 }
 
-static void BuildValueLabels(CATTLineView* pane, CArray<CAV_AXIS_LABEL_ITEM, CAV_AXIS_LABEL_ITEM>& out, int axis,
-                             int x)
+static void BuildValueLabels(CATTLineView* pane, CArray<CAV_AXIS_LABEL_ITEM, CAV_AXIS_LABEL_ITEM>& out, int axis, int x)
 {
     CATTFigure* f = pane->m_arrFigures[pane->GetMainAxis(axis)];
     const AXISPARAM& a = f->m_axis;
@@ -429,7 +432,7 @@ static void BuildValueLabels(CATTLineView* pane, CArray<CAV_AXIS_LABEL_ITEM, CAV
     const long long step = (long long)interval;
     if (step <= 0)
         return;
-    RECT area{pane->m_nAreaLeft, top, pane->m_nAreaRight, bottom};
+    RECT area {pane->m_nAreaLeft, top, pane->m_nAreaRight, bottom};
     auto add = [&](double v, int flags, const CString& text) {
         CAV_AXIS_LABEL_ITEM l;
         l.strText = text;
@@ -693,7 +696,8 @@ void CATTLineView::DrawAxisLabels(CDC* dc)
             if (l.nFlags == 0x80) {
                 if (!cursorInside)
                     continue;
-                CRect box = left ? CRect(0, l.y - 6, m_nAreaLeft, l.y + 8) : CRect(l.x + 1, l.y - 6, client.right, l.y + 8);
+                CRect box =
+                    left ? CRect(0, l.y - 6, m_nAreaLeft, l.y + 8) : CRect(l.x + 1, l.y - 6, client.right, l.y + 8);
                 dc->FillSolidRect(&box, COLORREF(l.nColor));
                 dc->SetTextColor(RGB(255, 255, 255));
                 dc->DrawText(l.strText, &box, DT_SINGLELINE | DT_VCENTER | (left ? DT_RIGHT : DT_LEFT));
@@ -702,9 +706,10 @@ void CATTLineView::DrawAxisLabels(CDC* dc)
             }
             if (!(l.nFlags & 0x01))
                 continue;
-            CRect box = left ? (i == 0 ? CRect(0, l.y - 14, m_nAreaLeft - 5, l.y) : CRect(0, l.y - 6, m_nAreaLeft - 5, l.y + 8))
-                             : (i == 0 ? CRect(l.x + 6, l.y - 14, client.right, l.y)
-                                       : CRect(l.x + 6, l.y - 6, client.right, l.y + 8));
+            CRect box =
+                left ? (i == 0 ? CRect(0, l.y - 14, m_nAreaLeft - 5, l.y) : CRect(0, l.y - 6, m_nAreaLeft - 5, l.y + 8))
+                     : (i == 0 ? CRect(l.x + 6, l.y - 14, client.right, l.y)
+                               : CRect(l.x + 6, l.y - 6, client.right, l.y + 8));
             const int textTop = box.top + (box.Height() - textHeight) / 2;
             if (textTop + textHeight <= shownTop) {
                 dc->FillSolidRect(&box, selected ? kSelectedStrip : m_crAxisLabelBack);
@@ -734,8 +739,8 @@ void CATTLineView::DrawPaneButtons(CDC* dc)
 {
     if (!Unit() || Unit()->IsCurView(this))
         return;
-    m_rcTitleHot[0] = RECT{m_nAreaRight - 10, 0, m_nAreaRight - 1, 10};
-    m_rcTitleHot[1] = RECT{m_nAreaRight + 50, 1, m_nAreaRight + 59, 10};
+    m_rcTitleHot[0] = RECT {m_nAreaRight - 10, 0, m_nAreaRight - 1, 10};
+    m_rcTitleHot[1] = RECT {m_nAreaRight + 50, 1, m_nAreaRight + 59, 10};
     if (m_bmpHelp.GetSafeHandle()) {
         CDC src;
         src.CreateCompatibleDC(dc);
@@ -750,13 +755,13 @@ void CATTLineView::DrawPaneButtons(CDC* dc)
 void CATTLineView::DrawFigures(CDC* dc)
 {
     const int top = Unit() && !Unit()->IsCurView(this) ? 0 : m_nAreaTop;
-    RECT area{m_nAreaLeft, top, m_nAreaRight, m_nAreaBottom};
+    RECT area {m_nAreaLeft, top, m_nAreaRight, m_nAreaBottom};
     if (area.right <= area.left || area.bottom <= area.top)
         return;
     CRgn clip;
     clip.CreateRectRgn(area.left, area.top, area.right, area.bottom);
     dc->SelectClipRgn(&clip);
-    RECT plot{m_nAreaLeft, m_nAreaTop, m_nAreaRight, m_nAreaBottom};
+    RECT plot {m_nAreaLeft, m_nAreaTop, m_nAreaRight, m_nAreaBottom};
     auto tools = [&](BYTE layer) {
         for (INT_PTR i = 0; i < m_arrDrawFigures.GetSize(); ++i) {
             CBaseFigure* t = m_arrDrawFigures[i];

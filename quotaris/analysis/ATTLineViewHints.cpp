@@ -59,8 +59,8 @@ int CATTLineView::TrackHintTip(int x, int y, const RECT* client)
     CPoint pt(x, y);
     if (GetSafeHwnd())
         ScreenToClient(&pt);
-    const bool inside = !client || (pt.x >= client->left && pt.x < client->right && pt.y >= client->top &&
-                                    pt.y < client->bottom);
+    const bool inside =
+        !client || (pt.x >= client->left && pt.x < client->right && pt.y >= client->top && pt.y < client->bottom);
     const int bar = unit && inside ? HitHintBar(this, pt) : -1;
     CString text;
     if (bar < 0 || !unit->GetNextDayTips(bar, text))

@@ -9,14 +9,10 @@
 bool IsValidPeriod(int type, int length)
 {
     switch (type) {
-    case 8:
-        return length == 5 || length == 15 || length == 30 || length == 60 || length == 120;
-    case 9:
-        return length >= 1 && length <= 5;
-    case 11:
-        return true;
-    default:
-        return false;
+    case 8: return length == 5 || length == 15 || length == 30 || length == 60 || length == 120;
+    case 9: return length >= 1 && length <= 5;
+    case 11: return true;
+    default: return false;
     }
 }
 
@@ -104,4 +100,3 @@ bool CheckATTLineViewInfo(const ATTLineViewInfo& info, CString* why)
             return false;
     return true;
 }
-

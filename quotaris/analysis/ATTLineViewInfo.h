@@ -7,14 +7,18 @@
 #include "grafmint/ChartRecords.h"
 #include "platform/WinTypes.h"
 
-enum { ATTINFO_MAX_FIGURES = 10, ATTINFO_MAX_TOOLS = 32 };
+enum
+{
+    ATTINFO_MAX_FIGURES = 10,
+    ATTINFO_MAX_TOOLS = 32
+};
 
 #pragma pack(push, 1)
 struct ATTINFO_FIGURE_SLOT
 {
     DWORD dwATT;
-    LONG lParam[10];     // CATTFigure::GetParam's parameters
-    BYTE byColours[84];  // its 20 colours and the low byte of the extra colour word, then zeros
+    LONG lParam[10];    // CATTFigure::GetParam's parameters
+    BYTE byColours[84]; // its 20 colours and the low byte of the extra colour word, then zeros
 };
 static_assert(sizeof(ATTINFO_FIGURE_SLOT) == 128, "an indicator slot is 128 bytes");
 

@@ -203,35 +203,21 @@ void CATTLineView::OnMenuCommand(UINT id)
         if (unit)
             unit->ChooseSignalVariant(id == ID_BAND_SIGNALS ? 0 : 1);
         return;
-    case ID_NEXTDAY_HINT:
-        g_bNextDayHint = !g_bNextDayHint;
-        return;
-    case ID_PANE_CHIP_RADAR:
-        SendFrameCommand(ID_CHIP_RADAR);
-        return;
-    case ID_PANE_FUND_FLOW:
-        SendFrameCommand(ID_FUND_FLOW);
-        return;
-    case ID_PANE_ENERGY:
-        SendFrameCommand(ID_ENERGY);
-        return;
+    case ID_NEXTDAY_HINT: g_bNextDayHint = !g_bNextDayHint; return;
+    case ID_PANE_CHIP_RADAR: SendFrameCommand(ID_CHIP_RADAR); return;
+    case ID_PANE_FUND_FLOW: SendFrameCommand(ID_FUND_FLOW); return;
+    case ID_PANE_ENERGY: SendFrameCommand(ID_ENERGY); return;
     case ID_STAT_RANGE:
         if (unit)
             unit->StatVisibleRange();
         return;
-    case ID_DRAW_TOOLS:
-        SendFrameCommand(ID_SHOW_DRAWTOOLS);
-        return;
+    case ID_DRAW_TOOLS: SendFrameCommand(ID_SHOW_DRAWTOOLS); return;
     case ID_VOLUME_ROW:
         if (unit)
             unit->ToggleVolumeRow();
         return;
-    case ID_EDIT_PARAMS:
-        EditIndicatorParams();
-        return;
-    case ID_DELETE_INDICATOR:
-        DeleteIndicator();
-        return;
+    case ID_EDIT_PARAMS: EditIndicatorParams(); return;
+    case ID_DELETE_INDICATOR: DeleteIndicator(); return;
     case ID_QUOTE_PAGE:
         if (CKeyboardDispatch* frame = kline::MainFrame())
             frame->ExecuteKeyboardCommand(17, m_nMarket, m_strCode, nullptr);
@@ -268,16 +254,12 @@ void CATTLineView::OnUpdateMenuCommand(CCmdUI* ui)
         return;
     }
     switch (id) {
-    case ID_PANE_LIFE_LINE:
-        ui->SetCheck(unit && unit->IsLifeLineShown());
-        return;
+    case ID_PANE_LIFE_LINE: ui->SetCheck(unit && unit->IsLifeLineShown()); return;
     case ID_BAND_SIGNALS:
     case ID_SHORT_SIGNALS:
         ui->SetCheck(unit && unit->m_bSignalMarks && UnitServices().SignalVariant() == (id == ID_BAND_SIGNALS ? 0 : 1));
         return;
-    case ID_NEXTDAY_HINT:
-        ui->SetCheck(g_bNextDayHint);
-        return;
+    case ID_NEXTDAY_HINT: ui->SetCheck(g_bNextDayHint); return;
     case ID_PANE_ENERGY: {
         // The main frame's own rule for its command.
         CWnd* frame = kline::Frame().wnd;
@@ -288,20 +270,13 @@ void CATTLineView::OnUpdateMenuCommand(CCmdUI* ui)
         ui->m_nID = id;
         return;
     }
-    case ID_VOLUME_ROW:
-        ui->SetCheck(unit && unit->IsVolumeShown());
-        return;
+    case ID_VOLUME_ROW: ui->SetCheck(unit && unit->IsVolumeShown()); return;
     case ID_SAVE_GROUP:
         ui->Enable(!unit || !(unit->m_bSpecial[0] || unit->m_bSpecial[1] || unit->m_bSpecial[2]));
         return;
-    case ID_TRACK_MOUSE:
-        ui->SetCheck(unit && unit->m_bTrackMouse);
-        return;
-    case ID_SIGNALS_OFF:
-        ui->SetCheck(unit && !unit->m_bSignalMarks);
-        return;
-    default:
-        return;
+    case ID_TRACK_MOUSE: ui->SetCheck(unit && unit->m_bTrackMouse); return;
+    case ID_SIGNALS_OFF: ui->SetCheck(unit && !unit->m_bSignalMarks); return;
+    default: return;
     }
 }
 

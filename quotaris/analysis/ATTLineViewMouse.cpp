@@ -90,7 +90,7 @@ void CATTLineView::HideUnitTips()
 
 int CATTLineView::HitIndicator(CPoint pt, int skip)
 {
-    RECT chart{m_nAreaLeft, m_nAreaTop, m_nAreaRight, m_nAreaBottom};
+    RECT chart {m_nAreaLeft, m_nAreaTop, m_nAreaRight, m_nAreaBottom};
     for (INT_PTR i = 0; i < m_arrFigures.GetSize(); ++i) {
         if (int(i) == skip)
             continue;
@@ -272,8 +272,8 @@ int CATTLineView::PlaceOrPick(CPoint pt)
 
 int CATTLineView::TrackEdit(CPoint pt)
 {
-    CBaseFigure* f = m_nEditFigure >= 0 && m_nEditFigure < m_arrDrawFigures.GetSize() ? m_arrDrawFigures[m_nEditFigure]
-                                                                                      : nullptr;
+    CBaseFigure* f =
+        m_nEditFigure >= 0 && m_nEditFigure < m_arrDrawFigures.GetSize() ? m_arrDrawFigures[m_nEditFigure] : nullptr;
     CString tip;
     if (f && m_bPlacing) {
         f->EraseFigure();
@@ -323,7 +323,7 @@ void CATTLineView::OnMouseMove(UINT flags, CPoint pt)
     }
     // In cursor mode the unit follows the pointer once it has left the panes (OnMouseLeave).
     if (unit && unit->m_nCursorMode == 1) {
-        TRACKMOUSEEVENT tme{sizeof(TRACKMOUSEEVENT), TME_LEAVE, m_hWnd, 0};
+        TRACKMOUSEEVENT tme {sizeof(TRACKMOUSEEVENT), TME_LEAVE, m_hWnd, 0};
         TrackMouseEvent(&tme);
     }
     if (m_bPanning) {
@@ -359,8 +359,8 @@ void CATTLineView::OnMouseMove(UINT flags, CPoint pt)
         target->ScreenToClient(&p);
         target->SendMessage(WM_MOUSEMOVE, flags, MAKELPARAM(WORD(short(p.x)), WORD(short(p.y))));
     }
-    const bool overButton = unit && !unit->IsCurView(this) &&
-                            (CRect(m_rcTitleHot[0]).PtInRect(pt) || CRect(m_rcTitleHot[1]).PtInRect(pt));
+    const bool overButton =
+        unit && !unit->IsCurView(this) && (CRect(m_rcTitleHot[0]).PtInRect(pt) || CRect(m_rcTitleHot[1]).PtInRect(pt));
     if (m_bDragIndicator)
         ShowCursorId(kCursorDragIndicator);
     else if (overButton)
@@ -425,8 +425,8 @@ void CATTLineView::EndEdit()
     kline::SharedState& shared = kline::Shared();
     shared.nToolId = ID_TOOL_POINTER;
     shared.nDrawMode = 0;
-    CBaseFigure* f = m_nEditFigure >= 0 && m_nEditFigure < m_arrDrawFigures.GetSize() ? m_arrDrawFigures[m_nEditFigure]
-                                                                                      : nullptr;
+    CBaseFigure* f =
+        m_nEditFigure >= 0 && m_nEditFigure < m_arrDrawFigures.GetSize() ? m_arrDrawFigures[m_nEditFigure] : nullptr;
     const bool placing = m_bPlacing, node = m_bNodeMove, moving = m_bFigureMove;
     m_bPlacing = m_bNodeMove = m_bFigureMove = false;
     if (GetCapture() == this)
@@ -531,7 +531,8 @@ void CATTLineView::RemoveAllFigures(bool all)
 {
     for (INT_PTR i = m_arrDrawFigures.GetSize() - 1; i >= 0; --i) {
         CBaseFigure* f = m_arrDrawFigures[i];
-        const bool mark = f->m_nKind == FIGURE_TRADEARROW || f->m_nKind == FIGURE_SPLITSIG || f->m_nKind == FIGURE_EXCHSIG;
+        const bool mark =
+            f->m_nKind == FIGURE_TRADEARROW || f->m_nKind == FIGURE_SPLITSIG || f->m_nKind == FIGURE_EXCHSIG;
         if (mark && !all)
             continue;
         m_arrDrawFigures.RemoveAt(i);

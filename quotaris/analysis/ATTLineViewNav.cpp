@@ -16,7 +16,6 @@
 #include "tickvault/RecvDataEngine.h"
 #include <ctime>
 
-
 namespace {
 // SetFirstVisibleBar's program-wide toggle: a scroll before the oldest bar asks once.
 bool g_bAskedMore = false;
@@ -61,8 +60,8 @@ void CATTLineView::MoveRight(int n)
         a.nLastVisible += n;
     } else {
         const int S = a.nLastVisible - a.nFirstVisible + a.nBlankBars;
-        a.nBlankBars = a.nBlankBars > 0 ? std::min(a.nBlankBars + n, 3)
-                                        : std::min(n + a.nLastVisible - a.nBarCount + 1, 3);
+        a.nBlankBars =
+            a.nBlankBars > 0 ? std::min(a.nBlankBars + n, 3) : std::min(n + a.nLastVisible - a.nBarCount + 1, 3);
         a.nLastVisible = a.nBarCount - 1;
         a.nFirstVisible = std::max(0, a.nLastVisible - S + a.nBlankBars);
     }
@@ -86,8 +85,7 @@ void CATTLineView::SetShowRange(int first, int last)
     }
     const int n = last - a.nBarCount;
     const int S = a.nLastVisible - a.nFirstVisible + a.nBlankBars;
-    a.nBlankBars = a.nBlankBars > 0 ? std::min(a.nBlankBars + n, 3)
-                                    : std::min(n + a.nLastVisible - a.nBarCount + 1, 3);
+    a.nBlankBars = a.nBlankBars > 0 ? std::min(a.nBlankBars + n, 3) : std::min(n + a.nLastVisible - a.nBarCount + 1, 3);
     a.nBlankBars = std::max(a.nBlankBars, 0);
     a.nLastVisible = a.nBarCount - 1;
     a.nFirstVisible = std::max(0, a.nLastVisible - S + a.nBlankBars);
@@ -127,21 +125,23 @@ bool CATTLineView::SetFirstVisibleBar(int first)
     if (result && !m_bNeedMore && kline::Connected() && m_nBarCount > 0 && m_nDataKind == 8 && m_pBars) {
         m_bNeedMore = 1;
         // Older minute bars: from a month before the oldest one held.
-        struct tm tm {};
+        struct tm tm
+        {};
         tm.tm_year = m_pBars[0].date / 10000 - 1900;
         tm.tm_mon = m_pBars[0].date / 100 % 100 - 1;
         tm.tm_mday = m_pBars[0].date % 100 - 30;
         tm.tm_hour = 12;
         tm.tm_isdst = -1;
         const time_t t = mktime(&tm);
-        struct tm from {};
+        struct tm from
+        {};
         localtime_r(&t, &from);
         _ReqDataMsg m;
         m.nType = REQTYPE_KLINE;
         m.nKind = REQKIND_ONCE;
         m.hWnd = GetSafeHwnd();
         m.stock.market = uint16_t(m_nMarket);
-        QUOTEREC rec{};
+        QUOTEREC rec {};
         if (CQuoteMng* quotes = kline::Quotes(); quotes && quotes->GetRecord(WORD(m_nMarket), m_strCode, rec, false))
             m.stock.index = rec.index;
         m.nTimeOut = 60;
@@ -243,7 +243,8 @@ void CATTLineView::DragPan(int x, int y)
     h = std::max(h, -m_nPanFirst);
     const int height = std::max(1, m_nAreaBottom - m_nAreaTop);
     const int d = qv::SaturateCast<int>((double(a.nUpper) - double(a.nLower)) * (y - m_nPanY) / height);
-    SetFixedRange(std::max(qv::SaturateCast<int>(double(m_nPanUpper) + d), 0), std::max(qv::SaturateCast<int>(double(m_nPanLower) + d), 0));
+    SetFixedRange(std::max(qv::SaturateCast<int>(double(m_nPanUpper) + d), 0),
+                  std::max(qv::SaturateCast<int>(double(m_nPanLower) + d), 0));
     SetShowRange(m_nPanFirst + h, m_nPanLast + h);
 }
 
@@ -267,7 +268,7 @@ int CATTLineView::ValueToY(int value, bool firstAxis)
 {
     if (m_arrFigures.GetSize() == 0)
         return m_nAreaBottom;
-    RECT area{m_nAreaLeft, m_nAreaTop, m_nAreaRight, m_nAreaBottom};
+    RECT area {m_nAreaLeft, m_nAreaTop, m_nAreaRight, m_nAreaBottom};
     return m_arrFigures[GetMainAxis(firstAxis)]->YFromValueY(value, &area);
 }
 
@@ -275,7 +276,7 @@ int CATTLineView::YToValue(int y, bool firstAxis)
 {
     if (m_arrFigures.GetSize() == 0)
         return 0;
-    RECT area{m_nAreaLeft, m_nAreaTop, m_nAreaRight, m_nAreaBottom};
+    RECT area {m_nAreaLeft, m_nAreaTop, m_nAreaRight, m_nAreaBottom};
     return m_arrFigures[GetMainAxis(firstAxis)]->ValueYFromY(y, &area);
 }
 
@@ -355,7 +356,7 @@ void CATTLineView::OnUnitKeyDown(UINT key, UINT, UINT)
             Invalidate(FALSE);
         }
         if (IsMainPane() && r >= 0) {
-            UNIT_CURSORBAR rec{m_nCursorX, r, a.nFirstVisible, a.nLastVisible};
+            UNIT_CURSORBAR rec {m_nCursorX, r, a.nFirstVisible, a.nLastVisible};
             BroadcastUnitCommand(UCMD_CURSORBAR, LPARAM(&rec));
         }
         break;
@@ -365,9 +366,7 @@ void CATTLineView::OnUnitKeyDown(UINT key, UINT, UINT)
         Zoom(key == VK_DOWN);
         AfterScroll(this);
         break;
-    case VK_DELETE:
-        DeleteFigures();
-        break;
+    case VK_DELETE: DeleteFigures(); break;
     case VK_F8: {
         int type = 0, length = 0;
         if ((!unit || IsMainPane()) && NextPeriod(type, length)) {
@@ -387,8 +386,7 @@ void CATTLineView::OnUnitKeyDown(UINT key, UINT, UINT)
         RemoveCachedFile();
         Reload(true, true);
         break;
-    default:
-        break;
+    default: break;
     }
 }
 

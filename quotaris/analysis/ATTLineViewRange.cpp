@@ -7,7 +7,6 @@
 #include "quotaris/analysis/ATTLineView.h"
 #include "quotaris/analysis/KLineWnd.h"
 
-
 void CATTLineView::SetFixedRange(int upper, int lower)
 {
     AXISPARAM& a = AxisParam();
@@ -26,7 +25,7 @@ void CATTLineView::LockValueRange()
     LONG max, min;
     FindValueRange(max, min, 1);
     if (max == kUnsetMax || min == kUnsetMin || max < min)
-        return;  // nothing shown: the range stays as it was
+        return; // nothing shown: the range stays as it was
     if (max == min) {
         const double v = max;
         max = qv::SaturateCast<int>(v + std::max(1.0, std::trunc(std::fabs(v) * 0.02)));

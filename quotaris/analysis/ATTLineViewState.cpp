@@ -78,7 +78,8 @@ void CATTLineView::GetATTLineViewInfo(ATTLineViewInfo* info)
         ++m;
     }
     info->nTools = m;
-    const DWORD colours[7] = {m_crBack, m_crTitleBack, m_crTitle, m_crAxisLabelBack, m_crAxisLabel, m_crAxis, m_crScale};
+    const DWORD colours[7] = {m_crBack,      m_crTitleBack, m_crTitle, m_crAxisLabelBack,
+                              m_crAxisLabel, m_crAxis,      m_crScale};
     memcpy(info->crColours, colours, sizeof colours);
 }
 
@@ -137,8 +138,8 @@ void CATTLineView::PutATTLineViewInfo(ATTLineViewInfo* info)
         BaseFigure_Info t;
         memcpy(&t, &info->tools[i], sizeof t);
         if (!CheckATTLineViewTool(t, info->nFigures, &why)) {
-            QvLog("kline: saved pane state: tool %d refused (%s); the %d before it stay", i,
-                  CStringA(why).GetString(), i);
+            QvLog("kline: saved pane state: tool %d refused (%s); the %d before it stay", i, CStringA(why).GetString(),
+                  i);
             ThrowQVException(u"saved pane state: " + why);
         }
         const LONG kind = t.lFirst, host = t.lSecond;
@@ -274,8 +275,8 @@ void CATTLineView::Serialize(CArchive& ar)
         m_arrFigures.Add(f.release());
     for (auto& [t, host] : tools)
         m_arrDrawFigures.Add(t.release());
-    COLORREF* targets[7] = {&m_crBack, &m_crTitleBack, &m_crTitle, &m_crAxisLabelBack, &m_crAxisLabel, &m_crAxis,
-                            &m_crScale};
+    COLORREF* targets[7] = {&m_crBack,      &m_crTitleBack, &m_crTitle, &m_crAxisLabelBack,
+                            &m_crAxisLabel, &m_crAxis,      &m_crScale};
     for (int i = 0; i < 7; ++i)
         *targets[i] = COLORREF(colours[i]);
 }

@@ -133,7 +133,7 @@ void CATTLineView::PlaceExchangeMark(int date, const CString& caption, const CSt
     CString text;
     text.Format(u"日期:%d/%02d/%02d\n%s\n买入:%s万\n卖出:%s万\n", date / 10000, date / 100 % 100, date % 100,
                 m_strMarkTexts[0].GetString(), m_strMarkTexts[1].GetString(), m_strMarkTexts[2].GetString());
-    const _VALUE_INDEX_CTRL_POINT point{m_pBars[bar].high, index, 1, date, 0};
+    const _VALUE_INDEX_CTRL_POINT point {m_pBars[bar].high, index, 1, date, 0};
     CFigureExchSig* mark = new CFigureExchSig(point, price, this, text);
     mark->m_bSelected = 0;
     mark->m_byActiveNode = 255;

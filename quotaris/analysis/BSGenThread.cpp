@@ -26,7 +26,7 @@
 IMPLEMENT_DYNCREATE(CBSGenThread, CWinThread)
 
 BEGIN_MESSAGE_MAP(CBSGenThread, CWinThread)
-    ON_THREAD_MESSAGE(WM_DATA_NOTIFY, &CBSGenThread::OnEngineData)
+ON_THREAD_MESSAGE(WM_DATA_NOTIFY, &CBSGenThread::OnEngineData)
 END_MESSAGE_MAP()
 
 namespace {
@@ -34,9 +34,9 @@ namespace {
 // What the thread asks of the link window on the GUI thread (wParam the thread object).
 enum
 {
-    LINK_COPY_FOLDERS = WM_USER + 1,  // lParam CArray<SIGNAL_FOLDER*>*
-    LINK_COPY_RECORD = WM_USER + 2,   // lParam LINK_RECORD*
-    LINK_REQUEST = WM_USER + 3,       // lParam _ReqDataMsg*
+    LINK_COPY_FOLDERS = WM_USER + 1, // lParam CArray<SIGNAL_FOLDER*>*
+    LINK_COPY_RECORD = WM_USER + 2,  // lParam LINK_RECORD*
+    LINK_REQUEST = WM_USER + 3,      // lParam _ReqDataMsg*
 };
 
 struct LINK_RECORD
@@ -48,10 +48,7 @@ struct LINK_RECORD
 
 const int kReplyWaitMs = 180000;
 
-CString WideCode(const char* code, size_t max)
-{
-    return CString(CStringA(code, (int)strnlen(code, max)));
-}
+CString WideCode(const char* code, size_t max) { return CString(CStringA(code, (int)strnlen(code, max))); }
 
 bool ValidDate(int date)
 {
@@ -64,32 +61,25 @@ bool ValidDate(int date)
     return m != 2 || d < 29 || (y % 4 == 0 && (y % 100 != 0 || y % 400 == 0));
 }
 
-bool LocalParts(__time64_t t, struct tm& out)
-{
-    return _localtime64_s(&out, &t) == 0;
-}
+bool LocalParts(__time64_t t, struct tm& out) { return _localtime64_s(&out, &t) == 0; }
 
 LRESULT CALLBACK LinkProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
 {
     auto* thread = reinterpret_cast<CBSGenThread*>(wParam);
-    switch (message)
-    {
+    switch (message) {
     case LINK_COPY_FOLDERS:
         return thread->CopyFavoriteFolders(*reinterpret_cast<CArray<SIGNAL_FOLDER*>*>(lParam)) ? 1 : 0;
-    case LINK_COPY_RECORD:
-    {
+    case LINK_COPY_RECORD: {
         auto* r = reinterpret_cast<LINK_RECORD*>(lParam);
         return thread->CopyQuoteRecord(r->market, r->code, *r->out) ? 1 : 0;
     }
-    case LINK_REQUEST:
-    {
+    case LINK_REQUEST: {
         CRecvDataEngine* engine = CRecvDataEngine::Instance(nullptr, nullptr);
         if (engine == nullptr)
             return -1;
         return engine->Request(reinterpret_cast<_ReqDataMsg*>(lParam), nullptr, true);
     }
-    default:
-        return DefWindowProcW(hwnd, message, wParam, lParam);
+    default: return DefWindowProcW(hwnd, message, wParam, lParam);
     }
 }
 
@@ -106,7 +96,7 @@ const WCHAR* LinkClass()
     return u"QuotarisSignalLink";
 }
 
-}  // namespace
+} // namespace
 
 CBSGenThread::CBSGenThread() : m_hExitEvent(UnitServices().ExitEvent())
 {
@@ -137,8 +127,7 @@ BOOL CBSGenThread::InitInstance()
     m_bCheckDone = 0;
     m_nLastCheckDate = 0;
     CProfile profile;
-    if (profile.OpenReadOnly(0, u"\\SysParam") == 0)
-    {
+    if (profile.OpenReadOnly(0, u"\\SysParam") == 0) {
         DWORD value = 0;
         profile.Read(u"SigCheckQVMMDate", value);
         m_nLastCheckDate = value;
@@ -147,10 +136,7 @@ BOOL CBSGenThread::InitInstance()
     return TRUE;
 }
 
-int CBSGenThread::ExitInstance()
-{
-    return CWinThread::ExitInstance();
-}
+int CBSGenThread::ExitInstance() { return CWinThread::ExitInstance(); }
 
 int CBSGenThread::Run()
 {
@@ -159,28 +145,22 @@ int CBSGenThread::Run()
     int code = 0;
     CArray<_SIG_TABLE_REPT_> report;
     const HANDLE exitEvent = m_hExitEvent;
-    for (;;)
-    {
+    for (;;) {
         // The idle wait ends at once for a delivery, so the GUI's NotifyWindow never waits long.
         const DWORD w = MsgWaitForMultipleObjects(1, &exitEvent, FALSE, 300, QS_ALLPOSTMESSAGE);
         if (w == WAIT_OBJECT_0 || w == WAIT_FAILED)
             break;
         bool quit = false;
-        while (PumpOneMessage(quit))
-        {
-        }
-        if (quit)
-        {
+        while (PumpOneMessage(quit)) {}
+        if (quit) {
             code = -1;
             break;
         }
-        if (UnitServices().Connected() && UnitServices().BSAlert() && IsCheckDue())
-        {
+        if (UnitServices().Connected() && UnitServices().BSAlert() && IsCheckDue()) {
             report.RemoveAll();
             if (BuildBandTable(report))
                 ++m_nPasses;
-            if (report.GetSize() > 0)
-            {
+            if (report.GetSize() > 0) {
                 auto* text = new CString;
                 const HWND main = UnitServices().MainWnd() != nullptr ? UnitServices().MainWnd()->GetSafeHwnd() : 0;
                 // A text whose lines all dropped out is not worth a prompt.
@@ -203,8 +183,7 @@ void CBSGenThread::StopDeliveries()
     }
     // Deliveries posted before the door closed are freed here; none can follow.
     MSG msg;
-    while (PeekMessageW(&msg, 0, 0, 0, PM_REMOVE))
-    {
+    while (PeekMessageW(&msg, 0, 0, 0, PM_REMOVE)) {
         if (msg.hwnd == 0 && msg.message == WM_DATA_NOTIFY)
             delete reinterpret_cast<SIGNAL_DELIVERY*>(msg.lParam);
     }
@@ -216,13 +195,11 @@ bool CBSGenThread::PumpOneMessage(bool& quit)
     MSG msg;
     if (!PeekMessageW(&msg, 0, 0, 0, PM_REMOVE))
         return false;
-    if (msg.message == WM_QUIT)
-    {
+    if (msg.message == WM_QUIT) {
         quit = true;
         return false;
     }
-    if (!PreTranslateMessage(&msg))
-    {
+    if (!PreTranslateMessage(&msg)) {
         TranslateMessage(&msg);
         DispatchMessageW(&msg);
     }
@@ -240,8 +217,7 @@ int CBSGenThread::Deliver(UINT message, WPARAM type, LPARAM body, int length, DW
     if (length > 0)
         std::memcpy(d->pBody, reinterpret_cast<const void*>(body), (size_t)length);
     // The stock's code as the quote manager on this (the GUI) thread knows it now.
-    if (tagStockID stock; tv::ReadReplyStock(d->pBody, length, stock))
-    {
+    if (tagStockID stock; tv::ReadReplyStock(d->pBody, length, stock)) {
         CQuoteMng* mng = CTickvaultContext::GetQuoteMng();
         const QUOTEREC* rec = mng != nullptr ? mng->FindRecord(stock.market, stock.index) : nullptr;
         if (rec != nullptr)
@@ -249,14 +225,12 @@ int CBSGenThread::Deliver(UINT message, WPARAM type, LPARAM body, int length, DW
     }
     {
         std::lock_guard<std::mutex> hold(m_deliveryLock);
-        if (!m_bAccepting || m_hThread == 0)
-        {
+        if (!m_bAccepting || m_hThread == 0) {
             delete d;
             return 0;
         }
         ResetEvent(m_hDataEvent);
-        if (!PostThreadMessage(message, type, (LPARAM)d))
-        {
+        if (!PostThreadMessage(message, type, (LPARAM)d)) {
             delete d;
             return 0;
         }
@@ -282,20 +256,17 @@ void CBSGenThread::OnEngineData(WPARAM type, LPARAM lParam)
     SetEvent(m_hDataEvent);
     tv::BarReply reply;
     const tv::ReplyFit fit = d != nullptr && type == REQTYPE_KLINE && d->nLength >= 3 &&
-                                     tv::ReplyHead{d->pBody}.Status() != REQSTATUS_TIMEOUT
+                                     tv::ReplyHead {d->pBody}.Status() != REQSTATUS_TIMEOUT
                                  ? tv::ReadBarReply(d->pBody, d->nLength, reply)
                                  : tv::ReplyFit::Short;
-    if (fit != tv::ReplyFit::Short)
-    {
+    if (fit != tv::ReplyFit::Short) {
         const tagStockID stock = reply.stock;
         const int32_t count = reply.count;
         CDataMng* dm = CTickvaultContext::GetDataMng();
         if (fit == tv::ReplyFit::Lying)
             QvLog("signal thread: a bar reply of %d records does not fit its %d bytes; dropped", count, d->nLength);
-        else
-        {
-            if (dm != nullptr && count > 0)
-            {
+        else {
+            if (dm != nullptr && count > 0) {
                 if (reply.kind == 0)
                     dm->UpdateEngineDayData(reply.bars.data(), count, stock);
                 else if (reply.kind == 1)
@@ -303,8 +274,7 @@ void CBSGenThread::OnEngineData(WPARAM type, LPARAM lParam)
             }
             // The awaited stock is compared by its whole code.
             if (d->szCode[0] != 0 && stock.market == m_wWaitMarket &&
-                std::strncmp(d->szCode, m_szWaitCode, sizeof(d->szCode)) == 0)
-            {
+                std::strncmp(d->szCode, m_szWaitCode, sizeof(d->szCode)) == 0) {
                 m_bDataArrived = 1;
                 m_bDataMatched = 1;
             }
@@ -355,17 +325,14 @@ bool CBSGenThread::CopyFavoriteFolders(CArray<SIGNAL_FOLDER*>& out)
         return false;
     auto* folder = new SIGNAL_FOLDER;
     void* it = mng->FindFirstFavoriteList(folder->stocks);
-    if (it == nullptr)
-    {
+    if (it == nullptr) {
         delete folder;
         return true;
     }
-    for (;;)
-    {
+    for (;;) {
         folder->strName = mng->GetFavoriteListName(it);
         // The index of a stock is that of its quote record now.
-        for (INT_PTR i = 0; i < folder->stocks.GetSize(); ++i)
-        {
+        for (INT_PTR i = 0; i < folder->stocks.GetSize(); ++i) {
             stockDefine& s = folder->stocks[i];
             const QUOTEREC* rec = mng->Find(WideCode(s.code, sizeof(s.code)), s.market);
             if (rec != nullptr)
@@ -408,8 +375,7 @@ int CBSGenThread::SendRequest(const stockDefine& stock, int fromDate, int toDate
 bool CBSGenThread::WaitForReply(DWORD startTick)
 {
     const HANDLE exitEvent = m_hExitEvent;
-    while (!m_bDataArrived)
-    {
+    while (!m_bDataArrived) {
         // Ends at once on a delivery; the GUI waits for nothing longer than its handling.
         if (MsgWaitForMultipleObjects(1, &exitEvent, FALSE, 10, QS_ALLPOSTMESSAGE) == WAIT_OBJECT_0)
             return false;
@@ -417,8 +383,7 @@ bool CBSGenThread::WaitForReply(DWORD startTick)
             return false;
         bool quit = false;
         PumpOneMessage(quit);
-        if (quit)
-        {
+        if (quit) {
             PostQuitMessage(-1);
             return false;
         }
@@ -468,19 +433,16 @@ bool CBSGenThread::CheckBandSignal(const stockDefine& stock, _SIG_TABLE& out)
     if (block == nullptr)
         return false;
     bool found = false;
-    if (block->count >= 1 && block->data != nullptr)
-    {
+    if (block->count >= 1 && block->data != nullptr) {
         CTechAnalysis ta;
         CArray<_SIG_TABLE> rows;
         const CStringA ansi(code);
         ta.MountVLMAdvSys(rows, true, ansi, stock.market, 0, 2, 0, 0, 0, 0, 0, 0, 0, block->count, block->data, false,
                           CCommonFun::IsST(stock.market, code), CCommonFun::IsZhiShu(stock.market, code), true,
                           UnitServices().SignalVariant() != 0);
-        if (rows.GetSize() > 0)
-        {
+        if (rows.GetSize() > 0) {
             const _SIG_TABLE& last = rows[rows.GetSize() - 1];
-            if (last.nBar == block->count - 1 && last.nDate == quoteDate)
-            {
+            if (last.nBar == block->count - 1 && last.nDate == quoteDate) {
                 out = last;
                 found = true;
             }
@@ -499,14 +461,11 @@ bool CBSGenThread::BuildBandTable(CArray<_SIG_TABLE_REPT_>& report)
     CArray<SIGNAL_FOLDER*> folders;
     if (m_hLink != 0)
         SendMessageW(m_hLink, LINK_COPY_FOLDERS, (WPARAM)this, (LPARAM)&folders);
-    for (INT_PTR f = 0; f < folders.GetSize(); ++f)
-    {
+    for (INT_PTR f = 0; f < folders.GetSize(); ++f) {
         const SIGNAL_FOLDER& folder = *folders[f];
-        for (INT_PTR i = 0; i < folder.stocks.GetSize(); ++i)
-        {
+        for (INT_PTR i = 0; i < folder.stocks.GetSize(); ++i) {
             _SIG_TABLE sig = {};
-            if (CheckBandSignal(folder.stocks[i], sig))
-            {
+            if (CheckBandSignal(folder.stocks[i], sig)) {
                 _SIG_TABLE_REPT_ line;
                 line.strFolder = folder.strName;
                 line.nType = REQTYPE_PANKOU;
@@ -514,8 +473,7 @@ bool CBSGenThread::BuildBandTable(CArray<_SIG_TABLE_REPT_>& report)
                 line.sig = sig;
                 report.Add(line);
             }
-            if (WaitForSingleObject(exitEvent, 1) == WAIT_OBJECT_0)
-            {
+            if (WaitForSingleObject(exitEvent, 1) == WAIT_OBJECT_0) {
                 FreeFolders(folders);
                 return false;
             }
@@ -523,10 +481,10 @@ bool CBSGenThread::BuildBandTable(CArray<_SIG_TABLE_REPT_>& report)
     }
     FreeFolders(folders);
     struct tm t = {};
-    m_nLastCheckDate = LocalParts(started, t) ? (uint32_t)((t.tm_year + 1900) * 10000 + (t.tm_mon + 1) * 100 + t.tm_mday) : 0;
+    m_nLastCheckDate =
+        LocalParts(started, t) ? (uint32_t)((t.tm_year + 1900) * 10000 + (t.tm_mon + 1) * 100 + t.tm_mday) : 0;
     CProfile profile;
-    if (profile.Open(0, u"\\SysParam") == 0)
-    {
+    if (profile.Open(0, u"\\SysParam") == 0) {
         profile.Write(u"SigCheckQVMMDate", (DWORD)m_nLastCheckDate);
         profile.Close();
     }
@@ -546,21 +504,19 @@ int CBSGenThread::FormatAlertText(const CArray<_SIG_TABLE_REPT_>& report, CStrin
         if (m_hLink == 0 || !SendMessageW(m_hLink, LINK_COPY_RECORD, (WPARAM)this, (LPARAM)&ask))
             return;
         CString line;
-        line.Format(format, (LPCWSTR)r.strFolder, (LPCWSTR)CString(CStringA(rec.name, (int)strnlen(rec.name, sizeof(rec.name)))),
+        line.Format(format, (LPCWSTR)r.strFolder,
+                    (LPCWSTR)CString(CStringA(rec.name, (int)strnlen(rec.name, sizeof(rec.name)))),
                     (LPCWSTR)WideCode(r.stock.code, sizeof(r.stock.code)));
         text += line;
         ++lines;
     };
     bool bands = false, flows = false;
-    for (INT_PTR i = 0; i < report.GetSize(); ++i)
-    {
+    for (INT_PTR i = 0; i < report.GetSize(); ++i) {
         bands = bands || report[i].nType == 1;
         flows = flows || report[i].nType == 2;
     }
-    if (bands)
-    {
-        for (INT_PTR i = 0; i < report.GetSize(); ++i)
-        {
+    if (bands) {
+        for (INT_PTR i = 0; i < report.GetSize(); ++i) {
             if (WaitForSingleObject(exitEvent, 0) == WAIT_OBJECT_0)
                 break;
             const _SIG_TABLE_REPT_& r = report[i];
@@ -569,16 +525,15 @@ int CBSGenThread::FormatAlertText(const CArray<_SIG_TABLE_REPT_>& report, CStrin
             lineOf(r, r.sig.nKind == 0 ? u"[%s]中 %s(%s) 出现波段B点 \r\n" : u"[%s]中 %s(%s) 出现波段S点 \r\n");
         }
     }
-    if (flows)
-    {
+    if (flows) {
         CString head;
         head.Format(u"\r\n%s自选股机构资金流预警提示：\r\n\r\n", u"Velmar");
         text += head;
-        for (INT_PTR i = 0; i < report.GetSize(); ++i)
-        {
+        for (INT_PTR i = 0; i < report.GetSize(); ++i) {
             const _SIG_TABLE_REPT_& r = report[i];
             if (r.nType == 2)
-                lineOf(r, r.sig.nKind == 0 ? u"[%s]中 %s(%s) 资金开始流入, 请关注! \r\n" : u"[%s]中 %s(%s) 资金开始流出, 请警惕! \r\n");
+                lineOf(r, r.sig.nKind == 0 ? u"[%s]中 %s(%s) 资金开始流入, 请关注! \r\n"
+                                           : u"[%s]中 %s(%s) 资金开始流出, 请警惕! \r\n");
         }
     }
     return lines;
@@ -620,26 +575,20 @@ int CBSGenThread::CheckFundFlow(const stockDefine& stock, _SIG_TABLE& out)
     if (block == nullptr)
         return 0;
     int result = 0;
-    if (block->count >= 2 && block->data != nullptr)
-    {
+    if (block->count >= 2 && block->data != nullptr) {
         CTechAnalysis ta;
         FENXIDATA* rows = nullptr;
         FENXIDATA_PROPERTY prop = {};
         ta.GenerateZJLDXFX(block->data, rows, block->count, 65, &prop);
-        if (rows != nullptr)
-        {
+        if (rows != nullptr) {
             const double p = rows[block->count - 2].dLine[13], l = rows[block->count - 1].dLine[13];
-            out = _SIG_TABLE{};
-            if (p < 0 && l > 0)
-            {
-                if (CZJLSettingDlg::m_bAlertInflow)
-                {
+            out = _SIG_TABLE {};
+            if (p < 0 && l > 0) {
+                if (CZJLSettingDlg::m_bAlertInflow) {
                     out.nKind = 0;
                     result = 2;
                 }
-            }
-            else if (p > 0 && l < 0 && CZJLSettingDlg::m_bAlertOutflow)
-            {
+            } else if (p > 0 && l < 0 && CZJLSettingDlg::m_bAlertOutflow) {
                 out.nKind = 1;
                 result = 2;
             }
@@ -652,7 +601,7 @@ int CBSGenThread::CheckFundFlow(const stockDefine& stock, _SIG_TABLE& out)
 
 int CBSGenThread::GetNextSignalTime(int hhmmss)
 {
-    static const int marks[] = {93300, 94400, 95900, 101400, 102900, 104400, 105900, 111400,
+    static const int marks[] = {93300,  94400,  95900,  101400, 102900, 104400, 105900, 111400,
                                 112900, 131400, 132900, 134400, 135900, 141400, 142900, 144400};
     for (int m : marks)
         if (m > hhmmss)
@@ -673,12 +622,11 @@ void CBSGenThread::FillPresetLines(int set, CArray<SIGNAL_PRESET_LINE>& list)
         int p[3];
     };
     static const Row rows[] = {
-        {2, "MACHANEL_1", 44, {10}}, {2, "MACHANEL_2", 44, {20}},    {2, "MA1", 0, {65}},
-        {2, "VOL_1", 11, {20, 20}},  {2, "OBV", 29, {40, 20}},       {2, "BIAS", 16, {20, 30, 20}},
+        {2, "MACHANEL_1", 44, {10}}, {2, "MACHANEL_2", 44, {20}}, {2, "MA1", 0, {65}},
+        {2, "VOL_1", 11, {20, 20}},  {2, "OBV", 29, {40, 20}},    {2, "BIAS", 16, {20, 30, 20}},
         {3, "MACHANEL_3", 44, {30}}, {3, "MACHANEL_4", 44, {60}},
     };
-    for (const Row& r : rows)
-    {
+    for (const Row& r : rows) {
         if (r.set != set)
             continue;
         SIGNAL_PRESET_LINE line = {};
@@ -700,31 +648,24 @@ void CBSGenThread::ClassifyTradeSize(int32_t* record, int side, float a, float b
             return;
         int32_t* r = record + (s == 2 ? 0 : 6);
         auto put = [](int32_t& v, double x) { v = (int32_t)((double)v + x); };
-        if (t >= 70)
-        {
+        if (t >= 70) {
             put(r[0], 0.85 * amount);
             put(r[1], 0.85 * volume);
             put(r[4], 0.15 * amount);
             put(r[5], 0.15 * volume);
-        }
-        else if (t >= 20)
-        {
+        } else if (t >= 20) {
             put(r[2], 0.6 * amount);
             put(r[3], 0.6 * volume);
             put(r[4], 0.4 * amount);
             put(r[5], 0.4 * volume);
-        }
-        else
-        {
+        } else {
             put(r[4], amount);
             put(r[5], volume);
         }
     };
-    if (side == 3)
-    {
+    if (side == 3) {
         add(2, t * 0.5f, c / 2);
         add(1, t * 0.5f, c / 2);
-    }
-    else
+    } else
         add(side, t, c);
 }

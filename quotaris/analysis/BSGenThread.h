@@ -25,8 +25,8 @@
 // One line of the alert report.
 struct _SIG_TABLE_REPT_
 {
-    CString strFolder;   // empty for a stock of the A-share list
-    int32_t nType = 0;   // 1 band signal, 2 fund-flow signal
+    CString strFolder; // empty for a stock of the A-share list
+    int32_t nType = 0; // 1 band signal, 2 fund-flow signal
     stockDefine stock = {-1, 0, {}};
     _SIG_TABLE sig = {};
 };

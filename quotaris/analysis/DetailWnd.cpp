@@ -11,24 +11,21 @@
 CDetailWnd* CDetailWnd::s_pProgram = nullptr;
 
 BEGIN_MESSAGE_MAP(CDetailWnd, CWnd)
-    ON_WM_CREATE()
-    ON_WM_DESTROY()
-    ON_WM_PAINT()
-    ON_WM_LBUTTONDOWN()
-    ON_WM_MOUSEMOVE()
-    ON_WM_LBUTTONUP()
-    ON_WM_ACTIVATE()
-    ON_WM_CLOSE()
+ON_WM_CREATE()
+ON_WM_DESTROY()
+ON_WM_PAINT()
+ON_WM_LBUTTONDOWN()
+ON_WM_MOUSEMOVE()
+ON_WM_LBUTTONUP()
+ON_WM_ACTIVATE()
+ON_WM_CLOSE()
 END_MESSAGE_MAP()
 
 namespace {
 
 const COLORREF kWhiteValue = 0xFFFFFF;
 
-CString Narrow(const char* text, size_t size)
-{
-    return CString(CStringA(text, (int)strnlen(text, size)));
-}
+CString Narrow(const char* text, size_t size) { return CString(CStringA(text, (int)strnlen(text, size))); }
 
 COLORREF Against(double value, double reference)
 {
@@ -39,7 +36,7 @@ COLORREF Against(double value, double reference)
     return kWhiteValue;
 }
 
-}  // namespace
+} // namespace
 
 CDetailWnd::CDetailWnd() = default;
 
@@ -48,8 +45,7 @@ CDetailWnd::~CDetailWnd()
     if (s_pProgram == this)
         s_pProgram = nullptr;
     DeleteFonts();
-    if (m_memDC.GetSafeHdc() != 0)
-    {
+    if (m_memDC.GetSafeHdc() != 0) {
         m_memDC.SelectObject(m_pOldBitmap);
         m_memDC.DeleteDC();
     }
@@ -57,8 +53,7 @@ CDetailWnd::~CDetailWnd()
 
 void CDetailWnd::DeleteFonts()
 {
-    for (CFont** font : {&m_pLabelFont, &m_pValueFont, &m_pSmallFont})
-    {
+    for (CFont** font : {&m_pLabelFont, &m_pValueFont, &m_pSmallFont}) {
         delete *font;
         *font = nullptr;
     }
@@ -75,10 +70,7 @@ BOOL CDetailWnd::Create(CWnd* owner)
     return TRUE;
 }
 
-int CDetailWnd::OnCreate(LPCREATESTRUCT cs)
-{
-    return CWnd::OnCreate(cs) == -1 ? -1 : 0;
-}
+int CDetailWnd::OnCreate(LPCREATESTRUCT cs) { return CWnd::OnCreate(cs) == -1 ? -1 : 0; }
 
 void CDetailWnd::OnDestroy()
 {
@@ -91,20 +83,30 @@ void CDetailWnd::RecalcLayout(int labelHeight, int valueHeight, int, bool indexR
     if (m_hWnd == 0)
         return;
     int height = -1;
-    switch (m_nMode)
-    {
-    case DETAIL_MODE_MINUTE: m_nRows = indexRow ? 16 : 14; height = 280; break;
-    case DETAIL_MODE_MINUTE_INDEX: m_nRows = 12; height = 280; break;
-    case DETAIL_MODE_BAR: m_nRows = m_bMinuteBar ? 20 : 18; height = m_bMinuteBar ? 325 : 310; break;
-    case DETAIL_MODE_BAR_INDEX: m_nRows = m_bMinuteBar ? 18 : 16; height = m_bMinuteBar ? 310 : 295; break;
+    switch (m_nMode) {
+    case DETAIL_MODE_MINUTE:
+        m_nRows = indexRow ? 16 : 14;
+        height = 280;
+        break;
+    case DETAIL_MODE_MINUTE_INDEX:
+        m_nRows = 12;
+        height = 280;
+        break;
+    case DETAIL_MODE_BAR:
+        m_nRows = m_bMinuteBar ? 20 : 18;
+        height = m_bMinuteBar ? 325 : 310;
+        break;
+    case DETAIL_MODE_BAR_INDEX:
+        m_nRows = m_bMinuteBar ? 18 : 16;
+        height = m_bMinuteBar ? 310 : 295;
+        break;
     default: m_nRows = 14; break;
     }
     if (height > 0)
         SetWindowPos(nullptr, 0, 0, 70, height, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
     GetClientRect(&m_rcClient);
     CClientDC dc(this);
-    if (m_memDC.GetSafeHdc() != 0)
-    {
+    if (m_memDC.GetSafeHdc() != 0) {
         m_memDC.SelectObject(m_pOldBitmap);
         m_memDC.DeleteDC();
         m_memBitmap.DeleteObject();
@@ -123,7 +125,7 @@ void CDetailWnd::RecalcLayout(int labelHeight, int valueHeight, int, bool indexR
     CCommonFun::CreateMatchFont(&dc, &m_pLabelFont, label, u"宋体", u"时　　间", false, false);
     CRect value(0, 0, std::max(1, m_rcClient.Width() - 4), valueHeight);
     CCommonFun::CreateMatchFont(&dc, &m_pValueFont, value, u"Arial", u"8888 8888", false, false);
-    TEXTMETRICW tm{};
+    TEXTMETRICW tm {};
     CFont* old = dc.SelectObject(m_pValueFont);
     dc.GetTextMetrics(&tm);
     dc.SelectObject(old);
@@ -149,8 +151,7 @@ BOOL CDetailWnd::SetDetailData(int mode, const DETAIL_DATA* data, bool indexRow)
     if (m_hWnd != 0)
         SetWindowText(m_strName);
     std::fill(std::begin(m_values), std::end(m_values), 0.0);
-    if (mode == DETAIL_MODE_MINUTE || mode == DETAIL_MODE_MINUTE_INDEX)
-    {
+    if (mode == DETAIL_MODE_MINUTE || mode == DETAIL_MODE_MINUTE_INDEX) {
         m_values[DV_INDEX] = data->dIndex;
         m_values[DV_INDEX_PREV] = data->dIndexPrevClose;
         m_values[DV_CHANGE_RATIO] = data->dChangeRatio;
@@ -163,9 +164,7 @@ BOOL CDetailWnd::SetDetailData(int mode, const DETAIL_DATA* data, bool indexRow)
             m_values[DV_TURNOVER] = data->dTurnover;
         else
             m_values[DV_EXTRA] = data->dExtra;
-    }
-    else if (mode == DETAIL_MODE_BAR || mode == DETAIL_MODE_BAR_INDEX)
-    {
+    } else if (mode == DETAIL_MODE_BAR || mode == DETAIL_MODE_BAR_INDEX) {
         m_values[DV_OPEN] = data->dOpen;
         m_values[DV_HIGH] = data->dHigh;
         m_values[DV_LOW] = data->dLow;
@@ -180,8 +179,7 @@ BOOL CDetailWnd::SetDetailData(int mode, const DETAIL_DATA* data, bool indexRow)
         m_strAmountUnit = Narrow(data->szAmountUnit, sizeof(data->szAmountUnit));
     }
     const bool minuteBar = data->bMinuteBar != 0;
-    if (mode != m_nMode || indexRow != m_bIndexRow || minuteBar != m_bMinuteBar)
-    {
+    if (mode != m_nMode || indexRow != m_bIndexRow || minuteBar != m_bMinuteBar) {
         m_nMode = mode;
         m_bIndexRow = indexRow;
         m_bMinuteBar = minuteBar;
@@ -228,16 +226,14 @@ void CDetailWnd::Paint(CDC* dc)
     };
     CString t;
     const double prev = m_values[DV_PREV_CLOSE];
-    switch (m_nMode)
-    {
+    switch (m_nMode) {
     case DETAIL_MODE_MINUTE:
         label(u"时  间");
         t.Format(u"%02d:%02d", m_nHour, m_nMinute);
         text(t, kWhiteValue);
         label(u"价  格");
         number(m_values[DV_PRICE], Against(m_values[DV_PRICE], prev), m_nDecimals, false);
-        if (m_bIndexRow)
-        {
+        if (m_bIndexRow) {
             label(u"指  数");
             number(m_values[DV_INDEX], Against(m_values[DV_INDEX], m_values[DV_INDEX_PREV]), 2, false);
         }
@@ -277,8 +273,7 @@ void CDetailWnd::Paint(CDC* dc)
         else
             t.Format(u"%04d%02d%02d", m_nYear, m_nMonth, m_nDay);
         text(t, kWhiteValue);
-        if (m_bMinuteBar)
-        {
+        if (m_bMinuteBar) {
             label(u"时  间");
             t.Format(u"%02d%02d", m_nHour, m_nMinute);
             text(t, kWhiteValue);
@@ -303,8 +298,7 @@ void CDetailWnd::Paint(CDC* dc)
         else
             t = u"----";
         text(t, kWhiteValue);
-        if (m_nMode == DETAIL_MODE_BAR)
-        {
+        if (m_nMode == DETAIL_MODE_BAR) {
             label(u"换手率");
             if (m_values[DV_AMOUNT] > 0)
                 t.Format(u"%.2f%%", m_values[DV_TURNOVER]);
@@ -313,8 +307,7 @@ void CDetailWnd::Paint(CDC* dc)
             text(t, 0xFFFF);
         }
         break;
-    default:
-        break;
+    default: break;
     }
 }
 

@@ -12,35 +12,35 @@
 #pragma pack(push, 1)
 struct DETAIL_DATA
 {
-    char szName[9];        // 0: ANSI, at most 8 bytes
-    char szCode[7];        // 9
-    int32_t nMarket;       // 16
-    int32_t nYear;         // 20
-    int32_t nMonth;        // 24
-    int32_t nDay;          // 28
-    int32_t nHour;         // 32
-    int32_t nMinute;       // 36
-    BYTE bMinuteBar;       // 40
+    char szName[9];  // 0: ANSI, at most 8 bytes
+    char szCode[7];  // 9
+    int32_t nMarket; // 16
+    int32_t nYear;   // 20
+    int32_t nMonth;  // 24
+    int32_t nDay;    // 28
+    int32_t nHour;   // 32
+    int32_t nMinute; // 36
+    BYTE bMinuteBar; // 40
     BYTE reserved41[3];
-    int32_t nDecimals;     // 44
-    double dIndex;         // 48: index value (intraday overlay)
-    double dIndexPrevClose;  // 56
-    double dOpen;          // 64
-    double dHigh;          // 72
-    double dLow;           // 80
-    double dClose;         // 88
-    double dVolume;        // 96: total volume of an intraday point
-    double dAmount;        // 104
-    double dTurnover;      // 112: percent
-    double dChangeRatio;   // 120: percent
-    double dExtra;         // 128: kept by display mode 2
-    double dPointVolume;   // 136
-    double dPrice;         // 144
-    double dPrevClose;     // 152
-    double dAverage;       // 160
+    int32_t nDecimals;      // 44
+    double dIndex;          // 48: index value (intraday overlay)
+    double dIndexPrevClose; // 56
+    double dOpen;           // 64
+    double dHigh;           // 72
+    double dLow;            // 80
+    double dClose;          // 88
+    double dVolume;         // 96: total volume of an intraday point
+    double dAmount;         // 104
+    double dTurnover;       // 112: percent
+    double dChangeRatio;    // 120: percent
+    double dExtra;          // 128: kept by display mode 2
+    double dPointVolume;    // 136
+    double dPrice;          // 144
+    double dPrevClose;      // 152
+    double dAverage;        // 160
     BYTE reserved168[8];
-    char szVolumeUnit[7];  // 176
-    char szAmountUnit[7];  // 183
+    char szVolumeUnit[7]; // 176
+    char szAmountUnit[7]; // 183
     BYTE reserved190[2];
 };
 #pragma pack(pop)
@@ -131,6 +131,19 @@ protected:
 // Value slots of CDetailWnd::Value.
 enum
 {
-    DV_INDEX = 0, DV_INDEX_PREV, DV_CHANGE_RATIO, DV_POINT_VOLUME, DV_PRICE, DV_PREV_CLOSE, DV_AVERAGE,
-    DV_VOLUME, DV_TURNOVER, DV_OPEN, DV_HIGH, DV_LOW, DV_CLOSE, DV_AMOUNT, DV_EXTRA,
+    DV_INDEX = 0,
+    DV_INDEX_PREV,
+    DV_CHANGE_RATIO,
+    DV_POINT_VOLUME,
+    DV_PRICE,
+    DV_PREV_CLOSE,
+    DV_AVERAGE,
+    DV_VOLUME,
+    DV_TURNOVER,
+    DV_OPEN,
+    DV_HIGH,
+    DV_LOW,
+    DV_CLOSE,
+    DV_AMOUNT,
+    DV_EXTRA,
 };

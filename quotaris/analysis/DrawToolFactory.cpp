@@ -13,31 +13,23 @@
 
 namespace {
 
-template <class T>
-CBaseFigure* Make(CATTFigure* host, CChartViewBase* pane)
-{
-    return new T(0, 0, host, pane, 0);
-}
-template <class T>
-CBaseFigure* MakeArrow(CATTFigure* host, CChartViewBase* pane)
-{
-    return new T(0, 0, host, pane);
-}
+template <class T> CBaseFigure* Make(CATTFigure* host, CChartViewBase* pane) { return new T(0, 0, host, pane, 0); }
+template <class T> CBaseFigure* MakeArrow(CATTFigure* host, CChartViewBase* pane) { return new T(0, 0, host, pane); }
 
 // Kind to class. 11 to 13 are the program's own marks, placed again from the data, and 14 the
 // exchange-signal mark: none of them is restored from a saved state.
 DrawToolMaker g_makers[DRAWTOOL_KIND_MAX + 1] = {
     nullptr,
-    &Make<CFigureSingleLine>,        // 1 trend line
-    &MakeArrow<CFigureUpArrow>,      // 2
-    &MakeArrow<CFigureDownArrow>,    // 3
-    &Make<CFigurehorizline>,         // 4 horizontal line
-    &Make<CFigureDrawArc>,           // 5 speed-resistance arc
-    &Make<CFigureFiboLine>,          // 6 Fibonacci time lines
-    &Make<CFigureSupportLine>,       // 7 support and resistance lines
-    &Make<CFigureGannFan>,           // 8
-    &Make<CFigureSRFan>,             // 9 speed-resistance fan
-    &Make<CFigureText>,              // 10 text note
+    &Make<CFigureSingleLine>,     // 1 trend line
+    &MakeArrow<CFigureUpArrow>,   // 2
+    &MakeArrow<CFigureDownArrow>, // 3
+    &Make<CFigurehorizline>,      // 4 horizontal line
+    &Make<CFigureDrawArc>,        // 5 speed-resistance arc
+    &Make<CFigureFiboLine>,       // 6 Fibonacci time lines
+    &Make<CFigureSupportLine>,    // 7 support and resistance lines
+    &Make<CFigureGannFan>,        // 8
+    &Make<CFigureSRFan>,          // 9 speed-resistance fan
+    &Make<CFigureText>,           // 10 text note
 };
 
 } // namespace

@@ -5,7 +5,10 @@ class CATTFigure;
 class CBaseFigure;
 class CChartViewBase;
 
-enum { DRAWTOOL_KIND_MAX = 14 };
+enum
+{
+    DRAWTOOL_KIND_MAX = 14
+};
 
 using DrawToolMaker = CBaseFigure* (*)(CATTFigure* host, CChartViewBase* pane);
 

@@ -27,7 +27,7 @@ CGPFXHelper::CGPFXHelper() = default;
 
 GUID CGPFXHelper::GetGUID()
 {
-    GUID g{};
+    GUID g {};
     QvGuidFromString(u"{C63B6919-A38D-4804-8327-3AFF6DD0CAC1}", &g);
     return g;
 }
@@ -55,7 +55,9 @@ void CGPFXHelper::OnCalcWindowRect(RECT* area)
     if (!ia || !ib || !ic) {
         // The page's description lacks a unit of the style: the framework places it.
         QvLog("page helper: style %d lacks %s; placed by rates", style,
-              !ia ? (style == 4 ? "RTLINE" : "DAYLINE") : !ib ? "RIGHTQUOTE" : "FENSHI");
+              !ia   ? (style == 4 ? "RTLINE" : "DAYLINE")
+              : !ib ? "RIGHTQUOTE"
+                    : "FENSHI");
         CPanehostHelper::OnCalcWindowRect(area);
         return;
     }

@@ -38,22 +38,19 @@ bool ReadAll(const CString& path, std::vector<char>& out)
     CFile f;
     if (!f.Open(path, CFile::modeRead | CFile::shareDenyNone))
         return false;
-    try
-    {
+    try {
         const ULONGLONG n = f.GetLength();
         out.resize((size_t)n);
         if (n > 0 && f.Read(out.data(), (UINT)n) != (UINT)n)
             return false;
-    }
-    catch (CException* e)
-    {
+    } catch (CException* e) {
         e->Delete();
         return false;
     }
     return true;
 }
 
-}  // namespace
+} // namespace
 
 CString LoadIndicatorNote(const CString& name)
 {
@@ -87,9 +84,8 @@ bool SaveIndicatorNote(const CString& name, const CString& note)
         content += (const char*)marker;
     content.append((const char*)ansi, (size_t)ansi.GetLength());
     // Through a temporary file beside it: a failed write leaves the old notes whole.
-    const qv::FilePiece piece{content.data(), content.size()};
-    if (!qv::ReplaceFileContents(path, &piece, 1))
-    {
+    const qv::FilePiece piece {content.data(), content.size()};
+    if (!qv::ReplaceFileContents(path, &piece, 1)) {
         QvLog("indicator notes: the notes file could not be written (error %u); the old one is kept",
               (unsigned)GetLastError());
         return false;
@@ -102,10 +98,12 @@ const int CInsertTechDlg::s_insertable[] = {28, 30, 16, 6,  19, 25, 36, 18, 34, 
                                             70, 69, 72, 81, 80, 82, 76, 78, 77, 79, 83, 84, 85, 86, 87, 88, -1};
 
 BEGIN_MESSAGE_MAP(CInsertTechDlg, CDialog)
-    ON_NOTIFY(LVN_ITEMCHANGED, IDC_LIST, &CInsertTechDlg::OnItemChanged)
+ON_NOTIFY(LVN_ITEMCHANGED, IDC_LIST, &CInsertTechDlg::OnItemChanged)
 END_MESSAGE_MAP()
 
-CInsertTechDlg::CInsertTechDlg(int insertMode, CWnd* parent) : CDialog(IDD_INSERTTECH, parent), m_bInsertMode(insertMode) {}
+CInsertTechDlg::CInsertTechDlg(int insertMode, CWnd* parent)
+    : CDialog(IDD_INSERTTECH, parent), m_bInsertMode(insertMode)
+{}
 
 CInsertTechDlg::~CInsertTechDlg()
 {
@@ -129,8 +127,7 @@ BOOL CInsertTechDlg::OnInitDialog()
     const int width = m_bInsertMode ? 128 : 100;
     m_wndList.InsertColumn(0, u"名称", LVCFMT_LEFT, width);
     m_wndList.InsertColumn(1, u"说明", LVCFMT_LEFT, width);
-    if (m_bInsertMode)
-    {
+    if (m_bInsertMode) {
         SetDlgItemText(IDC_PROMPT, u"请选择要插入的指标:");
         delete[] m_pCodes;
         delete[] m_pChecked;
@@ -141,11 +138,9 @@ BOOL CInsertTechDlg::OnInitDialog()
         m_pChecked = new int[(size_t)m_nCount]();
         for (int i = 0; i < m_nCount; ++i)
             m_pCodes[i] = s_insertable[i];
-    }
-    else
+    } else
         SetDlgItemText(IDC_PROMPT, u"请选择要删除的指标:");
-    for (int i = 0; m_pCodes != nullptr && i < m_nCount; ++i)
-    {
+    for (int i = 0; m_pCodes != nullptr && i < m_nCount; ++i) {
         const DWORD code = (DWORD)m_pCodes[i];
         m_wndList.InsertItem(i, GetATTShortName(code));
         m_wndList.SetItemText(i, 1, GetATTChineseName(code));
@@ -162,15 +157,12 @@ void CInsertTechDlg::OnItemChanged(NMHDR* hdr, LRESULT* result)
         return;
     const bool now = (nm->uNewState & LVIS_SELECTED) != 0, before = (nm->uOldState & LVIS_SELECTED) != 0;
     const CString name = GetATTShortName((DWORD)m_wndList.GetItemData(nm->iItem));
-    if (now && !before)
-    {
+    if (now && !before) {
         CString label;
         label.Format(u"我的注释(%s):", (LPCWSTR)name);
         SetDlgItemText(IDC_NOTE_GROUP, label);
         SetDlgItemText(IDC_NOTE, LoadIndicatorNote(name));
-    }
-    else if (before && !now)
-    {
+    } else if (before && !now) {
         CString note;
         GetDlgItemText(IDC_NOTE, note);
         SaveIndicatorNote(name, note);
@@ -182,8 +174,7 @@ void CInsertTechDlg::OnOK()
     for (int i = 0; m_pChecked != nullptr && i < m_nCount && i < m_wndList.GetItemCount(); ++i)
         m_pChecked[i] = m_wndList.GetCheck(i) ? 1 : 0;
     const int selected = m_wndList.GetNextItem(-1, LVNI_SELECTED);
-    if (selected >= 0)
-    {
+    if (selected >= 0) {
         CString note;
         GetDlgItemText(IDC_NOTE, note);
         SaveIndicatorNote(GetATTShortName((DWORD)m_wndList.GetItemData(selected)), note);

@@ -34,10 +34,7 @@ CDataMng* Store()
 
 CQuoteMng* Quotes() { return CTickvaultContext::GetQuoteMng(); }
 
-UnitFrame Frame()
-{
-    return UnitServices().FrameOf(UnitServices().MainWnd());
-}
+UnitFrame Frame() { return UnitServices().FrameOf(UnitServices().MainWnd()); }
 
 CKeyboardDispatch* MainFrame() { return Frame().keys; }
 
@@ -126,7 +123,8 @@ void ShowDetail(bool show)
         return;
     popup->m_bShown = show;
     if (show)
-        popup->SetWindowPos(nullptr, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_SHOWWINDOW | SWP_NOACTIVATE);
+        popup->SetWindowPos(nullptr, 0, 0, 0, 0,
+                            SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_SHOWWINDOW | SWP_NOACTIVATE);
     else
         popup->ShowWindow(SW_HIDE);
 }
@@ -142,7 +140,7 @@ void FeedDetail(CATTLineView* pane, int bar)
         return;
     const UNIKDATA& b = pane->m_pBars[bar];
     CQuoteMng* q = Quotes();
-    QUOTEREC rec{};
+    QUOTEREC rec {};
     if (!q || !q->GetRecord(WORD(pane->m_nMarket), pane->m_strCode, rec, false))
         return;
     DETAIL_DATA d;

@@ -72,10 +72,10 @@ struct FrameDetailView
 // The chart state the panes and the unit share: the frame's members, and one flag of its own.
 struct SharedState
 {
-    FrameToolView nToolId;         // current drawing tool command (the frame's m_nCurTool)
-    FrameDrawingView nDrawMode;    // 1 while a tool is to be placed (m_bToolDrawing)
-    FrameDetailView nDetailShown;  // 1 while the cursor mode shows the value popup (m_bDetailShown)
-    bool bHisminMerged = false;    // today's minute bars were merged once
+    FrameToolView nToolId;        // current drawing tool command (the frame's m_nCurTool)
+    FrameDrawingView nDrawMode;   // 1 while a tool is to be placed (m_bToolDrawing)
+    FrameDetailView nDetailShown; // 1 while the cursor mode shows the value popup (m_bDetailShown)
+    bool bHisminMerged = false;   // today's minute bars were merged once
 };
 SharedState& Shared();
 

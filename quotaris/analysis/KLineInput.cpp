@@ -162,7 +162,7 @@ void CKLineWnd::OnMouseMove(UINT flags, CPoint point)
         }
         if (cur && cur->m_nSelectedBar >= 0) {
             const AXISPARAM& a = cur->AxisParam();
-            UNIT_CURSORBAR rec{cur->m_nCursorX, cur->m_nSelectedBar, a.nFirstVisible, a.nLastVisible};
+            UNIT_CURSORBAR rec {cur->m_nCursorX, cur->m_nSelectedBar, a.nFirstVisible, a.nLastVisible};
             BroadcastUnitCommand(UCMD_CURSORBAR, LPARAM(&rec));
         }
     }
@@ -211,8 +211,8 @@ void CKLineWnd::OnMouseMove(UINT flags, CPoint point)
         const UNIKDATA& earlier = p->m_pBars[a];
         const int32_t l[5] = {later.date / 10000, later.date / 100 % 100, later.date % 100, later.time / 10000,
                               later.time / 100 % 100};
-        const int32_t e[5] = {earlier.date / 10000, earlier.date / 100 % 100, earlier.date % 100,
-                              earlier.time / 10000, earlier.time / 100 % 100};
+        const int32_t e[5] = {earlier.date / 10000, earlier.date / 100 % 100, earlier.date % 100, earlier.time / 10000,
+                              earlier.time / 100 % 100};
         rec.SetEnds(l, e);
         rec.nPeriodType = p->m_nDataKind;
         rec.nPeriod = p->m_nPeriod;
@@ -307,7 +307,8 @@ void CKLineWnd::OnLButtonDblClk(UINT, CPoint point)
     kline::Shared().nDetailShown = 1;
     kline::ShowDetail(true);
     const AXISPARAM& a = cur->AxisParam();
-    const int bar = std::clamp(cur->IndexFromPoint(ToPane(this, cur, point)), a.nFirstVisible, std::max(a.nFirstVisible, a.nLastVisible));
+    const int bar = std::clamp(cur->IndexFromPoint(ToPane(this, cur, point)), a.nFirstVisible,
+                               std::max(a.nFirstVisible, a.nLastVisible));
     cur->m_nSelectedBar = bar;
     cur->FeedDetailWnd();
     cur->BuildTitle();
@@ -348,9 +349,7 @@ void CKLineWnd::OnKeyDown(UINT key, UINT repeat, UINT flags)
             frame->ExecuteKeyboardCommand(17, cur->m_nMarket, cur->m_strCode, nullptr);
         return;
     case VK_PRIOR:
-    case VK_NEXT:
-        NavigateList(key == VK_NEXT);
-        return;
+    case VK_NEXT: NavigateList(key == VK_NEXT); return;
     case VK_SPACE:
         if (cur && cur->m_arrFigures.GetSize() > 1) {
             StripToPriceChart();
@@ -372,12 +371,14 @@ void CKLineWnd::OnKeyDown(UINT key, UINT repeat, UINT flags)
             frame->ReturnToPrevPage();
         }
         return;
-    case 45: case 95: case 109: case 189:
-        CycleSubIndicator(false);
-        return;
-    case 43: case 61: case 107: case 187:
-        CycleSubIndicator(true);
-        return;
+    case 45:
+    case 95:
+    case 109:
+    case 189: CycleSubIndicator(false); return;
+    case 43:
+    case 61:
+    case 107:
+    case 187: CycleSubIndicator(true); return;
     case VK_DELETE:
         if (DeleteSelectedIndicator()) {
             CDayLineBase::OnKeyDown(key, repeat, flags);
@@ -385,9 +386,7 @@ void CKLineWnd::OnKeyDown(UINT key, UINT repeat, UINT flags)
         }
         KeysToPanes(key, repeat, flags);
         return;
-    default:
-        KeysToPanes(key, repeat, flags);
-        return;
+    default: KeysToPanes(key, repeat, flags); return;
     }
 }
 
@@ -458,16 +457,14 @@ bool CKLineWnd::TypeNoteKey(UINT key)
             m_pNote->pPane->Invalidate(FALSE);
         return true;
     }
-    case 229:
-        return true;
+    case 229: return true;
     case VK_RETURN:
     case VK_ESCAPE:
         FinishTextNote();
         kline::Shared().nToolId = ID_TOOL_POINTER;
         kline::Shared().nDrawMode = 0;
         return true;
-    default:
-        break;
+    default: break;
     }
     WCHAR c = 0;
     if (key == 0x20 || (key >= 0x30 && key <= 0x39) || (key >= 0x41 && key <= 0x5A))

@@ -64,7 +64,7 @@ void CKLineWnd::MoveFigureToNewRow(int row, int figure, CATTLineView* source)
         return;
     CATTFigure* moved = source->m_arrFigures[figure];
     if (moved->GetATT() == 10)
-        return;  // the price chart stays in row 0
+        return; // the price chart stays in row 0
     // Row 0 keeps the price chart: a new row above it is row 1.
     row = std::clamp(row, 1, inUse);
     source->m_arrFigures.RemoveAt(figure);
@@ -139,7 +139,7 @@ void CKLineWnd::DropFigure(int row, int figure, CPoint screen)
         }
     } else {
         if (target == row)
-            return;  // dropped where it was: nothing changes
+            return; // dropped where it was: nothing changes
         source->m_arrFigures.RemoveAt(figure);
         if (source->m_nSelFigure >= source->m_arrFigures.GetSize())
             source->m_nSelFigure = -1;
@@ -204,7 +204,7 @@ void CKLineWnd::InsertCheckedIndicators(const int* codes, const int* checked, in
         }
         const int row = FirstHiddenRow();
         if (row >= KLINE_ROWS)
-            continue;  // every row is in use: the rest go only over the price chart
+            continue; // every row is in use: the rest go only over the price chart
         FillRow(row, code);
         added = true;
     }
@@ -245,7 +245,7 @@ void CKLineWnd::RequestSelectionDetail()
     const int e = cur->IndexFromPoint(CPoint(x2, 0));
     if (s < 0 || e < 0 || s >= cur->m_nBarCount || e >= cur->m_nBarCount)
         return;
-    QUOTEREC rec{};
+    QUOTEREC rec {};
     CQuoteMng* quotes = kline::Quotes();
     if (!quotes || !quotes->GetRecord(WORD(cur->m_nMarket), cur->m_strCode, rec, false)) {
         QvLog("kline: no quote record for the selection's trade details");

@@ -209,7 +209,7 @@ void CKLineWnd::ApplyIndicatorLayout(const KLINE_INDICATOR_LAYOUT& layout)
             for (INT_PTR k = 0; items && k < items->GetSize(); ++k) {
                 CTechGroup::TECH_ITEM item = (*items)[k];
                 if (item.param.dwATT > 88 || !AttParamsOk(item.param.dwATT, item.param.lParam))
-                    continue;  // a group file is outside input
+                    continue; // a group file is outside input
                 auto* f = new CATTFigure(item.param.dwATT, this);
                 f->SetParam(item.param.lParam, 10, item.dwColor);
                 pane->m_arrFigures.Add(f);
@@ -267,7 +267,7 @@ void CKLineWnd::CycleSubIndicator(bool up)
         const int c = int(target->m_arrFigures[0]->GetATT());
         next = DWORD(up ? (c - 10) % 31 + 11 : (c + 19) % 31 + 11);
         if (c < 11 || c > 42)
-            next = up ? 12 : 41;  // outside the ring: back into 11 to 41
+            next = up ? 12 : 41; // outside the ring: back into 11 to 41
     }
     EmptyPane(target);
     target->AddAnalysisTechnique(next);
@@ -437,8 +437,8 @@ int CKLineWnd::LoadTechData(const CString& path)
         e->GetErrorMessage(why, 160);
         e->Delete();
         CStringA what;
-        what.Format("stopped at row %d (%s); the %d rows before it are kept", restored,
-                    QvToUtf8(CString(why)).c_str(), restored);
+        what.Format("stopped at row %d (%s); the %d rows before it are kept", restored, QvToUtf8(CString(why)).c_str(),
+                    restored);
         KeepDamagedTechData(path, what.GetString());
     }
     // Rows take their flags (1 hidden, anything else shown) as far as the restore reached: the
@@ -471,7 +471,8 @@ bool CKLineWnd::SaveTechData(const CString& path)
     std::vector<BYTE> bytes(TECHDATA_SIZE, 0);
     memcpy(bytes.data(), kTechDataHeader, sizeof kTechDataHeader);
     for (int i = 0; i < KLINE_ROWS; ++i) {
-        ATTLineViewInfo* r = reinterpret_cast<ATTLineViewInfo*>(bytes.data() + 20 + size_t(i) * sizeof(ATTLineViewInfo));
+        ATTLineViewInfo* r =
+            reinterpret_cast<ATTLineViewInfo*>(bytes.data() + 20 + size_t(i) * sizeof(ATTLineViewInfo));
         if (i < m_arrPanes.GetSize()) {
             auto tmp = std::make_unique<ATTLineViewInfo>();
             m_arrPanes[i]->GetATTLineViewInfo(tmp.get());
@@ -480,7 +481,7 @@ bool CKLineWnd::SaveTechData(const CString& path)
     }
     memcpy(bytes.data() + 20 + KLINE_ROWS * sizeof(ATTLineViewInfo), m_byHidden, KLINE_ROWS);
     // Written beside the old file and renamed over it: a failed write keeps the old layout.
-    const qv::FilePiece piece{bytes.data(), bytes.size()};
+    const qv::FilePiece piece {bytes.data(), bytes.size()};
     if (!qv::ReplaceFileContents(path, &piece, 1)) {
         // The save at exit has nobody to tell but the log.
         QvLog("kline: %s could not be saved (error %u); the old file is kept", QvToUtf8(path).c_str(),
@@ -517,7 +518,7 @@ int CKLineWnd::ReplaceTimePoint(int oldDate, int oldTime, int newDate, int newTi
 {
     for (INT_PTR i = 0; i < m_arrTimeAxis.GetSize(); ++i)
         if (m_arrTimeAxis[i].date == oldDate && m_arrTimeAxis[i].time == oldTime) {
-            m_arrTimeAxis[i] = _TIME_AXIS_PNT_{newDate, newTime};
+            m_arrTimeAxis[i] = _TIME_AXIS_PNT_ {newDate, newTime};
             return int(i);
         }
     return -1;

@@ -79,11 +79,11 @@ bool CKLineWnd::RunSignals(bool showMarks)
     m_arrSignals.RemoveAll();
     CArray<_SIG_TABLE> rows;
     if (p->m_pBars && p->m_nBarCount > 0)
-        m_pCalc->MountVLMAdvSys(rows, p->m_nDataKind == 9, code, market, p->m_nDataKind, p->m_nPeriod,
-                                p->m_nRangeMode, p->m_nSpanUnit, p->m_nSpan, p->m_nRangeBegin, p->m_nRangeEnd,
-                                p->m_nRangeEnd, 0, p->m_nBarCount, p->m_pBars, p->m_nDataKind == 8,
-                                CCommonFun::IsST(market, p->m_strCode), CCommonFun::IsZhiShu(market, p->m_strCode),
-                                p->m_nPeriod == 1, UnitServices().SignalVariant() != 0);
+        m_pCalc->MountVLMAdvSys(rows, p->m_nDataKind == 9, code, market, p->m_nDataKind, p->m_nPeriod, p->m_nRangeMode,
+                                p->m_nSpanUnit, p->m_nSpan, p->m_nRangeBegin, p->m_nRangeEnd, p->m_nRangeEnd, 0,
+                                p->m_nBarCount, p->m_pBars, p->m_nDataKind == 8, CCommonFun::IsST(market, p->m_strCode),
+                                CCommonFun::IsZhiShu(market, p->m_strCode), p->m_nPeriod == 1,
+                                UnitServices().SignalVariant() != 0);
     CopyRows(m_arrSignals, rows);
     if (showMarks) {
         PlaceTradeMarks();
@@ -169,7 +169,7 @@ void CKLineWnd::PlaceTradeMarks()
             const long long pl = isLong ? ((long long)r.nPrice - o.nPrice) / 100 * 100 : (long long)o.nPrice - r.nPrice;
             profit = qv::SaturateCast<int>(pl);
         }
-        const _VALUE_INDEX_CTRL_POINT point{value, axis, 1, r.nDate, r.nTime};
+        const _VALUE_INDEX_CTRL_POINT point {value, axis, 1, r.nDate, r.nTime};
         auto* mark = new CFigureTradeArrow(point, image, BYTE(below), r.nTrade, takeProfit, stopLoss, profit, side,
                                            action, r.nPrice, r.nDate, r.nTime, kline, p, NoteText(r.nPosition));
         AppendMark(p, mark);
@@ -214,7 +214,7 @@ void CKLineWnd::PlaceSplitMarks()
         }
         if (!any)
             continue;
-        const _VALUE_INDEX_CTRL_POINT point{0, p->FindXAxisIdxByTime(c.date, 0), 1, c.date, 0};
+        const _VALUE_INDEX_CTRL_POINT point {0, p->FindXAxisIdxByTime(c.date, 0), 1, c.date, 0};
         auto* mark = new CFigureSplitSig(point, kline, p, text);
         mark->m_nDate = c.date;
         AppendMark(p, mark);
@@ -231,7 +231,8 @@ int CKLineWnd::GetNextDayTips(int bar, CString& text)
     int unused = 0;
     CArray<_SIG_TABLE> rows;
     CopyRows(rows, m_arrSignals);
-    return m_pCalc->GetVLMTips(market, code, p->m_nPeriod == 1, p->m_nPeriod, p->m_pBars, p->m_nBarCount, rows, bar, text, 0.0, unused, CCommonFun::IsST(market, p->m_strCode),
+    return m_pCalc->GetVLMTips(market, code, p->m_nPeriod == 1, p->m_nPeriod, p->m_pBars, p->m_nBarCount, rows, bar,
+                               text, 0.0, unused, CCommonFun::IsST(market, p->m_strCode),
                                CCommonFun::IsZhiShu(market, p->m_strCode));
 }
 

@@ -9,17 +9,17 @@
 IMPLEMENT_DYNAMIC(CKLineTipWnd, CWnd)
 
 BEGIN_MESSAGE_MAP(CKLineTipWnd, CWnd)
-    ON_WM_PAINT()
-    ON_WM_TIMER()
+ON_WM_PAINT()
+ON_WM_TIMER()
 END_MESSAGE_MAP()
 
 namespace {
 const WCHAR kClassName[] = u"SWKLineTipWnd";
 }
 
-CKLineTipWnd::CKLineTipWnd() : m_pOwner(nullptr), m_rcTip{0, 0, 0, 0}, m_bLayered(0), m_bShown(0), m_bPending(0)
+CKLineTipWnd::CKLineTipWnd() : m_pOwner(nullptr), m_rcTip {0, 0, 0, 0}, m_bLayered(0), m_bShown(0), m_bPending(0)
 {
-    WNDCLASSW wc{};
+    WNDCLASSW wc {};
     if (!GetClassInfoW(AfxGetInstanceHandle(), kClassName, &wc)) {
         wc.style = CS_SAVEBITS;
         wc.lpfnWndProc = ::DefWindowProcW;
@@ -74,7 +74,7 @@ CRect CKLineTipWnd::MeasureTip(int x, int y, const CString& text)
     }
     CRect calc(0, 0, 1000, 1000);
     dc.DrawText(shown, &calc, 0x2D10);
-    TEXTMETRICW tm{};
+    TEXTMETRICW tm {};
     dc.GetTextMetrics(&tm);
     dc.SelectObject(old);
     CRect r(pt.x + 20, pt.y + 10, pt.x + width + tm.tmOverhang + tm.tmAveCharWidth + 24, pt.y + calc.Height() + 18);
@@ -109,8 +109,8 @@ void CKLineTipWnd::ShowTip(const KLINE_TIP& tip)
 
 void CKLineTipWnd::Place()
 {
-    ::SetWindowPos(m_hWnd, HWND_TOPMOST, m_rcTip.left, m_rcTip.top, m_rcTip.right - m_rcTip.left, m_rcTip.bottom - m_rcTip.top,
-                 SWP_SHOWWINDOW | SWP_NOACTIVATE);
+    ::SetWindowPos(m_hWnd, HWND_TOPMOST, m_rcTip.left, m_rcTip.top, m_rcTip.right - m_rcTip.left,
+                   m_rcTip.bottom - m_rcTip.top, SWP_SHOWWINDOW | SWP_NOACTIVATE);
     Invalidate(FALSE);
 }
 

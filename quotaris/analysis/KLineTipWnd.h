@@ -6,10 +6,10 @@
 
 struct KLINE_TIP
 {
-    int x = 0;        // in the owner's client coordinates
+    int x = 0; // in the owner's client coordinates
     int y = 0;
-    CString strText;  // lines ended by "\n"
-    int nDelay = 0;   // ms; 0 shows at once
+    CString strText; // lines ended by "\n"
+    int nDelay = 0;  // ms; 0 shows at once
 };
 
 class CKLineTipWnd : public CWnd

@@ -36,14 +36,10 @@ const SpecialView* SpecialOf(KLineView view)
 
 bool PageAccepted(const CString& page, KLinePageRule rule)
 {
-    switch (rule)
-    {
-    case KLINE_STOCK_PAGE:
-        return page == u"个股分析";
-    case KLINE_ANALYSIS_PAGES:
-        return page == u"个股分析" || page == u"大盘分析";
-    case KLINE_STOCK_PAGE_NAMED:
-        return page.Find(u"个股分析") >= 0;
+    switch (rule) {
+    case KLINE_STOCK_PAGE: return page == u"个股分析";
+    case KLINE_ANALYSIS_PAGES: return page == u"个股分析" || page == u"大盘分析";
+    case KLINE_STOCK_PAGE_NAMED: return page.Find(u"个股分析") >= 0;
     }
     return false;
 }
@@ -62,7 +58,8 @@ public:
         if (style == nullptr || !PageAccepted(CString(style), rule))
             return nullptr;
         for (int i = 0; i < doc->GetBaseUnitWndCount(); ++i)
-            if (auto* unit = dynamic_cast<CKLineWnd*>(doc->GetBaseUnitWnd(i)); unit != nullptr && unit->GetSafeHwnd() != 0)
+            if (auto* unit = dynamic_cast<CKLineWnd*>(doc->GetBaseUnitWnd(i));
+                unit != nullptr && unit->GetSafeHwnd() != 0)
                 return unit;
         return nullptr;
     }
@@ -72,8 +69,7 @@ public:
         auto* kline = dynamic_cast<CKLineWnd*>(unit);
         if (kline == nullptr)
             return;
-        if (view == KLINE_BAND_OVERLAY || view == KLINE_SHORT_OVERLAY)
-        {
+        if (view == KLINE_BAND_OVERLAY || view == KLINE_SHORT_OVERLAY) {
             // Loading an overlay leaves its marks shown (the chart's own command toggles them).
             const int variant = view == KLINE_BAND_OVERLAY ? 0 : 1;
             if (!kline->m_bSignalMarks || (variant != 0) != (UnitServices().SignalVariant() != 0))
@@ -128,7 +124,7 @@ public:
     }
 };
 
-}  // namespace
+} // namespace
 
 CKLineViews* KLineUnitViews()
 {

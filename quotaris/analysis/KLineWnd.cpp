@@ -26,38 +26,54 @@
 IMPLEMENT_DYNCREATE(CKLineWnd, CDayLineBase)
 
 BEGIN_MESSAGE_MAP(CKLineWnd, CDayLineBase)
-    ON_WM_CREATE()
-    ON_WM_DESTROY()
-    ON_WM_SIZE()
-    ON_WM_TIMER()
-    ON_WM_ERASEBKGND()
-    ON_WM_MOUSEMOVE()
-    ON_WM_LBUTTONDOWN()
-    ON_WM_LBUTTONUP()
-    ON_WM_LBUTTONDBLCLK()
-    ON_WM_KEYDOWN()
-    ON_WM_KEYUP()
-    ON_MESSAGE(WM_DATA_NOTIFY, &CKLineWnd::OnEngineDataMsg)
-    ON_COMMAND_RANGE(ID_TOOL_POINTER, ID_TOOL_DELETEALL, &CKLineWnd::OnToolCommand)
-    ON_UPDATE_COMMAND_UI_RANGE(ID_TOOL_POINTER, ID_TOOL_TEXT, &CKLineWnd::OnUpdateTool)
-    ON_COMMAND(ID_ZOOM_SELECTION, &CKLineWnd::OnZoomSelection)
-    ON_COMMAND(ID_SELECTION_DETAIL, &CKLineWnd::RequestSelectionDetail)
-    ON_COMMAND(ID_RANGE_STATS, &CKLineWnd::OnRangeStatistics)
-    ON_COMMAND_RANGE(ID_TRADESYS_FIRST, ID_TRADESYS_LAST, &CKLineWnd::OnTradingSystem)
-    ON_UPDATE_COMMAND_UI_RANGE(ID_TRADESYS_FIRST, ID_TRADESYS_LAST, &CKLineWnd::OnUpdateTradingSystem)
+ON_WM_CREATE()
+ON_WM_DESTROY()
+ON_WM_SIZE()
+ON_WM_TIMER()
+ON_WM_ERASEBKGND()
+ON_WM_MOUSEMOVE()
+ON_WM_LBUTTONDOWN()
+ON_WM_LBUTTONUP()
+ON_WM_LBUTTONDBLCLK()
+ON_WM_KEYDOWN()
+ON_WM_KEYUP()
+ON_MESSAGE(WM_DATA_NOTIFY, &CKLineWnd::OnEngineDataMsg)
+ON_COMMAND_RANGE(ID_TOOL_POINTER, ID_TOOL_DELETEALL, &CKLineWnd::OnToolCommand)
+ON_UPDATE_COMMAND_UI_RANGE(ID_TOOL_POINTER, ID_TOOL_TEXT, &CKLineWnd::OnUpdateTool)
+ON_COMMAND(ID_ZOOM_SELECTION, &CKLineWnd::OnZoomSelection)
+ON_COMMAND(ID_SELECTION_DETAIL, &CKLineWnd::RequestSelectionDetail)
+ON_COMMAND(ID_RANGE_STATS, &CKLineWnd::OnRangeStatistics)
+ON_COMMAND_RANGE(ID_TRADESYS_FIRST, ID_TRADESYS_LAST, &CKLineWnd::OnTradingSystem)
+ON_UPDATE_COMMAND_UI_RANGE(ID_TRADESYS_FIRST, ID_TRADESYS_LAST, &CKLineWnd::OnUpdateTradingSystem)
 END_MESSAGE_MAP()
 
-GUID KLineUnitGuid()
-{
-    return GUID{0xE5AA6055, 0xDD65, 0x4953, {0xB8, 0x7D, 0xDD, 0xDF, 0x8C, 0xE1, 0xEB, 0x41}};
-}
+GUID KLineUnitGuid() { return GUID {0xE5AA6055, 0xDD65, 0x4953, {0xB8, 0x7D, 0xDD, 0xDF, 0x8C, 0xE1, 0xEB, 0x41}}; }
 
 CKLineWnd::CKLineWnd()
-    : m_bSignalMarks(false), m_nNavMarket(0), m_pNote(nullptr), m_bCreated(false), m_bAcptCode(false),
-      m_bZsOnly(false), m_bStockOnly(false), m_bTrackMouse(true), m_bBkChart(false), m_nCursorMode(0),
-      m_bButtonDown(false), m_hPressPane(0), m_nPressFirst(0), m_bSelectMode(true), m_bRangeSelect(false),
-      m_pRangePane(nullptr), m_bVolumeRow(true), m_nExRights(2), m_dwLastSignalRun(0),
-      m_pCalc(new CTechAnalysis), m_pSelView(nullptr), m_bSkipMove(false), m_nAutoScroll(0), m_dwLastScroll(0),
+    : m_bSignalMarks(false),
+      m_nNavMarket(0),
+      m_pNote(nullptr),
+      m_bCreated(false),
+      m_bAcptCode(false),
+      m_bZsOnly(false),
+      m_bStockOnly(false),
+      m_bTrackMouse(true),
+      m_bBkChart(false),
+      m_nCursorMode(0),
+      m_bButtonDown(false),
+      m_hPressPane(0),
+      m_nPressFirst(0),
+      m_bSelectMode(true),
+      m_bRangeSelect(false),
+      m_pRangePane(nullptr),
+      m_bVolumeRow(true),
+      m_nExRights(2),
+      m_dwLastSignalRun(0),
+      m_pCalc(new CTechAnalysis),
+      m_pSelView(nullptr),
+      m_bSkipMove(false),
+      m_nAutoScroll(0),
+      m_dwLastScroll(0),
       m_nMoreBars(0)
 {
     m_pTips[0] = m_pTips[1] = nullptr;
@@ -222,15 +238,12 @@ BOOL CKLineWnd::Init(LPCWSTR param)
     CString code;
     int market = 0;
     switch (ParseUnitCode(text, market, code)) {
-    case UNIT_CODE_FIXED:
-        SetStock(code, market);
-        break;
+    case UNIT_CODE_FIXED: SetStock(code, market); break;
     case UNIT_CODE_CURRENT:
         if (CKeyboardDispatch* frame = kline::MainFrame(); frame && !frame->m_strCurCode.IsEmpty())
             SetStock(frame->m_strCurCode, frame->m_nCurMarket);
         break;
-    default:
-        break;
+    default: break;
     }
     if (kline::ReadKey(text, u"ACPTCODE=", value))
         m_bAcptCode = _wtoi(value) > 0;
@@ -331,9 +344,7 @@ LRESULT CKLineWnd::ProcessCommand(UINT id, LPARAM param)
             ShowIndicator(DWORD(p->nIndicator));
         return 1;
     }
-    case UCMD_NEXTDAYHINT:
-        ShowNextDayHint();
-        return 1;
+    case UCMD_NEXTDAYHINT: ShowNextDayHint(); return 1;
     case UCMD_QUERYSTATE:
         if (param)
             reinterpret_cast<UNIT_QUERYSTATE*>(param)->bShowsStock = m_bAcptCode ? 1 : 0;
@@ -387,8 +398,7 @@ LRESULT CKLineWnd::ProcessCommand(UINT id, LPARAM param)
         SyncPanes();
         return 0;
     }
-    default:
-        return 0;
+    default: return 0;
     }
 }
 
@@ -559,11 +569,11 @@ int CKLineWnd::AddTimePoint(int date, int time)
         if (p.date == date && p.time == time)
             return int(i);
         if (p.date < date || (p.date == date && p.time < time)) {
-            m_arrTimeAxis.InsertAt(i + 1, _TIME_AXIS_PNT_{date, time});
+            m_arrTimeAxis.InsertAt(i + 1, _TIME_AXIS_PNT_ {date, time});
             return int(i + 1);
         }
     }
-    m_arrTimeAxis.InsertAt(0, _TIME_AXIS_PNT_{date, time});
+    m_arrTimeAxis.InsertAt(0, _TIME_AXIS_PNT_ {date, time});
     return 0;
 }
 
@@ -613,7 +623,7 @@ void CKLineWnd::RebuildTimeAxis()
                 if (cursor < m_arrTimeAxis.GetSize() && m_arrTimeAxis[cursor].date == date &&
                     m_arrTimeAxis[cursor].time == time)
                     continue;
-                m_arrTimeAxis.InsertAt(cursor, _TIME_AXIS_PNT_{date, time});
+                m_arrTimeAxis.InsertAt(cursor, _TIME_AXIS_PNT_ {date, time});
                 ++cursor;
             }
         }

@@ -15,11 +15,21 @@ class CBaseFigure;
 class CKLineTipWnd;
 class CTechAnalysis;
 
-enum { KLINE_ROWS = 7, TECHDATA_SIZE = 20 + 25747 * 7 + 7 };
+enum
+{
+    KLINE_ROWS = 7,
+    TECHDATA_SIZE = 20 + 25747 * 7 + 7
+};
 
-enum { IDR_KLINE_SELECTION_MENU = 182 };
+enum
+{
+    IDR_KLINE_SELECTION_MENU = 182
+};
 // The built-in trading systems: command - TRADESYS_CODE_OFFSET is the indicator code (76 to 88).
-enum { TRADESYS_CODE_OFFSET = ID_TRADESYS_FIRST - 76 };
+enum
+{
+    TRADESYS_CODE_OFFSET = ID_TRADESYS_FIRST - 76
+};
 
 // The note being typed: its text and the pane it belongs to. The note class itself comes with
 // the drawing tools; the unit keeps the text it types.
@@ -27,7 +37,7 @@ struct KLINE_TEXTNOTE
 {
     CString strText;
     CATTLineView* pPane = nullptr;
-    CBaseFigure* pFigure = nullptr;  // the note figure when the tools are linked
+    CBaseFigure* pFigure = nullptr; // the note figure when the tools are linked
 };
 
 class CKLineWnd : public CDayLineBase, public CRangeSumHost, public CTechGroupPanes
@@ -115,7 +125,7 @@ public:
     // A page's chart in its plain state writes its own record while logged on (at the close, and
     // when its page lets it go); false when it has none to write or the write failed.
     bool SaveOwnRecord();
-    bool m_bPageChart = false;  // made for a page's layout (Init), not a prototype or a board chart
+    bool m_bPageChart = false; // made for a page's layout (Init), not a prototype or a board chart
     void KeepDamagedTechData(const CString& path, const char* what);
 
     // Moving indicators between rows and the pane menu's row commands (KLineRowMoves.cpp).
@@ -185,7 +195,7 @@ public:
     // The pointer left a row pane: in cursor mode the unit follows it beside itself.
     void WatchPointerBeside();
     void CheckPointerBeside();
-    int m_nMoreBars;  // older minute bars added in front, in all
+    int m_nMoreBars; // older minute bars added in front, in all
     // Row moves and the life line.
     // The ticked indicators of the insertion dialog: main-chart codes over the price chart, the
     // others each in the next hidden row while one is left.

@@ -33,10 +33,7 @@ enum
 };
 
 // Nothing shown is inf or NaN.
-double Finite(double v)
-{
-    return std::isfinite(v) ? v : 0.0;
-}
+double Finite(double v) { return std::isfinite(v) ? v : 0.0; }
 
 CString DateText(int date, const WCHAR* format)
 {
@@ -45,7 +42,7 @@ CString DateText(int date, const WCHAR* format)
     return s;
 }
 
-}  // namespace
+} // namespace
 
 bool ComputeRangeSum(CRangeSum& r, const UNIKDATA* bars, int count, int s, int e, const CArray<_SIG_TABLE>& signals,
                      uint16_t market, const CString& code)
@@ -65,8 +62,7 @@ bool ComputeRangeSum(CRangeSum& r, const UNIKDATA* bars, int count, int s, int e
     long long high = 0, low = 99999999, closes = 0;
     // 64-bit sums: 32-bit ones wrap within days for large stocks.
     unsigned long long volume = 0, amount = 0;
-    for (int i = s; i <= e; ++i)
-    {
+    for (int i = s; i <= e; ++i) {
         high = std::max<long long>(high, bars[i].close);
         low = std::min<long long>(low, bars[i].close);
         closes += bars[i].close;
@@ -84,13 +80,11 @@ bool ComputeRangeSum(CRangeSum& r, const UNIKDATA* bars, int count, int s, int e
         r.m_dAvgPrice = (double)closes / r.m_nBarCount / 10000.0;
     else if (volume > 0)
         r.m_dAvgPrice = r.m_dAmount * 100 / r.m_dVolume;
-    else
-    {
+    else {
         r.m_dAvgPrice = 0;
         r.m_bNoAverage = true;
     }
-    if (CQuoteMng* mng = CTickvaultContext::GetQuoteMng())
-    {
+    if (CQuoteMng* mng = CTickvaultContext::GetQuoteMng()) {
         const KEYFINANCEDATA* fin = mng->GetFinRecord(code, market);
         if (fin != nullptr && fin->floatShares > 0.01f)
             r.m_dTurnover = r.m_dVolume * 10 / fin->floatShares;
@@ -100,8 +94,7 @@ bool ComputeRangeSum(CRangeSum& r, const UNIKDATA* bars, int count, int s, int e
     for (INT_PTR i = 0; i < signals.GetSize(); ++i)
         if (signals[i].nBar >= s && signals[i].nBar <= e)
             r.m_arrTrades.Add(signals[i]);
-    if (e == count - 1 && signals.GetSize() > 0 && signals[signals.GetSize() - 1].nKind == 0)
-    {
+    if (e == count - 1 && signals.GetSize() > 0 && signals[signals.GetSize() - 1].nKind == 0) {
         // The open position valued at the newest close.
         _SIG_TABLE now = signals[signals.GetSize() - 1];
         now.nKind = 2;
@@ -112,13 +105,11 @@ bool ComputeRangeSum(CRangeSum& r, const UNIKDATA* bars, int count, int s, int e
     double factor = 1;
     long long entry = -1;
     int trades = 0;
-    for (INT_PTR i = 0; i < r.m_arrTrades.GetSize(); ++i)
-    {
+    for (INT_PTR i = 0; i < r.m_arrTrades.GetSize(); ++i) {
         const _SIG_TABLE& t = r.m_arrTrades[i];
         if (t.nKind == 0)
             entry = RangeRoundPrice(t.nPrice);
-        else if (entry > 0)
-        {
+        else if (entry > 0) {
             ++trades;
             factor *= (double)(RangeRoundPrice(t.nPrice) - entry) / (double)entry + 1;
         }
@@ -133,12 +124,12 @@ bool ComputeRangeSum(CRangeSum& r, const UNIKDATA* bars, int count, int s, int e
 }
 
 BEGIN_MESSAGE_MAP(CTechRangeSum, CDialog)
-    ON_WM_CTLCOLOR()
-    ON_BN_CLICKED(IDC_START_EARLIER, &CTechRangeSum::OnStartEarlier)
-    ON_BN_DOUBLECLICKED(IDC_START_EARLIER, &CTechRangeSum::OnStartEarlierFive)
-    ON_BN_CLICKED(IDC_START_LATER, &CTechRangeSum::OnStartLater)
-    ON_BN_CLICKED(IDC_END_EARLIER, &CTechRangeSum::OnEndEarlier)
-    ON_BN_CLICKED(IDC_END_LATER, &CTechRangeSum::OnEndLater)
+ON_WM_CTLCOLOR()
+ON_BN_CLICKED(IDC_START_EARLIER, &CTechRangeSum::OnStartEarlier)
+ON_BN_DOUBLECLICKED(IDC_START_EARLIER, &CTechRangeSum::OnStartEarlierFive)
+ON_BN_CLICKED(IDC_START_LATER, &CTechRangeSum::OnStartLater)
+ON_BN_CLICKED(IDC_END_EARLIER, &CTechRangeSum::OnEndEarlier)
+ON_BN_CLICKED(IDC_END_LATER, &CTechRangeSum::OnEndLater)
 END_MESSAGE_MAP()
 
 CTechRangeSum::CTechRangeSum(CWnd* parent) : CDialog(IDD_RANGESUM, parent) {}
@@ -162,8 +153,7 @@ BOOL CTechRangeSum::OnInitDialog()
     CStringArray names;
     CArray<int> widths;
     CArray<COL_TYPE> columnTypes;
-    for (int i = 0; i < 5; ++i)
-    {
+    for (int i = 0; i < 5; ++i) {
         names.Add(titles[i]);
         widths.Add(width);
         columnTypes.Add(types[i]);
@@ -210,24 +200,25 @@ void CTechRangeSum::ShowSum()
             s.Format(u"%.02f", v);
         return s;
     };
-    for (INT_PTR i = 0; i < m_arrTrades.GetSize(); ++i)
-    {
+    for (INT_PTR i = 0; i < m_arrTrades.GetSize(); ++i) {
         const _SIG_TABLE& t = m_arrTrades[i];
         double ret = 0, total = 0;
         if (t.nKind == 0)
             entry = RangeRoundPrice(t.nPrice);
-        else if (entry > 0)
-        {
+        else if (entry > 0) {
             const double r = (double)(RangeRoundPrice(t.nPrice) - entry) / (double)entry;
             compound *= 1 + r;
             ret = r * 100;
             total = (compound - 1) * 100;
-        }
-        else
+        } else
             continue;
         const int row = m_wndList.GetItemCount();
         m_wndList.InsertItem(row, DateText(t.nDate, u"%d-%02d-%02d"));
-        m_wndList.SetItemText(row, 1, t.nKind == 0 ? u"买入" : t.nKind == 1 ? u"卖出" : t.nKind == 2 ? u"目前股价" : u"");
+        m_wndList.SetItemText(row, 1,
+                              t.nKind == 0   ? u"买入"
+                              : t.nKind == 1 ? u"卖出"
+                              : t.nKind == 2 ? u"目前股价"
+                                             : u"");
         CString price;
         price.Format(u"%.02f", t.nPrice / 10000.0);
         m_wndList.SetItemText(row, 2, price);
@@ -264,17 +255,13 @@ void CTechRangeSum::ShowSum()
     SetDlgItemText(IDC_SUMMARY, s);
 }
 
-void CTechRangeSum::Invalidate()
-{
-    CDialog::Invalidate();
-}
+void CTechRangeSum::Invalidate() { CDialog::Invalidate(); }
 
 HBRUSH CTechRangeSum::OnCtlColor(CDC* dc, CWnd* wnd, UINT)
 {
     const int id = wnd != nullptr ? wnd->GetDlgCtrlID() : 0;
     COLORREF color;
-    switch (id)
-    {
+    switch (id) {
     case IDC_LOW:
     case IDC_HIGH:
     case IDC_AVERAGE:

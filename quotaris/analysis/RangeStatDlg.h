@@ -58,10 +58,7 @@ public:
 bool ComputeRangeSum(CRangeSum& r, const UNIKDATA* bars, int count, int s, int e, const CArray<_SIG_TABLE>& signals,
                      uint16_t market, const CString& code);
 // The price to the nearest hundredth of a unit (the stored price is x 10000).
-inline long long RangeRoundPrice(int price)
-{
-    return ((long long)price + 50) / 100 * 100;
-}
+inline long long RangeRoundPrice(int price) { return ((long long)price + 50) / 100 * 100; }
 
 class CTechRangeSum : public CDialog, public CRangeSum
 {

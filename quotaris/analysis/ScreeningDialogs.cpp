@@ -20,27 +20,21 @@ enum
     IDC_XG_LABEL = 1083,
 };
 
-CString CodeOf(const stockDefine& s)
-{
-    return CString(CStringA(s.code, (int)strnlen(s.code, sizeof(s.code))));
-}
+CString CodeOf(const stockDefine& s) { return CString(CStringA(s.code, (int)strnlen(s.code, sizeof(s.code)))); }
 
-}  // namespace
+} // namespace
 
 // ---- CQVxgDlg ----
 
 BEGIN_MESSAGE_MAP(CQVxgDlg, CDialog)
-    ON_MESSAGE(WM_XG_PROGRESS, &CQVxgDlg::OnProgress)
-    ON_MESSAGE(WM_XG_RESULT, &CQVxgDlg::OnResult)
-    ON_WM_DESTROY()
+ON_MESSAGE(WM_XG_PROGRESS, &CQVxgDlg::OnProgress)
+ON_MESSAGE(WM_XG_RESULT, &CQVxgDlg::OnResult)
+ON_WM_DESTROY()
 END_MESSAGE_MAP()
 
 CQVxgDlg::CQVxgDlg(CWnd* parent) : CDialog(IDD_QVXG, parent) {}
 
-CQVxgDlg::~CQVxgDlg()
-{
-    StopWorker();
-}
+CQVxgDlg::~CQVxgDlg() { StopWorker(); }
 
 void CQVxgDlg::DoDataExchange(CDataExchange* dx)
 {
@@ -61,13 +55,11 @@ BOOL CQVxgDlg::OnInitDialog()
     int board = 0;
     const WCHAR* name = nullptr;
     const WCHAR* label = nullptr;
-    if (XgBoardOfKind(m_nKind, board, name, label))
-    {
+    if (XgBoardOfKind(m_nKind, board, name, label)) {
         CString line;
         line.Format(u"正在执行<%s>操作，请稍候...", label);
         SetDlgItemText(IDC_XG_LABEL, line);
-    }
-    else
+    } else
         SetDlgItemText(IDC_XG_LABEL, text);
 
     m_hStop = CreateEventW(nullptr, FALSE, FALSE, nullptr);
@@ -81,15 +73,13 @@ BOOL CQVxgDlg::OnInitDialog()
     p->bVariant = UnitServices().SignalVariant();
     p->pfnStockHook = m_pfnStockHook;
     p->pHookContext = m_pHookContext;
-    if (m_pCondition != nullptr)
-    {
+    if (m_pCondition != nullptr) {
         p->nCondition = 1;
         std::memcpy(p->byCondition, m_pCondition, sizeof(p->byCondition));
     }
     if (m_pStockList != nullptr)
         p->stocks.Copy(*m_pStockList);
-    else if (CQuoteMng* mng = CTickvaultContext::GetQuoteMng())
-    {
+    else if (CQuoteMng* mng = CTickvaultContext::GetQuoteMng()) {
         if (CArray<stockDefine>* a = mng->GetSysStockList(25))
             p->stocks.Append(*a);
         if (CArray<stockDefine>* b = mng->GetSysStockList(26))
@@ -97,8 +87,7 @@ BOOL CQVxgDlg::OnInitDialog()
     }
     m_pParam = p;
     m_pWorker = AfxBeginThread(&XgThreadProc, p, THREAD_PRIORITY_NORMAL, 0, CREATE_SUSPENDED);
-    if (m_pWorker == nullptr)
-    {
+    if (m_pWorker == nullptr) {
         QvLog("screening: the worker could not be started");
         PostMessage(WM_XG_RESULT, (WPARAM)p, 0);
         return TRUE;
@@ -121,8 +110,7 @@ LRESULT CQVxgDlg::OnProgress(WPARAM text, LPARAM percent)
     const long long elapsed = _time64(nullptr) - m_tmStart;
     const long long total = p != 0 ? elapsed * 100 / p : 0;
     const long long remaining = total * (100 - p) / 100;
-    if (text != 0)
-    {
+    if (text != 0) {
         m_wndText.SetWindowText(reinterpret_cast<const WCHAR*>(text));
         return 0;
     }
@@ -145,28 +133,23 @@ void CQVxgDlg::ApplyResult(XG_THREAD_PARAM& p)
         return;
 
     const int pool = p.nKind == 0 ? 0 : p.nKind == 1 ? 1 : p.nKind == 9 ? 3 : -1;
-    if (pool >= 0)
-    {
+    if (pool >= 0) {
         mng->m_poolLists[pool].RemoveAll();
         mng->m_poolLists[pool].Append(p.poolEntries);
     }
     CArray<stockDefine> members;
     members.Copy(p.results);
-    if (p.nKind == 9)
-    {
-        for (INT_PTR i = 0; i < p.redZone.GetSize(); ++i)
-        {
+    if (p.nKind == 9) {
+        for (INT_PTR i = 0; i < p.redZone.GetSize(); ++i) {
             const XG_REDZONE& z = p.redZone[i];
-            if (QUOTEREC* rec = mng->Find(CodeOf(z.stock), z.stock.market))
-            {
+            if (QUOTEREC* rec = mng->Find(CodeOf(z.stock), z.stock.market)) {
                 rec->gainRatio = z.fGain;
                 rec->highRatio = z.fHigh;
             }
         }
         // By y, the lower half of it, then by x.
         auto* frame = dynamic_cast<CMainFrameQuotes*>(mng);
-        if (frame != nullptr)
-        {
+        if (frame != nullptr) {
             CArray<stockDefine> byHigh;
             for (INT_PTR i = 0; i < members.GetSize(); ++i)
                 frame->InsertSortedStock(members[i], &byHigh, 8, 0, (int)byHigh.GetSize() - 1);
@@ -174,14 +157,12 @@ void CQVxgDlg::ApplyResult(XG_THREAD_PARAM& p)
             for (INT_PTR i = 0; i < byHigh.GetSize() / 2; ++i)
                 frame->InsertSortedStock(byHigh[i], &byGain, 7, 0, (int)byGain.GetSize() - 1);
             members.Copy(byGain);
-        }
-        else
+        } else
             QvLog("screening: no main frame to order the red zone; kept in screening order");
     }
 
     BANKUAIDATA* board = mng->FindBkRecord(boardId);
-    if (board == nullptr)
-    {
+    if (board == nullptr) {
         board = new BANKUAIDATA;
         board->id = boardId;
         const CStringA ansi(name);
@@ -189,8 +170,7 @@ void CQVxgDlg::ApplyResult(XG_THREAD_PARAM& p)
         std::memcpy(board->name, (const char*)ansi, (size_t)std::min(ansi.GetLength(), (int)sizeof(board->name) - 1));
         board->type = BKTYPE_POOL;
         board->extra = UnitServices().GetServerDate();
-        if (!mng->InsertBkRecord(board))
-        {
+        if (!mng->InsertBkRecord(board)) {
             delete board;
             return;
         }
@@ -211,8 +191,7 @@ LRESULT CQVxgDlg::OnResult(WPARAM record, LPARAM)
 
 void CQVxgDlg::StopWorker()
 {
-    if (m_pWorker != nullptr)
-    {
+    if (m_pWorker != nullptr) {
         if (m_hStop != 0)
             SetEvent(m_hStop);
         // The worker only posts to this dialog, so the join cannot wait on the GUI thread.
@@ -223,8 +202,7 @@ void CQVxgDlg::StopWorker()
     // The record is the dialog's: the worker has ended, whatever it posted.
     delete m_pParam;
     m_pParam = nullptr;
-    if (m_hStop != 0)
-    {
+    if (m_hStop != 0) {
         CloseHandle(m_hStop);
         m_hStop = 0;
     }
@@ -287,9 +265,13 @@ BOOL CPoolSetDlg::OnInitDialog()
     CheckDlgButton(IDC_POOL_MAINON, m_bMainQS ? BST_CHECKED : BST_UNCHECKED);
     CheckDlgButton(IDC_POOL_SUBON, m_bSubQS ? BST_CHECKED : BST_UNCHECKED);
     SendDlgItemMessage(IDC_POOL_COMPARE, CB_SETCURSEL, (WPARAM)(m_cond.nCompare + 1));
-    const struct { int id; BYTE value; } checks[] = {
-        {IDC_POOL_MAINRANGE, m_cond.bMainUseRange}, {IDC_POOL_SUBRANGE, m_cond.bSubUseRange},
-        {IDC_POOL_LIFELINE, m_cond.bLifeLineUp},    {IDC_POOL_SHORTTERM, m_cond.bShortTerm},
+    const struct
+    {
+        int id;
+        BYTE value;
+    } checks[] = {
+        {IDC_POOL_MAINRANGE, m_cond.bMainUseRange},    {IDC_POOL_SUBRANGE, m_cond.bSubUseRange},
+        {IDC_POOL_LIFELINE, m_cond.bLifeLineUp},       {IDC_POOL_SHORTTERM, m_cond.bShortTerm},
         {IDC_POOL_TODAYONLY, m_cond.bFirstWindowOnly}, {IDC_POOL_FUNDFLOW, m_cond.bSARCheck},
     };
     for (const auto& c : checks)
@@ -320,10 +302,7 @@ void CPoolSetDlg::OnOK()
     EndDialog(IDOK);
 }
 
-void CPoolSetDlg::GetCondition(POOL_CONDITION& out) const
-{
-    out = m_cond;
-}
+void CPoolSetDlg::GetCondition(POOL_CONDITION& out) const { out = m_cond; }
 
 // ---- CBSXGDlg ----
 
@@ -347,20 +326,14 @@ enum
     IDC_BS_LIFEON = 1141,
 };
 
-int DateOf(const CTime& t)
-{
-    return t.GetYear() * 10000 + t.GetMonth() * 100 + t.GetDay();
-}
-}  // namespace
+int DateOf(const CTime& t) { return t.GetYear() * 10000 + t.GetMonth() * 100 + t.GetDay(); }
+} // namespace
 
 BEGIN_MESSAGE_MAP(CBSXGDlg, CDialog)
-    ON_WM_CTLCOLOR()
+ON_WM_CTLCOLOR()
 END_MESSAGE_MAP()
 
-CBSXGDlg::CBSXGDlg(CWnd* parent) : CDialog(IDD_BSXG, parent)
-{
-    m_tmFrom = m_tmTo = CTime::GetCurrentTime();
-}
+CBSXGDlg::CBSXGDlg(CWnd* parent) : CDialog(IDD_BSXG, parent) { m_tmFrom = m_tmTo = CTime::GetCurrentTime(); }
 
 void CBSXGDlg::DoDataExchange(CDataExchange* dx)
 {
@@ -375,7 +348,8 @@ BOOL CBSXGDlg::OnInitDialog()
 {
     CDialog::OnInitDialog();
     m_wndNote.SubclassDlgItem(IDC_BS_NOTE, this);
-    m_wndNote.SetWindowText(u"注：\n[发出]  表示是在指定时间范围的开始那天出现B点或S点\n[处于]  表示在指定时间范围一直处于B点或S点内");
+    m_wndNote.SetWindowText(
+        u"注：\n[发出]  表示是在指定时间范围的开始那天出现B点或S点\n[处于]  表示在指定时间范围一直处于B点或S点内");
     SendDlgItemMessage(IDC_BS_BCOND, CB_SETCURSEL, (WPARAM)m_nBIndex);
     SendDlgItemMessage(IDC_BS_SCOND, CB_SETCURSEL, (WPARAM)m_nSIndex);
     SendDlgItemMessage(IDC_BS_BEFORE, CB_SETCURSEL, (WPARAM)m_nBeforeIndex);
@@ -390,8 +364,7 @@ BOOL CBSXGDlg::OnInitDialog()
 
 HBRUSH CBSXGDlg::OnCtlColor(CDC* dc, CWnd* wnd, UINT)
 {
-    if (wnd != nullptr && wnd->GetDlgCtrlID() == IDC_BS_NOTE)
-    {
+    if (wnd != nullptr && wnd->GetDlgCtrlID() == IDC_BS_NOTE) {
         dc->SetTextColor(RGB(222, 0, 0));
         dc->SetBkColor(GetSysColor(COLOR_BTNFACE));
         return GetSysColorBrush(COLOR_BTNFACE);
@@ -421,8 +394,7 @@ void CBSXGDlg::OnOK()
 
 int CBSXGDlg::GetCondition(int key) const
 {
-    switch (key)
-    {
+    switch (key) {
     case 'B': return m_bBOn ? m_nBIndex : -1;
     case 'S': return m_bSOn ? m_nSIndex : -1;
     case 149: return m_bBFirst ? 0 : m_bSFirst ? 1 : -1;
@@ -433,7 +405,7 @@ int CBSXGDlg::GetCondition(int key) const
 
 void CBSXGDlg::BuildCondition(BS_CONDITION& out) const
 {
-    out = BS_CONDITION{};
+    out = BS_CONDITION {};
     out.nRecent = m_nRangeMode == 0 ? 1 : 0;
     out.nDays = m_nDays;
     out.nFrom = DateOf(m_tmFrom);

@@ -31,7 +31,7 @@ public:
 
     __time64_t m_tmStart = 0;
     int m_nKind = 0;
-    const void* m_pCondition = nullptr;           // 40 bytes, the caller's
+    const void* m_pCondition = nullptr; // 40 bytes, the caller's
     const CArray<stockDefine>* m_pStockList = nullptr;
     // Called by the worker before each stock (tests hold a run at a stock with it).
     void (*m_pfnStockHook)(INT_PTR index, void* context) = nullptr;
@@ -79,7 +79,7 @@ public:
     void BuildCondition(BS_CONDITION& out) const;
 
     CStatic m_wndNote;
-    int m_nRangeMode = 0;   // 0 "最近交易天数", 1 "从"
+    int m_nRangeMode = 0; // 0 "最近交易天数", 1 "从"
     CTime m_tmFrom;
     CTime m_tmTo;
     int m_nDays = 1;

@@ -51,7 +51,7 @@ void AddStrip(CImageList& list, UINT bitmap, int cx, int count)
         list.Add(&strip, CLR_NONE);
 }
 
-}  // namespace
+} // namespace
 
 const ATT_COLOR_ENTRY g_attColors[17] = {
     {RGB(0, 0, 0), u"黑色      "},       {RGB(128, 0, 0), u"棕色      "},     {RGB(0, 128, 0), u"墨绿      "},
@@ -65,11 +65,11 @@ const ATT_COLOR_ENTRY g_attColors[17] = {
 // ---- colours ----
 
 BEGIN_MESSAGE_MAP(CSetATTColorPage, CPropertyPage)
-    ON_LBN_SELCHANGE(IDC_LINES, &CSetATTColorPage::OnLineSelected)
-    ON_CBN_SELCHANGE(IDC_COLORS, &CSetATTColorPage::OnColorChanged)
-    ON_CBN_SELCHANGE(IDC_STYLES, &CSetATTColorPage::OnStyleChanged)
-    ON_CBN_SELCHANGE(IDC_WIDTHS, &CSetATTColorPage::OnWidthChanged)
-    ON_BN_CLICKED(IDC_DEFAULT, &CSetATTColorPage::OnDefault)
+ON_LBN_SELCHANGE(IDC_LINES, &CSetATTColorPage::OnLineSelected)
+ON_CBN_SELCHANGE(IDC_COLORS, &CSetATTColorPage::OnColorChanged)
+ON_CBN_SELCHANGE(IDC_STYLES, &CSetATTColorPage::OnStyleChanged)
+ON_CBN_SELCHANGE(IDC_WIDTHS, &CSetATTColorPage::OnWidthChanged)
+ON_BN_CLICKED(IDC_DEFAULT, &CSetATTColorPage::OnDefault)
 END_MESSAGE_MAP()
 
 CSetATTColorPage::CSetATTColorPage() : CPropertyPage(IDD_ATT_COLOR) {}
@@ -92,8 +92,7 @@ BOOL CSetATTColorPage::OnInitDialog()
     m_wndStyles.SetImageList(&m_imgStyles);
     m_wndColors.SetImageList(&m_imgColors);
     m_wndWidths.SetImageList(&m_imgWidths);
-    for (int i = 0; i < 17; ++i)
-    {
+    for (int i = 0; i < 17; ++i) {
         COMBOBOXEXITEM item = {};
         item.mask = CBEIF_TEXT | CBEIF_IMAGE | CBEIF_SELECTEDIMAGE | CBEIF_LPARAM;
         item.iItem = i;
@@ -102,8 +101,7 @@ BOOL CSetATTColorPage::OnInitDialog()
         item.lParam = (LPARAM)g_attColors[i].color;
         m_wndColors.InsertItem(&item);
     }
-    for (int i = 0; i < 7; ++i)
-    {
+    for (int i = 0; i < 7; ++i) {
         COMBOBOXEXITEM item = {};
         item.mask = CBEIF_TEXT | CBEIF_IMAGE | CBEIF_SELECTEDIMAGE | CBEIF_LPARAM;
         item.iItem = i;
@@ -111,8 +109,7 @@ BOOL CSetATTColorPage::OnInitDialog()
         item.iImage = item.iSelectedImage = i;
         item.lParam = i + 1;
         m_wndWidths.InsertItem(&item);
-        if (i < 5)
-        {
+        if (i < 5) {
             item.lParam = i;
             m_wndStyles.InsertItem(&item);
         }
@@ -134,10 +131,8 @@ void CSetATTColorPage::Fill()
     m_wndLines.ResetContent();
     m_arrStyles.RemoveAll();
     m_arrWidths.RemoveAll();
-    if (m_pFigure != nullptr)
-    {
-        for (int i = 0; i < m_pFigure->m_nLineCount && i < 21; ++i)
-        {
+    if (m_pFigure != nullptr) {
+        for (int i = 0; i < m_pFigure->m_nLineCount && i < 21; ++i) {
             const int line = LineIndex(i);
             const CString name = i < m_pFigure->m_arrLineNames.GetSize() ? m_pFigure->m_arrLineNames[i] : CString();
             const int at = m_wndLines.AddString(name);
@@ -158,8 +153,7 @@ void CSetATTColorPage::SelectLineSettings()
     const COLORREF color = any ? (COLORREF)m_wndLines.GetItemData(sel) : 0;
     int colorAt = 0;
     for (int i = 0; i < 17; ++i)
-        if (g_attColors[i].color == color)
-        {
+        if (g_attColors[i].color == color) {
             colorAt = i;
             break;
         }
@@ -171,10 +165,7 @@ void CSetATTColorPage::SelectLineSettings()
     m_wndWidths.EnableWindow(style == 0);
 }
 
-void CSetATTColorPage::OnLineSelected()
-{
-    SelectLineSettings();
-}
+void CSetATTColorPage::OnLineSelected() { SelectLineSettings(); }
 
 void CSetATTColorPage::OnColorChanged()
 {
@@ -199,8 +190,7 @@ void CSetATTColorPage::OnStyleChanged()
     m_arrStyles[sel] = (BYTE)style;
     m_pFigure->m_property.byPenStyle[line] = (BYTE)style;
     // Dashes are drawn one pixel wide only.
-    if (style != 0)
-    {
+    if (style != 0) {
         m_wndWidths.SetCurSel(0);
         OnWidthChanged();
     }
@@ -225,13 +215,10 @@ void CSetATTColorPage::OnDefault()
 {
     if (m_pFigure == nullptr)
         return;
-    if (IsDlgButtonChecked(IDC_DEFAULT) == BST_CHECKED)
-    {
+    if (IsDlgButtonChecked(IDC_DEFAULT) == BST_CHECKED) {
         m_pFigure->GetDefaultColor();
         m_pFigure->m_bDefaultColor = true;
-    }
-    else
-    {
+    } else {
         m_pFigure->LoadSettings(true);
         m_pFigure->m_bDefaultColor = false;
     }
@@ -241,9 +228,9 @@ void CSetATTColorPage::OnDefault()
 // ---- parameters ----
 
 BEGIN_MESSAGE_MAP(CSetATTParamPage, CPropertyPage)
-    ON_NOTIFY(LVN_ITEMCHANGED, IDC_PARAMS, &CSetATTParamPage::OnParamSelected)
-    ON_EN_CHANGE(IDC_VALUE, &CSetATTParamPage::OnValueChanged)
-    ON_BN_CLICKED(IDC_DEFAULT, &CSetATTParamPage::OnDefault)
+ON_NOTIFY(LVN_ITEMCHANGED, IDC_PARAMS, &CSetATTParamPage::OnParamSelected)
+ON_EN_CHANGE(IDC_VALUE, &CSetATTParamPage::OnValueChanged)
+ON_BN_CLICKED(IDC_DEFAULT, &CSetATTParamPage::OnDefault)
 END_MESSAGE_MAP()
 
 CSetATTParamPage::CSetATTParamPage() : CPropertyPage(IDD_ATT_PARAM) {}
@@ -273,8 +260,7 @@ void CSetATTParamPage::Fill()
     const int n = m_pFigure != nullptr ? std::min(m_pFigure->m_nParamCount, 10) : 0;
     if (n <= 0)
         m_wndList.InsertItem(0, u"没有参数");
-    for (int i = 0; i < n; ++i)
-    {
+    for (int i = 0; i < n; ++i) {
         m_wndList.InsertItem(i, i < m_pFigure->m_arrParamNames.GetSize() ? m_pFigure->m_arrParamNames[i] : CString());
         CString v;
         v.Format(u"%d", (int)m_pFigure->m_param.lParam[i]);
@@ -299,16 +285,14 @@ void CSetATTParamPage::OnValueChanged()
     CString text;
     GetDlgItemText(IDC_VALUE, text);
     const int v = ValueOf(text);
-    if (v <= 0 || v >= 1000)
-    {
+    if (v <= 0 || v >= 1000) {
         AfxMessageBox(u"有效参数范围（1~999），请设置有效参数！");
         return;
     }
     const int sel = m_wndList.GetNextItem(-1, LVNI_SELECTED);
     if (sel < 0 || m_pFigure == nullptr || m_pFigure->m_nParamCount <= 0)
         return;
-    if (m_wndList.GetItemText(sel, 1) != text)
-    {
+    if (m_wndList.GetItemText(sel, 1) != text) {
         m_wndList.SetItemText(sel, 1, text);
         m_pFigure->m_bDefaultParam = false;
         CheckDlgButton(IDC_DEFAULT, BST_UNCHECKED);
@@ -319,13 +303,10 @@ void CSetATTParamPage::OnDefault()
 {
     if (m_pFigure == nullptr)
         return;
-    if (IsDlgButtonChecked(IDC_DEFAULT) == BST_CHECKED)
-    {
+    if (IsDlgButtonChecked(IDC_DEFAULT) == BST_CHECKED) {
         m_pFigure->GetDefaultParam();
         m_pFigure->m_bDefaultParam = true;
-    }
-    else
-    {
+    } else {
         m_pFigure->LoadParam(true);
         m_pFigure->m_bDefaultParam = false;
     }

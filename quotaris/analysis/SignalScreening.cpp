@@ -20,7 +20,7 @@ struct KindRow
 {
     int kind;
     int board;
-    const WCHAR* name;  // stored as GBK bytes
+    const WCHAR* name; // stored as GBK bytes
     const WCHAR* label;
 };
 
@@ -35,15 +35,9 @@ const KindRow kKinds[] = {
     {9, 211, u"红区股票", u"红区股票"},
 };
 
-int8_t MainQS(const _SIG_TABLE& r)
-{
-    return (int8_t)r.byQS[0];
-}
+int8_t MainQS(const _SIG_TABLE& r) { return (int8_t)r.byQS[0]; }
 
-int8_t SubQS(const _SIG_TABLE& r)
-{
-    return (int8_t)r.byQS[1];
-}
+int8_t SubQS(const _SIG_TABLE& r) { return (int8_t)r.byQS[1]; }
 
 // The life-line state over bars [first, end), held to the rows there are.
 int LifeLineState(CTechAnalysis& ta, const FENXIDATA* rows, int count, int first, int end)
@@ -64,14 +58,12 @@ void Post(const XG_THREAD_PARAM& p, UINT message, WPARAM w, LPARAM l)
         PostMessageW(p.hDlg, message, w, l);
 }
 
-}  // namespace
+} // namespace
 
 bool XgBoardOfKind(int kind, int& boardId, const WCHAR*& name, const WCHAR*& label)
 {
-    for (const KindRow& r : kKinds)
-    {
-        if (r.kind == kind)
-        {
+    for (const KindRow& r : kKinds) {
+        if (r.kind == kind) {
             boardId = r.board;
             name = r.name;
             label = r.label;
@@ -104,8 +96,7 @@ bool XgPoolTest(CTechAnalysis& ta, const XG_STOCK_DATA& d, const POOL_CONDITION&
     const int D = c.nDays;
     auto window = [&](int start) {
         int m = c.nMainQS, s = c.nSubQS;
-        for (int j = start; j < n; ++j)
-        {
+        for (int j = start; j < n; ++j) {
             const INT_PTR at = (INT_PTR)j - b0;
             if (at < 0 || at >= R.GetSize())
                 return false;
@@ -125,8 +116,7 @@ bool XgPoolTest(CTechAnalysis& ta, const XG_STOCK_DATA& d, const POOL_CONDITION&
     int t = L.nIndex;
     int start = std::max(L.nBar - D, b0);
     int k = 0;
-    while (!window(start))
-    {
+    while (!window(start)) {
         if (c.bFirstWindowOnly)
             return false;
         ++k;
@@ -185,21 +175,18 @@ bool MatchBSCondition(const CArray<_SIG_TABLE>& signals, const CArray<_SIG_TABLE
     if (n == 0)
         return false;
     int from = c.nFrom, to = c.nTo;
-    if (c.nRecent)
-    {
+    if (c.nRecent) {
         const int m = std::max(1, std::min(c.nDays, n));
         from = perBar[n - m].nDate;
         to = perBar[n - 1].nDate;
     }
-    std::vector<const _SIG_TABLE*> in;  // oldest first
+    std::vector<const _SIG_TABLE*> in; // oldest first
     bool beforeInB = false;
-    for (INT_PTR i = signals.GetSize() - 1; i >= 0; --i)
-    {
+    for (INT_PTR i = signals.GetSize() - 1; i >= 0; --i) {
         const _SIG_TABLE& r = signals[i];
         if (r.nDate > to)
             continue;
-        if (r.nDate >= from)
-        {
+        if (r.nDate >= from) {
             in.insert(in.begin(), &r);
             continue;
         }
@@ -211,10 +198,8 @@ bool MatchBSCondition(const CArray<_SIG_TABLE>& signals, const CArray<_SIG_TABLE
     auto step = [&](int cond, bool isB) {
         auto is = [isB](const _SIG_TABLE* r) { return isB ? r->nKind == 0 : r->nKind != 0; };
         const bool before = isB ? beforeInB : !beforeInB;
-        if (in.empty())
-        {
-            switch (cond)
-            {
+        if (in.empty()) {
+            switch (cond) {
             case -1:
             case 1:
             case 3: return true;
@@ -225,8 +210,7 @@ bool MatchBSCondition(const CArray<_SIG_TABLE>& signals, const CArray<_SIG_TABLE
         }
         const bool firstOnFrom = is(in.front()) && in.front()->nDate == from;
         const bool any = std::any_of(in.begin(), in.end(), is);
-        switch (cond)
-        {
+        switch (cond) {
         case -1: return true;
         case 0: return firstOnFrom;
         case 1: return !firstOnFrom;
@@ -256,8 +240,7 @@ void GetBSRangeBars(const CArray<_SIG_TABLE>& perBar, const BS_CONDITION& c, int
     first = last = 0;
     if (n == 0)
         return;
-    if (c.nRecent)
-    {
+    if (c.nRecent) {
         const int m = std::max(1, std::min(c.nDays, n));
         first = perBar[n - m].nIndex;
         last = perBar[n - 1].nIndex;
@@ -266,18 +249,14 @@ void GetBSRangeBars(const CArray<_SIG_TABLE>& perBar, const BS_CONDITION& c, int
     // Row positions of the table, made bar indexes by its first bar.
     const int b0 = perBar[0].nIndex;
     int lastRow = 0, firstRow = 0;
-    for (int i = n - 1; i >= 0; --i)
-    {
-        if (perBar[i].nDate <= c.nTo)
-        {
+    for (int i = n - 1; i >= 0; --i) {
+        if (perBar[i].nDate <= c.nTo) {
             lastRow = i;
             break;
         }
     }
-    for (int i = n - 1; i >= 0; --i)
-    {
-        if (perBar[i].nDate < c.nFrom)
-        {
+    for (int i = n - 1; i >= 0; --i) {
+        if (perBar[i].nDate < c.nFrom) {
             firstRow = i + 1;
             break;
         }
@@ -304,41 +283,35 @@ void XgScreenStock(XG_THREAD_PARAM& p, CTechAnalysis& ta, const stockDefine& sto
     const _SIG_TABLE& L = S[S.GetSize() - 1];
     const int n = d.count;
     bool pass = false;
-    switch (p.nKind)
-    {
+    switch (p.nKind) {
     case 2: pass = L.nDate == p.nQuoteDate && L.nKind == 0; break;
     case 3: pass = L.nDate == p.nQuoteDate && L.nKind != 0; break;
     case 4: pass = L.nBar == n - 2 && d.bars[n - 1].date == p.nQuoteDate && L.nKind == 0; break;
     case 5: pass = L.nBar == n - 2 && d.bars[n - 1].date == p.nQuoteDate && L.nKind != 0; break;
     case 6:
-        if (p.nCondition)
-        {
+        if (p.nCondition) {
             BS_CONDITION c;
             std::memcpy(&c, p.byCondition, sizeof(c));
             pass = MatchBSCondition(S, *d.perBar, c) && MatchLifeLine(ta, d, c);
         }
         break;
     case 0:
-    case 1:
-    {
+    case 1: {
         POOL_CONDITION c;
         std::memcpy(&c, p.byCondition, sizeof(c));
         int t = 0;
-        if (p.nCondition && XgPoolTest(ta, d, c, t))
-        {
+        if (p.nCondition && XgPoolTest(ta, d, c, t)) {
             p.results.Add(stock);
-            p.poolEntries.Add(StockPoolInfo{stock, d.bars[t].date, d.bars[t].close});
+            p.poolEntries.Add(StockPoolInfo {stock, d.bars[t].date, d.bars[t].close});
         }
         return;
     }
-    case 9:
-    {
+    case 9: {
         float x = 0, y = 0;
-        if (L.nDate < 20110519 && L.nKind == 0 && L.nBar >= 0 && L.nBar < n && IsRedZone(d.bars, n, S, x, y))
-        {
+        if (L.nDate < 20110519 && L.nKind == 0 && L.nBar >= 0 && L.nBar < n && IsRedZone(d.bars, n, S, x, y)) {
             p.results.Add(stock);
-            p.poolEntries.Add(StockPoolInfo{stock, d.bars[L.nBar].date, d.bars[L.nBar].close});
-            p.redZone.Add(XG_REDZONE{stock, x, y});
+            p.poolEntries.Add(StockPoolInfo {stock, d.bars[L.nBar].date, d.bars[L.nBar].close});
+            p.redZone.Add(XG_REDZONE {stock, x, y});
         }
         return;
     }
@@ -355,8 +328,7 @@ void XgRun(XG_THREAD_PARAM& p)
     p.poolEntries.RemoveAll();
     p.redZone.RemoveAll();
     const bool known = (p.nKind >= 0 && p.nKind <= 6) || p.nKind == 9;
-    if (!known)
-    {
+    if (!known) {
         Post(p, p.nProgressMsg, 0, 0);
         Post(p, p.nResultMsg, (WPARAM)&p, 0);
         return;
@@ -369,16 +341,13 @@ void XgRun(XG_THREAD_PARAM& p)
     // The life line is read only by the pools' life-line check and the B/S life-line step.
     BS_CONDITION bs = {};
     std::memcpy(&bs, p.byCondition, sizeof(bs));
-    const bool needLifeLine = p.nCondition && (((p.nKind == 0 || p.nKind == 1) && pool.bLifeLineUp) ||
-                                               (p.nKind == 6 && bs.nLifeLine != -1));
+    const bool needLifeLine =
+        p.nCondition && (((p.nKind == 0 || p.nKind == 1) && pool.bLifeLineUp) || (p.nKind == 6 && bs.nLifeLine != -1));
     CTechAnalysis ta;
     std::vector<FENXIDATA> life;
-    for (INT_PTR i = 0; i < count; ++i)
-    {
-        if (i % 23 == 0)
-        {
-            if (p.hStop != 0 && WaitForSingleObject(p.hStop, 1) == WAIT_OBJECT_0)
-            {
+    for (INT_PTR i = 0; i < count; ++i) {
+        if (i % 23 == 0) {
+            if (p.hStop != 0 && WaitForSingleObject(p.hStop, 1) == WAIT_OBJECT_0) {
                 Post(p, p.nProgressMsg, (WPARAM)u"选股过程被中断！", (LPARAM)i);
                 p.bInterrupted = true;
                 break;
@@ -402,8 +371,7 @@ void XgRun(XG_THREAD_PARAM& p)
         auto* block = static_cast<DM_RET_UNIKDATA*>(dm->GetData(DM_DAYDATA, 0, &query));
         if (block == nullptr)
             continue;
-        if (block->count >= 1 && block->data != nullptr)
-        {
+        if (block->count >= 1 && block->data != nullptr) {
             const int n = block->count;
             CArray<_SIG_TABLE> signals;
             const bool variant = (p.nKind == 0 || p.nKind == 1) ? (p.nCondition && pool.bShortTerm) : p.bVariant != 0;
@@ -413,16 +381,14 @@ void XgRun(XG_THREAD_PARAM& p)
             // The per-bar table stays the calculator's until its next MountVLMAdvSys.
             const CArray<_SIG_TABLE>& perBar = *ta.GetLastSysSig();
             life.clear();
-            if (needLifeLine)
-            {
+            if (needLifeLine) {
                 FENXIDATA* rows = nullptr;
                 FENXIDATA_PROPERTY prop = {};
                 ta.GenerateLifeLineQS(block->data, rows, n, &prop, stock.market);
                 life.assign(rows, rows != nullptr ? rows + n : rows);
             }
             FENXIDATA* sarRows = nullptr;
-            if (sar)
-            {
+            if (sar) {
                 FENXIDATA_PROPERTY sp = {};
                 ta.GenerateSAR(block->data, sarRows, n, 4, &sp);
             }

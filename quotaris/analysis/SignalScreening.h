@@ -17,13 +17,13 @@ class CTechAnalysis;
 // Conditions of the two stock pools (kinds 0 and 1), from the pool settings dialog.
 struct POOL_CONDITION
 {
-    int32_t nQSRange;      // 0/1: the trend value must lie in [nRangeLow, nRangeHigh]
-    int32_t nDays;         // days before the B point (3)
-    int32_t nRangeLow;     // 1
-    int32_t nRangeHigh;    // 100
-    int32_t nMainQS;       // -100: off
-    int32_t nSubQS;        // -100: off
-    int32_t nCompare;      // -1 none, 0 sub >= main, 1 sub > main
+    int32_t nQSRange;   // 0/1: the trend value must lie in [nRangeLow, nRangeHigh]
+    int32_t nDays;      // days before the B point (3)
+    int32_t nRangeLow;  // 1
+    int32_t nRangeHigh; // 100
+    int32_t nMainQS;    // -100: off
+    int32_t nSubQS;     // -100: off
+    int32_t nCompare;   // -1 none, 0 sub >= main, 1 sub > main
     int32_t nUnused;
     BYTE bMainUseRange;
     BYTE bSubUseRange;
@@ -38,11 +38,11 @@ static_assert(sizeof(POOL_CONDITION) == 40, "POOL_CONDITION is 40 bytes");
 // Conditions of the B/S screening (kind 6), from the B/S conditions dialog.
 struct BS_CONDITION
 {
-    int32_t nRecent;   // 1: the most recent N trading days; 0: the date range
+    int32_t nRecent; // 1: the most recent N trading days; 0: the date range
     int32_t nDays;
-    int32_t nFrom;     // YYYYMMDD
+    int32_t nFrom; // YYYYMMDD
     int32_t nTo;
-    int32_t nB;        // -1 off; 0 发出, 1 未发出, 2 出现, 3 未出现, 4 处于, 5 不处于
+    int32_t nB; // -1 off; 0 发出, 1 未发出, 2 出现, 3 未出现, 4 处于, 5 不处于
     int32_t nS;
     int32_t nOrder;    // -1 off; 0 B first, 1 S first
     int32_t nLifeLine; // -1 off; 0 down, 1 sideways, 2 up
@@ -55,8 +55,8 @@ static_assert(sizeof(BS_CONDITION) == 40, "BS_CONDITION is 40 bytes");
 struct XG_REDZONE
 {
     stockDefine stock;
-    float fGain;   // x: the segment's gain ratio
-    float fHigh;   // y: where the segment's high lies in it; +inf for a flat segment
+    float fGain; // x: the segment's gain ratio
+    float fHigh; // y: where the segment's high lies in it; +inf for a flat segment
 };
 
 // The worker's argument and result record (heap; the dialog frees it, or the worker when the
@@ -65,14 +65,14 @@ struct XG_THREAD_PARAM
 {
     int32_t nKind = 0;
     HWND hDlg = 0;
-    int32_t nCondition = 0;  // 1 when byCondition holds a record
+    int32_t nCondition = 0; // 1 when byCondition holds a record
     BYTE byCondition[40] = {};
     CArray<stockDefine> stocks;
     CArray<stockDefine> results;
     // Taken from the application when the run starts, so the worker reads nothing of it.
     int32_t nQuoteDate = 0;
     BYTE bVariant = 0;
-    HANDLE hStop = 0;         // the run's own stop event, owned by the dialog
+    HANDLE hStop = 0; // the run's own stop event, owned by the dialog
     // Pool entries of kinds 0, 1 and 9 and the red-zone figures, applied on the GUI thread.
     CArray<StockPoolInfo> poolEntries;
     CArray<XG_REDZONE> redZone;
@@ -95,8 +95,8 @@ struct XG_STOCK_DATA
     int count = 0;
     const CArray<_SIG_TABLE>* signals = nullptr;
     const CArray<_SIG_TABLE>* perBar = nullptr;
-    const FENXIDATA* lifeLine = nullptr;  // count rows
-    const FENXIDATA* sar = nullptr;       // count rows, or null
+    const FENXIDATA* lifeLine = nullptr; // count rows
+    const FENXIDATA* sar = nullptr;      // count rows, or null
 };
 
 bool CompareQS(int mode, int mainQS, int subQS);

@@ -17,16 +17,12 @@ enum
     IDC_RENAME = 1024,
 };
 
-bool Listable(DWORD code)
-{
-    return code != 10 && code != 43;
-}
+bool Listable(DWORD code) { return code != 10 && code != 43; }
 
 void FillGroups(CListCtrl& list, CTechGroup* groups)
 {
     list.DeleteAllItems();
-    for (INT_PTR i = 0; groups != nullptr && i < groups->m_arrGroups.GetSize(); ++i)
-    {
+    for (INT_PTR i = 0; groups != nullptr && i < groups->m_arrGroups.GetSize(); ++i) {
         const CTechGroup::TECH_GROUP_ITEM* g = groups->m_arrGroups[i];
         list.InsertItem((int)i, g->strName);
         list.SetItemText((int)i, 1, TechGroupTimeText(g->time));
@@ -34,7 +30,7 @@ void FillGroups(CListCtrl& list, CTechGroup* groups)
     }
 }
 
-}  // namespace
+} // namespace
 
 CString TechGroupTimeText(const CTime& time)
 {
@@ -57,15 +53,14 @@ void CRenameTechGroupDlg::OnOK()
 // ---- save ----
 
 BEGIN_MESSAGE_MAP(CSaveTechGroupDlg, CDialog)
-    ON_NOTIFY(LVN_ITEMCHANGED, IDC_INDICATORS, &CSaveTechGroupDlg::OnIndicatorChanged)
+ON_NOTIFY(LVN_ITEMCHANGED, IDC_INDICATORS, &CSaveTechGroupDlg::OnIndicatorChanged)
 END_MESSAGE_MAP()
 
 CSaveTechGroupDlg::CSaveTechGroupDlg(CWnd* parent) : CDialog(IDD_SAVETECHGROUP, parent) {}
 
 CSaveTechGroupDlg::CSaveTechGroupDlg(CTechGroup* groups, CTechGroupPanes* unit, CWnd* parent)
     : CDialog(IDD_SAVETECHGROUP, parent), m_pGroups(groups), m_pUnit(unit)
-{
-}
+{}
 
 void CSaveTechGroupDlg::DoDataExchange(CDataExchange* dx)
 {
@@ -80,16 +75,14 @@ BOOL CSaveTechGroupDlg::OnInitDialog()
     m_wndIndicators.SetExtendedStyle(LVS_EX_CHECKBOXES | LVS_EX_FULLROWSELECT);
     m_wndIndicators.InsertColumn(0, u"名称", LVCFMT_LEFT, 156);
     m_listed.RemoveAll();
-    for (int p = 0; m_pUnit != nullptr && p < m_pUnit->GetPaneCount(); ++p)
-    {
-        for (int i = 0; i < m_pUnit->GetFigureCount(p); ++i)
-        {
+    for (int p = 0; m_pUnit != nullptr && p < m_pUnit->GetPaneCount(); ++p) {
+        for (int i = 0; i < m_pUnit->GetFigureCount(p); ++i) {
             CATTFigure* f = m_pUnit->GetFigure(p, i);
             if (f == nullptr || !Listable(f->GetATT()))
                 continue;
             const int row = m_wndIndicators.InsertItem(m_wndIndicators.GetItemCount(), GetATTShortName(f->GetATT()));
             m_wndIndicators.SetCheck(row, TRUE);
-            m_listed.Add(Listed{p, f});
+            m_listed.Add(Listed {p, f});
         }
     }
     m_wndGroups.SetExtendedStyle(LVS_EX_FULLROWSELECT);
@@ -117,20 +110,16 @@ bool CSaveTechGroupDlg::Validate()
 {
     GetDlgItemText(IDC_NAME, m_strName);
     GetDlgItemText(IDC_NOTE, m_strNote);
-    if (m_strName.IsEmpty())
-    {
+    if (m_strName.IsEmpty()) {
         AfxMessageBox(u"请输入技术分析组的名称。");
-        if (CWnd* edit = GetDlgItem(IDC_NAME))
-        {
+        if (CWnd* edit = GetDlgItem(IDC_NAME)) {
             GotoDlgCtrl(edit);
             SendDlgItemMessage(IDC_NAME, EM_SETSEL, 0, -1);
         }
         return false;
     }
-    for (INT_PTR i = 0; m_pGroups != nullptr && i < m_pGroups->m_arrGroups.GetSize(); ++i)
-    {
-        if (m_pGroups->m_arrGroups[i]->strName == m_strName)
-        {
+    for (INT_PTR i = 0; m_pGroups != nullptr && i < m_pGroups->m_arrGroups.GetSize(); ++i) {
+        if (m_pGroups->m_arrGroups[i]->strName == m_strName) {
             AfxMessageBox(u"技术组名已经存在，请重新设定名字。");
             return false;
         }
@@ -138,8 +127,7 @@ bool CSaveTechGroupDlg::Validate()
     bool any = false;
     for (int i = 0; i < m_wndIndicators.GetItemCount(); ++i)
         any = any || m_wndIndicators.GetCheck(i);
-    if (!any)
-    {
+    if (!any) {
         AfxMessageBox(u"技术分析组至少需要包括一种技术分析曲线。");
         GotoDlgCtrl(&m_wndIndicators);
         return false;
@@ -156,11 +144,9 @@ void CSaveTechGroupDlg::OnOK()
     g->strName = m_strName;
     g->strNote = m_strNote;
     const int panes = m_pUnit != nullptr ? m_pUnit->GetPaneCount() : 0;
-    for (int p = 0; p < panes; ++p)
-    {
+    for (int p = 0; p < panes; ++p) {
         auto* items = new CArray<CTechGroup::TECH_ITEM, CTechGroup::TECH_ITEM>;
-        for (INT_PTR row = 0; row < m_listed.GetSize(); ++row)
-        {
+        for (INT_PTR row = 0; row < m_listed.GetSize(); ++row) {
             if (m_listed[row].pane != p || !m_wndIndicators.GetCheck((int)row))
                 continue;
             CATTFigure* f = m_listed[row].figure;
@@ -184,17 +170,16 @@ void CSaveTechGroupDlg::OnOK()
 // ---- manage ----
 
 BEGIN_MESSAGE_MAP(CManageTechGroupDlg, CDialog)
-    ON_NOTIFY(LVN_ITEMCHANGED, IDC_GROUPS, &CManageTechGroupDlg::OnGroupChanged)
-    ON_BN_CLICKED(IDC_DELETE, &CManageTechGroupDlg::OnDelete)
-    ON_BN_CLICKED(IDC_RENAME, &CManageTechGroupDlg::OnRename)
+ON_NOTIFY(LVN_ITEMCHANGED, IDC_GROUPS, &CManageTechGroupDlg::OnGroupChanged)
+ON_BN_CLICKED(IDC_DELETE, &CManageTechGroupDlg::OnDelete)
+ON_BN_CLICKED(IDC_RENAME, &CManageTechGroupDlg::OnRename)
 END_MESSAGE_MAP()
 
 CManageTechGroupDlg::CManageTechGroupDlg(CWnd* parent) : CDialog(IDD_MANAGETECHGROUP, parent) {}
 
 CManageTechGroupDlg::CManageTechGroupDlg(CTechGroup* groups, int unused, CWnd* parent)
     : CDialog(IDD_MANAGETECHGROUP, parent), m_pGroups(groups), m_nUnused(unused)
-{
-}
+{}
 
 void CManageTechGroupDlg::DoDataExchange(CDataExchange* dx)
 {
@@ -230,28 +215,22 @@ void CManageTechGroupDlg::Refill()
     ShowGroup(-1);
 }
 
-int CManageTechGroupDlg::SelectedGroup() const
-{
-    return m_wndGroups.GetNextItem(-1, LVNI_SELECTED);
-}
+int CManageTechGroupDlg::SelectedGroup() const { return m_wndGroups.GetNextItem(-1, LVNI_SELECTED); }
 
 void CManageTechGroupDlg::ShowGroup(int group)
 {
     m_wndIndicators.DeleteAllItems();
     const bool valid = m_pGroups != nullptr && group >= 0 && group < m_pGroups->m_arrGroups.GetSize();
-    if (valid)
-    {
+    if (valid) {
         const CTechGroup::TECH_GROUP_ITEM* g = m_pGroups->m_arrGroups[group];
         for (INT_PTR p = 0; p < g->arrPanes.GetSize(); ++p)
-            for (INT_PTR i = 0; g->arrPanes[p] != nullptr && i < g->arrPanes[p]->GetSize(); ++i)
-            {
+            for (INT_PTR i = 0; g->arrPanes[p] != nullptr && i < g->arrPanes[p]->GetSize(); ++i) {
                 const DWORD code = (*g->arrPanes[p])[i].param.dwATT;
                 if (Listable(code))
                     m_wndIndicators.InsertItem(m_wndIndicators.GetItemCount(), GetATTShortName(code));
             }
         SetDlgItemText(IDC_NOTE, g->strNote);
-    }
-    else
+    } else
         SetDlgItemText(IDC_NOTE, u"");
     if (CWnd* b = GetDlgItem(IDC_DELETE))
         b->EnableWindow(valid);
@@ -275,7 +254,7 @@ void CManageTechGroupDlg::OnDelete()
     if (m_pGroups->m_nCurGroup == g)
         m_pGroups->m_nCurGroup = -1;
     else if (m_pGroups->m_nCurGroup > g)
-        --m_pGroups->m_nCurGroup;  // the default stays the same group after the move up
+        --m_pGroups->m_nCurGroup; // the default stays the same group after the move up
     delete m_pGroups->m_arrGroups[g];
     m_pGroups->m_arrGroups.RemoveAt(g);
     Refill();
@@ -303,8 +282,7 @@ void CManageTechGroupDlg::OnOK()
 {
     const int sel = m_wndDefault.GetCurSel();
     const int def = sel <= 0 ? -1 : sel - 1;
-    if (m_pGroups != nullptr && def != m_pGroups->m_nCurGroup)
-    {
+    if (m_pGroups != nullptr && def != m_pGroups->m_nCurGroup) {
         m_pGroups->m_nCurGroup = def;
         m_pGroups->SetChangeFlag(true);
     }

@@ -44,8 +44,8 @@ public:
     CTechGroupPanes* m_pUnit = nullptr;
     CString m_strName;
     CString m_strNote;
-    CListCtrl m_wndIndicators;  // 1017
-    CListCtrl m_wndGroups;      // 1016
+    CListCtrl m_wndIndicators; // 1017
+    CListCtrl m_wndGroups;     // 1016
 
 protected:
     void DoDataExchange(CDataExchange* dx) override;
@@ -73,9 +73,9 @@ public:
 
     CTechGroup* m_pGroups = nullptr;
     int m_nUnused = 0;
-    CListCtrl m_wndGroups;      // 1016
-    CListCtrl m_wndIndicators;  // 1017
-    CComboBox m_wndDefault;     // 1019
+    CListCtrl m_wndGroups;     // 1016
+    CListCtrl m_wndIndicators; // 1017
+    CComboBox m_wndDefault;    // 1019
     // Tests answer the rename dialog in place of a user.
     INT_PTR (*m_pfnRunRename)(CRenameTechGroupDlg& dlg) = nullptr;
 

@@ -1,17 +1,25 @@
 #include "quotaris/analysis/ZJLSettingDlg.h"
 
-std::atomic<BYTE> CZJLSettingDlg::m_bAlertInflow{0};
-std::atomic<BYTE> CZJLSettingDlg::m_bAlertOutflow{0};
-std::atomic<BYTE> CZJLSettingDlg::m_bAllAShares{0};
-std::atomic<int> CZJLSettingDlg::m_bShowMainForce{0};
+std::atomic<BYTE> CZJLSettingDlg::m_bAlertInflow {0};
+std::atomic<BYTE> CZJLSettingDlg::m_bAlertOutflow {0};
+std::atomic<BYTE> CZJLSettingDlg::m_bAllAShares {0};
+std::atomic<int> CZJLSettingDlg::m_bShowMainForce {0};
 CArray<int> CZJLSettingDlg::m_arrObjects;
 
 namespace {
-enum { IDC_INFLOW = 1141, IDC_OUTFLOW = 1153, IDC_FAVORITES = 1154, IDC_ASHARES = 1035, IDC_MAINFORCE = 1155, IDC_ADDOBJECT = 1045 };
+enum
+{
+    IDC_INFLOW = 1141,
+    IDC_OUTFLOW = 1153,
+    IDC_FAVORITES = 1154,
+    IDC_ASHARES = 1035,
+    IDC_MAINFORCE = 1155,
+    IDC_ADDOBJECT = 1045
+};
 }
 
 BEGIN_MESSAGE_MAP(CZJLSettingDlg, CDialog)
-    ON_BN_CLICKED(IDC_ADDOBJECT, &CZJLSettingDlg::OnAddObject)
+ON_BN_CLICKED(IDC_ADDOBJECT, &CZJLSettingDlg::OnAddObject)
 END_MESSAGE_MAP()
 
 CZJLSettingDlg::CZJLSettingDlg(CWnd* parent) : CDialog(IDD_ZJLSETTING, parent)

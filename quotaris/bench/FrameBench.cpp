@@ -33,15 +33,13 @@ struct Market
         auto* t = reinterpret_cast<tagMarket*>(table.data());
         t->market = MARKET_SH;
         t->count = (uint16_t)kStocks;
-        for (int i = 0; i < kStocks; ++i)
-        {
+        for (int i = 0; i < kStocks; ++i) {
             const std::string code = std::to_string(600000 + i);
             std::memcpy(t->Stocks()[i].code, code.data(), code.size());
         }
         quotes.HandleStockList(t);
         for (int i = 0; i < kStocks; ++i)
-            if (QUOTEREC* r = quotes.FindRecord(MARKET_SH, i))
-            {
+            if (QUOTEREC* r = quotes.FindRecord(MARKET_SH, i)) {
                 std::memcpy(r->name, "\xC6\xD6\xB7\xA2\xD2\xF8\xD0\xD0", 8);
                 r->prevClose = 10.0f;
                 r->latest = 10.0f + 0.01f * (float)(i % 40);
@@ -116,8 +114,7 @@ void BM_StatusBarRepaintAfterIndexPush(benchmark::State& state)
         bar.m_groups[i].pRecord = market.quotes.FindRecord(MARKET_SH, i);
     bar.m_bAllFound = 1;
     bar.UpdateWindow();
-    for (auto _ : state)
-    {
+    for (auto _ : state) {
         // What a type-15 notice of the first index does: its cells, at once.
         CRect cells(bar.m_rcCells[0][0].left, bar.m_rcCells[0][0].top, bar.m_rcCells[0][4].right,
                     bar.m_rcCells[0][4].bottom);
@@ -132,8 +129,7 @@ BENCHMARK(BM_StatusBarRepaintAfterIndexPush)->Unit(benchmark::kMicrosecond);
 std::vector<FJTRADE> DayOfTrades()
 {
     std::vector<FJTRADE> trades(5000);
-    for (int i = 0; i < 5000; ++i)
-    {
+    for (int i = 0; i < 5000; ++i) {
         FJTRADE& t = trades[(size_t)i];
         t.hour = (BYTE)(9 + i / 1200);
         t.minute = (BYTE)(i % 60);
@@ -148,8 +144,7 @@ void BM_VolumeByPriceRebuild(benchmark::State& state)
 {
     const std::vector<FJTRADE> trades = DayOfTrades();
     std::vector<FJLEVEL> levels;
-    for (auto _ : state)
-    {
+    for (auto _ : state) {
         BuildPriceLevels(trades.data(), (int)trades.size(), levels);
         benchmark::DoNotOptimize(levels.data());
     }
@@ -176,8 +171,7 @@ void BM_VolumeByPricePaint1920(benchmark::State& state)
     const int32_t n = 5000;
     std::memcpy(&block[23], &n, 4);
     float cumulative = 0;
-    for (int i = 0; i < n; ++i)
-    {
+    for (int i = 0; i < n; ++i) {
         std::string r(28, '\0');
         const int32_t when = 1767576600 + i * 3;
         std::memcpy(&r[0], &when, 4);
@@ -196,4 +190,4 @@ void BM_VolumeByPricePaint1920(benchmark::State& state)
 }
 BENCHMARK(BM_VolumeByPricePaint1920)->Unit(benchmark::kMillisecond);
 
-}  // namespace
+} // namespace

@@ -36,8 +36,7 @@ public:
         m_quote.latest = 10.1f;
         m_quote.avgMinVolume5 = 3000;
         double cum = 0;
-        for (int i = 0; i < RTLINE_SLOTS; ++i)
-        {
+        for (int i = 0; i < RTLINE_SLOTS; ++i) {
             m_series[i].price = 10.0f + 0.25f * std::sin(i / 17.0f);
             m_series[i].volume = 20 + (i * 37) % 50;
             m_series[i].amount = m_series[i].volume * 100.0 * m_series[i].price;
@@ -95,8 +94,7 @@ void BM_ChartCrossHairMove(benchmark::State& state)
     host.chart.Track();
     int x = 100;
     const int y = host.chart.PlotRect().top + 200;
-    for (auto _ : state)
-    {
+    for (auto _ : state) {
         x = x >= 1800 ? 100 : x + 7;
         host.chart.SendMessage(WM_MOUSEMOVE, 0, MAKELPARAM(x, y));
     }
@@ -111,15 +109,13 @@ struct WizardMarket
     WizardMarket()
     {
         quotesim::SimMarket sim(5, 20260105, true);
-        for (uint16_t market : {quotesim::SIM_SH, quotesim::SIM_SZ})
-        {
+        for (uint16_t market : {quotesim::SIM_SH, quotesim::SIM_SZ}) {
             const auto& stocks = sim.Stocks(market);
             std::vector<BYTE> block(sizeof(tagMarket) + stocks.size() * sizeof(tagMarketStock), 0);
             auto* t = reinterpret_cast<tagMarket*>(block.data());
             t->market = market;
             t->count = (uint16_t)stocks.size();
-            for (size_t i = 0; i < stocks.size(); ++i)
-            {
+            for (size_t i = 0; i < stocks.size(); ++i) {
                 strncpy(t->Stocks()[i].code, stocks[i].code.c_str(), 10);
                 strncpy(t->Stocks()[i].name, stocks[i].name.c_str(), 31);
                 codes.push_back(std::u16string((LPCWSTR)CString(stocks[i].code.c_str())));
@@ -154,8 +150,7 @@ void BM_WizardKeystroke(benchmark::State& state)
     static const char16_t* const kTyped[] = {u"6", u"60", u"600", u"h", u"hx", u"zs", u"dzk", u"0000"};
     size_t k = 0;
     int results = 0;
-    for (auto _ : state)
-    {
+    for (auto _ : state) {
         wizard.Search(kTyped[k++ % 8]);
         results += wizard.Results().GetCount();
     }
@@ -170,8 +165,7 @@ void BM_PlainSubstringScan(benchmark::State& state)
     static const char16_t* const kTyped[] = {u"6", u"60", u"600", u"h", u"hx", u"zs", u"dzk", u"0000"};
     size_t k = 0;
     int found = 0;
-    for (auto _ : state)
-    {
+    for (auto _ : state) {
         const std::u16string typed = kTyped[k++ % 8];
         for (size_t i = 0; i < m.codes.size(); ++i)
             found += m.codes[i].find(typed) != std::u16string::npos || m.names[i].find(typed) != std::u16string::npos;
@@ -180,4 +174,4 @@ void BM_PlainSubstringScan(benchmark::State& state)
 }
 BENCHMARK(BM_PlainSubstringScan)->Unit(benchmark::kMicrosecond);
 
-}  // namespace
+} // namespace

@@ -39,7 +39,7 @@ void WriteDays(CDataMng& store, const char16_t* code, unsigned seed)
         const int wd = t.GetDayOfWeek();
         if (wd != 1 && wd != 7) {
             seed = seed * 1103515245u + 12345u;
-            DAYDATA d{};
+            DAYDATA d {};
             d.date = t.GetYear() * 10000 + t.GetMonth() * 100 + t.GetDay();
             d.open = close;
             close = std::max(1.0f, close + float(int((seed >> 16) % 41) - 20) / 100.0f);
@@ -119,7 +119,7 @@ struct Chart
 
 void BM_KLineUnitSevenRowsFullPaint(benchmark::State& state)
 {
-    Chart c;  // made before the timing, destroyed before the platform ends
+    Chart c; // made before the timing, destroyed before the platform ends
     for (auto _ : state)
         c.Paint();
 }
@@ -127,7 +127,7 @@ BENCHMARK(BM_KLineUnitSevenRowsFullPaint)->Unit(benchmark::kMillisecond);
 
 void BM_KLineScrollStepRepainted(benchmark::State& state)
 {
-    Chart c;  // made before the timing, destroyed before the platform ends
+    Chart c; // made before the timing, destroyed before the platform ends
     int i = 0;
     for (auto _ : state) {
         // Each pane repaints at once after its step.
@@ -141,7 +141,7 @@ BENCHMARK(BM_KLineScrollStepRepainted)->Unit(benchmark::kMillisecond);
 
 void BM_KLineZoomStepRepainted(benchmark::State& state)
 {
-    Chart c;  // made before the timing, destroyed before the platform ends
+    Chart c; // made before the timing, destroyed before the platform ends
     int i = 0;
     for (auto _ : state) {
         c.unit->GetCurView()->Zoom((++i & 1) != 0);
@@ -157,7 +157,7 @@ BENCHMARK(BM_KLineZoomStepRepainted)->Unit(benchmark::kMillisecond);
 // the axis strips of the row under the pointer painted again (no full repaint).
 void BM_KLineCursorMoveOverlay(benchmark::State& state)
 {
-    Chart c;  // made before the timing, destroyed before the platform ends
+    Chart c; // made before the timing, destroyed before the platform ends
     c.unit->SetCursorMode(1);
     CATTLineView* p = c.unit->GetCurView();
     CRect rc;
@@ -168,7 +168,7 @@ void BM_KLineCursorMoveOverlay(benchmark::State& state)
         const int x = rc.left + 200 + (++i % 50) * 20, y = rc.top + 100 + (i % 7) * 30;
         CPoint screen(x, y);
         c.unit->ClientToScreen(&screen);
-        SetCursorPos(screen.x, screen.y);  // the unit reads the pointer's screen position
+        SetCursorPos(screen.x, screen.y); // the unit reads the pointer's screen position
         c.unit->SendMessage(WM_MOUSEMOVE, 0, MAKELPARAM(x, y));
         for (int r = 0; r < KLINE_ROWS; ++r)
             if (CATTLineView* q = c.unit->Pane(r); q && q->IsWindowVisible())
@@ -180,7 +180,7 @@ BENCHMARK(BM_KLineCursorMoveOverlay)->Unit(benchmark::kMillisecond);
 
 void BM_KLineSetStockFromDayFiles(benchmark::State& state)
 {
-    Chart c;  // made before the timing, destroyed before the platform ends
+    Chart c; // made before the timing, destroyed before the platform ends
     int i = 0;
     for (auto _ : state) {
         c.unit->SetStock((++i & 1) ? u"600001" : u"600000", MARKET_SH);
@@ -193,7 +193,7 @@ BENCHMARK(BM_KLineSetStockFromDayFiles)->Unit(benchmark::kMillisecond);
 // (goal under 16 ms).
 void BM_KLineSignalsRerunMarkedRepainted(benchmark::State& state)
 {
-    Chart c;  // made before the timing, destroyed before the platform ends
+    Chart c; // made before the timing, destroyed before the platform ends
     CKLineWnd& u = *c.unit;
     u.m_bSignalMarks = true;
     CATTLineView* p = u.GetCurView();
@@ -216,12 +216,12 @@ BENCHMARK(BM_KLineSignalsRerunMarkedRepainted)->Unit(benchmark::kMillisecond);
 // memory bitmap at 1920x1080, without the unit's title, grid, labels and windows.
 void BM_LibraryPane2000CandlesThreeFigures(benchmark::State& state)
 {
-    Chart c;  // made before the timing, destroyed before the platform ends
+    Chart c; // made before the timing, destroyed before the platform ends
     CATTLineView* p = c.unit->GetCurView();
     std::vector<std::unique_ptr<CATTFigure>> figures;
     const DWORD codes[3] = {10, 11, 12};
     const RECT areas[3] = {{60, 16, 1860, 620}, {60, 624, 1860, 840}, {60, 844, 1860, 1060}};
-    ATP_KLINE k{};
+    ATP_KLINE k {};
     k.wMarket = MARKET_SH;
     k.nDataKind = 9;
     k.nPeriod = 1;
@@ -240,7 +240,7 @@ void BM_LibraryPane2000CandlesThreeFigures(benchmark::State& state)
     CBitmap bmp;
     bmp.CreateCompatibleBitmap(&dc, 1920, 1080);
     CBitmap* old = dc.SelectObject(&bmp);
-    const RECT all{0, 0, 1920, 1080};
+    const RECT all {0, 0, 1920, 1080};
     for (auto _ : state) {
         dc.FillSolidRect(&all, 0);
         for (size_t i = 0; i < figures.size(); ++i) {

@@ -32,8 +32,7 @@ void FillMarket(CMainFrameQuotes& quotes)
     auto* t = reinterpret_cast<tagMarket*>(table.data());
     t->market = MARKET_SH;
     t->count = (uint16_t)kSecurities;
-    for (int i = 0; i < kSecurities; ++i)
-    {
+    for (int i = 0; i < kSecurities; ++i) {
         const std::string code = std::to_string(600000 + i);
         std::memcpy(t->Stocks()[i].code, code.data(), code.size());
     }

@@ -23,8 +23,7 @@
 
 namespace {
 
-template <class U>
-class Painted : public U
+template <class U> class Painted : public U
 {
 public:
     void MarkShown() { this->m_bShowInFrame = true; }
@@ -61,8 +60,7 @@ struct Market
         r->latest = 10.3f;
         r->volume = 1234567;
         r->amount = 1.2e8;
-        for (int i = 0; i < 5; ++i)
-        {
+        for (int i = 0; i < 5; ++i) {
             r->bid[i] = {10.29f - 0.01f * i, 1000 * (i + 1)};
             r->ask[i] = {10.30f + 0.01f * i, 900 * (i + 1)};
         }
@@ -84,8 +82,7 @@ std::string TradeDay(int n)
     f32(10.0f);
     f32(10.0f);
     i32(n);
-    for (int i = 0; i < n; ++i)
-    {
+    for (int i = 0; i < n; ++i) {
         const int s = 9 * 3600 + 30 * 60 + (i * 4) % (2 * 3600);
         i32((int32_t)tv::LocalSeconds(20260105, s / 3600 * 10000 + s / 60 % 60 * 100 + s % 60));
         f32(0);
@@ -98,7 +95,7 @@ std::string TradeDay(int n)
     return b;
 }
 
-}  // namespace
+} // namespace
 
 static void BM_QuotePanelPush(benchmark::State& state)
 {
@@ -113,8 +110,7 @@ static void BM_QuotePanelPush(benchmark::State& state)
     panel.UpdateWindow();
     QUOTEREC* r = market.quotes.Find(u"600000", MARKET_SH);
     int i = 0;
-    for (auto _ : state)
-    {
+    for (auto _ : state) {
         r->latest = 10.3f + 0.01f * (++i % 10);
         panel.OnEngineData(REQTYPE_QUOTE_PANEL, 0);
         panel.UpdateWindow();
@@ -128,20 +124,18 @@ static void BM_RankingReplyNineUnits(benchmark::State& state)
     Market market;
     Host host;
     Painted<CStockRankWnd> units[9];
-    for (int i = 0; i < 9; ++i)
-    {
+    for (int i = 0; i < 9; ++i) {
         units[i].Create(&host, nullptr);
         units[i].MoveWindow(640 * (i % 3), 360 * (i / 3), 640, 360);
         units[i].ShowWindow(SW_SHOW);
         units[i].MarkShown();
         CString param;
-        param.Format(u"STOCKTYPE=2;MAINROLE=%d;COLUMN=%d;ROW=%d;COL=%d;COLNUM=3;ROWNUM=3;", i == 0 ? 1 : 0, i + 1, i / 3,
-                     i % 3);
+        param.Format(u"STOCKTYPE=2;MAINROLE=%d;COLUMN=%d;ROW=%d;COL=%d;COLNUM=3;ROWNUM=3;", i == 0 ? 1 : 0, i + 1,
+                     i / 3, i % 3);
         units[i].Init(param);
     }
     std::string body(15 + 6000, '\0');
-    for (int item = 0; item < 100; ++item)
-    {
+    for (int item = 0; item < 100; ++item) {
         RANKITEM r = {};
         r.market = MARKET_SH;
         std::snprintf(r.code, sizeof r.code, "%06d", (600000 + item) % 1000000);
@@ -151,8 +145,7 @@ static void BM_RankingReplyNineUnits(benchmark::State& state)
         r.value = 0.05f;
         std::memcpy(&body[15 + 60 * item], &r, sizeof r);
     }
-    for (auto _ : state)
-    {
+    for (auto _ : state) {
         market.quotes.OnEngineData(NOTIFY_RANKDATA, reinterpret_cast<const BYTE*>(body.data()), (long long)body.size());
         // The requester saves the cache; every unit copies its table and repaints.
         units[0].SaveRankCache();
@@ -175,8 +168,7 @@ static void BM_TickDetailsDayOf5000(benchmark::State& state)
     unit.MarkShown();
     unit.SetStock(u"600000", MARKET_SH);
     const std::string day = TradeDay(5000);
-    for (auto _ : state)
-    {
+    for (auto _ : state) {
         unit.OnTickData(reinterpret_cast<const BYTE*>(day.data()), (long long)day.size());
         unit.UpdateWindow();
     }
@@ -199,8 +191,7 @@ static void BM_TickDetailsPushedTrade(benchmark::State& state)
     unit.SendMessage(WM_KEYDOWN, VK_END, 1);
     unit.UpdateWindow();
     const BYTE notice[7] = {0, 0, 3, 0, 0, 0, 0};
-    for (auto _ : state)
-    {
+    for (auto _ : state) {
         unit.OnTickData(notice, sizeof notice);
         unit.UpdateWindow();
     }
@@ -223,8 +214,7 @@ static void BM_StockListPageOf5000(benchmark::State& state)
     cols->Add(u"名称", 100, 1, 4);
     for (int i = 0; i < 14; ++i)
         cols->Add(u"最新", 110, 2, 2);
-    for (int i = 0; i < 5000; ++i)
-    {
+    for (int i = 0; i < 5000; ++i) {
         auto* row = new CStockListBodyItem(u"");
         CString code;
         code.Format(u"%06d", 600000 + i);
@@ -236,8 +226,7 @@ static void BM_StockListPageOf5000(benchmark::State& state)
     }
     list.MoveWindow(0, 0, 1920, 1080);
     list.UpdateWindow();
-    for (auto _ : state)
-    {
+    for (auto _ : state) {
         list.Invalidate(FALSE);
         list.UpdateWindow();
     }

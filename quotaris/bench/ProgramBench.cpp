@@ -35,8 +35,7 @@ std::string g_folder;
 void PrepareFolder(uint16_t port)
 {
     namespace fs = std::filesystem;
-    if (g_folder.empty())
-    {
+    if (g_folder.empty()) {
         char pattern[] = "/tmp/quotaris-bench-XXXXXX";
         g_folder = mkdtemp(pattern);
     }
@@ -75,8 +74,7 @@ void EndProgram()
     SetEvent(theApp.m_hExitEvent);
     CRecvDataEngine::UnInstance();
     ResetEvent(theApp.m_hExitEvent);
-    if (theApp.m_hSingleInstance != 0)
-    {
+    if (theApp.m_hSingleInstance != 0) {
         CloseHandle(theApp.m_hSingleInstance);
         theApp.m_hSingleInstance = 0;
     }
@@ -93,16 +91,14 @@ void BM_StartupToFirstPage(benchmark::State& state)
     options.large = true;
     quotesim::MarketServer server(sim, options);
     server.FixMinute(120);
-    if (!sim.Start())
-    {
+    if (!sim.Start()) {
         state.SkipWithError("quotesim did not start");
         return;
     }
     PrepareFolder(sim.Port());
     const char* argv[] = {"Quotaris", "--guest"};
     theApp.SetCommandLine(2, const_cast<char**>(argv));
-    for (auto _ : state)
-    {
+    for (auto _ : state) {
         const bool started = theApp.InitInstance();
         Pump();
         if (theApp.m_pMainWnd != nullptr)
@@ -135,8 +131,7 @@ void MakeBatch(int n)
     g_batch[2] = 1;
     tv::PutU16(g_batch.data() + 7, (uint16_t)n);
     const int32_t now = (int32_t)_time64(nullptr);
-    for (int i = 0; i < n; ++i)
-    {
+    for (int i = 0; i < n; ++i) {
         BYTE* r = g_batch.data() + 9 + (size_t)i * 120;
         tv::PutU16(r, MARKET_SH);
         tv::PutU16(r + 2, (uint16_t)i);
@@ -146,8 +141,7 @@ void MakeBatch(int n)
         const float volume = 12345.0f + (float)i, amount = 1.2e7f;
         std::memcpy(r + 28, &volume, 4);
         std::memcpy(r + 32, &amount, 4);
-        for (int k = 0; k < 5; ++k)
-        {
+        for (int k = 0; k < 5; ++k) {
             const float bid = 10.19f - 0.01f * (float)k, ask = 10.21f + 0.01f * (float)k, lots = 100.0f + (float)k;
             std::memcpy(r + 40 + 4 * k, &bid, 4);
             std::memcpy(r + 60 + 4 * k, &lots, 4);
@@ -190,16 +184,14 @@ void BM_EscBetweenTwoPages(benchmark::State& state)
     quotesim::QuoteSim sim;
     quotesim::MarketOptions options;
     quotesim::MarketServer server(sim, options);
-    if (!sim.Start())
-    {
+    if (!sim.Start()) {
         state.SkipWithError("quotesim did not start");
         return;
     }
     PrepareFolder(sim.Port());
     const char* argv[] = {"Quotaris", "--guest"};
     theApp.SetCommandLine(2, const_cast<char**>(argv));
-    if (!theApp.InitInstance())
-    {
+    if (!theApp.InitInstance()) {
         state.SkipWithError("the program did not start");
         return;
     }
@@ -208,8 +200,7 @@ void BM_EscBetweenTwoPages(benchmark::State& state)
     frame->ExecuteKeyboardCommand(32, 0, u"1", nullptr);
     frame->ExecuteKeyboardCommand(0, MARKET_SH, u"600000", nullptr);
     Pump();
-    for (auto _ : state)
-    {
+    for (auto _ : state) {
         frame->SendMessage(WM_KEYDOWN, VK_ESCAPE, 1);
         frame->UpdateWindow();
         Pump();
@@ -219,7 +210,7 @@ void BM_EscBetweenTwoPages(benchmark::State& state)
 }
 BENCHMARK(BM_EscBetweenTwoPages)->Unit(benchmark::kMillisecond);
 
-}  // namespace
+} // namespace
 
 // Without a display the windows live offscreen, as in the tests; the platform is shut down here,
 // before the libraries unload.

@@ -33,8 +33,7 @@ struct ListFixture
         old = CTickvaultContext::GetQuoteMng();
         CTickvaultContext::SetQuoteMng(&mng);
         std::vector<QUOTEREC> records((size_t)kRows);
-        for (int i = 0; i < kRows; ++i)
-        {
+        for (int i = 0; i < kRows; ++i) {
             QUOTEREC& r = records[(size_t)i];
             r.market = MARKET_SH;
             r.index = (int16_t)i;
@@ -45,7 +44,7 @@ struct ListFixture
             r.latest = 10 + 0.01f * (float)(i % 200 - 100);
             r.changeRatio = (r.latest - r.prevClose) / r.prevClose;
             r.volume = 1000000;
-            stockDefine d{};
+            stockDefine d {};
             d.market = MARKET_SH;
             d.index = (int16_t)i;
             std::memcpy(d.code, r.code, sizeof(d.code));
@@ -73,8 +72,7 @@ struct ListFixture
     {
         ++round;
         QUOTEREC* data = mng.m_cacheSH.GetData();
-        for (int k = 0; k < kChanged; ++k)
-        {
+        for (int k = 0; k < kChanged; ++k) {
             QUOTEREC& r = data[(k * 5 / 2 + round) % kRows];
             r.latest = 10 + 0.01f * (float)((k * 7 + round * 13) % 200 - 100);
             r.changeRatio = (r.latest - r.prevClose) / r.prevClose;
@@ -86,8 +84,7 @@ struct ListFixture
 void BM_ListPushToRepaintedPage(benchmark::State& state)
 {
     ListFixture f;
-    for (auto _ : state)
-    {
+    for (auto _ : state) {
         state.PauseTiming();
         f.Change();
         state.ResumeTiming();
@@ -102,8 +99,7 @@ BENCHMARK(BM_ListPushToRepaintedPage)->Unit(benchmark::kMillisecond);
 void BM_ListPushWithoutRepaint(benchmark::State& state)
 {
     ListFixture f;
-    for (auto _ : state)
-    {
+    for (auto _ : state) {
         state.PauseTiming();
         f.Change();
         f.unit->GetList().UpdateWindow();
@@ -117,8 +113,7 @@ BENCHMARK(BM_ListPushWithoutRepaint)->Unit(benchmark::kMillisecond);
 void BM_RepaintAfterPush(benchmark::State& state)
 {
     ListFixture f;
-    for (auto _ : state)
-    {
+    for (auto _ : state) {
         state.PauseTiming();
         f.Change();
         f.unit->OnEngineData(REQTYPE_LISTPUSH, 0);
@@ -146,20 +141,17 @@ void BM_ListControlAloneSameBatch(benchmark::State& state)
     ListFixture f;
     CStockListBody& list = f.unit->GetList();
     std::vector<CString> keys;
-    for (int k = 0; k < kChanged; ++k)
-    {
+    for (int k = 0; k < kChanged; ++k) {
         CString key;
         key.Format(u"%d.%06d", (int)MARKET_SH, 600000 + (k * 5 / 2) % kRows);
         keys.push_back(key);
     }
-    for (auto _ : state)
-    {
+    for (auto _ : state) {
         state.PauseTiming();
         f.Change();
         state.ResumeTiming();
         const QUOTEREC* data = f.mng.m_cacheSH.GetData();
-        for (int k = 0; k < kChanged; ++k)
-        {
+        for (int k = 0; k < kChanged; ++k) {
             CStockListBodyItem* row = list.GetRows()->GetHashItem(keys[(size_t)k]);
             const QUOTEREC& r = data[(k * 5 / 2 + f.round) % kRows];
             if (row == nullptr)
@@ -174,4 +166,4 @@ void BM_ListControlAloneSameBatch(benchmark::State& state)
 }
 BENCHMARK(BM_ListControlAloneSameBatch)->Unit(benchmark::kMillisecond);
 
-}  // namespace
+} // namespace

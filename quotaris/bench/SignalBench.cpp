@@ -54,14 +54,12 @@ int DateOf(int i)
     const int n = week * 7 + day;
     int y = 2000, m = 1, d = 3 + n;
     static const int len[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-    for (;;)
-    {
+    for (;;) {
         const int l = len[m - 1] + (m == 2 && y % 4 == 0 ? 1 : 0);
         if (d <= l)
             break;
         d -= l;
-        if (++m > 12)
-        {
+        if (++m > 12) {
             m = 1;
             ++y;
         }
@@ -88,18 +86,16 @@ Market& TheMarket()
     CTickvaultContext::SetQuoteMng(m->quotes.get());
     CTickvaultContext::SetDataMng(m->store.get());
     std::vector<DAYDATA> days(kBars);
-    for (int k = 0; k < kStocks; ++k)
-    {
+    for (int k = 0; k < kStocks; ++k) {
         char code[10] = {};
         std::snprintf(code, sizeof(code), "%06d", (600000 + k) % 1000000);
         double c = 10 + (k % 17);
         uint32_t seed = 1234567u + (uint32_t)k * 7919u;
-        for (int i = 0; i < kBars; ++i)
-        {
+        for (int i = 0; i < kBars; ++i) {
             seed = seed * 1664525u + 1013904223u;
             const double step = ((double)(seed >> 8) / (double)(1u << 24) - 0.5) * 0.06;
             c = std::max(1.0, c * (1 + step + 0.01 * std::sin(i / 30.0)));
-            days[i] = DAYDATA{DateOf(i), (float)c, (float)c, (float)(c * 1.02), (float)(c * 0.98), 1000000, c * 1e6};
+            days[i] = DAYDATA {DateOf(i), (float)c, (float)c, (float)(c * 1.02), (float)(c * 0.98), 1000000, c * 1e6};
         }
         m->store->UpdateDayData(days.data(), kBars, MARKET_SH, CString(code));
         stockDefine s = {(int16_t)k, MARKET_SH, {}};
@@ -128,8 +124,7 @@ void BM_ScreeningPoolKindOnWorker(benchmark::State& state)
     Market& m = TheMarket();
     const POOL_CONDITION c = CPoolSetDlg::DefaultCondition();
     int found = 0;
-    for (auto _ : state)
-    {
+    for (auto _ : state) {
         auto* p = new XG_THREAD_PARAM;
         p->nKind = 0;
         p->nCondition = 1;
@@ -152,8 +147,7 @@ void BM_MountVLMAdvSysFullMarket(benchmark::State& state)
 {
     Market& m = TheMarket();
     std::vector<std::vector<UNIKDATA>> all;
-    for (INT_PTR i = 0; i < m.stocks.GetSize(); ++i)
-    {
+    for (INT_PTR i = 0; i < m.stocks.GetSize(); ++i) {
         _DM_REQ_DATA q = Query(m.stocks[i]);
         auto* b = static_cast<DM_RET_UNIKDATA*>(m.store->GetData(DM_DAYDATA, 0, &q));
         all.emplace_back(b->data, b->data + b->count);
@@ -161,10 +155,8 @@ void BM_MountVLMAdvSysFullMarket(benchmark::State& state)
         delete b;
     }
     CTechAnalysis ta;
-    for (auto _ : state)
-    {
-        for (INT_PTR i = 0; i < m.stocks.GetSize(); ++i)
-        {
+    for (auto _ : state) {
+        for (INT_PTR i = 0; i < m.stocks.GetSize(); ++i) {
             CArray<_SIG_TABLE> rows;
             ta.MountVLMAdvSys(rows, true, m.stocks[i].code, MARKET_SH, 0, 2, 0, 0, 0, 0, 0, 0, 0, (int)all[i].size(),
                               all[i].data(), false, false, false, true, false);
@@ -177,10 +169,8 @@ BENCHMARK(BM_MountVLMAdvSysFullMarket)->Unit(benchmark::kMillisecond)->Iteration
 void BM_StoreReadFullMarket(benchmark::State& state)
 {
     Market& m = TheMarket();
-    for (auto _ : state)
-    {
-        for (INT_PTR i = 0; i < m.stocks.GetSize(); ++i)
-        {
+    for (auto _ : state) {
+        for (INT_PTR i = 0; i < m.stocks.GetSize(); ++i) {
             _DM_REQ_DATA q = Query(m.stocks[i]);
             auto* b = static_cast<DM_RET_UNIKDATA*>(m.store->GetData(DM_DAYDATA, 0, &q));
             benchmark::DoNotOptimize(b->count);
@@ -194,8 +184,7 @@ BENCHMARK(BM_StoreReadFullMarket)->Unit(benchmark::kMillisecond)->Iterations(3)-
 void Pump()
 {
     MSG msg;
-    while (PeekMessageW(&msg, 0, 0, 0, PM_REMOVE))
-    {
+    while (PeekMessageW(&msg, 0, 0, 0, PM_REMOVE)) {
         if (msg.message == WM_SIGNALALERT)
             delete reinterpret_cast<CString*>(msg.wParam);
         else
@@ -214,8 +203,7 @@ void BM_DailyPassOver300Favourites(benchmark::State& state)
     options.msPerMinute = 600000;
     options.batchSlice = 5000;
     quotesim::MarketServer server(sim, options);
-    if (!sim.Start())
-    {
+    if (!sim.Start()) {
         state.SkipWithError("quotesim did not start");
         return;
     }
@@ -224,7 +212,8 @@ void BM_DailyPassOver300Favourites(benchmark::State& state)
     fs::create_directories(folder + "/config");
     fs::create_directories(folder + "/Data");
     for (const char* f : {"StockBase.dat", "ad.dat"})
-        fs::copy_file(std::string(QUOTARIS_HOME_TEMPLATE) + "/" + f, folder + "/" + f, fs::copy_options::overwrite_existing);
+        fs::copy_file(std::string(QUOTARIS_HOME_TEMPLATE) + "/" + f, folder + "/" + f,
+                      fs::copy_options::overwrite_existing);
     {
         std::ofstream ini(folder + "/config/QuotarisSys.ini", std::ios::binary | std::ios::trunc);
         ini << "[\\SysParam]\r\nServerList=quotesim;127.0.0.1;\r\nServerIp=127.0.0.1\r\nPort=" << sim.Port() << "\r\n";
@@ -240,22 +229,19 @@ void BM_DailyPassOver300Favourites(benchmark::State& state)
     theApp.m_bNoUpdateCheck = 1;
     const char* argv[] = {"Quotaris", "--guest"};
     theApp.SetCommandLine(2, const_cast<char**>(argv));
-    if (!theApp.InitInstance() || theApp.m_pSignalThread == nullptr)
-    {
+    if (!theApp.InitInstance() || theApp.m_pSignalThread == nullptr) {
         state.SkipWithError("the program did not start");
         return;
     }
     auto* frame = DYNAMIC_DOWNCAST(CMainFrame, theApp.m_pMainWnd);
     server.PushRound();
-    for (int i = 0; i < 5000 && theApp.m_nQuoteTime <= 142500; ++i)
-    {
+    for (int i = 0; i < 5000 && theApp.m_nQuoteTime <= 142500; ++i) {
         Pump();
         Sleep(2);
     }
     CArray<stockDefine>* list = frame->GetFavoriteList(0);
     CArray<stockDefine>* all = frame->GetSysStockList(25);
-    if (list == nullptr || all == nullptr)
-    {
+    if (list == nullptr || all == nullptr) {
         state.SkipWithError("no favourite folder");
         return;
     }
@@ -263,11 +249,9 @@ void BM_DailyPassOver300Favourites(benchmark::State& state)
     for (INT_PTR i = 0; i < all->GetSize() && list->GetSize() < 300; ++i)
         list->Add((*all)[i]);
     auto* thread = static_cast<CBSGenThread*>(theApp.m_pSignalThread);
-    for (auto _ : state)
-    {
+    for (auto _ : state) {
         theApp.m_bBSAlert = 1;
-        while (!thread->m_bCheckDone)
-        {
+        while (!thread->m_bCheckDone) {
             Pump();
             Sleep(1);
         }
@@ -278,8 +262,7 @@ void BM_DailyPassOver300Favourites(benchmark::State& state)
     // percentile show the usual delivery beside it.
     std::vector<int> times = thread->m_arrDeliveryUs;
     std::sort(times.begin(), times.end());
-    if (!times.empty())
-    {
+    if (!times.empty()) {
         state.counters["median_delivery_us"] = times[times.size() / 2];
         state.counters["p90_delivery_us"] = times[times.size() * 9 / 10];
     }
@@ -289,8 +272,7 @@ void BM_DailyPassOver300Favourites(benchmark::State& state)
     SetEvent(theApp.m_hExitEvent);
     CRecvDataEngine::UnInstance();
     ResetEvent(theApp.m_hExitEvent);
-    if (theApp.m_hSingleInstance != 0)
-    {
+    if (theApp.m_hSingleInstance != 0) {
         CloseHandle(theApp.m_hSingleInstance);
         theApp.m_hSingleInstance = 0;
     }
@@ -304,4 +286,4 @@ void BM_DailyPassOver300Favourites(benchmark::State& state)
 }
 BENCHMARK(BM_DailyPassOver300Favourites)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 
-}  // namespace
+} // namespace

@@ -12,26 +12,22 @@ namespace {
 void BM_SpeedTestFourLoopbackServers(benchmark::State& state)
 {
     quotesim::QuoteSim sim;
-    if (!sim.Start())
-    {
+    if (!sim.Start()) {
         state.SkipWithError("quotesim did not start");
         return;
     }
-    std::atomic<bool> running{true};
+    std::atomic<bool> running {true};
     bool icmp = true;
-    for (auto _ : state)
-    {
+    for (auto _ : state) {
         int best = -1, bestDelay = 100000;
-        for (int i = 0; i < 4; ++i)
-        {
+        for (int i = 0; i < 4; ++i) {
             STOCK_SERVER_INFO server;
             server.nNumber = i;
             server.strHost = u"127.0.0.1";
             server.nPort = sim.Port();
             const SpeedTestRow row = MeasureServer(server, nullptr, &running);
             icmp = row.lost != u"-";
-            if (row.state == u"正常" && row.delay < bestDelay)
-            {
+            if (row.state == u"正常" && row.delay < bestDelay) {
                 best = i;
                 bestDelay = row.delay;
             }

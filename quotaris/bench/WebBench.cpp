@@ -48,7 +48,8 @@ struct WebFolder
             big[i] = char(i * 31 + i / 4093);
         std::ofstream(path + "/www/big.dat", std::ios::binary).write(big.data(), (std::streamsize)big.size());
         std::ofstream(path + "/Data/html/page.html")
-            << "<!DOCTYPE html><html><body style='background:#102040;color:#fff'><h1>资讯</h1><p>page</p></body></html>";
+            << "<!DOCTYPE html><html><body "
+               "style='background:#102040;color:#fff'><h1>资讯</h1><p>page</p></body></html>";
     }
     ~WebFolder() { fs::remove_all(path); }
     CString Win() const
@@ -77,8 +78,7 @@ void BM_DownloaderFromQuotesim(benchmark::State& state)
     theApp.m_strAppDir = Folder().Win();
     CString url;
     url.Format(u"http://%s/big.dat", (LPCWSTR)QvFromUtf8(http.HostPort()));
-    for (auto _ : state)
-    {
+    for (auto _ : state) {
         CHTTPDownloader d(url, u"%s\\out.dat", 0);
         CString error;
         DWORD bytes = 0;
@@ -95,8 +95,7 @@ void BM_LibcurlFromQuotesim(benchmark::State& state)
     http.Start();
     const std::string url = "http://" + http.HostPort() + "/big.dat";
     const std::string out = Folder().path + "/curl.dat";
-    for (auto _ : state)
-    {
+    for (auto _ : state) {
         FILE* f = fopen(out.c_str(), "wb");
         CURL* c = curl_easy_init();
         curl_easy_setopt(c, CURLOPT_URL, url.c_str());
@@ -112,23 +111,20 @@ void BM_LibcurlFromQuotesim(benchmark::State& state)
 }
 BENCHMARK(BM_LibcurlFromQuotesim)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-std::string Gbk(const char16_t* s)
-{
-    return std::string((const char*)WideToGbk(s));
-}
+std::string Gbk(const char16_t* s) { return std::string((const char*)WideToGbk(s)); }
 
 // A stock's F10 text of about 256 KB in sixteen numbered sections.
 std::string F10Text()
 {
-    const char16_t* const numerals[] = {u"一", u"二", u"三", u"四", u"五", u"六", u"七", u"八",
+    const char16_t* const numerals[] = {u"一", u"二", u"三",   u"四",   u"五",   u"六",   u"七",   u"八",
                                         u"九", u"十", u"十一", u"十二", u"十三", u"十四", u"十五", u"十六"};
     const char16_t* const titles[] = {u"最新提示", u"公司概况", u"财务分析", u"股东研究", u"股本股改", u"风险因素",
                                       u"公司报道", u"行业分析", u"公司大事", u"港澳分析", u"经营分析", u"主力追踪",
                                       u"分红扩股", u"高层治理", u"业内点评", u"关联个股"};
-    const std::string line = Gbk(u"\t公司主营业务稳定，营业收入同比增长百分之十二，净利润同比增长百分之九，现金流充裕。\r\n");
+    const std::string line =
+        Gbk(u"\t公司主营业务稳定，营业收入同比增长百分之十二，净利润同比增长百分之九，现金流充裕。\r\n");
     std::string text;
-    for (int i = 0; i < 16; ++i)
-    {
+    for (int i = 0; i < 16; ++i) {
         text += Gbk(numerals[i]) + Gbk(u"、========`") + Gbk(titles[i]) + Gbk(u"`========\r\n");
         while (text.size() < (size_t)(i + 1) * 16384)
             text += line;
@@ -148,14 +144,13 @@ void BM_F10CutAndShowCategory(benchmark::State& state)
     if (CCommonFun::m_fnWordHeight14.GetSafeHandle() == 0)
         CCommonFun::InitCommonFun();
     const std::string text = F10Text();
-    QUOTEREC r{};
+    QUOTEREC r {};
     r.market = 0x4853;
     memcpy(r.code, "600000", 6);
     F10Bench unit;
     unit.ProcessActivate2(true);
     unit.SetStock(u"600000", 0x4853);
-    for (auto _ : state)
-    {
+    for (auto _ : state) {
         CStockF10Wnd::StoreText(text.data(), text.size(), r, 1, true);
         unit.SelectCategory(3, 0x4853, u"600000");
     }
@@ -187,7 +182,7 @@ void BM_F10PaintFull1920x1080(benchmark::State& state)
     if (CCommonFun::m_fnWordHeight14.GetSafeHandle() == 0)
         CCommonFun::InitCommonFun();
     const std::string text = F10Text();
-    QUOTEREC r{};
+    QUOTEREC r {};
     r.market = 0x4853;
     memcpy(r.code, "600000", 6);
     CStockF10Wnd::StoreText(text.data(), text.size(), r, 1, true);
@@ -204,8 +199,7 @@ void BM_F10PaintFull1920x1080(benchmark::State& state)
     unit.ProcessActivate2(true);
     unit.SetStock(u"600000", 0x4853);
     Pump();
-    for (auto _ : state)
-    {
+    for (auto _ : state) {
         unit.RedrawWindow(nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
     }
     state.counters["lines"] = unit.GetLineCount();
@@ -231,8 +225,7 @@ void BM_NavigateLocalPageWarm(benchmark::State& state)
         const int before = unit.GetDocumentCount();
         unit.ProcessCommand(UCMD_NAVIGATE, (LPARAM)(LPCWSTR)page);
         const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-        while (unit.GetDocumentCount() == before && std::chrono::steady_clock::now() < until)
-        {
+        while (unit.GetDocumentCount() == before && std::chrono::steady_clock::now() < until) {
             Pump();
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }

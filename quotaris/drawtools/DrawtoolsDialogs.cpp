@@ -39,9 +39,10 @@ std::vector<QvDialogItem> LevelRows(UINT firstCheck, const char16_t* checkText)
     return v;
 }
 
-struct Page {
+struct Page
+{
     std::vector<QvDialogItem> items;
-    QvDialogTemplate tmpl{};
+    QvDialogTemplate tmpl {};
 };
 
 Page& MakePage(Page& p, const char16_t* caption, short cx, short cy)
@@ -57,8 +58,8 @@ const QvDialogItem kArrowItems[] = {
     {IDC_FIGURE_COLOUR, u"ComboBoxEx32", u"", 54, 10, 90, 120, kComboEx, 0, nullptr},
     At(kDefaultBox, 10, 34),
 };
-const QvDialogTemplate kArrow = {kPage, 0, 0, 0, 180, 60, u"指示箭头参数配置", u"宋体", 9, kArrowItems,
-                                 UINT(std::size(kArrowItems))};
+const QvDialogTemplate kArrow = {
+    kPage, 0, 0, 0, 180, 60, u"指示箭头参数配置", u"宋体", 9, kArrowItems, UINT(std::size(kArrowItems))};
 
 const QvDialogItem kSingleLineItems[] = {
     {0xFFFF, u"Button", u"直线延伸方向", 7, 7, 166, 36, kGroup, 0, nullptr},
@@ -66,8 +67,8 @@ const QvDialogItem kSingleLineItems[] = {
     {1099, u"Button", u"向右", 90, 22, 50, 10, kCheck, 0, nullptr},
     At(kDefaultBox, 10, 52),
 };
-const QvDialogTemplate kSingleLine = {kPage, 0, 0, 0, 180, 72, u"趋势线参数配置", u"宋体", 9, kSingleLineItems,
-                                      UINT(std::size(kSingleLineItems))};
+const QvDialogTemplate kSingleLine = {
+    kPage, 0, 0, 0, 180, 72, u"趋势线参数配置", u"宋体", 9, kSingleLineItems, UINT(std::size(kSingleLineItems))};
 
 const QvDialogItem kStyleItems[] = {
     {0xFFFF, u"Static", u"线条种类：", 10, 12, 44, 10, WS_VISIBLE, 0, nullptr},
@@ -78,8 +79,8 @@ const QvDialogItem kStyleItems[] = {
     {IDC_FIGURE_PENWIDTH, u"ComboBoxEx32", u"", 58, 50, 100, 120, kComboEx, 0, nullptr},
     At(kDefaultBox, 10, 76),
 };
-const QvDialogTemplate kStyle = {kPage, 0, 0, 0, 180, 96, u"基本线条配置框", u"宋体", 9, kStyleItems,
-                                 UINT(std::size(kStyleItems))};
+const QvDialogTemplate kStyle = {
+    kPage, 0, 0, 0, 180, 96, u"基本线条配置框", u"宋体", 9, kStyleItems, UINT(std::size(kStyleItems))};
 
 const QvDialogItem kTextItems[] = {
     {0xFFFF, u"Static", u"文字颜色：", 10, 12, 44, 10, WS_VISIBLE, 0, nullptr},
@@ -88,8 +89,8 @@ const QvDialogItem kTextItems[] = {
     {1164, u"ComboBoxEx32", u"", 58, 30, 100, 120, kComboEx, 0, nullptr},
     At(kDefaultBox, 10, 56),
 };
-const QvDialogTemplate kText = {kPage, 0, 0, 0, 180, 76, u"文字参数配置", u"宋体", 9, kTextItems,
-                                UINT(std::size(kTextItems))};
+const QvDialogTemplate kText = {
+    kPage, 0, 0, 0, 180, 76, u"文字参数配置", u"宋体", 9, kTextItems, UINT(std::size(kTextItems))};
 
 void BuildLevelPages()
 {
@@ -112,31 +113,37 @@ void BuildLevelPages()
     g_srfan.items = LevelRows(1101, u"选中1");
     g_srfan.items[0].id = 1100;
     g_srfan.items[0].text = u"线百分比";
-    const struct {
+    const struct
+    {
         UINT id;
         const char16_t* text;
         short x, y;
     } switches[] = {{1125, u"分割时间轴", 10, 114}, {1126, u"分割价格轴", 76, 114}, {1127, u"显示方形区域", 142, 114},
-                    {1130, u"显示对角线", 10, 128}, {1128, u"隐藏时间", 76, 128}, {1129, u"隐藏价格", 142, 128}};
+                    {1130, u"显示对角线", 10, 128}, {1128, u"隐藏时间", 76, 128},   {1129, u"隐藏价格", 142, 128}};
     for (const auto& s : switches)
         g_srfan.items.push_back({s.id, u"Button", s.text, s.x, s.y, 64, 10, kCheck, 0, nullptr});
     g_srfan.items.push_back(At(kDefaultBox, 10, 146));
     MakePage(g_srfan, u"速度阻力扇参数配置框", 220, 164);
 
     g_gann.items.push_back({0xFFFF, u"Button", u"江恩角度线", 7, 5, 206, 56, kGroup, 0, nullptr});
-    const struct {
+    const struct
+    {
         UINT id;
         const char16_t* text;
     } lines[] = {{1084, u"1) 8x1"}, {1085, u"2) 2x1"}, {1086, u"3) 1x3"}, {1087, u"4) 4x1"}, {1088, u"5) 1x1"},
                  {1089, u"6) 1x4"}, {1090, u"7) 3x1"}, {1091, u"8) 1x2"}, {1092, u"9) 1x8"}};
     for (int i = 0; i < 9; ++i)
-        g_gann.items.push_back({lines[i].id, u"Button", lines[i].text, short(16 + (i / 3) * 64), short(18 + (i % 3) * 13),
-                                56, 10, kCheck, 0, nullptr});
+        g_gann.items.push_back({lines[i].id, u"Button", lines[i].text, short(16 + (i / 3) * 64),
+                                short(18 + (i % 3) * 13), 56, 10, kCheck, 0, nullptr});
     g_gann.items.push_back({0xFFFF, u"Button", u"方向", 7, 66, 206, 28, kGroup, 0, nullptr});
-    g_gann.items.push_back({IDC_GANN_UP_LEFT, u"Button", u"左上", 16, 78, 44, 10, WS_VISIBLE | WS_TABSTOP | WS_GROUP | BS_AUTORADIOBUTTON, 0, nullptr});
-    g_gann.items.push_back({IDC_GANN_UP_RIGHT, u"Button", u"右上", 64, 78, 44, 10, WS_VISIBLE | BS_AUTORADIOBUTTON, 0, nullptr});
-    g_gann.items.push_back({IDC_GANN_DOWN_LEFT, u"Button", u"左下", 112, 78, 44, 10, WS_VISIBLE | BS_AUTORADIOBUTTON, 0, nullptr});
-    g_gann.items.push_back({IDC_GANN_DOWN_RIGHT, u"Button", u"右下", 160, 78, 44, 10, WS_VISIBLE | BS_AUTORADIOBUTTON, 0, nullptr});
+    g_gann.items.push_back({IDC_GANN_UP_LEFT, u"Button", u"左上", 16, 78, 44, 10,
+                            WS_VISIBLE | WS_TABSTOP | WS_GROUP | BS_AUTORADIOBUTTON, 0, nullptr});
+    g_gann.items.push_back(
+        {IDC_GANN_UP_RIGHT, u"Button", u"右上", 64, 78, 44, 10, WS_VISIBLE | BS_AUTORADIOBUTTON, 0, nullptr});
+    g_gann.items.push_back(
+        {IDC_GANN_DOWN_LEFT, u"Button", u"左下", 112, 78, 44, 10, WS_VISIBLE | BS_AUTORADIOBUTTON, 0, nullptr});
+    g_gann.items.push_back(
+        {IDC_GANN_DOWN_RIGHT, u"Button", u"右下", 160, 78, 44, 10, WS_VISIBLE | BS_AUTORADIOBUTTON, 0, nullptr});
     g_gann.items.push_back({1097, u"Static", u"横纵轴单位比例", 10, 102, 64, 10, WS_VISIBLE | WS_GROUP, 0, nullptr});
     g_gann.items.push_back({1166, u"Edit", u"", 78, 100, 50, 12, kEdit, 0, nullptr});
     g_gann.items.push_back(At(kDefaultBox, 10, 120));

@@ -2,7 +2,8 @@
 // The drawing tools' own resources: their property-page templates and their bitmaps, registered
 // once as a library module (the program's own resources are searched first).
 
-enum : unsigned {
+enum : unsigned
+{
     IDD_FIGURE_ARC = 310,
     IDD_FIGURE_ARROW = 318,
     IDD_FIGURE_GANNFAN = 319,
@@ -22,10 +23,10 @@ enum : unsigned {
     IDB_FIGURE_EXCHSIG = 245,
 
     // Controls whose changes the pages act on.
-    IDC_FIGURE_COLOUR = 1010,    // the colour combo of the style and arrow pages
+    IDC_FIGURE_COLOUR = 1010, // the colour combo of the style and arrow pages
     IDC_FIGURE_PENSTYLE = 1012,
     IDC_FIGURE_PENWIDTH = 1013,
-    IDC_GANN_UP_LEFT = 1094,     // the Gann fan's four directions, radio buttons in this order
+    IDC_GANN_UP_LEFT = 1094, // the Gann fan's four directions, radio buttons in this order
     IDC_GANN_UP_RIGHT = 1165,
     IDC_GANN_DOWN_LEFT = 1095,
     IDC_GANN_DOWN_RIGHT = 1096,

@@ -31,7 +31,7 @@ CFigureArrow::CFigureArrow(int kind, CATTFigure* host, CChartViewBase* pane)
     m_pView = pane;
     m_pScaleFigure = host;
     m_nKind = kind;
-    m_rcImage = RECT{0, 0, 0, 0};
+    m_rcImage = RECT {0, 0, 0, 0};
 }
 
 void CFigureArrow::Place(const _VALUE_INDEX_CTRL_POINT& p)
@@ -46,7 +46,7 @@ void CFigureArrow::ComputeBox()
     if (m_arrPoints.GetSize() < 1)
         return;
     const CPoint c = PixelOf(m_arrPoints[0]);
-    m_rcImage = RECT{c.x - 4, c.y, c.x + 5, c.y + 14};
+    m_rcImage = RECT {c.x - 4, c.y, c.x + 5, c.y + 14};
 }
 
 void CFigureArrow::Paint(CDC* dc, RECT* clip, LONG mode)

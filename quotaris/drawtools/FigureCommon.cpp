@@ -15,13 +15,12 @@
 #include "tickvault/BarRecords.h"
 #include "tickvault/Profile.h"
 
-
 namespace drawtools {
 
 namespace {
 
-constexpr WORD kMarketSH = 0x4853;  // "SH" as the market word holds it
-constexpr WORD kMarketSZ = 0x5A53;  // "SZ"
+constexpr WORD kMarketSH = 0x4853; // "SH" as the market word holds it
+constexpr WORD kMarketSZ = 0x5A53; // "SZ"
 // Coordinates beyond this are not handed to the rasteriser as they are.
 constexpr int kSafeCoord = 16384;
 
@@ -153,7 +152,7 @@ void DrawLine(CDC* dc, CPoint a, CPoint b)
 
 namespace {
 
-using Span = std::pair<double, double>;  // angles in radians within [0, 2 pi]
+using Span = std::pair<double, double>; // angles in radians within [0, 2 pi]
 constexpr double kTwoPi = 2 * M_PI;
 
 void AddWrapped(std::vector<Span>& out, double from, double to)
@@ -193,8 +192,7 @@ void DrawArc(CDC* dc, const RECT& box, CPoint start, CPoint end)
 {
     const int l = std::min(box.left, box.right), r = std::max(box.left, box.right);
     const int t = std::min(box.top, box.bottom), b = std::max(box.top, box.bottom);
-    if (Safe(l) && Safe(r) && Safe(t) && Safe(b) && Safe(start.x) && Safe(start.y) && Safe(end.x) &&
-        Safe(end.y)) {
+    if (Safe(l) && Safe(r) && Safe(t) && Safe(b) && Safe(start.x) && Safe(start.y) && Safe(end.x) && Safe(end.y)) {
         dc->Arc(&box, start, end);
         return;
     }
@@ -209,7 +207,7 @@ void DrawArc(CDC* dc, const RECT& box, CPoint start, CPoint end)
     const double cx = l + 0.5 + a, cy = t + 0.5 + bb;
     auto angleOf = [&](CPoint p) { return std::atan2((cy - (p.y + 0.5)) / bb, ((p.x + 0.5) - cx) / a); };
     const double a1 = angleOf(start), a2 = angleOf(end);
-    double span = a2 - a1;  // counter-clockwise, equal ends: the whole curve
+    double span = a2 - a1; // counter-clockwise, equal ends: the whole curve
     while (span <= 0)
         span += kTwoPi;
     std::vector<Span> arc;
@@ -231,12 +229,15 @@ void DrawArc(CDC* dc, const RECT& box, CPoint start, CPoint end)
         AddWrapped(byY, p, q);
         AddWrapped(byY, M_PI - q, M_PI - p);
     }
-    auto at = [&](double th) { return CPoint(qv::SaturateCast<int>(std::floor(cx + a * std::cos(th))), qv::SaturateCast<int>(std::floor(cy - bb * std::sin(th)))); };
+    auto at = [&](double th) {
+        return CPoint(qv::SaturateCast<int>(std::floor(cx + a * std::cos(th))),
+                      qv::SaturateCast<int>(std::floor(cy - bb * std::sin(th))));
+    };
     for (const Span& s : Intersect(Intersect(arc, byX), byY)) {
         std::vector<POINT> pts;
         pts.push_back(at(s.first));
         // Halve each step until its chord is short; the depth bounds the work.
-        std::vector<std::pair<double, int>> stack{{s.second, 0}};
+        std::vector<std::pair<double, int>> stack {{s.second, 0}};
         double from = s.first;
         while (!stack.empty()) {
             auto [to, depth] = stack.back();
@@ -329,15 +330,12 @@ CPoint CDrawFigure::PixelOf(const _VALUE_INDEX_CTRL_POINT& p)
 
 _VALUE_INDEX_CTRL_POINT CDrawFigure::PointAt(CPoint pixel)
 {
-    _VALUE_INDEX_CTRL_POINT v{};
+    _VALUE_INDEX_CTRL_POINT v {};
     XYAxisToVIAxis(pixel, v);
     return v;
 }
 
-int CDrawFigure::LastVisible() const
-{
-    return m_pView ? m_pView->AxisParam().nLastVisible : 0;
-}
+int CDrawFigure::LastVisible() const { return m_pView ? m_pView->AxisParam().nLastVisible : 0; }
 
 void CDrawFigure::SerializeBasePart(CArchive& ar)
 {
@@ -369,7 +367,7 @@ void CDrawFigure::PutBaseFigureInfo(BaseFigure_Info* info)
         return;
     QvLog("drawtools: snapshot of kind %d brings %d points, the tool uses %d", m_nKind, got, want);
     if (got == 0) {
-        m_arrPoints.Copy(old);  // nothing to pad with: the tool keeps where it was built
+        m_arrPoints.Copy(old); // nothing to pad with: the tool keeps where it was built
         return;
     }
     if (got > want)

@@ -11,7 +11,8 @@ class CArchive;
 class CProfile;
 
 // Figure kinds: the pane archive records them before each figure.
-enum DrawFigureKind {
+enum DrawFigureKind
+{
     FIGURE_SINGLELINE = 1,
     FIGURE_UPARROW = 2,
     FIGURE_DOWNARROW = 3,
@@ -31,9 +32,10 @@ enum DrawFigureKind {
 namespace drawtools {
 
 // How a tip shows a value (price x 10000): by the pane's market and code.
-struct PriceRule {
-    int divisor;  // 10000 or 100
-    int digits;   // fraction digits, 2 or 4
+struct PriceRule
+{
+    int divisor; // 10000 or 100
+    int digits;  // fraction digits, 2 or 4
 };
 PriceRule PriceRuleOf(const CChartViewBase* pane);
 // "12.34", "-1.23": the sign first, then the parts of the absolute value; both divisions truncate.
@@ -41,8 +43,8 @@ CString PriceText(LONG value, PriceRule rule);
 // The first pass of a tip template: "%%" becomes "%", and each price field ("%d.%02d" or
 // "%d.%04d") becomes "%s" for PriceText.
 CString TipTemplate(const CString& pattern);
-CString DateText(int yyyymmdd);  // "%d/%02d/%02d"
-CString TimeText(int hhmmss);    // "%d:%02d:%02d"
+CString DateText(int yyyymmdd); // "%d/%02d/%02d"
+CString TimeText(int hhmmss);   // "%d:%02d:%02d"
 
 // The segment test: within 5 pixels of the infinite line through the stored ends, x strictly
 // between them; a vertical segment by |x - x1| <= 5 and y strictly between. Four zero ends never hit.
@@ -68,7 +70,8 @@ void LoadStyleDefaults(CProfile& profile, CBaseFigure* f);
 void SaveStyleDefaults(const char16_t* keyName, CBaseFigure* f);
 
 // A whole paint's device state: saved on entry, restored on exit (clip, mix, colours, pen).
-class PaintFrame {
+class PaintFrame
+{
 public:
     // clip: the chart area or null; mode 1 sets the XOR mix; withPen: the figure's pen
     // (the highlight colour while highlighted) and the pane's background behind dashes.

@@ -59,7 +59,7 @@ void CFigureDrawArc::Paint(CDC* dc, RECT* clip, LONG mode)
         CPoint start = s2, end = s2;
         if (m_nShape == 0) {
             const int ex = qv::SaturateCast<int>(L * dx), ey = qv::SaturateCast<int>(L * dy);
-            box = RECT{at(x1, -double(ex)), at(y1, -double(ey)), at(x1, ex), at(y1, ey)};
+            box = RECT {at(x1, -double(ex)), at(y1, -double(ey)), at(x1, ex), at(y1, ey)};
             if (m_nWhole == 0) {
                 const int g = qv::SaturateCast<int>(dx);
                 const bool upper = (x1 < x2 && y1 < y2) || (x1 > x2 && y1 > y2);
@@ -70,7 +70,7 @@ void CFigureDrawArc::Paint(CDC* dc, RECT* clip, LONG mode)
             }
         } else if (m_nShape == 1) {
             const int R = qv::SaturateCast<int>(L * m_dRadius);
-            box = RECT{at(x1, -double(R)), at(y1, -double(R)), at(x1, R), at(y1, R)};
+            box = RECT {at(x1, -double(R)), at(y1, -double(R)), at(x1, R), at(y1, R)};
             if (m_nWhole == 0) {
                 const bool lower = y1 < y2;
                 start = CPoint(at(x1, lower ? -double(R) : R), y1);

@@ -20,11 +20,11 @@ public:
     void LoadDefault() override;
     int PointCount() const override { return 2; }
 
-    int m_nShape;       // 1 circles, 0 ellipses
-    int m_nWhole;       // 1 whole, 0 the half on the second point's side
-    int m_nCenterLine;  // 1: the segment from the centre to the second point
+    int m_nShape;      // 1 circles, 0 ellipses
+    int m_nWhole;      // 1 whole, 0 the half on the second point's side
+    int m_nCenterLine; // 1: the segment from the centre to the second point
     double m_dRadius;
-    double m_dLevels[12];  // fractions of the distance; 0 off
+    double m_dLevels[12]; // fractions of the distance; 0 off
 };
 
 class CFigureArcSettingPage : public CPropertyPage

@@ -61,11 +61,9 @@ void CFigureGannFan::Paint(CDC* dc, RECT* clip, LONG mode)
             continue;
         CPoint a, b;
         if (!RectClipLineInVIAxis(&a, &b, o, PixelOf(LinePoint(k))))
-            return;  // a line that misses the chart ends this paint
+            return; // a line that misses the chart ends this paint
         switch (m_nDirection) {
-        case 1:
-            DrawLine(dc, o, b);
-            break;
+        case 1: DrawLine(dc, o, b); break;
         case 3:
             if (o.x >= a.x)
                 a = o;
@@ -77,8 +75,7 @@ void CFigureGannFan::Paint(CDC* dc, RECT* clip, LONG mode)
                 b = o;
             DrawLine(dc, a, b);
             break;
-        default:
-            break;
+        default: break;
         }
     }
 }

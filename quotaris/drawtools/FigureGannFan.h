@@ -24,11 +24,11 @@ public:
     _VALUE_INDEX_CTRL_POINT LinePoint(int k) const;
 
     static const int kBarOffsets[9];
-    static const UINT kLineBoxes[9];  // the page's check box of each line
+    static const UINT kLineBoxes[9]; // the page's check box of each line
 
-    int m_nDirection;  // 0 upper left, 1 upper right, 2 lower left, 3 lower right
-    double m_dRatio;   // value units per bar of the 1x1 line
-    int m_nLines[9];   // k when line k is shown, 9 hidden
+    int m_nDirection; // 0 upper left, 1 upper right, 2 lower left, 3 lower right
+    double m_dRatio;  // value units per bar of the 1x1 line
+    int m_nLines[9];  // k when line k is shown, 9 hidden
     BYTE m_bySpare;
 };
 
@@ -44,7 +44,7 @@ public:
     int m_nDirection = 1;
     int m_bInited = 0;
     int m_nRatio = 100;
-    int m_bChecks[9] = {1, 1, 1, 1, 1, 1, 1, 1, 1};  // boxes 1084 .. 1092
+    int m_bChecks[9] = {1, 1, 1, 1, 1, 1, 1, 1, 1}; // boxes 1084 .. 1092
     int m_nLines[9] = {0, 1, 2, 3, 4, 5, 6, 7, 8};
 
 protected:

@@ -30,7 +30,7 @@ void AddStrip(CImageList& list, UINT bitmap, int cx, int cy, int room, int grow)
 
 void InsertItem(CComboBoxEx& combo, int position, const char16_t* text, DWORD_PTR data)
 {
-    COMBOBOXEXITEM item{};
+    COMBOBOXEXITEM item {};
     item.mask = CBEIF_TEXT | CBEIF_IMAGE | CBEIF_SELECTEDIMAGE | CBEIF_OVERLAY | CBEIF_INDENT | CBEIF_LPARAM;
     item.iItem = position;
     item.pszText = const_cast<LPWSTR>(text);
@@ -185,7 +185,7 @@ void CFigureStyle::OnWidthChange()
         return;
     m_nWidth = BYTE(data);
     if (m_widthCombo.GetCurSel() > 0)
-        m_nStyle = 0;  // styled pens are one pixel wide: a wider line is solid
+        m_nStyle = 0; // styled pens are one pixel wide: a wider line is solid
 }
 
 void CFigureStyle::OnStyleChange()

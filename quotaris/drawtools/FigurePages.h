@@ -9,9 +9,10 @@ class CBaseFigure;
 
 namespace drawtools {
 
-struct FigureColour {
+struct FigureColour
+{
     COLORREF colour;
-    const char16_t* name;  // two characters and six blanks
+    const char16_t* name; // two characters and six blanks
 };
 extern const FigureColour kFigureColours[16];
 

@@ -82,9 +82,7 @@ bool DrawtoolsEditFigureProperties(CChartViewBase* pane, CBaseFigure* figure)
         break;
     }
     case FIGURE_HORIZLINE:
-    case FIGURE_FIBOLINE:
-        sheet.AddPage(&style);
-        break;
+    case FIGURE_FIBOLINE: sheet.AddPage(&style); break;
     case FIGURE_ARC:
         arcPage.m_pFigure = static_cast<CFigureDrawArc*>(figure);
         sheet.AddPage(&style);

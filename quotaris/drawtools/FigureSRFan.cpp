@@ -58,8 +58,8 @@ CFigureSRFan::Elements CFigureSRFan::ElementsOf() const
 int CFigureSRFan::DrawingSetCode() const
 {
     const Elements e = ElementsOf();
-    const char want[7] = {char('0' + e.rp), char('0' + e.rt), char('0' + e.gp), char('0' + e.gt),
-                          char('0' + e.sq), char('0' + e.dg), 0};
+    const char want[7] = {
+        char('0' + e.rp), char('0' + e.rt), char('0' + e.gp), char('0' + e.gt), char('0' + e.sq), char('0' + e.dg), 0};
     for (int c = 0; c < 26; ++c)
         if (strcmp(kCodes[c], want) == 0)
             return c;
@@ -71,7 +71,8 @@ _VALUE_INDEX_CTRL_POINT CFigureSRFan::PricePoint(double L) const
     const _VALUE_INDEX_CTRL_POINT& a = m_arrPoints[0];
     const _VALUE_INDEX_CTRL_POINT& b = m_arrPoints[1];
     _VALUE_INDEX_CTRL_POINT p = a;
-    p.value = qv::SaturateCast<int>(double(a.value) + double(qv::SaturateCast<int>((1 - L) * (double(b.value) - a.value))));
+    p.value =
+        qv::SaturateCast<int>(double(a.value) + double(qv::SaturateCast<int>((1 - L) * (double(b.value) - a.value))));
     p.index = b.index;
     return p;
 }
@@ -82,7 +83,8 @@ _VALUE_INDEX_CTRL_POINT CFigureSRFan::TimePoint(double L) const
     const _VALUE_INDEX_CTRL_POINT& b = m_arrPoints[1];
     _VALUE_INDEX_CTRL_POINT p = a;
     p.value = b.value;
-    p.index = qv::SaturateCast<int>(double(a.index) + double(qv::SaturateCast<int>((1 - L) * (double(b.index) - a.index))));
+    p.index =
+        qv::SaturateCast<int>(double(a.index) + double(qv::SaturateCast<int>((1 - L) * (double(b.index) - a.index))));
     return p;
 }
 
@@ -98,9 +100,9 @@ bool CFigureSRFan::DrawRay(CDC* dc, CPoint first, CPoint q)
         if (first.x <= b.x)
             b = first;
     } else if (q.y < first.y) {
-        a = first;  // upwards: from the first point to the top edge
+        a = first; // upwards: from the first point to the top edge
     } else {
-        b = first;  // downwards: from the bottom edge to the first point
+        b = first; // downwards: from the bottom edge to the first point
     }
     DrawLine(dc, a, b);
     return true;
@@ -165,9 +167,7 @@ bool CFigureSRFan::HitTest(CPoint p)
     const bool betweenX = x > std::min(x1, x2) && x < std::max(x1, x2);
     const bool betweenY = y > std::min(y1, y2) && y < std::max(y1, y2);
     // A ray whose level point lies in the first point's column is a vertical line.
-    auto rayDistance = [&](CPoint q) {
-        return q.x == p1.x ? std::fabs(double(x) - q.x) : LineDistance(p1, q, p);
-    };
+    auto rayDistance = [&](CPoint q) { return q.x == p1.x ? std::fabs(double(x) - q.x) : LineDistance(p1, q, p); };
     double best = 10;
     auto keep = [&best](double d) { best = std::min(best, d); };
     keep(std::fabs(double(y - y1)));
@@ -251,8 +251,14 @@ void CFigureSRFan::SaveSettingAsDefault()
     CProfile profile;
     if (!OpenDefaults(profile, u"SRFan", false))
         return;
-    const int32_t setting[8] = {int32_t(int8_t(m_byPainted)), m_bSplitTime, m_bSplitPrice, m_bDiagonal,
-                                m_bSquare, m_bHideTime, m_bHidePrice, m_nCode};
+    const int32_t setting[8] = {int32_t(int8_t(m_byPainted)),
+                                m_bSplitTime,
+                                m_bSplitPrice,
+                                m_bDiagonal,
+                                m_bSquare,
+                                m_bHideTime,
+                                m_bHidePrice,
+                                m_nCode};
     profile.Write(u"Setting", reinterpret_cast<const BYTE*>(setting), sizeof setting);
     profile.Write(u"Offset", reinterpret_cast<const BYTE*>(m_dLevels), sizeof m_dLevels);
     profile.Close();
@@ -265,8 +271,14 @@ void CFigureSRFan::LoadDefault()
     CProfile profile;
     if (!OpenDefaults(profile, u"SRFan", true))
         return;
-    int32_t s[8] = {int32_t(int8_t(m_byPainted)), m_bSplitTime, m_bSplitPrice, m_bDiagonal,
-                    m_bSquare, m_bHideTime, m_bHidePrice, m_nCode};
+    int32_t s[8] = {int32_t(int8_t(m_byPainted)),
+                    m_bSplitTime,
+                    m_bSplitPrice,
+                    m_bDiagonal,
+                    m_bSquare,
+                    m_bHideTime,
+                    m_bHidePrice,
+                    m_nCode};
     DWORD size = sizeof s;
     profile.Read(u"Setting", reinterpret_cast<BYTE*>(s), size);
     m_byPainted = BYTE(s[0]);
@@ -335,4 +347,7 @@ BOOL CFigureSRFanSettingsPage::OnCommand(WPARAM wParam, LPARAM lParam)
     return CPropertyPage::OnCommand(wParam, lParam);
 }
 
-void CFigureSRFanSettingsPage::EnableByCheck(UINT check, UINT control) { drawtools::EnableByCheck(this, check, control); }
+void CFigureSRFanSettingsPage::EnableByCheck(UINT check, UINT control)
+{
+    drawtools::EnableByCheck(this, check, control);
+}

@@ -26,7 +26,7 @@ public:
 
     int m_nCode;
     BYTE m_byPainted;
-    double m_dLevels[12];  // 0 off
+    double m_dLevels[12]; // 0 off
     int m_bSplitTime;
     int m_bSplitPrice;
     int m_bDiagonal;
@@ -35,7 +35,8 @@ public:
     int m_bHidePrice;
 
 private:
-    struct Elements {
+    struct Elements
+    {
         bool rp, rt, gp, gt, sq, dg;
     };
     Elements ElementsOf() const;

@@ -18,7 +18,7 @@ CSignalMark::CSignalMark(int kind, _VALUE_INDEX_CTRL_POINT point, CATTFigure* ho
     m_pScaleFigure = host;
     m_pView = pane;
     m_strText = text;
-    m_rcBox = RECT{0, 0, 0, 0};
+    m_rcBox = RECT {0, 0, 0, 0};
     m_arrPoints.Add(point);
 }
 
@@ -61,18 +61,18 @@ CFigureSplitSig::CFigureSplitSig(_VALUE_INDEX_CTRL_POINT point, CATTFigure* host
     m_images.Create(IDB_FIGURE_SPLITSIG, 6, 0, 0xFF00FF);
     if (point.index > 0 && pane) {
         // Before the first paint the pane's window gives the bottom.
-        RECT client{0, 0, 0, 0};
+        RECT client {0, 0, 0, 0};
         if (pane->GetSafeHwnd())
             pane->GetClientRect(&client);
         const CPoint c = PixelOf(point);
-        m_rcBox = RECT{c.x - 3, client.bottom - 13, c.x + 4, client.bottom - 1};
+        m_rcBox = RECT {c.x - 3, client.bottom - 13, c.x + 4, client.bottom - 1};
     }
 }
 
 RECT CFigureSplitSig::BoxAt(CPoint c) const
 {
     const int bottom = m_pView->m_nAreaBottom;
-    return RECT{c.x - 3, bottom - 13, c.x + 4, bottom - 1};
+    return RECT {c.x - 3, bottom - 13, c.x + 4, bottom - 1};
 }
 
 // ---- exchange-signal mark ----
@@ -89,15 +89,18 @@ CFigureExchSig::CFigureExchSig(_VALUE_INDEX_CTRL_POINT point, CATTFigure* host, 
 RECT CFigureExchSig::BoxAt(CPoint c) const
 {
     const int t = std::max(c.y - 13, m_pView ? m_pView->m_nPlotTop : 0);
-    return RECT{c.x - 2, t, c.x + 5, t + 12};
+    return RECT {c.x - 2, t, c.x + 5, t + 12};
 }
 
 // ---- minute-chart signal mark ----
 
 CMinSigFigure::CMinSigFigure(_VALUE_INDEX_CTRL_POINT point, int imageIndex, BYTE below, int value1, int value2,
                              int date, int time, CATTFigure* host, CChartViewBase* pane, const CString& text)
-    : CSignalMark(FIGURE_MINSIG, point, host, pane, text), m_nImage(imageIndex), m_nValue1(value1),
-      m_nValue2(value2), m_bBelow(below)
+    : CSignalMark(FIGURE_MINSIG, point, host, pane, text),
+      m_nImage(imageIndex),
+      m_nValue1(value1),
+      m_nValue2(value2),
+      m_bBelow(below)
 {
     m_nDate = date;
     m_nTime = time;
@@ -108,7 +111,7 @@ CMinSigFigure::CMinSigFigure(_VALUE_INDEX_CTRL_POINT point, int imageIndex, BYTE
 
 RECT CMinSigFigure::BoxAt(CPoint c) const
 {
-    return m_bBelow ? RECT{c.x - 2, c.y, c.x + 2, c.y + 5} : RECT{c.x - 2, c.y - 5, c.x + 2, c.y};
+    return m_bBelow ? RECT {c.x - 2, c.y, c.x + 2, c.y + 5} : RECT {c.x - 2, c.y - 5, c.x + 2, c.y};
 }
 
 void CMinSigFigure::Paint(CDC* dc, RECT* clip, LONG mode)

@@ -22,8 +22,7 @@ public:
     CString m_strText;
 
 protected:
-    CSignalMark(int kind, _VALUE_INDEX_CTRL_POINT point, CATTFigure* host, CChartViewBase* pane,
-                const CString& text);
+    CSignalMark(int kind, _VALUE_INDEX_CTRL_POINT point, CATTFigure* host, CChartViewBase* pane, const CString& text);
     // The ex-rights and exchange marks: drawn at bars other than 0 strictly inside the plot.
     void PaintAtBar(CDC* dc, RECT* clip);
     virtual RECT BoxAt(CPoint pixel) const = 0;
@@ -33,7 +32,11 @@ class CFigureSplitSig : public CSignalMark
 {
 public:
     CFigureSplitSig(_VALUE_INDEX_CTRL_POINT point, CATTFigure* host, CChartViewBase* pane, const CString& text);
-    void Paint(CDC* dc, RECT* clip, LONG mode) override { PaintAtBar(dc, clip); (void)mode; }
+    void Paint(CDC* dc, RECT* clip, LONG mode) override
+    {
+        PaintAtBar(dc, clip);
+        (void)mode;
+    }
 
 protected:
     RECT BoxAt(CPoint pixel) const override;
@@ -43,7 +46,11 @@ class CFigureExchSig : public CSignalMark
 {
 public:
     CFigureExchSig(_VALUE_INDEX_CTRL_POINT point, CATTFigure* host, CChartViewBase* pane, const CString& text);
-    void Paint(CDC* dc, RECT* clip, LONG mode) override { PaintAtBar(dc, clip); (void)mode; }
+    void Paint(CDC* dc, RECT* clip, LONG mode) override
+    {
+        PaintAtBar(dc, clip);
+        (void)mode;
+    }
 
 protected:
     RECT BoxAt(CPoint pixel) const override;
@@ -52,8 +59,8 @@ protected:
 class CMinSigFigure : public CSignalMark
 {
 public:
-    CMinSigFigure(_VALUE_INDEX_CTRL_POINT point, int imageIndex, BYTE below, int value1, int value2, int date,
-                  int time, CATTFigure* host, CChartViewBase* pane, const CString& text);
+    CMinSigFigure(_VALUE_INDEX_CTRL_POINT point, int imageIndex, BYTE below, int value1, int value2, int date, int time,
+                  CATTFigure* host, CChartViewBase* pane, const CString& text);
     void Paint(CDC* dc, RECT* clip, LONG mode) override;
     bool GetTipText(CPoint p, CString& text) override;
     void EraseFigure() override;

@@ -68,8 +68,7 @@ void CFigureSingleLine::Paint(CDC* dc, RECT* clip, LONG mode)
             (y2 < y1 ? b : a) = s2;
         }
         break;
-    default:
-        break;
+    default: break;
     }
     m_nGeometry[0] = a.x;
     m_nGeometry[1] = a.y;
@@ -95,9 +94,13 @@ bool CFigureSingleLine::GetTipText(CPoint p, CString& text)
     const PriceRule rule = Rule();
     CString pattern;
     if (rule.digits == 4)
-        pattern.Format(u" 趋势线 #%%d\n 日期: %%d/%%02d/%%02d\n 时间: %%d:%%02d:%%02d\n 价格: %%d.%%04d\n 开始日期:%%d/%%02d/%%02d\n 开始时间:%%d:%%02d:%%02d\n 开始价格:%%d.%%04d\n 结束日期:%%d/%%02d/%%02d\n 结束时间:%%d:%%02d:%%02d\n 结束价格:%%d.%%04d\n 角度: %%.1f 度");
+        pattern.Format(u" 趋势线 #%%d\n 日期: %%d/%%02d/%%02d\n 时间: %%d:%%02d:%%02d\n 价格: %%d.%%04d\n "
+                       u"开始日期:%%d/%%02d/%%02d\n 开始时间:%%d:%%02d:%%02d\n 开始价格:%%d.%%04d\n "
+                       u"结束日期:%%d/%%02d/%%02d\n 结束时间:%%d:%%02d:%%02d\n 结束价格:%%d.%%04d\n 角度: %%.1f 度");
     else
-        pattern.Format(u" 趋势线 #%%d\n 日期: %%d/%%02d/%%02d\n 时间: %%d:%%02d:%%02d\n 价格: %%d.%%02d\n 开始日期:%%d/%%02d/%%02d\n 开始时间:%%d:%%02d:%%02d\n 开始价格:%%d.%%02d\n 结束日期:%%d/%%02d/%%02d\n 结束时间:%%d:%%02d:%%02d\n 结束价格:%%d.%%02d\n 角度: %%.1f 度");
+        pattern.Format(u" 趋势线 #%%d\n 日期: %%d/%%02d/%%02d\n 时间: %%d:%%02d:%%02d\n 价格: %%d.%%02d\n "
+                       u"开始日期:%%d/%%02d/%%02d\n 开始时间:%%d:%%02d:%%02d\n 开始价格:%%d.%%02d\n "
+                       u"结束日期:%%d/%%02d/%%02d\n 结束时间:%%d:%%02d:%%02d\n 结束价格:%%d.%%02d\n 角度: %%.1f 度");
     int md, mt, d1, t1, d2, t2;
     LONG mv;
     MouseBar(p, md, mt, mv);

@@ -23,7 +23,7 @@ public:
     int m_nRightExt;
     int m_nLeftExt;
     int m_nSegment;
-    double m_dLevels[12];  // fractions of the height; -1.0 off
+    double m_dLevels[12]; // fractions of the height; -1.0 off
 };
 
 class FigureSupportLineSettingPage : public CPropertyPage

@@ -17,7 +17,7 @@ using namespace drawtools;
 
 namespace {
 
-constexpr int kSnapshotText = 100;  // bytes 657..756 of the snapshot: text and its terminator
+constexpr int kSnapshotText = 100; // bytes 657..756 of the snapshot: text and its terminator
 
 int RepairHeight(int height, const char* where)
 {
@@ -51,8 +51,8 @@ CFigureText::CFigureText(int x, int y, CATTFigure* host, CChartViewBase* pane, i
     m_nFontHeight = 14;
     m_nBlink = 0;
     m_bEditing = 1;
-    m_rcFrame = RECT{0, 0, 0, 0};
-    m_rcCaret = RECT{0, 0, 0, 0};
+    m_rcFrame = RECT {0, 0, 0, 0};
+    m_rcCaret = RECT {0, 0, 0, 0};
     m_crColor = 0xE1E1E1;
     LoadDefault();
     const int height = m_nFontHeight;
@@ -77,7 +77,7 @@ void CFigureText::Paint(CDC* dc, RECT* clip, LONG mode)
     if (!dc || m_arrPoints.GetSize() < 1)
         return;
     // The note may reach into the band above the plot area; the caller's rectangle stays as it is.
-    RECT area{};
+    RECT area {};
     if (clip) {
         area = *clip;
         if (m_pView)
@@ -85,7 +85,7 @@ void CFigureText::Paint(CDC* dc, RECT* clip, LONG mode)
     }
     PaintFrame frame(dc, clip ? &area : nullptr, mode, this, false);
     CPen caretPen, framePen;
-    LOGBRUSH lb{BS_SOLID, 0xFFFFFF, 0};
+    LOGBRUSH lb {BS_SOLID, 0xFFFFFF, 0};
     caretPen.CreatePen(PS_GEOMETRIC | PS_SOLID, 1, &lb);
     framePen.CreatePen(PS_SOLID, 1, 0xFFFFFF);
     const CPoint anchor = PixelOf(m_arrPoints[0]);
@@ -100,9 +100,9 @@ void CFigureText::Paint(CDC* dc, RECT* clip, LONG mode)
         CFont* oldFont = dc->SelectObject(&m_font);
         const CSize size = dc->GetTextExtent(m_strText);
         cx = size.cx;
-        m_rcFrame = RECT{x - 2, y - 2, x + size.cx + 3, y + size.cy + 2};
+        m_rcFrame = RECT {x - 2, y - 2, x + size.cx + 3, y + size.cy + 2};
         dc->FillSolidRect(&m_rcFrame, m_pView ? m_pView->m_crBack : 0);
-        RECT box{x, y, x + size.cx, y + size.cy};
+        RECT box {x, y, x + size.cx, y + size.cy};
         dc->DrawText(m_strText, &box, DT_CENTER | DT_VCENTER);
         dc->SelectObject(oldFont);
         if (m_bEditing)
@@ -119,7 +119,7 @@ void CFigureText::Paint(CDC* dc, RECT* clip, LONG mode)
         dc->MoveTo(x + cx, y);
         dc->LineTo(x + cx, y + m_nFontHeight);
         dc->SetROP2(oldRop);
-        m_rcCaret = RECT{x + cx - 1, y, x + cx + 2, y + m_nFontHeight + 1};
+        m_rcCaret = RECT {x + cx - 1, y, x + cx + 2, y + m_nFontHeight + 1};
     }
     dc->SelectStockObject(BLACK_PEN);
 }
@@ -272,7 +272,7 @@ BOOL CFigureTextSettingDlg::OnInitDialog()
         const int height = 8 + 2 * i;
         CString name;
         name.Format(u"%d像素", height);
-        COMBOBOXEXITEM item{};
+        COMBOBOXEXITEM item {};
         item.mask = CBEIF_TEXT | CBEIF_LPARAM;
         item.iItem = i;
         item.pszText = const_cast<LPWSTR>(name.GetString());

@@ -39,7 +39,7 @@ public:
     CFont m_font;
 
 private:
-    RECT m_rcCaret;  // where the caret was last drawn, for the erase
+    RECT m_rcCaret; // where the caret was last drawn, for the erase
 };
 
 class CFigureTextSettingDlg : public CPropertyPage

@@ -42,11 +42,11 @@ void CFigureTradeArrow::ComputeBoxes()
     const CPoint c = PixelOf(m_arrPoints[0]);
     const int x = c.x, y = c.y;
     if (m_bBelow) {
-        m_rcImage = RECT{x - 4, y + 5, x + 5, y + 11};
-        m_rcLetter = RECT{x - 4, y + 12, x + 5, y + 24};
+        m_rcImage = RECT {x - 4, y + 5, x + 5, y + 11};
+        m_rcLetter = RECT {x - 4, y + 12, x + 5, y + 24};
     } else {
-        m_rcImage = RECT{x - 4, y - 11, x + 5, y - 5};
-        m_rcLetter = RECT{x - 4, y - 24, x + 5, y - 12};
+        m_rcImage = RECT {x - 4, y - 11, x + 5, y - 5};
+        m_rcLetter = RECT {x - 4, y - 24, x + 5, y - 12};
     }
 }
 
@@ -90,18 +90,21 @@ bool CFigureTradeArrow::HitTest(CPoint p)
 
 bool CFigureTradeArrow::GetTipText(CPoint, CString& text)
 {
-    const PriceRule rule{10000, 2};
+    const PriceRule rule {10000, 2};
     const bool buy = m_bySide == 1, open = m_byAction == 3;
     const int d = m_nDate, t = m_nTime;
     CString pattern;
     if (open) {
-        pattern.Format(buy ? u" %%d: 买入开仓\n 日期: %%d/%%02d/%%02d\n 时间: %%d:%%02d:%%02d\n 价格: %%d.%%02d\n 止盈价格: %%d.%%02d\n 止损价格: %%d.%%02d\n"
-                           : u" %%d: 卖出开仓\n 日期: %%d/%%02d/%%02d\n 时间: %%d:%%02d:%%02d\n 价格: %%d.%%02d\n 止盈价格: %%d.%%02d\n 止损价格: %%d.%%02d\n");
+        pattern.Format(buy ? u" %%d: 买入开仓\n 日期: %%d/%%02d/%%02d\n 时间: %%d:%%02d:%%02d\n 价格: %%d.%%02d\n "
+                             u"止盈价格: %%d.%%02d\n 止损价格: %%d.%%02d\n"
+                           : u" %%d: 卖出开仓\n 日期: %%d/%%02d/%%02d\n 时间: %%d:%%02d:%%02d\n 价格: %%d.%%02d\n "
+                             u"止盈价格: %%d.%%02d\n 止损价格: %%d.%%02d\n");
         text.Format(TipTemplate(pattern), m_nNumber, d / 10000, d / 100 % 100, d % 100, t / 10000, t / 100 % 100,
                     t % 100, PriceText(m_nPrice, rule), PriceText(m_nTakeProfit, rule), PriceText(m_nStopLoss, rule));
     } else {
-        pattern.Format(buy ? u" %%d: 买入平仓\n 日期: %%d/%%02d/%%02d\n 时间: %%d:%%02d:%%02d\n 价格: %%d.%%02d\n 盈亏: %%.2f"
-                           : u" %%d: 卖出平仓\n 日期: %%d/%%02d/%%02d\n 时间: %%d:%%02d:%%02d\n 价格: %%d.%%02d\n 盈亏: %%.2f");
+        pattern.Format(
+            buy ? u" %%d: 买入平仓\n 日期: %%d/%%02d/%%02d\n 时间: %%d:%%02d:%%02d\n 价格: %%d.%%02d\n 盈亏: %%.2f"
+                : u" %%d: 卖出平仓\n 日期: %%d/%%02d/%%02d\n 时间: %%d:%%02d:%%02d\n 价格: %%d.%%02d\n 盈亏: %%.2f");
         text.Format(TipTemplate(pattern), m_nNumber, d / 10000, d / 100 % 100, d % 100, t / 10000, t / 100 % 100,
                     t % 100, PriceText(m_nPrice, rule), m_nProfitLoss / 10000.0);
     }
@@ -113,8 +116,8 @@ bool CFigureTradeArrow::GetTipText(CPoint, CString& text)
 void CFigureTradeArrow::EraseFigure()
 {
     // The letter goes with the image.
-    RECT box{std::min(m_rcImage.left, m_rcLetter.left), std::min(m_rcImage.top, m_rcLetter.top),
-             std::max(m_rcImage.right, m_rcLetter.right), std::max(m_rcImage.bottom, m_rcLetter.bottom)};
+    RECT box {std::min(m_rcImage.left, m_rcLetter.left), std::min(m_rcImage.top, m_rcLetter.top),
+              std::max(m_rcImage.right, m_rcLetter.right), std::max(m_rcImage.bottom, m_rcLetter.bottom)};
     EraseByRepaint(this, box);
 }
 

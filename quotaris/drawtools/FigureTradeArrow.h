@@ -31,8 +31,8 @@ public:
     int m_nTakeProfit;
     int m_nStopLoss;
     int m_nProfitLoss;
-    BYTE m_bySide;    // 1 buy, 2 sell
-    BYTE m_byAction;  // 3 open, 4 close
+    BYTE m_bySide;   // 1 buy, 2 sell
+    BYTE m_byAction; // 3 open, 4 close
     int m_nPrice;
 
 private:

@@ -21,20 +21,11 @@ const int kMaxFolders = 20;
 const int kNameLength = 31;
 const UINT_PTR kFocusTimer = 1;
 
-CQuoteMng* Mng()
-{
-    return CTickvaultContext::GetQuoteMng();
-}
+CQuoteMng* Mng() { return CTickvaultContext::GetQuoteMng(); }
 
-CString CodeOf(const stockDefine& s)
-{
-    return CString(CStringA(s.code, (int)strnlen(s.code, sizeof(s.code))));
-}
+CString CodeOf(const stockDefine& s) { return CString(CStringA(s.code, (int)strnlen(s.code, sizeof(s.code)))); }
 
-CString NameOf(const QUOTEREC& r)
-{
-    return CString(CStringA(r.name, (int)strnlen(r.name, sizeof(r.name))));
-}
+CString NameOf(const QUOTEREC& r) { return CString(CStringA(r.name, (int)strnlen(r.name, sizeof(r.name)))); }
 
 bool SameSecurity(const stockDefine& a, const stockDefine& b)
 {
@@ -49,13 +40,13 @@ CString CandidateText(const QUOTEREC& r)
     return text;
 }
 
-}  // namespace
+} // namespace
 
 // ---------------------------------------------------------------------------------------------
 // The name dialog
 
 BEGIN_MESSAGE_MAP(CNewBankuaiDlg, CDialog)
-    ON_WM_TIMER()
+ON_WM_TIMER()
 END_MESSAGE_MAP()
 
 CNewBankuaiDlg::CNewBankuaiDlg(CWnd* parent) : CDialog(IDD_NEW_BANKUAI, parent) {}
@@ -87,23 +78,22 @@ void CNewBankuaiDlg::OnOK()
 // The editor
 
 BEGIN_MESSAGE_MAP(CBanKuaiEditDlg, CDialog)
-    ON_BN_CLICKED(IDC_NEW_FOLDER, &CBanKuaiEditDlg::OnNewFolder)
-    ON_BN_CLICKED(IDC_DELETE_FOLDER, &CBanKuaiEditDlg::OnDeleteFolder)
-    ON_BN_CLICKED(IDC_RENAME_FOLDER, &CBanKuaiEditDlg::OnRenameFolder)
-    ON_BN_CLICKED(IDC_ADD_MEMBER, &CBanKuaiEditDlg::OnAdd)
-    ON_BN_CLICKED(IDC_REMOVE_MEMBER, &CBanKuaiEditDlg::OnRemove)
-    ON_BN_CLICKED(IDC_CLEAR_MEMBERS, &CBanKuaiEditDlg::OnClear)
-    ON_BN_CLICKED(IDC_MOVE_UP, &CBanKuaiEditDlg::OnMoveUp)
-    ON_BN_CLICKED(IDC_MOVE_DOWN, &CBanKuaiEditDlg::OnMoveDown)
-    ON_EN_CHANGE(IDC_CODE_INPUT, &CBanKuaiEditDlg::OnCodeChange)
-    ON_LBN_DBLCLK(IDC_CANDIDATES, &CBanKuaiEditDlg::OnCandidateDblClk)
-    ON_NOTIFY(TVN_SELCHANGED, IDC_FOLDER_TREE, &CBanKuaiEditDlg::OnTreeSelChanged)
+ON_BN_CLICKED(IDC_NEW_FOLDER, &CBanKuaiEditDlg::OnNewFolder)
+ON_BN_CLICKED(IDC_DELETE_FOLDER, &CBanKuaiEditDlg::OnDeleteFolder)
+ON_BN_CLICKED(IDC_RENAME_FOLDER, &CBanKuaiEditDlg::OnRenameFolder)
+ON_BN_CLICKED(IDC_ADD_MEMBER, &CBanKuaiEditDlg::OnAdd)
+ON_BN_CLICKED(IDC_REMOVE_MEMBER, &CBanKuaiEditDlg::OnRemove)
+ON_BN_CLICKED(IDC_CLEAR_MEMBERS, &CBanKuaiEditDlg::OnClear)
+ON_BN_CLICKED(IDC_MOVE_UP, &CBanKuaiEditDlg::OnMoveUp)
+ON_BN_CLICKED(IDC_MOVE_DOWN, &CBanKuaiEditDlg::OnMoveDown)
+ON_EN_CHANGE(IDC_CODE_INPUT, &CBanKuaiEditDlg::OnCodeChange)
+ON_LBN_DBLCLK(IDC_CANDIDATES, &CBanKuaiEditDlg::OnCandidateDblClk)
+ON_NOTIFY(TVN_SELCHANGED, IDC_FOLDER_TREE, &CBanKuaiEditDlg::OnTreeSelChanged)
 END_MESSAGE_MAP()
 
 CBanKuaiEditDlg::CBanKuaiEditDlg(CWnd* parent) : CDialog(IDD_BANKUAI_EDIT, parent)
 {
-    if (CKeyboardDispatch* frame = dynamic_cast<CKeyboardDispatch*>(AfxGetMainWnd()))
-    {
+    if (CKeyboardDispatch* frame = dynamic_cast<CKeyboardDispatch*>(AfxGetMainWnd())) {
         m_nListKind = frame->m_nListKind;
         m_nListId = frame->m_nListParam;
     }
@@ -118,12 +108,10 @@ CString CBanKuaiEditDlg::CleanFolderName(const CString& typed, CString& error)
     name.Trim();
     if (name.GetLength() > kNameLength)
         name = name.Left(kNameLength);
-    for (int i = 0; i < name.GetLength(); ++i)
-    {
+    for (int i = 0; i < name.GetLength(); ++i) {
         const WCHAR c = name[i];
         // "id.name" is a key of the settings file: "=" or a line break would corrupt the members.
-        if (c == u'=' || c < 0x20 || c == 0x7F)
-        {
+        if (c == u'=' || c < 0x20 || c == 0x7F) {
             error = u"文件夹名称不能包含“=”或控制字符，请重新命名文件夹!";
             return name;
         }
@@ -142,10 +130,8 @@ void CBanKuaiEditDlg::MatchSecurities(const CString& typed, std::vector<stockDef
     if (typed.IsEmpty())
         return;
     CSmartKeyboardWnd* wizard = CSmartKeyboardWnd::GetProgramWizard();
-    if (wizard == nullptr || wizard->Index().GetCount() == 0)
-    {
-        if (!m_ownIndex)
-        {
+    if (wizard == nullptr || wizard->Index().GetCount() == 0) {
+        if (!m_ownIndex) {
             m_ownIndex = std::make_unique<CSmartKeyboardWnd>();
             m_ownIndex->BuildIndex(Mng());
         }
@@ -159,8 +145,7 @@ void CBanKuaiEditDlg::MatchSecurities(const CString& typed, std::vector<stockDef
     CQuoteMng* mng = Mng();
     std::set<std::pair<int, std::u16string>> seen;
     KEYWIZARDREC r;
-    for (int i = 0; out.size() < limit && found.GetAt(i, r); ++i)
-    {
+    for (int i = 0; out.size() < limit && found.GetAt(i, r); ++i) {
         if (r.wMarket != MARKET_SH && r.wMarket != MARKET_SZ && r.wMarket != MARKET_HK)
             continue;
         size_t length = 0;
@@ -171,7 +156,7 @@ void CBanKuaiEditDlg::MatchSecurities(const CString& typed, std::vector<stockDef
         if (mng == nullptr || !mng->GetRecord(r.wMarket, CString(code.c_str()), rec, false))
             continue;
         if (!seen.insert({r.wMarket, code}).second)
-            continue;  // another spelling or an extra name of one already listed
+            continue; // another spelling or an extra name of one already listed
         stockDefine s = {};
         s.index = -1;
         s.market = r.wMarket;
@@ -187,8 +172,7 @@ BOOL CBanKuaiEditDlg::OnInitDialog()
     GetWindowText(m_strTitle);
     // 上移 and 下移 exist but are not offered.
     for (int id : {IDC_MOVE_UP, IDC_MOVE_DOWN})
-        if (CWnd* button = GetDlgItem(id))
-        {
+        if (CWnd* button = GetDlgItem(id)) {
             button->ShowWindow(SW_HIDE);
             button->EnableWindow(FALSE);
         }
@@ -206,8 +190,7 @@ BOOL CBanKuaiEditDlg::OnInitDialog()
 
     CQuoteMng* mng = Mng();
     HTREEITEM selected = nullptr;
-    for (int i = 0; mng != nullptr && i < mng->m_arZiDing.GetSize(); ++i)
-    {
+    for (int i = 0; mng != nullptr && i < mng->m_arZiDing.GetSize(); ++i) {
         const _ZIDING_STOCK_LIST_* src = mng->m_arZiDing[i];
         auto f = std::make_unique<Folder>();
         f->id = src->id;
@@ -222,12 +205,10 @@ BOOL CBanKuaiEditDlg::OnInitDialog()
     }
     if (selected == nullptr)
         selected = m_tree.GetRootItem();
-    if (selected != nullptr)
-    {
+    if (selected != nullptr) {
         m_tree.SelectItem(selected);
         m_tree.EnsureVisible(selected);
-        if (m_current != selected)
-        {
+        if (m_current != selected) {
             m_current = selected;
             ShowMembers(FolderOf(selected));
         }
@@ -236,8 +217,7 @@ BOOL CBanKuaiEditDlg::OnInitDialog()
     m_candidates.InitStorage(2048, 40960);
     if (mng != nullptr)
         for (CQuoteCache* cache : {&mng->m_cacheSH, &mng->m_cacheSZ, &mng->m_cacheHK})
-            for (int i = 0; i < cache->GetCount(); ++i)
-            {
+            for (int i = 0; i < cache->GetCount(); ++i) {
                 const QUOTEREC& r = cache->GetData()[i];
                 const int at = m_candidates.AddString(CandidateText(r));
                 m_candidates.SetItemData(at, r.market);
@@ -279,16 +259,13 @@ void CBanKuaiEditDlg::ShowMembers(Folder* f)
     if (f == nullptr)
         return;
     CQuoteMng* mng = Mng();
-    for (const stockDefine& s : f->members)
-    {
+    for (const stockDefine& s : f->members) {
         QUOTEREC r;
-        if (mng != nullptr && mng->GetRecord(s.market, CodeOf(s), r, false))
-        {
+        if (mng != nullptr && mng->GetRecord(s.market, CodeOf(s), r, false)) {
             const int row = m_members.InsertItem(m_members.GetItemCount(), NameOf(r), 2);
             m_members.SetItemData(row, (DWORD_PTR)(uint32_t)(s.market | ((uint32_t)(uint16_t)r.index << 16)));
             m_shown.push_back(s);
-        }
-        else
+        } else
             m_hidden.push_back(s);
     }
 }
@@ -331,8 +308,7 @@ void CBanKuaiEditDlg::OnCodeChange()
     std::vector<stockDefine> found;
     MatchSecurities(text, found, 2048);
     CQuoteMng* mng = Mng();
-    for (const stockDefine& s : found)
-    {
+    for (const stockDefine& s : found) {
         QUOTEREC r;
         if (mng == nullptr || !mng->GetRecord(s.market, CodeOf(s), r, false))
             continue;
@@ -346,18 +322,14 @@ void CBanKuaiEditDlg::OnCodeChange()
         m_candidates.SetCurSel(0);
 }
 
-void CBanKuaiEditDlg::OnCandidateDblClk()
-{
-    OnAdd();
-}
+void CBanKuaiEditDlg::OnCandidateDblClk() { OnAdd(); }
 
 void CBanKuaiEditDlg::OnAdd()
 {
     Folder* f = FolderOf(m_current);
     if (f == nullptr)
         return;
-    if (m_members.GetItemCount() >= kFolderLimit)
-    {
+    if (m_members.GetItemCount() >= kFolderLimit) {
         CString text;
         text.Format(u"每个自选股文件夹最多可容纳%d个股票，请放到另一个自选股文件夹！", kFolderLimit);
         AfxMessageBox(text);
@@ -384,8 +356,7 @@ void CBanKuaiEditDlg::OnAdd()
             return;
     QUOTEREC r;
     CQuoteMng* mng = Mng();
-    if (mng != nullptr && mng->GetRecord(s.market, code, r, false))
-    {
+    if (mng != nullptr && mng->GetRecord(s.market, code, r, false)) {
         s.index = r.index;
         const int row = m_members.InsertItem(m_members.GetItemCount(), NameOf(r), 2);
         m_members.SetItemData(row, (DWORD_PTR)(uint32_t)(s.market | ((uint32_t)(uint16_t)r.index << 16)));
@@ -441,20 +412,13 @@ void CBanKuaiEditDlg::MoveSelected(int delta)
     SetChanged();
 }
 
-void CBanKuaiEditDlg::OnMoveUp()
-{
-    MoveSelected(-1);
-}
+void CBanKuaiEditDlg::OnMoveUp() { MoveSelected(-1); }
 
-void CBanKuaiEditDlg::OnMoveDown()
-{
-    MoveSelected(1);
-}
+void CBanKuaiEditDlg::OnMoveDown() { MoveSelected(1); }
 
 bool CBanKuaiEditDlg::AskName(CString& name, const Folder* self)
 {
-    for (;;)
-    {
+    for (;;) {
         CNewBankuaiDlg dlg(this);
         dlg.m_strName = name;
         if (dlg.DoModal() != IDOK)
@@ -463,8 +427,7 @@ bool CBanKuaiEditDlg::AskName(CString& name, const Folder* self)
         const CString clean = CleanFolderName(dlg.m_strName, error);
         if (clean.IsEmpty())
             return false;
-        if (!error.IsEmpty())
-        {
+        if (!error.IsEmpty()) {
             AfxMessageBox(error);
             continue;
         }
@@ -472,8 +435,7 @@ bool CBanKuaiEditDlg::AskName(CString& name, const Folder* self)
         for (auto& f : m_folders)
             if (f.get() != self && f->name.CompareNoCase(clean) == 0)
                 same = f.get();
-        if (same != nullptr)
-        {
+        if (same != nullptr) {
             CString text;
             text.Format(u"自选股文件夹[%s]已经存在，请重新命名文件夹!", (LPCWSTR)same->name);
             AfxMessageBox(text);
@@ -488,14 +450,12 @@ void CBanKuaiEditDlg::OnNewFolder()
 {
     CString name;
     name.Format(u"自选股%d", (int)m_folders.size());
-    for (;;)
-    {
+    for (;;) {
         CNewBankuaiDlg dlg(this);
         dlg.m_strName = name;
         if (dlg.DoModal() != IDOK)
             return;
-        if ((int)m_folders.size() >= kMaxFolders)
-        {
+        if ((int)m_folders.size() >= kMaxFolders) {
             CString text;
             text.Format(u"最多只能加%d个自选股文件夹!", kMaxFolders);
             AfxMessageBox(text);
@@ -505,8 +465,7 @@ void CBanKuaiEditDlg::OnNewFolder()
         const CString clean = CleanFolderName(dlg.m_strName, error);
         if (clean.IsEmpty())
             return;
-        if (!error.IsEmpty())
-        {
+        if (!error.IsEmpty()) {
             AfxMessageBox(error);
             continue;
         }
@@ -514,8 +473,7 @@ void CBanKuaiEditDlg::OnNewFolder()
         for (auto& f : m_folders)
             if (f->name.CompareNoCase(clean) == 0)
                 same = f.get();
-        if (same != nullptr)
-        {
+        if (same != nullptr) {
             CString text;
             text.Format(u"自选股文件夹[%s]已经存在，请重新命名文件夹!", (LPCWSTR)same->name);
             AfxMessageBox(text);
@@ -524,7 +482,8 @@ void CBanKuaiEditDlg::OnNewFolder()
         }
         // The lowest free id: the folder commands stop at 3001 + 20.
         int id = 1;
-        while (id <= kMaxFolders && std::any_of(m_folders.begin(), m_folders.end(), [&](auto& f) { return f->id == id; }))
+        while (id <= kMaxFolders &&
+               std::any_of(m_folders.begin(), m_folders.end(), [&](auto& f) { return f->id == id; }))
             ++id;
         auto f = std::make_unique<Folder>();
         f->id = id;
@@ -542,8 +501,7 @@ void CBanKuaiEditDlg::OnRenameFolder()
     Folder* f = FolderOf(m_current);
     if (f == nullptr)
         return;
-    if (f->id == 0)
-    {
+    if (f->id == 0) {
         AfxMessageBox(u"不能重命名系统自选股！", MB_ICONWARNING);
         return;
     }
@@ -559,8 +517,7 @@ void CBanKuaiEditDlg::OnDeleteFolder()
     Folder* f = FolderOf(m_current);
     if (f == nullptr)
         return;
-    if (f->id == 0)
-    {
+    if (f->id == 0) {
         AfxMessageBox(u"不能删除系统自选股！", MB_ICONWARNING);
         return;
     }
@@ -577,12 +534,10 @@ void CBanKuaiEditDlg::OnDeleteFolder()
                     m_folders.end());
     m_tree.DeleteItem(item);
     HTREEITEM now = m_tree.GetSelectedItem();
-    if (now != nullptr && now != m_current)
-    {
+    if (now != nullptr && now != m_current) {
         m_current = now;
         ShowMembers(FolderOf(now));
-    }
-    else if (now == nullptr)
+    } else if (now == nullptr)
         m_members.DeleteAllItems();
 }
 
@@ -590,11 +545,9 @@ void CBanKuaiEditDlg::Save()
 {
     RebuildMembers(FolderOf(m_current));
     CQuoteMng* mng = Mng();
-    if (mng != nullptr)
-    {
+    if (mng != nullptr) {
         mng->FreeZiDingList();
-        for (auto& f : m_folders)
-        {
+        for (auto& f : m_folders) {
             auto* rec = new _ZIDING_STOCK_LIST_;
             rec->id = f->id;
             const int n = std::min(f->name.GetLength(), kNameLength);
@@ -626,8 +579,7 @@ void CBanKuaiEditDlg::OnCancel()
 BOOL CBanKuaiEditDlg::PreTranslateMessage(MSG* msg)
 {
     if (msg->message == WM_KEYDOWN && msg->wParam == VK_RETURN &&
-        (msg->hwnd == m_code.GetSafeHwnd() || msg->hwnd == m_candidates.GetSafeHwnd()))
-    {
+        (msg->hwnd == m_code.GetSafeHwnd() || msg->hwnd == m_candidates.GetSafeHwnd())) {
         OnAdd();
         return TRUE;
     }

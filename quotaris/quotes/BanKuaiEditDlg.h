@@ -31,7 +31,7 @@ enum
     IDC_NEW_FOLDER = 6,
     IDC_DELETE_FOLDER = 7,
     IDC_RENAME_FOLDER = 8,
-    IDC_MOVE_UP = 9,      // shown by the template, hidden by the dialog
+    IDC_MOVE_UP = 9, // shown by the template, hidden by the dialog
     IDC_MOVE_DOWN = 10,
 };
 
@@ -116,8 +116,8 @@ private:
     CEdit m_code;
     CImageList m_treeImages, m_listImages;
     std::vector<std::unique_ptr<Folder>> m_folders;
-    std::vector<stockDefine> m_shown;   // the member rows, in order
-    std::vector<stockDefine> m_hidden;  // members without a quote record
+    std::vector<stockDefine> m_shown;  // the member rows, in order
+    std::vector<stockDefine> m_hidden; // members without a quote record
     HTREEITEM m_current = nullptr;
     // The wizard's index when the program has no wizard to lend its own.
     std::unique_ptr<CSmartKeyboardWnd> m_ownIndex;

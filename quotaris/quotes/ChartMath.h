@@ -21,4 +21,4 @@ inline int ClampCoord(double v, int lo, int hi)
     return (int)v;
 }
 
-}  // namespace qvchart
+} // namespace qvchart

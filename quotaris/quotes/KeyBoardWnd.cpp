@@ -8,26 +8,26 @@
 #include "platform/DocView.h"
 
 BEGIN_MESSAGE_MAP(CInputEdit, CWnd)
-    ON_WM_CREATE()
-    ON_WM_DESTROY()
-    ON_WM_SIZE()
-    ON_WM_PAINT()
-    ON_WM_ERASEBKGND()
-    ON_WM_TIMER()
-    ON_WM_KEYDOWN()
-    ON_WM_SYSKEYDOWN()
-    ON_WM_LBUTTONDOWN()
-    ON_WM_RBUTTONDOWN()
-    ON_WM_KILLFOCUS()
-    ON_WM_MOUSEWHEEL()
+ON_WM_CREATE()
+ON_WM_DESTROY()
+ON_WM_SIZE()
+ON_WM_PAINT()
+ON_WM_ERASEBKGND()
+ON_WM_TIMER()
+ON_WM_KEYDOWN()
+ON_WM_SYSKEYDOWN()
+ON_WM_LBUTTONDOWN()
+ON_WM_RBUTTONDOWN()
+ON_WM_KILLFOCUS()
+ON_WM_MOUSEWHEEL()
 END_MESSAGE_MAP()
 
 BEGIN_MESSAGE_MAP(CKeyBoardWnd, CWnd)
-    ON_WM_CREATE()
-    ON_WM_SIZE()
-    ON_WM_PAINT()
-    ON_WM_LBUTTONDOWN()
-    ON_WM_CLOSE()
+ON_WM_CREATE()
+ON_WM_SIZE()
+ON_WM_PAINT()
+ON_WM_LBUTTONDOWN()
+ON_WM_CLOSE()
 END_MESSAGE_MAP()
 
 namespace {
@@ -35,12 +35,9 @@ namespace {
 const int kMaxText = 6;
 const COLORREF kPopupColour = RGB(0x80, 0x80, 0xC0);
 
-bool IsTypedKey(UINT key)
-{
-    return (key >= u'0' && key <= u'9') || (key >= u'A' && key <= u'Z');
-}
+bool IsTypedKey(UINT key) { return (key >= u'0' && key <= u'9') || (key >= u'A' && key <= u'Z'); }
 
-}  // namespace
+} // namespace
 
 // ---------------------------------------------------------------------------------------------
 // The popup
@@ -83,8 +80,7 @@ void CKeyBoardWnd::ShowPopup()
 {
     if (m_hWnd == 0)
         return;
-    if (!IsWindowVisible())
-    {
+    if (!IsWindowVisible()) {
         Reposition();
         SetWindowPos(&CWnd::wndTop, 0, 0, 0, 0, SWP_NOSIZE | SWP_NOMOVE | SWP_NOACTIVATE | SWP_SHOWWINDOW);
     }
@@ -133,10 +129,7 @@ void CKeyBoardWnd::OnLButtonDown(UINT, CPoint point)
         ShowWindow(SW_HIDE);
 }
 
-void CKeyBoardWnd::OnClose()
-{
-    ShowWindow(SW_HIDE);
-}
+void CKeyBoardWnd::OnClose() { ShowWindow(SW_HIDE); }
 
 // ---------------------------------------------------------------------------------------------
 // The input line
@@ -239,10 +232,7 @@ void CInputEdit::OnPaint()
     mem.SelectObject(old);
 }
 
-BOOL CInputEdit::OnEraseBkgnd(CDC*)
-{
-    return TRUE;
-}
+BOOL CInputEdit::OnEraseBkgnd(CDC*) { return TRUE; }
 
 void CInputEdit::OnTimer(UINT_PTR id)
 {
@@ -250,8 +240,7 @@ void CInputEdit::OnTimer(UINT_PTR id)
         return;
     // A hidden popup's caret wakes nobody: the blink starts again with the popup's show, whose
     // paint draws the line and its caret anew.
-    if (!IsWindowVisible())
-    {
+    if (!IsWindowVisible()) {
         KillTimer(1);
         m_bBlinking = false;
         return;
@@ -283,8 +272,7 @@ void CInputEdit::OnKeyDown(UINT key, UINT repeat, UINT flags)
     if (key >= VK_NUMPAD0 && key <= VK_NUMPAD9)
         key = u'0' + (key - VK_NUMPAD0);
     CWnd* main = AfxGetMainWnd();
-    if (key >= VK_F1 && key <= VK_F10)
-    {
+    if (key >= VK_F1 && key <= VK_F10) {
         if (main != nullptr)
             main->SendMessage(WM_KEYDOWN, key, (LPARAM)((flags << 16) | repeat));
         return;
@@ -295,10 +283,8 @@ void CInputEdit::OnKeyDown(UINT key, UINT repeat, UINT flags)
         if (list != nullptr && list->GetSafeHwnd() != 0)
             list->SendMessage(WM_KEYDOWN, k, (LPARAM)((flags << 16) | repeat));
     };
-    if (IsTypedKey(key))
-    {
-        if (length < kMaxText)
-        {
+    if (IsTypedKey(key)) {
+        if (length < kMaxText) {
             m_strText.Insert(m_nCaret, (WCHAR)key);
             ++m_nCaret;
             Invalidate(FALSE);
@@ -307,13 +293,10 @@ void CInputEdit::OnKeyDown(UINT key, UINT repeat, UINT flags)
         RunSearch();
         return;
     }
-    if (length > 0)
-    {
-        switch (key)
-        {
+    if (length > 0) {
+        switch (key) {
         case VK_BACK:
-            if (m_nCaret > 0)
-            {
+            if (m_nCaret > 0) {
                 m_strText.Delete(m_nCaret - 1, 1);
                 --m_nCaret;
             }
@@ -328,15 +311,11 @@ void CInputEdit::OnKeyDown(UINT key, UINT repeat, UINT flags)
             Clear();
             toList(VK_RETURN);
             break;
-        case VK_ESCAPE:
-            Clear();
-            break;
+        case VK_ESCAPE: Clear(); break;
         case VK_PRIOR:
         case VK_NEXT:
         case VK_UP:
-        case VK_DOWN:
-            toList(key);
-            break;
+        case VK_DOWN: toList(key); break;
         case VK_END:
             m_nCaret = m_strText.GetLength();
             toList(VK_END);
@@ -345,22 +324,16 @@ void CInputEdit::OnKeyDown(UINT key, UINT repeat, UINT flags)
             m_nCaret = 0;
             toList(VK_HOME);
             break;
-        case VK_LEFT:
-            m_nCaret = std::max(0, m_nCaret - 1);
-            break;
-        case VK_RIGHT:
-            m_nCaret = std::min(m_strText.GetLength(), m_nCaret + 1);
-            break;
-        default:
-            break;
+        case VK_LEFT: m_nCaret = std::max(0, m_nCaret - 1); break;
+        case VK_RIGHT: m_nCaret = std::min(m_strText.GetLength(), m_nCaret + 1); break;
+        default: break;
         }
         Invalidate(FALSE);
         if (!m_strText.IsEmpty())
             return;
     }
     // The line is empty now.
-    if (key == VK_BACK || key == VK_RETURN || key == VK_ESCAPE || key == VK_DELETE)
-    {
+    if (key == VK_BACK || key == VK_RETURN || key == VK_ESCAPE || key == VK_DELETE) {
         if (m_pPopup != nullptr)
             m_pPopup->ShowWindow(SW_HIDE);
         return;
@@ -369,8 +342,7 @@ void CInputEdit::OnKeyDown(UINT key, UINT repeat, UINT flags)
         return;
     if (m_pPopup != nullptr && m_pPopup->IsWindowVisible())
         toList(key);
-    else if (key == VK_LEFT || key == VK_RIGHT || key == VK_UP || key == VK_DOWN)
-    {
+    else if (key == VK_LEFT || key == VK_RIGHT || key == VK_UP || key == VK_DOWN) {
         auto* frame = dynamic_cast<CMDIFrameWnd*>(main);
         CMDIChildWnd* child = frame != nullptr ? frame->MDIGetActive() : nullptr;
         CView* view = child != nullptr ? child->GetActiveView() : nullptr;
@@ -381,8 +353,7 @@ void CInputEdit::OnKeyDown(UINT key, UINT repeat, UINT flags)
 
 void CInputEdit::OnSysKeyDown(UINT key, UINT repeat, UINT flags)
 {
-    if (key == VK_F10)
-    {
+    if (key == VK_F10) {
         if (CWnd* main = AfxGetMainWnd())
             main->SendMessage(WM_KEYDOWN, key, (LPARAM)((flags << 16) | repeat));
         return;

@@ -15,10 +15,7 @@ void WizardPutText(WCHAR* field, size_t room, const WCHAR* text)
     std::memset(field + n, 0, (room - n) * sizeof(WCHAR));
 }
 
-CKeyWizardArray::~CKeyWizardArray()
-{
-    std::free(m_pData);
-}
+CKeyWizardArray::~CKeyWizardArray() { std::free(m_pData); }
 
 bool CKeyWizardArray::Reserve(int capacity)
 {
@@ -26,7 +23,7 @@ bool CKeyWizardArray::Reserve(int capacity)
         return true;
     auto* grown = static_cast<KEYWIZARDREC*>(std::realloc(m_pData, sizeof(KEYWIZARDREC) * (size_t)capacity));
     if (grown == nullptr)
-        return false;  // the array keeps its former contents
+        return false; // the array keeps its former contents
     m_pData = grown;
     m_nCapacity = capacity;
     return true;
@@ -55,8 +52,7 @@ bool CKeyWizardArray::Append(const KEYWIZARDREC* recs, int n)
 
 bool CKeyWizardArray::Append(CKeyWizardArray& other)
 {
-    if (&other == this)
-    {
+    if (&other == this) {
         std::lock_guard<std::recursive_mutex> hold(m_lock);
         std::vector<KEYWIZARDREC> copy(m_pData, m_pData + m_nCount);
         return Append(copy.data(), (int)copy.size());
@@ -98,8 +94,7 @@ namespace {
 uint64_t HashOf(const KEYWIZARDREC& r)
 {
     uint64_t h = 1469598103934665603ull;
-    for (const WCHAR* p : {r.szCode, r.szName})
-    {
+    for (const WCHAR* p : {r.szCode, r.szName}) {
         for (int i = 0; i < 20 && p[i] != 0; ++i)
             h = (h ^ p[i]) * 1099511628211ull;
         h = (h ^ 0xFFFF) * 1099511628211ull;
@@ -109,10 +104,11 @@ uint64_t HashOf(const KEYWIZARDREC& r)
 
 bool SameSecurity(const KEYWIZARDREC& a, const KEYWIZARDREC& b)
 {
-    return std::memcmp(a.szCode, b.szCode, sizeof(a.szCode)) == 0 && std::memcmp(a.szName, b.szName, sizeof(a.szName)) == 0;
+    return std::memcmp(a.szCode, b.szCode, sizeof(a.szCode)) == 0 &&
+           std::memcmp(a.szName, b.szName, sizeof(a.szName)) == 0;
 }
 
-}  // namespace
+} // namespace
 
 void CKeyWizardArray::RemoveDuplicates()
 {
@@ -126,15 +122,12 @@ void CKeyWizardArray::RemoveDuplicates()
     static thread_local std::vector<int> table;
     table.assign(size, -1);
     int kept = 0;
-    for (int i = 0; i < m_nCount; ++i)
-    {
+    for (int i = 0; i < m_nCount; ++i) {
         const KEYWIZARDREC& r = m_pData[i];
         size_t slot = (size_t)HashOf(r) & (size - 1);
         bool duplicate = false;
-        while (table[slot] >= 0)
-        {
-            if (SameSecurity(m_pData[table[slot]], r))
-            {
+        while (table[slot] >= 0) {
+            if (SameSecurity(m_pData[table[slot]], r)) {
                 duplicate = true;
                 break;
             }
@@ -156,8 +149,7 @@ bool CKeyWizardArray::FindByKey(const WCHAR* key, KEYWIZARDREC& out)
     if (n >= 11)
         return false;
     for (int i = 0; i < m_nCount; ++i)
-        if (std::char_traits<WCHAR>::compare(m_pData[i].szKey, key, n + 1) == 0)
-        {
+        if (std::char_traits<WCHAR>::compare(m_pData[i].szKey, key, n + 1) == 0) {
             out = m_pData[i];
             return true;
         }
@@ -170,10 +162,7 @@ KEYWIZARDREC* CKeyWizardArray::Lock()
     return m_pData;
 }
 
-void CKeyWizardArray::Unlock()
-{
-    m_lock.unlock();
-}
+void CKeyWizardArray::Unlock() { m_lock.unlock(); }
 
 bool CKeyWizardArray::GetAt(int i, KEYWIZARDREC& out)
 {

@@ -10,14 +10,14 @@
 #pragma pack(push, 1)
 struct KEYWIZARDREC
 {
-    int32_t nType;       // 0: stock type of a security, command type of a fixed entry
-    uint16_t wMarket;    // 4: market word; 99 for entries that name no market
-    WCHAR szCode[10];    // 6
-    WCHAR szName[20];    // 26
-    WCHAR szSpell[10];   // 66: lower-case pinyin initials or alias
-    WCHAR szKey[11];     // 86: matched first, handed to the frame
-    int32_t nImage;      // 108: image index, -1 none
-    int32_t nReserved;   // 112
+    int32_t nType;     // 0: stock type of a security, command type of a fixed entry
+    uint16_t wMarket;  // 4: market word; 99 for entries that name no market
+    WCHAR szCode[10];  // 6
+    WCHAR szName[20];  // 26
+    WCHAR szSpell[10]; // 66: lower-case pinyin initials or alias
+    WCHAR szKey[11];   // 86: matched first, handed to the frame
+    int32_t nImage;    // 108: image index, -1 none
+    int32_t nReserved; // 112
 };
 #pragma pack(pop)
 static_assert(sizeof(KEYWIZARDREC) == 116, "KEYWIZARDREC is 116 bytes");

@@ -25,23 +25,17 @@ CMultiUnitAccess g_defaultAccess;
 CMultiUnitAccess* g_access = nullptr;
 int g_startPosition = 0;
 
-CRecvDataEngine* Engine()
-{
-    return CRecvDataEngine::Instance(nullptr, nullptr);
-}
+CRecvDataEngine* Engine() { return CRecvDataEngine::Instance(nullptr, nullptr); }
 
 // The main frame's parts (all null while the main window is not the program's frame).
-UnitFrame Frame()
-{
-    return UnitServices().FrameOf(AfxGetMainWnd());
-}
+UnitFrame Frame() { return UnitServices().FrameOf(AfxGetMainWnd()); }
 
-}  // namespace
+} // namespace
 
 bool CMultiUnitAccess::IsIntraday(CBaseUnitWnd* unit)
 {
     static GUID intraday = [] {
-        GUID g{};
+        GUID g {};
         QvGuidFromString(kIntradayGuid, &g);
         return g;
     }();
@@ -74,24 +68,15 @@ CMultiHelper::~CMultiHelper()
             engine->DelReq(m_nAskIndex, true);
 }
 
-void CMultiHelper::SetStartPosition(int position)
-{
-    g_startPosition = position > 0 ? position : 0;
-}
+void CMultiHelper::SetStartPosition(int position) { g_startPosition = position > 0 ? position : 0; }
 
-int CMultiHelper::StartPosition()
-{
-    return g_startPosition;
-}
+int CMultiHelper::StartPosition() { return g_startPosition; }
 
-CMultiUnitAccess& CMultiHelper::Units()
-{
-    return g_access != nullptr ? *g_access : g_defaultAccess;
-}
+CMultiUnitAccess& CMultiHelper::Units() { return g_access != nullptr ? *g_access : g_defaultAccess; }
 
 GUID CMultiHelper::GetGUID()
 {
-    GUID g{};
+    GUID g {};
     QvGuidFromString(u"{609D3186-D4BD-471B-A536-0C9401F32FD7}", &g);
     return g;
 }
@@ -116,8 +101,7 @@ void CMultiHelper::BuildRequest(const stockDefine* stocks, int count, _ReqDataMs
     msg.SetInt(20, 60);
     msg.SetInt(24, 10);
     msg.SetInt(28, count);
-    for (int i = 0; i < count; ++i)
-    {
+    for (int i = 0; i < count; ++i) {
         msg.SetWord(32 + 2 * i, stocks[i].market);
         msg.SetWord(64 + 2 * i, (uint16_t)stocks[i].index);
     }
@@ -152,8 +136,7 @@ bool CMultiHelper::ShowPage(int start)
     if (last < 0)
         return false;
     int shown = 0;
-    for (int i = 0; i < n && i < list.GetSize(); ++i)
-    {
+    for (int i = 0; i < n && i < list.GetSize(); ++i) {
         CBaseUnitWnd* unit = m_pDoc->GetBaseUnitWnd(i);
         if (unit == nullptr)
             continue;
@@ -170,8 +153,7 @@ bool CMultiHelper::ShowPage(int start)
 
 LRESULT CMultiHelper::ProcessMessage(DWORD id, WPARAM wParam, LPARAM lParam)
 {
-    if (id == WM_KEYDOWN && (wParam == VK_NEXT || wParam == VK_PRIOR))
-    {
+    if (id == WM_KEYDOWN && (wParam == VK_NEXT || wParam == VK_PRIOR)) {
         // The position is the last stock shown; after a restart the first page starts at it.
         // Pages follow one another without overlap and wrap at the list's ends.
         const int n = PageSize();
@@ -181,16 +163,14 @@ LRESULT CMultiHelper::ProcessMessage(DWORD id, WPARAM wParam, LPARAM lParam)
             ShowPage(m_nPosition - (m_bFresh ? 0 : m_nCount - 1) - n);
         return 1;
     }
-    if (id == WM_LBUTTONDBLCLK)
-    {
+    if (id == WM_LBUTTONDBLCLK) {
         const CPoint point((int)(short)LOWORD(lParam), (int)(short)HIWORD(lParam));
         CBaseUnitWnd* unit = m_pDoc != nullptr ? m_pDoc->GetBaseUnitWnd(point) : nullptr;
         if (unit == nullptr || !Units().IsIntraday(unit))
             return CPanehostHelper::ProcessMessage(id, wParam, lParam);
         // The unit shows the stock the helper gave it, in unit order.
         for (int i = 0; i < m_pDoc->GetBaseUnitWndCount() && i < m_nCount; ++i)
-            if (m_pDoc->GetBaseUnitWnd(i) == unit)
-            {
+            if (m_pDoc->GetBaseUnitWnd(i) == unit) {
                 const stockDefine& s = m_stocks[i];
                 if (CKeyboardDispatch* frame = Frame().keys)
                     frame->ExecuteKeyboardCommand(
@@ -199,14 +179,12 @@ LRESULT CMultiHelper::ProcessMessage(DWORD id, WPARAM wParam, LPARAM lParam)
             }
         return 1;
     }
-    if (id == kChangeStyle)
-    {
+    if (id == kChangeStyle) {
         if (m_pDoc != nullptr && wParam != 0)
             m_pDoc->ChangeStyle(CString(CStringA(reinterpret_cast<const char*>(wParam))));
         return 1;
     }
-    if (id == WM_HELPER_RESTARTPAGING)
-    {
+    if (id == WM_HELPER_RESTARTPAGING) {
         m_nPosition = 0;
         m_bFresh = true;
         return 1;

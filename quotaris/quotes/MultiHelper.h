@@ -61,7 +61,7 @@ protected:
     void RenewRequest();
     CMultiUnitAccess& Units();
 
-    stockDefine m_stocks[MULTI_MAX_STOCKS]{};
+    stockDefine m_stocks[MULTI_MAX_STOCKS] {};
     int m_nCount = 0;
     int m_nAskIndex = -1;
     int m_nPosition = 0;

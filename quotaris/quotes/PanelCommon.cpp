@@ -9,25 +9,13 @@
 #include "tickvault/RecvDataEngine.h"
 #include "tickvault/TickvaultContext.h"
 
-CQuoteMng* PanelQuotes()
-{
-    return CTickvaultContext::GetQuoteMng();
-}
+CQuoteMng* PanelQuotes() { return CTickvaultContext::GetQuoteMng(); }
 
-CMainFrameQuotes* PanelFrameQuotes()
-{
-    return dynamic_cast<CMainFrameQuotes*>(CTickvaultContext::GetQuoteMng());
-}
+CMainFrameQuotes* PanelFrameQuotes() { return dynamic_cast<CMainFrameQuotes*>(CTickvaultContext::GetQuoteMng()); }
 
-CKeyboardDispatch* PanelDispatch()
-{
-    return dynamic_cast<CKeyboardDispatch*>(AfxGetMainWnd());
-}
+CKeyboardDispatch* PanelDispatch() { return dynamic_cast<CKeyboardDispatch*>(AfxGetMainWnd()); }
 
-CRecvDataEngine* PanelEngine()
-{
-    return CRecvDataEngine::Instance(nullptr, nullptr);
-}
+CRecvDataEngine* PanelEngine() { return CRecvDataEngine::Instance(nullptr, nullptr); }
 
 long long PanelNotifyLength()
 {
@@ -38,17 +26,14 @@ long long PanelNotifyLength()
 CString PanelAnsiField(const char* field, int size)
 {
     int n = 0;
-    while (n < size && field[n] != 0)
-    {
+    while (n < size && field[n] != 0) {
         const unsigned char c = (unsigned char)field[n];
-        if (c >= 0x81 && c <= 0xFE)
-        {
+        if (c >= 0x81 && c <= 0xFE) {
             // A lead byte needs its trail inside the field.
             if (n + 1 >= size || field[n + 1] == 0)
                 break;
             n += 2;
-        }
-        else
+        } else
             ++n;
     }
     return CString(CStringA(field, n));
@@ -61,8 +46,7 @@ bool PanelLocalTime(int32_t seconds, int& hour, int& minute, int& second)
     if (seconds <= 0)
         return false;
     long long into = (long long)seconds - dayStart;
-    if (dayStart < 0 || into < 0 || into >= 86400)
-    {
+    if (dayStart < 0 || into < 0 || into >= 86400) {
         const time_t t = (time_t)seconds;
         struct tm local = {};
         if (localtime_r(&t, &local) == nullptr)

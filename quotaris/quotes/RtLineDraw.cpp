@@ -43,12 +43,11 @@ CString Name(const QUOTEREC& q)
     return CString(CStringA(name));
 }
 
-}  // namespace
+} // namespace
 
 void CRtLineWnd::DeleteFonts()
 {
-    for (CFont** font : {&m_pNumberFont, &m_pSmallFont, &m_pBoldFont, &m_pTimeFont})
-    {
+    for (CFont** font : {&m_pNumberFont, &m_pSmallFont, &m_pBoldFont, &m_pTimeFont}) {
         delete *font;
         *font = nullptr;
     }
@@ -67,27 +66,21 @@ void CRtLineWnd::RecalcLayout()
     int T = client.top;
     const int H = client.Height();
     m_rcTitle.SetRectEmpty();
-    if (m_bTitle)
-    {
+    if (m_bTitle) {
         m_rcTitle.SetRect(L, T, R, T + 20);
         T += 20;
     }
     const bool indicator = m_nMode != RTLINE_MODE_PLAIN;
     const int h = client.Height();
-    if (h <= 250)
-    {
+    if (h <= 250) {
         m_nPriceRows = indicator ? 3 : 6;
         m_nVolumeRows = indicator ? 2 : 3;
         m_nIndRows = 3;
-    }
-    else if (h <= 350)
-    {
+    } else if (h <= 350) {
         m_nPriceRows = indicator ? 4 : 8;
         m_nVolumeRows = indicator ? 3 : 4;
         m_nIndRows = 4;
-    }
-    else
-    {
+    } else {
         m_nPriceRows = indicator ? 12 : 14;
         m_nVolumeRows = indicator ? 5 : 8;
         m_nIndRows = 12;
@@ -101,17 +94,14 @@ void CRtLineWnd::RecalcLayout()
     const int volumeBottom = indicator ? m_rcPrice.bottom + (int)(0.2 * below) : B - 15;
     m_rcVolume.SetRect(L, m_rcPrice.bottom, R, std::max(m_rcPrice.bottom, volumeBottom));
     m_rcVolumePlot.SetRect(left, m_rcVolume.top, right, m_rcVolume.bottom);
-    if (indicator)
-    {
+    if (indicator) {
         m_rcInd.SetRect(L, m_rcVolume.bottom, R, std::max(m_rcVolume.bottom, B - 15));
         // At least one line of the small font, so the values are not cut in half.
         const int valueLine = std::max((int)(0.035 * H), 18);
         m_rcIndValue.SetRect(left, m_rcInd.top, right, std::min(m_rcInd.bottom, m_rcInd.top + valueLine));
         m_rcIndPlot.SetRect(left, m_rcIndValue.bottom, right, m_rcInd.bottom);
         m_rcClose.SetRect(R - 10, m_rcIndValue.top, R, m_rcIndValue.top + 10);
-    }
-    else
-    {
+    } else {
         m_rcInd.SetRectEmpty();
         m_rcIndValue.SetRectEmpty();
         m_rcIndPlot.SetRectEmpty();
@@ -133,10 +123,8 @@ void CRtLineWnd::RecalcLayout()
     const int margin = m_rcPricePlot.left - 2 - L;
     // Four digits and two decimals: an index or the dearest share.
     const CString widest(u"8888.88");
-    for (int pass = 0; pass < 4; ++pass)
-    {
-        if (m_pNumberFont != nullptr)
-        {
+    for (int pass = 0; pass < 4; ++pass) {
+        if (m_pNumberFont != nullptr) {
             delete m_pNumberFont;
             m_pNumberFont = nullptr;
         }
@@ -145,7 +133,7 @@ void CRtLineWnd::RecalcLayout()
         if (m_pNumberFont == nullptr)
             break;
         CFont* was = dc.SelectObject(m_pNumberFont);
-        TEXTMETRICW fit{};
+        TEXTMETRICW fit {};
         dc.GetTextMetrics(&fit);
         const int width = dc.GetTextExtent(widest).cx;
         dc.SelectObject(was);
@@ -161,7 +149,7 @@ void CRtLineWnd::RecalcLayout()
     }
     CRect small(0, 0, 200, 16);
     CCommonFun::CreateMatchFont(&dc, &m_pSmallFont, small, u"宋体", u"8888", false, false);
-    TEXTMETRICW tm{};
+    TEXTMETRICW tm {};
     CFont* old = dc.SelectObject(m_pNumberFont);
     dc.GetTextMetrics(&tm);
     dc.SelectObject(old);
@@ -217,32 +205,26 @@ RTLINE_RANGE CRtLineWnd::CalcPriceRange(bool hasQuote, int points, const QUOTERE
     double low = pc, high = pc;
     // The quote's extremes count only when the security traded; otherwise the minutes decide
     // (a day without trades stays at ±1 % of the previous close).
-    if (quote.high >= 0.001f && quote.low >= 0.001f)
-    {
+    if (quote.high >= 0.001f && quote.low >= 0.001f) {
         low = quote.low;
         high = quote.high;
-    }
-    else
-    {
+    } else {
         low = 999999;
         high = 0;
         for (int i = 0; i < RTLINE_SLOTS; ++i)
-            if (series[i].price > 0.01f)
-            {
+            if (series[i].price > 0.01f) {
                 low = std::min(low, (double)series[i].price);
                 high = std::max(high, (double)series[i].price);
             }
     }
     points = std::clamp(points, 0, (int)RTLINE_SLOTS);
     for (int i = 0; i < points; ++i)
-        if (series[i].price > 0.01f)
-        {
+        if (series[i].price > 0.01f) {
             low = std::min(low, (double)series[i].price);
             high = std::max(high, (double)series[i].price);
         }
     if (!m_bRepurchase && !m_bIndex)
-        for (int i = 0; i < points; ++i)
-        {
+        for (int i = 0; i < points; ++i) {
             const double v = m_average[i];
             if (v <= 0.01)
                 continue;
@@ -261,8 +243,7 @@ RTLINE_RANGE CRtLineWnd::CalcPriceRange(bool hasQuote, int points, const QUOTERE
     r.high = pc + half;
     r.lowPercent = (r.low - pc) / pc * 100;
     r.highPercent = (r.high - pc) / pc * 100;
-    if (r.highPercent < 1 || r.lowPercent > -1)
-    {
+    if (r.highPercent < 1 || r.lowPercent > -1) {
         const double p = std::max({1.0, r.highPercent, -r.lowPercent});
         r.low = pc * (1 - p / 100);
         r.high = pc * (1 + p / 100);
@@ -280,10 +261,8 @@ void CRtLineWnd::CustomDraw(CPaintDC* dc)
         return;
     if (m_rcClient != client)
         RecalcLayout();
-    if (m_memDC.GetSafeHdc() == 0 || m_memSize != client.Size())
-    {
-        if (m_memDC.GetSafeHdc() != 0)
-        {
+    if (m_memDC.GetSafeHdc() == 0 || m_memSize != client.Size()) {
+        if (m_memDC.GetSafeHdc() != 0) {
             m_memDC.SelectObject(m_pOldBitmap);
             m_memDC.DeleteDC();
             m_memBitmap.DeleteObject();
@@ -310,8 +289,7 @@ void CRtLineWnd::Paint(CDC* dc)
     if (m_bOverlay && m_bHasOverlay)
         DrawOverlay(dc);
     DrawVolumeArea(dc);
-    if (m_nMode != RTLINE_MODE_PLAIN)
-    {
+    if (m_nMode != RTLINE_MODE_PLAIN) {
         DrawIndicatorArea(dc);
         CCommonFun::DrawClose(dc, m_rcClose, &m_penClose);
     }
@@ -325,14 +303,12 @@ void CRtLineWnd::DrawGrid(CDC* dc, const CRect& plot, int rows, bool middleLines
     dc->SelectStockObject(NULL_BRUSH);
     const int h = plot.Height();
     rows = std::max(1, rows);
-    for (int r = 0; r < rows; ++r)
-    {
+    for (int r = 0; r < rows; ++r) {
         const int top = plot.top + r * h / rows;
         const int bottom = plot.top + (r + 1) * h / rows;
         dc->Rectangle(plot.left, top, plot.right, bottom + 1);
     }
-    if (middleLines)
-    {
+    if (middleLines) {
         const int y = plot.top + (rows / 2) * h / rows;
         dc->MoveTo(plot.left, y - 1);
         dc->LineTo(plot.right, y - 1);
@@ -341,8 +317,7 @@ void CRtLineWnd::DrawGrid(CDC* dc, const CRect& plot, int rows, bool middleLines
     }
     const int w = plot.Width();
     const bool hk = m_nMarket == MARKET_HK;
-    for (int k = 1; k <= 7; ++k)
-    {
+    for (int k = 1; k <= 7; ++k) {
         const bool solid = hk ? k == 5 : k % 2 == 0;
         dc->SelectObject(solid ? &m_penGrid : &m_penDotRed);
         const int x = plot.left + k * w / 8;
@@ -361,11 +336,10 @@ void CRtLineWnd::DrawPriceArea(CDC* dc, const RTLINE_RANGE& range)
         return;
     const int rows = m_nPriceRows;
     CFont* oldFont = dc->SelectObject(m_pNumberFont);
-    TEXTMETRICW tm{};
+    TEXTMETRICW tm {};
     dc->GetTextMetrics(&tm);
     const short decimals = m_bIndex ? 2 : (short)CCommonFun::GetDecimal((unsigned short)m_nMarket, m_strStock);
-    for (int k = 0; k <= rows; ++k)
-    {
+    for (int k = 0; k <= rows; ++k) {
         const int y = plot.top + k * plot.Height() / rows;
         const int th = std::max(1, (int)tm.tmHeight);
         CRect band(0, y - th / 2, 0, y + th / 2);
@@ -373,17 +347,14 @@ void CRtLineWnd::DrawPriceArea(CDC* dc, const RTLINE_RANGE& range)
             band.OffsetRect(0, th / 2);
         else if (k == rows)
             band.OffsetRect(0, -th / 2);
-        if (!m_bTitle)
-        {
+        if (!m_bTitle) {
             const double p = range.highPercent - k * (range.highPercent - range.lowPercent) / rows;
             CString text;
             COLORREF colour = kWhite;
-            if (p >= 0.01 || p <= -0.01)
-            {
+            if (p >= 0.01 || p <= -0.01) {
                 text.Format(u"%.02f%%", std::fabs(p));
                 colour = p >= 0.01 ? kRise : kFall;
-            }
-            else
+            } else
                 text = u"0.00%";
             // The percents sit in the narrow right margin in the small font.
             CFont* numberFont = dc->SelectObject(m_pSmallFont);
@@ -411,21 +382,17 @@ void CRtLineWnd::DrawPriceArea(CDC* dc, const RTLINE_RANGE& range)
             m_series[i].price = m_quote.prevClose;
     CPen* oldPen = dc->SelectObject(&m_penWhite);
     for (int i = 1; i < n; ++i)
-        if (m_series[i - 1].price >= 0.001f && m_series[i].price >= 0.001f)
-        {
+        if (m_series[i - 1].price >= 0.001f && m_series[i].price >= 0.001f) {
             dc->MoveTo(MinuteToX(i - 1), ScaleY(plot, m_series[i - 1].price, range.low, range.high));
             dc->LineTo(MinuteToX(i), ScaleY(plot, m_series[i].price, range.low, range.high));
         }
     const bool average = !m_bIndex && (!m_bType47 || m_bWarrant);
-    if (average)
-    {
+    if (average) {
         const double divisor = m_bWarrant && m_nMarket != MARKET_SZ ? 100.0 : 1.0;
         dc->SelectObject(&m_penYellow);
-        for (int i = 1; i < n; ++i)
-        {
+        for (int i = 1; i < n; ++i) {
             const double a = m_average[i - 1] / divisor, b = m_average[i] / divisor;
-            if (a >= 0.001 && b >= 0.001)
-            {
+            if (a >= 0.001 && b >= 0.001) {
                 dc->MoveTo(MinuteToX(i - 1), ScaleY(plot, a, range.low, range.high));
                 dc->LineTo(MinuteToX(i), ScaleY(plot, b, range.low, range.high));
             }
@@ -458,8 +425,7 @@ void CRtLineWnd::DrawOverlay(CDC* dc)
     };
     CPen* old = dc->SelectObject(&m_penMagenta);
     for (int i = 1; i < n; ++i)
-        if (m_overlay[i - 1].price >= 0.001f && m_overlay[i].price >= 0.001f)
-        {
+        if (m_overlay[i - 1].price >= 0.001f && m_overlay[i].price >= 0.001f) {
             dc->MoveTo(MinuteToX(i - 1), y(m_overlay[i - 1].price));
             dc->LineTo(MinuteToX(i), y(m_overlay[i].price));
         }
@@ -478,8 +444,7 @@ void CRtLineWnd::DrawVolumeArea(CDC* dc)
     if (maximum <= 0 || !m_bHasQuote || m_quote.prevClose <= 0)
         return;
     CFont* oldFont = dc->SelectObject(m_pNumberFont);
-    for (int k = 0; k < m_nVolumeRows; ++k)
-    {
+    for (int k = 0; k < m_nVolumeRows; ++k) {
         const int y = plot.top + k * plot.Height() / m_nVolumeRows;
         CString text;
         text.Format(u"%d", (int)((double)maximum * (m_nVolumeRows - k) / m_nVolumeRows));
@@ -488,14 +453,13 @@ void CRtLineWnd::DrawVolumeArea(CDC* dc)
     dc->SelectObject(oldFont);
     CPen* old = dc->SelectObject(&m_penVolume);
     const int n = std::min(m_nCount, (int)RTLINE_SLOTS);
-    for (int i = 0; i < n; ++i)
-    {
+    for (int i = 0; i < n; ++i) {
         const int v = m_series[i].volume;
         if (v <= 0)
             continue;
         const int x = MinuteToX(i);
-        const int top = qvchart::ClampCoord(plot.bottom - 1 - (double)v * (plot.Height() - 2) / maximum, plot.top,
-                                            plot.bottom);
+        const int top =
+            qvchart::ClampCoord(plot.bottom - 1 - (double)v * (plot.Height() - 2) / maximum, plot.top, plot.bottom);
         dc->MoveTo(x, plot.bottom - 1);
         dc->LineTo(x, top);
     }
@@ -512,8 +476,7 @@ void CRtLineWnd::DrawIndicatorArea(CDC* dc)
     const int n = std::min(m_nCount, (int)RTLINE_SLOTS);
     CFont* oldFont = dc->SelectObject(m_pNumberFont);
     auto label = [&](double lo, double hi, double divisor, const char16_t* format, COLORREF colour) {
-        for (int k = 0; k <= m_nIndRows; ++k)
-        {
+        for (int k = 0; k <= m_nIndRows; ++k) {
             const int y = plot.top + k * plot.Height() / m_nIndRows;
             CString text;
             text.Format(format, (hi - k * (hi - lo) / m_nIndRows) / divisor);
@@ -529,11 +492,9 @@ void CRtLineWnd::DrawIndicatorArea(CDC* dc)
             dc->LineTo(MinuteToX(i), ScaleY(plot, value(i), lo, hi));
         dc->SelectObject(old);
     };
-    if (m_nMode == RTLINE_MODE_FORCE && m_bHasData && n > 0)
-    {
+    if (m_nMode == RTLINE_MODE_FORCE && m_bHasData && n > 0) {
         double lo = 1e300, hi = -1e300, dlo = 1e300, dhi = -1e300;
-        for (int i = 0; i < n; ++i)
-        {
+        for (int i = 0; i < n; ++i) {
             const double s = m_series[i].bidVolume, b = m_series[i].askVolume;
             lo = std::min({lo, s, b});
             hi = std::max({hi, s, b});
@@ -543,11 +504,9 @@ void CRtLineWnd::DrawIndicatorArea(CDC* dc)
         const double span = dhi - dlo;
         dlo -= 0.2 * span;
         dhi += 0.2 * span;
-        if (dhi > dlo)
-        {
+        if (dhi > dlo) {
             const int zero = ScaleY(plot, 0, dlo, dhi);
-            for (int i = 0; i < n; ++i)
-            {
+            for (int i = 0; i < n; ++i) {
                 const double d = (double)m_series[i].askVolume - m_series[i].bidVolume;
                 CPen* old = dc->SelectObject(d >= 0 ? &m_penRise : &m_penFall);
                 dc->MoveTo(MinuteToX(i), zero);
@@ -555,43 +514,41 @@ void CRtLineWnd::DrawIndicatorArea(CDC* dc)
                 dc->SelectObject(old);
             }
         }
-        line(&m_penYellow, n, [&](int i) { return (double)m_series[i].bidVolume; }, lo, hi);
-        line(&m_penWhite, n, [&](int i) { return (double)m_series[i].askVolume; }, lo, hi);
+        line(
+            &m_penYellow, n, [&](int i) { return (double)m_series[i].bidVolume; }, lo, hi);
+        line(
+            &m_penWhite, n, [&](int i) { return (double)m_series[i].askVolume; }, lo, hi);
         if (hi > lo)
             label(lo, hi, 100.0, u"%.0f", kWhite);
         Text(dc, u"买卖强弱", CRect(plot.left + 2, plot.top, plot.right, plot.top + 16), DT_LEFT | DT_TOP, kWhite);
-    }
-    else if (m_nMode == RTLINE_MODE_RATIO && n > 0)
-    {
+    } else if (m_nMode == RTLINE_MODE_RATIO && n > 0) {
         double lo = 1e300, hi = -1e300, sum = 0;
         double base = m_quote.avgMinVolume5;
         if (!m_bIndex)
             base /= 100;
         static thread_local double ratio[RTLINE_SLOTS];
-        for (int i = 0; i < n; ++i)
-        {
+        for (int i = 0; i < n; ++i) {
             sum += std::max(0, m_series[i].volume);
             ratio[i] = base < 1 ? 0 : sum / base / (i + 1);
             lo = std::min(lo, ratio[i]);
             hi = std::max(hi, ratio[i]);
         }
-        line(&m_penSilver, n, [&](int i) { return ratio[i]; }, lo, hi);
+        line(
+            &m_penSilver, n, [&](int i) { return ratio[i]; }, lo, hi);
         if (hi > lo)
             label(lo, hi, 1.0, u"%.1f", kSilver);
-    }
-    else if (m_nMode == RTLINE_MODE_ADL && m_nUpDownCount > 0)
-    {
+    } else if (m_nMode == RTLINE_MODE_ADL && m_nUpDownCount > 0) {
         const int count = std::min(m_nUpDownCount, (int)RTLINE_SLOTS);
         static thread_local double adl[RTLINE_SLOTS];
         double lo = 1e300, hi = -1e300, sum = 0;
-        for (int i = 0; i < count; ++i)
-        {
+        for (int i = 0; i < count; ++i) {
             sum += (double)m_upDown[i].up - m_upDown[i].down;
             adl[i] = sum;
             lo = std::min(lo, sum);
             hi = std::max(hi, sum);
         }
-        line(&m_penMagenta, count, [&](int i) { return adl[i]; }, lo, hi);
+        line(
+            &m_penMagenta, count, [&](int i) { return adl[i]; }, lo, hi);
         if (hi > lo)
             label(lo, hi, 1.0, u"%.0f", kMagenta);
     }
@@ -609,11 +566,9 @@ void CRtLineWnd::DrawValueLine(CDC* dc)
     const bool inside = m_bHasData && i >= 0 && i < m_nCount && i < RTLINE_SLOTS;
     const CRect& r = m_rcIndValue;
     const int w = r.Width();
-    if (m_nMode == RTLINE_MODE_FORCE)
-    {
+    if (m_nMode == RTLINE_MODE_FORCE) {
         CString buy = u"BUY=-.--", sell = u"SELL=-.--", diff = u"DIFF=-.--";
-        if (inside)
-        {
+        if (inside) {
             buy.Format(u"BUY=%.2f", m_series[i].askVolume / 100.0);
             sell.Format(u"SELL=%.2f", m_series[i].bidVolume / 100.0);
             diff.Format(u"DIFF=%.2f", ((double)m_series[i].askVolume - m_series[i].bidVolume) / 100.0);
@@ -622,19 +577,15 @@ void CRtLineWnd::DrawValueLine(CDC* dc)
         int x = r.left;
         const int gap = dc->GetTextExtent(CString(u"  ")).cx;
         const std::pair<const CString*, COLORREF> parts[] = {{&buy, kWhite}, {&sell, kYellow}, {&diff, kMagenta}};
-        for (const auto& [part, colour] : parts)
-        {
+        for (const auto& [part, colour] : parts) {
             const int width = dc->GetTextExtent(*part).cx;
             Text(dc, *part, CRect(x, r.top, std::min<int>(r.right, x + width + 1), r.bottom), DT_LEFT | DT_VCENTER,
                  colour);
             x += std::max(width + gap, w / 4);
         }
-    }
-    else if (m_nMode == RTLINE_MODE_RATIO)
-    {
+    } else if (m_nMode == RTLINE_MODE_RATIO) {
         CString text = u"LIANGBI=-.--";
-        if (inside)
-        {
+        if (inside) {
             double base = m_quote.avgMinVolume5;
             if (!m_bIndex)
                 base /= 100;
@@ -644,9 +595,7 @@ void CRtLineWnd::DrawValueLine(CDC* dc)
             text.Format(u"LIANGBI=%7.2f", base < 1 ? 0.0 : sum / base / (i + 1));
         }
         Text(dc, text, r, DT_LEFT | DT_VCENTER, kSilver);
-    }
-    else if (m_nMode == RTLINE_MODE_ADL)
-    {
+    } else if (m_nMode == RTLINE_MODE_ADL) {
         long long sum = 0;
         const int last = std::min(i, m_nUpDownCount - 1);
         for (int k = 0; k <= last; ++k)
@@ -662,8 +611,7 @@ void CRtLineWnd::DrawTimeAxis(CDC* dc)
 {
     dc->FillSolidRect(&m_rcTime, kBlack);
     CFont* oldFont = dc->SelectObject(m_pTimeFont);
-    if (!m_bTitle && m_nDate > 0)
-    {
+    if (!m_bTitle && m_nDate > 0) {
         CString date;
         date.Format(u"%02d/%02d", m_nDate / 100 % 100, m_nDate % 100);
         Text(dc, date, CRect(m_rcTime.left, m_rcTime.top, m_rcPricePlot.left, m_rcTime.bottom), DT_CENTER | DT_VCENTER,
@@ -673,8 +621,7 @@ void CRtLineWnd::DrawTimeAxis(CDC* dc)
     static const char16_t* const kHongKong[] = {u"10:00", u"11:00", u"12:00", u"15:00", u"16:00"};
     const char16_t* const* labels = m_nMarket == MARKET_HK ? kHongKong : kMainland;
     const int box = m_rcClient.Width() / 10;
-    for (int k = 0; k < 5; ++k)
-    {
+    for (int k = 0; k < 5; ++k) {
         const int x = m_rcPricePlot.left + k * m_rcPricePlot.Width() / 4;
         Text(dc, labels[k], CRect(x - box / 2, m_rcTime.top, x + box / 2, m_rcTime.bottom), DT_CENTER | DT_VCENTER,
              kWhite);
@@ -695,14 +642,12 @@ void CRtLineWnd::DrawTitle(CDC* dc)
     const bool stock = m_bHasQuote && !m_bIndex;
     if (!m_bUpDown)
         Text(dc, title, m_rcTitle, DT_CENTER | DT_VCENTER, kWhite);
-    else
-    {
+    else {
         CRect left = m_rcTitle;
         left.right = m_rcTitle.left + m_rcTitle.Width() / 2;
         // An index keeps no source of a latest price here: its title is its name.
         Text(dc, title, left, stock ? DT_RIGHT | DT_VCENTER : DT_RIGHT | DT_VCENTER, kWhite);
-        if (stock)
-        {
+        if (stock) {
             const double change = m_quote.latest > 0 ? (double)m_quote.latest - m_quote.prevClose : 0.0;
             m_quote.change = qv::SaturateCast<float>(change);
             const COLORREF colour = change > 0 ? kRise : change < 0 ? kFall : kWhite;

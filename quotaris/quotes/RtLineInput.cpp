@@ -24,18 +24,18 @@
 #include "tickvault/RecvDataEngine.h"
 
 BEGIN_MESSAGE_MAP(CRtLineWnd, CBaseUnitWnd)
-    ON_WM_CREATE()
-    ON_WM_SIZE()
-    ON_WM_DESTROY()
-    ON_WM_LBUTTONDOWN()
-    ON_WM_MOUSEMOVE()
-    ON_WM_RBUTTONDOWN()
-    ON_WM_LBUTTONDBLCLK()
-    ON_WM_KEYDOWN()
-    ON_WM_KEYUP()
-    ON_WM_SYSKEYDOWN()
-    ON_WM_TIMER()
-    ON_WM_ERASEBKGND()
+ON_WM_CREATE()
+ON_WM_SIZE()
+ON_WM_DESTROY()
+ON_WM_LBUTTONDOWN()
+ON_WM_MOUSEMOVE()
+ON_WM_RBUTTONDOWN()
+ON_WM_LBUTTONDBLCLK()
+ON_WM_KEYDOWN()
+ON_WM_KEYUP()
+ON_WM_SYSKEYDOWN()
+ON_WM_TIMER()
+ON_WM_ERASEBKGND()
 END_MESSAGE_MAP()
 
 namespace {
@@ -49,12 +49,9 @@ enum
 // One last mouse position for every intraday unit: a move to it is no move.
 CPoint g_lastMouse(-1, -1);
 
-CKeyboardDispatch* Dispatcher()
-{
-    return dynamic_cast<CKeyboardDispatch*>(AfxGetMainWnd());
-}
+CKeyboardDispatch* Dispatcher() { return dynamic_cast<CKeyboardDispatch*>(AfxGetMainWnd()); }
 
-}  // namespace
+} // namespace
 
 int CRtLineWnd::OnCreate(LPCREATESTRUCT cs)
 {
@@ -85,7 +82,7 @@ void CRtLineWnd::OnDestroy()
 
 BOOL CRtLineWnd::OnEraseBkgnd(CDC*)
 {
-    return TRUE;  // the memory picture covers every pixel
+    return TRUE; // the memory picture covers every pixel
 }
 
 void CRtLineWnd::OnTimer(UINT_PTR) {}
@@ -105,12 +102,10 @@ void CRtLineWnd::UpdateDetailPopup()
     CopyDetailField(d.szCode, 6, m_quote.code, sizeof(m_quote.code));
     d.nMarket = m_nMarket;
     d.nDecimals = m_bIndex ? 2 : CCommonFun::GetDecimal((unsigned short)m_nMarket, m_strStock);
-    if (m_quote.time > 0)
-    {
+    if (m_quote.time > 0) {
         const time_t t = m_quote.time;
         struct tm tm;
-        if (localtime_r(&t, &tm) != nullptr)
-        {
+        if (localtime_r(&t, &tm) != nullptr) {
             d.nYear = tm.tm_year + 1900;
             d.nMonth = tm.tm_mon + 1;
             d.nDay = tm.tm_mday;
@@ -123,8 +118,7 @@ void CRtLineWnd::UpdateDetailPopup()
         minutes = i <= 120 ? 570 + i : 780 + (i - 121);
     d.nHour = minutes / 60;
     d.nMinute = minutes % 60;
-    if (m_bOverlay)
-    {
+    if (m_bOverlay) {
         d.dIndex = i < m_nOverlayCount ? m_overlay[i].price : 0;
         d.dIndexPrevClose = m_indexQuote.prevClose;
     }
@@ -141,16 +135,15 @@ void CRtLineWnd::UpdateDetailPopup()
         d.dAverage = m_average[i];
     if (!m_bIndex)
         if (CQuoteMng* mng = QuoteSource())
-            if (KEYFINANCEDATA* fin = mng->GetFinRecord(m_strStock, m_nMarket))
-            {
+            if (KEYFINANCEDATA* fin = mng->GetFinRecord(m_strStock, m_nMarket)) {
                 float shares;
                 std::memcpy(&shares, reinterpret_cast<const BYTE*>(fin) + 56, 4);
                 // Without a share count there is no turnover.
                 d.dTurnover = shares > 0 ? m_series[i].volume * 100.0 * 100.0 / (shares * 1000.0) : 0;
             }
     const int type = CCommonFun::GetStockType((unsigned short)m_nMarket, m_strStock);
-    const int mode = type == STOCKTYPE_SH_INDEX || type == STOCKTYPE_SZ_INDEX ? DETAIL_MODE_MINUTE_INDEX
-                                                                              : DETAIL_MODE_MINUTE;
+    const int mode =
+        type == STOCKTYPE_SH_INDEX || type == STOCKTYPE_SZ_INDEX ? DETAIL_MODE_MINUTE_INDEX : DETAIL_MODE_MINUTE;
     popup->SetDetailData(mode, &d, m_bOverlay);
 }
 
@@ -158,8 +151,7 @@ void CRtLineWnd::LeaveCursorMode()
 {
     const bool was = m_bCursorMode;
     m_bCursorMode = false;
-    if (CDetailWnd* popup = CDetailWnd::GetProgramPopup(); popup != nullptr && popup->GetSafeHwnd() != 0)
-    {
+    if (CDetailWnd* popup = CDetailWnd::GetProgramPopup(); popup != nullptr && popup->GetSafeHwnd() != 0) {
         popup->ShowWindow(SW_HIDE);
         popup->m_bShown = false;
     }
@@ -184,8 +176,7 @@ void CRtLineWnd::MoveCursorTo(CPoint point)
 
 void CRtLineWnd::OnLButtonDown(UINT, CPoint point)
 {
-    if (m_nMode != RTLINE_MODE_PLAIN && m_rcClose.PtInRect(point))
-    {
+    if (m_nMode != RTLINE_MODE_PLAIN && m_rcClose.PtInRect(point)) {
         m_nMode = RTLINE_MODE_PLAIN;
         RecalcLayout();
         RedrawWindow(nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
@@ -194,8 +185,7 @@ void CRtLineWnd::OnLButtonDown(UINT, CPoint point)
     Notify(1, (LPARAM)this);
     if (!m_bLocked)
         SetFocus();
-    if (m_bIndex && m_nMarket == MARKET_SH)
-    {
+    if (m_bIndex && m_nMarket == MARKET_SH) {
         UNIT_INDEXSELECT record;
         record.strCode = m_strStock;
         record.nMarket = m_nMarket;
@@ -206,8 +196,7 @@ void CRtLineWnd::OnLButtonDown(UINT, CPoint point)
     if (m_bCursorMode || !inAreas)
         return;
     MoveCursorTo(point);
-    if (CDetailWnd* popup = CDetailWnd::GetProgramPopup(); popup != nullptr && popup->GetSafeHwnd() != 0)
-    {
+    if (CDetailWnd* popup = CDetailWnd::GetProgramPopup(); popup != nullptr && popup->GetSafeHwnd() != 0) {
         CRect frame, mine;
         if (CWnd* main = AfxGetMainWnd())
             main->GetWindowRect(&frame);
@@ -230,8 +219,7 @@ void CRtLineWnd::OnMouseMove(UINT, CPoint point)
     if (point == g_lastMouse)
         return;
     g_lastMouse = point;
-    if (m_bCursorMode && m_bTracking)
-    {
+    if (m_bCursorMode && m_bTracking) {
         CClientDC dc(this);
         DrawCrossHair(&dc);
         MoveCursorTo(point);
@@ -257,29 +245,25 @@ void CRtLineWnd::OnMouseMove(UINT, CPoint point)
 
 void CRtLineWnd::OnRButtonDown(UINT, CPoint point)
 {
-    if (m_bCursorMode)
-    {
+    if (m_bCursorMode) {
         LeaveCursorMode();
         return;
     }
     if (m_bTitle)
         return;
     CMenu menu;
-    if (!menu.LoadMenu(m_nMenuId))
-    {
+    if (!menu.LoadMenu(m_nMenuId)) {
         QvLog("intraday chart: menu %u is missing", m_nMenuId);
         return;
     }
     CMenu* popup = menu.GetSubMenu(0);
     if (popup == nullptr)
         return;
-    for (int i = 0; i < popup->GetMenuItemCount(); ++i)
-    {
+    for (int i = 0; i < popup->GetMenuItemCount(); ++i) {
         CString text;
         popup->GetMenuString(i, text, MF_BYPOSITION);
         CMenu* sub = popup->GetSubMenu(i);
-        if (text == u"加入自选股" && sub != nullptr)
-        {
+        if (text == u"加入自选股" && sub != nullptr) {
             while (sub->GetMenuItemCount() > 0)
                 sub->DeleteMenu(0, MF_BYPOSITION);
             if (CQuoteMng* mng = QuoteSource())
@@ -315,8 +299,7 @@ void CRtLineWnd::StepCursor(int delta)
 {
     if (m_nCount <= 0)
         return;
-    if (!m_bCursorMode)
-    {
+    if (!m_bCursorMode) {
         m_nCursorMinute = m_nCount - 1;
         UpdateDetailPopup();
         m_bCursorMode = true;
@@ -336,8 +319,7 @@ void CRtLineWnd::StepCursor(int delta)
 
 void CRtLineWnd::OnKeyDown(UINT key, UINT repeat, UINT flags)
 {
-    switch (key)
-    {
+    switch (key) {
     case VK_RETURN:
     case VK_F5:
         if (!m_bLocked)
@@ -355,26 +337,20 @@ void CRtLineWnd::OnKeyDown(UINT key, UINT repeat, UINT flags)
             BrowseTo(key == VK_NEXT);
         break;
     case VK_LEFT:
-    case VK_RIGHT:
-        StepCursor(key == VK_LEFT ? -1 : 1);
-        break;
+    case VK_RIGHT: StepCursor(key == VK_LEFT ? -1 : 1); break;
     case VK_F6:
         if (CKeyboardDispatch* frame = Dispatcher())
             frame->ExecuteKeyboardCommand(32, 0, u"06", nullptr);
         break;
-    case VK_F11:
-        OnRefreshData();
-        break;
-    default:
-        break;
+    case VK_F11: OnRefreshData(); break;
+    default: break;
     }
     CBaseUnitWnd::OnKeyDown(key, repeat, flags);
 }
 
 void CRtLineWnd::OnKeyUp(UINT key, UINT repeat, UINT flags)
 {
-    if ((key == VK_PRIOR || key == VK_NEXT) && !m_strBrowseCode.IsEmpty())
-    {
+    if ((key == VK_PRIOR || key == VK_NEXT) && !m_strBrowseCode.IsEmpty()) {
         const CString code = m_strBrowseCode;
         const int market = m_nBrowseMarket;
         m_strBrowseCode.Empty();
@@ -390,8 +366,7 @@ void CRtLineWnd::OnKeyUp(UINT key, UINT repeat, UINT flags)
 
 void CRtLineWnd::OnSysKeyDown(UINT key, UINT repeat, UINT flags)
 {
-    if (key == VK_F10)
-    {
+    if (key == VK_F10) {
         if (CDetailWnd* popup = CDetailWnd::GetProgramPopup(); popup != nullptr && popup->GetSafeHwnd() != 0)
             popup->ShowWindow(SW_HIDE);
         if (CWnd* main = AfxGetMainWnd())
@@ -407,8 +382,7 @@ void CRtLineWnd::BrowseTo(bool next)
     CKeyboardDispatch* frame = Dispatcher();
     if (mng == nullptr || frame == nullptr)
         return;
-    if (m_strBrowseCode.IsEmpty())
-    {
+    if (m_strBrowseCode.IsEmpty()) {
         m_strBrowseCode = m_strStock;
         m_nBrowseMarket = m_nMarket;
     }
@@ -430,10 +404,7 @@ void CRtLineWnd::BrowseTo(bool next)
     m_nBrowseMarket = market;
 }
 
-void CRtLineWnd::ShowNextStock()
-{
-    BrowseTo(true);
-}
+void CRtLineWnd::ShowNextStock() { BrowseTo(true); }
 
 // ---------------------------------------------------------------------------------------------
 // Menu commands
@@ -448,13 +419,11 @@ BOOL CRtLineWnd::OnCommand(WPARAM wParam, LPARAM lParam)
 
 BOOL CRtLineWnd::OnCommandRange(UINT id)
 {
-    if (id >= ID_FAVORITE_FIRST && id <= ID_FAVORITE_LAST)
-    {
+    if (id >= ID_FAVORITE_FIRST && id <= ID_FAVORITE_LAST) {
         OnAddFavorite(id);
         return TRUE;
     }
-    switch (id)
-    {
+    switch (id) {
     case ID_RT_OVERLAY: OnOverlayIndex(); return TRUE;
     case ID_RT_RATIO: OnShowVolumeRatio(); return TRUE;
     case ID_RT_FORCE: OnShowBuySellForce(); return TRUE;
@@ -472,8 +441,7 @@ BOOL CRtLineWnd::OnCommandRange(UINT id)
     case ID_RT_BOARD: OnSelectBoard(); return TRUE;
     default: break;
     }
-    if (id == ID_MULTI_2X2 || id == ID_MULTI_3X3 || (id >= ID_MULTI_2X1 && id <= ID_MULTI_4X4))
-    {
+    if (id == ID_MULTI_2X2 || id == ID_MULTI_3X3 || (id >= ID_MULTI_2X1 && id <= ID_MULTI_4X4)) {
         OnChangeStyle(id);
         return TRUE;
     }
@@ -506,8 +474,7 @@ void CRtLineWnd::OnSelectBoard()
     CBanKuaiSelDlg dlg(-1, -1, this);
     if (dlg.DoModal() != IDOK)
         return;
-    if (CKeyboardDispatch* frame = Dispatcher())
-    {
+    if (CKeyboardDispatch* frame = Dispatcher()) {
         frame->m_nListKind = dlg.m_nListKind;
         frame->m_nListParam = dlg.m_nListId;
     }

@@ -26,10 +26,7 @@ const GUID kRtLineGuid = {0xE6E7F97F, 0x7979, 0x4265, {0xAC, 0xDD, 0x4D, 0xAF, 0
 const int kMinuteRecord = 28;
 const int kMinuteHead = 27;
 
-CRecvDataEngine* Engine()
-{
-    return CRecvDataEngine::Instance(nullptr, nullptr);
-}
+CRecvDataEngine* Engine() { return CRecvDataEngine::Instance(nullptr, nullptr); }
 
 // The text of a PARAM key up to the next ";" behind it; false when the key or its ";" is missing.
 bool KeyValue(const CString& param, LPCWSTR key, CString& value)
@@ -81,7 +78,7 @@ float FloatAt(const BYTE* p)
     return v;
 }
 
-}  // namespace
+} // namespace
 
 CRtLineWnd::CRtLineWnd()
 {
@@ -102,22 +99,15 @@ CRtLineWnd::CRtLineWnd()
 CRtLineWnd::~CRtLineWnd()
 {
     DeleteFonts();
-    if (m_memDC.GetSafeHdc() != 0)
-    {
+    if (m_memDC.GetSafeHdc() != 0) {
         m_memDC.SelectObject(m_pOldBitmap);
         m_memDC.DeleteDC();
     }
 }
 
-GUID CRtLineWnd::GetGUID()
-{
-    return kRtLineGuid;
-}
+GUID CRtLineWnd::GetGUID() { return kRtLineGuid; }
 
-CPen* CRtLineWnd::GetBorderPen()
-{
-    return CBaseUnitWnd::GetBorderPen();
-}
+CPen* CRtLineWnd::GetBorderPen() { return CBaseUnitWnd::GetBorderPen(); }
 
 CQuoteMng* CRtLineWnd::QuoteSource()
 {
@@ -135,8 +125,7 @@ BOOL CRtLineWnd::Init(LPCWSTR param)
     CString value;
     // The keys are found anywhere: "CODE=" also matches inside "LOCKCODE=" and "ACPTCODE=";
     // the layout puts "CODE=" first.
-    if (KeyValue(text, u"CODE=", value))
-    {
+    if (KeyValue(text, u"CODE=", value)) {
         const int market = _wtoi(value);
         const int dot = value.Find(u'.');
         const CString code = dot >= 0 ? value.Mid(dot + 1) : value;
@@ -145,8 +134,7 @@ BOOL CRtLineWnd::Init(LPCWSTR param)
     }
     if (KeyValue(text, u"LOCKCODE=", value))
         m_bLocked = !value.IsEmpty() && value[0] != u'0';
-    if (KeyValue(text, u"ADL=", value) && !value.IsEmpty() && value[0] != u'0')
-    {
+    if (KeyValue(text, u"ADL=", value) && !value.IsEmpty() && value[0] != u'0') {
         m_nMode = RTLINE_MODE_ADL;
         RecalcLayout();
         if (m_hWnd != 0)
@@ -174,8 +162,7 @@ void CRtLineWnd::SetTitleFlag(bool on)
 int CRtLineWnd::ValidateMode(int mode) const
 {
     const bool index = CCommonFun::IsZhiShu((unsigned short)m_nMarket, m_strStock);
-    if (index)
-    {
+    if (index) {
         const bool composite = m_strStock == u"000001" || m_strStock == u"399001";
         return composite && (mode == RTLINE_MODE_FORCE || mode == RTLINE_MODE_ADL) ? mode : RTLINE_MODE_PLAIN;
     }
@@ -199,7 +186,7 @@ void CRtLineWnd::ClearSeries()
 void CRtLineWnd::FetchQuote(bool live)
 {
     CQuoteMng* mng = QuoteSource();
-    QUOTEREC q{};
+    QUOTEREC q {};
     // A security without a live quote yet still has its previous close to draw against.
     m_bHasQuote = mng != nullptr && !m_strStock.IsEmpty() &&
                   (mng->GetRecord((unsigned short)m_nMarket, m_strStock, q, live) ||
@@ -214,9 +201,10 @@ void CRtLineWnd::FetchOverlayQuote()
 {
     CQuoteMng* mng = QuoteSource();
     const CString code = CCommonFun::GetStockIndexCode((unsigned short)m_nMarket, m_strStock);
-    QUOTEREC q{};
+    QUOTEREC q {};
     if (mng != nullptr && !code.IsEmpty() &&
-        (mng->GetRecord((unsigned short)m_nMarket, code, q, true) || mng->GetRecord((unsigned short)m_nMarket, code, q, false)))
+        (mng->GetRecord((unsigned short)m_nMarket, code, q, true) ||
+         mng->GetRecord((unsigned short)m_nMarket, code, q, false)))
         m_indexQuote = q;
     else
         std::memset(&m_indexQuote, 0, sizeof(m_indexQuote));
@@ -227,12 +215,10 @@ void CRtLineWnd::SetStock(LPCWSTR codeText, int market, int mode, bool honourLoc
     const CString code(codeText != nullptr ? codeText : u"");
     market &= 0xFFFF;
     const bool same = market == m_nMarket && code == m_strStock;
-    if (honourLock && m_bLocked)
-    {
+    if (honourLock && m_bLocked) {
         if (!same)
             return;
-    }
-    else if (same)
+    } else if (same)
         return;
 
     ClearSeries();
@@ -242,13 +228,11 @@ void CRtLineWnd::SetStock(LPCWSTR codeText, int market, int mode, bool honourLoc
 
     const int wanted = mode == 0 ? m_nMode : mode;
     const int admitted = ValidateMode(wanted);
-    if (admitted != m_nMode)
-    {
+    if (admitted != m_nMode) {
         m_nMode = admitted;
         RecalcLayout();
     }
-    if (m_bOverlay && oldMarket != market)
-    {
+    if (m_bOverlay && oldMarket != market) {
         m_bHasOverlay = false;
         m_nOverlayCount = 0;
         std::memset(m_overlay, 0, sizeof(m_overlay));
@@ -287,8 +271,7 @@ void CRtLineWnd::LoadCachedMinutes()
     auto* block = static_cast<DM_RET_RTMINDATA*>(data->GetData(DM_MINDATA, m_hWnd, &request));
     if (block == nullptr)
         return;
-    if (block->count > 0 && block->data != nullptr)
-    {
+    if (block->count > 0 && block->data != nullptr) {
         const int count = std::min(block->count, (int)RTLINE_SLOTS);
         std::memcpy(m_series, block->data, sizeof(RTMINDATA) * (size_t)count);
         if (block->ext != nullptr)
@@ -297,8 +280,7 @@ void CRtLineWnd::LoadCachedMinutes()
         m_nDate = block->date;
         m_nCursorMinute = count - 1;
         double cum = 0, weighted = 0;
-        for (int i = 0; i < count; ++i)
-        {
+        for (int i = 0; i < count; ++i) {
             const double v = std::max(0, m_series[i].volume);
             cum += v;
             weighted += (double)m_series[i].price * v;
@@ -395,24 +377,21 @@ void CRtLineWnd::OnOverlayIndex()
     const bool was = m_bOverlay;
     m_bOverlay = !m_bOverlay;
     CancelRequest(m_nReqOverlay, was);
-    if (m_bOverlay)
-    {
+    if (m_bOverlay) {
         m_bHasOverlay = false;
         FetchOverlayQuote();
         if (m_bActive)
             m_nReqOverlay = RequestMinutes(REQKIND_STANDING, false, 0, 1);
         CRecvDataEngine* engine = Engine();
         CDataMng* data = engine != nullptr ? engine->GetDataMng() : nullptr;
-        if (data != nullptr && m_indexQuote.code[0] != 0)
-        {
+        if (data != nullptr && m_indexQuote.code[0] != 0) {
             _DM_REQ_DATA request;
             std::memset(&request, 0, sizeof(request));
             request.market = (uint16_t)m_nMarket;
             const CString code = CodeOf(m_indexQuote);
             std::memcpy(request.code, (LPCWSTR)code, (size_t)std::min(code.GetLength(), 20) * sizeof(WCHAR));
             request.date = UnitServices().QuoteDate();
-            if (auto* block = static_cast<DM_RET_RTMINDATA*>(data->GetData(DM_MINDATA, m_hWnd, &request)))
-            {
+            if (auto* block = static_cast<DM_RET_RTMINDATA*>(data->GetData(DM_MINDATA, m_hWnd, &request))) {
                 const int count = block->data != nullptr ? std::clamp(block->count, 0, (int)RTLINE_SLOTS) : 0;
                 std::memset(m_overlay, 0, sizeof(m_overlay));
                 for (int i = 0; i < count; ++i)
@@ -466,8 +445,7 @@ LRESULT CRtLineWnd::OnEngineData(UINT type, LPARAM data)
         return 0;
     const BYTE status = block[2];
     const int32_t ask = Int32At(block + 3);
-    if (status == REQSTATUS_TIMEOUT)
-    {
+    if (status == REQSTATUS_TIMEOUT) {
         if (m_nReqRefresh != -1 && m_nReqRefresh == ask)
             m_nReqRefresh = -1;
         if (m_nReqOverlayRefresh != -1 && m_nReqOverlayRefresh == ask)
@@ -476,8 +454,7 @@ LRESULT CRtLineWnd::OnEngineData(UINT type, LPARAM data)
     }
     const bool standing = m_nReqStanding != -1 && ask == m_nReqStanding;
     const bool refresh = m_nReqRefresh != -1 && ask == m_nReqRefresh;
-    if (standing || refresh)
-    {
+    if (standing || refresh) {
         if (refresh)
             m_nReqRefresh = -1;
         if (status == REQSTATUS_CACHED)
@@ -488,8 +465,7 @@ LRESULT CRtLineWnd::OnEngineData(UINT type, LPARAM data)
     }
     const bool overlayStanding = m_bOverlay && m_nReqOverlay != -1 && ask == m_nReqOverlay;
     const bool overlayRefresh = m_nReqOverlayRefresh != -1 && ask == m_nReqOverlayRefresh;
-    if (overlayStanding || overlayRefresh)
-    {
+    if (overlayStanding || overlayRefresh) {
         if (overlayRefresh)
             m_nReqOverlayRefresh = -1;
         return ApplyOverlay(block, length, status);
@@ -509,8 +485,7 @@ LRESULT CRtLineWnd::ApplyQuoteChange()
     };
     if (!m_bHasQuote)
         return -1;
-    if (m_quote.curVolume == 0)
-    {
+    if (m_quote.curVolume == 0) {
         done();
         return -1;
     }
@@ -522,12 +497,10 @@ LRESULT CRtLineWnd::ApplyQuoteChange()
         return -1;
     // The minutes up to this one take the last filled minute first, so the minute's own volume
     // is measured against the day so far (not against an empty gap).
-    if (m_nCount > 0)
-    {
+    if (m_nCount > 0) {
         const int last = m_nCount - 1;
-        for (int k = m_nCount; k < i; ++k)
-        {
-            m_series[k] = RTMINDATA{};
+        for (int k = m_nCount; k < i; ++k) {
+            m_series[k] = RTMINDATA {};
             m_series[k].price = m_series[last].price;
             m_series[k].amount = m_series[last].amount;
             m_cumVolume[k] = m_cumVolume[last];
@@ -544,8 +517,7 @@ LRESULT CRtLineWnd::ApplyQuoteChange()
     const double before = i > 0 ? m_cumVolume[i - 1] : 0;
     slot.volume = std::max(0, qv::SaturateCast<int32_t>(lots - before));
     int64_t bid = 0, ask = 0;
-    for (int k = 0; k < 5; ++k)
-    {
+    for (int k = 0; k < 5; ++k) {
         bid += m_quote.bid[k].volume;
         ask += m_quote.ask[k].volume;
     }
@@ -589,8 +561,7 @@ LRESULT CRtLineWnd::ApplyServerMinutes(const BYTE* block, long long length, bool
     int start = 0, prev = 0, highest = -1;
     int lastTime = -1, lastDate = 0, lastHms = 0;
     bool converted = false;
-    for (int r = first; r < count; ++r)
-    {
+    for (int r = first; r < count; ++r) {
         const BYTE* rec = records + (size_t)r * kMinuteRecord;
         int date = 0, hhmmss = 0, hour = 0, minute = 0;
         const int32_t time = Int32At(rec);
@@ -599,8 +570,7 @@ LRESULT CRtLineWnd::ApplyServerMinutes(const BYTE* block, long long length, bool
         const int i = CCommonFun::TimeToRtMinIndex(m_nMarket, hour, minute);
         if (i < 0 || i >= RTLINE_SLOTS)
             continue;
-        if (!converted && increment)
-        {
+        if (!converted && increment) {
             start = i;
             prev = i - 1;
         }
@@ -615,8 +585,7 @@ LRESULT CRtLineWnd::ApplyServerMinutes(const BYTE* block, long long length, bool
             m_series[k] = m_series[prev];
         prev = std::max(prev, i);
         highest = std::max(highest, i);
-        if (time >= lastTime)
-        {
+        if (time >= lastTime) {
             lastTime = time;
             lastDate = date;
             lastHms = hhmmss;
@@ -628,24 +597,20 @@ LRESULT CRtLineWnd::ApplyServerMinutes(const BYTE* block, long long length, bool
     m_nCount = highest + 1;
     m_nDate = lastDate;
     m_nTime = lastHms;
-    if (start == 0)
-    {
+    if (start == 0) {
         std::memset(m_cumVolume, 0, sizeof(m_cumVolume));
         std::memset(m_average, 0, sizeof(m_average));
     }
-    for (int k = start; k < m_nCount; ++k)
-    {
+    for (int k = start; k < m_nCount; ++k) {
         m_cumVolume[k] = std::max(0, m_series[k].volume);
         m_average[k] = m_series[k].volume > 0 ? qv::SaturateCast<float>(m_series[k].amount / m_series[k].volume / 100.0)
                                               : (k > 0 ? m_average[k - 1] : 0.0f);
     }
-    for (int k = m_nCount - 1; k > start; --k)
-    {
+    for (int k = m_nCount - 1; k > start; --k) {
         m_series[k].volume = std::max(0, m_series[k].volume - m_series[k - 1].volume);
         m_series[k].amount = std::max(0.0, m_series[k].amount - m_series[k - 1].amount);
     }
-    if (start > 0)
-    {
+    if (start > 0) {
         const double cum = m_cumVolume[start - 1];
         m_series[start].amount = std::max(0.0, m_series[start].amount - (double)m_average[start - 1] * cum * 100.0);
         m_series[start].volume = std::max(0, qv::SaturateCast<int32_t>(m_series[start].volume - cum));
@@ -662,14 +627,12 @@ LRESULT CRtLineWnd::ApplyServerMinutes(const BYTE* block, long long length, bool
 LRESULT CRtLineWnd::ApplyOverlay(const BYTE* block, long long length, BYTE status)
 {
     const CString code = CodeOf(m_indexQuote);
-    if (CQuoteMng* mng = QuoteSource(); mng != nullptr && !code.IsEmpty())
-    {
-        QUOTEREC q{};
+    if (CQuoteMng* mng = QuoteSource(); mng != nullptr && !code.IsEmpty()) {
+        QUOTEREC q {};
         if (mng->GetRecord((unsigned short)m_nMarket, code, q, false))
             m_indexQuote = q;
     }
-    if (status == REQSTATUS_CACHED)
-    {
+    if (status == REQSTATUS_CACHED) {
         int date = 0, hhmmss = 0, hour = 0, minute = 0;
         if (m_indexQuote.curVolume == 0 || !LocalMinute(m_indexQuote.time, date, hhmmss, hour, minute))
             return -1;
@@ -693,8 +656,7 @@ LRESULT CRtLineWnd::ApplyOverlay(const BYTE* block, long long length, BYTE statu
     const BYTE* records = block + kMinuteHead;
     int highest = -1;
     bool leading = true;
-    for (int r = 0; r < count; ++r)
-    {
+    for (int r = 0; r < count; ++r) {
         const BYTE* rec = records + (size_t)r * kMinuteRecord;
         const float price = FloatAt(rec + 12);
         if (leading && price == 0.0f)
@@ -723,12 +685,10 @@ void CRtLineWnd::ExtendToClock()
     if (!m_bHasQuote || UnitServices().QuoteDate() == 0)
         return;
     const int g = std::clamp(CCommonFun::TimeToIndex(m_nMarket, UnitServices().QuoteTime()), 0, (int)RTLINE_SLOTS);
-    if (m_quote.open < 0.001f)
-    {
+    if (m_quote.open < 0.001f) {
         // Not traded today: flat at the previous close up to the clock.
-        for (int i = 0; i < g; ++i)
-        {
-            m_series[i] = RTMINDATA{};
+        for (int i = 0; i < g; ++i) {
+            m_series[i] = RTMINDATA {};
             m_series[i].price = m_quote.prevClose;
             m_cumVolume[i] = 0;
             m_average[i] = 0;
@@ -739,9 +699,8 @@ void CRtLineWnd::ExtendToClock()
     if (m_nCount >= g)
         return;
     const int last = m_nCount - 1;
-    for (int k = m_nCount; k < g; ++k)
-    {
-        m_series[k] = RTMINDATA{};
+    for (int k = m_nCount; k < g; ++k) {
+        m_series[k] = RTMINDATA {};
         m_series[k].price = last >= 0 ? m_series[last].price : m_quote.prevClose;
         m_series[k].amount = last >= 0 ? m_series[last].amount : 0;
         m_cumVolume[k] = last >= 0 ? m_cumVolume[last] : 0;
@@ -755,10 +714,8 @@ void CRtLineWnd::ExtendToClock()
 
 LRESULT CRtLineWnd::ProcessCommand(UINT id, LPARAM param)
 {
-    switch (id)
-    {
-    case UCMD_SETSTOCK:
-    {
+    switch (id) {
+    case UCMD_SETSTOCK: {
         const auto* record = reinterpret_cast<const UNIT_SETSTOCK*>(param);
         if (record == nullptr)
             return 1;
@@ -770,8 +727,7 @@ LRESULT CRtLineWnd::ProcessCommand(UINT id, LPARAM param)
             RedrawWindow(nullptr, nullptr, RDW_INVALIDATE);
         return 1;
     }
-    case UCMD_QUOTEUPDATE:
-    {
+    case UCMD_QUOTEUPDATE: {
         const auto* record = reinterpret_cast<const UNIT_QUOTEUPDATE*>(param);
         if (record != nullptr && record->hWnd != m_hWnd && record->nMarket == m_nMarket &&
             record->strCode == m_strStock && m_hWnd != 0)
@@ -779,16 +735,14 @@ LRESULT CRtLineWnd::ProcessCommand(UINT id, LPARAM param)
         return 1;
     }
     case UCMD_CLEARSELECT:
-        if (reinterpret_cast<const CBaseUnitWnd*>(param) != static_cast<const CBaseUnitWnd*>(this) && m_bTracking)
-        {
+        if (reinterpret_cast<const CBaseUnitWnd*>(param) != static_cast<const CBaseUnitWnd*>(this) && m_bTracking) {
             m_bTracking = false;
             if (m_hWnd != 0)
                 RedrawWindow(nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
             return 1;
         }
         return 0;
-    case UCMD_QUERYSTATE:
-        return 1;
+    case UCMD_QUERYSTATE: return 1;
     case UCMD_ACTIVATE:
         if (param == 0)
             LeaveCursorMode();
@@ -797,8 +751,7 @@ LRESULT CRtLineWnd::ProcessCommand(UINT id, LPARAM param)
         if (!m_bLocked && m_hWnd != 0)
             SetFocus();
         return 1;
-    case UCMD_REACTIVATE:
-        return m_bShowInFrame ? 1 : 0;
+    case UCMD_REACTIVATE: return m_bShowInFrame ? 1 : 0;
     case UCMD_RESETSTOCK:
         if (m_bLocked)
             return 0;
@@ -810,8 +763,7 @@ LRESULT CRtLineWnd::ProcessCommand(UINT id, LPARAM param)
         if (m_hWnd != 0)
             RedrawWindow(nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
         return 1;
-    default:
-        return 0;
+    default: return 0;
     }
 }
 

@@ -17,9 +17,9 @@ enum
 {
     RTLINE_SLOTS = 242,
     RTLINE_MODE_PLAIN = 1,
-    RTLINE_MODE_FORCE = 2,    // 买卖强弱
-    RTLINE_MODE_RATIO = 3,    // 量比指标
-    RTLINE_MODE_ADL = 5,      // ＡＤＬ
+    RTLINE_MODE_FORCE = 2, // 买卖强弱
+    RTLINE_MODE_RATIO = 3, // 量比指标
+    RTLINE_MODE_ADL = 5,   // ＡＤＬ
 };
 
 // One row of the advance/decline file.
@@ -169,27 +169,27 @@ protected:
     bool m_bType47 = false;
     bool m_bWarrant = false;
     bool m_bRepurchase = false;
-    QUOTEREC m_quote{};
+    QUOTEREC m_quote {};
     bool m_bHasQuote = false;
 
     // The day.
     int m_nDate = 0;
     int m_nTime = 0;
-    RTMINDATA m_series[RTLINE_SLOTS]{};
-    RTMINDATA_EXT m_ext[RTLINE_SLOTS]{};
+    RTMINDATA m_series[RTLINE_SLOTS] {};
+    RTMINDATA_EXT m_ext[RTLINE_SLOTS] {};
     int m_nCount = 0;
-    double m_cumVolume[RTLINE_SLOTS]{};
-    float m_average[RTLINE_SLOTS]{};
+    double m_cumVolume[RTLINE_SLOTS] {};
+    float m_average[RTLINE_SLOTS] {};
     bool m_bHasData = false;
 
     // The overlay.
     bool m_bOverlay = false;
-    QUOTEREC m_indexQuote{};
-    RTMINDATA m_overlay[RTLINE_SLOTS]{};
+    QUOTEREC m_indexQuote {};
+    RTMINDATA m_overlay[RTLINE_SLOTS] {};
     int m_nOverlayCount = 0;
     bool m_bHasOverlay = false;
 
-    UPDOWNREC m_upDown[RTLINE_SLOTS]{};
+    UPDOWNREC m_upDown[RTLINE_SLOTS] {};
     int m_nUpDownCount = 0;
 
     int m_nReqStanding = -1;
@@ -222,8 +222,8 @@ protected:
     CFont* m_pSmallFont = nullptr;
     CFont* m_pBoldFont = nullptr;
     CFont* m_pTimeFont = nullptr;
-    CPen m_penGrid, m_penDotRed, m_penRed132, m_penYellow, m_penMagenta, m_penRise, m_penFall, m_penWhite,
-        m_penVolume, m_penSilver, m_penCross, m_penClose;
+    CPen m_penGrid, m_penDotRed, m_penRed132, m_penYellow, m_penMagenta, m_penRise, m_penFall, m_penWhite, m_penVolume,
+        m_penSilver, m_penCross, m_penClose;
     RTLINE_RANGE m_range;
     // The picture of the last paint: mouse moves copy it back instead of painting again.
     CDC m_memDC;

@@ -12,7 +12,7 @@
 IMPLEMENT_DYNCREATE(CSearchListCtrl, CBCGPListCtrl)
 
 BEGIN_MESSAGE_MAP(CSearchListCtrl, CBCGPListCtrl)
-    ON_WM_ERASEBKGND()
+ON_WM_ERASEBKGND()
 END_MESSAGE_MAP()
 
 CSearchListCtrl::CSearchListCtrl()
@@ -25,8 +25,7 @@ void CSearchListCtrl::SetColumns(const CStringArray& names, const CArray<int>& w
 {
     ModifyStyle(LVS_TYPEMASK, LVS_REPORT | LVS_SHOWSELALWAYS | LVS_OWNERDRAWFIXED);
     SetExtendedStyle(LVS_EX_GRIDLINES | LVS_EX_FULLROWSELECT);
-    for (int i = 0; i < names.GetSize(); ++i)
-    {
+    for (int i = 0; i < names.GetSize(); ++i) {
         // Names go through a buffer of 20 characters.
         CString name = names[i];
         if (name.GetLength() > 19)
@@ -43,15 +42,14 @@ long long CSearchListCtrl::LeadingNumber(const CString& text)
     // Leading blanks, a sign, then digits, as strtol reads them; saturated, never overflowing.
     int i = 0;
     const int n = text.GetLength();
-    while (i < n && (text[i] == u' ' || text[i] == u'\t' || text[i] == u'\n' || text[i] == u'\r' ||
-                     text[i] == u'\v' || text[i] == u'\f'))
+    while (i < n && (text[i] == u' ' || text[i] == u'\t' || text[i] == u'\n' || text[i] == u'\r' || text[i] == u'\v' ||
+                     text[i] == u'\f'))
         ++i;
     bool negative = false;
     if (i < n && (text[i] == u'+' || text[i] == u'-'))
         negative = text[i++] == u'-';
     long long v = 0;
-    for (; i < n && text[i] >= u'0' && text[i] <= u'9'; ++i)
-    {
+    for (; i < n && text[i] >= u'0' && text[i] <= u'9'; ++i) {
         v = v * 10 + (text[i] - u'0');
         if (v > (long long)INT_MAX + 1)
             v = (long long)INT_MAX + 1;
@@ -71,14 +69,12 @@ int CSearchListCtrl::OnCompareItems(LPARAM data1, LPARAM data2, int column)
     };
     const CString a = text(data1), b = text(data2);
     const int type = column < m_types.GetSize() ? (int)m_types[column] : COL_TYPE_TEXT;
-    if (type == COL_TYPE_NUMBER)
-    {
+    if (type == COL_TYPE_NUMBER) {
         // By sign: a subtraction of two saturated values could overflow an int.
         const long long x = LeadingNumber(a), y = LeadingNumber(b);
         return x < y ? -1 : x > y ? 1 : 0;
     }
-    if (type == COL_TYPE_TEXT || column >= m_types.GetSize())
-    {
+    if (type == COL_TYPE_TEXT || column >= m_types.GetSize()) {
         const int c = a.Compare(b);
         return c < 0 ? -1 : c > 0 ? 1 : 0;
     }
@@ -89,12 +85,10 @@ void CSearchListCtrl::Sort(int column, BOOL ascending, BOOL add)
 {
     const int n = GetItemCount();
     const bool multiple = IsMultipleSort();
-    if (multiple)
-    {
+    if (multiple) {
         // Every row's item data is its position before the sort; the texts are read once.
         m_sortTexts.assign((size_t)n, CString());
-        for (int i = 0; i < n; ++i)
-        {
+        for (int i = 0; i < n; ++i) {
             SetItemData(i, (DWORD_PTR)i);
             m_sortTexts[(size_t)i] = GetItemText(i, column);
         }
@@ -103,12 +97,10 @@ void CSearchListCtrl::Sort(int column, BOOL ascending, BOOL add)
     m_sortTexts.clear();
     if (!multiple)
         return;
-    if (m_pIndexes != nullptr && m_pIndexes->GetSize() == n)
-    {
+    if (m_pIndexes != nullptr && m_pIndexes->GetSize() == n) {
         CArray<int> old;
         old.Copy(*m_pIndexes);
-        for (int i = 0; i < n; ++i)
-        {
+        for (int i = 0; i < n; ++i) {
             const LPARAM from = (LPARAM)GetItemData(i);
             if (from >= 0 && from < n)
                 m_pIndexes->SetAt(i, old[(int)from]);
@@ -133,7 +125,7 @@ void CSearchListCtrl::DrawItem(LPDRAWITEMSTRUCT draw)
         return;
     CDC* dc = CDC::FromHandle(draw->hDC);
     const int row = (int)draw->itemID;
-    LVITEM item{};
+    LVITEM item {};
     item.mask = LVIF_IMAGE | LVIF_STATE;
     item.iItem = row;
     item.stateMask = 0xFFFF;
@@ -146,28 +138,26 @@ void CSearchListCtrl::DrawItem(LPDRAWITEMSTRUCT draw)
     dc->SetBkMode(TRANSPARENT);
     const int margin = 2 * dc->GetTextExtent(u" ", 1).cx;
     CRect rowRect(draw->rcItem);
-    if (highlighted)
-    {
+    if (highlighted) {
         dc->FillSolidRect(&rowRect, GetSysColor(COLOR_HIGHLIGHT));
         dc->SetTextColor(GetSysColor(COLOR_HIGHLIGHTTEXT));
     }
     int x = rowRect.left;
     const int columns = GetHeaderCtrl().GetItemCount();
-    for (int c = 0; c < columns; ++c)
-    {
+    for (int c = 0; c < columns; ++c) {
         const int width = GetColumnWidth(c);
         CRect cell(x, rowRect.top, x + width, rowRect.bottom);
         x += width;
         const int saved = c == 0 ? dc->SaveDC() : 0;
-        if (c == 0)
-        {
+        if (c == 0) {
             // The first column: state image, small image (blended when highlighted, with the row's
             // overlay), then the label, all clipped to the column.
             dc->IntersectClipRect(&cell);
             int imageX = cell.left;
             auto drawImage = [&](CImageList* images, int index, UINT style) {
                 int cx = 0, cy = 0;
-                if (images == nullptr || index < 0 || index >= images->GetImageCount() || !images->GetIconSize(&cx, &cy))
+                if (images == nullptr || index < 0 || index >= images->GetImageCount() ||
+                    !images->GetIconSize(&cx, &cy))
                     return;
                 images->Draw(dc, index, CPoint(imageX, cell.top + (cell.Height() - cy) / 2), style);
                 imageX += cx;
@@ -180,13 +170,11 @@ void CSearchListCtrl::DrawItem(LPDRAWITEMSTRUCT draw)
             cell.left = imageX;
         }
         const CString text = GetItemText(row, c);
-        if (!text.IsEmpty())
-        {
+        if (!text.IsEmpty()) {
             UINT align = DT_LEFT;
             if (c == 0)
                 cell.DeflateRect(margin / 2, 0, margin / 2, 0);
-            else
-            {
+            else {
                 cell.DeflateRect(margin, 0);
                 align = c < 2 ? DT_LEFT : DT_CENTER;
             }
@@ -211,13 +199,11 @@ BOOL CSearchListCtrl::OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* result)
         return handled;
     if (nm->code == HDN_ENDTRACK)
         Invalidate(TRUE);
-    else if (nm->code == HDN_ITEMCHANGING)
-    {
+    else if (nm->code == HDN_ITEMCHANGING) {
         // While a width changes only that column's strip is painted again, without erasing.
         CRect strip, client;
         GetClientRect(&client);
-        if (GetHeaderCtrl().GetItemRect(reinterpret_cast<const NMHEADERW*>(lParam)->iItem, &strip))
-        {
+        if (GetHeaderCtrl().GetItemRect(reinterpret_cast<const NMHEADERW*>(lParam)->iItem, &strip)) {
             strip.top = client.top;
             strip.bottom = client.bottom;
             InvalidateRect(&strip, FALSE);

@@ -23,23 +23,19 @@ const COLORREF kClassColours[3] = {RGB(255, 0, 255), RGB(255, 153, 0), RGB(255, 
 const COLORREF kDots = RGB(197, 3, 4);
 const COLORREF kGrey = RGB(225, 225, 225);
 
-CRecvDataEngine* Engine()
-{
-    return CRecvDataEngine::Instance(nullptr, nullptr);
-}
+CRecvDataEngine* Engine() { return CRecvDataEngine::Instance(nullptr, nullptr); }
 
 void DottedLine(CDC* dc, int x0, int y0, int x1, int y1)
 {
     const int steps = std::max(std::abs(x1 - x0), std::abs(y1 - y0));
-    for (int i = 0; i <= steps; i += 5)
-    {
+    for (int i = 0; i <= steps; i += 5) {
         const int x = steps == 0 ? x0 : x0 + (x1 - x0) * i / steps;
         const int y = steps == 0 ? y0 : y0 + (y1 - y0) * i / steps;
         dc->SetPixel(x, y, kDots);
     }
 }
 
-}  // namespace
+} // namespace
 
 // ---- the chart ----
 
@@ -51,26 +47,18 @@ void CFlowBarChart::SetFlowColors(COLORREF inflow, COLORREF outflow)
     m_crOut = outflow;
 }
 
-void CFlowBarChart::SetValues(const double values[6])
-{
-    std::copy(values, values + 6, m_values);
-}
+void CFlowBarChart::SetValues(const double values[6]) { std::copy(values, values + 6, m_values); }
 
-double CFlowBarChart::GetMaxValue() const
-{
-    return *std::max_element(m_values, m_values + 6);
-}
+double CFlowBarChart::GetMaxValue() const { return *std::max_element(m_values, m_values + 6); }
 
 void CFlowBarChart::CalcScale(double& top, double& step, bool& thousands) const
 {
     double m = GetMaxValue();
     double d;
-    if (!(m >= 0.0001))
-    {
+    if (!(m >= 0.0001)) {
         m = 10;
         d = 10;
-    }
-    else
+    } else
         d = m > 1000 ? 1000 : (m > 100 ? 100 : 10);
     const double e = m * 0.25 / 0.9;
     // The whole part, held within a range where the quarter steps stay exact.
@@ -95,8 +83,7 @@ void CFlowBarChart::DrawNumber(CDC* dc, CRect rc, double value, int decimals, bo
     CString part;
     part.Format(u"%d", qv::SaturateCast<int>(whole));
     text = part + text;
-    if (decimals >= 1 && decimals <= 4)
-    {
+    if (decimals >= 1 && decimals <= 4) {
         const double scale = std::pow(10.0, decimals);
         const int fraction = (int)((value - whole) * scale);
         CString digits;
@@ -133,8 +120,7 @@ void CFlowBarChart::DrawFrame(CDC* dc)
     DottedLine(dc, m_nLeft, m_nBase, m_nLeft + m_nPlotWidth, m_nBase);
     DottedLine(dc, m_nLeft, m_nBase, m_nLeft, m_nBase - m_nPlotHeight);
     dc->SelectObject(&CCommonFun::m_fnArialDigitHeigt14);
-    for (int i = 0; i <= 4; ++i)
-    {
+    for (int i = 0; i <= 4; ++i) {
         const int y = m_nBase - m_nPlotHeight * i / 4;
         DottedLine(dc, m_nLeft, y, m_nLeft + m_nPlotWidth, y);
         CRect label(CL, y - 8, m_nLeft - 2, y + 8);
@@ -175,8 +161,7 @@ void CFlowBarChart::Draw(CDC* dc)
     };
     static const int kShiftLeft[3] = {0, -5, 5};
     static const int kShiftRight[3] = {-5, 5, 0};
-    for (int c = 0; c < 3; ++c)
-    {
+    for (int c = 0; c < 3; ++c) {
         dc->SetTextColor(kClassColours[c]);
         const double slot = m_nLeft + u * c;
         bar(m_nLeft + u * (c + 0.1) - 1, m_values[c], kClassColours[c], m_crIn, slot, slot + u / 2);
@@ -189,10 +174,7 @@ void CFlowBarChart::Draw(CDC* dc)
 
 // ---- the unit ----
 
-CStockCJFXWnd::CStockCJFXWnd()
-{
-    m_amountChart.SetFlowColors(RGB(255, 153, 0), RGB(0, 102, 255));
-}
+CStockCJFXWnd::CStockCJFXWnd() { m_amountChart.SetFlowColors(RGB(255, 153, 0), RGB(0, 102, 255)); }
 
 CStockCJFXWnd::~CStockCJFXWnd()
 {
@@ -200,10 +182,7 @@ CStockCJFXWnd::~CStockCJFXWnd()
         engine->DelReq(m_nReqIndex, true);
 }
 
-GUID CStockCJFXWnd::GetGUID()
-{
-    return {0x2FC98C21, 0xCC4F, 0x4D32, {0xB9, 0x89, 0xFE, 0x4B, 0x04, 0xE7, 0xB9, 0x27}};
-}
+GUID CStockCJFXWnd::GetGUID() { return {0x2FC98C21, 0xCC4F, 0x4D32, {0xB9, 0x89, 0xFE, 0x4B, 0x04, 0xE7, 0xB9, 0x27}}; }
 
 LRESULT CStockCJFXWnd::ProcessCommand(UINT id, LPARAM param)
 {
@@ -227,7 +206,7 @@ void CStockCJFXWnd::GiveCharts()
 {
     const double volumes[6] = {(double)m_values[0], (double)m_values[1], (double)m_values[2],
                                (double)m_values[3], (double)m_values[4], (double)m_values[5]};
-    const double amounts[6] = {(double)m_values[6], (double)m_values[7], (double)m_values[8],
+    const double amounts[6] = {(double)m_values[6], (double)m_values[7],  (double)m_values[8],
                                (double)m_values[9], (double)m_values[10], (double)m_values[11]};
     m_volumeChart.SetValues(volumes);
     m_amountChart.SetValues(amounts);
@@ -241,18 +220,15 @@ void CStockCJFXWnd::ReadFlows(bool zeroWithoutOpen)
     m_nTime = m_quote.time;
     const BYTE* flows = reinterpret_cast<const BYTE*>(&m_quote) + 260;
     auto field = [&](int offset) { return tv::GetI32(flows + (offset - 260)); };
-    if (m_quote.open != 0)
-    {
+    if (m_quote.open != 0) {
         // Volumes in lots (whole-number division), amounts as they stand.
         const int volumeAt[6] = {264, 272, 280, 288, 296, 304};
         const int amountAt[6] = {260, 268, 276, 284, 292, 300};
-        for (int i = 0; i < 6; ++i)
-        {
+        for (int i = 0; i < 6; ++i) {
             m_values[i] = field(volumeAt[i]) / 100;
             m_values[6 + i] = field(amountAt[i]);
         }
-    }
-    else if (zeroWithoutOpen)
+    } else if (zeroWithoutOpen)
         std::memset(m_values, 0, sizeof(m_values));
     GiveCharts();
     m_bReady = true;
@@ -274,8 +250,7 @@ void CStockCJFXWnd::SetStock(const CString& code, int market)
     ReadFlows(false);
     if (m_hWnd != 0)
         Invalidate();
-    if (engine != nullptr && m_hWnd != 0)
-    {
+    if (engine != nullptr && m_hWnd != 0) {
         _ReqDataMsg req;
         req.nType = REQTYPE_QUOTE_CHANGES;
         req.nKind = REQKIND_STANDING;

@@ -49,8 +49,8 @@ public:
 
     const int32_t* GetValues() const { return m_values; }
     bool IsReady() const { return m_bReady; }
-    CFlowBarChart m_volumeChart{0};
-    CFlowBarChart m_amountChart{1};
+    CFlowBarChart m_volumeChart {0};
+    CFlowBarChart m_amountChart {1};
 
 protected:
     void CustomDraw(CPaintDC* dc) override;
@@ -61,7 +61,7 @@ private:
 
     int m_nMarket = 0;
     CString m_strStockCode;
-    QUOTEREC m_quote{};
+    QUOTEREC m_quote {};
     int32_t m_nTime = 0;
     int32_t m_values[12] = {};
     bool m_bReady = false;

@@ -39,8 +39,7 @@ int CStockF10Wnd::OnCreate(LPCREATESTRUCT cs)
 
 void CStockF10Wnd::OnDestroy()
 {
-    if (m_pScroll != nullptr)
-    {
+    if (m_pScroll != nullptr) {
         m_pScroll->DestroyWindow();
         delete m_pScroll;
         m_pScroll = nullptr;
@@ -64,8 +63,7 @@ void CStockF10Wnd::RecalcLayout(int cx, int cy)
     const int L = 0, T = 0, R = cx, B = cy;
     m_rcName.SetRect(L, T, L + int(0.15 * (R - L)), T + kHeaderHeight);
     const double w = (R - L) * 0.85 / 8;
-    for (int i = 0; i < F10_TABS; ++i)
-    {
+    for (int i = 0; i < F10_TABS; ++i) {
         const int col = i % 8;
         const int top = i < 8 ? T : T + 20;
         m_rcTabs[i].SetRect(int(m_rcName.right + w * col), top, int(m_rcName.right + w * (col + 1)), top + 20);
@@ -77,14 +75,12 @@ void CStockF10Wnd::RecalcLayout(int cx, int cy)
     rows = std::min(rows, kMaxRows);
     m_pager.rows = rows;
     m_rows.clear();
-    if (rows > 0)
-    {
+    if (rows > 0) {
         const int h = B - T - 50;
         for (int i = 0; i <= rows; ++i)
             m_rows.emplace_back(L + m_nLeftMargin, T + 50 + h * i / rows, m_rcText.right, T + 50 + h * (i + 1) / rows);
     }
-    if (m_pScroll != nullptr && m_pScroll->m_hWnd)
-    {
+    if (m_pScroll != nullptr && m_pScroll->m_hWnd) {
         m_pScroll->SetHeight(m_rcScroll.Height());
         m_pScroll->MoveWindow(&m_rcScroll);
     }
@@ -108,8 +104,7 @@ void CStockF10Wnd::UpdateScrollBar()
     GetClientRect(&client);
     const int track = client.Height() - 2 * m_pScroll->GetWidth();
     const int lines = m_lines.GetCount();
-    if (lines == 0 || m_pager.rows <= 0)
-    {
+    if (lines == 0 || m_pager.rows <= 0) {
         m_pScroll->SetThumbLength(track);
         m_pScroll->SetPageSize(0);
         m_pScroll->SetCount(lines == 0 ? 0 : lines);
@@ -117,8 +112,7 @@ void CStockF10Wnd::UpdateScrollBar()
     }
     const int pages = m_pager.Pages();
     m_pScroll->SetCount(lines);
-    if (lines > pages)
-    {
+    if (lines > pages) {
         m_pScroll->SetThumbLength(std::max(track * pages / lines, 10));
         m_pScroll->SetPageSize(pages);
     }
@@ -135,8 +129,7 @@ void CStockF10Wnd::CustomDraw(CPaintDC* dc)
     GetClientRect(&client);
     CDC mem;
     mem.CreateCompatibleDC(dc);
-    if (m_bmpPaint.GetSafeHandle() == 0 || m_szPaint != client.Size())
-    {
+    if (m_bmpPaint.GetSafeHandle() == 0 || m_szPaint != client.Size()) {
         m_bmpPaint.DeleteObject();
         m_bmpPaint.CreateCompatibleBitmap(dc, client.Width(), client.Height());
         m_szPaint = client.Size();
@@ -171,11 +164,9 @@ void CStockF10Wnd::DrawHeader(CDC* dc)
     CRect rc = m_rcName;
     dc->DrawText(GbkToWide(name), &rc, DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
     dc->SelectObject(m_pTextFont != nullptr ? m_pTextFont : &CCommonFun::m_fnWordHeight14);
-    if (!m_strCurCode.IsEmpty())
-    {
+    if (!m_strCurCode.IsEmpty()) {
         const F10_TABLE& table = GetCategoryTable(m_wCurMarket, m_strCurCode);
-        for (size_t i = 0; i < table.size() && i < F10_TABS; ++i)
-        {
+        for (size_t i = 0; i < table.size() && i < F10_TABS; ++i) {
             const COLORREF back = table[i].nCategory == m_nCategory ? RGB(0, 0, 128) : RGB(48, 48, 48);
             dc->FillSolidRect(&m_rcTabs[i], back);
             frame(m_rcTabs[i]);
@@ -194,22 +185,19 @@ void CStockF10Wnd::DrawLines(CDC* dc, const CRect& clip)
     dc->SetTextColor(RGB(255, 255, 0));
     dc->SetBkColor(RGB(0, 0, 0));
     dc->SetBkMode(OPAQUE);
-    for (size_t row = 0; row < m_rows.size(); ++row)
-    {
+    for (size_t row = 0; row < m_rows.size(); ++row) {
         CRect rc = m_rows[row], meet;
         if (row + 1 < m_rows.size() && !meet.IntersectRect(&rc, &clip))
             continue;
         const char* line = m_lines.GetLine(m_pager.first + (int)row);
-        if (line == nullptr)
-        {
+        if (line == nullptr) {
             dc->FillSolidRect(&rc, RGB(0, 0, 0));
             continue;
         }
         const size_t at = (size_t)(m_pager.first + (int)row);
         if (m_lineText.size() != (size_t)m_lines.GetCount())
             ResetLineCache();
-        if (m_lineWidth[at] < 0)
-        {
+        if (m_lineWidth[at] < 0) {
             m_lineText[at] = GbkToWide(line);
             m_lineWidth[at] = (int)dc->GetTextExtent(m_lineText[at]).cx;
         }
@@ -243,8 +231,7 @@ void CStockF10Wnd::ScrollToLine(int line)
 
 bool CStockF10Wnd::MoveByKey(UINT key)
 {
-    switch (key)
-    {
+    switch (key) {
     case VK_PRIOR: return m_pager.PageUp();
     case VK_NEXT: return m_pager.PageDown();
     case VK_HOME: return m_pager.Home();
@@ -257,8 +244,7 @@ bool CStockF10Wnd::MoveByKey(UINT key)
 
 void CStockF10Wnd::OnKeyDown(UINT key, UINT repeat, UINT flags)
 {
-    if (key == VK_ESCAPE)
-    {
+    if (key == VK_ESCAPE) {
         m_nOffset = 0;
         if (CKeyboardDispatch* frame = WebMainFrame())
             frame->ReturnToPrevPage();
@@ -268,8 +254,7 @@ void CStockF10Wnd::OnKeyDown(UINT key, UINT repeat, UINT flags)
         return;
     if (MoveByKey(key))
         Moved();
-    switch (key)
-    {
+    switch (key) {
     case VK_RETURN:
         m_nOffset = 0;
         Invalidate(FALSE);
@@ -286,8 +271,7 @@ void CStockF10Wnd::OnKeyDown(UINT key, UINT repeat, UINT flags)
     case VK_F2:
     case VK_F3:
     case VK_F4:
-    case VK_F6:
-    {
+    case VK_F6: {
         static const WCHAR* const codes[] = {u"01", u"02", u"03", u"04", u"", u"06"};
         if (CKeyboardDispatch* frame = WebMainFrame())
             frame->ExecuteKeyboardCommand(32, 0, codes[key - VK_F1], u"");
@@ -297,27 +281,22 @@ void CStockF10Wnd::OnKeyDown(UINT key, UINT repeat, UINT flags)
         if (CKeyboardDispatch* frame = WebMainFrame())
             frame->ExecuteKeyboardCommand(17, m_wCurMarket, m_strCurCode, u"");
         break;
-    default:
-        break;
+    default: break;
     }
     CBaseUnitWnd::OnKeyDown(key, repeat, flags);
 }
 
-void CStockF10Wnd::OnSysKeyDown(UINT, UINT, UINT)
-{
-}
+void CStockF10Wnd::OnSysKeyDown(UINT, UINT, UINT) {}
 
 void CStockF10Wnd::OnLButtonDown(UINT, CPoint point)
 {
-    for (int i = 0; i < F10_TABS; ++i)
-    {
+    for (int i = 0; i < F10_TABS; ++i) {
         if (!m_rcTabs[i].PtInRect(point))
             continue;
         if (m_strCurCode.IsEmpty())
             return;
         const F10_TABLE& table = GetCategoryTable(m_wCurMarket, m_strCurCode);
-        if (i < (int)table.size() && table[(size_t)i].szTitle[0] != 0)
-        {
+        if (i < (int)table.size() && table[(size_t)i].szTitle[0] != 0) {
             SelectCategory(table[(size_t)i].nCategory, m_wCurMarket, m_strCurCode);
             Invalidate(FALSE);
             UpdateWindow();
@@ -337,13 +316,9 @@ void CStockF10Wnd::OnLButtonUp(UINT, CPoint)
     KillTimer(kHoldTimer);
 }
 
-void CStockF10Wnd::OnMouseMove(UINT, CPoint)
-{
-}
+void CStockF10Wnd::OnMouseMove(UINT, CPoint) {}
 
-void CStockF10Wnd::OnRButtonDown(UINT, CPoint)
-{
-}
+void CStockF10Wnd::OnRButtonDown(UINT, CPoint) {}
 
 void CStockF10Wnd::OnTimer(UINT_PTR id)
 {
@@ -371,10 +346,7 @@ BOOL CStockF10Wnd::ProcessMouseWheel(short delta, CPoint)
     return TRUE;
 }
 
-BOOL CStockF10Wnd::OnMouseWheel(UINT, short delta, CPoint point)
-{
-    return ProcessMouseWheel(delta, point);
-}
+BOOL CStockF10Wnd::OnMouseWheel(UINT, short delta, CPoint point) { return ProcessMouseWheel(delta, point); }
 
 LRESULT CStockF10Wnd::OnVScrollBar2(WPARAM wParam, LPARAM lParam)
 {
@@ -385,8 +357,7 @@ LRESULT CStockF10Wnd::OnVScrollBar2(WPARAM wParam, LPARAM lParam)
         key = lParam == 1 ? VK_UP : VK_PRIOR;
     else if (wParam == 6)
         ScrollToLine((int)lParam);
-    if (key != 0)
-    {
+    if (key != 0) {
         if (MoveByKey(key))
             Moved();
         CBaseUnitWnd::OnKeyDown(key, 1, 0);
@@ -397,8 +368,7 @@ LRESULT CStockF10Wnd::OnVScrollBar2(WPARAM wParam, LPARAM lParam)
 void CStockF10Wnd::OnVScroll(UINT code, UINT pos, CScrollBar*)
 {
     bool moved = false;
-    switch (code)
-    {
+    switch (code) {
     case SB_LINEUP: moved = m_pager.Up(1); break;
     case SB_LINEDOWN: moved = m_pager.Down(1); break;
     case SB_PAGEUP: moved = m_pager.PageUp(); break;

@@ -26,25 +26,22 @@ constexpr GUID kF10Guid = {0x5230F7B2, 0x3D1B, 0x403D, {0x82, 0xE2, 0xF7, 0x39, 
 IMPLEMENT_DYNCREATE(CStockF10Wnd, CBaseUnitWnd)
 
 BEGIN_MESSAGE_MAP(CStockF10Wnd, CBaseUnitWnd)
-    ON_WM_CREATE()
-    ON_WM_DESTROY()
-    ON_WM_SIZE()
-    ON_WM_KEYDOWN()
-    ON_WM_SYSKEYDOWN()
-    ON_WM_LBUTTONDOWN()
-    ON_WM_LBUTTONUP()
-    ON_WM_MOUSEMOVE()
-    ON_WM_RBUTTONDOWN()
-    ON_WM_TIMER()
-    ON_WM_MOUSEWHEEL()
-    ON_WM_VSCROLL()
-    ON_MESSAGE(WM_VSCROLLBAR2, &CStockF10Wnd::OnVScrollBar2)
+ON_WM_CREATE()
+ON_WM_DESTROY()
+ON_WM_SIZE()
+ON_WM_KEYDOWN()
+ON_WM_SYSKEYDOWN()
+ON_WM_LBUTTONDOWN()
+ON_WM_LBUTTONUP()
+ON_WM_MOUSEMOVE()
+ON_WM_RBUTTONDOWN()
+ON_WM_TIMER()
+ON_WM_MOUSEWHEEL()
+ON_WM_VSCROLL()
+ON_MESSAGE(WM_VSCROLLBAR2, &CStockF10Wnd::OnVScrollBar2)
 END_MESSAGE_MAP()
 
-CStockF10Wnd::CStockF10Wnd()
-{
-    m_pager.rows = GetSystemMetrics(SM_CXSCREEN) >= 1280 ? 30 : 28;
-}
+CStockF10Wnd::CStockF10Wnd() { m_pager.rows = GetSystemMetrics(SM_CXSCREEN) >= 1280 ? 30 : 28; }
 
 CStockF10Wnd::~CStockF10Wnd()
 {
@@ -53,10 +50,7 @@ CStockF10Wnd::~CStockF10Wnd()
     delete m_pHeaderFont;
 }
 
-GUID CStockF10Wnd::GetGUID()
-{
-    return kF10Guid;
-}
+GUID CStockF10Wnd::GetGUID() { return kF10Guid; }
 
 BOOL CStockF10Wnd::Init(LPCWSTR param)
 {
@@ -68,8 +62,7 @@ BOOL CStockF10Wnd::Init(LPCWSTR param)
     if (end < 0)
         return TRUE;
     const CString value = m_strParam.Mid(key + 5, end - key - 5);
-    if (value.CompareNoCase(u"CURCODE") == 0)
-    {
+    if (value.CompareNoCase(u"CURCODE") == 0) {
         WORD market = 0;
         CString code;
         if (WebCurrentStock(market, code))
@@ -82,10 +75,7 @@ BOOL CStockF10Wnd::Init(LPCWSTR param)
     return TRUE;
 }
 
-void CStockF10Wnd::ProcessActivate(bool activate)
-{
-    m_bActive = activate;
-}
+void CStockF10Wnd::ProcessActivate(bool activate) { m_bActive = activate; }
 
 void CStockF10Wnd::ProcessActivate2(bool activate)
 {
@@ -96,11 +86,9 @@ void CStockF10Wnd::ProcessActivate2(bool activate)
 
 LRESULT CStockF10Wnd::ProcessCommand(UINT id, LPARAM param)
 {
-    switch (id)
-    {
+    switch (id) {
     case UCMD_SETSTOCK:
-        if (const auto* s = reinterpret_cast<const UNIT_SETSTOCK*>(param))
-        {
+        if (const auto* s = reinterpret_cast<const UNIT_SETSTOCK*>(param)) {
             SetStock(s->strCode, (WORD)s->nMarket);
             if (m_hWnd)
                 Invalidate(FALSE);
@@ -114,8 +102,7 @@ LRESULT CStockF10Wnd::ProcessCommand(UINT id, LPARAM param)
         if (m_hWnd)
             SetFocus();
         return 0;
-    default:
-        return 0;
+    default: return 0;
     }
 }
 
@@ -131,8 +118,7 @@ void CStockF10Wnd::SetStock(CString code, WORD market)
     if (CQuoteMng* mng = WebQuoteMng())
         mng->GetRecord(market, code, m_quote, false);
     SelectCategory(m_nCategory, market, code);
-    if (CRecvDataEngine* engine = WebEngine())
-    {
+    if (CRecvDataEngine* engine = WebEngine()) {
         if (m_nAskIndex >= 0)
             engine->DelReq(m_nAskIndex, false);
         m_nAskIndex = -1;
@@ -187,8 +173,7 @@ void CStockF10Wnd::ShowCategory()
     SetLoadingLine();
     LoadCategoryText();
     UpdateScrollBar();
-    if (m_hWnd)
-    {
+    if (m_hWnd) {
         Invalidate(TRUE);
         UpdateWindow();
     }
@@ -211,8 +196,7 @@ bool CStockF10Wnd::LoadCategoryText()
     CloseHandle(h);
     m_nStamp = 0;
     size_t textStart = bytes.size();
-    if (bytes.size() >= 4)
-    {
+    if (bytes.size() >= 4) {
         memcpy(&m_nStamp, bytes.data(), 4);
         textStart = 4;
     }
@@ -224,8 +208,7 @@ bool CStockF10Wnd::LoadCategoryText()
 void CStockF10Wnd::BuildLines(const char* text, size_t length)
 {
     m_lines.Split(reinterpret_cast<const unsigned char*>(text), length);
-    if (m_bFromFile)
-    {
+    if (m_bFromFile) {
         m_lines.Append("");
         m_lines.Append(WideToGbk(u"【 完 】"));
     }
@@ -244,7 +227,7 @@ LRESULT CStockF10Wnd::OnEngineData(UINT type, LPARAM data)
     const long long available = engine != nullptr ? engine->GetNotifyLength() : -1;
     tv::F10TextReply reply;
     const tv::ReplyFit fit = tv::ReadF10TextReply(body, available, reply);
-    if (!reply.headRead || tv::ReplyHead{body}.Status() != 1)
+    if (!reply.headRead || tv::ReplyHead {body}.Status() != 1)
         return -1;
     m_nStamp = reply.stamp;
     if (reply.sections <= 0 || fit == tv::ReplyFit::Short)
@@ -257,11 +240,9 @@ LRESULT CStockF10Wnd::OnEngineData(UINT type, LPARAM data)
     if (record == nullptr)
         return 0;
     StoreText(reply.text.data(), reply.text.size(), *record, m_nStamp, true);
-    if (tv::ReplyHead{body}.AskIndex() == m_nAskIndex)
-    {
+    if (tv::ReplyHead {body}.AskIndex() == m_nAskIndex) {
         m_bFromFile = false;
-        if (LoadCategoryText() && m_hWnd)
-        {
+        if (LoadCategoryText() && m_hWnd) {
             Invalidate(TRUE);
             UpdateWindow();
         }

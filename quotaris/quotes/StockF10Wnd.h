@@ -107,7 +107,7 @@ protected:
     // The security shown, and the one asked for (kept while the unit is inactive).
     WORD m_wCurMarket = 0;
     CString m_strCurCode;
-    QUOTEREC m_quote{};
+    QUOTEREC m_quote {};
     WORD m_wReqMarket = 0;
     CString m_strReqCode;
     int m_nCategory = 1;

@@ -23,11 +23,11 @@
 IMPLEMENT_DYNCREATE(CStockFenJiaWnd, CBaseUnitWnd)
 
 BEGIN_MESSAGE_MAP(CStockFenJiaWnd, CBaseUnitWnd)
-    ON_WM_CREATE()
-    ON_WM_SIZE()
-    ON_WM_KEYDOWN()
-    ON_WM_VSCROLL()
-    ON_MESSAGE(WM_VSCROLLBAR2, &CStockFenJiaWnd::OnScrollBar2)
+ON_WM_CREATE()
+ON_WM_SIZE()
+ON_WM_KEYDOWN()
+ON_WM_VSCROLL()
+ON_MESSAGE(WM_VSCROLLBAR2, &CStockFenJiaWnd::OnScrollBar2)
 END_MESSAGE_MAP()
 
 namespace {
@@ -48,22 +48,18 @@ bool SplitTime(int32_t seconds, BYTE& h, BYTE& m, BYTE& s)
     return true;
 }
 
-CRecvDataEngine* Engine()
-{
-    return CRecvDataEngine::Instance(nullptr, nullptr);
-}
+CRecvDataEngine* Engine() { return CRecvDataEngine::Instance(nullptr, nullptr); }
 
 void FreeFont(CFont*& font)
 {
-    if (font != nullptr)
-    {
+    if (font != nullptr) {
         font->DeleteObject();
         delete font;
         font = nullptr;
     }
 }
 
-}  // namespace
+} // namespace
 
 void BuildPriceLevels(const FJTRADE* trades, int count, std::vector<FJLEVEL>& levels)
 {
@@ -73,23 +69,20 @@ void BuildPriceLevels(const FJTRADE* trades, int count, std::vector<FJLEVEL>& le
         long long buy, sell, total;
     };
     std::vector<Sum> sums;
-    for (int i = 0; i < count; ++i)
-    {
+    for (int i = 0; i < count; ++i) {
         const FJTRADE& t = trades[i];
         const float price = (float)t.price;
         // Highest first; a new price goes in at its place.
-        auto at = std::lower_bound(sums.begin(), sums.end(), price,
-                                   [](const Sum& s, float p) { return s.price > p; });
+        auto at = std::lower_bound(sums.begin(), sums.end(), price, [](const Sum& s, float p) { return s.price > p; });
         if (at == sums.end() || at->price != price)
-            at = sums.insert(at, Sum{price, 0, 0, 0});
+            at = sums.insert(at, Sum {price, 0, 0, 0});
         const long long v = t.volume;
         at->total += v;
         if (t.direction == 1)
             at->buy += v;
         else if (t.direction == 2)
             at->sell += v;
-        else
-        {
+        else {
             // Without a direction: half, rounded down, to the buyers.
             at->buy += v / 2;
             at->sell += v - v / 2;
@@ -97,14 +90,13 @@ void BuildPriceLevels(const FJTRADE* trades, int count, std::vector<FJLEVEL>& le
     }
     levels.clear();
     levels.reserve(sums.size());
-    for (Sum& s : sums)
-    {
+    for (Sum& s : sums) {
         // The odd shares below whole lots of the sells go to the buys.
         const long long odd = s.sell % 100;
         s.sell -= odd;
         s.buy += odd;
-        levels.push_back(FJLEVEL{s.price, qv::SaturateCast<int32_t>(s.buy), qv::SaturateCast<int32_t>(s.sell),
-                                 qv::SaturateCast<int32_t>(s.total)});
+        levels.push_back(FJLEVEL {s.price, qv::SaturateCast<int32_t>(s.buy), qv::SaturateCast<int32_t>(s.sell),
+                                  qv::SaturateCast<int32_t>(s.total)});
     }
 }
 
@@ -116,8 +108,7 @@ CStockFenJiaWnd::~CStockFenJiaWnd()
         engine->DelReq(m_nReqIndex, true);
     delete m_pScroll;
     FreeFonts();
-    if (m_dcBack.GetSafeHdc() != 0)
-    {
+    if (m_dcBack.GetSafeHdc() != 0) {
         m_dcBack.SelectObject(m_pOldBack);
         m_dcBack.DeleteDC();
     }
@@ -133,17 +124,13 @@ BOOL CStockFenJiaWnd::Init(LPCWSTR param)
     CBaseUnitWnd::Init(param);
     int market = 0;
     CString code;
-    switch (ParseUnitCode(m_strParam, market, code))
-    {
-    case UNIT_CODE_FIXED:
-        SetStock(market, code);
-        break;
+    switch (ParseUnitCode(m_strParam, market, code)) {
+    case UNIT_CODE_FIXED: SetStock(market, code); break;
     case UNIT_CODE_CURRENT:
         if (auto* d = dynamic_cast<CKeyboardDispatch*>(AfxGetMainWnd()))
             SetStock(d->m_nCurMarket, d->m_strCurCode);
         break;
-    default:
-        break;
+    default: break;
     }
     int accept = 0;
     if (ReadUnitNumber(m_strParam, u"ACPTCODE=", accept))
@@ -174,18 +161,15 @@ void CStockFenJiaWnd::SetStock(int market, const CString& code)
 
 LRESULT CStockFenJiaWnd::ProcessCommand(UINT id, LPARAM param)
 {
-    switch (id)
-    {
+    switch (id) {
     case UCMD_SETSTOCK:
-        if (param != 0)
-        {
+        if (param != 0) {
             const UNIT_SETSTOCK* s = reinterpret_cast<const UNIT_SETSTOCK*>(param);
             SetStock(s->nMarket, s->strCode);
         }
         return 1;
     case UCMD_QUOTEUPDATE:
-        if (param != 0)
-        {
+        if (param != 0) {
             const UNIT_QUOTEUPDATE* s = reinterpret_cast<const UNIT_QUOTEUPDATE*>(param);
             if (s->nMarket == m_nMarket && s->strCode == m_strStockCode && m_hWnd != 0)
                 Invalidate(FALSE);
@@ -195,8 +179,7 @@ LRESULT CStockFenJiaWnd::ProcessCommand(UINT id, LPARAM param)
         if (param != 0)
             reinterpret_cast<UNIT_QUERYSTATE*>(param)->bShowsStock = m_bAcceptCode ? 1 : 0;
         return 1;
-    default:
-        return 0;
+    default: return 0;
     }
 }
 
@@ -228,8 +211,7 @@ LRESULT CStockFenJiaWnd::OnEngineData(UINT type, LPARAM data)
         return 0;
     CRecvDataEngine* engine = Engine();
     const long long length = engine != nullptr ? engine->GetNotifyLength() : -1;
-    if (length < 0)
-    {
+    if (length < 0) {
         QvLog("volume by price: a trade block of unknown length; dropped");
         return 0;
     }
@@ -238,43 +220,36 @@ LRESULT CStockFenJiaWnd::OnEngineData(UINT type, LPARAM data)
 
 LRESULT CStockFenJiaWnd::OnTrades(const BYTE* body, long long length)
 {
-    if (body == nullptr || length < 3 || tv::ReplyHead{body}.Status() == REQSTATUS_TIMEOUT)
+    if (body == nullptr || length < 3 || tv::ReplyHead {body}.Status() == REQSTATUS_TIMEOUT)
         return 0;
     // The day's share of each level is taken against the record's volume: both the day's block and
     // a single trade bring the record up to date first.
     if (CQuoteMng* quotes = CTickvaultContext::GetQuoteMng())
         quotes->GetRecord((unsigned short)m_nMarket, m_strStockCode, m_quote, false);
-    if (tv::ReplyHead{body}.Status() == REQSTATUS_CACHED)
-    {
+    if (tv::ReplyHead {body}.Status() == REQSTATUS_CACHED) {
         if (m_quote.curVolume == 0 || m_quote.direction == 0)
             return -1;
-        FJTRADE t{};
+        FJTRADE t {};
         if (!SplitTime(m_quote.time, t.hour, t.minute, t.second))
             return -1;
         t.direction = m_quote.direction;
         t.price = qv::SaturateCast<int32_t>(std::round((double)m_quote.latest * 1000.0));
         t.volume = m_quote.curVolume;
         t.value = (uint16_t)m_quote.dealCount;
-        try
-        {
+        try {
             if (m_trades.size() == m_trades.capacity())
                 m_trades.reserve(m_trades.size() + 56);
             m_trades.push_back(t);
-        }
-        catch (const std::bad_alloc&)
-        {
+        } catch (const std::bad_alloc&) {
             return -1;
         }
-    }
-    else
-    {
+    } else {
         tv::SnapshotReplyData reply;
         const tv::ReplyFit fit = tv::ReadSnapshotReply(body, length, reply);
         if (fit == tv::ReplyFit::Short)
             return 0;
         const int32_t n = reply.count;
-        if (fit == tv::ReplyFit::Lying)
-        {
+        if (fit == tv::ReplyFit::Lying) {
             QvLog("volume by price: a trade block of %d records does not fit its %lld bytes; dropped", n, length);
             return -1;
         }
@@ -283,18 +258,14 @@ LRESULT CStockFenJiaWnd::OnTrades(const BYTE* body, long long length)
         while (first < n && records[(size_t)first].price == 0.0f)
             ++first;
         std::vector<FJTRADE> trades;
-        try
-        {
+        try {
             trades.reserve((size_t)(n - first));
-        }
-        catch (const std::bad_alloc&)
-        {
+        } catch (const std::bad_alloc&) {
             return -1;
         }
-        for (int j = first; j < n; ++j)
-        {
+        for (int j = first; j < n; ++j) {
             const tv::MinuteSnapshot& r = records[(size_t)j];
-            FJTRADE t{};
+            FJTRADE t {};
             if (!SplitTime(r.time, t.hour, t.minute, t.second))
                 continue;
             t.direction = r.direction;
@@ -353,8 +324,7 @@ void CStockFenJiaWnd::Layout()
     m_rcTitle = CRect(rc.left, rc.top, rc.right, std::min(rc.bottom, rc.top + kTitleHeight));
     const int bar = m_pScroll != nullptr ? m_pScroll->GetWidth() : 0;
     m_rcList = CRect(rc.left, m_rcTitle.bottom, std::max(rc.left, rc.right - bar), rc.bottom);
-    if (m_pScroll != nullptr && m_pScroll->m_hWnd != 0)
-    {
+    if (m_pScroll != nullptr && m_pScroll->m_hWnd != 0) {
         m_pScroll->MoveWindow(m_rcList.right, m_rcList.top, bar, m_rcList.Height());
         m_pScroll->SetHeight(m_rcList.Height());
     }
@@ -412,8 +382,7 @@ void CStockFenJiaWnd::OnKeyDown(UINT key, UINT repeat, UINT flags)
 {
     const int last = std::max(0, (int)m_levels.size() - 1);
     int top = m_nTop;
-    switch (key)
-    {
+    switch (key) {
     case VK_UP: top -= 1; break;
     case VK_DOWN: top += 1; break;
     case VK_PRIOR: top -= m_nRows; break;
@@ -429,14 +398,11 @@ void CStockFenJiaWnd::OnKeyDown(UINT key, UINT repeat, UINT flags)
             d->ExecuteKeyboardCommand(17, m_nMarket, m_strStockCode, nullptr);
         CBaseUnitWnd::OnKeyDown(key, repeat, flags);
         return;
-    default:
-        CBaseUnitWnd::OnKeyDown(key, repeat, flags);
-        return;
+    default: CBaseUnitWnd::OnKeyDown(key, repeat, flags); return;
     }
     const int clamped = std::clamp(top, 0, last);
-    if (clamped == m_nTop && (key == VK_UP || key == VK_DOWN || key == VK_PRIOR || key == VK_NEXT ||
-                              key == VK_HOME || key == VK_END))
-    {
+    if (clamped == m_nTop &&
+        (key == VK_UP || key == VK_DOWN || key == VK_PRIOR || key == VK_NEXT || key == VK_HOME || key == VK_END)) {
         // At a limit the key goes on.
         CBaseUnitWnd::OnKeyDown(key, repeat, flags);
         return;
@@ -446,8 +412,7 @@ void CStockFenJiaWnd::OnKeyDown(UINT key, UINT repeat, UINT flags)
 
 void CStockFenJiaWnd::OnVScroll(UINT code, UINT pos, CScrollBar*)
 {
-    switch (code)
-    {
+    switch (code) {
     case SB_LINEUP: SetTop(m_nTop - 1); break;
     case SB_LINEDOWN: SetTop(m_nTop + 1); break;
     case SB_PAGEUP: SetTop(m_nTop - m_nRows); break;
@@ -461,13 +426,10 @@ void CStockFenJiaWnd::OnVScroll(UINT code, UINT pos, CScrollBar*)
 LRESULT CStockFenJiaWnd::OnScrollBar2(WPARAM wParam, LPARAM lParam)
 {
     const bool line = lParam == 1;
-    if (wParam == 5)
-    {
+    if (wParam == 5) {
         SetTop(m_nTop + (line ? 1 : m_nRows));
         CBaseUnitWnd::OnKeyDown(line ? VK_DOWN : VK_NEXT, 1, 0);
-    }
-    else if (wParam == 4)
-    {
+    } else if (wParam == 4) {
         SetTop(m_nTop - (line ? 1 : m_nRows));
         CBaseUnitWnd::OnKeyDown(line ? VK_UP : VK_PRIOR, 1, 0);
     }
@@ -486,10 +448,8 @@ void CStockFenJiaWnd::CustomDraw(CPaintDC* paint)
     GetClientRect(&rc);
     if (rc.Width() <= 0 || rc.Height() <= 0)
         return;
-    if (m_dcBack.GetSafeHdc() == 0 || m_szBack != rc.Size())
-    {
-        if (m_dcBack.GetSafeHdc() != 0)
-        {
+    if (m_dcBack.GetSafeHdc() == 0 || m_szBack != rc.Size()) {
+        if (m_dcBack.GetSafeHdc() != 0) {
             m_dcBack.SelectObject(m_pOldBack);
             m_dcBack.DeleteDC();
         }
@@ -518,30 +478,26 @@ void CStockFenJiaWnd::CustomDraw(CPaintDC* paint)
     for (const FJLEVEL& l : m_levels)
         largest = std::max<long long>(largest, l.total);
     const int digits = m_bBShare ? 3 : 2;
-    const int visibleRows = std::max(0, m_nRows - 1);  // the first row of a panel is its header
-    for (int p = 0; p < m_nPanels; ++p)
-    {
+    const int visibleRows = std::max(0, m_nRows - 1); // the first row of a panel is its header
+    for (int p = 0; p < m_nPanels; ++p) {
         const int x0 = m_rcList.left + p * panelWidth;
         int columns[7];
         columns[0] = x0;
         double acc = 0;
-        for (int c = 0; c < 6; ++c)
-        {
+        for (int c = 0; c < 6; ++c) {
             acc += kColumns[c];
             columns[c + 1] = x0 + (int)(panelWidth * acc);
         }
         if (m_pHeaderFont != nullptr)
             mem.SelectObject(m_pHeaderFont);
         mem.SetTextColor(RGB(0, 255, 255));
-        for (int c = 0; c < 6; ++c)
-        {
+        for (int c = 0; c < 6; ++c) {
             CRect cell(columns[c], m_rcList.top, columns[c + 1] - 2, m_rcList.top + kRowHeight);
             mem.DrawText(kHeaders[c], &cell, (c == 0 ? DT_CENTER : DT_RIGHT) | DT_VCENTER | DT_SINGLELINE);
         }
         if (m_pNumberFont != nullptr)
             mem.SelectObject(m_pNumberFont);
-        for (int r = 0; r < visibleRows; ++r)
-        {
+        for (int r = 0; r < visibleRows; ++r) {
             const int index = m_nTop + p * visibleRows + r;
             if (index >= (int)m_levels.size())
                 break;
@@ -563,16 +519,14 @@ void CStockFenJiaWnd::CustomDraw(CPaintDC* paint)
             mem.DrawText(text, &c1, DT_RIGHT | DT_VCENTER | DT_SINGLELINE);
             mem.SetTextColor(RGB(255, 255, 0));
             const int32_t values[3] = {l.buy, l.sell, l.total};
-            for (int v = 0; v < 3; ++v)
-            {
+            for (int v = 0; v < 3; ++v) {
                 text.Format(u"%d", values[v] / 100);
                 CRect cv = cell(2 + v);
                 mem.DrawText(text, &cv, DT_RIGHT | DT_VCENTER | DT_SINGLELINE);
             }
             CRect bar = cell(5);
             bar.DeflateRect(2, 5);
-            if (largest > 0 && l.total > 0)
-            {
+            if (largest > 0 && l.total > 0) {
                 const int length = (int)((long long)bar.Width() * l.total / largest);
                 mem.FillSolidRect(bar.left, bar.top, std::max(1, length), bar.Height(), RGB(0, 255, 255));
             }

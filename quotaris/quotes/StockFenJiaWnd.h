@@ -16,18 +16,18 @@ struct FJTRADE
     BYTE hour;
     BYTE minute;
     BYTE second;
-    BYTE direction;   // 1 active buy, 2 active sell, else none
-    int32_t price;    // x 1000
-    int32_t volume;   // shares
-    uint16_t value;   // as received
+    BYTE direction; // 1 active buy, 2 active sell, else none
+    int32_t price;  // x 1000
+    int32_t volume; // shares
+    uint16_t value; // as received
 };
 #pragma pack(pop)
 static_assert(sizeof(FJTRADE) == 14, "FJTRADE is 14 bytes");
 
 struct FJLEVEL
 {
-    float price;        // x 1000
-    int32_t buy;        // shares
+    float price; // x 1000
+    int32_t buy; // shares
     int32_t sell;
     int32_t total;
 };
@@ -86,7 +86,7 @@ private:
 
     int m_nMarket = 0;
     CString m_strStockCode;
-    QUOTEREC m_quote{};
+    QUOTEREC m_quote {};
     int m_nDecimals = 2;
     bool m_bBShare = false;
     bool m_bAcceptCode = false;

@@ -11,8 +11,8 @@
 IMPLEMENT_DYNCREATE(CStockFenshiWnd, CBaseUnitWnd)
 
 BEGIN_MESSAGE_MAP(CStockFenshiWnd, CBaseUnitWnd)
-    ON_WM_CREATE()
-    ON_WM_SIZE()
+ON_WM_CREATE()
+ON_WM_SIZE()
 END_MESSAGE_MAP()
 
 namespace {
@@ -29,7 +29,7 @@ bool ReadClosedKey(const CString& text, LPCWSTR key, CString& value)
     return at >= 0 && text.Find(u';', at) >= 0;
 }
 
-}  // namespace
+} // namespace
 
 GUID CStockFenshiWnd::GetGUID()
 {
@@ -44,17 +44,13 @@ BOOL CStockFenshiWnd::Init(LPCWSTR param)
         m_strType = value;
     // Level 2 shows the number of deals of each trade in a column of its own.
     m_detail.SetCountColumn(m_strType.CompareNoCase(u"level2") == 0);
-    if (ReadClosedKey(m_strParam, u"CODE=", value) && value.GetLength() >= 1)
-    {
-        if (value.CompareNoCase(u"CURCODE") == 0 || value.Mid(2).CompareNoCase(u"CURCODE") == 0)
-        {
+    if (ReadClosedKey(m_strParam, u"CODE=", value) && value.GetLength() >= 1) {
+        if (value.CompareNoCase(u"CURCODE") == 0 || value.Mid(2).CompareNoCase(u"CURCODE") == 0) {
             // The main frame's current security, as the other units follow it.
             if (CKeyboardDispatch* frame = PanelDispatch())
                 if (!frame->m_strCurCode.IsEmpty())
                     ApplyStock(frame->m_strCurCode, frame->m_nCurMarket);
-        }
-        else
-        {
+        } else {
             // The market as one digit, passed on unchanged; the code from the third character on.
             const WCHAR digit = value[0];
             if (digit >= u'0' && digit <= u'9')
@@ -84,8 +80,7 @@ void CStockFenshiWnd::ApplyStock(const CString& code, int market)
 
 LRESULT CStockFenshiWnd::ProcessCommand(UINT id, LPARAM param)
 {
-    if (id == UCMD_SETSTOCK)
-    {
+    if (id == UCMD_SETSTOCK) {
         if (param == 0)
             return 1;
         const UNIT_SETSTOCK* s = reinterpret_cast<const UNIT_SETSTOCK*>(param);

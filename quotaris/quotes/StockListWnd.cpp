@@ -33,13 +33,13 @@ int g_nShowZLInList = 0;
 IMPLEMENT_DYNCREATE(CStockListWnd, CBaseUnitWnd)
 
 BEGIN_MESSAGE_MAP(CStockListWnd, CBaseUnitWnd)
-    ON_WM_CREATE()
-    ON_WM_SIZE()
-    ON_WM_SETFOCUS()
-    ON_WM_TIMER()
-    ON_WM_KEYDOWN()
-    ON_MESSAGE(WM_TABACTIVATE, &CStockListWnd::OnTabActivate)
-    ON_MESSAGE(WM_UNITCOMMAND, &CStockListWnd::OnUnitCommand)
+ON_WM_CREATE()
+ON_WM_SIZE()
+ON_WM_SETFOCUS()
+ON_WM_TIMER()
+ON_WM_KEYDOWN()
+ON_MESSAGE(WM_TABACTIVATE, &CStockListWnd::OnTabActivate)
+ON_MESSAGE(WM_UNITCOMMAND, &CStockListWnd::OnUnitCommand)
 END_MESSAGE_MAP()
 
 namespace {
@@ -53,25 +53,13 @@ const COLORREF kYellow = 0x00FFFF;
 const COLORREF kPale = 0x00E0E0;
 const COLORREF kBoardName = 0x00C8C8;
 
-COLORREF SignColour(double x)
-{
-    return (COLORREF)CCommonFun::GetColor(x);
-}
+COLORREF SignColour(double x) { return (COLORREF)CCommonFun::GetColor(x); }
 
-CQuoteMng* Mng()
-{
-    return CTickvaultContext::GetQuoteMng();
-}
+CQuoteMng* Mng() { return CTickvaultContext::GetQuoteMng(); }
 
-CKeyboardDispatch* Dispatch()
-{
-    return dynamic_cast<CKeyboardDispatch*>(AfxGetMainWnd());
-}
+CKeyboardDispatch* Dispatch() { return dynamic_cast<CKeyboardDispatch*>(AfxGetMainWnd()); }
 
-CRecvDataEngine* Engine()
-{
-    return CRecvDataEngine::Instance(nullptr, nullptr);
-}
+CRecvDataEngine* Engine() { return CRecvDataEngine::Instance(nullptr, nullptr); }
 
 bool IsPool(int id)
 {
@@ -82,10 +70,7 @@ bool IsPool(int id)
 }
 
 // A float of the feed as a double, NaN as 0.
-double F(float v)
-{
-    return std::isfinite(v) ? (double)v : 0.0;
-}
+double F(float v) { return std::isfinite(v) ? (double)v : 0.0; }
 
 // A decimal number of a parameter or key; unparsable text reads as 0, and it saturates.
 int ParseInt(const CString& text)
@@ -95,17 +80,14 @@ int ParseInt(const CString& text)
     return qv::SaturateCast<int>(v);
 }
 
-CString CodeOf(const char* code, size_t size)
-{
-    return CString(CStringA(code, (int)strnlen(code, size)));
-}
+CString CodeOf(const char* code, size_t size) { return CString(CStringA(code, (int)strnlen(code, size))); }
 
 struct ColumnDef
 {
     const char16_t* title;
     int width;
     int type;
-    int decimals;    // -1: the default
+    int decimals; // -1: the default
     bool showZero;
     bool changeMark;
 };
@@ -120,12 +102,9 @@ const ColumnDef kQuoteColumns[] = {
     {u"市净", 70, 2, -1, true, false},  {u"外盘", 80, 2, 0, true, false},   {u"内盘", 80, 2, 0, true, false},
 };
 
-}  // namespace
+} // namespace
 
-GUID StockListWndGuid()
-{
-    return GUID{0xB15381BB, 0xF0D3, 0x4D61, {0xA9, 0xCE, 0x96, 0xF5, 0x2E, 0xF0, 0xD8, 0x89}};
-}
+GUID StockListWndGuid() { return GUID {0xB15381BB, 0xF0D3, 0x4D61, {0xA9, 0xCE, 0x96, 0xF5, 0x2E, 0xF0, 0xD8, 0x89}}; }
 
 CStockListWnd::CStockListWnd() = default;
 
@@ -136,19 +115,16 @@ CStockListWnd::~CStockListWnd()
     m_fontSong.DeleteObject();
 }
 
-GUID CStockListWnd::GetGUID()
-{
-    return StockListWndGuid();
-}
+GUID CStockListWnd::GetGUID() { return StockListWndGuid(); }
 
 int CStockListWnd::OnCreate(LPCREATESTRUCT cs)
 {
     if (CWnd::OnCreate(cs) == -1)
         return -1;
-    m_fontSystem.CreateFont(16, 0, 0, 0, 700, 0, 0, 0, DEFAULT_CHARSET, OUT_TT_PRECIS, CLIP_DEFAULT_PRECIS, PROOF_QUALITY,
-                            DEFAULT_PITCH, u"System");
-    m_fontArial.CreateFont(14, 0, 0, 0, 400, 0, 1, 0, DEFAULT_CHARSET, OUT_TT_PRECIS, CLIP_DEFAULT_PRECIS, PROOF_QUALITY,
-                           DEFAULT_PITCH, u"Arial");
+    m_fontSystem.CreateFont(16, 0, 0, 0, 700, 0, 0, 0, DEFAULT_CHARSET, OUT_TT_PRECIS, CLIP_DEFAULT_PRECIS,
+                            PROOF_QUALITY, DEFAULT_PITCH, u"System");
+    m_fontArial.CreateFont(14, 0, 0, 0, 400, 0, 1, 0, DEFAULT_CHARSET, OUT_TT_PRECIS, CLIP_DEFAULT_PRECIS,
+                           PROOF_QUALITY, DEFAULT_PITCH, u"Arial");
     m_fontSong.CreateFont(14, 0, 0, 0, 400, 0, 0, 0, DEFAULT_CHARSET, OUT_TT_PRECIS, CLIP_DEFAULT_PRECIS, PROOF_QUALITY,
                           DEFAULT_PITCH, u"宋体");
     m_list.m_nFirstSubTypeColumn = 4;
@@ -243,13 +219,11 @@ void CStockListWnd::SetupColumns()
     add(u"序号", 50, 0, 0)->m_bSortable = false;
     add(u"代码", 70, 0, 4);
     add(u"名称", 70, 0, 4);
-    if (m_nColumnSet == 1)
-    {
+    if (m_nColumnSet == 1) {
         add(u"进入时间", 100, 2, 4);
         add(u"目前收益", 75, 2, 3);
     }
-    for (const ColumnDef& d : kQuoteColumns)
-    {
+    for (const ColumnDef& d : kQuoteColumns) {
         CStockListBodyColumnHeader* c = add(d.title, d.width, 2, d.type);
         if (d.decimals >= 0)
             c->m_nDecimals = d.decimals;
@@ -260,8 +234,7 @@ void CStockListWnd::SetupColumns()
 
 void CStockListWnd::SetColumnSet(int set)
 {
-    if (set == m_nColumnSet)
-    {
+    if (set == m_nColumnSet) {
         ClearRows(true);
         return;
     }
@@ -274,8 +247,7 @@ void CStockListWnd::SetColumnSet(int set)
 void CStockListWnd::ClearRows(bool deleteItems)
 {
     // Row keys live in the rows' hash codes: removing the rows frees them.
-    if (deleteItems)
-    {
+    if (deleteItems) {
         m_list.DeleteAllItem();
         m_bRowsReshaped = true;
         m_written.clear();
@@ -303,17 +275,15 @@ void CStockListWnd::FindPoolEntry(int market, const CString& code, int listId, i
     CQuoteMng* mng = Mng();
     if (mng == nullptr)
         return;
-    for (int p = 0; p < CQuoteMng::POOL_COUNT; ++p)
-    {
+    for (int p = 0; p < CQuoteMng::POOL_COUNT; ++p) {
         if (CQuoteMng::s_poolIds[p] != listId)
             continue;
         const CStringA narrow(code);
         const CArray<StockPoolInfo>& table = mng->m_poolLists[p];
-        for (int i = 0; i < table.GetSize(); ++i)
-        {
+        for (int i = 0; i < table.GetSize(); ++i) {
             const StockPoolInfo& e = table[i];
-            if (e.stock.market == (uint16_t)market && narrow == CStringA(e.stock.code, (int)strnlen(e.stock.code, 10)))
-            {
+            if (e.stock.market == (uint16_t)market &&
+                narrow == CStringA(e.stock.code, (int)strnlen(e.stock.code, 10))) {
                 date = e.value1;
                 price = e.value2;
                 return;
@@ -332,15 +302,12 @@ void CStockListWnd::WriteQuoteCells(const QUOTEREC& r, CStockListBodyItem* row, 
     CStockListBodySubItemCollection* cells = row->m_pSubItems;
     int at = 0;
     auto put = [&](double value, COLORREF colour, int cellDecimals = -1) {
-        if (adding)
-        {
+        if (adding) {
             CStockListBodySubItem* c = cells->Add(u"", value, colour);
             c->m_bOwnColors = true;
             c->m_crBack = 0;
             c->m_nDecimals = cellDecimals;
-        }
-        else if (at < cells->GetCount())
-        {
+        } else if (at < cells->GetCount()) {
             // Only changed cells are written: each write repaints its row.
             CStockListBodySubItem* c = cells->m_cells[(size_t)at];
             if (c->GetValue() != value || c->m_crText != colour)
@@ -349,16 +316,14 @@ void CStockListWnd::WriteQuoteCells(const QUOTEREC& r, CStockListBodyItem* row, 
         ++at;
     };
     auto putText = [&](const CString& text, COLORREF colour) {
-        if (adding)
-        {
+        if (adding) {
             CStockListBodySubItem* c = cells->Add(text, 0, colour);
             c->m_bOwnColors = true;
             c->m_crBack = 0;
         }
         ++at;
     };
-    if (adding)
-    {
+    if (adding) {
         // Cell 0 (the row number) came with the row.
         CStockListBodySubItem* first = cells->m_cells[0];
         first->m_bOwnColors = true;
@@ -368,18 +333,14 @@ void CStockListWnd::WriteQuoteCells(const QUOTEREC& r, CStockListBodyItem* row, 
         CString name;
         name.Format(u"%s", (LPCWSTR)CString(CStringA(r.name, (int)strnlen(r.name, sizeof(r.name)))));
         putText(name, kYellow);
-    }
-    else
+    } else
         at = 3;
-    if (m_nColumnSet == 1)
-    {
-        if (adding)
-        {
+    if (m_nColumnSet == 1) {
+        if (adding) {
             CString when;
             when.Format(u"%d-%02d-%02d", date / 10000, date / 100 % 100, date % 100);
             putText(when, flat);
-        }
-        else
+        } else
             ++at;
         const double p = F(r.latest) != 0 ? F(r.latest) : prev;
         const double e = price / 10000.0;
@@ -463,14 +424,11 @@ void CStockListWnd::WriteBoardCells(const BANKUAIDATA& board, CStockListBodyItem
     CStockListBodySubItemCollection* cells = row->m_pSubItems;
     int at = 1;
     auto put = [&](double value, COLORREF colour) {
-        if (adding)
-        {
+        if (adding) {
             CStockListBodySubItem* c = cells->Add(u"", value, colour);
             c->m_bOwnColors = true;
             c->m_crBack = 0;
-        }
-        else if (at < cells->GetCount())
-        {
+        } else if (at < cells->GetCount()) {
             CStockListBodySubItem* c = cells->m_cells[(size_t)at];
             if (c->GetValue() != value || c->m_crText != colour)
                 c->SetValue(value, colour);
@@ -486,14 +444,11 @@ void CStockListWnd::WriteBoardCells(const BANKUAIDATA& board, CStockListBodyItem
         if (k > n)
             n = k - 2;
         const CString text(CStringA(reinterpret_cast<const char*>(block + offset), n));
-        if (adding)
-        {
+        if (adding) {
             CStockListBodySubItem* c = cells->Add(text, 0, colour);
             c->m_bOwnColors = true;
             c->m_crBack = 0;
-        }
-        else if (at < cells->GetCount())
-        {
+        } else if (at < cells->GetCount()) {
             cells->m_cells[(size_t)at]->SetText(text);
             cells->m_cells[(size_t)at]->SetValue(0, colour);
         }
@@ -513,8 +468,7 @@ void CStockListWnd::WriteBoardCells(const BANKUAIDATA& board, CStockListBodyItem
     putText(168, kPale);
     putText(182, kGrey);
     const int floats[7] = {84, 88, 92, 96, 100, 104, 120};
-    for (int k = 0; k < 7; ++k)
-    {
+    for (int k = 0; k < 7; ++k) {
         const double v = floats[k] == 84 || floats[k] == 92 ? fl(floats[k]) / 10000 : fl(floats[k]);
         put(v, k % 2 == 0 ? kPale : kGrey);
     }
@@ -570,13 +524,10 @@ void CStockListWnd::ShowList(int kind, int id, int sortColumn, int order, bool r
     const int keptColumn = m_list.IsSorted() ? m_list.GetSortColumn() : -1;
     const bool keptDescending = m_list.IsSortDescending();
     const int keptSet = m_nColumnSet;
-    if (kind == m_nListKind && id == m_nListId)
-    {
+    if (kind == m_nListKind && id == m_nListId) {
         if (renew)
             ClearRows(true);
-    }
-    else
-    {
+    } else {
         SetColumnSet(IsPool(id) ? 1 : 0);
         ClearRows(true);
     }
@@ -588,11 +539,9 @@ void CStockListWnd::ShowList(int kind, int id, int sortColumn, int order, bool r
     CArray<stockDefine>* members = nullptr;
     // A load that wrote no row leaves the sorted order as it was.
     bool rowsWritten = true;
-    if (kind == LISTKIND_BOARDTYPE)
-    {
+    if (kind == LISTKIND_BOARDTYPE) {
         const bool append = m_list.GetItemCount() == 0;
-        for (int i = 0; i < mng->m_arBanKuai.GetSize(); ++i)
-        {
+        for (int i = 0; i < mng->m_arBanKuai.GetSize(); ++i) {
             const BANKUAIDATA* bk = mng->m_arBanKuai[i];
             if (bk == nullptr || bk->type != id)
                 continue;
@@ -604,24 +553,20 @@ void CStockListWnd::ShowList(int kind, int id, int sortColumn, int order, bool r
             else
                 AddBoardRow(name, *bk);
         }
-    }
-    else
-    {
+    } else {
         if (kind == LISTKIND_SYSTEM)
             members = mng->GetSysStockList(id);
         else if (kind == LISTKIND_FAVORITE0)
             members = mng->GetFavoriteList(0);
         else if (kind == LISTKIND_FAVORITE)
             members = mng->GetFavoriteList(id);
-        else
-        {
+        else {
             BANKUAIDATA* bk = mng->FindBkRecord(id);
             members = bk != nullptr ? &bk->members : nullptr;
             if (bk != nullptr && bk->members.GetSize() == 0)
                 return;
         }
-        if (members == nullptr || members->GetSize() == 0)
-        {
+        if (members == nullptr || members->GetSize() == 0) {
             ClearRows(true);
             return;
         }
@@ -634,9 +579,8 @@ void CStockListWnd::ShowList(int kind, int id, int sortColumn, int order, bool r
         const bool reuse = !append && m_nColumnSet == 0 && m_pWrittenMembers == members &&
                            m_written.size() == (size_t)members->GetSize() && m_nWrittenShowZL == g_nShowZLInList &&
                            m_nWrittenQuoteDate == quoteDate;
-        if (!reuse)
-        {
-            m_written.assign((size_t)members->GetSize(), WrittenRow{});
+        if (!reuse) {
+            m_written.assign((size_t)members->GetSize(), WrittenRow {});
             m_pWrittenMembers = members;
             m_nWrittenShowZL = g_nShowZLInList;
             m_nWrittenQuoteDate = quoteDate;
@@ -644,8 +588,7 @@ void CStockListWnd::ShowList(int kind, int id, int sortColumn, int order, bool r
         QUOTEREC rec;
         std::memset(&rec, 0, sizeof(rec));
         rowsWritten = false;
-        for (int i = 0; i < members->GetSize(); ++i)
-        {
+        for (int i = 0; i < members->GetSize(); ++i) {
             const stockDefine& s = members->GetAt(i);
             WrittenRow& written = m_written[(size_t)i];
             // Most members' records are as they were written: compared where they lie in the
@@ -658,13 +601,13 @@ void CStockListWnd::ShowList(int kind, int id, int sortColumn, int order, bool r
             if (reuse && written.shown && std::memcmp(&written.rec, &rec, sizeof(rec)) == 0)
                 continue;
             rowsWritten = true;
-            CStockListBodyItem* row = append ? nullptr : written.row != nullptr ? written.row : FindQuoteRow(s.market, code);
-            if (row == nullptr)
-            {
+            CStockListBodyItem* row = append                   ? nullptr
+                                      : written.row != nullptr ? written.row
+                                                               : FindQuoteRow(s.market, code);
+            if (row == nullptr) {
                 row = AddQuoteRow(code, rec);
                 written.shown = true;
-            }
-            else
+            } else
                 written.shown = UpdateQuoteRow(rec, row);
             written.row = written.shown ? row : nullptr;
             std::memcpy(&written.rec, &rec, sizeof(rec));
@@ -676,12 +619,10 @@ void CStockListWnd::ShowList(int kind, int id, int sortColumn, int order, bool r
     if (!rows->IsHashEnabled())
         rows->EnableHash(true);
 
-    if (renew)
-    {
+    if (renew) {
         Unsubscribe(false);
         Subscribe();
-        if (members != nullptr && members->GetSize() > 0)
-        {
+        if (members != nullptr && members->GetSize() > 0) {
             const stockDefine& first = members->GetAt(0);
             UNIT_SETSTOCK record;
             record.strCode = CodeOf(first.code, sizeof(first.code));
@@ -689,14 +630,13 @@ void CStockListWnd::ShowList(int kind, int id, int sortColumn, int order, bool r
             BroadcastUnitCommand(UCMD_SETSTOCK, (LPARAM)&record);
         }
     }
-    if (m_list.GetItemCount() > 0)
-    {
+    if (m_list.GetItemCount() > 0) {
         if (sortColumn >= 0)
             m_list.SortItems(sortColumn, order != 0, 0);
         else if (m_list.IsSorted() && (rowsWritten || m_bRowsReshaped))
             m_list.SortItems();
         else if (!m_list.IsSorted() && keptColumn >= 0 && keptSet == m_nColumnSet)
-            m_list.SortItems(keptColumn, keptDescending, 0);  // removing the rows forgot the order
+            m_list.SortItems(keptColumn, keptDescending, 0); // removing the rows forgot the order
     }
     m_list.PositionScrollBars();
     // A load that only rewrote cells has invalidated the rows it changed (and a re-sort the rows
@@ -739,12 +679,10 @@ void CStockListWnd::Unsubscribe(bool cancelStanding)
 
 void CStockListWnd::ProcessActivate2(bool activate)
 {
-    if (activate)
-    {
+    if (activate) {
         if (m_nReqIndex < 0)
             Subscribe();
-    }
-    else
+    } else
         Unsubscribe(true);
 }
 
@@ -763,28 +701,24 @@ bool CStockListWnd::ShowWatermark()
 
 LRESULT CStockListWnd::ProcessCommand(UINT id, LPARAM param)
 {
-    switch (id)
-    {
+    switch (id) {
     case UCMD_QUOTEUPDATE:
         if (m_bShown && m_bTabActive)
             RefreshRows();
         return 1;
-    case UCMD_SHOWLIST:
-    {
+    case UCMD_SHOWLIST: {
         const auto* r = reinterpret_cast<const UNIT_SHOWLIST*>(param);
         if (r != nullptr)
             ShowList(r->nKind, r->nListId, SortColumnOfField(r->nSortField), r->bOrder ? 1 : 0, true);
         return 1;
     }
-    case UCMD_SHOWBOARD:
-    {
+    case UCMD_SHOWBOARD: {
         if (!m_bAcceptBoard || param == 0)
             return 1;
         const int board = *reinterpret_cast<const int*>(param);
         CQuoteMng* mng = Mng();
         BANKUAIDATA* bk = mng != nullptr && board != m_nListId ? mng->FindBkRecord(board) : nullptr;
-        if (bk != nullptr)
-        {
+        if (bk != nullptr) {
             m_nListId = board;
             m_nListKind = bk->type;
             ClearRows(true);
@@ -793,8 +727,7 @@ LRESULT CStockListWnd::ProcessCommand(UINT id, LPARAM param)
     }
     case UCMD_LISTREPAINT:
         // Out of sight the unit repaints when it is shown again.
-        if (m_bShown && m_bTabActive)
-        {
+        if (m_bShown && m_bTabActive) {
             if (m_bOutOfSight)
                 m_bRepaintDue = true;
             else
@@ -802,14 +735,12 @@ LRESULT CStockListWnd::ProcessCommand(UINT id, LPARAM param)
         }
         return 1;
     case UCMD_LISTRELOAD:
-        if (m_nListKind == LISTKIND_FAVORITE0)
-        {
+        if (m_nListKind == LISTKIND_FAVORITE0) {
             ClearRows(true);
             ShowList(m_nListKind, m_nListId, -1, 1, false);
         }
         return 0;
-    default:
-        return 0;
+    default: return 0;
     }
 }
 
@@ -836,28 +767,20 @@ void CStockListWnd::SetInSight(bool inSight)
         return;
     if (m_bRefreshDue && m_bShown && m_bTabActive)
         ShowList(m_nListKind, m_nListId, -1, 1, false);
-    if (m_bRepaintDue)
-    {
+    if (m_bRepaintDue) {
         m_bRepaintDue = false;
         Invalidate(TRUE);
     }
 }
 
-void CStockListWnd::OnMDIActivate(BOOL activate, CWnd*, CWnd*)
-{
-    SetInSight(activate != 0);
-}
+void CStockListWnd::OnMDIActivate(BOOL activate, CWnd*, CWnd*) { SetInSight(activate != 0); }
 
-void CStockListWnd::OnStyleChange(bool shown)
-{
-    SetInSight(shown);
-}
+void CStockListWnd::OnStyleChange(bool shown) { SetInSight(shown); }
 
 LRESULT CStockListWnd::OnTabActivate(WPARAM wParam, LPARAM)
 {
     m_bTabActive = wParam != 0;
-    if (m_bTabActive)
-    {
+    if (m_bTabActive) {
         const bool wasShown = m_bShown;
         m_bShown = true;
         if (!wasShown)
@@ -867,10 +790,7 @@ LRESULT CStockListWnd::OnTabActivate(WPARAM wParam, LPARAM)
     return 1;
 }
 
-LRESULT CStockListWnd::OnUnitCommand(WPARAM wParam, LPARAM lParam)
-{
-    return ProcessCommand((UINT)wParam, lParam);
-}
+LRESULT CStockListWnd::OnUnitCommand(WPARAM wParam, LPARAM lParam) { return ProcessCommand((UINT)wParam, lParam); }
 
 // ---------------------------------------------------------------------------------------------
 // Rows, keys and the frame
@@ -912,8 +832,7 @@ void CStockListWnd::FillPagingList()
     frame->m_nListParam = 0;
     CArray<stockDefine>& list = mng->m_defineList;
     list.RemoveAll();
-    for (int i = 0; i < m_list.GetItemCount(); ++i)
-    {
+    for (int i = 0; i < m_list.GetItemCount(); ++i) {
         int market = 0;
         CString code;
         if (!ParseKey(KeyOfRow(i), market, code))
@@ -942,47 +861,40 @@ BOOL CStockListWnd::OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* result)
     const auto* nm = reinterpret_cast<const NMLISTVIEW*>(lParam);
     if (nm == nullptr || nm->hdr.hwndFrom != m_list.GetSafeHwnd())
         return CBaseUnitWnd::OnNotify(wParam, lParam, result);
-    if (ProcessHelperMessage(WM_NOTIFY, wParam, lParam) > 0)
-    {
+    if (ProcessHelperMessage(WM_NOTIFY, wParam, lParam) > 0) {
         if (result != nullptr)
             *result = 1;
         return TRUE;
     }
     const int row = nm->iItem;
-    switch (nm->hdr.code)
-    {
+    switch (nm->hdr.code) {
     case NM_DBLCLK:
-        if (row >= 0 && row < m_list.GetItemCount())
-        {
+        if (row >= 0 && row < m_list.GetItemCount()) {
             FillPagingList();
             OpenRowSecurity(row);
         }
         break;
     case NM_RCLICK:
-        if (!m_bScreening)
-        {
+        if (!m_bScreening) {
             m_strSelectedKey = KeyOfRow(row);
             CPoint at;
             GetCursorPos(&at);
             ShowContextMenu(at);
         }
         break;
-    case NM_CLICK:
-    {
+    case NM_CLICK: {
         UNIT_SETSTOCK record;
         record.nMarket = -1;
         int market = 0;
         CString code;
-        if (ParseKey(KeyOfRow(row), market, code))
-        {
+        if (ParseKey(KeyOfRow(row), market, code)) {
             record.strCode = code;
             record.nMarket = market;
         }
         BroadcastUnitCommand(UCMD_SETSTOCK, (LPARAM)&record);
         break;
     }
-    default:
-        break;
+    default: break;
     }
     return CBaseUnitWnd::OnNotify(wParam, lParam, result);
 }
@@ -1005,8 +917,7 @@ void CStockListWnd::ShowContextMenu(CPoint screen)
     CMenu* popup = menu.GetSubMenu(0);
     if (popup == nullptr)
         return;
-    if (m_nMenuId == IDR_LIST_MENU)
-    {
+    if (m_nMenuId == IDR_LIST_MENU) {
         // "加入自选股" becomes a popup of the favourite folders.
         CMenu folders;
         folders.CreatePopupMenu();
@@ -1025,13 +936,10 @@ void CStockListWnd::ShowContextMenu(CPoint screen)
 
 void CStockListWnd::OnKeyDown(UINT key, UINT repeat, UINT flags)
 {
-    switch (key)
-    {
-    case VK_RETURN:
-    {
+    switch (key) {
+    case VK_RETURN: {
         const int row = m_list.GetFirstSelectedItem();
-        if (row >= 0 && row < m_list.GetItemCount())
-        {
+        if (row >= 0 && row < m_list.GetItemCount()) {
             FillPagingList();
             OpenRowSecurity(row);
         }
@@ -1047,9 +955,7 @@ void CStockListWnd::OnKeyDown(UINT key, UINT repeat, UINT flags)
         if (CKeyboardDispatch* frame = Dispatch())
             frame->ReturnToPrevPage();
         return;
-    default:
-        CBaseUnitWnd::OnKeyDown(key, repeat, flags);
-        return;
+    default: CBaseUnitWnd::OnKeyDown(key, repeat, flags); return;
     }
 }
 
@@ -1059,35 +965,29 @@ void CStockListWnd::OnKeyDown(UINT key, UINT repeat, UINT flags)
 BOOL CStockListWnd::OnCommand(WPARAM wParam, LPARAM lParam)
 {
     const UINT id = LOWORD(wParam);
-    if (id >= ID_FAVORITE_FIRST && id <= ID_FAVORITE_LAST)
-    {
+    if (id >= ID_FAVORITE_FIRST && id <= ID_FAVORITE_LAST) {
         SaveToFolder((int)id - ID_FAVORITE_FIRST);
         return TRUE;
     }
-    if (id >= ID_LIST_BOARD_FIRST && id <= ID_LIST_BOARD_LAST)
-    {
+    if (id >= ID_LIST_BOARD_FIRST && id <= ID_LIST_BOARD_LAST) {
         CQuoteMng* mng = Mng();
         if (BANKUAIDATA* bk = mng != nullptr ? mng->FindBkRecord((int)id - ID_LIST_BOARD_FIRST) : nullptr)
             ShowList(bk->type, bk->id, -1, 1, true);
         return TRUE;
     }
-    if (id >= ID_LIST_FOLDER_FIRST && id <= ID_LIST_FOLDER_LAST)
-    {
+    if (id >= ID_LIST_FOLDER_FIRST && id <= ID_LIST_FOLDER_LAST) {
         const int folder = (int)id - ID_LIST_FOLDER_FIRST;
         CQuoteMng* mng = Mng();
         if (mng != nullptr && mng->FindZiDingList(folder) != nullptr)
             ShowList(LISTKIND_FAVORITE, folder, -1, 1, true);
         return TRUE;
     }
-    if ((id >= ID_LIST_SZ_INDEXES && id <= ID_LIST_SZ_SME) || id == ID_LIST_SH_WARRANTS || id == ID_LIST_SZ_WARRANTS)
-    {
+    if ((id >= ID_LIST_SZ_INDEXES && id <= ID_LIST_SZ_SME) || id == ID_LIST_SH_WARRANTS || id == ID_LIST_SZ_WARRANTS) {
         SwitchFixedList(id);
         return TRUE;
     }
-    switch (id)
-    {
-    case ID_LIST_OPENANALYSIS:
-    {
+    switch (id) {
+    case ID_LIST_OPENANALYSIS: {
         int market = 0;
         CString code;
         if (RowOfKey(m_strSelectedKey) >= 0 && ParseKey(m_strSelectedKey, market, code))
@@ -1095,26 +995,16 @@ BOOL CStockListWnd::OnCommand(WPARAM wParam, LPARAM lParam)
                 frame->ExecuteKeyboardCommand(39, market, code, nullptr);
         return TRUE;
     }
-    case ID_LIST_PAGEUP:
-        m_list.PageUp();
-        return TRUE;
-    case ID_LIST_PAGEDOWN:
-        m_list.PageDown();
-        return TRUE;
-    case ID_LIST_MULTISTOCK:
-        OnMultiStock();
-        return TRUE;
+    case ID_LIST_PAGEUP: m_list.PageUp(); return TRUE;
+    case ID_LIST_PAGEDOWN: m_list.PageDown(); return TRUE;
+    case ID_LIST_MULTISTOCK: OnMultiStock(); return TRUE;
     case ID_LIST_SELECTBOARD:
         if (m_nListKind != LISTKIND_BOARDTYPE)
             OnSelectBoard();
         return TRUE;
-    case ID_LIST_REMOVEFAVORITE:
-        OnRemoveFavorite();
-        return TRUE;
-    case ID_LIST_NOTHING:
-        return TRUE;
-    default:
-        return CBaseUnitWnd::OnCommand(wParam, lParam);
+    case ID_LIST_REMOVEFAVORITE: OnRemoveFavorite(); return TRUE;
+    case ID_LIST_NOTHING: return TRUE;
+    default: return CBaseUnitWnd::OnCommand(wParam, lParam);
     }
 }
 
@@ -1123,26 +1013,38 @@ void CStockListWnd::SwitchFixedList(UINT id)
     struct Fixed
     {
         UINT id;
-        bool select;  // select the tab of the name, else rename the unit's tab
+        bool select; // select the tab of the name, else rename the unit's tab
         const char16_t* tab;
         int kind, list;
     };
     static const Fixed kFixed[] = {
-        {ID_LIST_SH_INDEXES, true, u"上证指数", 0, 1},  {ID_LIST_SH_A, true, u"上证A 股", 0, 2},    {ID_LIST_SH_B, true, u"上证B 股", 0, 3},
-        {ID_LIST_SH_FUNDS, true, u"上证基金", 0, 4},  {ID_LIST_SH_WARRANTS, false, u"上证权证", 0, 5},   {ID_LIST_SH_BONDS, true, u"上证债券", 0, 6},
-        {ID_LIST_SH_N, false, u"上证N 股", 0, 9}, {ID_LIST_SH_ST, true, u"上证ST股", 0, 10},   {ID_LIST_SH_ALL, true, u"上证全部", 0, 36},
-        {ID_LIST_SZ_INDEXES, true, u"深证指数", 0, 12}, {ID_LIST_SZ_A, true, u"深证A 股", 0, 13},   {ID_LIST_SZ_B, true, u"深证B 股", 0, 14},
-        {ID_LIST_SZ_FUNDS, true, u"深证基金", 0, 15}, {ID_LIST_SZ_WARRANTS, false, u"深证权证", 0, 16},  {ID_LIST_WARRANT_BOARD, false, u"权证板块", 0, 16},
-        {ID_LIST_SZ_BONDS, true, u"深证债券", 0, 17}, {ID_LIST_SZ_ST, true, u"深证ST股", 0, 22},   {ID_LIST_SZ_ALL, true, u"深证全部", 0, 35},
-        {ID_LIST_SZ_SME, true, u"深证中小板", 0, 38}, {ID_LIST_REGION_BOARDS, false, u"地区板块", 6, 1}, {ID_LIST_INDUSTRY_BOARDS, false, u"行业板块", 6, 2},
+        {ID_LIST_SH_INDEXES, true, u"上证指数", 0, 1},
+        {ID_LIST_SH_A, true, u"上证A 股", 0, 2},
+        {ID_LIST_SH_B, true, u"上证B 股", 0, 3},
+        {ID_LIST_SH_FUNDS, true, u"上证基金", 0, 4},
+        {ID_LIST_SH_WARRANTS, false, u"上证权证", 0, 5},
+        {ID_LIST_SH_BONDS, true, u"上证债券", 0, 6},
+        {ID_LIST_SH_N, false, u"上证N 股", 0, 9},
+        {ID_LIST_SH_ST, true, u"上证ST股", 0, 10},
+        {ID_LIST_SH_ALL, true, u"上证全部", 0, 36},
+        {ID_LIST_SZ_INDEXES, true, u"深证指数", 0, 12},
+        {ID_LIST_SZ_A, true, u"深证A 股", 0, 13},
+        {ID_LIST_SZ_B, true, u"深证B 股", 0, 14},
+        {ID_LIST_SZ_FUNDS, true, u"深证基金", 0, 15},
+        {ID_LIST_SZ_WARRANTS, false, u"深证权证", 0, 16},
+        {ID_LIST_WARRANT_BOARD, false, u"权证板块", 0, 16},
+        {ID_LIST_SZ_BONDS, true, u"深证债券", 0, 17},
+        {ID_LIST_SZ_ST, true, u"深证ST股", 0, 22},
+        {ID_LIST_SZ_ALL, true, u"深证全部", 0, 35},
+        {ID_LIST_SZ_SME, true, u"深证中小板", 0, 38},
+        {ID_LIST_REGION_BOARDS, false, u"地区板块", 6, 1},
+        {ID_LIST_INDUSTRY_BOARDS, false, u"行业板块", 6, 2},
         {ID_LIST_CONCEPT_BOARDS, false, u"概念板块", 6, 3},
     };
-    for (const Fixed& f : kFixed)
-    {
+    for (const Fixed& f : kFixed) {
         if (f.id != id)
             continue;
-        if (f.select)
-        {
+        if (f.select) {
             UNIT_SELECTTAB record;
             record.nMode = 0;
             record.nPageId = -1;
@@ -1150,8 +1052,7 @@ void CStockListWnd::SwitchFixedList(UINT id)
             std::memcpy(record.szName, f.tab, n * sizeof(WCHAR));
             record.bSelect = false;
             BroadcastUnitCommand(UCMD_SELECTTAB, (LPARAM)&record);
-        }
-        else if (CWnd* parent = GetParent())
+        } else if (CWnd* parent = GetParent())
             parent->SendMessage(WM_TABRENAME, (WPARAM)f.tab, (LPARAM)-1);
         ShowList(f.kind, f.list, -1, 1, true);
         return;
@@ -1201,22 +1102,19 @@ void CStockListWnd::OnRemoveFavorite()
 void CStockListWnd::SaveToFolder(int folder)
 {
     CQuoteMng* mng = Mng();
-    if (m_bScreening)
-    {
+    if (m_bScreening) {
         if (m_nListKind == LISTKIND_BOARD && mng != nullptr)
             if (BANKUAIDATA* bk = mng->FindBkRecord(m_nListId))
                 bk->flag = 0;
         const int n = m_list.GetItemCount();
         if (n == 0)
             return;
-        for (int i = 0; i < n; ++i)
-        {
+        for (int i = 0; i < n; ++i) {
             int market = 0;
             CString code;
             if (!ParseKey(KeyOfRow(i), market, code))
                 continue;
-            if (UnitServices().AddFavorite(market, code, folder, false) != 0)
-            {
+            if (UnitServices().AddFavorite(market, code, folder, false) != 0) {
                 ShowList(m_nListKind, m_nListId, -1, 1, false);
                 return;
             }
@@ -1256,8 +1154,7 @@ void CStockListWnd::RemoveFromFolder()
     m_strSelectedKey = KeyOfRow(row);
     int market = 0;
     CString code;
-    if (row < 0 || !ParseKey(m_strSelectedKey, market, code))
-    {
+    if (row < 0 || !ParseKey(m_strSelectedKey, market, code)) {
         if (m_list.GetItemCount() > 0)
             AfxMessageBox(u"请选择要删除的自选股!");
         return;
@@ -1274,8 +1171,7 @@ void CStockListWnd::RemoveFromCustomList()
     m_strSelectedKey = KeyOfRow(row);
     int market = 0;
     CString code;
-    if (row < 0 || !ParseKey(m_strSelectedKey, market, code))
-    {
+    if (row < 0 || !ParseKey(m_strSelectedKey, market, code)) {
         if (m_list.GetItemCount() > 0)
             AfxMessageBox(u"请选择要删除的自定股票!");
         return;

@@ -134,8 +134,8 @@ private:
     // its row looked up nor its cells compared. Forgotten when the rows are removed.
     struct WrittenRow
     {
-        bool shown = false;  // the member has a row holding this record
-        CStockListBodyItem* row = nullptr;  // that row while it is shown
+        bool shown = false;                // the member has a row holding this record
+        CStockListBodyItem* row = nullptr; // that row while it is shown
         QUOTEREC rec;
     };
     static bool SameAsWritten(CQuoteMng& mng, const stockDefine& member, const WrittenRow& written);

@@ -22,13 +22,13 @@
 IMPLEMENT_DYNCREATE(CStockMingXiWnd, CBaseUnitWnd)
 
 BEGIN_MESSAGE_MAP(CStockMingXiWnd, CBaseUnitWnd)
-    ON_WM_CREATE()
-    ON_WM_SIZE()
-    ON_WM_KEYDOWN()
-    ON_WM_SYSKEYDOWN()
-    ON_WM_LBUTTONDOWN()
-    ON_WM_VSCROLL()
-    ON_MESSAGE(WM_VSCROLLBAR2, &CStockMingXiWnd::OnScrollBar2)
+ON_WM_CREATE()
+ON_WM_SIZE()
+ON_WM_KEYDOWN()
+ON_WM_SYSKEYDOWN()
+ON_WM_LBUTTONDOWN()
+ON_WM_VSCROLL()
+ON_MESSAGE(WM_VSCROLLBAR2, &CStockMingXiWnd::OnScrollBar2)
 END_MESSAGE_MAP()
 
 namespace {
@@ -42,7 +42,7 @@ bool LocalTimeOf(int32_t seconds, struct tm& out)
     return PanelLocalTime(seconds, out.tm_hour, out.tm_min, out.tm_sec);
 }
 
-}  // namespace
+} // namespace
 
 CStockMingXiWnd::CStockMingXiWnd() = default;
 
@@ -67,17 +67,13 @@ BOOL CStockMingXiWnd::Init(LPCWSTR text)
     CBaseUnitWnd::Init(text);
     int market = 0;
     CString code;
-    switch (ParseUnitCode(m_strParam, market, code))
-    {
-    case UNIT_CODE_FIXED:
-        SetStock(code, market);
-        break;
+    switch (ParseUnitCode(m_strParam, market, code)) {
+    case UNIT_CODE_FIXED: SetStock(code, market); break;
     case UNIT_CODE_CURRENT:
         if (CKeyboardDispatch* d = PanelDispatch())
             SetStock(d->m_strCurCode, d->m_nCurMarket);
         break;
-    default:
-        break;
+    default: break;
     }
     int accept = 0;
     if (ReadUnitNumber(m_strParam, u"ACPTCODE=", accept))
@@ -106,16 +102,14 @@ void CStockMingXiWnd::ProcessActivate2(bool active)
 
 LRESULT CStockMingXiWnd::ProcessCommand(UINT id, LPARAM param)
 {
-    switch (id)
-    {
+    switch (id) {
     case UCMD_SETSTOCK:
         if (const auto* r = reinterpret_cast<const UNIT_SETSTOCK*>(param))
             SetStock(r->strCode, r->nMarket);
         if (m_hWnd)
             Invalidate(FALSE);
         return 1;
-    case UCMD_QUOTEUPDATE:
-    {
+    case UCMD_QUOTEUPDATE: {
         const auto* r = reinterpret_cast<const UNIT_QUOTEUPDATE*>(param);
         if (r != nullptr && r->nMarket == m_nMarket && r->strCode == m_strCode && m_hWnd)
             Invalidate(FALSE);
@@ -125,8 +119,7 @@ LRESULT CStockMingXiWnd::ProcessCommand(UINT id, LPARAM param)
         if (param != 0)
             reinterpret_cast<UNIT_QUERYSTATE*>(param)->bShowsStock = m_bAcceptCode ? 1 : 0;
         return 1;
-    default:
-        return 0;
+    default: return 0;
     }
 }
 
@@ -181,8 +174,7 @@ LRESULT CStockMingXiWnd::OnEngineData(UINT type, LPARAM data)
     if (type != REQTYPE_TICKS || data == 0)
         return 0;
     const long long length = PanelNotifyLength();
-    if (length < 0)
-    {
+    if (length < 0) {
         QvLog("tick details: a trade block of unknown length; dropped");
         return 0;
     }
@@ -194,12 +186,11 @@ void CStockMingXiWnd::OnTickData(const BYTE* body, long long length)
 {
     if (body == nullptr || length < 3)
         return;
-    const BYTE status = tv::ReplyHead{body}.Status();
+    const BYTE status = tv::ReplyHead {body}.Status();
     if (status == REQSTATUS_TIMEOUT)
         return;
     CQuoteMng* mng = PanelQuotes();
-    if (status == REQSTATUS_CACHED)
-    {
+    if (status == REQSTATUS_CACHED) {
         // A notice that the quote changed: the record's latest trade is the new one.
         if (mng != nullptr)
             mng->GetRecord((unsigned short)m_nMarket, m_strCode, m_quote, false);
@@ -239,8 +230,7 @@ void CStockMingXiWnd::OnTickData(const BYTE* body, long long length)
     if (fit == tv::ReplyFit::Short)
         return;
     const int32_t n = reply.count;
-    if (fit == tv::ReplyFit::Lying)
-    {
+    if (fit == tv::ReplyFit::Lying) {
         QvLog("tick details: a trade block of %d records does not fit its %lld bytes; dropped", n, length);
         return;
     }
@@ -258,8 +248,7 @@ void CStockMingXiWnd::OnTickData(const BYTE* body, long long length)
     while (first < n && records[(size_t)first].price == 0.0f)
         ++first;
     int count = 0;
-    for (int j = first; j < n; ++j)
-    {
+    for (int j = first; j < n; ++j) {
         const tv::MinuteSnapshot& r = records[(size_t)j];
         struct tm t = {};
         if (r.time <= 0 || !LocalTimeOf(r.time, t))
@@ -278,8 +267,7 @@ void CStockMingXiWnd::OnTickData(const BYTE* body, long long length)
     m_nCount = count;
     m_nTop = std::clamp(m_nTop, 0, std::max(0, m_nCount - 1));
     UpdateScrollBar();
-    if (m_hWnd)
-    {
+    if (m_hWnd) {
         Invalidate(TRUE);
     }
 }
@@ -288,17 +276,14 @@ void CStockMingXiWnd::RepaintAfterPush(int oldTop)
 {
     const int m = m_nRows;
     const int blockWidth = m_rcList.Width() / m_nBlocks;
-    if (m <= 0 || blockWidth <= 0)
-    {
+    if (m <= 0 || blockWidth <= 0) {
         Invalidate(FALSE);
         return;
     }
-    if (m_nTop == oldTop)
-    {
+    if (m_nTop == oldTop) {
         // Only the new trade's row changes, when it is in view at all.
         const int at = m_nCount - 1 - m_nTop;
-        if (at >= 0 && at < m * m_nBlocks)
-        {
+        if (at >= 0 && at < m * m_nBlocks) {
             const int block = at / m, row = at % m + 1;
             CRect r(m_rcList.left + block * blockWidth, m_rcList.top + kRowHeight * row,
                     m_rcList.left + (block + 1) * blockWidth, m_rcList.top + kRowHeight * (row + 1));
@@ -314,23 +299,17 @@ void CStockMingXiWnd::UpdateScrollBar()
     if (m_pScroll == nullptr || m_pScroll->m_hWnd == 0)
         return;
     const int track = m_rcClient.Height() - 2 * m_pScroll->GetWidth();
-    if (m_nCount > 0)
-    {
+    if (m_nCount > 0) {
         m_pScroll->SetCount(m_nCount);
-        if (m_nCount > 4)
-        {
+        if (m_nCount > 4) {
             m_pScroll->SetThumbLength(std::max(10, (int)((long long)track * 4 / m_nCount)));
             m_pScroll->SetPageSize(4);
-        }
-        else
-        {
+        } else {
             m_pScroll->SetThumbLength(track);
             m_pScroll->SetPageSize(0);
         }
         m_pScroll->UpdateThumbPosition(m_nTop);
-    }
-    else
-    {
+    } else {
         m_pScroll->SetThumbLength(track);
         m_pScroll->SetPageSize(0);
         m_pScroll->SetCount(0);
@@ -371,8 +350,7 @@ BOOL CStockMingXiWnd::ProcessMouseWheel(short delta, CPoint)
 
 void CStockMingXiWnd::OnKeyDown(UINT key, UINT repeat, UINT flags)
 {
-    switch (key)
-    {
+    switch (key) {
     case VK_PRIOR: SetTop(m_nTop - m_nRows); break;
     case VK_NEXT: SetTop(m_nTop + m_nRows); break;
     case VK_HOME: SetTop(0); break;
@@ -393,8 +371,7 @@ void CStockMingXiWnd::OnKeyDown(UINT key, UINT repeat, UINT flags)
         if (CKeyboardDispatch* d = PanelDispatch())
             d->ExecuteKeyboardCommand(32, 0, u"06", nullptr);
         return;
-    default:
-        break;
+    default: break;
     }
     CBaseUnitWnd::OnKeyDown(key, repeat, flags);
 }
@@ -410,8 +387,7 @@ void CStockMingXiWnd::OnLButtonDown(UINT flags, CPoint point)
 // F10 comes as a system key: it goes the way of the other keys, on to the main window.
 void CStockMingXiWnd::OnSysKeyDown(UINT key, UINT repeat, UINT flags)
 {
-    if (key == VK_F10)
-    {
+    if (key == VK_F10) {
         OnKeyDown(key, repeat, flags);
         return;
     }
@@ -420,8 +396,7 @@ void CStockMingXiWnd::OnSysKeyDown(UINT key, UINT repeat, UINT flags)
 
 LRESULT CStockMingXiWnd::OnScrollBar2(WPARAM wParam, LPARAM lParam)
 {
-    switch (wParam)
-    {
+    switch (wParam) {
     case 5:
         SetTop(m_nTop + (lParam == 1 ? 1 : m_nRows));
         CBaseUnitWnd::OnKeyDown(lParam == 1 ? VK_DOWN : VK_NEXT, 1, 0);
@@ -430,19 +405,15 @@ LRESULT CStockMingXiWnd::OnScrollBar2(WPARAM wParam, LPARAM lParam)
         SetTop(m_nTop - (lParam == 1 ? 1 : m_nRows));
         CBaseUnitWnd::OnKeyDown(lParam == 1 ? VK_UP : VK_PRIOR, 1, 0);
         break;
-    case 6:
-        ScrollToTick((int)lParam);
-        break;
-    default:
-        break;
+    case 6: ScrollToTick((int)lParam); break;
+    default: break;
     }
     return 0;
 }
 
 void CStockMingXiWnd::OnVScroll(UINT code, UINT pos, CScrollBar*)
 {
-    switch (code)
-    {
+    switch (code) {
     case SB_LINEUP: SetTop(m_nTop - 1); break;
     case SB_LINEDOWN: SetTop(m_nTop + 1); break;
     case SB_PAGEUP: SetTop(m_nTop - m_nRows); break;
@@ -453,8 +424,7 @@ void CStockMingXiWnd::OnVScroll(UINT code, UINT pos, CScrollBar*)
         if (pos != 0 && (int)pos != m_nTop + 1)
             SetTop((int)pos - 1);
         break;
-    default:
-        break;
+    default: break;
     }
 }
 
@@ -490,8 +460,7 @@ void CStockMingXiWnd::RecalcLayout()
     const int blockWidth = m_rcList.Width() / m_nBlocks;
     double sum = 0;
     int left = m_rcList.left;
-    for (int c = 0; c < 5; ++c)
-    {
+    for (int c = 0; c < 5; ++c) {
         sum += kColumnWidths[c];
         const int right = m_rcList.left + (int)(blockWidth * sum);
         m_rcColumns[c].SetRect(left, m_rcList.top, right, m_rcList.top + kRowHeight);
@@ -525,8 +494,7 @@ void CStockMingXiWnd::CustomDraw(CPaintDC* paint)
     dc->FillSolidRect(&m_rcClient, RGB(0, 0, 0));
     dc->SetBkMode(TRANSPARENT);
     CFont* oldFont = dc->SelectObject(m_pTitleFont);
-    if (hit.IntersectRect(&clip, &m_rcTitle))
-    {
+    if (hit.IntersectRect(&clip, &m_rcTitle)) {
         CString title;
         title.Format(u"%s成交明细", (LPCWSTR)PanelAnsiField(m_quote.name, sizeof(m_quote.name)));
         dc->SetTextColor(RGB(255, 255, 0));
@@ -555,15 +523,13 @@ void CStockMingXiWnd::DrawBlock(CDC* dc, int block, const CRect& clip)
     dc->SelectObject(m_pHeaderFont);
     dc->SetTextColor(RGB(0, 255, 255));
     CRect hit;
-    for (int c = 0; c < 5; ++c)
-    {
+    for (int c = 0; c < 5; ++c) {
         const CRect head = cell(c, 0);
         if (!hit.IntersectRect(&head, &clip))
             continue;
         CRect r = cell(c, 0);
         dc->FillSolidRect(&r, RGB(48, 48, 48));
-        if (c < 4)
-        {
+        if (c < 4) {
             CRect border = r;
             if (c == 3)
                 border.right = cell(4, 0).right;
@@ -576,8 +542,7 @@ void CStockMingXiWnd::DrawBlock(CDC* dc, int block, const CRect& clip)
                       CCommonFun::IsZhaiQuan((unsigned short)m_nMarket, m_strCode);
     const double prevClose = m_quote.prevClose;
     CString s;
-    for (int k = 1; k <= m_nRows; ++k)
-    {
+    for (int k = 1; k <= m_nRows; ++k) {
         const int t = block * m_nRows + m_nTop + k - 1;
         if (t >= m_nCount)
             break;
@@ -605,8 +570,8 @@ void CStockMingXiWnd::DrawBlock(CDC* dc, int block, const CRect& clip)
         CCommonFun::DrawNumber(dc, m_pNumberFont, nullptr, pr, 0, 0, false, value, (short)m_nDecimals, false, true,
                                false, false, nullptr);
         CRect cr(change.left, change.top + 2, change.right - 2, change.bottom);
-        CCommonFun::DrawNumber(dc, m_pNumberFont, nullptr, cr, 0, 0, true, TickChange(tick.price, prevClose), (short)m_nDecimals, false,
-                               true, true, false, nullptr);
+        CCommonFun::DrawNumber(dc, m_pNumberFont, nullptr, cr, 0, 0, true, TickChange(tick.price, prevClose),
+                               (short)m_nDecimals, false, true, true, false, nullptr);
         dc->SelectObject(m_pNumberFont);
         dc->SetTextColor(RGB(255, 255, 0));
         s.Format(u"%d", bare ? tick.volume : tick.volume / 100);
@@ -619,29 +584,23 @@ void CStockMingXiWnd::DrawBlock(CDC* dc, int block, const CRect& clip)
         const int a = kRowHeight * 3 / 4;
         CPen white(PS_SOLID, 1, RGB(255, 255, 255));
         CPen* old = nullptr;
-        if (t == 0 || tick.direction == 3)
-        {
+        if (t == 0 || tick.direction == 3) {
             old = dc->SelectObject(&white);
             const int rows[5][2] = {{0, 1}, {-1, 2}, {-2, 3}, {-1, 2}, {0, 1}};
-            for (int i = 0; i < 5; ++i)
-            {
+            for (int i = 0; i < 5; ++i) {
                 dc->MoveTo(c + rows[i][0], y - 3 + i);
                 dc->LineTo(c + rows[i][1] + 1, y - 3 + i);
             }
-        }
-        else if (tick.direction == 2 || tick.direction == 1)
-        {
+        } else if (tick.direction == 2 || tick.direction == 1) {
             const bool up = tick.direction == 2;
             old = dc->SelectObject(up ? &m_penUp : &m_penDown);
             const int top = y - a / 2, bottom = top + a;
-            for (int x = c - 1; x <= c + 1; ++x)
-            {
+            for (int x = c - 1; x <= c + 1; ++x) {
                 dc->MoveTo(x, top);
                 dc->LineTo(x, bottom);
             }
             const int headY = up ? top : bottom - 1;
-            for (int i = 0; i < 4; ++i)
-            {
+            for (int i = 0; i < 4; ++i) {
                 const int yy = up ? headY + i : headY - i;
                 dc->MoveTo(c - 3 + i, yy);
                 dc->LineTo(c + 4 - i, yy);

@@ -14,9 +14,9 @@ struct TICKITEM
     BYTE hour;
     BYTE minute;
     BYTE second;
-    BYTE direction;   // 2 up, 1 down, 3 level
-    int32_t price;    // x 1000
-    int32_t volume;   // shares
+    BYTE direction; // 2 up, 1 down, 3 level
+    int32_t price;  // x 1000
+    int32_t volume; // shares
     uint16_t deals;
 };
 #pragma pack(pop)

@@ -18,42 +18,41 @@
 IMPLEMENT_DYNCREATE(CStockPMJKWnd, CWnd)
 
 BEGIN_MESSAGE_MAP(CStockPMJKWnd, CWnd)
-    ON_WM_CREATE()
-    ON_WM_PAINT()
-    ON_WM_SIZE()
-    ON_WM_LBUTTONDOWN()
-    ON_WM_LBUTTONDBLCLK()
-    ON_WM_KEYDOWN()
-    ON_WM_MOUSEWHEEL()
-    ON_WM_KILLFOCUS()
-    ON_WM_TIMER()
-    ON_MESSAGE(WM_LAYERSCROLLBAR, &CStockPMJKWnd::OnLayerScrollBar)
-    ON_MESSAGE(WM_TABACTIVATE, &CStockPMJKWnd::OnTabActivate)
-    ON_MESSAGE(WM_UNITCOMMAND, &CStockPMJKWnd::OnUnitCommand)
-    ON_MESSAGE(WM_VSCROLLBAR2, &CStockPMJKWnd::OnScrollBar2)
+ON_WM_CREATE()
+ON_WM_PAINT()
+ON_WM_SIZE()
+ON_WM_LBUTTONDOWN()
+ON_WM_LBUTTONDBLCLK()
+ON_WM_KEYDOWN()
+ON_WM_MOUSEWHEEL()
+ON_WM_KILLFOCUS()
+ON_WM_TIMER()
+ON_MESSAGE(WM_LAYERSCROLLBAR, &CStockPMJKWnd::OnLayerScrollBar)
+ON_MESSAGE(WM_TABACTIVATE, &CStockPMJKWnd::OnTabActivate)
+ON_MESSAGE(WM_UNITCOMMAND, &CStockPMJKWnd::OnUnitCommand)
+ON_MESSAGE(WM_VSCROLLBAR2, &CStockPMJKWnd::OnScrollBar2)
 END_MESSAGE_MAP()
 
 namespace {
 
 const char16_t* const kKindNames[26] = {
     u"封涨停板", u"封跌停板", u"打开涨停板", u"打开跌停板", u"组合大买单", u"组合大卖单", u"大单买入",
-    u"大单卖出", u"拉升",     u"跳水",     u"持续拉升",   u"持续跳水",   u"顶级买单",   u"顶级卖单",
+    u"大单卖出", u"拉升",     u"跳水",       u"持续拉升",   u"持续跳水",   u"顶级买单",   u"顶级卖单",
     u"封涨停板", u"封跌停板", u"打开涨停板", u"打开跌停板", u"组合大买单", u"组合大卖单", u"超大买单",
-    u"超大卖单", u"大单买入", u"大单卖出", u"新大买单",   u"新大卖单"};
+    u"超大卖单", u"大单买入", u"大单卖出",   u"新大买单",   u"新大卖单"};
 const int kRowHeight = 16;
-enum { TIMER_NEWDAY = 1 };
-
-int DivUp(int a, int b)
+enum
 {
-    return b > 0 ? (a + b - 1) / b : 0;
-}
+    TIMER_NEWDAY = 1
+};
 
-}  // namespace
+int DivUp(int a, int b) { return b > 0 ? (a + b - 1) / b : 0; }
+
+} // namespace
 
 CStockPMJKWnd::CStockPMJKWnd()
 {
-    for (int i = 0; i < 26; ++i)
-    {
+    for (int i = 0; i < 26; ++i) {
         m_arKinds.Add(kKindNames[i]);
         m_arColours.Add(CCommonFun::GetColor(i % 2 == 0 ? 1 : -1));
     }
@@ -113,16 +112,12 @@ LRESULT CStockPMJKWnd::OnLayerScrollBar(WPARAM wParam, LPARAM)
     return 0;
 }
 
-void CStockPMJKWnd::ViewToEnd()
-{
-    m_nTop = std::max(0, Alerts() - m_nRows * m_nColumns);
-}
+void CStockPMJKWnd::ViewToEnd() { m_nTop = std::max(0, Alerts() - m_nRows * m_nColumns); }
 
 LRESULT CStockPMJKWnd::OnTabActivate(WPARAM wParam, LPARAM)
 {
     m_bShown = wParam != 0;
-    if (m_bShown)
-    {
+    if (m_bShown) {
         m_bDataShown = 1;
         ViewToEnd();
         UpdateScrollBar();
@@ -135,8 +130,7 @@ LRESULT CStockPMJKWnd::OnUnitCommand(WPARAM wParam, LPARAM)
 {
     if (wParam == 18)
         return 1;
-    if (wParam == 32 && m_bShown)
-    {
+    if (wParam == 32 && m_bShown) {
         OnTabActivate(1, 0);
         return 1;
     }
@@ -178,8 +172,7 @@ void CStockPMJKWnd::SelectNext()
         return;
     if (m_nSel >= 0 && m_nSel < n)
         ++m_nSel;
-    if (m_nTop < n - m_nRows)
-    {
+    if (m_nTop < n - m_nRows) {
         ++m_nTop;
         SetThumb();
     }
@@ -191,8 +184,7 @@ void CStockPMJKWnd::SelectPrev()
     if (m_nSel == 0)
         return;
     --m_nSel;
-    if (m_nTop > 0)
-    {
+    if (m_nTop > 0) {
         --m_nTop;
         SetThumb();
     }
@@ -216,8 +208,7 @@ void CStockPMJKWnd::UpdateScrollBar()
     CRect rc;
     GetClientRect(&rc);
     const int track = rc.Height() - 2 * m_pScroll->GetWidth();
-    if (!m_bDataShown)
-    {
+    if (!m_bDataShown) {
         m_pScroll->SetThumbLength(track);
         m_pScroll->SetPageSize(0);
         m_pScroll->SetCount(0);
@@ -228,8 +219,7 @@ void CStockPMJKWnd::UpdateScrollBar()
     m_pScroll->SetCount(rows);
     if (n == 0)
         return;
-    if (rows > m_nRows)
-    {
+    if (rows > m_nRows) {
         m_pScroll->SetThumbLength(std::max(10, rows > 0 ? track * m_nRows / rows : track));
         m_pScroll->SetPageSize(m_nRows);
     }
@@ -239,8 +229,7 @@ void CStockPMJKWnd::UpdateScrollBar()
 void CStockPMJKWnd::CheckNewDay()
 {
     const int date = UnitServices().QuoteDate();
-    if (m_nLastQuoteDate > 0 && m_nLastQuoteDate < date)
-    {
+    if (m_nLastQuoteDate > 0 && m_nLastQuoteDate < date) {
         m_nTop = 0;
         m_bDataShown = 0;
         UnitServices().ClearMarketAlerts();
@@ -281,23 +270,19 @@ void CStockPMJKWnd::OnPaint()
     CQuoteMng* mng = PanelQuotes();
     const bool focused = m_bFocus != 0;
     CFont* oldFont = dc->SelectObject(&CCommonFun::m_fnArialDigitHeigt14);
-    for (int c = 0; c < m_nColumns && n > 0; ++c)
-    {
+    for (int c = 0; c < m_nColumns && n > 0; ++c) {
         const int left = client.left + c * (m_nColWidth + 1);
         const int width = m_nColWidth + 1;
-        if (m_nColumns > 1 && c > 0)
-        {
+        if (m_nColumns > 1 && c > 0) {
             dc->MoveTo(client.left + c * client.Width() / m_nColumns, client.top);
             dc->LineTo(client.left + c * client.Width() / m_nColumns, client.bottom);
         }
-        for (int r = 0; r < m_nRows; ++r)
-        {
+        for (int r = 0; r < m_nRows; ++r) {
             const int i = m_nTop + c * m_nRows + r;
             if (i >= n)
                 break;
             const int top = client.top + r * kRowHeight;
-            if (focused && i == m_nSel)
-            {
+            if (focused && i == m_nSel) {
                 CRect sel(left + 1, top + 1, left + width - 1, top + 15);
                 dc->FillSolidRect(&sel, RGB(0, 0, 128));
                 dc->DrawFocusRect(&sel);
@@ -351,8 +336,7 @@ void CStockPMJKWnd::OnLButtonDblClk(UINT, CPoint pt)
 void CStockPMJKWnd::OnKeyDown(UINT key, UINT repeat, UINT flags)
 {
     const int n = Alerts();
-    switch (key)
-    {
+    switch (key) {
     case VK_NEXT:
     case VK_DOWN: SelectNext(); break;
     case VK_PRIOR:
@@ -369,18 +353,15 @@ void CStockPMJKWnd::OnKeyDown(UINT key, UINT repeat, UINT flags)
         break;
     case VK_LEFT:
     case VK_RIGHT:
-        if (m_nColumns > 1)
-        {
+        if (m_nColumns > 1) {
             const int moved = m_nSel + (key == VK_LEFT ? -m_nRows : m_nRows);
-            if (moved >= m_nTop && moved < std::min(n, m_nTop + m_nRows * m_nColumns))
-            {
+            if (moved >= m_nTop && moved < std::min(n, m_nTop + m_nRows * m_nColumns)) {
                 m_nSel = moved;
                 Invalidate(FALSE);
             }
         }
         break;
-    default:
-        break;
+    default: break;
     }
     const bool passes = (key >= '0' && key <= '9') || (key >= 'A' && key <= 'Z') ||
                         (key >= VK_NUMPAD0 && key <= VK_NUMPAD9) || key == VK_TAB || (key >= VK_F1 && key <= VK_F5) ||
@@ -409,8 +390,7 @@ void CStockPMJKWnd::OnKillFocus(CWnd* newWnd)
 
 BOOL CStockPMJKWnd::PreTranslateMessage(MSG* msg)
 {
-    if (msg->message != WM_MOUSEMOVE)
-    {
+    if (msg->message != WM_MOUSEMOVE) {
         m_tip.RelayEvent(msg, false);
         return FALSE;
     }
@@ -422,17 +402,15 @@ BOOL CStockPMJKWnd::PreTranslateMessage(MSG* msg)
     m_tip.SetTipID(slot);
     const ALERTITEM* a = Alert(slot);
     const int kind = a != nullptr ? KindOf(*a) : -1;
-    if (a == nullptr || kind < 0 || (kind >= 2 && kind <= 5))
-    {
+    if (a == nullptr || kind < 0 || (kind >= 2 && kind <= 5)) {
         m_tip.RelayEvent(msg, false);
         return FALSE;
     }
     CString name;
     QUOTEREC q = {};
     if (CQuoteMng* mng = PanelQuotes();
-        mng != nullptr &&
-        mng->GetRecord((unsigned short)CCommonFun::GetMarket((char)a->market), PanelAnsiField(a->code, sizeof(a->code)),
-                       q, false))
+        mng != nullptr && mng->GetRecord((unsigned short)CCommonFun::GetMarket((char)a->market),
+                                         PanelAnsiField(a->code, sizeof(a->code)), q, false))
         name = PanelAnsiField(q.name, sizeof(q.name));
     CString text;
     text.Format(u"%s %s %d手\n", (LPCWSTR)name, (LPCWSTR)m_arKinds[kind], a->volume);

@@ -15,8 +15,8 @@
 IMPLEMENT_DYNCREATE(CStockQuoteWnd, CBaseUnitWnd)
 
 BEGIN_MESSAGE_MAP(CStockQuoteWnd, CBaseUnitWnd)
-    ON_WM_CREATE()
-    ON_WM_SIZE()
+ON_WM_CREATE()
+ON_WM_SIZE()
 END_MESSAGE_MAP()
 
 namespace {
@@ -28,7 +28,13 @@ const COLORREF kCyan = RGB(0, 255, 255);
 const COLORREF kRise = RGB(255, 63, 64);
 const COLORREF kFall = RGB(0, 255, 0);
 
-enum { FONT_CODE, FONT_NAME, FONT_LABEL, FONT_DIGITS };
+enum
+{
+    FONT_CODE,
+    FONT_NAME,
+    FONT_LABEL,
+    FONT_DIGITS
+};
 
 CStockQuoteWnd::Cell Label(const CRect& r, LPCWSTR text)
 {
@@ -76,7 +82,7 @@ CRect Row(const CRect& band, int i, int n)
     return CRect(band.left, band.top + h * i / n, band.right, band.top + h * (i + 1) / n);
 }
 
-}  // namespace
+} // namespace
 
 CStockQuoteWnd::CStockQuoteWnd()
 {
@@ -90,8 +96,7 @@ CStockQuoteWnd::~CStockQuoteWnd()
     // A panel that goes away takes its subscription with it.
     if (CRecvDataEngine* engine = PanelEngine(); engine != nullptr && m_nReqIndex >= 0)
         engine->DelReq(m_nReqIndex, true);
-    for (CFont*& f : m_pFonts)
-    {
+    for (CFont*& f : m_pFonts) {
         delete f;
         f = nullptr;
     }
@@ -104,16 +109,13 @@ GUID CStockQuoteWnd::GetGUID()
 
 bool CStockQuoteWnd::IsShareType(int type)
 {
-    switch (type & 0xFF)
-    {
+    switch (type & 0xFF) {
     case STOCKTYPE_SH_A:
     case STOCKTYPE_SH_B:
     case STOCKTYPE_SZ_A:
     case STOCKTYPE_SZ_B:
-    case STOCKTYPE_SZ_GROWTH:
-        return true;
-    default:
-        return false;
+    case STOCKTYPE_SZ_GROWTH: return true;
+    default: return false;
     }
 }
 
@@ -122,17 +124,13 @@ BOOL CStockQuoteWnd::Init(LPCWSTR text)
     CBaseUnitWnd::Init(text);
     int market = 0;
     CString code;
-    switch (ParseUnitCode(m_strParam, market, code))
-    {
-    case UNIT_CODE_FIXED:
-        SetStock(code, market);
-        break;
+    switch (ParseUnitCode(m_strParam, market, code)) {
+    case UNIT_CODE_FIXED: SetStock(code, market); break;
     case UNIT_CODE_CURRENT:
         if (CKeyboardDispatch* d = PanelDispatch())
             SetStock(d->m_strCurCode, d->m_nCurMarket);
         break;
-    default:
-        break;
+    default: break;
     }
     CString lock;
     if (ReadUnitKey(m_strParam, u"LOCKCODE=", lock) && !lock.IsEmpty())
@@ -144,8 +142,7 @@ void CStockQuoteWnd::ProcessActivate2(bool active)
 {
     if (active && m_nReqIndex < 0)
         Subscribe();
-    else if (!active && m_nReqIndex >= 0)
-    {
+    else if (!active && m_nReqIndex >= 0) {
         if (CRecvDataEngine* engine = PanelEngine())
             engine->DelReq(m_nReqIndex, true);
         m_nReqIndex = -1;
@@ -155,8 +152,7 @@ void CStockQuoteWnd::ProcessActivate2(bool active)
 void CStockQuoteWnd::Subscribe()
 {
     CRecvDataEngine* engine = PanelEngine();
-    if (engine == nullptr || m_hWnd == 0)
-    {
+    if (engine == nullptr || m_hWnd == 0) {
         m_nReqIndex = -1;
         return;
     }
@@ -172,10 +168,8 @@ void CStockQuoteWnd::Subscribe()
 
 LRESULT CStockQuoteWnd::ProcessCommand(UINT id, LPARAM param)
 {
-    switch (id)
-    {
-    case UCMD_SETSTOCK:
-    {
+    switch (id) {
+    case UCMD_SETSTOCK: {
         const auto* r = reinterpret_cast<const UNIT_SETSTOCK*>(param);
         if (r != nullptr)
             SetStock(r->strCode, r->nMarket);
@@ -183,19 +177,16 @@ LRESULT CStockQuoteWnd::ProcessCommand(UINT id, LPARAM param)
             Invalidate(FALSE);
         return 1;
     }
-    case UCMD_QUOTEUPDATE:
-    {
+    case UCMD_QUOTEUPDATE: {
         const auto* r = reinterpret_cast<const UNIT_QUOTEUPDATE*>(param);
-        if (r != nullptr && r->nMarket == m_nMarket && r->strCode == m_strCode)
-        {
+        if (r != nullptr && r->nMarket == m_nMarket && r->strCode == m_strCode) {
             m_bRecordValid = 0;
             if (m_hWnd)
                 Invalidate(FALSE);
         }
         return 1;
     }
-    case UCMD_RESETSTOCK:
-    {
+    case UCMD_RESETSTOCK: {
         const auto* r = reinterpret_cast<const UNIT_RESETSTOCK*>(param);
         if (r != nullptr)
             SetStock(r->Code(), WORD(r->nMarket));
@@ -203,8 +194,7 @@ LRESULT CStockQuoteWnd::ProcessCommand(UINT id, LPARAM param)
             Invalidate(FALSE);
         return 1;
     }
-    default:
-        return 0;
+    default: return 0;
     }
 }
 
@@ -264,8 +254,7 @@ void CStockQuoteWnd::SetStock(LPCWSTR code, int market)
     // A change of layout class (share, plain, index) moves the bands.
     const int type = CCommonFun::GetStockType((unsigned short)market, newCode);
     const int wanted = m_bIsIndex ? LAYOUT_INDEX : IsShareType(type) ? LAYOUT_SHARE : LAYOUT_PLAIN;
-    if (relayout || wanted != m_nLayoutClass)
-    {
+    if (relayout || wanted != m_nLayoutClass) {
         CRect rc;
         GetClientRect(&rc);
         RecalcLayout(rc.left, rc.top, rc.right, rc.bottom);
@@ -281,22 +270,20 @@ void CStockQuoteWnd::RecalcLayout(int left, int top, int right, int bottom)
     int market = m_nMarket;
     CString code = m_strCode;
     if (code.IsEmpty())
-        if (CKeyboardDispatch* d = PanelDispatch())
-        {
+        if (CKeyboardDispatch* d = PanelDispatch()) {
             market = d->m_nCurMarket;
             code = d->m_strCurCode;
         }
     const int type = CCommonFun::GetStockType((unsigned short)market, code);
     m_nLayoutClass = m_bIsIndex ? LAYOUT_INDEX : IsShareType(type) ? LAYOUT_SHARE : LAYOUT_PLAIN;
-    const double* ratios = m_nLayoutClass == LAYOUT_SHARE  ? m_dShareRatios
+    const double* ratios = m_nLayoutClass == LAYOUT_SHARE   ? m_dShareRatios
                            : m_nLayoutClass == LAYOUT_INDEX ? m_dIndexRatios
                                                             : m_dPlainRatios;
     const int fixed = m_nLayoutClass == LAYOUT_SHARE ? 4 : 3;
 
     m_rcBands[0].SetRect(left, top, right, top + 23);
     m_rcBands[1].SetRect(left, top + 22, right, top + 22 + (int)(H * ratios[0]));
-    for (int i = 2; i < 6; ++i)
-    {
+    for (int i = 2; i < 6; ++i) {
         const int from = m_rcBands[i - 1].bottom - 1;
         if (i < fixed + 1)
             m_rcBands[i].SetRect(left, from, right, from + (int)(H * ratios[i - 1]));
@@ -322,8 +309,7 @@ void CStockQuoteWnd::RecalcLayout(int left, int top, int right, int bottom)
     if (m_bIsIndex)
         CCommonFun::CreateMatchFont(&dc, &m_pFonts[FONT_LABEL], label, u"宋体", u"委比委比委比委比委比委比委比", false,
                                     false);
-    else
-    {
+    else {
         label.right = label.left + 66 * lh;
         CCommonFun::CreateMatchFont(&dc, &m_pFonts[FONT_LABEL], label, u"宋体", u"委比", false, false);
     }
@@ -346,8 +332,7 @@ int CStockQuoteWnd::OnCreate(LPCREATESTRUCT cs)
 void CStockQuoteWnd::OnSize(UINT type, int cx, int cy)
 {
     CBaseUnitWnd::OnSize(type, cx, cy);
-    if (cx > 0 && cy > 0)
-    {
+    if (cx > 0 && cy > 0) {
         CRect rc;
         GetClientRect(&rc);
         RecalcLayout(rc.left, rc.top, rc.right, rc.bottom);
@@ -400,21 +385,18 @@ void CStockQuoteWnd::IndexCells(int band, std::vector<Cell>& out)
     const int d = m_nDecimals;
     const int w = b.Width();
     CString s;
-    if (band == 1)
-    {
+    if (band == 1) {
         const Index_Info& sum = m_summaries[m_nMarket == MARKET_SH ? 0 : 1];
         static const char16_t* const kHeads[4] = {nullptr, u"涨", u"平", u"跌"};
         const COLORREF colours[4] = {0, kRise, kLabel, kFall};
-        for (int k = 0; k < 4; ++k)
-        {
+        for (int k = 0; k < 4; ++k) {
             CRect c(b.left + k * w / 4, b.top, b.left + (k + 1) * w / 4 - 5, b.bottom);
             if (k == 0)
                 c.left += 2;
             if (k == 3)
                 c.right = b.right - 2;
             out.push_back(Label(c, k == 0 ? (LPCWSTR)m_strSummaryLabels[m_nMarket == MARKET_SH ? 0 : 1] : kHeads[k]));
-            if (k > 0 && v)
-            {
+            if (k > 0 && v) {
                 s.Format(u"%d", (int)sum.values[k - 1]);
                 out.push_back(Text(c, s, colours[k]));
             }
@@ -422,35 +404,38 @@ void CStockQuoteWnd::IndexCells(int band, std::vector<Cell>& out)
         return;
     }
     const CRect inner(b.left + 2, b.top, b.right - 2, b.bottom);
-    if (band == 2)
-    {
+    if (band == 2) {
         static const char16_t* const kLabels[5] = {u"现价", u"涨跌", u"涨幅", u"总额", u"总量"};
-        for (int i = 0; i < 5; ++i)
-        {
+        for (int i = 0; i < 5; ++i) {
             const CRect r = Row(inner, i, 5);
             out.push_back(Label(r, kLabels[i]));
             if (!v)
                 continue;
-            switch (i)
-            {
+            switch (i) {
             case 0: out.push_back(Number(r, L, d, CCommonFun::GetColor(L - P), true)); break;
-            case 1: out.push_back(Number(r, q.change, d, CCommonFun::GetColor(q.change), true, false, false, true)); break;
-            case 2:
-                out.push_back(Number(r, q.changeRatio * 100.0, d, CCommonFun::GetColor(L - P), true, true, true, false,
-                                     true));
+            case 1:
+                out.push_back(Number(r, q.change, d, CCommonFun::GetColor(q.change), true, false, false, true));
                 break;
-            case 3: s.Format(u"%.2f亿元", q.amount / 1e8); out.push_back(Text(r, s, kYellow)); break;
-            case 4: s.Format(u"%.2f万手", q.volume / 100000.0); out.push_back(Text(r, s, kYellow)); break;
+            case 2:
+                out.push_back(
+                    Number(r, q.changeRatio * 100.0, d, CCommonFun::GetColor(L - P), true, true, true, false, true));
+                break;
+            case 3:
+                s.Format(u"%.2f亿元", q.amount / 1e8);
+                out.push_back(Text(r, s, kYellow));
+                break;
+            case 4:
+                s.Format(u"%.2f万手", q.volume / 100000.0);
+                out.push_back(Text(r, s, kYellow));
+                break;
             }
         }
         return;
     }
-    if (band == 3)
-    {
+    if (band == 3) {
         static const char16_t* const kLabels[3] = {u"开盘", u"最高", u"最低"};
         const float values[3] = {q.open, q.high, q.low};
-        for (int i = 0; i < 3; ++i)
-        {
+        for (int i = 0; i < 3; ++i) {
             const CRect r = Row(inner, i, 3);
             out.push_back(Label(r, kLabels[i]));
             if (v)
@@ -458,8 +443,7 @@ void CStockQuoteWnd::IndexCells(int band, std::vector<Cell>& out)
         }
         return;
     }
-    if (band == 4)
-    {
+    if (band == 4) {
         static const char16_t* const kHeads[5] = {u"分类", u"涨", u"平", u"跌", u"总额(亿)"};
         static const char16_t* const kRows[4] = {u"A股", u"B股", u"债券", u"基金"};
         auto column = [&](const CRect& row, int k) {
@@ -469,15 +453,13 @@ void CStockQuoteWnd::IndexCells(int band, std::vector<Cell>& out)
             return c;
         };
         const CRect head = Row(b, 0, 5);
-        for (int k = 0; k < 5; ++k)
-        {
+        for (int k = 0; k < 5; ++k) {
             Cell c = Label(column(head, k), kHeads[k]);
             if (k > 0)
                 c.align = DT_RIGHT;
             out.push_back(c);
         }
-        for (int i = 0; i < 4; ++i)
-        {
+        for (int i = 0; i < 4; ++i) {
             const CRect row = Row(b, i + 1, 5);
             const Index_Info& sum = m_summaries[i + 2];
             out.push_back(Label(column(row, 0), kRows[i]));
@@ -501,14 +483,12 @@ void CStockQuoteWnd::ShareCells(int band, std::vector<Cell>& out)
     const int mid = b.left + b.Width() / 2;
     const unsigned short market = (unsigned short)m_nMarket;
     CString s;
-    if (band == 1)
-    {
+    if (band == 1) {
         out.push_back(Label(CRect(b.left + 2, b.top, mid, b.bottom), u"委比"));
         if (!v)
             return;
         long long B = 0, A = 0;
-        for (int i = 0; i < 5; ++i)
-        {
+        for (int i = 0; i < 5; ++i) {
             B += q.bid[i].volume;
             A += q.ask[i].volume;
         }
@@ -520,32 +500,29 @@ void CStockQuoteWnd::ShareCells(int band, std::vector<Cell>& out)
         out.push_back(Number(CRect(mid, b.top, b.right - 2, b.bottom), (double)(D / 100), 0, c, true));
         return;
     }
-    if (band == 2 || band == 3)
-    {
+    if (band == 2 || band == 3) {
         // Asks from the fifth down to the best, then bids from the best down to the fifth.
         static const char16_t* const kAsk[5] = {u"卖五", u"卖四", u"卖三", u"卖二", u"卖一"};
         static const char16_t* const kBid[5] = {u"买一", u"买二", u"买三", u"买四", u"买五"};
         const bool whole = CCommonFun::IsHuiGouType(market, m_strCode) || m_bIsBond;
-        for (int i = 0; i < 5; ++i)
-        {
+        for (int i = 0; i < 5; ++i) {
             const CRect r = Row(b, i, 5);
             const QUOTEPRICE& level = band == 2 ? q.ask[4 - i] : q.bid[i];
             out.push_back(Label(CRect(r.left + 2, r.top, mid, r.bottom), band == 2 ? kAsk[i] : kBid[i]));
             if (!v)
                 continue;
             const double price = level.volume == 0 ? 0.0 : level.price;
-            out.push_back(Number(CRect(r.left, r.top, mid, r.bottom), price, d, CCommonFun::GetColor(price - P), false));
+            out.push_back(
+                Number(CRect(r.left, r.top, mid, r.bottom), price, d, CCommonFun::GetColor(price - P), false));
             const int volume = whole ? level.volume : level.volume / 100;
             out.push_back(Number(CRect(mid, r.top, r.right - 2, r.bottom), volume, 0, kYellow, true));
         }
         return;
     }
-    if (band == 4)
-    {
+    if (band == 4) {
         static const char16_t* const kLeft[5] = {u"现价", u"涨跌", u"涨幅", u"总手", u"外盘"};
         static const char16_t* const kRight[5] = {u"今开", u"最高", u"最低", u"量比", u"内盘"};
-        for (int i = 0; i < 5; ++i)
-        {
+        for (int i = 0; i < 5; ++i) {
             const CRect r = Row(b, i, 5);
             const CRect leftValue(r.left, r.top, mid, r.bottom);
             const CRect rightValue(mid, r.top, r.right - 2, r.bottom);
@@ -553,8 +530,7 @@ void CStockQuoteWnd::ShareCells(int band, std::vector<Cell>& out)
             out.push_back(Label(CRect(mid + 2, r.top, r.right - 2, r.bottom), kRight[i]));
             if (!v)
                 continue;
-            switch (i)
-            {
+            switch (i) {
             case 0:
                 out.push_back(Number(leftValue, L, d, CCommonFun::GetColor(L - P), false));
                 out.push_back(Number(rightValue, q.open, d, CCommonFun::GetColor(q.open - P), false));
@@ -568,12 +544,10 @@ void CStockQuoteWnd::ShareCells(int band, std::vector<Cell>& out)
                     out.push_back(Number(leftValue, L - P, d, CCommonFun::GetColor(L - P), true, false, false, true));
                 out.push_back(Number(rightValue, q.high, d, CCommonFun::GetColor(q.high - P), false));
                 break;
-            case 2:
-            {
+            case 2: {
                 if (L <= 0)
                     out.push_back(Text(leftValue, u"----", kLabel, FONT_DIGITS));
-                else
-                {
+                else {
                     const double X = P > 0.01 ? (L - P) / P * 100.0 : 0.0;
                     out.push_back(Number(leftValue, X, d, CCommonFun::GetColor(X), true, true, true, false, true));
                 }
@@ -610,8 +584,7 @@ void CStockQuoteWnd::ShareCells(int band, std::vector<Cell>& out)
             t.Format(u"%d万", (int)(s / 10));
         return t;
     };
-    for (int i = 0; i < 3; ++i)
-    {
+    for (int i = 0; i < 3; ++i) {
         const CRect r = Row(b, i, 3);
         const CRect leftCell(r.left + 2, r.top, mid - 2, r.bottom);
         const CRect rightLabel(mid + 2, r.top, r.right - 2, r.bottom);
@@ -620,19 +593,16 @@ void CStockQuoteWnd::ShareCells(int band, std::vector<Cell>& out)
         out.push_back(Label(rightLabel, right[i]));
         if (!v)
             continue;
-        if (i == 0 && F != nullptr)
-        {
+        if (i == 0 && F != nullptr) {
             out.push_back(Number(leftCell, q.peRatio, 2, kYellow, false));
             out.push_back(Text(rightValue, shares(F->totalShares), kYellow, FONT_DIGITS));
         }
-        if (i == 1)
-        {
+        if (i == 1) {
             out.push_back(Number(leftCell, q.turnover, 2, kYellow, false, true));
             if (F != nullptr)
                 out.push_back(Text(rightValue, shares(F->floatShares), kYellow, FONT_DIGITS));
         }
-        if (i == 2 && F != nullptr)
-        {
+        if (i == 2 && F != nullptr) {
             out.push_back(Number(leftCell, q.pbRatio, 2, kYellow, false));
             out.push_back(Number(rightValue, F->eps, 2, kYellow, false, false, true));
         }
@@ -654,32 +624,26 @@ void CStockQuoteWnd::CustomDraw(CPaintDC* paint)
     CFont* oldFont = dc->SelectObject(m_pFonts[FONT_DIGITS]);
     dc->SetBkMode(TRANSPARENT);
     std::vector<Cell> cells;
-    for (int band = 0; band < 6; ++band)
-    {
+    for (int band = 0; band < 6; ++band) {
         const CRect& b = m_rcBands[band];
         CRect hit;
         if (b.IsRectEmpty() || !hit.IntersectRect(&b, &clip))
             continue;
         dc->FillSolidRect(&b, kBack);
         dc->Rectangle(&b);
-        if (band == 0)
-        {
+        if (band == 0) {
             DrawTitle(dc);
             continue;
         }
         cells.clear();
         CollectCells(band, cells);
-        for (Cell& c : cells)
-        {
+        for (Cell& c : cells) {
             dc->SetTextColor(c.colour);
-            if (c.number)
-            {
+            if (c.number) {
                 CRect r = c.rect;
                 CCommonFun::DrawNumber(dc, m_pFonts[FONT_DIGITS], nullptr, r, 0, 0, c.showZero, c.value, c.decimals,
                                        c.percent, c.withSign, c.arrow, c.plus, nullptr);
-            }
-            else
-            {
+            } else {
                 dc->SelectObject(m_pFonts[c.font]);
                 CRect r = c.rect;
                 dc->DrawText(c.text, &r, c.align | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);

@@ -33,13 +33,13 @@ public:
     struct Cell
     {
         CRect rect;
-        CString text;         // label or formatted text; empty for a number
+        CString text; // label or formatted text; empty for a number
         bool number = false;
         double value = 0;
         short decimals = 0;
         bool showZero = false, percent = false, withSign = false, arrow = false, plus = false;
         COLORREF colour = 0;
-        int font = 2;         // 2 label font, 3 digits font
+        int font = 2; // 2 label font, 3 digits font
         UINT align = DT_LEFT;
     };
     // The cells of band b (1 summary to 5 band 6); values only while the record is valid.
@@ -52,7 +52,12 @@ public:
     const CString& GetCode() const { return m_strCode; }
     const CRect& GetBand(int i) const { return m_rcBands[i]; }
 
-    enum { LAYOUT_SHARE, LAYOUT_PLAIN, LAYOUT_INDEX };
+    enum
+    {
+        LAYOUT_SHARE,
+        LAYOUT_PLAIN,
+        LAYOUT_INDEX
+    };
     int GetLayoutClass() const { return m_nLayoutClass; }
 
 protected:
@@ -79,13 +84,12 @@ protected:
     CString m_strCode;
     QUOTEREC m_quote = {};
     CRect m_rcBands[6];
-    double m_dShareRatios[4] = {0.048947368421052635, 0.24473684210526317, 0.24473684210526317,
-                                0.24473684210526317};
+    double m_dShareRatios[4] = {0.048947368421052635, 0.24473684210526317, 0.24473684210526317, 0.24473684210526317};
     double m_dPlainRatios[3] = {0.0576875, 0.2884375, 0.2884375};
     double m_dIndexRatios[3] = {0.06592857142857143, 0.3296428571428572, 0.1977857142857143};
     int m_nRightMargin = 4;
     CPen m_penFrame;
-    CFont* m_pFonts[4] = {};  // code, name, label, digits
+    CFont* m_pFonts[4] = {}; // code, name, label, digits
     int m_nDecimals = 2;
     int m_nLayoutClass = LAYOUT_PLAIN;
 };

@@ -24,23 +24,24 @@
 IMPLEMENT_DYNCREATE(CStockRankWnd, CBaseUnitWnd)
 
 BEGIN_MESSAGE_MAP(CStockRankWnd, CBaseUnitWnd)
-    ON_WM_CREATE()
-    ON_WM_SIZE()
-    ON_WM_KEYDOWN()
-    ON_WM_SYSKEYDOWN()
-    ON_WM_LBUTTONDOWN()
-    ON_WM_LBUTTONUP()
-    ON_WM_MOUSEMOVE()
-    ON_WM_LBUTTONDBLCLK()
-    ON_WM_MOUSEWHEEL()
+ON_WM_CREATE()
+ON_WM_SIZE()
+ON_WM_KEYDOWN()
+ON_WM_SYSKEYDOWN()
+ON_WM_LBUTTONDOWN()
+ON_WM_LBUTTONUP()
+ON_WM_MOUSEMOVE()
+ON_WM_LBUTTONDBLCLK()
+ON_WM_MOUSEWHEEL()
 END_MESSAGE_MAP()
 
 namespace {
 
 const COLORREF kYellow = RGB(255, 255, 0);
 
-const char16_t* const kTitles[11] = {u"",          u"涨幅排名",   u"跌幅排名",   u"5分钟涨幅", u"5分钟跌幅", u"振幅排名",
-                                     u"量比排名",  u"总金额排名", u"委比前几名", u"委比后几名", u""};
+const char16_t* const kTitles[11] = {u"",           u"涨幅排名",   u"跌幅排名", u"5分钟涨幅",
+                                     u"5分钟跌幅",  u"振幅排名",   u"量比排名", u"总金额排名",
+                                     u"委比前几名", u"委比后几名", u""};
 
 // The statistics-ranking command of a title double click, by stock type and kind; 0 for none.
 int StatisticsCommand(int stockType, int kind)
@@ -48,8 +49,14 @@ int StatisticsCommand(int stockType, int kind)
     static const int kTypes[6] = {2, 3, 4, 5, 6, 7};
     static const int kKinds[5] = {1, 2, 5, 10, 7};
     static const int kCommands[6][5] = {
-        {ID_RANK_RISE_SH_A, ID_RANK_FALL_SH_A, ID_RANK_AMPLITUDE_SH_A, ID_RANK_VOLUME_SH_A, ID_RANK_AMOUNT_SH_A}, {ID_RANK_RISE_SH_B, ID_RANK_FALL_SH_B, ID_RANK_AMPLITUDE_SH_B, ID_RANK_VOLUME_SH_B, ID_RANK_AMOUNT_SH_B}, {ID_RANK_RISE_SH_BONDS, ID_RANK_FALL_SH_BONDS, ID_RANK_AMPLITUDE_SH_BONDS, ID_RANK_VOLUME_SH_BONDS, ID_RANK_AMOUNT_SH_BONDS},
-        {ID_RANK_RISE_SZ_A, ID_RANK_FALL_SZ_A, ID_RANK_AMPLITUDE_SZ_A, ID_RANK_VOLUME_SZ_A, ID_RANK_AMOUNT_SZ_A}, {ID_RANK_RISE_SZ_B, ID_RANK_FALL_SZ_B, ID_RANK_AMPLITUDE_SZ_B, ID_RANK_VOLUME_SZ_B, ID_RANK_AMOUNT_SZ_B}, {ID_RANK_RISE_SZ_BONDS, ID_RANK_FALL_SZ_BONDS, ID_RANK_AMPLITUDE_SZ_BONDS, ID_RANK_VOLUME_SZ_BONDS, ID_RANK_AMOUNT_SZ_BONDS},
+        {ID_RANK_RISE_SH_A, ID_RANK_FALL_SH_A, ID_RANK_AMPLITUDE_SH_A, ID_RANK_VOLUME_SH_A, ID_RANK_AMOUNT_SH_A},
+        {ID_RANK_RISE_SH_B, ID_RANK_FALL_SH_B, ID_RANK_AMPLITUDE_SH_B, ID_RANK_VOLUME_SH_B, ID_RANK_AMOUNT_SH_B},
+        {ID_RANK_RISE_SH_BONDS, ID_RANK_FALL_SH_BONDS, ID_RANK_AMPLITUDE_SH_BONDS, ID_RANK_VOLUME_SH_BONDS,
+         ID_RANK_AMOUNT_SH_BONDS},
+        {ID_RANK_RISE_SZ_A, ID_RANK_FALL_SZ_A, ID_RANK_AMPLITUDE_SZ_A, ID_RANK_VOLUME_SZ_A, ID_RANK_AMOUNT_SZ_A},
+        {ID_RANK_RISE_SZ_B, ID_RANK_FALL_SZ_B, ID_RANK_AMPLITUDE_SZ_B, ID_RANK_VOLUME_SZ_B, ID_RANK_AMOUNT_SZ_B},
+        {ID_RANK_RISE_SZ_BONDS, ID_RANK_FALL_SZ_BONDS, ID_RANK_AMPLITUDE_SZ_BONDS, ID_RANK_VOLUME_SZ_BONDS,
+         ID_RANK_AMOUNT_SZ_BONDS},
     };
     for (int t = 0; t < 6; ++t)
         for (int k = 0; k < 5; ++k)
@@ -69,10 +76,8 @@ bool ReadCacheFile(const CString& path, BYTE* image, UINT size)
     CFile file;
     if (!file.Open(path, CFile::modeRead | CFile::shareDenyWrite))
         return false;
-    try
-    {
-        if (file.GetLength() != size)
-        {
+    try {
+        if (file.GetLength() != size) {
             QvLog("rankings: %s is %llu bytes, not %u; ignored", QvToUtf8(path).c_str(),
                   (unsigned long long)file.GetLength(), size);
             return false;
@@ -82,9 +87,7 @@ bool ReadCacheFile(const CString& path, BYTE* image, UINT size)
             return false;
         std::memcpy(image, bytes.data(), size);
         return true;
-    }
-    catch (CException* e)
-    {
+    } catch (CException* e) {
         e->Delete();
         return false;
     }
@@ -96,11 +99,11 @@ bool WriteCacheFile(const CString& path, const BYTE* image, UINT size)
     CString folder = ProgramFolder() + u"\\Data";
     CreateDirectoryW(folder, nullptr);
     CreateDirectoryW(folder + u"\\DpInfo", nullptr);
-    const qv::FilePiece piece{image, size};
+    const qv::FilePiece piece {image, size};
     return qv::ReplaceFileContents(path, &piece, 1) != FALSE;
 }
 
-}  // namespace
+} // namespace
 
 CStockRankWnd::CStockRankWnd() = default;
 
@@ -113,22 +116,15 @@ CStockRankWnd::~CStockRankWnd()
     delete m_pAsciiFont;
 }
 
-GUID CStockRankWnd::GetGUID()
-{
-    return {0xB494C493, 0x8FFE, 0x457E, {0x93, 0xB8, 0x81, 0x20, 0x52, 0xD9, 0xCE, 0xCA}};
-}
+GUID CStockRankWnd::GetGUID() { return {0xB494C493, 0x8FFE, 0x457E, {0x93, 0xB8, 0x81, 0x20, 0x52, 0xD9, 0xCE, 0xCA}}; }
 
-int CStockRankWnd::TableOfKind(int kind)
-{
-    return kind >= 1 && kind <= 10 ? kind - 1 : -1;
-}
+int CStockRankWnd::TableOfKind(int kind) { return kind >= 1 && kind <= 10 ? kind - 1 : -1; }
 
 CString CStockRankWnd::ValueText(int kind, float value, COLORREF& colour)
 {
     CString s;
     colour = CCommonFun::GetColor(value);
-    switch (kind)
-    {
+    switch (kind) {
     case 1:
     case 2: s.Format(u"%.02f%%", value * 100.0); break;
     case 3:
@@ -136,9 +132,18 @@ CString CStockRankWnd::ValueText(int kind, float value, COLORREF& colour)
     case 5:
     case 8:
     case 9: s.Format(u"%.02f%%", (double)value); break;
-    case 6: s.Format(u"%.02f", (double)value); colour = kYellow; break;
-    case 7: s.Format(u"%.02f亿", value / 10000.0); colour = kYellow; break;
-    case 10: s.Format(u"%.0f", (double)value); colour = kYellow; break;
+    case 6:
+        s.Format(u"%.02f", (double)value);
+        colour = kYellow;
+        break;
+    case 7:
+        s.Format(u"%.02f亿", value / 10000.0);
+        colour = kYellow;
+        break;
+    case 10:
+        s.Format(u"%.0f", (double)value);
+        colour = kYellow;
+        break;
     default: break;
     }
     return s;
@@ -183,8 +188,7 @@ BOOL CStockRankWnd::Init(LPCWSTR text)
 
 void CStockRankWnd::ProcessActivate2(bool active)
 {
-    if (!active && m_nReqIndex >= 0)
-    {
+    if (!active && m_nReqIndex >= 0) {
         if (CRecvDataEngine* engine = PanelEngine())
             engine->DelReq(m_nReqIndex, true);
         m_nReqIndex = -1;
@@ -216,8 +220,7 @@ const RANKITEM* CStockRankWnd::SourceTable(const BYTE* cache, const BYTE* extra,
     CMainFrameQuotes* frame = fromFrame ? PanelFrameQuotes() : nullptr;
     if (fromFrame && frame == nullptr)
         return nullptr;
-    if (m_nMainRole <= 1)
-    {
+    if (m_nMainRole <= 1) {
         const int table = TableOfKind(m_nKind);
         if (table < 0)
             return nullptr;
@@ -238,8 +241,7 @@ void CStockRankWnd::CopyFromMainFrame()
 {
     if (const RANKITEM* table = SourceTable(nullptr, nullptr, true))
         std::memcpy(m_items, table, sizeof(m_items));
-    if (m_hWnd)
-    {
+    if (m_hWnd) {
         Invalidate(TRUE);
         UpdateWindow();
     }
@@ -256,8 +258,7 @@ void CStockRankWnd::ShowCache()
 {
     if (const RANKITEM* table = SourceTable(m_cache, m_extra, false))
         std::memcpy(m_items, table, sizeof(m_items));
-    if (m_hWnd)
-    {
+    if (m_hWnd) {
         Invalidate(TRUE);
         UpdateWindow();
     }
@@ -286,38 +287,31 @@ LRESULT CStockRankWnd::OnEngineData(UINT type, LPARAM)
 
 LRESULT CStockRankWnd::ProcessCommand(UINT id, LPARAM param)
 {
-    switch (id)
-    {
+    switch (id) {
     case UCMD_CLEARSELECT:
         if ((CBaseUnitWnd*)param == this)
             return 0;
         m_nSelRow = -1;
         m_bDragging = 0;
-        if (m_hWnd)
-        {
+        if (m_hWnd) {
             Invalidate(FALSE);
             UpdateWindow();
         }
         return 1;
-    case UCMD_SHOWLIST:
-    {
+    case UCMD_SHOWLIST: {
         const auto* r = reinterpret_cast<const UNIT_SHOWLIST*>(param);
         if (r != nullptr)
             RequestRanking(CCommonFun::TranslateFenLeiType(r->nListId), -1);
         return 1;
     }
-    case UCMD_RANKUPDATE:
-        CopyFromMainFrame();
-        return 1;
-    case UCMD_RANKSELECT:
-    {
+    case UCMD_RANKUPDATE: CopyFromMainFrame(); return 1;
+    case UCMD_RANKSELECT: {
         const auto* r = reinterpret_cast<const UNIT_RANKSELECT*>(param);
         if (r == nullptr || r->nGridRow != m_nGridRow || r->nGridCol != m_nGridCol)
             return 0;
         m_bDragging = 1;
         m_nSelRow = r->nRow;
-        if (m_hWnd)
-        {
+        if (m_hWnd) {
             SetFocus();
             NotifySelection();
             Invalidate(FALSE);
@@ -329,8 +323,7 @@ LRESULT CStockRankWnd::ProcessCommand(UINT id, LPARAM param)
             SetFocus();
         return 1;
     case UCMD_REACTIVATE:
-        if (m_bShowInFrame)
-        {
+        if (m_bShowInFrame) {
             if (CRecvDataEngine* engine = PanelEngine(); engine != nullptr && m_nReqIndex >= 0)
                 engine->DelReq(m_nReqIndex, true);
             m_nReqIndex = -1;
@@ -338,8 +331,7 @@ LRESULT CStockRankWnd::ProcessCommand(UINT id, LPARAM param)
                 RequestRanking(m_nStockType, -1);
         }
         return 0;
-    default:
-        return 0;
+    default: return 0;
     }
 }
 
@@ -354,8 +346,7 @@ bool CStockRankWnd::HitTest(CPoint pt, int& row, bool& title)
     title = false;
     row = -1;
     for (int i = 0; i < m_nRowCount; ++i)
-        if (m_rcRows[i].PtInRect(pt))
-        {
+        if (m_rcRows[i].PtInRect(pt)) {
             if (m_bTitle && i == 0)
                 title = true;
             else
@@ -387,12 +378,10 @@ void CStockRankWnd::OpenSelected()
     CKeyboardDispatch* dispatch = PanelDispatch();
     CQuoteMng* mng = PanelQuotes();
     const int market = CCommonFun::GetMarket((char)m_nStockType);
-    if (mng != nullptr)
-    {
+    if (mng != nullptr) {
         CArray<stockDefine>* list = mng->GetDefineList();
         list->RemoveAll();
-        for (int row = FirstItemRow(); row < m_nRowCount; ++row)
-        {
+        for (int row = FirstItemRow(); row < m_nRowCount; ++row) {
             const RANKITEM* item = ItemOfRow(row);
             stockDefine s = {};
             s.index = -1;
@@ -402,8 +391,7 @@ void CStockRankWnd::OpenSelected()
             list->Add(s);
         }
     }
-    if (dispatch != nullptr)
-    {
+    if (dispatch != nullptr) {
         dispatch->m_nListKind = LISTKIND_DEFINED;
         dispatch->ExecuteKeyboardCommand(m_nStockType, market, PanelAnsiField(selected->code, sizeof(selected->code)),
                                          nullptr);
@@ -417,8 +405,7 @@ void CStockRankWnd::RecalcLayout()
     const int n = m_nRowHeight > 0 ? std::min(10, H / m_nRowHeight) : 0;
     for (CRect& r : m_rcRows)
         r.SetRectEmpty();
-    for (int i = 0; i < n; ++i)
-    {
+    for (int i = 0; i < n; ++i) {
         m_rcRows[i].SetRect(m_rcClient.left, m_rcClient.top + i * H / n, m_rcClient.right,
                             m_rcClient.top + (i + 1) * H / n);
         if (i > 0)
@@ -442,10 +429,7 @@ void CStockRankWnd::RecalcLayout()
     CCommonFun::CreateMatchFont(&dc, &m_pValueFont, value, u"Arial", u"888888", false, false);
 }
 
-int CStockRankWnd::OnCreate(LPCREATESTRUCT cs)
-{
-    return CBaseUnitWnd::OnCreate(cs);
-}
+int CStockRankWnd::OnCreate(LPCREATESTRUCT cs) { return CBaseUnitWnd::OnCreate(cs); }
 
 void CStockRankWnd::OnSize(UINT type, int cx, int cy)
 {
@@ -469,8 +453,7 @@ void CStockRankWnd::CustomDraw(CPaintDC* paint)
     dc->FillSolidRect(&area, RGB(0, 0, 0));
     dc->SetBkMode(TRANSPARENT);
     CFont* oldFont = dc->SelectObject(m_pNameFont);
-    if (m_bTitle)
-    {
+    if (m_bTitle) {
         dc->FillSolidRect(&m_rcRows[0], RGB(48, 48, 48));
         CString title = CString(CStringA(CCommonFun::GetStockTypeName(m_nStockType)));
         if (m_nKind <= 10)
@@ -480,17 +463,14 @@ void CStockRankWnd::CustomDraw(CPaintDC* paint)
         dc->DrawText(title, &r, DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
     }
     const int decimalsMarket = CCommonFun::GetMarket((char)m_nStockType);
-    for (int row = FirstItemRow(); row < m_nRowCount; ++row)
-    {
+    for (int row = FirstItemRow(); row < m_nRowCount; ++row) {
         const CRect& r = m_rcRows[row];
-        if (row == m_nSelRow)
-        {
+        if (row == m_nSelRow) {
             dc->FillSolidRect(&r, RGB(0, 0, 128));
             CRect f = r;
             f.DeflateRect(1, 1);
             dc->DrawFocusRect(&f);
-        }
-        else if (!m_bTitle)
+        } else if (!m_bTitle)
             dc->FillSolidRect(&r, RGB(0, 0, 0));
         const RANKITEM* item = ItemOfRow(row);
         if (item == nullptr || item->code[0] == 0)
@@ -503,16 +483,14 @@ void CStockRankWnd::CustomDraw(CPaintDC* paint)
         int ascii = 0;
         while (ascii < nameLen && ascii < 8 && (unsigned char)item->name[ascii] < 127)
             ++ascii;
-        if (ascii > 0)
-        {
+        if (ascii > 0) {
             const CString head(CStringA(item->name, ascii));
             dc->SelectObject(m_pAsciiFont);
             CRect n = name;
             dc->DrawText(head, &n, DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
             name.left += dc->GetTextExtent(head).cx;
         }
-        if (ascii < 8 && ascii < nameLen)
-        {
+        if (ascii < 8 && ascii < nameLen) {
             dc->SelectObject(m_pNameFont);
             CRect n = name;
             dc->DrawText(PanelAnsiField(item->name + ascii, (int)sizeof(item->name) - ascii), &n,
@@ -581,11 +559,8 @@ void CStockRankWnd::OnKeyDown(UINT key, UINT repeat, UINT flags)
     const int s = m_nSelRow;
     const int first = FirstItemRow();
     const int last = m_nRowCount - 1;
-    switch (key)
-    {
-    case VK_RETURN:
-        OpenSelected();
-        break;
+    switch (key) {
+    case VK_RETURN: OpenSelected(); break;
     case VK_ESCAPE:
         if (CKeyboardDispatch* d = PanelDispatch())
             d->ReturnToPrevPage();
@@ -610,8 +585,7 @@ void CStockRankWnd::OnKeyDown(UINT key, UINT repeat, UINT flags)
         if (GridReady())
             HandOver(m_nGridRow, (m_nGridCol + 1) % m_nGridCols, s);
         break;
-    default:
-        break;
+    default: break;
     }
     CBaseUnitWnd::OnKeyDown(key, repeat, flags);
 }
@@ -646,10 +620,7 @@ void CStockRankWnd::OnLButtonDown(UINT, CPoint pt)
     NotifySelection();
 }
 
-void CStockRankWnd::OnLButtonUp(UINT, CPoint)
-{
-    m_bDragging = 0;
-}
+void CStockRankWnd::OnLButtonUp(UINT, CPoint) { m_bDragging = 0; }
 
 void CStockRankWnd::OnMouseMove(UINT, CPoint pt)
 {
@@ -670,8 +641,7 @@ void CStockRankWnd::OnLButtonDblClk(UINT, CPoint pt)
     int row = -1;
     bool title = false;
     HitTest(pt, row, title);
-    if (title)
-    {
+    if (title) {
         if (const int command = StatisticsCommand(m_nStockType, m_nKind))
             if (CWnd* main = AfxGetMainWnd(); main != nullptr && main->m_hWnd)
                 main->SendMessage(WM_COMMAND, (WPARAM)command, 0);

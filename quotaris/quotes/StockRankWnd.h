@@ -10,8 +10,8 @@
 
 enum
 {
-    RANK_CACHE_BYTES = 12 + RANK_TABLES * RANK_BLOCK_BYTES,  // 6,012
-    RANK_EXTRA_BYTES = 8 + 4 * RANK_BLOCK_BYTES,             // 2,408
+    RANK_CACHE_BYTES = 12 + RANK_TABLES * RANK_BLOCK_BYTES, // 6,012
+    RANK_EXTRA_BYTES = 8 + 4 * RANK_BLOCK_BYTES,            // 2,408
 };
 
 class CStockRankWnd : public CBaseUnitWnd

@@ -20,21 +20,25 @@
 #include "tickvault/WindowReplies.h"
 
 BEGIN_MESSAGE_MAP(CTabQuoteDetail, CWnd)
-    ON_WM_CREATE()
-    ON_WM_PAINT()
-    ON_WM_SIZE()
-    ON_WM_TIMER()
-    ON_WM_KEYDOWN()
-    ON_WM_MOUSEWHEEL()
-    ON_WM_LBUTTONDOWN()
-    ON_MESSAGE(WM_DATA_NOTIFY, &CTabQuoteDetail::OnEngineData)
-    ON_MESSAGE(WM_VSCROLLBAR2, &CTabQuoteDetail::OnScrollBar2)
-    ON_MESSAGE(WM_UNITCOMMAND, &CTabQuoteDetail::OnUnitCommand)
+ON_WM_CREATE()
+ON_WM_PAINT()
+ON_WM_SIZE()
+ON_WM_TIMER()
+ON_WM_KEYDOWN()
+ON_WM_MOUSEWHEEL()
+ON_WM_LBUTTONDOWN()
+ON_MESSAGE(WM_DATA_NOTIFY, &CTabQuoteDetail::OnEngineData)
+ON_MESSAGE(WM_VSCROLLBAR2, &CTabQuoteDetail::OnScrollBar2)
+ON_MESSAGE(WM_UNITCOMMAND, &CTabQuoteDetail::OnUnitCommand)
 END_MESSAGE_MAP()
 
 namespace {
 
-enum { TIMER_ALARM = 1, TIMER_BEEP = 2 };
+enum
+{
+    TIMER_ALARM = 1,
+    TIMER_BEEP = 2
+};
 
 bool LocalTimeOf(int32_t seconds, struct tm& out)
 {
@@ -55,7 +59,7 @@ bool PassesToMain(UINT key)
            key == VK_TAB || (key >= VK_F1 && key <= VK_F5) || key == VK_F10;
 }
 
-}  // namespace
+} // namespace
 
 CTabQuoteDetail::CTabQuoteDetail() = default;
 
@@ -68,35 +72,17 @@ CTabQuoteDetail::~CTabQuoteDetail()
         DestroyWindow();
 }
 
-DWORD CTabQuoteDetail::TickNow()
-{
-    return GetTickCount();
-}
+DWORD CTabQuoteDetail::TickNow() { return GetTickCount(); }
 
-__time64_t CTabQuoteDetail::ServerTime()
-{
-    return UnitServices().GetServerTime();
-}
+__time64_t CTabQuoteDetail::ServerTime() { return UnitServices().GetServerTime(); }
 
-int CTabQuoteDetail::ServerDate()
-{
-    return UnitServices().GetServerDate();
-}
+int CTabQuoteDetail::ServerDate() { return UnitServices().GetServerDate(); }
 
-int CTabQuoteDetail::QuoteDate()
-{
-    return UnitServices().QuoteDate();
-}
+int CTabQuoteDetail::QuoteDate() { return UnitServices().QuoteDate(); }
 
-bool CTabQuoteDetail::AlarmOn()
-{
-    return UnitServices().Alarm() == 1;
-}
+bool CTabQuoteDetail::AlarmOn() { return UnitServices().Alarm() == 1; }
 
-void CTabQuoteDetail::Beep()
-{
-    MessageBeep(MB_ICONEXCLAMATION);
-}
+void CTabQuoteDetail::Beep() { MessageBeep(MB_ICONEXCLAMATION); }
 
 void CTabQuoteDetail::SetCountColumn(bool show)
 {
@@ -127,8 +113,7 @@ void CTabQuoteDetail::SetStock(LPCWSTR code, int market)
     if (CQuoteMng* mng = PanelQuotes())
         mng->GetRecord((unsigned short)market, newCode, m_quote, false);
     m_nStockIndex = m_quote.index;
-    if (engine != nullptr && m_hWnd)
-    {
+    if (engine != nullptr && m_hWnd) {
         _ReqDataMsg req;
         req.nType = REQTYPE_PANKOU;
         req.nKind = REQKIND_STANDING;
@@ -137,13 +122,11 @@ void CTabQuoteDetail::SetStock(LPCWSTR code, int market)
         req.stock.index = (int16_t)m_nStockIndex;
         m_nReqIndex = engine->Request(&req, &m_nReqIndex, true);
     }
-    if (m_bIsIndex)
-    {
+    if (m_bIsIndex) {
         const bool wanted = m_bCountColumnWanted;
         SetCountColumn(false);
         m_bCountColumnWanted = wanted;
-    }
-    else
+    } else
         SetCountColumn(m_bCountColumnWanted);
     if (m_hWnd)
         Invalidate(FALSE);
@@ -151,14 +134,12 @@ void CTabQuoteDetail::SetStock(LPCWSTR code, int market)
 
 bool CTabQuoteDetail::Grow(int size)
 {
-    if (m_pItems != nullptr)
-    {
+    if (m_pItems != nullptr) {
         if (size < 1)
             size = 2 * m_nCapacity;
         if (m_nCapacity >= size)
             return true;
-    }
-    else
+    } else
         size = std::max(size, 50);
     auto* grown = new (std::nothrow) DETAILITEM[(size_t)size]();
     if (grown == nullptr)
@@ -176,8 +157,7 @@ LRESULT CTabQuoteDetail::OnEngineData(WPARAM wParam, LPARAM lParam)
     if (wParam != REQTYPE_PANKOU || lParam == 0)
         return 0;
     const long long length = PanelNotifyLength();
-    if (length < 0)
-    {
+    if (length < 0) {
         QvLog("trade list: a trade block of unknown length; dropped");
         return 0;
     }
@@ -187,11 +167,10 @@ LRESULT CTabQuoteDetail::OnEngineData(WPARAM wParam, LPARAM lParam)
 
 void CTabQuoteDetail::OnTradeData(const BYTE* body, long long length)
 {
-    if (body == nullptr || length < 3 || tv::ReplyHead{body}.Status() == REQSTATUS_TIMEOUT)
+    if (body == nullptr || length < 3 || tv::ReplyHead {body}.Status() == REQSTATUS_TIMEOUT)
         return;
     m_dwLastArrival = TickNow();
-    if (tv::ReplyHead{body}.Status() == REQSTATUS_CACHED)
-    {
+    if (tv::ReplyHead {body}.Status() == REQSTATUS_CACHED) {
         if (CQuoteMng* mng = PanelQuotes())
             mng->GetRecord((unsigned short)m_nMarket, m_strCode, m_quote, false);
         if (m_quote.curVolume <= 0)
@@ -229,8 +208,7 @@ void CTabQuoteDetail::OnTradeData(const BYTE* body, long long length)
     const int32_t n = reply.count;
     if (n == 0)
         return;
-    if (fit == tv::ReplyFit::Lying)
-    {
+    if (fit == tv::ReplyFit::Lying) {
         QvLog("trade list: a trade block of %d records does not fit its %lld bytes; dropped", n, length);
         return;
     }
@@ -247,8 +225,7 @@ void CTabQuoteDetail::OnTradeData(const BYTE* body, long long length)
     while (first < n && records[(size_t)first].price == 0.0f)
         ++first;
     int count = 0;
-    for (int j = first; j < n; ++j)
-    {
+    for (int j = first; j < n; ++j) {
         const tv::MinuteSnapshot& r = records[(size_t)j];
         struct tm t = {};
         // A record without a time is left out rather than shown as an empty entry.
@@ -275,15 +252,12 @@ void CTabQuoteDetail::CheckAlarm()
 {
     if (!AlarmOn())
         return;
-    if (m_dwArrivalAtTick != 0 && ServerDate() == QuoteDate() && m_dwLastArrival == m_dwArrivalAtTick)
-    {
+    if (m_dwArrivalAtTick != 0 && ServerDate() == QuoteDate() && m_dwLastArrival == m_dwArrivalAtTick) {
         const time_t now = (time_t)ServerTime();
         struct tm t = {};
-        if (localtime_r(&now, &t) != nullptr)
-        {
+        if (localtime_r(&now, &t) != nullptr) {
             const int hhmm = t.tm_hour * 100 + t.tm_min;
-            if ((hhmm >= 930 && hhmm <= 1130) || (hhmm >= 1300 && hhmm <= 1500))
-            {
+            if ((hhmm >= 930 && hhmm <= 1130) || (hhmm >= 1300 && hhmm <= 1500)) {
                 // Four beeps 500 ms apart, on a timer: the GUI thread never sleeps.
                 Beep();
                 m_nBeepsLeft = 3;
@@ -299,10 +273,8 @@ void CTabQuoteDetail::OnTimer(UINT_PTR id)
 {
     if (id == TIMER_ALARM)
         CheckAlarm();
-    else if (id == TIMER_BEEP)
-    {
-        if (m_nBeepsLeft > 0)
-        {
+    else if (id == TIMER_BEEP) {
+        if (m_nBeepsLeft > 0) {
             Beep();
             --m_nBeepsLeft;
         }
@@ -319,21 +291,17 @@ void CTabQuoteDetail::UpdateScrollBar()
     if (m_hWnd)
         GetClientRect(&rc);
     const int track = rc.Height() - 2 * m_pScroll->GetWidth();
-    if (!m_bHasData)
-    {
+    if (!m_bHasData) {
         m_pScroll->SetThumbLength(track);
         m_pScroll->SetPageSize(0);
         m_pScroll->SetCount(0);
         return;
     }
     m_pScroll->SetCount(m_nCount);
-    if (m_nCount > m_nRows)
-    {
+    if (m_nCount > m_nRows) {
         m_pScroll->SetThumbLength(std::max(10, (int)((long long)track * m_nRows / m_nCount)));
         m_pScroll->SetPageSize(m_nRows);
-    }
-    else if (m_nCount > 0)
-    {
+    } else if (m_nCount > 0) {
         m_pScroll->SetThumbLength(track);
         m_pScroll->SetPageSize(0);
         m_pScroll->SetCount(0);
@@ -369,8 +337,7 @@ int CTabQuoteDetail::OnCreate(LPCREATESTRUCT cs)
     m_penUp.CreatePen(PS_SOLID, 1, CCommonFun::GetColor(1));
     m_penDown.CreatePen(PS_SOLID, 1, CCommonFun::GetColor(-1));
     m_penWhite.CreatePen(PS_SOLID, 1, RGB(255, 255, 255));
-    if (m_pScroll != nullptr)
-    {
+    if (m_pScroll != nullptr) {
         m_pScroll->SetTarget(this);
         UpdateScrollBar();
     }
@@ -389,8 +356,7 @@ void CTabQuoteDetail::OnSize(UINT type, int cx, int cy)
 
 void CTabQuoteDetail::OnKeyDown(UINT key, UINT repeat, UINT flags)
 {
-    switch (key)
-    {
+    switch (key) {
     case VK_PRIOR:
     case VK_UP: PageUp(); break;
     case VK_NEXT:
@@ -413,10 +379,7 @@ BOOL CTabQuoteDetail::OnMouseWheel(UINT, short delta, CPoint)
     return TRUE;
 }
 
-void CTabQuoteDetail::OnLButtonDown(UINT, CPoint)
-{
-    SetFocus();
-}
+void CTabQuoteDetail::OnLButtonDown(UINT, CPoint) { SetFocus(); }
 
 LRESULT CTabQuoteDetail::OnScrollBar2(WPARAM wParam, LPARAM lParam)
 {
@@ -431,8 +394,7 @@ LRESULT CTabQuoteDetail::OnScrollBar2(WPARAM wParam, LPARAM lParam)
 
 LRESULT CTabQuoteDetail::OnUnitCommand(WPARAM wParam, LPARAM lParam)
 {
-    switch (wParam)
-    {
+    switch (wParam) {
     case UCMD_SETSTOCK:
         if (const auto* r = reinterpret_cast<const UNIT_SETSTOCK*>(lParam))
             SetStock(r->strCode, r->nMarket);
@@ -441,10 +403,8 @@ LRESULT CTabQuoteDetail::OnUnitCommand(WPARAM wParam, LPARAM lParam)
         return 1;
     case UCMD_QUOTEUPDATE:
     case UCMD_REACTIVATE_ID:
-    case UCMD_RESETSTOCK:
-        return 1;
-    default:
-        return 0;
+    case UCMD_RESETSTOCK: return 1;
+    default: return 0;
     }
 }
 
@@ -455,11 +415,9 @@ CString CTabQuoteDetail::TimeText(int row) const
     if (k < 0 || k >= m_nCount)
         return s;
     const DETAILITEM& item = m_pItems[k];
-    if (row > 0)
-    {
+    if (row > 0) {
         const DETAILITEM& above = m_pItems[k - 1];
-        if (above.hour == item.hour && above.minute == item.minute && above.second != item.second)
-        {
+        if (above.hour == item.hour && above.minute == item.minute && above.second != item.second) {
             s.Format(u":%02d", item.second);
             return s;
         }
@@ -476,20 +434,15 @@ void CTabQuoteDetail::DrawMark(CDC* dc, int x, int y, int h, BYTE direction)
         dc->MoveTo(cx, from);
         dc->LineTo(cx, to + 1);
     };
-    if (direction == 2 || direction == 1)
-    {
+    if (direction == 2 || direction == 1) {
         CPen* old = dc->SelectObject(direction == 2 ? &m_penUp : &m_penDown);
         column(x, y - h, y + h - 1);
-        for (int s : {-1, 1})
-        {
-            if (direction == 2)
-            {
+        for (int s : {-1, 1}) {
+            if (direction == 2) {
                 column(x + s, y - h + 1, y + h - 1);
                 column(x + 2 * s, y - h + 2, y - h + 3);
                 column(x + 3 * s, y - h + 3, y - h + 3);
-            }
-            else
-            {
+            } else {
                 column(x + s, y - h, y + h - 2);
                 column(x + 2 * s, y + h - 4, y + h - 3);
                 column(x + 3 * s, y + h - 4, y + h - 4);
@@ -500,8 +453,7 @@ void CTabQuoteDetail::DrawMark(CDC* dc, int x, int y, int h, BYTE direction)
     }
     CPen* old = dc->SelectObject(&m_penWhite);
     const int widths[5] = {1, 3, 5, 3, 1};
-    for (int i = 0; i < 5; ++i)
-    {
+    for (int i = 0; i < 5; ++i) {
         dc->MoveTo(x - widths[i] / 2, y - 3 + i);
         dc->LineTo(x + widths[i] / 2 + 1, y - 3 + i);
     }
@@ -533,8 +485,7 @@ void CTabQuoteDetail::OnPaint()
     CFont* oldFont = dc->SelectObject(&CCommonFun::m_fnDigitHeight12);
     const int H = client.Height(), w = client.Width(), left = client.left;
     const int markHalf = (H / m_nRows) * 3 / 4 / 2;
-    for (int r = 0; r < m_nRows; ++r)
-    {
+    for (int r = 0; r < m_nRows; ++r) {
         const int k = m_nTop + r;
         if (k >= m_nCount)
             break;
@@ -552,15 +503,13 @@ void CTabQuoteDetail::OnPaint()
         const int lots = (m_bIsIndex || m_bIsBond) ? item.volume / 1000 : item.volume / 100;
         CCommonFun::DrawNumber(dc, &CCommonFun::m_fnDigitHeight12, nullptr, volume, 0, 0, true, lots, 0, false, false,
                                false, false, nullptr);
-        if (m_bCountColumn)
-        {
+        if (m_bCountColumn) {
             CRect deals(left + (int)(w * m_dRatios[2]), top, client.right - 8, bottom);
             dc->SetTextColor(CCommonFun::m_colorContent);
             CCommonFun::DrawNumber(dc, &CCommonFun::m_fnDigitHeight12, nullptr, deals, 0, 0, false, item.deals, 0,
                                    false, false, false, false, nullptr);
         }
-        if (!m_bIsIndex)
-        {
+        if (!m_bIsIndex) {
             const int markLeft = left + (int)(w * m_dRatios[1]);
             DrawMark(dc, markLeft + w / 10 / 4, (top + bottom) / 2, markHalf, item.direction);
         }

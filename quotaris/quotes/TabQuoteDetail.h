@@ -17,8 +17,8 @@ struct DETAILITEM
     BYTE hour;
     BYTE minute;
     BYTE second;
-    BYTE direction;  // 2 up, 1 down, 3 unchanged or first
-    int32_t price;   // x 1000
+    BYTE direction; // 2 up, 1 down, 3 unchanged or first
+    int32_t price;  // x 1000
     int32_t volume;
     uint16_t deals;
 };

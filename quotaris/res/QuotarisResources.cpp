@@ -237,19 +237,14 @@ const QvMenuItem kShanghaiMenu[] = {
     {MF_STRING | MF_END, ID_LIST_SH_ALL, u"上证全部股票"},
 };
 const QvMenuItem kShenzhenMenu[] = {
-    {MF_POPUP | MF_END, 0, u"深证指数"},
-    {MF_STRING, ID_LIST_SZ_INDEXES, u"深证指数"},
-    {MF_STRING, ID_LIST_SZ_A, u"深证A股"},
-    {MF_STRING, ID_LIST_SZ_B, u"深证B股"},
-    {MF_STRING, ID_LIST_SZ_FUNDS, u"深证基金"},
-    {MF_STRING, ID_LIST_SZ_WARRANTS, u"深证权证"},
-    {MF_STRING, ID_LIST_SZ_BONDS, u"深证债券"},
-    {MF_STRING, ID_LIST_SZ_ST, u"深证ST股"},
-    {MF_STRING, ID_LIST_SZ_ALL, u"深证全部股票"},
-    {MF_STRING | MF_END, ID_LIST_SZ_SME, u"深证中小企业板"},
+    {MF_POPUP | MF_END, 0, u"深证指数"},          {MF_STRING, ID_LIST_SZ_INDEXES, u"深证指数"},
+    {MF_STRING, ID_LIST_SZ_A, u"深证A股"},        {MF_STRING, ID_LIST_SZ_B, u"深证B股"},
+    {MF_STRING, ID_LIST_SZ_FUNDS, u"深证基金"},   {MF_STRING, ID_LIST_SZ_WARRANTS, u"深证权证"},
+    {MF_STRING, ID_LIST_SZ_BONDS, u"深证债券"},   {MF_STRING, ID_LIST_SZ_ST, u"深证ST股"},
+    {MF_STRING, ID_LIST_SZ_ALL, u"深证全部股票"}, {MF_STRING | MF_END, ID_LIST_SZ_SME, u"深证中小企业板"},
 };
 
-}  // namespace
+} // namespace
 
 void QuotarisRegisterResources()
 {
@@ -269,8 +264,22 @@ void QuotarisRegisterResources()
     QuotarisAddDialogs(module);
     QuotarisAddPngResources(module);
     // The drawing-tools bar: images of 16x15 (bitmap 139), the tools ID_TOOL_POINTER to ID_TOOL_DELETEALL.
-    static const WORD kDrawTools[] = {1, 16, 15, 12, ID_TOOL_POINTER, ID_TOOL_TREND_LINE, ID_TOOL_HORIZONTAL_LINE, ID_TOOL_GANN_FAN, ID_TOOL_FIBONACCI, ID_TOOL_SUPPORT_RESISTANCE,
-                                      ID_TOOL_SPEED_RESISTANCE, ID_TOOL_ARC, ID_TOOL_UP_ARROW, ID_TOOL_DOWN_ARROW, ID_TOOL_TEXT, ID_TOOL_DELETEALL};
+    static const WORD kDrawTools[] = {1,
+                                      16,
+                                      15,
+                                      12,
+                                      ID_TOOL_POINTER,
+                                      ID_TOOL_TREND_LINE,
+                                      ID_TOOL_HORIZONTAL_LINE,
+                                      ID_TOOL_GANN_FAN,
+                                      ID_TOOL_FIBONACCI,
+                                      ID_TOOL_SUPPORT_RESISTANCE,
+                                      ID_TOOL_SPEED_RESISTANCE,
+                                      ID_TOOL_ARC,
+                                      ID_TOOL_UP_ARROW,
+                                      ID_TOOL_DOWN_ARROW,
+                                      ID_TOOL_TEXT,
+                                      ID_TOOL_DELETEALL};
     QvAddToolBarResource(module, 139, kDrawTools, std::size(kDrawTools));
     QuotarisAddQuoteListsResources(module);
     QuotarisAddIntradayResources(module);

@@ -116,7 +116,7 @@ const QvMenuItem kPaneMenu[] = {
 // drop-downs over the K-line chart are these parts, sent to the pane.
 std::vector<QvMenuItem> PaneMenuPart(const char16_t* title)
 {
-    std::vector<QvMenuItem> part{{MF_POPUP | MF_END, 0, title}};
+    std::vector<QvMenuItem> part {{MF_POPUP | MF_END, 0, title}};
     const size_t n = std::size(kPaneMenu);
     size_t i = 0;
     while (i < n && !((kPaneMenu[i].flags & MF_POPUP) && std::u16string_view(kPaneMenu[i].text) == title))
@@ -180,8 +180,8 @@ void QuotarisAddAnalysisResources(HINSTANCE module)
     {
         UINT id;
         const char16_t* title;
-    } kFunctionBarMenus[] = {{270, u"周期        F8"}, {271, u"画面组合"}, {272, u"除权类型"},
-                             {275, u"Kavor数据"},     {277, u"添加技术指标"}};
+    } kFunctionBarMenus[] = {
+        {270, u"周期        F8"}, {271, u"画面组合"}, {272, u"除权类型"}, {275, u"Kavor数据"}, {277, u"添加技术指标"}};
     for (const auto& m : kFunctionBarMenus) {
         const std::vector<QvMenuItem> part = PaneMenuPart(m.title);
         QvAddMenuResource(module, m.id, part.data(), part.size());

@@ -17,13 +17,18 @@ const QvDialogItem kSigPromptItems[] = {
     {1045, u"Button", u"资金监测设置", 7, 128, 70, 14, WS_TABSTOP | WS_DISABLED, 0, nullptr},
     {IDOK, u"Button", u"确定", 183, 128, 50, 14, WS_VISIBLE | WS_TABSTOP | BS_DEFPUSHBUTTON, 0, nullptr},
 };
-const QvDialogTemplate kSigPrompt = {WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_SETFONT, 0, 0, 0,
-                                     240, 149, u"系统盘中提示", u"宋体", 9, kSigPromptItems,
+const QvDialogTemplate kSigPrompt = {WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_SETFONT,
+                                     0,
+                                     0,
+                                     0,
+                                     240,
+                                     149,
+                                     u"系统盘中提示",
+                                     u"宋体",
+                                     9,
+                                     kSigPromptItems,
                                      UINT(std::size(kSigPromptItems))};
 
-}  // namespace
+} // namespace
 
-void QuotarisAddFrameResources(HINSTANCE module)
-{
-    QvAddDialogTemplate(module, 210, &kSigPrompt);
-}
+void QuotarisAddFrameResources(HINSTANCE module) { QvAddDialogTemplate(module, 210, &kSigPrompt); }

@@ -40,7 +40,7 @@ const QvMenuItem kMultiMenu[] = {
     {MF_STRING | MF_END, ID_REFRESH_DATA, u"刷新数据      F11"},
 };
 
-}  // namespace
+} // namespace
 
 void QuotarisAddIntradayResources(HINSTANCE module)
 {

@@ -53,18 +53,12 @@ const QvMenuItem kBoardListMenu[] = {
 
 // 177: the intraday chart. "加入自选股" is filled with the folders by the main frame.
 const QvMenuItem kIntradayMenu[] = {
-    {MF_POPUP | MF_END, 0, u"分时图右键菜单"},
-    {MF_POPUP, 0, u"加入自选股"},
-    {MF_STRING | MF_END, ID_FAVORITE_FIRST, u"自选股"},
-    {MF_SEPARATOR, 0, nullptr},
-    {MF_STRING, ID_RT_OVERLAY, u"叠加大盘指数"},
-    {MF_STRING, ID_RT_RATIO, u"显示量比指标"},
-    {MF_STRING, ID_RT_FORCE, u"显示买卖强弱"},
-    {MF_SEPARATOR, 0, nullptr},
-    {MF_STRING, ID_REFRESH_DATA, u"刷新数据      F11"},
-    {MF_STRING, ID_RT_HISTORY, u"历史走势      F5"},
-    {MF_STRING, ID_RT_F10, u"个股资料      F10"},
-    {MF_STRING, ID_RT_F1, u"成交明细      F1"},
+    {MF_POPUP | MF_END, 0, u"分时图右键菜单"},           {MF_POPUP, 0, u"加入自选股"},
+    {MF_STRING | MF_END, ID_FAVORITE_FIRST, u"自选股"},  {MF_SEPARATOR, 0, nullptr},
+    {MF_STRING, ID_RT_OVERLAY, u"叠加大盘指数"},         {MF_STRING, ID_RT_RATIO, u"显示量比指标"},
+    {MF_STRING, ID_RT_FORCE, u"显示买卖强弱"},           {MF_SEPARATOR, 0, nullptr},
+    {MF_STRING, ID_REFRESH_DATA, u"刷新数据      F11"},  {MF_STRING, ID_RT_HISTORY, u"历史走势      F5"},
+    {MF_STRING, ID_RT_F10, u"个股资料      F10"},        {MF_STRING, ID_RT_F1, u"成交明细      F1"},
     {MF_STRING | MF_END, ID_RT_F2, u"分价成交      F2"},
 };
 
@@ -100,8 +94,8 @@ const QvDialogItem kPickerItems[] = {
     {IDOK, u"Button", u"确定", 20, 214, 50, 14, kButton | WS_GROUP | BS_DEFPUSHBUTTON, 0, nullptr},
     {IDCANCEL, u"Button", u"取消", 94, 214, 50, 14, kButton, 0, nullptr},
 };
-const QvDialogTemplate kPicker = {kModal, 0, 0, 0, 164, 236, u"请选择板块", u"宋体", 9, kPickerItems,
-                                  UINT(std::size(kPickerItems))};
+const QvDialogTemplate kPicker = {
+    kModal, 0, 0, 0, 164, 236, u"请选择板块", u"宋体", 9, kPickerItems, UINT(std::size(kPickerItems))};
 
 const QvDialogItem kEditorItems[] = {
     {0xFFFF, u"Button", u"编辑文件夹:", 5, 4, 120, 226, WS_VISIBLE | BS_GROUPBOX, 0, nullptr},
@@ -120,14 +114,13 @@ const QvDialogItem kEditorItems[] = {
     {IDC_MOVE_DOWN, u"Button", u"下移", 193, 210, 52, 14, WS_TABSTOP | WS_DISABLED, 0, nullptr},
     {0xFFFF, u"Button", u"输入股票代码:", 255, 4, 120, 226, WS_VISIBLE | BS_GROUPBOX, 0, nullptr},
     {1057, u"Edit", u"", 260, 16, 110, 13, kButton | WS_BORDER | ES_AUTOHSCROLL | ES_UPPERCASE, 0, nullptr},
-    {1056, u"ListBox", u"", 260, 34, 110, 152,
-     kButton | WS_BORDER | WS_VSCROLL | LBS_NOTIFY | LBS_SORT, 0, nullptr},
+    {1056, u"ListBox", u"", 260, 34, 110, 152, kButton | WS_BORDER | WS_VSCROLL | LBS_NOTIFY | LBS_SORT, 0, nullptr},
     {IDC_ADD_MEMBER, u"Button", u"添加", 260, 192, 52, 14, kButton, 0, nullptr},
     {IDOK, u"Button", u"确定", 260, 236, 52, 14, kButton | WS_GROUP | BS_DEFPUSHBUTTON, 0, nullptr},
     {IDCANCEL, u"Button", u"取消", 318, 236, 52, 14, kButton, 0, nullptr},
 };
-const QvDialogTemplate kEditor = {kModal, 0, 0, 0, 380, 256, u"设置自选股", u"宋体", 9, kEditorItems,
-                                  UINT(std::size(kEditorItems))};
+const QvDialogTemplate kEditor = {
+    kModal, 0, 0, 0, 380, 256, u"设置自选股", u"宋体", 9, kEditorItems, UINT(std::size(kEditorItems))};
 
 const QvDialogItem kNameItems[] = {
     {0xFFFF, u"Static", u"板块名称：", 10, 12, 44, 10, WS_VISIBLE, 0, nullptr},
@@ -135,10 +128,10 @@ const QvDialogItem kNameItems[] = {
     {IDOK, u"Button", u"确定", 40, 34, 50, 14, kButton | WS_GROUP | BS_DEFPUSHBUTTON, 0, nullptr},
     {IDCANCEL, u"Button", u"取消", 100, 34, 50, 14, kButton, 0, nullptr},
 };
-const QvDialogTemplate kName = {kModal, 0, 0, 0, 180, 56, u"请输入板块名称", u"宋体", 9, kNameItems,
-                                UINT(std::size(kNameItems))};
+const QvDialogTemplate kName = {
+    kModal, 0, 0, 0, 180, 56, u"请输入板块名称", u"宋体", 9, kNameItems, UINT(std::size(kNameItems))};
 
-}  // namespace
+} // namespace
 
 void QuotarisAddQuoteListsResources(HINSTANCE module)
 {

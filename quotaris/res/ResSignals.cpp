@@ -23,8 +23,17 @@ const QvDialogItem kXgItems[] = {
     {1082, u"Static", u"完成: %00, 预计时间: 00分00秒", 10, 38, 160, 10, WS_VISIBLE, 0, nullptr},
     {IDCANCEL, u"Button", u"取消", 180, 35, 50, 14, WS_VISIBLE | WS_TABSTOP | BS_DEFPUSHBUTTON, 0, nullptr},
 };
-const QvDialogTemplate kXg = {WS_POPUP | WS_BORDER | DS_SETFONT | DS_CENTER, 0, 0, 0, 240, 56, u"", u"宋体", 9,
-                              kXgItems, UINT(std::size(kXgItems))};
+const QvDialogTemplate kXg = {WS_POPUP | WS_BORDER | DS_SETFONT | DS_CENTER,
+                              0,
+                              0,
+                              0,
+                              240,
+                              56,
+                              u"",
+                              u"宋体",
+                              9,
+                              kXgItems,
+                              UINT(std::size(kXgItems))};
 
 // 300: the stock-pool settings.
 const QvDialogItem kPoolItems[] = {
@@ -49,13 +58,14 @@ const QvDialogItem kPoolItems[] = {
     {IDOK, u"Button", u"确定", 40, 134, 50, 14, WS_VISIBLE | WS_TABSTOP | WS_GROUP | BS_DEFPUSHBUTTON, 0, nullptr},
     {IDCANCEL, u"Button", u"取消", 100, 134, 50, 14, WS_VISIBLE | WS_TABSTOP, 0, nullptr},
 };
-const QvDialogTemplate kPool = {kModal, 0, 0, 0, 180, 156, u"股票池设置", u"宋体", 9, kPoolItems,
-                                UINT(std::size(kPoolItems))};
+const QvDialogTemplate kPool = {
+    kModal, 0, 0, 0, 180, 156, u"股票池设置", u"宋体", 9, kPoolItems, UINT(std::size(kPoolItems))};
 
 // 294: the B/S screening conditions.
 const QvDialogItem kBsItems[] = {
     {0xFFFF, u"Button", u"时间范围", 7, 5, 236, 48, WS_VISIBLE | BS_GROUPBOX, 0, nullptr},
-    {1122, u"Button", u"最近交易天数", 14, 18, 64, 10, WS_VISIBLE | WS_TABSTOP | WS_GROUP | BS_AUTORADIOBUTTON, 0, nullptr},
+    {1122, u"Button", u"最近交易天数", 14, 18, 64, 10, WS_VISIBLE | WS_TABSTOP | WS_GROUP | BS_AUTORADIOBUTTON, 0,
+     nullptr},
     {1124, u"Edit", u"1", 80, 16, 30, 13, kEdit | ES_NUMBER, 0, nullptr},
     {0xFFFF, u"Static", u"(天)", 114, 18, 20, 10, WS_VISIBLE, 0, nullptr},
     {1123, u"Button", u"从", 14, 36, 20, 10, WS_VISIBLE | BS_AUTORADIOBUTTON, 0, nullptr},
@@ -79,8 +89,8 @@ const QvDialogItem kBsItems[] = {
     {IDOK, u"Button", u"确定", 70, 194, 50, 14, WS_VISIBLE | WS_TABSTOP | WS_GROUP | BS_DEFPUSHBUTTON, 0, nullptr},
     {IDCANCEL, u"Button", u"取消", 130, 194, 50, 14, WS_VISIBLE | WS_TABSTOP, 0, nullptr},
 };
-const QvDialogTemplate kBs = {kModal, 0, 0, 0, 250, 214, u"B/S选股条件", u"宋体", 9, kBsItems,
-                              UINT(std::size(kBsItems))};
+const QvDialogTemplate kBs = {
+    kModal, 0, 0, 0, 250, 214, u"B/S选股条件", u"宋体", 9, kBsItems, UINT(std::size(kBsItems))};
 
 // 326: the fund-flow monitor's settings.
 const QvDialogItem kZjlItems[] = {
@@ -94,8 +104,8 @@ const QvDialogItem kZjlItems[] = {
     {IDOK, u"Button", u"确定", 40, 84, 50, 14, WS_VISIBLE | WS_TABSTOP | WS_GROUP | BS_DEFPUSHBUTTON, 0, nullptr},
     {IDCANCEL, u"Button", u"取消", 100, 84, 50, 14, WS_VISIBLE | WS_TABSTOP, 0, nullptr},
 };
-const QvDialogTemplate kZjl = {kModal, 0, 0, 0, 190, 106, u"资金流监测设置", u"宋体", 9, kZjlItems,
-                               UINT(std::size(kZjlItems))};
+const QvDialogTemplate kZjl = {
+    kModal, 0, 0, 0, 190, 106, u"资金流监测设置", u"宋体", 9, kZjlItems, UINT(std::size(kZjlItems))};
 
 // 183: the range statistics.
 const QvDialogItem kRangeItems[] = {
@@ -132,21 +142,23 @@ const QvDialogItem kRangeItems[] = {
     {1046, u"Static", u"", 10, 200, 270, 10, WS_VISIBLE, 0, nullptr},
     {IDOK, u"Button", u"确定", 120, 214, 50, 14, WS_VISIBLE | WS_TABSTOP | WS_GROUP | BS_DEFPUSHBUTTON, 0, nullptr},
 };
-const QvDialogTemplate kRange = {kModal, 0, 0, 0, 290, 236, u"区域统计", u"宋体", 9, kRangeItems,
-                                 UINT(std::size(kRangeItems))};
+const QvDialogTemplate kRange = {
+    kModal, 0, 0, 0, 290, 236, u"区域统计", u"宋体", 9, kRangeItems, UINT(std::size(kRangeItems))};
 
 // 186: the indicators to insert, with the user's own note of the selected one.
 const QvDialogItem kInsertItems[] = {
     {1034, u"Static", u"", 10, 8, 200, 10, WS_VISIBLE, 0, nullptr},
-    {1033, u"SysListView32", u"", 10, 20, 200, 140, WS_VISIBLE | WS_BORDER | WS_TABSTOP | LVS_REPORT | LVS_SINGLESEL | LVS_SHOWSELALWAYS, 0, nullptr},
+    {1033, u"SysListView32", u"", 10, 20, 200, 140,
+     WS_VISIBLE | WS_BORDER | WS_TABSTOP | LVS_REPORT | LVS_SINGLESEL | LVS_SHOWSELALWAYS, 0, nullptr},
     {1113, u"Button", u"我的注释(%s)", 218, 4, 130, 156, WS_VISIBLE | BS_GROUPBOX, 0, nullptr},
     {1126, u"Static", u"我的注释(%s):", 224, 16, 118, 10, 0, 0, nullptr},
-    {1018, u"Edit", u"", 224, 18, 118, 136, WS_VISIBLE | WS_TABSTOP | WS_BORDER | ES_MULTILINE | ES_AUTOVSCROLL | ES_WANTRETURN | WS_VSCROLL, 0, nullptr},
+    {1018, u"Edit", u"", 224, 18, 118, 136,
+     WS_VISIBLE | WS_TABSTOP | WS_BORDER | ES_MULTILINE | ES_AUTOVSCROLL | ES_WANTRETURN | WS_VSCROLL, 0, nullptr},
     {IDOK, u"Button", u"确定", 110, 166, 50, 14, WS_VISIBLE | WS_TABSTOP | WS_GROUP | BS_DEFPUSHBUTTON, 0, nullptr},
     {IDCANCEL, u"Button", u"取消", 170, 166, 50, 14, WS_VISIBLE | WS_TABSTOP, 0, nullptr},
 };
-const QvDialogTemplate kInsert = {kModal, 0, 0, 0, 356, 188, u"技术分析指标", u"宋体", 9, kInsertItems,
-                                  UINT(std::size(kInsertItems))};
+const QvDialogTemplate kInsert = {
+    kModal, 0, 0, 0, 356, 188, u"技术分析指标", u"宋体", 9, kInsertItems, UINT(std::size(kInsertItems))};
 
 // 165, 166, 167: the pages of the indicator settings sheet.
 constexpr DWORD kPage = WS_CHILD | WS_CAPTION | DS_SETFONT;
@@ -154,31 +166,35 @@ const QvDialogItem kAttColorItems[] = {
     {0xFFFF, u"Static", u"技术分析线:(&P)", 8, 8, 90, 10, WS_VISIBLE, 0, nullptr},
     {1009, u"ListBox", u"", 8, 20, 96, 100, WS_VISIBLE | WS_TABSTOP | WS_BORDER | WS_VSCROLL | LBS_NOTIFY, 0, nullptr},
     {0xFFFF, u"Static", u"选择颜色:(&S)", 114, 8, 90, 10, WS_VISIBLE, 0, nullptr},
-    {1010, u"ComboBoxEx32", u"", 114, 20, 110, 120, WS_VISIBLE | WS_TABSTOP | CBS_DROPDOWNLIST | WS_VSCROLL, 0, nullptr},
+    {1010, u"ComboBoxEx32", u"", 114, 20, 110, 120, WS_VISIBLE | WS_TABSTOP | CBS_DROPDOWNLIST | WS_VSCROLL, 0,
+     nullptr},
     {0xFFFF, u"Static", u"线条种类:", 114, 40, 90, 10, WS_VISIBLE, 0, nullptr},
     {1012, u"ComboBoxEx32", u"", 114, 52, 110, 90, WS_VISIBLE | WS_TABSTOP | CBS_DROPDOWNLIST | WS_VSCROLL, 0, nullptr},
     {0xFFFF, u"Static", u"线条粗细:", 114, 72, 90, 10, WS_VISIBLE, 0, nullptr},
-    {1013, u"ComboBoxEx32", u"", 114, 84, 110, 100, WS_VISIBLE | WS_TABSTOP | CBS_DROPDOWNLIST | WS_VSCROLL, 0, nullptr},
+    {1013, u"ComboBoxEx32", u"", 114, 84, 110, 100, WS_VISIBLE | WS_TABSTOP | CBS_DROPDOWNLIST | WS_VSCROLL, 0,
+     nullptr},
     {1011, u"Button", u"设置为缺省(&D)", 114, 108, 100, 10, kCheck, 0, nullptr},
 };
-const QvDialogTemplate kAttColor = {kPage, 0, 0, 0, 234, 130, u"颜色", u"宋体", 9, kAttColorItems,
-                                    UINT(std::size(kAttColorItems))};
+const QvDialogTemplate kAttColor = {
+    kPage, 0, 0, 0, 234, 130, u"颜色", u"宋体", 9, kAttColorItems, UINT(std::size(kAttColorItems))};
 
 const QvDialogItem kAttNoteItems[] = {
     {1113, u"Button", u"我的注释(%s)", 6, 4, 222, 122, WS_VISIBLE | BS_GROUPBOX, 0, nullptr},
-    {1018, u"Edit", u"", 12, 16, 210, 104, WS_VISIBLE | WS_TABSTOP | WS_BORDER | ES_MULTILINE | ES_AUTOVSCROLL | ES_WANTRETURN | WS_VSCROLL, 0, nullptr},
+    {1018, u"Edit", u"", 12, 16, 210, 104,
+     WS_VISIBLE | WS_TABSTOP | WS_BORDER | ES_MULTILINE | ES_AUTOVSCROLL | ES_WANTRETURN | WS_VSCROLL, 0, nullptr},
 };
-const QvDialogTemplate kAttNote = {kPage, 0, 0, 0, 234, 130, u"注释", u"宋体", 9, kAttNoteItems,
-                                   UINT(std::size(kAttNoteItems))};
+const QvDialogTemplate kAttNote = {
+    kPage, 0, 0, 0, 234, 130, u"注释", u"宋体", 9, kAttNoteItems, UINT(std::size(kAttNoteItems))};
 
 const QvDialogItem kAttParamItems[] = {
-    {1015, u"SysListView32", u"", 8, 8, 218, 84, WS_VISIBLE | WS_BORDER | WS_TABSTOP | LVS_REPORT | LVS_SINGLESEL | LVS_SHOWSELALWAYS, 0, nullptr},
+    {1015, u"SysListView32", u"", 8, 8, 218, 84,
+     WS_VISIBLE | WS_BORDER | WS_TABSTOP | LVS_REPORT | LVS_SINGLESEL | LVS_SHOWSELALWAYS, 0, nullptr},
     {0xFFFF, u"Static", u"调整参数:(&M)", 8, 100, 56, 10, WS_VISIBLE, 0, nullptr},
     {1014, u"Edit", u"", 66, 98, 50, 13, kEdit, 0, nullptr},
     {1011, u"Button", u"设置为缺省(&D)", 130, 100, 90, 10, kCheck, 0, nullptr},
 };
-const QvDialogTemplate kAttParam = {kPage, 0, 0, 0, 234, 130, u"参数", u"宋体", 9, kAttParamItems,
-                                    UINT(std::size(kAttParamItems))};
+const QvDialogTemplate kAttParam = {
+    kPage, 0, 0, 0, 234, 130, u"参数", u"宋体", 9, kAttParamItems, UINT(std::size(kAttParamItems))};
 
 // 164, 168, 169: the indicator group dialogs.
 const QvDialogItem kRenameGroupItems[] = {
@@ -189,25 +205,28 @@ const QvDialogItem kRenameGroupItems[] = {
     {IDOK, u"Button", u"确定", 50, 74, 50, 14, WS_VISIBLE | WS_TABSTOP | WS_GROUP | BS_DEFPUSHBUTTON, 0, nullptr},
     {IDCANCEL, u"Button", u"取消", 110, 74, 50, 14, WS_VISIBLE | WS_TABSTOP, 0, nullptr},
 };
-const QvDialogTemplate kRenameGroup = {kModal, 0, 0, 0, 204, 96, u"重命名技术指标组", u"宋体", 9, kRenameGroupItems,
-                                       UINT(std::size(kRenameGroupItems))};
+const QvDialogTemplate kRenameGroup = {
+    kModal, 0, 0, 0, 204, 96, u"重命名技术指标组", u"宋体", 9, kRenameGroupItems, UINT(std::size(kRenameGroupItems))};
 
 const QvDialogItem kSaveGroupItems[] = {
     {0xFFFF, u"Static", u"名称:", 8, 10, 30, 10, WS_VISIBLE, 0, nullptr},
     {1021, u"Edit", u"", 40, 8, 120, 13, kEdit, 0, nullptr},
     {0xFFFF, u"Static", u"注释:", 8, 28, 30, 10, WS_VISIBLE, 0, nullptr},
     {1018, u"Edit", u"", 40, 26, 120, 13, kEdit, 0, nullptr},
-    {1017, u"SysListView32", u"", 170, 8, 110, 96, WS_VISIBLE | WS_BORDER | WS_TABSTOP | LVS_REPORT | LVS_SINGLESEL, 0, nullptr},
-    {1016, u"SysListView32", u"", 8, 46, 156, 58, WS_VISIBLE | WS_BORDER | WS_TABSTOP | LVS_REPORT | LVS_SINGLESEL, 0, nullptr},
+    {1017, u"SysListView32", u"", 170, 8, 110, 96, WS_VISIBLE | WS_BORDER | WS_TABSTOP | LVS_REPORT | LVS_SINGLESEL, 0,
+     nullptr},
+    {1016, u"SysListView32", u"", 8, 46, 156, 58, WS_VISIBLE | WS_BORDER | WS_TABSTOP | LVS_REPORT | LVS_SINGLESEL, 0,
+     nullptr},
     {1022, u"Button", u"自动插入到新建的图表分析窗口中(&D)", 8, 110, 180, 10, kCheck, 0, nullptr},
     {IDOK, u"Button", u"确定", 170, 126, 50, 14, WS_VISIBLE | WS_TABSTOP | WS_GROUP | BS_DEFPUSHBUTTON, 0, nullptr},
     {IDCANCEL, u"Button", u"取消", 230, 126, 50, 14, WS_VISIBLE | WS_TABSTOP, 0, nullptr},
 };
-const QvDialogTemplate kSaveGroup = {kModal, 0, 0, 0, 288, 148, u"保存一组技术指标", u"宋体", 9, kSaveGroupItems,
-                                     UINT(std::size(kSaveGroupItems))};
+const QvDialogTemplate kSaveGroup = {
+    kModal, 0, 0, 0, 288, 148, u"保存一组技术指标", u"宋体", 9, kSaveGroupItems, UINT(std::size(kSaveGroupItems))};
 
 const QvDialogItem kManageGroupItems[] = {
-    {1016, u"SysListView32", u"", 8, 8, 180, 96, WS_VISIBLE | WS_BORDER | WS_TABSTOP | LVS_REPORT | LVS_SINGLESEL | LVS_SHOWSELALWAYS, 0, nullptr},
+    {1016, u"SysListView32", u"", 8, 8, 180, 96,
+     WS_VISIBLE | WS_BORDER | WS_TABSTOP | LVS_REPORT | LVS_SINGLESEL | LVS_SHOWSELALWAYS, 0, nullptr},
     {1017, u"SysListView32", u"", 196, 8, 90, 96, WS_VISIBLE | WS_BORDER | LVS_REPORT | LVS_SINGLESEL, 0, nullptr},
     {0xFFFF, u"Static", u"注释:", 8, 112, 30, 10, WS_VISIBLE, 0, nullptr},
     {1018, u"Edit", u"", 40, 110, 148, 13, kEdit | ES_READONLY, 0, nullptr},
@@ -218,10 +237,10 @@ const QvDialogItem kManageGroupItems[] = {
     {IDOK, u"Button", u"确定", 180, 148, 50, 14, WS_VISIBLE | WS_TABSTOP | WS_GROUP | BS_DEFPUSHBUTTON, 0, nullptr},
     {IDCANCEL, u"Button", u"取消", 238, 148, 50, 14, WS_VISIBLE | WS_TABSTOP, 0, nullptr},
 };
-const QvDialogTemplate kManageGroup = {kModal, 0, 0, 0, 296, 170, u"管理技术指标组", u"宋体", 9, kManageGroupItems,
-                                       UINT(std::size(kManageGroupItems))};
+const QvDialogTemplate kManageGroup = {
+    kModal, 0, 0, 0, 296, 170, u"管理技术指标组", u"宋体", 9, kManageGroupItems, UINT(std::size(kManageGroupItems))};
 
-}  // namespace
+} // namespace
 
 // The menus, string tables and dialog templates of the analysis/ part named Signals.
 void QuotarisAddSignalsResources(HINSTANCE module)

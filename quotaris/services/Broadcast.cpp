@@ -10,17 +10,13 @@ BroadcastSink& Sink()
     return sink;
 }
 
-}  // namespace
+} // namespace
 
-void SetBroadcastSink(BroadcastSink sink)
-{
-    Sink() = std::move(sink);
-}
+void SetBroadcastSink(BroadcastSink sink) { Sink() = std::move(sink); }
 
 void BroadcastUnitCommand(UINT id, LPARAM param)
 {
-    if (Sink())
-    {
+    if (Sink()) {
         Sink()(id, param);
         return;
     }

@@ -9,8 +9,7 @@ inline constexpr char16_t kAlternateHost[] = u"127.0.0.1";
 inline constexpr char16_t kProductSite[] = u"http://www.velmar.example/";
 inline constexpr char16_t kGuestUser[] = u"guest";
 inline constexpr char16_t kGuestPassword[] = u"guest";
-inline constexpr char16_t kGuestWelcome[] =
-    u"欢迎使用Velmar证券分析决策系统！免费用户可使用行情与分析的基本功能。";
+inline constexpr char16_t kGuestWelcome[] = u"欢迎使用Velmar证券分析决策系统！免费用户可使用行情与分析的基本功能。";
 inline constexpr int kDefaultPort = 1818;
 // The installer's download address (status bar's share link, missing-file message).
 inline constexpr char16_t kDownloadSite[] = u"http://www.velmar.example/download/";
@@ -30,4 +29,4 @@ inline constexpr char16_t kInfoBanner[] = u"本资讯由鑫源财经资讯中心
 // The first line of the typed list's watermark, above the product title (ListWatermark).
 inline constexpr char16_t kListWatermark[] = u"www.velmar.example";
 
-}  // namespace builtin
+} // namespace builtin

@@ -21,9 +21,8 @@ struct ListTab
 };
 
 const ListTab kListTabs[] = {
-    {2, u"上证A 股", 2},  {3, u"上证B 股", 2},  {13, u"深证A 股", 3}, {14, u"深证B 股", 3},
-    {4, u"上证基金", 2},  {15, u"深证基金", 3}, {6, u"上证债券", 2},  {17, u"深证债券", 3},
-    {38, u"深证中小板", 3},
+    {2, u"上证A 股", 2},  {3, u"上证B 股", 2}, {13, u"深证A 股", 3}, {14, u"深证B 股", 3},   {4, u"上证基金", 2},
+    {15, u"深证基金", 3}, {6, u"上证债券", 2}, {17, u"深证债券", 3}, {38, u"深证中小板", 3},
 };
 
 const ListTab* TabOf(int id)
@@ -47,12 +46,11 @@ int TwoDigitSlot(const CString& code, WCHAR prefix)
     return code[1] - u'1';
 }
 
-}  // namespace
+} // namespace
 
 CKeyboardDispatch::CKeyboardDispatch()
     : m_strCurCode(u"600000"), m_nCurMarket(MARKET_WORD_SH), m_strIndexCode(u"000001"), m_nIndexMarket(MARKET_WORD_SH)
-{
-}
+{}
 
 bool CKeyboardDispatch::IsIndex(int market, const CString& code)
 {
@@ -99,8 +97,7 @@ void CKeyboardDispatch::OpenPageTab(LPCWSTR page, LPCWSTR tab)
 void CKeyboardDispatch::OpenSecurity(int market, const CString& code, bool asIndexAllowed, bool savePrev, LPCWSTR tab)
 {
     market &= 0xFFFF;
-    if (asIndexAllowed && IsIndex(market, code))
-    {
+    if (asIndexAllowed && IsIndex(market, code)) {
         m_nIndexMarket = market;
         m_strIndexCode = code;
         m_bIndexPage = 1;
@@ -111,8 +108,7 @@ void CKeyboardDispatch::OpenSecurity(int market, const CString& code, bool asInd
         BroadcastSetStock(m_strIndexCode, m_nIndexMarket);
         return;
     }
-    if (savePrev)
-    {
+    if (savePrev) {
         m_nPrevMarket = m_nCurMarket;
         m_strPrevCode = m_strCurCode;
     }
@@ -153,37 +149,27 @@ bool CKeyboardDispatch::ExecuteKeyboardCommand(UINT type, int market, LPCWSTR co
         RunShortCode(type, text);
     else if (type == 17)
         OpenSecurity(market, text, true, false, u"分时走势");
-    else if (type >= 20 && type <= 24)
-    {
-        UNIT_SETPERIOD period{9, (int)type - 19};
+    else if (type >= 20 && type <= 24) {
+        UNIT_SETPERIOD period {9, (int)type - 19};
         BroadcastUnitCommand(UCMD_SETPERIOD, (LPARAM)&period);
-    }
-    else if (type >= 26 && type <= 30)
-    {
+    } else if (type >= 26 && type <= 30) {
         static const int minutes[5] = {5, 15, 30, 60, 120};
-        UNIT_SETPERIOD period{8, minutes[type - 26]};
+        UNIT_SETPERIOD period {8, minutes[type - 26]};
         BroadcastUnitCommand(UCMD_SETPERIOD, (LPARAM)&period);
-    }
-    else if (type == 38)
+    } else if (type == 38)
         BroadcastSetStock(m_strCurCode, m_nCurMarket);
-    else if (type == 39)
-    {
+    else if (type == 39) {
         OpenSecurity(market, text, true, false, u"技术分析");
         const CString word = keyword != nullptr ? CString(keyword) : CString();
-        if (word == u"PDMM" || word == u"DXMM")
-        {
-            UNIT_SETPERIOD period{9, 1};
+        if (word == u"PDMM" || word == u"DXMM") {
+            UNIT_SETPERIOD period {9, 1};
             BroadcastUnitCommand(UCMD_SETPERIOD, (LPARAM)&period);
-        }
-        else if (word == u"SMX")
-        {
-            UNIT_SHOWINDICATOR show{0, 45};
+        } else if (word == u"SMX") {
+            UNIT_SHOWINDICATOR show {0, 45};
             BroadcastUnitCommand(UCMD_SHOWINDICATOR, (LPARAM)&show);
         }
-    }
-    else if (type >= 412 && type <= 611)
-    {
-        UNIT_SHOWINDICATOR show{0, (int)type - 412};
+    } else if (type >= 412 && type <= 611) {
+        UNIT_SHOWINDICATOR show {0, (int)type - 412};
         BroadcastUnitCommand(UCMD_SHOWINDICATOR, (LPARAM)&show);
     }
     return false;
@@ -191,8 +177,7 @@ bool CKeyboardDispatch::ExecuteKeyboardCommand(UINT type, int market, LPCWSTR co
 
 void CKeyboardDispatch::RunShortCode(UINT type, const CString& code)
 {
-    if (type == 16)
-    {
+    if (type == 16) {
         const int slot = TwoDigitSlot(code, u'6');
         if (slot < 0)
             return;
@@ -202,8 +187,7 @@ void CKeyboardDispatch::RunShortCode(UINT type, const CString& code)
         ShowList(LISTKIND_SYSTEM, t->id, 0, true);
         return;
     }
-    if (type == 40)
-    {
+    if (type == 40) {
         const int slot = TwoDigitSlot(code, u'8');
         if (slot < 0)
             return;
@@ -211,13 +195,11 @@ void CKeyboardDispatch::RunShortCode(UINT type, const CString& code)
         ShowList(LISTKIND_SYSTEM, kSixtyLists[slot], 0, false);
         return;
     }
-    if (type == 41)
-    {
+    if (type == 41) {
         OpenNamedPage(u"3x3股同列");
         SelectTab(-1, u"多股同列", false);
         const int slot = TwoDigitSlot(code, u'2');
-        if (slot >= 0)
-        {
+        if (slot >= 0) {
             m_nListParam = kTwentyLists[slot];
             m_nListKind = 0;
         }
@@ -235,14 +217,12 @@ void CKeyboardDispatch::RunShortCode(UINT type, const CString& code)
         ExecuteKeyboardCommand(17, MARKET_WORD_SH, u"000001", nullptr);
     else if (code == u"04")
         ExecuteKeyboardCommand(17, MARKET_WORD_SZ, u"399001", nullptr);
-    else if (code == u"05")
-    {
+    else if (code == u"05") {
         const CString tab = m_strCurTab == u"分时走势" ? CString(u"技术分析") : CString(u"分时走势");
         SelectTab(-1, tab, false);
         m_strCurTab = tab;
         FocusActiveChild();
-    }
-    else if (code == u"06")
+    } else if (code == u"06")
         ShowFavoritePage();
     else if (code == u"08")
         SendKeyToActiveView(VK_F8);
@@ -256,8 +236,7 @@ void CKeyboardDispatch::RunShortCode(UINT type, const CString& code)
         RunCommand(ID_SH_ANNOUNCEMENTS);
     else if (code == u"72")
         RunCommand(ID_SZ_ANNOUNCEMENTS);
-    else if (code.GetLength() == 1 && code[0] >= u'1' && code[0] <= u'9')
-    {
+    else if (code.GetLength() == 1 && code[0] >= u'1' && code[0] <= u'9') {
         const ListTab* t = TabOf(kDigitLists[code[0] - u'1']);
         OpenNamedPage(u"分类报价");
         SelectTab(t->page, t->tab, true);

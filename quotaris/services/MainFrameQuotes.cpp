@@ -12,24 +12,18 @@
 namespace {
 
 // The application's trade date and time, which the batches move on.
-QuoteClock AppClock()
-{
-    return UnitServices().Clock();
-}
+QuoteClock AppClock() { return UnitServices().Clock(); }
 
-}  // namespace
+} // namespace
 
 LRESULT CMainFrameQuotes::OnEngineData(WPARAM type, const BYTE* body, long long length)
 {
     if (body == nullptr)
         return 0;
-    switch (type)
-    {
-    case NOTIFY_MARKET:
-    {
+    switch (type) {
+    case NOTIFY_MARKET: {
         tv::MarketTableReply reply;
-        if (tv::ReadMarketTableReply(body, length, reply) != tv::ReplyFit::Whole)
-        {
+        if (tv::ReadMarketTableReply(body, length, reply) != tv::ReplyFit::Whole) {
             QvLog("main frame: a market table does not fit its body; dropped");
             return 0;
         }
@@ -39,17 +33,10 @@ LRESULT CMainFrameQuotes::OnEngineData(WPARAM type, const BYTE* body, long long 
     }
     case NOTIFY_NOWDATA:
     case NOTIFY_LISTDATA:
-    case NOTIFY_NOWDATA_SHORT:
-        ApplyBatch(type, body, length, AppClock());
-        break;
-    case NOTIFY_PANKOU:
-        ApplyMinutes(body, length, AppClock());
-        break;
-    case NOTIFY_RANKDATA:
-        ApplyRanking(body, length);
-        break;
-    default:
-        break;
+    case NOTIFY_NOWDATA_SHORT: ApplyBatch(type, body, length, AppClock()); break;
+    case NOTIFY_PANKOU: ApplyMinutes(body, length, AppClock()); break;
+    case NOTIFY_RANKDATA: ApplyRanking(body, length); break;
+    default: break;
     }
     return 0;
 }
@@ -69,8 +56,7 @@ bool CMainFrameQuotes::MarketTableDue(bool connected)
 {
     int& date = UnitServices().MarketPending();
     const int trade = UnitServices().QuoteDate();
-    if (date == 1 && trade > 1)
-    {
+    if (date == 1 && trade > 1) {
         date = trade;
         return false;
     }
@@ -87,8 +73,7 @@ int CMainFrameQuotes::CompareQuotes(const stockDefine& a, const stockDefine& b, 
     if (x == nullptr || y == nullptr)
         return 0;
     double d = 0;
-    switch (key)
-    {
+    switch (key) {
     case 1: d = ((double)x->changeRatio - y->changeRatio) * 100000; break;
     case 2: d = ((double)Speed(*x) - Speed(*y)) * 100000; break;
     case 3: d = ((double)x->amplitude - y->amplitude) * 100000; break;
@@ -110,8 +95,7 @@ bool CMainFrameQuotes::InsertSortedStock(stockDefine stock, CArray<stockDefine>*
     if (r == nullptr || r->latest == 0.0f)
         return false;
     const int count = (int)target->GetSize();
-    if (count == 0)
-    {
+    if (count == 0) {
         target->Add(stock);
         return true;
     }
@@ -119,12 +103,10 @@ bool CMainFrameQuotes::InsertSortedStock(stockDefine stock, CArray<stockDefine>*
         lo = 0;
     if (hi > count - 1)
         hi = count - 1;
-    while (lo < hi)
-    {
+    while (lo < hi) {
         const int mid = (lo + hi) / 2;
         const int c = CompareQuotes(stock, target->GetAt(mid), key);
-        if (c == 0)
-        {
+        if (c == 0) {
             target->InsertAt(mid, stock);
             return true;
         }

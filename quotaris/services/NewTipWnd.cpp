@@ -12,20 +12,19 @@ constexpr UINT_PTR kRestTimer = 1;
 constexpr UINT kRestMs = 500;
 const WCHAR kTipClass[] = u"CPPTooltip";
 
-}  // namespace
+} // namespace
 
 BEGIN_MESSAGE_MAP(CNewTipWnd, CWnd)
-    ON_WM_CREATE()
-    ON_WM_PAINT()
-    ON_WM_TIMER()
+ON_WM_CREATE()
+ON_WM_PAINT()
+ON_WM_TIMER()
 END_MESSAGE_MAP()
 
 CNewTipWnd::CNewTipWnd()
 {
-    WNDCLASSW wc{};
-    if (!::GetClassInfoW(AfxGetInstanceHandle(), kTipClass, &wc))
-    {
-        wc = WNDCLASSW{};
+    WNDCLASSW wc {};
+    if (!::GetClassInfoW(AfxGetInstanceHandle(), kTipClass, &wc)) {
+        wc = WNDCLASSW {};
         wc.style = CS_SAVEBITS;
         wc.lpfnWndProc = ::DefWindowProcW;
         wc.hInstance = AfxGetInstanceHandle();
@@ -49,14 +48,11 @@ BOOL CNewTipWnd::Create(CWnd* owner)
 {
     m_pOwner = owner;
     m_font.CreateFont(14, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS,
-                       CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE, u"Arial");
+                      CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE, u"Arial");
     return CreateEx(WS_EX_TOOLWINDOW | WS_EX_TOPMOST, kTipClass, u"", WS_POPUP, CRect(0, 0, 0, 0), owner, 0);
 }
 
-int CNewTipWnd::OnCreate(LPCREATESTRUCT cs)
-{
-    return CWnd::OnCreate(cs);
-}
+int CNewTipWnd::OnCreate(LPCREATESTRUCT cs) { return CWnd::OnCreate(cs); }
 
 void CNewTipWnd::HideTip()
 {
@@ -70,8 +66,7 @@ void CNewTipWnd::RelayEvent(const MSG* msg, bool overItem)
 {
     if (m_hWnd == 0 || msg == nullptr)
         return;
-    if (msg->message != WM_MOUSEMOVE)
-    {
+    if (msg->message != WM_MOUSEMOVE) {
         HideTip();
         return;
     }
@@ -84,21 +79,18 @@ void CNewTipWnd::RelayEvent(const MSG* msg, bool overItem)
     if (point == m_ptLast)
         return;
     m_ptLast = point;
-    if (!overItem)
-    {
+    if (!overItem) {
         HideTip();
         return;
     }
-    if (m_nCurItem != m_nShownItem)
-    {
+    if (m_nCurItem != m_nShownItem) {
         m_nShownItem = -1;
         HideTip();
         SetTimer(kRestTimer, kRestMs, nullptr);
         m_bTimer = true;
         return;
     }
-    if (m_bShown)
-    {
+    if (m_bShown) {
         // The first move after the tip came keeps it.
         m_bShown = false;
         return;
@@ -131,20 +123,19 @@ void CNewTipWnd::ShowTip()
     int longest = 0;
     int start = 0;
     const int length = m_strText.GetLength();
-    for (int i = 0; i < length; ++i)
-    {
+    for (int i = 0; i < length; ++i) {
         if (m_strText[i] != u'\n')
             continue;
         ++lines;
-        const int bytes = ::WideCharToMultiByte(CP_ACP, 0, m_strText.GetString() + start, i - start + 1, nullptr,
-                                                0, nullptr, nullptr);
+        const int bytes = ::WideCharToMultiByte(CP_ACP, 0, m_strText.GetString() + start, i - start + 1, nullptr, 0,
+                                                nullptr, nullptr);
         longest = std::max(longest, bytes);
         start = i + 1;
     }
 
     CClientDC dc(this);
     CFont* old = dc.SelectObject(&m_font);
-    TEXTMETRICW tm{};
+    TEXTMETRICW tm {};
     dc.GetTextMetrics(&tm);
     dc.SelectObject(old);
     const int c = tm.tmAveCharWidth;
@@ -153,12 +144,10 @@ void CNewTipWnd::ShowTip()
     const CPoint p = m_ptLast;
     m_rcTip = CRect(p.x + 20, p.y + 10, p.x + c * longest + 40, p.y + h * lines + 18);
     CRect owner;
-    if (m_pOwner != nullptr && m_pOwner->m_hWnd != 0)
-    {
+    if (m_pOwner != nullptr && m_pOwner->m_hWnd != 0) {
         m_pOwner->GetClientRect(&owner);
         m_pOwner->ClientToScreen(&owner);
-        if (m_rcTip.right > owner.right)
-        {
+        if (m_rcTip.right > owner.right) {
             m_rcTip.right = p.x;
             m_rcTip.left = p.x - c * longest - 20;
         }

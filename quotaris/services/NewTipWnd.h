@@ -38,7 +38,7 @@ private:
     void ShowTip();
 
     CWnd* m_pOwner = nullptr;
-    CPoint m_ptLast{-1, -1};
+    CPoint m_ptLast {-1, -1};
     CRect m_rcTip;
     bool m_bShown = false;
     bool m_bTimer = false;

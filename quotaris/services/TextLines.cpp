@@ -19,34 +19,25 @@ void CTextLines::Split(const unsigned char* text, size_t length)
     int column = 0;
     bool inCharacter = false;
     bool lineHasText = false;
-    for (size_t i = 0; i < length; ++i)
-    {
+    for (size_t i = 0; i < length; ++i) {
         const unsigned char c = text[i];
-        if (c == 0x09)
-        {
+        if (c == 0x09) {
             m_buffer.append(4, ' ');
             column += 4;
             lineHasText = true;
-        }
-        else if (c == 0x0A)
-        {
+        } else if (c == 0x0A) {
             m_buffer.push_back('\0');
             column = 0;
             lineHasText = false;
-        }
-        else if (c == 0x0D)
-        {
-        }
-        else
-        {
+        } else if (c == 0x0D) {
+        } else {
             m_buffer.push_back(c < 0x20 ? '.' : char(c));
             ++column;
             lineHasText = true;
         }
         // A byte above 0xA0 opens (or closes) a double-byte character, which is never cut.
         inCharacter = c > 0xA0 ? !inCharacter : false;
-        if (!inCharacter && column >= kColumns)
-        {
+        if (!inCharacter && column >= kColumns) {
             m_buffer.push_back('\0');
             column = 0;
             lineHasText = false;
@@ -55,10 +46,8 @@ void CTextLines::Split(const unsigned char* text, size_t length)
     if (lineHasText)
         m_buffer.push_back('\0');
     uint32_t start = 0;
-    for (uint32_t i = 0; i < m_buffer.size(); ++i)
-    {
-        if (m_buffer[i] == '\0')
-        {
+    for (uint32_t i = 0; i < m_buffer.size(); ++i) {
+        if (m_buffer[i] == '\0') {
             m_starts.push_back(start);
             start = i + 1;
         }

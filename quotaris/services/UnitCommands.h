@@ -22,7 +22,7 @@ enum
     UCMD_SELECTTAB = 11,
     UCMD_NAVIGATE = 14,
     UCMD_LISTREPAINT = 17,
-    UCMD_REACTIVATE_ID = 18,  // logged on (again): the units ask for their data anew
+    UCMD_REACTIVATE_ID = 18, // logged on (again): the units ask for their data anew
     UCMD_LISTRELOAD = 20,
     UCMD_RESETSTOCK = 21,
     UCMD_CURSORBAR = 22,
@@ -97,13 +97,13 @@ struct UNIT_CURSORBAR
 struct UNIT_SELECTDATE
 {
     BYTE bValid = 1;
-    BYTE bRightToLeft = 0;  // the range was dragged from right to left
+    BYTE bRightToLeft = 0; // the range was dragged from right to left
     BYTE reserved[9] = {};
-    char szCode[9] = {};    // narrow, zero-ended
+    char szCode[9] = {}; // narrow, zero-ended
     int32_t nMarket = 0;
-    int32_t nLater[5] = {};    // year, month, day, hour, minute
+    int32_t nLater[5] = {}; // year, month, day, hour, minute
     int32_t nEarlier[5] = {};
-    int32_t nPeriodType = 0;   // 8 minute, 9 day, 11 tick
+    int32_t nPeriodType = 0; // 8 minute, 9 day, 11 tick
     int32_t nPeriod = 0;
 
     void SetCode(const char* code, int length)
@@ -137,7 +137,7 @@ struct HISTORYUPDATED
 {
     int32_t nMarket;
     WCHAR szCode[8];
-    int32_t nKind;  // 8 minute bars, 9 day bars
+    int32_t nKind; // 8 minute bars, 9 day bars
 };
 #pragma pack(pop)
 static_assert(sizeof(HISTORYUPDATED) == 24);
@@ -159,7 +159,7 @@ struct UNIT_INDEXSELECT
 
 struct UNIT_SETPERIOD
 {
-    int nFamily = 0;  // 9 day-based, 8 minute-based
+    int nFamily = 0; // 9 day-based, 8 minute-based
     int nLength = 0;
 };
 
@@ -180,7 +180,7 @@ struct UNIT_SHOWLIST
 struct UNIT_SELECTTAB
 {
     int nMode = 0;
-    int nPageId = 0;  // -1: by the tab key in szName
+    int nPageId = 0; // -1: by the tab key in szName
     WCHAR szName[32] = {};
     bool bSelect = false;
 };
@@ -220,4 +220,3 @@ struct UNIT_RANKSELECT
     int nRow = 0;
     int nFlag = 0;
 };
-

@@ -12,8 +12,7 @@ int FindWholeKey(const CString& text, LPCWSTR key)
 {
     const CString k(key);
     int from = 0;
-    for (;;)
-    {
+    for (;;) {
         const int at = text.Find(k, from);
         if (at < 0)
             return -1;
@@ -24,7 +23,7 @@ int FindWholeKey(const CString& text, LPCWSTR key)
     }
 }
 
-}  // namespace
+} // namespace
 
 bool ReadUnitKey(const CString& text, LPCWSTR key, CString& value)
 {
@@ -44,8 +43,7 @@ bool ReadUnitNumber(const CString& text, LPCWSTR key, int& value)
     v.Trim();
     int i = 0;
     bool negative = false;
-    if (i < v.GetLength() && v[i] == u'-')
-    {
+    if (i < v.GetLength() && v[i] == u'-') {
         negative = true;
         ++i;
     }
@@ -71,14 +69,12 @@ UNIT_CODE_RESULT ParseUnitCode(const CString& text, int& market, CString& code)
         return UNIT_CODE_CURRENT;
     int digits = 0;
     long long number = 0;
-    while (digits < v.GetLength() && v[digits] >= u'0' && v[digits] <= u'9' && digits < 6)
-    {
+    while (digits < v.GetLength() && v[digits] >= u'0' && v[digits] <= u'9' && digits < 6) {
         number = number * 10 + (v[digits] - u'0');
         ++digits;
     }
     // The market, one separator character, then the code.
-    if (digits == 0 || digits + 1 >= v.GetLength())
-    {
+    if (digits == 0 || digits + 1 >= v.GetLength()) {
         QvLog("unit parameters: CODE=%s names no market and code; ignored", QvToUtf8(v).c_str());
         return UNIT_CODE_NONE;
     }
@@ -86,8 +82,7 @@ UNIT_CODE_RESULT ParseUnitCode(const CString& text, int& market, CString& code)
     if (rest == u"CURCODE")
         return UNIT_CODE_CURRENT;
     const int m = digits == 1 ? CCommonFun::GetMarket((char)number) : (int)number;
-    if (m == MARKET_OTHER || m <= 0 || m > 0xFFFF)
-    {
+    if (m == MARKET_OTHER || m <= 0 || m > 0xFFFF) {
         QvLog("unit parameters: CODE=%s names no market the program knows; ignored", QvToUtf8(v).c_str());
         return UNIT_CODE_NONE;
     }

@@ -11,9 +11,9 @@ bool ReadUnitNumber(const CString& text, LPCWSTR key, int& value);
 
 enum UNIT_CODE_RESULT
 {
-    UNIT_CODE_NONE = 0,     // no CODE= key, or one that names no security the program knows
-    UNIT_CODE_FIXED = 1,    // market and code are set
-    UNIT_CODE_CURRENT = 2,  // CURCODE: the main frame's current security
+    UNIT_CODE_NONE = 0,    // no CODE= key, or one that names no security the program knows
+    UNIT_CODE_FIXED = 1,   // market and code are set
+    UNIT_CODE_CURRENT = 2, // CURCODE: the main frame's current security
 };
 
 // CODE= of a unit's text: "d.CODE" with one digit d is the server's market number d

@@ -7,15 +7,9 @@
 #include "tickvault/QuoteMng.h"
 #include "tickvault/RecvDataEngine.h"
 
-CKeyboardDispatch* WebMainFrame()
-{
-    return UnitServices().FrameOf(AfxGetMainWnd()).keys;
-}
+CKeyboardDispatch* WebMainFrame() { return UnitServices().FrameOf(AfxGetMainWnd()).keys; }
 
-CRecvDataEngine* WebEngine()
-{
-    return CRecvDataEngine::Instance(nullptr, nullptr);
-}
+CRecvDataEngine* WebEngine() { return CRecvDataEngine::Instance(nullptr, nullptr); }
 
 CQuoteMng* WebQuoteMng()
 {

@@ -11,7 +11,4 @@ CBaseUnitWnd* NewAnalysisUnit(int slot)
 }
 
 // The single-stock page helper.
-CPanehostHelper* NewAnalysisHelper(int slot)
-{
-    return slot == kHelperGPFX ? new CGPFXHelper : nullptr;
-}
+CPanehostHelper* NewAnalysisHelper(int slot) { return slot == kHelperGPFX ? new CGPFXHelper : nullptr; }

@@ -13,7 +13,7 @@ void CQuotarisApp::SetQuoteTime(int date, int time)
     m_nQuoteTime = time;
 }
 
-QuoteClock CQuotarisApp::Clock() { return QuoteClock{m_nQuoteDate, m_nQuoteTime}; }
+QuoteClock CQuotarisApp::Clock() { return QuoteClock {m_nQuoteDate, m_nQuoteTime}; }
 int& CQuotarisApp::MarketPending() { return m_nMarketPending; }
 bool CQuotarisApp::Connected() const { return m_bConnected != 0; }
 bool CQuotarisApp::LoggedOn() const { return m_bLoggedOn != 0; }

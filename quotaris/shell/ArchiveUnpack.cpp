@@ -20,7 +20,7 @@ namespace {
 
 struct Entry
 {
-    std::vector<std::string> parts;  // UTF-8 components
+    std::vector<std::string> parts; // UTF-8 components
     bool folder = false;
 };
 
@@ -34,17 +34,14 @@ bool ReadEntryName(const std::string& raw, bool utf8, uLong madeBy, uLong extern
     if (name.empty() || name[0] == '/' || name[0] == '\\' || name.find(':') != std::string::npos)
         return false;
     std::string part;
-    for (size_t i = 0; i <= name.size(); ++i)
-    {
-        if (i == name.size() || name[i] == '/' || name[i] == '\\')
-        {
+    for (size_t i = 0; i <= name.size(); ++i) {
+        if (i == name.size() || name[i] == '/' || name[i] == '\\') {
             if (part == "..")
                 return false;
             if (!part.empty() && part != ".")
                 entry.parts.push_back(part);
             part.clear();
-        }
-        else
+        } else
             part += name[i];
     }
     entry.folder = name.back() == '/' || name.back() == '\\';
@@ -66,8 +63,7 @@ bool ExtractCurrent(unzFile zip, const fs::path& target)
     std::ofstream out(target, std::ios::binary | std::ios::trunc);
     std::vector<char> buffer(64 * 1024);
     bool ok = (bool)out;
-    while (ok)
-    {
+    while (ok) {
         const int n = unzReadCurrentFile(zip, buffer.data(), (unsigned)buffer.size());
         if (n < 0)
             ok = false;
@@ -83,9 +79,10 @@ bool ExtractCurrent(unzFile zip, const fs::path& target)
     return ok && !out.fail();
 }
 
-}  // namespace
+} // namespace
 
-bool UnpackArchive(const CString& folder, const CString& archiveName, const std::function<void(const CString&)>& onEntry)
+bool UnpackArchive(const CString& folder, const CString& archiveName,
+                   const std::function<void(const CString&)>& onEntry)
 {
     CString systemPath;
     systemPath.Format(u"%s\\%s", (LPCWSTR)folder, (LPCWSTR)archiveName);
@@ -100,25 +97,21 @@ bool UnpackArchive(const CString& folder, const CString& archiveName, const std:
     std::vector<Entry> entries;
     bool listed = unzGoToFirstFile(zip) == UNZ_OK;
     bool refused = false;
-    for (int rc = listed ? UNZ_OK : UNZ_END_OF_LIST_OF_FILE; rc == UNZ_OK && !refused; rc = unzGoToNextFile(zip))
-    {
+    for (int rc = listed ? UNZ_OK : UNZ_END_OF_LIST_OF_FILE; rc == UNZ_OK && !refused; rc = unzGoToNextFile(zip)) {
         unz_file_info64 info = {};
         char name[1024] = {};
-        if (unzGetCurrentFileInfo64(zip, &info, name, sizeof(name) - 1, nullptr, 0, nullptr, 0) != UNZ_OK)
-        {
+        if (unzGetCurrentFileInfo64(zip, &info, name, sizeof(name) - 1, nullptr, 0, nullptr, 0) != UNZ_OK) {
             listed = false;
             break;
         }
         Entry entry;
-        if (!ReadEntryName(name, (info.flag & 0x800) != 0, info.version, info.external_fa, entry))
-        {
+        if (!ReadEntryName(name, (info.flag & 0x800) != 0, info.version, info.external_fa, entry)) {
             QvLog("html archive: the entry %s would leave its folder; the archive is not unpacked", name);
             refused = true;
         }
         entries.push_back(entry);
     }
-    if (!listed || refused)
-    {
+    if (!listed || refused) {
         unzClose(zip);
         return false;
     }
@@ -130,15 +123,12 @@ bool UnpackArchive(const CString& folder, const CString& archiveName, const std:
     bool ok = fs::create_directories(staging, ec);
     size_t i = 0;
     for (int rc = ok ? unzGoToFirstFile(zip) : UNZ_END_OF_LIST_OF_FILE; ok && rc == UNZ_OK && i < entries.size();
-         rc = unzGoToNextFile(zip), ++i)
-    {
+         rc = unzGoToNextFile(zip), ++i) {
         const fs::path out = Join(staging, entries[i]);
         if (entries[i].folder)
             ok = fs::create_directories(out, ec) || fs::is_directory(out);
-        else
-        {
-            if (onEntry)
-            {
+        else {
+            if (onEntry) {
                 std::string shown;
                 for (const std::string& part : entries[i].parts)
                     shown += (shown.empty() ? "" : "\\") + part;
@@ -153,18 +143,15 @@ bool UnpackArchive(const CString& folder, const CString& archiveName, const std:
     const bool closed = unzClose(zip) == UNZ_OK;
     ok = ok && closed;
 
-    for (size_t n = 0; ok && n < entries.size(); ++n)
-    {
+    for (size_t n = 0; ok && n < entries.size(); ++n) {
         const fs::path from = Join(staging, entries[n]);
         const fs::path to = Join(target, entries[n]);
         if (entries[n].folder)
             fs::create_directories(to, ec);
-        else
-        {
+        else {
             fs::create_directories(to.parent_path(), ec);
             fs::rename(from, to, ec);
-            if (ec)
-            {
+            if (ec) {
                 QvLog("html archive: %s could not be put in place", to.string().c_str());
                 ok = false;
             }

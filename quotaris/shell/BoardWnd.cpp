@@ -5,22 +5,19 @@
 IMPLEMENT_DYNCREATE(CBoardWnd, CBaseUnitWnd)
 
 BEGIN_MESSAGE_MAP(CBoardWnd, CBaseUnitWnd)
-    ON_WM_CREATE()
-    ON_WM_LBUTTONDOWN()
-    ON_WM_MOUSEMOVE()
-    ON_WM_SETCURSOR()
+ON_WM_CREATE()
+ON_WM_LBUTTONDOWN()
+ON_WM_MOUSEMOVE()
+ON_WM_SETCURSOR()
 END_MESSAGE_MAP()
 
 namespace {
 
 const COLORREF kRed = RGB(132, 0, 0);
 
-}  // namespace
+} // namespace
 
-GUID CBoardWnd::GetGUID()
-{
-    return {0x261E099A, 0xE1B4, 0x4E49, {0xBF, 0x09, 0xE0, 0x0E, 0x63, 0x12, 0xFB, 0x5A}};
-}
+GUID CBoardWnd::GetGUID() { return {0x261E099A, 0xE1B4, 0x4E49, {0xBF, 0x09, 0xE0, 0x0E, 0x63, 0x12, 0xFB, 0x5A}}; }
 
 int CBoardWnd::OnCreate(LPCREATESTRUCT cs)
 {
@@ -36,10 +33,7 @@ void CBoardWnd::OnLButtonDown(UINT, CPoint)
     Invalidate();
 }
 
-void CBoardWnd::OnMouseMove(UINT flags, CPoint point)
-{
-    CBaseUnitWnd::OnMouseMove(flags, point);
-}
+void CBoardWnd::OnMouseMove(UINT flags, CPoint point) { CBaseUnitWnd::OnMouseMove(flags, point); }
 
 BOOL CBoardWnd::OnSetCursor(CWnd*, UINT, UINT)
 {
@@ -78,13 +72,10 @@ void CBoardWnd::CustomDraw(CPaintDC* dc)
         dc->LineTo(x1, y1);
         dc->LineTo(x2, y2);
     };
-    if (!GetHideShowState(DIRECT_VALUE(3)))
-    {
+    if (!GetHideShowState(DIRECT_VALUE(3))) {
         line3(c - d, m, c, t, c + d, m);
         line3(c - d, m2, c, m, c + d, m2);
-    }
-    else
-    {
+    } else {
         line3(c - d, t, c, m, c + d, t);
         line3(c - d, m, c, m2, c + d, m);
     }

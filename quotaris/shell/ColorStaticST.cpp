@@ -3,8 +3,8 @@
 #include "platform/Gdi.h"
 
 BEGIN_MESSAGE_MAP(CColorStaticST, CStatic)
-    ON_WM_PAINT()
-    ON_WM_ERASEBKGND()
+ON_WM_PAINT()
+ON_WM_ERASEBKGND()
 END_MESSAGE_MAP()
 
 void CColorStaticST::SetTextColor(COLORREF colour)
@@ -21,10 +21,7 @@ void CColorStaticST::SetBkColor(COLORREF colour)
         Invalidate();
 }
 
-BOOL CColorStaticST::OnEraseBkgnd(CDC*)
-{
-    return TRUE;
-}
+BOOL CColorStaticST::OnEraseBkgnd(CDC*) { return TRUE; }
 
 void CColorStaticST::OnPaint()
 {

@@ -14,15 +14,26 @@ struct TypeName
 };
 
 const TypeName kTypeNames[] = {
-    {0x2000, u"WX_LOGON"},    {0x2001, u"WX_INIT"},          {0x2002, u"WX_LOGOFF"},
-    {0x2003, u"WX_KICKOUT"},  {0x2101, u"WX_CLEAR_PREVREQ"}, {0x2131, u"WX_MARKET"},
-    {0x2201, u"WX_NOWDATA"},  {0x2202, u"WX_NOWDATA_SHORT"}, {0x2203, u"WX_INITDATA"},
-    {0x2301, u"WX_PANKOU"},   {0x2302, u"WX_RLINE"},         {0x2401, u"WX_IMTYPELIST"},
-    {0x2402, u"WX_IMTITLE"},  {0x2403, u"WX_IMCONTENT"},     {0x2501, u"WX_KLINE"},
-    {0x2502, u"WX_ZJL"},      {0x2601, u"WX_CQ"},
+    {0x2000, u"WX_LOGON"},
+    {0x2001, u"WX_INIT"},
+    {0x2002, u"WX_LOGOFF"},
+    {0x2003, u"WX_KICKOUT"},
+    {0x2101, u"WX_CLEAR_PREVREQ"},
+    {0x2131, u"WX_MARKET"},
+    {0x2201, u"WX_NOWDATA"},
+    {0x2202, u"WX_NOWDATA_SHORT"},
+    {0x2203, u"WX_INITDATA"},
+    {0x2301, u"WX_PANKOU"},
+    {0x2302, u"WX_RLINE"},
+    {0x2401, u"WX_IMTYPELIST"},
+    {0x2402, u"WX_IMTITLE"},
+    {0x2403, u"WX_IMCONTENT"},
+    {0x2501, u"WX_KLINE"},
+    {0x2502, u"WX_ZJL"},
+    {0x2601, u"WX_CQ"},
 };
 
-}  // namespace
+} // namespace
 
 void CComDllModule::GetParam(CComHandlerSetting* setting)
 {
@@ -59,15 +70,9 @@ int CComDllModule::GetServerPort()
     return (int)(uint16_t)theApp.m_nPort;
 }
 
-HANDLE CComDllModule::GetStopEvent()
-{
-    return theApp.m_hExitEvent;
-}
+HANDLE CComDllModule::GetStopEvent() { return theApp.m_hExitEvent; }
 
-WORD CComDllModule::GetLogonType()
-{
-    return 0x2000;
-}
+WORD CComDllModule::GetLogonType() { return 0x2000; }
 
 const WCHAR* CComDllModule::GetMsgTypeName(WCHAR* buffer, int type)
 {
@@ -90,12 +95,6 @@ void CComDllModule::HostChange(CString host)
     profile.Close();
 }
 
-void CComDllModule::Logoff()
-{
-    theApp.m_bConnected = 0;
-}
+void CComDllModule::Logoff() { theApp.m_bConnected = 0; }
 
-void CComDllModule::Offline()
-{
-    theApp.m_bLoggedOn = 0;
-}
+void CComDllModule::Offline() { theApp.m_bLoggedOn = 0; }

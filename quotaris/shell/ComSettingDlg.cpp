@@ -9,7 +9,8 @@
 #include "tickvault/Profile.h"
 
 namespace {
-enum {
+enum
+{
     IDC_PROXYTYPE = 1142,
     IDC_PROXYHOST = 1168,
     IDC_PROXYPORT = 1169,
@@ -28,8 +29,8 @@ constexpr int kMaxPort = 65535;
 }
 
 BEGIN_MESSAGE_MAP(CComSettingDlg, CDialog)
-    ON_BN_CLICKED(IDC_ACCOUNT, &CComSettingDlg::OnAccountCheck)
-    ON_BN_CLICKED(IDC_SPEEDTEST, &CComSettingDlg::OnSpeedTest)
+ON_BN_CLICKED(IDC_ACCOUNT, &CComSettingDlg::OnAccountCheck)
+ON_BN_CLICKED(IDC_SPEEDTEST, &CComSettingDlg::OnSpeedTest)
 END_MESSAGE_MAP()
 
 CComSettingDlg::CComSettingDlg(CWnd* parent) : CDialog(IDD_COMSETTING, parent) {}
@@ -64,8 +65,7 @@ BOOL CComSettingDlg::OnInitDialog()
 
     std::lock_guard<std::recursive_mutex> hold(theApp.m_csServers);
     const int count = (int)std::min(theApp.m_arrServerNames.GetSize(), theApp.m_arrServerHosts.GetSize());
-    for (int i = 0; i < count; ++i)
-    {
+    for (int i = 0; i < count; ++i) {
         CString item;
         item.Format(u"%s(%s)", (LPCWSTR)theApp.m_arrServerNames[i], (LPCWSTR)theApp.m_arrServerHosts[i]);
         const int at = m_boxServers.AddString(item);
@@ -84,8 +84,7 @@ BOOL CComSettingDlg::OnInitDialog()
 void CComSettingDlg::OnAccountCheck()
 {
     UpdateData(TRUE);
-    if (!m_nAccount)
-    {
+    if (!m_nAccount) {
         m_strUser.Empty();
         m_strPassword.Empty();
         SetDlgItemText(IDC_USER, u"");
@@ -111,18 +110,15 @@ void CComSettingDlg::OnOK()
     const int proxyType = m_boxProxyType.GetCurSel();
     CString proxyHost = m_strProxyHost;
     proxyHost.Trim();
-    if (proxyType > 0 && proxyHost.IsEmpty())
-    {
+    if (proxyType > 0 && proxyHost.IsEmpty()) {
         Refuse(u"请输入代理服务器地址 !", IDC_PROXYHOST);
         return;
     }
-    if (proxyType > 0 && (m_nProxyPort < 1 || m_nProxyPort > kMaxPort))
-    {
+    if (proxyType > 0 && (m_nProxyPort < 1 || m_nProxyPort > kMaxPort)) {
         Refuse(u"请输入正确的代理服务器端口 !", IDC_PROXYPORT);
         return;
     }
-    if (m_nServerPort < 1 || m_nServerPort > kMaxPort)
-    {
+    if (m_nServerPort < 1 || m_nServerPort > kMaxPort) {
         Refuse(u"请输入正确的服务器端口 !", IDC_SERVERPORT);
         return;
     }
@@ -134,11 +130,9 @@ void CComSettingDlg::OnOK()
     {
         std::lock_guard<std::recursive_mutex> hold(theApp.m_csServers);
         const int sel = m_boxServers.GetCurSel();
-        if (sel >= 0)
-        {
+        if (sel >= 0) {
             const int index = (int)m_boxServers.GetItemData(sel);
-            if (index >= 0 && index < theApp.m_arrServerHosts.GetSize())
-            {
+            if (index >= 0 && index < theApp.m_arrServerHosts.GetSize()) {
                 theApp.m_nLastTestPos = index;
                 theApp.m_strServerIp = theApp.m_arrServerHosts[index];
             }
@@ -148,21 +142,17 @@ void CComSettingDlg::OnOK()
         for (INT_PTR i = 0; i < theApp.m_arrServers.GetSize(); ++i)
             theApp.m_arrServers[i].nPort = m_nServerPort;
     }
-    if (m_nAccount)
-    {
+    if (m_nAccount) {
         m_strUser.Trim();
         m_strPassword.Trim();
         theApp.m_strProxyAcctName = m_strUser;
         theApp.m_strProxyAcctPwd = m_strPassword;
-    }
-    else
-    {
+    } else {
         theApp.m_strProxyAcctName.Empty();
         theApp.m_strProxyAcctPwd.Empty();
     }
     CProfile profile;
-    if (profile.Open(0, u"\\SysParam") != 0)
-    {
+    if (profile.Open(0, u"\\SysParam") != 0) {
         MessageBox(u"保存配置信息失败 !", u"系统错误", MB_ICONWARNING);
         EndDialog(IDCANCEL);
         return;
@@ -188,8 +178,7 @@ void CComSettingDlg::OnSpeedTest()
     {
         std::lock_guard<std::recursive_mutex> hold(theApp.m_csServers);
         CArray<STOCK_SERVER_INFO> servers;
-        for (int item = 0; item < m_boxServers.GetCount(); ++item)
-        {
+        for (int item = 0; item < m_boxServers.GetCount(); ++item) {
             const int index = (int)m_boxServers.GetItemData(item);
             if (index < 0 || index >= theApp.m_arrServerNames.GetSize() || index >= theApp.m_arrServerHosts.GetSize())
                 continue;
@@ -205,8 +194,7 @@ void CComSettingDlg::OnSpeedTest()
             theApp.m_arrServers.Add(servers[i]);
     }
     CSpeedTestDlg test(0, nullptr);
-    if (test.DoModal() == IDOK)
-    {
+    if (test.DoModal() == IDOK) {
         m_boxServers.SetCurSel(theApp.m_nLastTestPos);
         SetDlgItemText(IDC_SERVERHOST, theApp.GetServerIp());
     }

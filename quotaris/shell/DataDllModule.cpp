@@ -31,7 +31,7 @@ HWND MainWindow()
     return main != nullptr ? main->GetSafeHwnd() : 0;
 }
 
-}  // namespace
+} // namespace
 
 bool CDataDllModule::AcceptRelogon(const char* data, int length)
 {
@@ -39,14 +39,12 @@ bool CDataDllModule::AcceptRelogon(const char* data, int length)
     if (!reply.Read(data, length) || !reply.IsSuccess())
         return false;
     // A re-logon is the same user's: another name echoed is not ours.
-    if (reply.HasEcho() && reply.m_strEcho != theApp.m_strUserName)
-    {
+    if (reply.HasEcho() && reply.m_strEcho != theApp.m_strUserName) {
         QvLog("logon: an automatic re-logon answered for another user; ignored");
         return false;
     }
     CString token;
-    if (!BuildSessionToken(theApp.m_strUserName, reply.HasEcho() ? reply.m_strUserKey : theApp.m_strUserKey, token))
-    {
+    if (!BuildSessionToken(theApp.m_strUserName, reply.HasEcho() ? reply.m_strUserKey : theApp.m_strUserKey, token)) {
         QvLog("logon: the re-logon reply's key makes the session token too long; ignored");
         return false;
     }
@@ -60,8 +58,7 @@ void CDataDllModule::OnLogonReply(const char* data, int length)
 {
     if (length < 0)
         length = 0;
-    if (theApp.m_hLogonWnd != 0 && IsWindow(theApp.m_hLogonWnd))
-    {
+    if (theApp.m_hLogonWnd != 0 && IsWindow(theApp.m_hLogonWnd)) {
         // The dialog reads the reply when it handles the post: it gets a copy of its own, which
         // it frees (as does a post that fails).
         const int n = data == nullptr ? 0 : (length < kReplyCopyLimit ? length : kReplyCopyLimit);
@@ -82,7 +79,8 @@ void CDataDllModule::OnLogonReply(const char* data, int length)
     BroadcastUnitCommand(UCMD_REACTIVATE_ID, 0);
     // The ticker's favourites are no unit: their pushes are renewed here, not at the next minute.
     if (auto* frame = DYNAMIC_DOWNCAST(CMainFrame, theApp.m_pMainWnd))
-        if (CStockInfoNodeWnd* ticker = frame->GetStatusBar().GetTicker(); ticker != nullptr && ticker->GetSafeHwnd() != 0)
+        if (CStockInfoNodeWnd* ticker = frame->GetStatusBar().GetTicker();
+            ticker != nullptr && ticker->GetSafeHwnd() != 0)
             ticker->RegisterFavorites();
 }
 
@@ -116,8 +114,8 @@ void CDataDllModule::OnInfoContent(const char* body)
     if (body == nullptr || engine == nullptr)
         return;
     tv::F10TextReply reply;
-    if (tv::ReadF10TextReply(reinterpret_cast<const BYTE*>(body), engine->GetNotifyLength(), reply) != tv::ReplyFit::Whole)
-    {
+    if (tv::ReadF10TextReply(reinterpret_cast<const BYTE*>(body), engine->GetNotifyLength(), reply) !=
+        tv::ReplyFit::Whole) {
         QvLog("company information: a pushed text does not fit its body; dropped");
         return;
     }
@@ -150,41 +148,24 @@ void CDataDllModule::OnServerTime(time_t, time_t)
     // As for the quote blocks: the frame's handler does nothing.
 }
 
-CString CDataDllModule::GetWorkPath()
-{
-    return theApp.m_strAppDir;
-}
+CString CDataDllModule::GetWorkPath() { return theApp.m_strAppDir; }
 
-int CDataDllModule::GetQuoteDate()
-{
-    return theApp.m_nQuoteDate;
-}
+int CDataDllModule::GetQuoteDate() { return theApp.m_nQuoteDate; }
 
-int CDataDllModule::GetQuoteTime()
-{
-    return theApp.m_nQuoteTime;
-}
+int CDataDllModule::GetQuoteTime() { return theApp.m_nQuoteTime; }
 
-void CDataDllModule::SetQuoteDate(int date)
-{
-    theApp.m_nQuoteDate = date;
-}
+void CDataDllModule::SetQuoteDate(int date) { theApp.m_nQuoteDate = date; }
 
-void CDataDllModule::SetQuoteTime(int time)
-{
-    theApp.m_nQuoteTime = time;
-}
+void CDataDllModule::SetQuoteTime(int time) { theApp.m_nQuoteTime = time; }
 
 int CDataDllModule::NotifyWindow(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
-    if (window == NOTIFY_SIGNAL_THREAD)
-    {
+    if (window == NOTIFY_SIGNAL_THREAD) {
         CWinThread* thread = theApp.m_pSignalThread;
         if (thread == nullptr || thread->m_hThread == 0)
             return 0;
         // The signal thread takes a copy of its own, so the engine's buffer is not read later.
-        if (thread->IsKindOf(RUNTIME_CLASS(CBSGenThread)))
-        {
+        if (thread->IsKindOf(RUNTIME_CLASS(CBSGenThread))) {
             CRecvDataEngine* engine = CRecvDataEngine::Instance(nullptr, nullptr);
             const int length = engine != nullptr ? engine->GetNotifyLength() : -1;
             return static_cast<CBSGenThread*>(thread)->Deliver(message, wParam, lParam, length, s_nSignalWaitMs);

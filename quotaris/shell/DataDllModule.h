@@ -33,4 +33,3 @@ public:
     // How long NotifyWindow waits for the signal thread at most.
     static DWORD s_nSignalWaitMs;
 };
-

@@ -2,7 +2,4 @@
 #include "quotaris/shell/UnitRegistry.h"
 
 // The multi-stock page helper.
-CPanehostHelper* NewFrameHelper(int slot)
-{
-    return slot == kHelperMulti ? new CMultiHelper : nullptr;
-}
+CPanehostHelper* NewFrameHelper(int slot) { return slot == kHelperMulti ? new CMultiHelper : nullptr; }

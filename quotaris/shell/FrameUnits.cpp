@@ -9,19 +9,12 @@
 // The tab bars, title, board strip and the small units, by registration slot.
 CBaseUnitWnd* NewFrameUnit(int slot)
 {
-    switch (slot)
-    {
-    case kSlotBoardWnd:
-        return new CBoardWnd;
-    case kSlotStockFenJiaWnd:
-        return new CStockFenJiaWnd;
-    case kSlotStockCJFXWnd:
-        return new CStockCJFXWnd;
-    case kSlotStockFenshiWnd:
-        return new CStockFenshiWnd;
-    case kSlotStockTitleWnd:
-        return new CStockTitleWnd;
-    default:
-        return nullptr;
+    switch (slot) {
+    case kSlotBoardWnd: return new CBoardWnd;
+    case kSlotStockFenJiaWnd: return new CStockFenJiaWnd;
+    case kSlotStockCJFXWnd: return new CStockCJFXWnd;
+    case kSlotStockFenshiWnd: return new CStockFenshiWnd;
+    case kSlotStockTitleWnd: return new CStockTitleWnd;
+    default: return nullptr;
     }
 }

@@ -35,8 +35,7 @@ struct HeadRule
 
 HeadRule HeadRuleOf(int kind)
 {
-    switch (kind)
-    {
+    switch (kind) {
     case 1: return {4, 8, 24};
     case 2:
     case 3: return {0, 4, 32};
@@ -91,22 +90,17 @@ int CHTTPCmdQueue::GetCount()
 
 void CHTTPCmdQueue::PutCmd(const ssCmdUI& cmd)
 {
-    for (;;)
-    {
+    for (;;) {
         EnterCriticalSection(&m_cs);
-        if (cmd.nType == 8)
-        {
-            for (POSITION pos = m_list.GetHeadPosition(); pos != nullptr;)
-            {
-                if (m_list.GetNext(pos).nType == 8)
-                {
+        if (cmd.nType == 8) {
+            for (POSITION pos = m_list.GetHeadPosition(); pos != nullptr;) {
+                if (m_list.GetNext(pos).nType == 8) {
                     LeaveCriticalSection(&m_cs);
                     return;
                 }
             }
         }
-        if (m_list.GetCount() >= m_nCapacity - 1)
-        {
+        if (m_list.GetCount() >= m_nCapacity - 1) {
             LeaveCriticalSection(&m_cs);
             return;
         }
@@ -128,8 +122,7 @@ int CHTTPCmdQueue::GetCmd(ssCmdUI& cmd)
     if (WaitForSingleObject(m_hJobs, 200) != WAIT_OBJECT_0)
         return 0;
     EnterCriticalSection(&m_cs);
-    if (m_list.IsEmpty())
-    {
+    if (m_list.IsEmpty()) {
         LeaveCriticalSection(&m_cs);
         return 0;
     }
@@ -160,30 +153,24 @@ CHTTPDataMng::CHTTPDataMng() : m_strHost(theApp.m_strHttpHost), m_queue(800)
 {
     m_hStop = CreateEventW(nullptr, TRUE, FALSE, nullptr);
     m_pThread = AfxBeginThread(&CHTTPDataMng::WorkThread, this, THREAD_PRIORITY_NORMAL, 0, CREATE_SUSPENDED);
-    if (m_pThread != nullptr)
-    {
+    if (m_pThread != nullptr) {
         m_pThread->m_bAutoDelete = FALSE;
         m_pThread->ResumeThread();
-    }
-    else
+    } else
         QvLog("HTTP manager: the worker thread could not be started; downloads stay queued");
 }
 
 CHTTPDataMng::~CHTTPDataMng()
 {
     SetEvent(m_hStop);
-    if (m_pThread != nullptr)
-    {
+    if (m_pThread != nullptr) {
         WaitForSingleObject(m_pThread->m_hThread, INFINITE);
         delete m_pThread;
     }
     CloseHandle(m_hStop);
 }
 
-CString CHTTPDataMng::GetHost()
-{
-    return m_strHost;
-}
+CString CHTTPDataMng::GetHost() { return m_strHost; }
 
 BOOL CHTTPDataMng::AddRequest(HWND hWnd, CString url, int type)
 {
@@ -215,15 +202,13 @@ void CHTTPDataMng::Work()
         MessageBoxW(0, u"AfxParseURL Failed!", u"", MB_OK);
     else if ((session = InternetOpenW(u"vlm_http_data_req", INTERNET_OPEN_TYPE_PRECONFIG, nullptr, nullptr, 0)) == 0)
         MessageBoxW(0, u"InternetOpen Failed!", u"", MB_OK);
-    else if ((connect = InternetConnectW(session, server, port, nullptr, nullptr, INTERNET_SERVICE_HTTP, 0, 0)) == 0)
-    {
+    else if ((connect = InternetConnectW(session, server, port, nullptr, nullptr, INTERNET_SERVICE_HTTP, 0, 0)) == 0) {
         InternetCloseHandle(session);
         session = 0;
         MessageBoxW(0, u"InternetConnect Failed!", u"", MB_OK);
     }
     const bool secure = service == AFX_INET_SERVICE_HTTPS;
-    for (;;)
-    {
+    for (;;) {
         if (WaitForSingleObject(m_hStop, 0) == WAIT_OBJECT_0)
             break;
         ssCmdUI job;
@@ -246,8 +231,7 @@ void CHTTPDataMng::RunJob(ssCmdUI& job, HANDLE connect, bool secure)
     ULONGLONG length = 0;
     bool lengthKnown = false;
     PostStage(notify, 0);
-    for (int attempt = 0; connect != 0; ++attempt)
-    {
+    for (int attempt = 0; connect != 0; ++attempt) {
         LPCWSTR accept[] = {u"*/*", nullptr};
         request = HttpOpenRequestW(connect, u"GET", job.strURL, nullptr, nullptr, accept,
                                    kRequestFlags | (secure ? INTERNET_FLAG_SECURE : 0), 0);
@@ -260,8 +244,7 @@ void CHTTPDataMng::RunJob(ssCmdUI& job, HANDLE connect, bool secure)
             break;
         // The stop event ends a job waiting on a silent server at once.
         QvInternetSetCancelEvent(request, m_hStop);
-        if (!HttpSendRequestW(request, nullptr, 0, nullptr, 0))
-        {
+        if (!HttpSendRequestW(request, nullptr, 0, nullptr, 0)) {
             QvLog("HTTP manager: %s could not be sent (error %u)", QvToUtf8(HttpLogUrl(job.strURL)).c_str(),
                   GetLastError());
             break;
@@ -269,22 +252,19 @@ void CHTTPDataMng::RunJob(ssCmdUI& job, HANDLE connect, bool secure)
         PostStage(notify, 1);
         WCHAR text[16] = {};
         DWORD size = sizeof text;
-        if (!HttpQueryInfoW(request, HTTP_QUERY_STATUS_CODE, text, &size, nullptr) || CString(text) != u"200")
-        {
+        if (!HttpQueryInfoW(request, HTTP_QUERY_STATUS_CODE, text, &size, nullptr) || CString(text) != u"200") {
             QvLog("HTTP manager: %s answered %s", QvToUtf8(HttpLogUrl(job.strURL)).c_str(), QvToUtf8(text).c_str());
             break;
         }
         memset(text, 0, sizeof text);
         size = sizeof text;
-        if (HttpQueryInfoW(request, HTTP_QUERY_CONTENT_LENGTH, text, &size, nullptr))
-        {
+        if (HttpQueryInfoW(request, HTTP_QUERY_CONTENT_LENGTH, text, &size, nullptr)) {
             lengthKnown = true;
             length = 0;
             for (const WCHAR* p = text; *p >= u'0' && *p <= u'9'; ++p)
                 length = length * 10 + ULONGLONG(*p - u'0');
         }
-        if (job.strFile.IsEmpty())
-        {
+        if (job.strFile.IsEmpty()) {
             char block[kBlock];
             DWORD got = 0;
             InternetReadFile(request, block, kBlock, &got);
@@ -293,37 +273,31 @@ void CHTTPDataMng::RunJob(ssCmdUI& job, HANDLE connect, bool secure)
         UINT flags = CFile::modeReadWrite | CFile::modeCreate | CFile::shareDenyNone;
         if (!job.bNewFile)
             flags |= CFile::modeNoTruncate;
-        if (file.Open(job.strFile, flags))
-        {
+        if (file.Open(job.strFile, flags)) {
             fileOpen = true;
             break;
         }
         // The file may be held a moment by someone else: ask again, a few times, then give up.
         InternetCloseHandle(request);
         request = 0;
-        if (attempt + 1 >= kOpenRetries || WaitForSingleObject(m_hStop, 0) == WAIT_OBJECT_0)
-        {
+        if (attempt + 1 >= kOpenRetries || WaitForSingleObject(m_hStop, 0) == WAIT_OBJECT_0) {
             QvLog("HTTP manager: the local file of %s cannot be opened; the job ends",
                   QvToUtf8(HttpLogUrl(job.strURL)).c_str());
             break;
         }
         PostStage(notify, 0);
     }
-    if (fileOpen)
-    {
+    if (fileOpen) {
         bool fetch = true;
-        if (!job.bNewFile)
-        {
+        if (!job.bNewFile) {
             const ULONGLONG have = file.GetLength();
             if (lengthKnown && have == length)
                 fetch = false;
-            else if (have > 0)
-            {
+            else if (have > 0) {
                 file.SeekToEnd();
                 LONG high = LONG(have >> 32);
                 const DWORD low = InternetSetFilePointer(request, LONG(have & 0xFFFFFFFFu), &high, FILE_BEGIN, 0);
-                if ((ULONGLONG(DWORD(high)) << 32 | low) != have || GetLastError() != ERROR_SUCCESS)
-                {
+                if ((ULONGLONG(DWORD(high)) << 32 | low) != have || GetLastError() != ERROR_SUCCESS) {
                     // Never append the whole response behind the part already there.
                     QvLog("HTTP manager: %s cannot be resumed at %llu; the job ends",
                           QvToUtf8(HttpLogUrl(job.strURL)).c_str(), (unsigned long long)have);
@@ -331,34 +305,26 @@ void CHTTPDataMng::RunJob(ssCmdUI& job, HANDLE connect, bool secure)
                 }
             }
         }
-        if (fetch)
-        {
+        if (fetch) {
             PostStage(notify, 2);
             char block[kBlock];
             memset(block, 0, sizeof block);
             DWORD got = 0;
-            try
-            {
+            try {
                 while (InternetReadFile(request, block, kBlock, &got) && got > 0)
                     file.Write(block, got);
-            }
-            catch (CException* e)
-            {
+            } catch (CException* e) {
                 e->Delete();
             }
             // The head's count is rewritten only for a whole resumed file of a known length.
             const HeadRule rule = HeadRuleOf(job.nType);
-            if (!job.bNewFile && lengthKnown && length >= rule.headSize && file.GetLength() == length)
-            {
+            if (!job.bNewFile && lengthKnown && length >= rule.headSize && file.GetLength() == length) {
                 const uint32_t count = uint32_t((length - rule.headSize) / rule.recordSize);
                 BYTE le[4] = {BYTE(count), BYTE(count >> 8), BYTE(count >> 16), BYTE(count >> 24)};
-                try
-                {
+                try {
                     file.Seek((LONGLONG)rule.offset, CFile::begin);
                     file.Write(le, 4);
-                }
-                catch (CException* e)
-                {
+                } catch (CException* e) {
                     e->Delete();
                 }
             }

@@ -30,8 +30,7 @@ CHTTPDownloader::CHTTPDownloader(CString url, CString localFile, HANDLE stopEven
 
 CHTTPDownloader::~CHTTPDownloader()
 {
-    if (m_pThread != nullptr)
-    {
+    if (m_pThread != nullptr) {
         WaitForSingleObject(m_pThread->m_hThread, INFINITE);
         delete m_pThread;
     }
@@ -39,10 +38,7 @@ CHTTPDownloader::~CHTTPDownloader()
         CloseHandle(m_hRunning);
 }
 
-void CHTTPDownloader::AddNotifyWnd(HWND hWnd)
-{
-    m_arrNotify.Add(hWnd);
-}
+void CHTTPDownloader::AddNotifyWnd(HWND hWnd) { m_arrNotify.Add(hWnd); }
 
 CString CHTTPDownloader::GetLocalPath() const
 {
@@ -56,8 +52,7 @@ bool CHTTPDownloader::Start()
     if (m_pThread != nullptr)
         return false;
     m_pThread = AfxBeginThread(&CHTTPDownloader::ThreadProc, this, THREAD_PRIORITY_NORMAL, 0, CREATE_SUSPENDED);
-    if (m_pThread == nullptr)
-    {
+    if (m_pThread == nullptr) {
         MessageBoxW(0, u"failed to create download thread!\n", u"", MB_OK);
         ResetEvent(m_hRunning);
         return false;
@@ -87,10 +82,7 @@ void CHTTPDownloader::Post(UINT message, WPARAM wParam)
         ::PostMessageW(m_arrNotify[i], message, wParam, 0);
 }
 
-bool CHTTPDownloader::Stopped() const
-{
-    return m_hStop != 0 && WaitForSingleObject(m_hStop, 0) == WAIT_OBJECT_0;
-}
+bool CHTTPDownloader::Stopped() const { return m_hStop != 0 && WaitForSingleObject(m_hStop, 0) == WAIT_OBJECT_0; }
 
 CString CHTTPDownloader::SystemErrorText(DWORD code)
 {
@@ -110,8 +102,7 @@ bool CHTTPDownloader::Download(CString& error, DWORD& bytes)
     CString server, object;
     INTERNET_PORT port = 0;
     if (!AfxParseURL(m_strURL, service, server, object, port) ||
-        (service != AFX_INET_SERVICE_HTTP && service != AFX_INET_SERVICE_HTTPS))
-    {
+        (service != AFX_INET_SERVICE_HTTP && service != AFX_INET_SERVICE_HTTPS)) {
         error.Format(u"非常抱歉，URL解析出错: %s。", (LPCWSTR)HttpLogUrl(m_strURL));
         return false;
     }
@@ -129,16 +120,14 @@ bool CHTTPDownloader::Download(CString& error, DWORD& bytes)
         }
     } h;
     h.session = InternetOpenW(u"Velmar证券分析决策系统", INTERNET_OPEN_TYPE_PRECONFIG, nullptr, nullptr, 0);
-    if (h.session == 0)
-    {
+    if (h.session == 0) {
         error = SystemErrorText(GetLastError());
         return false;
     }
     if (Stopped())
         return m_bStopped = true;
     h.connect = InternetConnectW(h.session, server, port, nullptr, nullptr, INTERNET_SERVICE_HTTP, 0, 0);
-    if (h.connect == 0)
-    {
+    if (h.connect == 0) {
         error = SystemErrorText(GetLastError());
         return false;
     }
@@ -149,8 +138,7 @@ bool CHTTPDownloader::Download(CString& error, DWORD& bytes)
                                  INTERNET_FLAG_RELOAD | INTERNET_FLAG_NO_CACHE_WRITE | INTERNET_FLAG_KEEP_CONNECTION |
                                      (service == AFX_INET_SERVICE_HTTPS ? INTERNET_FLAG_SECURE : 0),
                                  0);
-    if (h.request == 0)
-    {
+    if (h.request == 0) {
         error = SystemErrorText(GetLastError());
         return false;
     }
@@ -160,16 +148,14 @@ bool CHTTPDownloader::Download(CString& error, DWORD& bytes)
     if (m_hStop)
         QvInternetSetCancelEvent(h.request, m_hStop);
     DWORD status = 0, size = sizeof status;
-    if (!HttpSendRequestW(h.request, nullptr, 0, nullptr, 0))
-    {
+    if (!HttpSendRequestW(h.request, nullptr, 0, nullptr, 0)) {
         if (Stopped())
             return m_bStopped = true;
         error = SystemErrorText(GetLastError());
         return false;
     }
     if (!HttpQueryInfoW(h.request, HTTP_QUERY_STATUS_CODE | HTTP_QUERY_FLAG_NUMBER, &status, &size, nullptr) ||
-        status != HTTP_STATUS_OK)
-    {
+        status != HTTP_STATUS_OK) {
         error.Format(u"HTTP %u", status);
         return false;
     }
@@ -182,8 +168,7 @@ bool CHTTPDownloader::Download(CString& error, DWORD& bytes)
     CFile file;
     CFileException fe;
     const CString path = GetLocalPath();
-    if (!file.Open(path, CFile::modeCreate | CFile::modeReadWrite | CFile::shareDenyNone, &fe))
-    {
+    if (!file.Open(path, CFile::modeCreate | CFile::modeReadWrite | CFile::shareDenyNone, &fe)) {
         error.Format(u"非常抱歉，文件打开错误: %s\nErrCode=%d。", (LPCWSTR)path, (int)fe.m_lOsError);
         return false;
     }
@@ -194,12 +179,9 @@ bool CHTTPDownloader::Download(CString& error, DWORD& bytes)
     auto flush = [&] {
         if (pending.empty())
             return true;
-        try
-        {
+        try {
             file.Write(pending.data(), (UINT)pending.size());
-        }
-        catch (CException* e)
-        {
+        } catch (CException* e) {
             e->Delete();
             error = u"在写入文件的时候出错。";
             return false;
@@ -210,11 +192,9 @@ bool CHTTPDownloader::Download(CString& error, DWORD& bytes)
     int lastPercent = -1;
     DWORD lastPosted = 0;
     bool ok = true;
-    while (!Stopped())
-    {
+    while (!Stopped()) {
         DWORD got = 0;
-        if (!InternetReadFile(h.request, block, kBlock, &got))
-        {
+        if (!InternetReadFile(h.request, block, kBlock, &got)) {
             if (Stopped())
                 break;
             error = SystemErrorText(GetLastError());
@@ -224,24 +204,19 @@ bool CHTTPDownloader::Download(CString& error, DWORD& bytes)
         if (got == 0)
             break;
         pending.append(block, got);
-        if (pending.size() >= kFlushSize && !flush())
-        {
+        if (pending.size() >= kFlushSize && !flush()) {
             ok = false;
             break;
         }
         bytes += got;
         // Progress only when it shows: the done message always finds room in the queue.
-        if (lengthKnown && length > 0)
-        {
+        if (lengthKnown && length > 0) {
             const int percent = int(uint64_t(bytes) * 100 / length);
-            if (percent != lastPercent)
-            {
+            if (percent != lastPercent) {
                 lastPercent = percent;
                 Post(WM_PHXZ_PROGRESS, bytes);
             }
-        }
-        else if (bytes - lastPosted >= kUnknownLengthStep)
-        {
+        } else if (bytes - lastPosted >= kUnknownLengthStep) {
             lastPosted = bytes;
             Post(WM_PHXZ_PROGRESS, bytes);
         }

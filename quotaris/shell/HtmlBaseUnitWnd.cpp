@@ -26,14 +26,11 @@ int HexValue(WCHAR c)
 CString PercentDecoded(const CString& s)
 {
     CString out;
-    for (int i = 0; i < s.GetLength(); ++i)
-    {
-        if (s[i] == u'%' && i + 2 < s.GetLength() && HexValue(s[i + 1]) >= 0 && HexValue(s[i + 2]) >= 0)
-        {
+    for (int i = 0; i < s.GetLength(); ++i) {
+        if (s[i] == u'%' && i + 2 < s.GetLength() && HexValue(s[i + 1]) >= 0 && HexValue(s[i + 2]) >= 0) {
             out += WCHAR(HexValue(s[i + 1]) * 16 + HexValue(s[i + 2]));
             i += 2;
-        }
-        else
+        } else
             out += s[i];
     }
     return out;
@@ -46,8 +43,7 @@ HRESULT CMyUIHandler::QueryInterface(REFIID riid, void** object)
 {
     if (object == nullptr)
         return E_FAIL;
-    if (riid == IID_IUnknown || riid == IID_IDocHostUIHandler || riid == IID_IDispatch)
-    {
+    if (riid == IID_IUnknown || riid == IID_IDocHostUIHandler || riid == IID_IDispatch) {
         *object = this;
         AddRef();
         return S_OK;
@@ -56,10 +52,7 @@ HRESULT CMyUIHandler::QueryInterface(REFIID riid, void** object)
     return E_NOINTERFACE;
 }
 
-ULONG CMyUIHandler::AddRef()
-{
-    return ++m_nRef;
-}
+ULONG CMyUIHandler::AddRef() { return ++m_nRef; }
 
 ULONG CMyUIHandler::Release()
 {
@@ -75,8 +68,7 @@ HRESULT MyCommandHandler::QueryInterface(REFIID riid, void** object)
 {
     if (object == nullptr)
         return E_FAIL;
-    if (riid == IID_IDispatch)
-    {
+    if (riid == IID_IDispatch) {
         *object = this;
         AddRef();
         return S_OK;
@@ -122,7 +114,7 @@ HRESULT CMyUIHandler::GetHostInfo(DOCHOSTUIINFO* info)
 IMPLEMENT_DYNCREATE(CHtmlBaseUnitWnd, CBaseUnitWnd)
 
 BEGIN_MESSAGE_MAP(CHtmlBaseUnitWnd, CBaseUnitWnd)
-    ON_WM_SIZE()
+ON_WM_SIZE()
 END_MESSAGE_MAP()
 
 CHtmlBaseUnitWnd::CHtmlBaseUnitWnd() = default;
@@ -135,10 +127,7 @@ CHtmlBaseUnitWnd::~CHtmlBaseUnitWnd()
         m_pUIHandler->Release();
 }
 
-GUID CHtmlBaseUnitWnd::GetGUID()
-{
-    return kHtmlGuid;
-}
+GUID CHtmlBaseUnitWnd::GetGUID() { return kHtmlGuid; }
 
 BOOL CHtmlBaseUnitWnd::Init(LPCWSTR param)
 {
@@ -156,8 +145,7 @@ BOOL CHtmlBaseUnitWnd::Create(CWnd* parent, CBaseUnitInfo* info)
     GetClientRect(&rc);
     m_browser.SetEventSink(this);
     if (!m_browser.Create(info != nullptr ? (LPCWSTR)info->m_strName : u"", 0x50000000, rc, this, 0) ||
-        (!m_strURL.IsEmpty() && !m_browser.Navigate(m_strURL)))
-    {
+        (!m_strURL.IsEmpty() && !m_browser.Navigate(m_strURL))) {
         DestroyWindow();
         return FALSE;
     }
@@ -173,19 +161,16 @@ void CHtmlBaseUnitWnd::OnSize(UINT type, int cx, int cy)
 
 LRESULT CHtmlBaseUnitWnd::ProcessCommand(UINT id, LPARAM param)
 {
-    if (id == UCMD_NAVIGATE)
-    {
+    if (id == UCMD_NAVIGATE) {
         if (m_hWnd)
             SetFocus();
-        if (param != 0)
-        {
+        if (param != 0) {
             m_strURL = reinterpret_cast<LPCWSTR>(param);
             m_browser.Navigate(m_strURL, navNoReadFromCache | navNoWriteToCache);
         }
         return 0;
     }
-    if (id == UCMD_SETFOCUS)
-    {
+    if (id == UCMD_SETFOCUS) {
         if (m_hWnd)
             SetFocus();
         return 0;
@@ -207,8 +192,7 @@ bool CHtmlBaseUnitWnd::IsTrustedPage(const CString& documentUrl)
     host.MakeLower();
     if (host.IsEmpty())
         return false;
-    for (const WCHAR* scheme : {u"http://", u"https://"})
-    {
+    for (const WCHAR* scheme : {u"http://", u"https://"}) {
         const CString prefix = CString(scheme) + host;
         if (lower.Find(prefix) == 0 && (lower.GetLength() == prefix.GetLength() || lower[prefix.GetLength()] == u'/' ||
                                         lower[prefix.GetLength()] == u'?' || lower[prefix.GetLength()] == u'#'))
@@ -229,22 +213,19 @@ void CHtmlBaseUnitWnd::OnBeforeNavigate2From(LPCWSTR url, LPCWSTR documentUrl, B
     const bool trusted = IsTrustedPage(documentUrl != nullptr ? documentUrl : u"");
     const bool close = target.Find(u"#close") >= 0;
     const int command = target.Find(u"!COMMAND[");
-    if (close)
-    {
+    if (close) {
         *cancel = TRUE;
-        if (trusted)
-        {
+        if (trusted) {
             if (CWnd* parent = GetParent())
                 parent->ShowWindow(SW_HIDE);
-        }
-        else
+        } else
             QvLog("browser unit: a page from outside asked to close its window; refused");
     }
-    if (command >= 0)
-    {
+    if (command >= 0) {
         *cancel = TRUE;
         int number = 0;
-        for (int i = command + 9; i < target.GetLength() && target[i] >= u'0' && target[i] <= u'9' && number < 100000; ++i)
+        for (int i = command + 9; i < target.GetLength() && target[i] >= u'0' && target[i] <= u'9' && number < 100000;
+             ++i)
             number = number * 10 + (target[i] - u'0');
         if (!trusted)
             QvLog("browser unit: a page from outside asked for page command %d; refused", number);
@@ -257,8 +238,7 @@ void CHtmlBaseUnitWnd::OnBeforeNavigate2From(LPCWSTR url, LPCWSTR documentUrl, B
     if (close)
         return;
     // Mail links go to the desktop's mail program.
-    if (target.Left(7).CompareNoCase(u"mailto:") == 0)
-    {
+    if (target.Left(7).CompareNoCase(u"mailto:") == 0) {
         *cancel = TRUE;
         CCommonFun::BrowseHome(url);
     }
@@ -272,8 +252,7 @@ void CHtmlBaseUnitWnd::RunPageCommand(int number)
 
 void CHtmlBaseUnitWnd::OnNavigateComplete2(LPCWSTR)
 {
-    if (m_pUIHandler == nullptr)
-    {
+    if (m_pUIHandler == nullptr) {
         m_pUIHandler = new CMyUIHandler(&m_nScroll);
         m_browser.SetDocumentKeyDownHandler(&m_commandHandler);
         m_browser.SetUIHandler(m_pUIHandler);
@@ -289,10 +268,7 @@ void CHtmlBaseUnitWnd::OnNewWindow3(LPCWSTR url, LPCWSTR, BOOL* cancel)
         CCommonFun::BrowseHome(url);
 }
 
-void CHtmlBaseUnitWnd::OnDocumentComplete(LPCWSTR)
-{
-    ++m_nDocuments;
-}
+void CHtmlBaseUnitWnd::OnDocumentComplete(LPCWSTR) { ++m_nDocuments; }
 
 void CHtmlBaseUnitWnd::OnVisible(BOOL visible)
 {

@@ -21,7 +21,8 @@ public:
     ULONG Release() override;
     HRESULT ShowContextMenu(DWORD, POINT*, IUnknown*, IDispatch*) override { return S_OK; }
     HRESULT GetHostInfo(DOCHOSTUIINFO* info) override;
-    HRESULT ShowUI(DWORD, IOleInPlaceActiveObject*, IOleCommandTarget*, IOleInPlaceFrame*, IOleInPlaceUIWindow*) override
+    HRESULT ShowUI(DWORD, IOleInPlaceActiveObject*, IOleCommandTarget*, IOleInPlaceFrame*,
+                   IOleInPlaceUIWindow*) override
     {
         return E_NOTIMPL;
     }
@@ -39,7 +40,7 @@ public:
     HRESULT FilterDataObject(IDataObject*, IDataObject**) override { return E_NOTIMPL; }
 
 private:
-    std::atomic<ULONG> m_nRef{1};
+    std::atomic<ULONG> m_nRef {1};
     int* m_pScroll;
 };
 
@@ -59,7 +60,7 @@ public:
     ULONG GetRefCount() const { return m_nRef; }
 
 private:
-    std::atomic<ULONG> m_nRef{1};
+    std::atomic<ULONG> m_nRef {1};
 };
 
 class CHtmlBaseUnitWnd : public CBaseUnitWnd, public CWebBrowserEvents

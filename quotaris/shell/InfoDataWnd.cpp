@@ -17,25 +17,22 @@ constexpr int kTitleHeight = 22;
 constexpr int kRowHeight = 22;
 constexpr int kTextTop = 32;
 
-CMainFrame* Frame()
-{
-    return dynamic_cast<CMainFrame*>(AfxGetMainWnd());
-}
+CMainFrame* Frame() { return dynamic_cast<CMainFrame*>(AfxGetMainWnd()); }
 } // namespace
 
 IMPLEMENT_DYNCREATE(CInfoDataWnd, CBaseUnitWnd)
 
 BEGIN_MESSAGE_MAP(CInfoDataWnd, CBaseUnitWnd)
-    ON_WM_CREATE()
-    ON_WM_DESTROY()
-    ON_WM_SIZE()
-    ON_WM_KEYDOWN()
-    ON_WM_SYSKEYDOWN()
-    ON_WM_LBUTTONDOWN()
-    ON_WM_LBUTTONUP()
-    ON_WM_MOUSEWHEEL()
-    ON_WM_VSCROLL()
-    ON_MESSAGE(WM_VSCROLLBAR2, &CInfoDataWnd::OnVScrollBar2)
+ON_WM_CREATE()
+ON_WM_DESTROY()
+ON_WM_SIZE()
+ON_WM_KEYDOWN()
+ON_WM_SYSKEYDOWN()
+ON_WM_LBUTTONDOWN()
+ON_WM_LBUTTONUP()
+ON_WM_MOUSEWHEEL()
+ON_WM_VSCROLL()
+ON_MESSAGE(WM_VSCROLLBAR2, &CInfoDataWnd::OnVScrollBar2)
 END_MESSAGE_MAP()
 
 CInfoDataWnd::CInfoDataWnd()
@@ -44,20 +41,11 @@ CInfoDataWnd::CInfoDataWnd()
     m_pager.rows = GetSystemMetrics(SM_CXSCREEN) >= 1280 ? 30 : 1;
 }
 
-CInfoDataWnd::~CInfoDataWnd()
-{
-    delete m_pScroll;
-}
+CInfoDataWnd::~CInfoDataWnd() { delete m_pScroll; }
 
-GUID CInfoDataWnd::GetGUID()
-{
-    return kInfoDataGuid;
-}
+GUID CInfoDataWnd::GetGUID() { return kInfoDataGuid; }
 
-CStringA CInfoDataWnd::GetBanner()
-{
-    return WideToGbk(CQuotarisApp::GetSetting(u"InfoBanner", builtin::kInfoBanner));
-}
+CStringA CInfoDataWnd::GetBanner() { return WideToGbk(CQuotarisApp::GetSetting(u"InfoBanner", builtin::kInfoBanner)); }
 
 CString CInfoDataWnd::GetHeading() const
 {
@@ -86,20 +74,17 @@ void CInfoDataWnd::SetText(const BYTE* record)
     // An outside service's banner: only what follows it is the text.
     const CStringA banner = GetBanner();
     const size_t bannerLength = (size_t)banner.GetLength();
-    if (bannerLength > 0 && length >= bannerLength)
-    {
+    if (bannerLength > 0 && length >= bannerLength) {
         const BYTE* b = reinterpret_cast<const BYTE*>((const char*)banner);
         const BYTE* at = std::search(text, text + length, b, b + bannerLength);
-        if (at != text + length)
-        {
+        if (at != text + length) {
             const size_t skip = size_t(at - text) + bannerLength;
             text += skip;
             length -= (uint32_t)skip;
         }
     }
     SplitLines(text, length);
-    if (m_hWnd)
-    {
+    if (m_hWnd) {
         Invalidate(FALSE);
         UpdateWindow();
     }
@@ -126,8 +111,7 @@ int CInfoDataWnd::OnCreate(LPCREATESTRUCT cs)
 
 void CInfoDataWnd::OnDestroy()
 {
-    if (m_pScroll != nullptr)
-    {
+    if (m_pScroll != nullptr) {
         m_pScroll->DestroyWindow();
         delete m_pScroll;
         m_pScroll = nullptr;
@@ -153,14 +137,12 @@ void CInfoDataWnd::CalcLayout(int cx, int cy)
     m_pager.rows = n;
     m_rows.clear();
     // The table grows with the window; a window too low for a row has none.
-    if (n > 0)
-    {
+    if (n > 0) {
         const int d = B - T - kTextTop;
         for (int i = 0; i <= n; ++i)
             m_rows.emplace_back(L + m_nLeftMargin, T + kTextTop + i * d / n, R - w, T + kTextTop + (i + 1) * d / n);
     }
-    if (m_pScroll != nullptr && m_pScroll->m_hWnd)
-    {
+    if (m_pScroll != nullptr && m_pScroll->m_hWnd) {
         m_pScroll->SetHeight(m_rcScroll.Height());
         m_pScroll->MoveWindow(&m_rcScroll);
     }
@@ -175,19 +157,15 @@ void CInfoDataWnd::UpdateScrollBar()
     GetClientRect(&client);
     const int track = client.Height() - 2 * m_pScroll->GetWidth();
     const int n = m_lines.GetCount();
-    if (n > 0 && m_pager.rows > 0)
-    {
+    if (n > 0 && m_pager.rows > 0) {
         const int p = m_pager.Pages();
         m_pScroll->SetCount(n);
-        if (p < n)
-        {
+        if (p < n) {
             m_pScroll->SetThumbLength(std::max(p * track / n, 10));
             m_pScroll->SetPageSize(p);
         }
         m_pScroll->UpdateThumbPosition(m_pager.first);
-    }
-    else
-    {
+    } else {
         m_pScroll->SetThumbLength(track);
         m_pScroll->SetPageSize(0);
         m_pScroll->SetCount(0);
@@ -237,15 +215,13 @@ void CInfoDataWnd::DrawLines(CDC* dc, const CRect& clip)
     dc->SetTextColor(RGB(255, 255, 0));
     dc->SetBkColor(RGB(0, 0, 0));
     dc->SetBkMode(OPAQUE);
-    for (size_t row = 0; row < m_rows.size(); ++row)
-    {
+    for (size_t row = 0; row < m_rows.size(); ++row) {
         CRect rc = m_rows[row];
         CRect meet;
         if (row + 1 < m_rows.size() && !meet.IntersectRect(&rc, &clip))
             continue;
         const char* line = m_lines.GetLine(m_pager.first + (int)row);
-        if (line == nullptr)
-        {
+        if (line == nullptr) {
             dc->FillSolidRect(&rc, RGB(0, 0, 0));
             continue;
         }
@@ -266,15 +242,11 @@ void CInfoDataWnd::Moved()
     UpdateScrollBar();
 }
 
-void CInfoDataWnd::PassKey(UINT key)
-{
-    CBaseUnitWnd::OnKeyDown(key, 1, 0);
-}
+void CInfoDataWnd::PassKey(UINT key) { CBaseUnitWnd::OnKeyDown(key, 1, 0); }
 
 void CInfoDataWnd::OnKeyDown(UINT key, UINT repeat, UINT flags)
 {
-    if (key == VK_ESCAPE)
-    {
+    if (key == VK_ESCAPE) {
         m_nOffset = 0;
         if (CMainFrame* frame = Frame())
             frame->ReturnToPrevPage();
@@ -283,8 +255,7 @@ void CInfoDataWnd::OnKeyDown(UINT key, UINT repeat, UINT flags)
     if (m_lines.GetCount() == 0)
         return;
     bool moved = false;
-    switch (key)
-    {
+    switch (key) {
     case VK_PRIOR: moved = m_pager.PageUp(); break;
     case VK_NEXT: moved = m_pager.PageDown(); break;
     case VK_HOME: moved = m_pager.Home(); break;
@@ -295,8 +266,7 @@ void CInfoDataWnd::OnKeyDown(UINT key, UINT repeat, UINT flags)
         m_nOffset = std::max(m_nOffset - 10, 0);
         Invalidate(FALSE);
         break;
-    case VK_RIGHT:
-    {
+    case VK_RIGHT: {
         CRect client;
         GetClientRect(&client);
         m_nOffset = std::min(m_nOffset + 10, std::max(m_nWidest - client.Width(), 0));
@@ -311,32 +281,24 @@ void CInfoDataWnd::OnKeyDown(UINT key, UINT repeat, UINT flags)
     case VK_F2:
     case VK_F3:
     case VK_F4:
-    case VK_F6:
-    {
+    case VK_F6: {
         static const WCHAR* const codes[] = {u"01", u"02", u"03", u"04", u"", u"06"};
         if (CMainFrame* frame = Frame())
             frame->ExecuteKeyboardCommand(32, 0, codes[key - VK_F1], u"");
         break;
     }
-    default:
-        break;
+    default: break;
     }
     if (moved)
         Moved();
     CBaseUnitWnd::OnKeyDown(key, repeat, flags);
 }
 
-void CInfoDataWnd::OnSysKeyDown(UINT, UINT, UINT)
-{
-}
+void CInfoDataWnd::OnSysKeyDown(UINT, UINT, UINT) {}
 
-void CInfoDataWnd::OnLButtonDown(UINT, CPoint)
-{
-}
+void CInfoDataWnd::OnLButtonDown(UINT, CPoint) {}
 
-void CInfoDataWnd::OnLButtonUp(UINT, CPoint)
-{
-}
+void CInfoDataWnd::OnLButtonUp(UINT, CPoint) {}
 
 BOOL CInfoDataWnd::ProcessMouseWheel(short delta, CPoint)
 {
@@ -348,26 +310,19 @@ BOOL CInfoDataWnd::ProcessMouseWheel(short delta, CPoint)
     return TRUE;
 }
 
-BOOL CInfoDataWnd::OnMouseWheel(UINT, short delta, CPoint point)
-{
-    return ProcessMouseWheel(delta, point);
-}
+BOOL CInfoDataWnd::OnMouseWheel(UINT, short delta, CPoint point) { return ProcessMouseWheel(delta, point); }
 
 LRESULT CInfoDataWnd::OnVScrollBar2(WPARAM wParam, LPARAM lParam)
 {
     bool moved = false;
     UINT key = 0;
-    if (wParam == 5)
-    {
+    if (wParam == 5) {
         moved = lParam == 1 ? m_pager.Down(3) : m_pager.PageDown();
         key = lParam == 1 ? VK_DOWN : VK_NEXT;
-    }
-    else if (wParam == 4)
-    {
+    } else if (wParam == 4) {
         moved = lParam == 1 ? m_pager.Up(3) : m_pager.PageUp();
         key = lParam == 1 ? VK_UP : VK_PRIOR;
-    }
-    else if (wParam == 6)
+    } else if (wParam == 6)
         moved = m_pager.GoTo((int)lParam);
     if (moved)
         Moved();
@@ -379,8 +334,7 @@ LRESULT CInfoDataWnd::OnVScrollBar2(WPARAM wParam, LPARAM lParam)
 void CInfoDataWnd::OnVScroll(UINT code, UINT pos, CScrollBar*)
 {
     bool moved = false;
-    switch (code)
-    {
+    switch (code) {
     case SB_LINEUP: moved = m_pager.Up(1); break;
     case SB_LINEDOWN: moved = m_pager.Down(1); break;
     case SB_PAGEUP: moved = m_pager.PageUp(); break;

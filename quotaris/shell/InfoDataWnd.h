@@ -11,7 +11,6 @@
 #include "quotaris/services/TextPager.h"
 #include "quotaris/services/UnitCommands.h"
 
-
 class CInfoDataWnd : public CBaseUnitWnd
 {
     DECLARE_DYNCREATE(CInfoDataWnd)

@@ -2,7 +2,4 @@
 #include "quotaris/shell/UnitRegistry.h"
 
 // The intraday chart unit, by registration slot.
-CBaseUnitWnd* NewIntradayUnit(int slot)
-{
-    return slot == kSlotRtLineWnd ? new CRtLineWnd : nullptr;
-}
+CBaseUnitWnd* NewIntradayUnit(int slot) { return slot == kSlotRtLineWnd ? new CRtLineWnd : nullptr; }

@@ -37,7 +37,8 @@ const QvDialogItem kLogonItems[] = {
     {0xFFFF, u"Static", u"用户名：", 40, 72, 40, 10, WS_VISIBLE, 0, nullptr},
     {IDC_USER, u"Edit", u"", 82, 70, 130, 13, WS_VISIBLE | WS_TABSTOP | WS_BORDER | ES_AUTOHSCROLL, 0, nullptr},
     {0xFFFF, u"Static", u"密  码：", 40, 90, 40, 10, WS_VISIBLE, 0, nullptr},
-    {IDC_PASSWORD, u"Edit", u"", 82, 88, 130, 13, WS_VISIBLE | WS_TABSTOP | WS_BORDER | ES_PASSWORD | ES_AUTOHSCROLL, 0, nullptr},
+    {IDC_PASSWORD, u"Edit", u"", 82, 88, 130, 13, WS_VISIBLE | WS_TABSTOP | WS_BORDER | ES_PASSWORD | ES_AUTOHSCROLL, 0,
+     nullptr},
     {IDC_REMEMBER, u"Button", u"记住密码", 82, 105, 60, 10, WS_VISIBLE | WS_TABSTOP | BS_AUTOCHECKBOX, 0, nullptr},
     {IDC_AUTOCONNECT, u"Button", u"自动连接到行情服务器", 146, 105, 90, 10, WS_VISIBLE | BS_AUTOCHECKBOX, 0, nullptr},
     {IDOK, u"Button", u"VIP登录", 20, 122, 52, 16, WS_VISIBLE | WS_TABSTOP | BS_DEFPUSHBUTTON, 0, nullptr},
@@ -48,16 +49,21 @@ const QvDialogItem kLogonItems[] = {
     {IDC_PROGRESS, PROGRESS_CLASSW, u"", 8, 156, 244, 8, WS_VISIBLE, 0, nullptr},
 };
 
-const QvDialogTemplate kLogonTemplate = {
-    DS_MODALFRAME | DS_CENTER | WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_SETFONT, 0, 0, 0, 260, 168,
-    u"用户登录", u"宋体", 9, kLogonItems, (UINT)std::size(kLogonItems)};
+const QvDialogTemplate kLogonTemplate = {DS_MODALFRAME | DS_CENTER | WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_SETFONT,
+                                         0,
+                                         0,
+                                         0,
+                                         260,
+                                         168,
+                                         u"用户登录",
+                                         u"宋体",
+                                         9,
+                                         kLogonItems,
+                                         (UINT)std::size(kLogonItems)};
 
-}  // namespace
+} // namespace
 
-void RegisterLogonTemplate(HINSTANCE module)
-{
-    QvAddDialogTemplate(module, IDD_LOGON, &kLogonTemplate);
-}
+void RegisterLogonTemplate(HINSTANCE module) { QvAddDialogTemplate(module, IDD_LOGON, &kLogonTemplate); }
 
 CString GetAdText(int channel)
 {
@@ -74,22 +80,19 @@ CString GetAdText(int channel)
 }
 
 BEGIN_MESSAGE_MAP(CLogonDlg, CDialog)
-    ON_BN_CLICKED(IDC_LOGON_GUEST, &CLogonDlg::OnGuestLogon)
-    ON_BN_CLICKED(IDC_COMMSET, &CLogonDlg::OnCommSettings)
-    ON_EN_CHANGE(IDC_USER, &CLogonDlg::OnNameChange)
-    ON_WM_DESTROY()
-    ON_WM_ACTIVATE()
-    ON_WM_SETCURSOR()
-    ON_STN_CLICKED(IDC_BANNER, &CLogonDlg::OnBannerClick)
-    ON_MESSAGE(WM_SERVERREPLY, &CLogonDlg::OnServerReply)
-    ON_MESSAGE(WM_COM_STATUS, &CLogonDlg::OnComStatus)
-    ON_MESSAGE(WM_DATA_NOTIFY, &CLogonDlg::OnEngineData)
+ON_BN_CLICKED(IDC_LOGON_GUEST, &CLogonDlg::OnGuestLogon)
+ON_BN_CLICKED(IDC_COMMSET, &CLogonDlg::OnCommSettings)
+ON_EN_CHANGE(IDC_USER, &CLogonDlg::OnNameChange)
+ON_WM_DESTROY()
+ON_WM_ACTIVATE()
+ON_WM_SETCURSOR()
+ON_STN_CLICKED(IDC_BANNER, &CLogonDlg::OnBannerClick)
+ON_MESSAGE(WM_SERVERREPLY, &CLogonDlg::OnServerReply)
+ON_MESSAGE(WM_COM_STATUS, &CLogonDlg::OnComStatus)
+ON_MESSAGE(WM_DATA_NOTIFY, &CLogonDlg::OnEngineData)
 END_MESSAGE_MAP()
 
-CLogonDlg::CLogonDlg(CWnd* parent) : CDialog(IDD_LOGON, parent)
-{
-    QuotarisRegisterResources();
-}
+CLogonDlg::CLogonDlg(CWnd* parent) : CDialog(IDD_LOGON, parent) { QuotarisRegisterResources(); }
 
 BOOL CLogonDlg::OnInitDialog()
 {
@@ -102,7 +105,7 @@ BOOL CLogonDlg::OnInitDialog()
     // The banner: bitmap 269 with the 3-D colour mapping; the hand cursor over it, a click opens the
     // product's web site.
     if (HBITMAP banner = (HBITMAP)::LoadImageW(AfxGetResourceHandle(), MAKEINTRESOURCEW(269), IMAGE_BITMAP, 0, 0,
-                                                LR_LOADMAP3DCOLORS))
+                                               LR_LOADMAP3DCOLORS))
         ::SendDlgItemMessageW(m_hWnd, IDC_BANNER, STM_SETIMAGE, IMAGE_BITMAP, (LPARAM)banner);
     else
         QvLog("logon: bitmap 269 (the banner) is missing");
@@ -114,8 +117,7 @@ BOOL CLogonDlg::OnInitDialog()
     CString name;
     DWORD saved = 0;
     std::vector<BYTE> kept;
-    if (profile.OpenReadOnly(0, u"\\SysParam") == 0)
-    {
+    if (profile.OpenReadOnly(0, u"\\SysParam") == 0) {
         profile.Read(u"LastLogonName", name);
         DWORD autoWX = (DWORD)theApp.m_nAutoWX;
         profile.Read(u"AutoWX", autoWX);
@@ -127,8 +129,7 @@ BOOL CLogonDlg::OnInitDialog()
         profile.Read(u"LastUpdate", last);
         theApp.m_nLastUpdate = (int)last;
         profile.Read(u"SavePwd", saved);
-        if (saved > 0 && saved <= 4096)
-        {
+        if (saved > 0 && saved <= 4096) {
             kept.assign(saved, 0);
             DWORD size = saved;
             if (profile.Read(u"SavedEncrpt", kept.data(), size) != 0)
@@ -138,8 +139,7 @@ BOOL CLogonDlg::OnInitDialog()
     }
     SetDlgItemText(IDC_USER, name);
     CheckDlgButton(IDC_AUTOCONNECT, theApp.m_nAutoWX ? BST_CHECKED : BST_UNCHECKED);
-    if (saved != 0)
-    {
+    if (saved != 0) {
         CheckDlgButton(IDC_REMEMBER, BST_CHECKED);
         SetDlgItemText(IDC_PASSWORD, ReadSavedPassword(kept.data(), kept.size()));
     }
@@ -149,8 +149,7 @@ BOOL CLogonDlg::OnInitDialog()
     // The dialog's first activation, when it is shown, gives the focus back to the first tab stop
     // (the name): with a name filled in, the password takes it again there.
     m_bPasswordFirst = !name.IsEmpty();
-    if (m_bPasswordFirst)
-    {
+    if (m_bPasswordFirst) {
         ::SetFocus(::GetDlgItem(m_hWnd, IDC_PASSWORD));
         return FALSE;
     }
@@ -200,8 +199,7 @@ void CLogonDlg::OnOK()
     GetDlgItemText(IDC_PASSWORD, m_strPassword);
     m_bRemember = IsDlgButtonChecked(IDC_REMEMBER) == BST_CHECKED;
     // The guest account has a button of its own.
-    if (m_strUserName == CLogonSession::GuestUser() && m_strPassword == CLogonSession::GuestPassword())
-    {
+    if (m_strUserName == CLogonSession::GuestUser() && m_strPassword == CLogonSession::GuestPassword()) {
         AfxMessageBox(u"非法用户名和密码，请检查用户名和密码是否正确！");
         return;
     }
@@ -231,8 +229,7 @@ void CLogonDlg::OnCancel()
     if (CWnd* main = theApp.m_pMainWnd)
         main->PostMessage(WM_COM_STATUS, theApp.m_bConnected ? 3 : 0,
                           (LPARAM)(theApp.m_bConnected ? u"就绪" : u"未连机"));
-    if (label == u"取消")
-    {
+    if (label == u"取消") {
         m_session.Cancel();
         SetIdle(true);
         SetDlgItemText(IDC_STATUS, u"提示信息：操作被取消！");
@@ -244,8 +241,7 @@ void CLogonDlg::OnCancel()
 BOOL CLogonDlg::OnSetCursor(CWnd* wnd, UINT hitTest, UINT message)
 {
     if (wnd != nullptr && wnd->GetSafeHwnd() == ::GetDlgItem(m_hWnd, IDC_BANNER))
-        if (HCURSOR hand = ::LoadCursorW(AfxGetResourceHandle(), MAKEINTRESOURCEW(136)))
-        {
+        if (HCURSOR hand = ::LoadCursorW(AfxGetResourceHandle(), MAKEINTRESOURCEW(136))) {
             ::SetCursor(hand);
             return TRUE;
         }

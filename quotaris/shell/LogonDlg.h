@@ -6,7 +6,7 @@
 #include "quotaris/shell/LogonSession.h"
 
 #define IDD_LOGON 135
-#define IDC_LOGON_GUEST 4  // 免费直接进入
+#define IDC_LOGON_GUEST 4 // 免费直接进入
 
 class CLogonDlg : public CDialog
 {
@@ -14,8 +14,8 @@ public:
     explicit CLogonDlg(CWnd* parent = nullptr);
 
     BOOL OnInitDialog() override;
-    void OnOK() override;      // "VIP登录"
-    void OnCancel() override;  // "脱机使用", "取消" while a logon runs
+    void OnOK() override;     // "VIP登录"
+    void OnCancel() override; // "脱机使用", "取消" while a logon runs
 
     void SetIdle(bool idle);
     CLogonSession& Session() { return m_session; }
@@ -40,7 +40,7 @@ protected:
     void ShowStatus();
 
     CLogonSession m_session;
-    bool m_bPasswordFirst = false;  // a remembered name: the shown dialog starts in the password
+    bool m_bPasswordFirst = false; // a remembered name: the shown dialog starts in the password
 };
 
 // The dialog's template, registered with the program's resources.

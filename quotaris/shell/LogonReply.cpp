@@ -48,8 +48,7 @@ bool CLogonReply::Read(const char* data, int length)
     if (data == nullptr || length <= 0)
         return false;
     const int hexLength = (int)strnlen(data, (size_t)length);
-    if (hexLength < length)
-    {
+    if (hexLength < length) {
         const char* list = data + hexLength + 1;
         const int rest = length - hexLength - 1;
         m_bHasServerList = rest > 0;
@@ -65,11 +64,9 @@ bool CLogonReply::Read(const char* data, int length)
     // Fields 1 to 8 by "&"; the ninth takes the whole remainder.
     CString fields[9];
     int start = 0;
-    for (m_nFields = 0; m_nFields < 9; ++m_nFields)
-    {
+    for (m_nFields = 0; m_nFields < 9; ++m_nFields) {
         const int amp = m_nFields < 8 ? text.Find(u'&', start) : -1;
-        if (amp < 0)
-        {
+        if (amp < 0) {
             fields[m_nFields++] = text.Mid(start);
             break;
         }

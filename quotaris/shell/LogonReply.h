@@ -5,7 +5,11 @@
 #include "platform/AfxString.h"
 #include "platform/Time.h"
 
-enum { LOGON_TEXT_BYTES = 256, LOGON_REPLY_HEX_MAX = 259 };
+enum
+{
+    LOGON_TEXT_BYTES = 256,
+    LOGON_REPLY_HEX_MAX = 259
+};
 
 // ParseLogonResult's values.
 enum

@@ -12,10 +12,10 @@ class CLogonSession
 public:
     enum State
     {
-        IDLE,     // nothing sent, or a reply ended the attempt
-        BUSY,     // a request is out
-        WAITING,  // logged on; the market table is on its way
-        DONE,     // the market table arrived
+        IDLE,    // nothing sent, or a reply ended the attempt
+        BUSY,    // a request is out
+        WAITING, // logged on; the market table is on its way
+        DONE,    // the market table arrived
     };
 
     CLogonSession();

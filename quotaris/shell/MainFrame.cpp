@@ -33,69 +33,69 @@
 IMPLEMENT_DYNCREATE(CMainFrame, CPanehostWnd)
 
 BEGIN_MESSAGE_MAP(CMainFrame, CPanehostWnd)
-    ON_WM_CREATE()
-    ON_WM_TIMER()
-    ON_WM_CLOSE()
-    ON_WM_DESTROY()
-    ON_WM_KEYDOWN()
-    ON_WM_SYSKEYDOWN()
-    ON_WM_SIZE()
-    ON_WM_ACTIVATE()
-    ON_WM_GETMINMAXINFO()
-    ON_MESSAGE(WM_DATA_NOTIFY, &CMainFrame::OnDataNotify)
-    ON_MESSAGE(WM_SERVERREPLY, &CMainFrame::OnServerReply)
-    ON_MESSAGE(WM_COM_STATUS, &CMainFrame::OnComStatus)
-    ON_COMMAND(ID_APP_EXIT_TOOLBAR, &CMainFrame::OnExitCommand)
-    ON_COMMAND(ID_APP_EXIT_MENU, &CMainFrame::OnExitCommand)
-    ON_COMMAND(ID_USER_LOGOUT, &CMainFrame::OnLogoutCommand)
-    ON_COMMAND(ID_SHOW_ENGINE, &CMainFrame::OnShowEngine)
-    ON_COMMAND(ID_APP_ABOUT, &CMainFrame::OnAppAbout)
-    // Connection, logon, settings, tools and help (MainFrameTools.cpp).
-    ON_COMMAND(ID_USER_LOGON, &CMainFrame::OnLogonCommand)
-    ON_COMMAND(ID_ENGINE_CONNECT, &CMainFrame::OnConnectCommand)
-    ON_COMMAND(ID_SYSTEM_SETTINGS, &CMainFrame::OnSysParam)
-    ON_COMMAND(ID_AFTERHOURS_DOWNLOAD, &CMainFrame::OnAfterHoursCommand)
-    ON_COMMAND(ID_USER_INFO, &CMainFrame::OnUserInfo)
-    ON_COMMAND(ID_DISTRIBUTION, &CMainFrame::OnDistribution)
-    ON_UPDATE_COMMAND_UI(ID_DISTRIBUTION, &CMainFrame::OnUpdateDistribution)
-    ON_COMMAND(ID_SET_TRADE_PROGRAM, &CMainFrame::OnSetTradeProgram)
-    ON_COMMAND(ID_RUN_TRADE_PROGRAM, &CMainFrame::OnRunTradeProgram)
-    ON_COMMAND_RANGE(ID_SYSTOOL_EXPLORER, ID_SYSTOOL_NOTEPAD, &CMainFrame::OnSystemTool)
-    ON_COMMAND(ID_HELP_BOOK, &CMainFrame::OnHelpBook)
-    ON_COMMAND(ID_KEY_LIST, &CMainFrame::OnKeyList)
-    ON_COMMAND(ID_WEB_SITE, &CMainFrame::OnWebSite)
-    ON_COMMAND(ID_WEB_SITE_2, &CMainFrame::OnWebSite)
-    ON_COMMAND(ID_WEB_SITE_3, &CMainFrame::OnWebSite)
-    ON_COMMAND(ID_SERVICE_HOTLINE, &CMainFrame::OnHotline)
-    ON_MESSAGE(WM_SIGNALALERT, &CMainFrame::OnSignalAlert)
-    ON_MESSAGE(WM_ALERTPROMPT, &CMainFrame::OnAlertPrompt)
-    // Chart views, signals and pages (MainFrameViews.cpp).
-    ON_COMMAND_RANGE(ID_BAND_SIGNALS, ID_SHORT_SIGNALS, &CMainFrame::OnOverlay)
-    ON_UPDATE_COMMAND_UI_RANGE(ID_BAND_SIGNALS, ID_SHORT_SIGNALS, &CMainFrame::OnUpdateOverlay)
-    ON_COMMAND(ID_LIFE_LINE, &CMainFrame::OnLifeLine)
-    ON_UPDATE_COMMAND_UI(ID_LIFE_LINE, &CMainFrame::OnUpdateLifeLine)
-    ON_COMMAND(ID_NEXTDAY_HINT, &CMainFrame::OnOverlayFlag)
-    ON_UPDATE_COMMAND_UI(ID_NEXTDAY_HINT, &CMainFrame::OnUpdateOverlayFlag)
-    ON_COMMAND_RANGE(ID_CHIP_RADAR, ID_CHIP_RADAR, &CMainFrame::OnKLineView)
-    ON_COMMAND_RANGE(ID_FUND_FLOW, ID_FUND_FLOW, &CMainFrame::OnKLineView)
-    ON_COMMAND_RANGE(ID_ENERGY, ID_ENERGY, &CMainFrame::OnKLineView)
-    ON_UPDATE_COMMAND_UI(ID_CHIP_RADAR, &CMainFrame::OnUpdateKLineView)
-    ON_UPDATE_COMMAND_UI(ID_FUND_FLOW, &CMainFrame::OnUpdateKLineView)
-    ON_UPDATE_COMMAND_UI(ID_ENERGY, &CMainFrame::OnUpdateKLineView)
-    ON_COMMAND(ID_BREAKOUT, &CMainFrame::OnBreakout)
-    ON_COMMAND(ID_FUND_ALERT, &CMainFrame::OnFundAlert)
-    ON_COMMAND(ID_HOME_PAGE, &CMainFrame::OnHomePage)
-    ON_COMMAND(ID_EDIT_FAVORITES, &CMainFrame::OnEditFavorites)
-    ON_COMMAND_RANGE(ID_FAVORITE_FIRST, ID_FAVORITE_LAST, &CMainFrame::OnFavoriteFolder)
-    ON_COMMAND_RANGE(ID_QUOTES_SH_BONDS, ID_QUOTES_SZ_BONDS, &CMainFrame::OnBondList)
-    ON_COMMAND(ID_MORE_BOARDS, &CMainFrame::OnMoreBoards)
-    ON_COMMAND(ID_MIN_TO_TRAY, &CMainFrame::OnMinToTray)
-    // Check marks, the notification area and the note dialog (MainFrameCommands.cpp).
-    ON_WM_INITMENUPOPUP()
-    ON_MESSAGE(WM_SYSCOMMAND, &CMainFrame::OnSysCommandMsg)
-    ON_MESSAGE(WM_TRAYNOTIFY, &CMainFrame::OnTrayNotify)
-    ON_WM_WINDOWPOSCHANGED()
-    ON_COMMAND(ID_AUTO_EXCHANGE_NOTE, &CMainFrame::OnAutoExchangeNote)
+ON_WM_CREATE()
+ON_WM_TIMER()
+ON_WM_CLOSE()
+ON_WM_DESTROY()
+ON_WM_KEYDOWN()
+ON_WM_SYSKEYDOWN()
+ON_WM_SIZE()
+ON_WM_ACTIVATE()
+ON_WM_GETMINMAXINFO()
+ON_MESSAGE(WM_DATA_NOTIFY, &CMainFrame::OnDataNotify)
+ON_MESSAGE(WM_SERVERREPLY, &CMainFrame::OnServerReply)
+ON_MESSAGE(WM_COM_STATUS, &CMainFrame::OnComStatus)
+ON_COMMAND(ID_APP_EXIT_TOOLBAR, &CMainFrame::OnExitCommand)
+ON_COMMAND(ID_APP_EXIT_MENU, &CMainFrame::OnExitCommand)
+ON_COMMAND(ID_USER_LOGOUT, &CMainFrame::OnLogoutCommand)
+ON_COMMAND(ID_SHOW_ENGINE, &CMainFrame::OnShowEngine)
+ON_COMMAND(ID_APP_ABOUT, &CMainFrame::OnAppAbout)
+// Connection, logon, settings, tools and help (MainFrameTools.cpp).
+ON_COMMAND(ID_USER_LOGON, &CMainFrame::OnLogonCommand)
+ON_COMMAND(ID_ENGINE_CONNECT, &CMainFrame::OnConnectCommand)
+ON_COMMAND(ID_SYSTEM_SETTINGS, &CMainFrame::OnSysParam)
+ON_COMMAND(ID_AFTERHOURS_DOWNLOAD, &CMainFrame::OnAfterHoursCommand)
+ON_COMMAND(ID_USER_INFO, &CMainFrame::OnUserInfo)
+ON_COMMAND(ID_DISTRIBUTION, &CMainFrame::OnDistribution)
+ON_UPDATE_COMMAND_UI(ID_DISTRIBUTION, &CMainFrame::OnUpdateDistribution)
+ON_COMMAND(ID_SET_TRADE_PROGRAM, &CMainFrame::OnSetTradeProgram)
+ON_COMMAND(ID_RUN_TRADE_PROGRAM, &CMainFrame::OnRunTradeProgram)
+ON_COMMAND_RANGE(ID_SYSTOOL_EXPLORER, ID_SYSTOOL_NOTEPAD, &CMainFrame::OnSystemTool)
+ON_COMMAND(ID_HELP_BOOK, &CMainFrame::OnHelpBook)
+ON_COMMAND(ID_KEY_LIST, &CMainFrame::OnKeyList)
+ON_COMMAND(ID_WEB_SITE, &CMainFrame::OnWebSite)
+ON_COMMAND(ID_WEB_SITE_2, &CMainFrame::OnWebSite)
+ON_COMMAND(ID_WEB_SITE_3, &CMainFrame::OnWebSite)
+ON_COMMAND(ID_SERVICE_HOTLINE, &CMainFrame::OnHotline)
+ON_MESSAGE(WM_SIGNALALERT, &CMainFrame::OnSignalAlert)
+ON_MESSAGE(WM_ALERTPROMPT, &CMainFrame::OnAlertPrompt)
+// Chart views, signals and pages (MainFrameViews.cpp).
+ON_COMMAND_RANGE(ID_BAND_SIGNALS, ID_SHORT_SIGNALS, &CMainFrame::OnOverlay)
+ON_UPDATE_COMMAND_UI_RANGE(ID_BAND_SIGNALS, ID_SHORT_SIGNALS, &CMainFrame::OnUpdateOverlay)
+ON_COMMAND(ID_LIFE_LINE, &CMainFrame::OnLifeLine)
+ON_UPDATE_COMMAND_UI(ID_LIFE_LINE, &CMainFrame::OnUpdateLifeLine)
+ON_COMMAND(ID_NEXTDAY_HINT, &CMainFrame::OnOverlayFlag)
+ON_UPDATE_COMMAND_UI(ID_NEXTDAY_HINT, &CMainFrame::OnUpdateOverlayFlag)
+ON_COMMAND_RANGE(ID_CHIP_RADAR, ID_CHIP_RADAR, &CMainFrame::OnKLineView)
+ON_COMMAND_RANGE(ID_FUND_FLOW, ID_FUND_FLOW, &CMainFrame::OnKLineView)
+ON_COMMAND_RANGE(ID_ENERGY, ID_ENERGY, &CMainFrame::OnKLineView)
+ON_UPDATE_COMMAND_UI(ID_CHIP_RADAR, &CMainFrame::OnUpdateKLineView)
+ON_UPDATE_COMMAND_UI(ID_FUND_FLOW, &CMainFrame::OnUpdateKLineView)
+ON_UPDATE_COMMAND_UI(ID_ENERGY, &CMainFrame::OnUpdateKLineView)
+ON_COMMAND(ID_BREAKOUT, &CMainFrame::OnBreakout)
+ON_COMMAND(ID_FUND_ALERT, &CMainFrame::OnFundAlert)
+ON_COMMAND(ID_HOME_PAGE, &CMainFrame::OnHomePage)
+ON_COMMAND(ID_EDIT_FAVORITES, &CMainFrame::OnEditFavorites)
+ON_COMMAND_RANGE(ID_FAVORITE_FIRST, ID_FAVORITE_LAST, &CMainFrame::OnFavoriteFolder)
+ON_COMMAND_RANGE(ID_QUOTES_SH_BONDS, ID_QUOTES_SZ_BONDS, &CMainFrame::OnBondList)
+ON_COMMAND(ID_MORE_BOARDS, &CMainFrame::OnMoreBoards)
+ON_COMMAND(ID_MIN_TO_TRAY, &CMainFrame::OnMinToTray)
+// Check marks, the notification area and the note dialog (MainFrameCommands.cpp).
+ON_WM_INITMENUPOPUP()
+ON_MESSAGE(WM_SYSCOMMAND, &CMainFrame::OnSysCommandMsg)
+ON_MESSAGE(WM_TRAYNOTIFY, &CMainFrame::OnTrayNotify)
+ON_WM_WINDOWPOSCHANGED()
+ON_COMMAND(ID_AUTO_EXCHANGE_NOTE, &CMainFrame::OnAutoExchangeNote)
 END_MESSAGE_MAP()
 
 namespace {
@@ -112,12 +112,9 @@ int ServerHhmm()
     return now.tm_hour * 100 + now.tm_min;
 }
 
-CRecvDataEngine* Engine()
-{
-    return CRecvDataEngine::Instance(nullptr, nullptr);
-}
+CRecvDataEngine* Engine() { return CRecvDataEngine::Instance(nullptr, nullptr); }
 
-}  // namespace
+} // namespace
 
 CMainFrame::CMainFrame() : m_pKeyBoard(new CKeyBoardWnd)
 {
@@ -183,22 +180,18 @@ int CMainFrame::OnCreate(LPCREATESTRUCT cs)
     SetTimer(TIMER_MARKETTABLE, 5000, nullptr);
 
     // The day's first start checks for updates (not after an update's restart or offline).
-    if (!theApp.m_bNoUpdateCheck && !theApp.m_bQuitRequested)
-    {
+    if (!theApp.m_bNoUpdateCheck && !theApp.m_bQuitRequested) {
         const int today = theApp.GetServerDate();
-        if (today != theApp.m_nLastUpdate && CheckForUpdate())
-        {
+        if (today != theApp.m_nLastUpdate && CheckForUpdate()) {
             theApp.m_nLastUpdate = today;
             CProfile profile;
-            if (profile.Open(0, u"\\SysParam") == 0)
-            {
+            if (profile.Open(0, u"\\SysParam") == 0) {
                 profile.Write(u"LastUpdate", (DWORD)today);
                 profile.Close();
             }
         }
     }
-    if (theApp.m_bQuitRequested)
-    {
+    if (theApp.m_bQuitRequested) {
         CreateBars();
         return 0;
     }
@@ -250,9 +243,9 @@ void CMainFrame::TakeMaximizedPlace()
     RECT work = {};
     ::SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
     MINMAXINFO mmi = {};
-    mmi.ptMaxSize = POINT{work.right - work.left, work.bottom - work.top};
-    mmi.ptMaxPosition = POINT{work.left, work.top};
-    mmi.ptMaxTrackSize = POINT{32767, 32767};
+    mmi.ptMaxSize = POINT {work.right - work.left, work.bottom - work.top};
+    mmi.ptMaxPosition = POINT {work.left, work.top};
+    mmi.ptMaxTrackSize = POINT {32767, 32767};
     SendMessage(WM_GETMINMAXINFO, 0, (LPARAM)&mmi);
     SetWindowPos(nullptr, mmi.ptMaxPosition.x, mmi.ptMaxPosition.y, mmi.ptMaxSize.x, mmi.ptMaxSize.y,
                  SWP_NOZORDER | SWP_NOACTIVATE);
@@ -277,14 +270,12 @@ int CMainFrame::FinishCreate()
     LoadCqcxData();
     LoadBanKuaiList(theApp.m_bLoggedOn != 0);
     m_pInfoDlg = new CStockInfoDlg(1, this);
-    if (!m_pInfoDlg->Create(IDD_STOCKINFO, this))
-    {
+    if (!m_pInfoDlg->Create(IDD_STOCKINFO, this)) {
         QvLog("main frame: the information dialog could not be made");
         delete m_pInfoDlg;
         m_pInfoDlg = nullptr;
     }
-    if (CRecvDataEngine* engine = Engine())
-    {
+    if (CRecvDataEngine* engine = Engine()) {
         OnMarketTable(engine->_GetMarket(MARKET_SH));
         OnMarketTable(engine->_GetMarket(MARKET_SZ));
     }
@@ -303,8 +294,7 @@ BOOL CMainFrame::CreateBars()
         QvLog("main frame: the keyboard wizard's window could not be created");
 
     // The status bar along the bottom.
-    if (m_wndStatus.GetSafeHwnd() == 0)
-    {
+    if (m_wndStatus.GetSafeHwnd() == 0) {
         if (!m_wndStatus.CreateBar(this))
             return FALSE;
         DockControlBar(&m_wndStatus);
@@ -312,13 +302,11 @@ BOOL CMainFrame::CreateBars()
 
     // The cursor-detail popup: black, a tool window owned by the frame, hidden until the chart
     // code shows it.
-    if (m_pDetailWnd == nullptr)
-    {
+    if (m_pDetailWnd == nullptr) {
         m_pDetailWnd = new CDetailWnd;
         if (m_pDetailWnd->Create(this))
             CDetailWnd::SetProgramPopup(m_pDetailWnd);
-        else
-        {
+        else {
             delete m_pDetailWnd;
             m_pDetailWnd = nullptr;
             QvLog("main frame: the cursor-detail popup could not be created");
@@ -348,14 +336,12 @@ void CMainFrame::MarkMenuBarButtons()
     // The brand buttons carry the kit's image flag and image 222 (shown once the kit's shared
     // images hold that many).
     static const char16_t* const kBrand[] = {u"Kavor数据", u"Kavor监测", u"在线交付"};
-    for (int i = 0; i < m_wndMenuBar.GetCount(); ++i)
-    {
+    for (int i = 0; i < m_wndMenuBar.GetCount(); ++i) {
         CBCGPToolbarButton* button = m_wndMenuBar.GetButton(i);
         if (button == nullptr)
             continue;
         for (const char16_t* text : kBrand)
-            if (button->m_strText == text)
-            {
+            if (button->m_strText == text) {
                 button->m_bImage = 1;
                 button->SetImage(222);
             }
@@ -367,15 +353,13 @@ void CMainFrame::InsertFavoriteMenuBar(CBCGPMenuBar* bar)
     // "我的自选股": one item per favourite folder, ids from 3001.
     HMENU favorites = ::CreatePopupMenu();
     GetFavoriteMenu(favorites, ID_FAVORITE_FIRST);
-    if (bar == nullptr)
-    {
+    if (bar == nullptr) {
         ::DestroyMenu(favorites);
         return;
     }
     HMENU boards = ::LoadMenuW(AfxGetResourceHandle(), MAKEINTRESOURCEW(IDR_BOARDMENU));
     HMENU first = boards != 0 ? ::GetSubMenu(boards, 0) : 0;
-    if (first == 0)
-    {
+    if (first == 0) {
         QvLog("main frame: menu %d is missing; the board menu stays as it is", IDR_BOARDMENU);
         ::DestroyMenu(favorites);
         if (boards != 0)
@@ -410,10 +394,7 @@ void CMainFrame::OnPanehostOpen(LPCWSTR name)
     theApp.AddPageHistory(page);
 }
 
-void CMainFrame::OpenNamedPage(LPCWSTR name)
-{
-    OnPanehostOpen(name);
-}
+void CMainFrame::OpenNamedPage(LPCWSTR name) { OnPanehostOpen(name); }
 
 void CMainFrame::FocusActiveChild()
 {
@@ -442,10 +423,7 @@ void CMainFrame::SendKeyToActiveView(UINT key)
         view->SendMessage(WM_KEYDOWN, key, 0);
 }
 
-void CMainFrame::RunCommand(UINT id)
-{
-    SendMessage(WM_COMMAND, id, 0);
-}
+void CMainFrame::RunCommand(UINT id) { SendMessage(WM_COMMAND, id, 0); }
 
 void CMainFrame::ForwardKeyToWizard(UINT key, LPARAM lParam)
 {
@@ -456,22 +434,15 @@ void CMainFrame::ForwardKeyToWizard(UINT key, LPARAM lParam)
     input.SendMessage(WM_KEYDOWN, key, lParam);
 }
 
-bool CMainFrame::HasActiveChild()
-{
-    return MDIGetActive() != nullptr;
-}
+bool CMainFrame::HasActiveChild() { return MDIGetActive() != nullptr; }
 
-CString CMainFrame::GetPrevPage()
-{
-    return theApp.GetPrevPage();
-}
+CString CMainFrame::GetPrevPage() { return theApp.GetPrevPage(); }
 
 bool CMainFrame::ActivatePage(const CString& name)
 {
     CMDIChildWnd* active = MDIGetActive();
     for (CWnd* w = active != nullptr ? active->GetWindow(GW_HWNDNEXT) : nullptr; w != nullptr;
-         w = w->GetWindow(GW_HWNDNEXT))
-    {
+         w = w->GetWindow(GW_HWNDNEXT)) {
         auto* child = DYNAMIC_DOWNCAST(CPanehostChildWnd, w);
         CPanehostDoc* doc = child != nullptr ? child->GetPanehostDoc() : nullptr;
         if (doc == nullptr || !doc->FindCaption(name))
@@ -479,8 +450,7 @@ bool CMainFrame::ActivatePage(const CString& name)
         doc->SetRoot();
         doc->ChangeStyle(doc->GetCurrentStyle(), true);
         child->ActivateFrame();
-        if (auto* now = DYNAMIC_DOWNCAST(CPanehostChildWnd, MDIGetActive()))
-        {
+        if (auto* now = DYNAMIC_DOWNCAST(CPanehostChildWnd, MDIGetActive())) {
             now->OnMDIActivate(TRUE, now, nullptr);
             now->SetFocus();
         }
@@ -537,8 +507,7 @@ void CMainFrame::OnGetMinMaxInfo(MINMAXINFO* info)
     // visible task bar sits within the screen.
     const int screen = ::GetSystemMetrics(SM_CYSCREEN);
     int height = screen;
-    if (HWND tray = ::FindWindowW(u"Shell_TrayWnd", nullptr); tray != 0 && ::IsWindowVisible(tray))
-    {
+    if (HWND tray = ::FindWindowW(u"Shell_TrayWnd", nullptr); tray != 0 && ::IsWindowVisible(tray)) {
         RECT r = {};
         ::GetWindowRect(tray, &r);
         if (r.bottom <= screen)
@@ -549,13 +518,11 @@ void CMainFrame::OnGetMinMaxInfo(MINMAXINFO* info)
 
 void CMainFrame::OnTimer(UINT_PTR id)
 {
-    switch (id)
-    {
+    switch (id) {
     case TIMER_AFTERHOURS:
         // At most once a run: the timer is not set again.
         if (AfterHoursDownloadDue(theApp.m_bPHXZAuto != 0, theApp.m_bConnected != 0, theApp.m_nPHXZLastDate,
-                                  theApp.m_nQuoteDate, ServerHhmm(), theApp.m_nPHXZMins))
-        {
+                                  theApp.m_nQuoteDate, ServerHhmm(), theApp.m_nPHXZMins)) {
             KillTimer(TIMER_AFTERHOURS);
             StartAfterHoursDownload(1, TRUE, 0);
         }
@@ -565,9 +532,7 @@ void CMainFrame::OnTimer(UINT_PTR id)
             if (CRecvDataEngine* engine = Engine())
                 engine->m_LoadDll.WXMarket(m_hWnd);
         break;
-    case TIMER_STATUSTEXT:
-        KillTimer(TIMER_STATUSTEXT);
-        break;
+    case TIMER_STATUSTEXT: KillTimer(TIMER_STATUSTEXT); break;
     case TIMER_LOGOFF:
         KillTimer(TIMER_LOGOFF);
         if (m_bCloseAfterLogoff)
@@ -577,9 +542,7 @@ void CMainFrame::OnTimer(UINT_PTR id)
         KillTimer(TIMER_CONNECT);
         OnConnect();
         break;
-    default:
-        Default();
-        break;
+    default: Default(); break;
     }
 }
 
@@ -595,10 +558,7 @@ void CMainFrame::OnLogout()
     narrow.ReleaseBuffer();
 }
 
-void CMainFrame::OnLogoutCommand()
-{
-    OnLogout();
-}
+void CMainFrame::OnLogoutCommand() { OnLogout(); }
 
 void CMainFrame::OnShowEngine()
 {
@@ -606,21 +566,17 @@ void CMainFrame::OnShowEngine()
         engine->ShowEngineWnd();
 }
 
-void CMainFrame::OnExitCommand()
-{
-    PostMessage(WM_CLOSE);
-}
+void CMainFrame::OnExitCommand() { PostMessage(WM_CLOSE); }
 
 LRESULT CMainFrame::OnServerReply(WPARAM wParam, LPARAM lParam)
 {
     // The reply is the engine's buffer: it is read as a bounded copy, never terminated in place.
     const long long length = (long long)lParam;
-    if (wParam != 0 && length > 0)
-    {
+    if (wParam != 0 && length > 0) {
         const size_t n = (size_t)(length < kLogoffReplyLimit ? length : kLogoffReplyLimit);
-        const CStringA reply(reinterpret_cast<const char*>(wParam), (int)strnlen(reinterpret_cast<const char*>(wParam), n));
-        if (reply == "nologin" || reply == "success")
-        {
+        const CStringA reply(reinterpret_cast<const char*>(wParam),
+                             (int)strnlen(reinterpret_cast<const char*>(wParam), n));
+        if (reply == "nologin" || reply == "success") {
             theApp.m_bLoggedOn = 0;
             theApp.m_bConnected = 0;
             if (CRecvDataEngine* engine = Engine())
@@ -635,9 +591,8 @@ LRESULT CMainFrame::OnServerReply(WPARAM wParam, LPARAM lParam)
 void CMainFrame::OnClose()
 {
     if (m_bCloseAfterLogoff)
-        return;  // the logoff reply or timer 4 closes the frame
-    if (!theApp.m_bQuitRequested)
-    {
+        return; // the logoff reply or timer 4 closes the frame
+    if (!theApp.m_bQuitRequested) {
         CString question;
         question.Format(u"您确定要退出%s吗？", builtin::kProductTitle);
         if (AfxMessageBox(question, MB_OKCANCEL | MB_ICONQUESTION) != IDOK)
@@ -645,8 +600,8 @@ void CMainFrame::OnClose()
         struct tm now = {};
         const __time64_t t = theApp.GetServerTime();
         _localtime64_s(&now, &t);
-        if (AfterHoursOfferAtClose(theApp.m_bConnected != 0, theApp.m_nPHXZLastDate, theApp.m_nQuoteDate,
-                                   ServerHhmm(), now.tm_wday + 1) &&
+        if (AfterHoursOfferAtClose(theApp.m_bConnected != 0, theApp.m_nPHXZLastDate, theApp.m_nQuoteDate, ServerHhmm(),
+                                   now.tm_wday + 1) &&
             AfxMessageBox(u"退出本系统前，要下载今天的日线数据吗？", MB_YESNO | MB_ICONQUESTION) == IDYES)
             StartAfterHoursDownload(1, TRUE, 0);
     }
@@ -675,8 +630,7 @@ void CMainFrame::OnDestroy()
     RemoveTrayIcon();
     if (CRecvDataEngine* engine = Engine())
         engine->Disconnect();
-    if (m_pInfoDlg != nullptr)
-    {
+    if (m_pInfoDlg != nullptr) {
         m_pInfoDlg->DestroyWindow();
         delete m_pInfoDlg;
         m_pInfoDlg = nullptr;
@@ -699,8 +653,7 @@ bool CMainFrame::CheckForUpdate()
     HANDLE mutex = CreateMutexW(nullptr, FALSE, u"zembra_Quotaris_all");
     if (mutex == 0)
         return false;
-    if (GetLastError() == ERROR_ALREADY_EXISTS)
-    {
+    if (GetLastError() == ERROR_ALREADY_EXISTS) {
         CloseHandle(mutex);
         CString text;
         text.Format(u"您已经运行了%s，升级检查未能执行！", builtin::kProductTitle);
@@ -716,8 +669,7 @@ bool CMainFrame::CheckForUpdate()
     dlg.m_bHidden = false;
     dlg.m_bShowNoUpdate = false;
     dlg.DoModal();
-    if (dlg.m_bNeedCopy)
-    {
+    if (dlg.m_bNeedCopy) {
         // The outside update program finishes once this program has ended (it waits for the
         // mutex). The frame closes right after its creation; the token stays off the command line.
         theApp.m_bQuitRequested = 1;
@@ -729,7 +681,7 @@ bool CMainFrame::CheckForUpdate()
         args.Add(CString(qv::ExecutablePath().c_str()));
         CStringArray env;
         env.Add(u"QUOTARIS_LOGON_TOKEN=" + theApp.m_strSessionParams);
-        PROCESS_INFORMATION pi{};
+        PROCESS_INFORMATION pi {};
         if (QvCreateProcessWithEnvironment(theApp.m_strAppDir + u"\\Update.exe", args, env, theApp.m_strAppDir, 0, &pi))
             CloseHandle(pi.hProcess);
         else
@@ -740,8 +692,7 @@ bool CMainFrame::CheckForUpdate()
 
 int CMainFrame::StartAfterHoursDownload(int flagA, BOOL modal, int flagB)
 {
-    if (modal)
-    {
+    if (modal) {
         CPHDownloadDlg dlg(this, flagA != 0, flagB != 0);
         dlg.DoModal();
         return 0;
@@ -755,8 +706,7 @@ int CMainFrame::StartAfterHoursDownload(int flagA, BOOL modal, int flagB)
     };
     auto* dlg = new CModelessPHDownload(this, flagA != 0, flagB != 0);
     dlg->m_bModeless = true;
-    if (!dlg->Create(IDD_PHDOWNLOAD, this))
-    {
+    if (!dlg->Create(IDD_PHDOWNLOAD, this)) {
         delete dlg;
         return 0;
     }

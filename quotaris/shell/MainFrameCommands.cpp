@@ -30,10 +30,7 @@ bool CMainFrame::ToggleDrawingTools()
     return show;
 }
 
-bool CMainFrame::DrawingToolsShown() const
-{
-    return m_wndToolsBar.GetSafeHwnd() != 0 && m_wndToolsBar.IsVisible();
-}
+bool CMainFrame::DrawingToolsShown() const { return m_wndToolsBar.GetSafeHwnd() != 0 && m_wndToolsBar.IsVisible(); }
 
 // ---- check marks ----
 
@@ -45,8 +42,7 @@ void CMainFrame::OnInitMenuPopup(CMenu* menu, UINT index, BOOL sysMenu)
     // Each item takes its state from the menus' toggles, else from the update handlers of the
     // active page (its view relays them to the units) and of the frame.
     const int count = menu->GetMenuItemCount();
-    for (int i = 0; i < count; ++i)
-    {
+    for (int i = 0; i < count; ++i) {
         const UINT id = menu->GetMenuItemID(i);
         if (id == 0 || id == UINT(-1))
             continue;
@@ -85,8 +81,7 @@ bool CMainFrame::HideToTray()
     const int n = tip.GetLength() < 63 ? tip.GetLength() : 63;
     for (int i = 0; i < n; ++i)
         data.szTip[i] = tip[i];
-    if (!Shell_NotifyIcon(NIM_ADD, &data))
-    {
+    if (!Shell_NotifyIcon(NIM_ADD, &data)) {
         QvLog("main frame: the desktop has no notification area; the window is minimised normally");
         return false;
     }

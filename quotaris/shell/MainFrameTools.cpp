@@ -32,10 +32,7 @@
 
 namespace {
 
-CRecvDataEngine* Engine()
-{
-    return CRecvDataEngine::Instance(nullptr, nullptr);
-}
+CRecvDataEngine* Engine() { return CRecvDataEngine::Instance(nullptr, nullptr); }
 
 bool FileThere(const CString& path)
 {
@@ -62,14 +59,14 @@ bool StartSetting(const CString& program)
 {
     if (program.IsEmpty())
         return false;
-    PROCESS_INFORMATION pi{};
+    PROCESS_INFORMATION pi {};
     if (!QvCreateProcess(program, CStringArray(), nullptr, 0, &pi))
         return false;
     CloseHandle(pi.hProcess);
     return true;
 }
 
-}  // namespace
+} // namespace
 
 static CString HelpBookPage()
 {
@@ -83,8 +80,7 @@ static CString KeyListPage()
 
 void CMainFrame::OnLogonCommand()
 {
-    if (theApp.m_bLoggedOn)
-    {
+    if (theApp.m_bLoggedOn) {
         AfxMessageBox(u"您已经登陆了服务器！");
         return;
     }
@@ -106,10 +102,7 @@ void CMainFrame::OnConnect()
         engine->SetEngineConnect(theApp.m_strConnectArg1, theApp.m_strConnectArg2);
 }
 
-void CMainFrame::OnConnectCommand()
-{
-    OnConnect();
-}
+void CMainFrame::OnConnectCommand() { OnConnect(); }
 
 bool CMainFrame::RunSysParamDialog(int& afterHours, int& minutes)
 {
@@ -137,13 +130,11 @@ void CMainFrame::OnSysParam()
 
 void CMainFrame::OnAfterHoursCommand()
 {
-    if (!theApp.m_bLoggedOn)
-    {
+    if (!theApp.m_bLoggedOn) {
         AfxMessageBox(u"用户尚未登陆，请先登陆！");
         return;
     }
-    if (!theApp.m_bConnected)
-    {
+    if (!theApp.m_bConnected) {
         AfxMessageBox(u"行情数据引擎处断开状态，请确保数据引擎已连机!");
         return;
     }
@@ -170,17 +161,11 @@ void CMainFrame::OnDistribution()
     ShowInfoPage(address, u"我是VIP，获取分润！", 800, 700);
 }
 
-void CMainFrame::OnUpdateDistribution(CCmdUI* ui)
-{
-    ui->Enable(TRUE);
-}
+void CMainFrame::OnUpdateDistribution(CCmdUI* ui) { ui->Enable(TRUE); }
 
 namespace {
 
-bool IsWebAddress(const CString& address)
-{
-    return address.Find(u"://") > 0;
-}
+bool IsWebAddress(const CString& address) { return address.Find(u"://") > 0; }
 
 bool CanReadFile(const CString& path)
 {
@@ -191,27 +176,28 @@ bool CanReadFile(const CString& path)
     return true;
 }
 
-}  // namespace
+} // namespace
 
 CString MissingPageHtml(const CString& title, const CString& file)
 {
     // Only the program's own texts reach the page; the file name is one of its page names.
     CString text;
-    text.Format(u"<!DOCTYPE html>\n<html lang=\"zh-CN\">\n<head><meta charset=\"utf-8\"><title>%s</title>\n"
-                u"<style>body{font-family:sans-serif;background:#000;color:#ddd;margin:16px}</style>\n</head>\n"
-                u"<body>\n<p>无法打开页面“%s”：程序文件夹的 Data\\html 中没有 %s，或它不能读取。请重新安装本程序。</p>\n"
-                u"</body>\n</html>\n",
-                (LPCWSTR)title, (LPCWSTR)title, (LPCWSTR)file);
+    text.Format(
+        u"<!DOCTYPE html>\n<html lang=\"zh-CN\">\n<head><meta charset=\"utf-8\"><title>%s</title>\n"
+        u"<style>body{font-family:sans-serif;background:#000;color:#ddd;margin:16px}</style>\n</head>\n"
+        u"<body>\n<p>无法打开页面“%s”：程序文件夹的 Data\\html 中没有 %s，或它不能读取。请重新安装本程序。</p>\n"
+        u"</body>\n</html>\n",
+        (LPCWSTR)title, (LPCWSTR)title, (LPCWSTR)file);
     return text;
 }
 
 CString MissingPageAddress(const CString& title, const CString& path)
 {
     CString file = path.Mid(path.ReverseFind(u'\\') + 1);
-    for (int i = 0; i < file.GetLength(); ++i)
-    {
+    for (int i = 0; i < file.GetLength(); ++i) {
         const WCHAR c = file[i];
-        if (!((c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || c == u'.' || c == u'_'))
+        if (!((c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || c == u'.' ||
+              c == u'_'))
             file.SetAt(i, u'_');
     }
     const CString name = u"missing-" + file;
@@ -219,8 +205,7 @@ CString MissingPageAddress(const CString& title, const CString& path)
     // page per name.
     static std::map<std::u16string, std::string> pages;
     std::string& bytes = pages[std::u16string((LPCWSTR)name)];
-    if (bytes.empty())
-    {
+    if (bytes.empty()) {
         bytes = QvToUtf8(MissingPageHtml(title, file));
         QvAddHtmlResource(name, bytes.data(), bytes.size());
     }
@@ -230,8 +215,7 @@ CString MissingPageAddress(const CString& title, const CString& path)
 void CMainFrame::ShowLocalPage(const CString& path, const CString& title, int tag, int cx, int cy)
 {
     (void)tag;
-    if (!IsWebAddress(path) && !CanReadFile(path))
-    {
+    if (!IsWebAddress(path) && !CanReadFile(path)) {
         // The browser would keep the page it showed before under the new title.
         QvLog("main frame: the local page %s cannot be read; its notice is shown", QvToUtf8(path).c_str());
         ShowInfoPage(MissingPageAddress(title, path), title, cx, cy);
@@ -242,28 +226,18 @@ void CMainFrame::ShowLocalPage(const CString& path, const CString& title, int ta
 
 void CMainFrame::ShowInfoPage(const CString& address, const CString& title, int cx, int cy)
 {
-    if (m_pInfoDlg == nullptr)
-    {
+    if (m_pInfoDlg == nullptr) {
         QvLog("main frame: no information dialog for \"%s\"", QvToUtf8(title).c_str());
         return;
     }
     m_pInfoDlg->ShowPage(title, address, 0, cx, cy);
 }
 
-void CMainFrame::OnSetTradeProgram()
-{
-    SetTradeProgram();
-}
+void CMainFrame::OnSetTradeProgram() { SetTradeProgram(); }
 
-void CMainFrame::OnRunTradeProgram()
-{
-    RunTradeProgram();
-}
+void CMainFrame::OnRunTradeProgram() { RunTradeProgram(); }
 
-void CMainFrame::OnSystemTool(UINT id)
-{
-    StartSystemTool((int)id - ID_SYSTOOL_EXPLORER);
-}
+void CMainFrame::OnSystemTool(UINT id) { StartSystemTool((int)id - ID_SYSTOOL_EXPLORER); }
 
 bool CMainFrame::ChooseTradeProgram(CString& path)
 {
@@ -282,17 +256,16 @@ void CMainFrame::SetTradeProgram()
     theApp.m_strTradeProgram = path;
     CProfile profile;
     bool written = false;
-    if (profile.Open(0, u"\\SysParam") == 0)
-    {
+    if (profile.Open(0, u"\\SysParam") == 0) {
         written = profile.Write(u"TradeProgram", path) == 0;
         profile.Close();
     }
-    if (!written)
-    {
+    if (!written) {
         QvLog("main frame: the trade program setting could not be written");
         return;
     }
-    if (AfxMessageBox(u"您已经成功设置了委托交易程序，需要立即启动该委托交易程序吗？", MB_OKCANCEL | MB_ICONQUESTION) == IDOK)
+    if (AfxMessageBox(u"您已经成功设置了委托交易程序，需要立即启动该委托交易程序吗？", MB_OKCANCEL | MB_ICONQUESTION) ==
+        IDOK)
         RunTradeProgram();
 }
 
@@ -318,8 +291,7 @@ void CMainFrame::StartSystemTool(int tool)
 void CMainFrame::OnHelpBook()
 {
     const CString page = HelpBookPage();
-    if (!FileThere(page))
-    {
+    if (!FileThere(page)) {
         AfxMessageBox(u"无法找到帮助说明书文件！");
         return;
     }
@@ -329,8 +301,7 @@ void CMainFrame::OnHelpBook()
 void CMainFrame::OnKeyList()
 {
     const CString page = KeyListPage();
-    if (!FileThere(page))
-    {
+    if (!FileThere(page)) {
         AfxMessageBox(u"无法找到帮助说明书文件！");
         return;
     }
@@ -355,18 +326,16 @@ CWnd* CMainFrame::CreateAlertPrompt(const CString& text, const CString& notice)
     prompt->m_strPrompt = text;
     prompt->m_strNote = notice;
     if (!text.IsEmpty())
-        prompt->m_pSelf = prompt;  // a one-shot prompt deletes itself when confirmed
-    if (!prompt->Create(IDD_SIGPROMPT, nullptr))
-    {
+        prompt->m_pSelf = prompt; // a one-shot prompt deletes itself when confirmed
+    if (!prompt->Create(IDD_SIGPROMPT, nullptr)) {
         delete prompt;
         QvLog("main frame: the alert prompt could not be made");
         return nullptr;
     }
     prompt->CenterWindow(CWnd::GetDesktopWindow());
-    if (!text.IsEmpty())
-    {
+    if (!text.IsEmpty()) {
         prompt->ShowWindow(SW_SHOW);
-        return nullptr;  // it owns itself
+        return nullptr; // it owns itself
     }
     return prompt;
 }
@@ -396,7 +365,7 @@ LRESULT CMainFrame::OnSignalAlert(WPARAM wParam, LPARAM)
     std::unique_ptr<CString> text(reinterpret_cast<CString*>(wParam));
     MessageBeep(MB_ICONEXCLAMATION);
     if (text != nullptr)
-        CreateAlertPrompt(*text, kAlertNotice);  // lives as its own window
+        CreateAlertPrompt(*text, kAlertNotice); // lives as its own window
     return 0;
 }
 
@@ -408,13 +377,11 @@ LRESULT CMainFrame::OnAlertPrompt(WPARAM wParam, LPARAM)
         return 0;
     // One prompt for every text: made (without a text, so the frame keeps it) on first use, then
     // handed each new text.
-    if (m_alertPrompt.p == nullptr || !::IsWindow(m_alertPrompt.p->GetSafeHwnd()))
-    {
-        delete m_alertPrompt.p;  // its window is gone
+    if (m_alertPrompt.p == nullptr || !::IsWindow(m_alertPrompt.p->GetSafeHwnd())) {
+        delete m_alertPrompt.p; // its window is gone
         m_alertPrompt.p = CreateAlertPrompt(CString(), kAlertNotice);
     }
-    if (m_alertPrompt.p != nullptr)
-    {
+    if (m_alertPrompt.p != nullptr) {
         SetAlertPromptText(m_alertPrompt.p, *text);
         m_alertPrompt.p->ShowWindow(SW_SHOW);
     }

@@ -37,10 +37,10 @@ struct CategoryName
 };
 
 const CategoryName kCategoryNames[] = {
-    {1, u"上证指数"},  {2, u"上证A 股"},  {3, u"上证B 股"},  {4, u"上证基金"},     {5, u"上证权证"},
-    {6, u"上证债券"},  {10, u"上证ST股"}, {12, u"深证指数"}, {13, u"深证A 股"},    {14, u"深证B 股"},
-    {15, u"深证基金"}, {16, u"深证权证"}, {17, u"深证债券"}, {22, u"深证ST股"},    {25, u"沪深A股"},
-    {26, u"沪深B股"},  {27, u"基金"},     {28, u"沪深权证"}, {29, u"债券"},        {35, u"深证全部股票"},
+    {1, u"上证指数"},      {2, u"上证A 股"},    {3, u"上证B 股"},  {4, u"上证基金"},  {5, u"上证权证"},
+    {6, u"上证债券"},      {10, u"上证ST股"},   {12, u"深证指数"}, {13, u"深证A 股"}, {14, u"深证B 股"},
+    {15, u"深证基金"},     {16, u"深证权证"},   {17, u"深证债券"}, {22, u"深证ST股"}, {25, u"沪深A股"},
+    {26, u"沪深B股"},      {27, u"基金"},       {28, u"沪深权证"}, {29, u"债券"},     {35, u"深证全部股票"},
     {36, u"上证全部股票"}, {38, u"中小企业板"}, {41, u"创业板"},
 };
 
@@ -61,11 +61,9 @@ bool PaneShows(CChartViewBase* pane, DWORD att)
 }
 
 // Takes out and deletes the figures the predicate names (the pane owns them).
-template <class Pred>
-void RemoveFigures(CChartViewBase* pane, Pred remove)
+template <class Pred> void RemoveFigures(CChartViewBase* pane, Pred remove)
 {
-    for (INT_PTR i = pane->m_arrFigures.GetSize() - 1; i >= 0; --i)
-    {
+    for (INT_PTR i = pane->m_arrFigures.GetSize() - 1; i >= 0; --i) {
         CATTFigure* f = pane->m_arrFigures[i];
         if (f != nullptr && !remove(f->GetATT()))
             continue;
@@ -81,12 +79,9 @@ void ListOrder(int kind, int& field, bool& order)
     order = kind == 7;
 }
 
-}  // namespace
+} // namespace
 
-CKLineViews* CMainFrame::KLineViews()
-{
-    return KLineUnitViews();
-}
+CKLineViews* CMainFrame::KLineViews() { return KLineUnitViews(); }
 
 bool CMainFrame::RunBoardPicker(int& kind, int& id)
 {
@@ -114,8 +109,7 @@ void CMainFrame::OnOverlay(UINT id)
     m_bOverlayFlag = true;
     CKLineViews* views = KLineViews();
     CBaseUnitWnd* unit = views != nullptr ? views->FindUnit(KLINE_ANALYSIS_PAGES) : nullptr;
-    if (unit != nullptr)
-    {
+    if (unit != nullptr) {
         SelectTab(-1, kChartTab, false);
         views->ShowView(unit, view);
         return;
@@ -134,15 +128,9 @@ void CMainFrame::OnUpdateOverlay(CCmdUI* ui)
     ui->SetCheck(unit != nullptr && m_bOverlayFlag && views->IsViewShown(unit, view) ? 1 : 0);
 }
 
-void CMainFrame::OnOverlayFlag()
-{
-    m_bOverlayFlag = !m_bOverlayFlag;
-}
+void CMainFrame::OnOverlayFlag() { m_bOverlayFlag = !m_bOverlayFlag; }
 
-void CMainFrame::OnUpdateOverlayFlag(CCmdUI* ui)
-{
-    ui->SetCheck(m_bOverlayFlag ? 1 : 0);
-}
+void CMainFrame::OnUpdateOverlayFlag(CCmdUI* ui) { ui->SetCheck(m_bOverlayFlag ? 1 : 0); }
 
 namespace {
 
@@ -154,14 +142,11 @@ void ApplyLifeLine(CKLineViews* views, CBaseUnitWnd* unit, bool allowOff)
     CChartViewBase* pane = views->GetCurView(unit);
     if (pane == nullptr)
         return;
-    if (PaneShows(pane, 45))
-    {
+    if (PaneShows(pane, 45)) {
         if (!allowOff)
             return;
         RemoveFigures(pane, [](DWORD att) { return att == 45; });
-    }
-    else
-    {
+    } else {
         RemoveFigures(pane, [](DWORD att) { return att != 10; });
         pane->AddAnalysisTechnique((DWORD)45);
     }
@@ -170,14 +155,13 @@ void ApplyLifeLine(CKLineViews* views, CBaseUnitWnd* unit, bool allowOff)
         pane->Invalidate();
 }
 
-}  // namespace
+} // namespace
 
 void CMainFrame::OnLifeLine()
 {
     CKLineViews* views = KLineViews();
     CBaseUnitWnd* unit = views != nullptr ? views->FindUnit(KLINE_STOCK_PAGE) : nullptr;
-    if (unit == nullptr)
-    {
+    if (unit == nullptr) {
         ExecuteKeyboardCommand(39, m_nCurMarket, m_strCurCode, u"SMX");
         return;
     }
@@ -189,8 +173,7 @@ void CMainFrame::ShowLifeLine()
 {
     CKLineViews* views = KLineViews();
     CBaseUnitWnd* unit = views != nullptr ? views->FindUnit(KLINE_STOCK_PAGE) : nullptr;
-    if (unit == nullptr)
-    {
+    if (unit == nullptr) {
         ExecuteKeyboardCommand(39, m_nCurMarket, m_strCurCode, u"SMX");
         return;
     }
@@ -212,17 +195,15 @@ KLineView ViewOfCommand(UINT id)
     return id == ID_CHIP_RADAR ? KLINE_CHIP_RADAR : id == ID_FUND_FLOW ? KLINE_FUND_FLOW : KLINE_ENERGY;
 }
 
-}  // namespace
+} // namespace
 
 void CMainFrame::OnKLineView(UINT id)
 {
     const KLineView view = ViewOfCommand(id);
-    if (view == KLINE_CHIP_RADAR)
-    {
+    if (view == KLINE_CHIP_RADAR) {
         const unsigned short market = (unsigned short)m_nCurMarket;
         if (!CCommonFun::IsAGu(market, m_strCurCode) && !CCommonFun::IsBGu(market, m_strCurCode) &&
-            !CCommonFun::IsQuanZheng(market, m_strCurCode))
-        {
+            !CCommonFun::IsQuanZheng(market, m_strCurCode)) {
             m_strCurCode = u"600000";
             m_nCurMarket = MARKET_WORD_SH;
         }
@@ -230,12 +211,11 @@ void CMainFrame::OnKLineView(UINT id)
     OpenPageTab(kStockPage, kChartTab);
     CKLineViews* views = KLineViews();
     CBaseUnitWnd* unit = views != nullptr ? views->FindUnit(KLINE_STOCK_PAGE_NAMED) : nullptr;
-    if (unit == nullptr)
-    {
+    if (unit == nullptr) {
         QvLog("main frame: no K-line unit on the page for view command %u", id);
         return;
     }
-    UNIT_SETPERIOD period{9, 1};
+    UNIT_SETPERIOD period {9, 1};
     unit->ProcessCommand(UCMD_SETPERIOD, (LPARAM)&period);
     views->ShowView(unit, view);
 }
@@ -259,12 +239,11 @@ void CMainFrame::OnBreakout()
     OpenPageTab(kStockPage, kChartTab);
     CKLineViews* views = KLineViews();
     CBaseUnitWnd* unit = views != nullptr ? views->FindUnit(KLINE_STOCK_PAGE) : nullptr;
-    if (unit == nullptr)
-    {
+    if (unit == nullptr) {
         QvLog("main frame: no K-line unit on the page for the breakout signals");
         return;
     }
-    UNIT_SHOWINDICATOR show{0, 73};
+    UNIT_SHOWINDICATOR show {0, 73};
     unit->ProcessCommand(UCMD_SHOWINDICATOR, (LPARAM)&show);
     UNIT_SETSTOCK stock;
     stock.strCode = m_strCurCode;
@@ -276,12 +255,11 @@ void CMainFrame::OnBreakout()
 
 void CMainFrame::OnFundAlert()
 {
-    if (m_alertPrompt.p != nullptr && ::IsWindow(m_alertPrompt.p->GetSafeHwnd()))
-    {
+    if (m_alertPrompt.p != nullptr && ::IsWindow(m_alertPrompt.p->GetSafeHwnd())) {
         m_alertPrompt.p->ShowWindow(SW_SHOW);
         return;
     }
-    delete m_alertPrompt.p;  // its window is gone
+    delete m_alertPrompt.p; // its window is gone
     m_alertPrompt.p = CreateAlertPrompt(CString(), u"以上信息仅供参考，市场有风险，入市需谨慎!");
     if (m_alertPrompt.p != nullptr)
         m_alertPrompt.p->ShowWindow(SW_SHOW);
@@ -292,7 +270,8 @@ void CMainFrame::OnHomePage()
     OnPanehostOpen(u"首页");
     // The home page is one of the program's local pages; its "!COMMAND[n]" links come back
     // through the browser unit to the page dispatcher.
-    const CString address = theApp.m_strAppDir + u"\\Data\\html\\" + CQuotarisApp::GetSetting(u"HomePage", u"home.html");
+    const CString address =
+        theApp.m_strAppDir + u"\\Data\\html\\" + CQuotarisApp::GetSetting(u"HomePage", u"home.html");
     BroadcastUnitCommand(UCMD_NAVIGATE, (LPARAM)(LPCWSTR)address);
     BroadcastUnitCommand(UCMD_SETFOCUS, 0);
 }
@@ -305,15 +284,13 @@ void CMainFrame::OnEditFavorites()
 
 void CMainFrame::OnFavoriteFolder(UINT id)
 {
-    if (id == ID_FAVORITE_FIRST)
-    {
+    if (id == ID_FAVORITE_FIRST) {
         ShowFavoritePage();
         return;
     }
     const int folder = (int)id - ID_FAVORITE_FIRST;
     _ZIDING_STOCK_LIST_* list = FindZiDingList(folder);
-    if (list == nullptr)
-    {
+    if (list == nullptr) {
         QvLog("main frame: favourite folder %d does not exist", folder);
         return;
     }
@@ -332,8 +309,7 @@ void CMainFrame::OnMoreBoards()
     int kind = 0, id = 0;
     if (!RunBoardPicker(kind, id))
         return;
-    if (kind != m_nListKind || id != m_nListParam)
-    {
+    if (kind != m_nListKind || id != m_nListParam) {
         m_nListKind = kind;
         m_nListParam = id;
     }
@@ -341,28 +317,22 @@ void CMainFrame::OnMoreBoards()
     int field = 7;
     bool order = false;
     ListOrder(kind, field, order);
-    if (kind == 0)
-    {
+    if (kind == 0) {
         const char16_t* name = CategoryNameOf(id);
-        if (name == nullptr)
-        {
+        if (name == nullptr) {
             QvLog("main frame: the picked category %d has no name", id);
             return;
         }
         SelectTab(11, name, false);
         ShowList(LISTKIND_SYSTEM, id, field, order);
-    }
-    else if (kind >= 1 && kind <= 3)
-    {
+    } else if (kind >= 1 && kind <= 3) {
         BANKUAIDATA* bk = FindBkRecord(id);
         if (bk == nullptr)
             return;
         const CString name(CStringA(bk->name, (int)strnlen(bk->name, sizeof(bk->name))));
         SelectTab(11, name, false);
         ShowList(kind, bk->id, field, order);
-    }
-    else if (kind == 9)
-    {
+    } else if (kind == 9) {
         _ZIDING_STOCK_LIST_* list = FindZiDingList(id);
         if (list == nullptr)
             return;
@@ -375,8 +345,7 @@ void CMainFrame::OnMinToTray()
 {
     theApp.m_bMinToTray = theApp.m_bMinToTray ? 0 : 1;
     CProfile profile;
-    if (profile.Open(0, u"\\SysParam") == 0)
-    {
+    if (profile.Open(0, u"\\SysParam") == 0) {
         profile.Write(u"MinToTray", (int)theApp.m_bMinToTray);
         profile.Close();
     }
@@ -386,25 +355,21 @@ void CMainFrame::OnMinToTray()
 
 bool CMainFrame::CheckCalcPrecondition()
 {
-    if (!theApp.m_bLoggedOn)
-    {
+    if (!theApp.m_bLoggedOn) {
         AfxMessageBox(u"请先登录服务器，再使用本功能！");
         RunLogonDialog();
         return false;
     }
-    if (!theApp.m_bConnected)
-    {
+    if (!theApp.m_bConnected) {
         AfxMessageBox(u"请先连接行情服务器，再使用本功能！");
         OnShowEngine();
         return false;
     }
-    if (theApp.m_nQuoteTime <= 145900)
-    {
+    if (theApp.m_nQuoteTime <= 145900) {
         AfxMessageBox(u"请于每日交易收盘后，使用本功能！");
         return false;
     }
-    if (theApp.m_nPHXZLastDate != theApp.m_nQuoteDate)
-    {
+    if (theApp.m_nPHXZLastDate != theApp.m_nQuoteDate) {
         if (AfxMessageBox(u"您还没有下载最新日K数据，在计算前，需要下载最新日K数据，您要继续吗？",
                           MB_YESNO | MB_ICONQUESTION) != IDYES)
             return false;
@@ -449,51 +414,46 @@ struct CommandRow
 };
 
 const CommandRow kCommandRows[] = {
-    {1001, ID_INDEX_SH_COMPOSITE}, {1002, ID_INDEX_SZ_COMPONENT}, {1003, ID_INDEX_SH180}, {1004, ID_INDEX_SZ_COMPOSITE}, {1005, ID_INDEX_SH_A}, {1006, ID_INDEX_SZ_A},
-    {2003, ID_LIFE_LINE}, {2004, ID_BAND_SIGNALS}, {2006, ID_FUND_FLOW}, {3003, ID_QUOTES_SH_A}, {3004, ID_QUOTES_SZ_A}, {3005, ID_QUOTES_SH_B},
-    {3006, ID_QUOTES_SZ_B}, {3009, ID_QUOTES_SH_BONDS}, {3010, ID_QUOTES_SZ_BONDS}, {3011, ID_QUOTES_SME}, {3012, ID_QUOTES_CHINEXT}, {5002, ID_USER_INFO},
-    {5005, ID_KAVOR_PANORAMA}, {5006, ID_RUN_TRADE_PROGRAM},
+    {1001, ID_INDEX_SH_COMPOSITE}, {1002, ID_INDEX_SZ_COMPONENT}, {1003, ID_INDEX_SH180},
+    {1004, ID_INDEX_SZ_COMPOSITE}, {1005, ID_INDEX_SH_A},         {1006, ID_INDEX_SZ_A},
+    {2003, ID_LIFE_LINE},          {2004, ID_BAND_SIGNALS},       {2006, ID_FUND_FLOW},
+    {3003, ID_QUOTES_SH_A},        {3004, ID_QUOTES_SZ_A},        {3005, ID_QUOTES_SH_B},
+    {3006, ID_QUOTES_SZ_B},        {3009, ID_QUOTES_SH_BONDS},    {3010, ID_QUOTES_SZ_BONDS},
+    {3011, ID_QUOTES_SME},         {3012, ID_QUOTES_CHINEXT},     {5002, ID_USER_INFO},
+    {5005, ID_KAVOR_PANORAMA},     {5006, ID_RUN_TRADE_PROGRAM},
 };
 
-}  // namespace
+} // namespace
 
 void CMainFrame::OpenPageByNumber(int number)
 {
     for (const CommandRow& r : kCommandRows)
-        if (r.number == number)
-        {
+        if (r.number == number) {
             RunCommand(r.command);
             return;
         }
     for (const CategoryRow& r : kCategoryRows)
-        if (r.number == number)
-        {
+        if (r.number == number) {
             OpenNamedPage(kListPage);
             SelectTab(r.page, r.name, true);
             ShowList(LISTKIND_SYSTEM, r.list, r.field, r.order);
             return;
         }
     for (const RankRow& r : kRankRows)
-        if (r.number == number)
-        {
+        if (r.number == number) {
             OpenNamedPage(kListPage);
             SelectTab(-1, u"HSAG", false);
             ShowList(LISTKIND_SYSTEM, 25, r.field, r.order);
             return;
         }
-    switch (number)
-    {
+    switch (number) {
     case 2001:
     case 2002:
         OpenPageTab(kStockPage, number == 2001 ? u"分时走势" : kChartTab);
         BroadcastSetStock(m_strCurCode, m_nCurMarket);
         break;
-    case 2005:
-        ShowChipRadar(0);
-        break;
-    case 5001:
-        ShowFavoritePage();
-        break;
+    case 2005: ShowChipRadar(0); break;
+    case 5001: ShowFavoritePage(); break;
     case 5003:
         SelectTab(-1, u"ZHPM", false);
         OpenNamedPage(u"综合排名");
@@ -505,15 +465,12 @@ void CMainFrame::OpenPageByNumber(int number)
     case 6001:
     case 6002:
     case 6003:
-    case 6004:
-    {
+    case 6004: {
         OpenNamedPage(u"新闻资讯");
         int channel = number;
         BroadcastUnitCommand(UCMD_NEWSCHANNEL, (LPARAM)&channel);
         break;
     }
-    default:
-        QvLog("page dispatcher: page %d is not one of the table", number);
-        break;
+    default: QvLog("page dispatcher: page %d is not one of the table", number); break;
     }
 }

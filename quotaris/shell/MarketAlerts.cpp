@@ -10,8 +10,7 @@ void CQuotarisApp::AppendMarketAlerts(const ALERTITEM* records, int count)
     if (records == nullptr || count <= 0)
         return;
     const long long total = (long long)m_nMarketAlerts + count;
-    if (total > 0x7FFFFFF)
-    {
+    if (total > 0x7FFFFFF) {
         QvLog("market alerts: %d more alerts would overflow the table; dropped", count);
         return;
     }

@@ -14,7 +14,11 @@ public:
     // The update state of a command's menu item: -1 when it has none, else 0 or 1 (checked).
     int MenuCheckState(UINT id) const;
 
-    enum { BOARD_MENU_FIRST = 2000, BOARD_MENU_LAST = 3000 };
+    enum
+    {
+        BOARD_MENU_FIRST = 2000,
+        BOARD_MENU_LAST = 3000
+    };
 
 protected:
     // The frame's parts these commands reach; the frame overrides them.

@@ -33,8 +33,7 @@ CString Bounded(const char* text, size_t size)
 
 int TypeOfChannel(int channel)
 {
-    switch (channel)
-    {
+    switch (channel) {
     case 6001:
     case 6002: return REQTYPE_INFO_TITLES;
     case 6003: return REQTYPE_INFO_TITLES_4;
@@ -74,15 +73,9 @@ CString CMessage::GetTitle() const
     return title.IsEmpty() ? CString(u"交易所公告") : title;
 }
 
-CString CMessage::GetTag() const
-{
-    return Bounded(m_rec.szTag, sizeof m_rec.szTag);
-}
+CString CMessage::GetTag() const { return Bounded(m_rec.szTag, sizeof m_rec.szTag); }
 
-bool CMessage::HitTest(CPoint point)
-{
-    return m_rcHit.PtInRect(point) != 0;
-}
+bool CMessage::HitTest(CPoint point) { return m_rcHit.PtInRect(point) != 0; }
 
 void CMessage::Draw(CDC* dc, int x, int y, int right)
 {
@@ -130,15 +123,9 @@ void CMessage::DrawBullet(CDC* dc, const CRect& region, int rowBottom)
 
 CMessageFrame::CMessageFrame(CWnd* owner) : m_pOwner(owner) {}
 
-CMessageFrame::~CMessageFrame()
-{
-    Clear();
-}
+CMessageFrame::~CMessageFrame() { Clear(); }
 
-CMessage* CMessageFrame::CreateMessage()
-{
-    return new CMessage;
-}
+CMessage* CMessageFrame::CreateMessage() { return new CMessage; }
 
 void CMessageFrame::Clear()
 {
@@ -163,8 +150,7 @@ void CMessageFrame::SetChannel(int channel)
 void CMessageFrame::SetMessages(const MSGTITLEREC* records, int count)
 {
     std::vector<CMessage*> fresh;
-    for (int i = 0; i < count; ++i)
-    {
+    for (int i = 0; i < count; ++i) {
         CMessage* m = CreateMessage();
         m->SetRecord(records[i], m_pOwner);
         fresh.push_back(m);
@@ -201,11 +187,9 @@ CMessage* CMessageFrame::HitTest(CPoint point)
 bool CMessageFrame::Hover(CPoint point, std::vector<CRect>& dirty)
 {
     CSingleLock lock(&MessageListLock(), TRUE);
-    for (CMessage* m : m_items)
-    {
+    for (CMessage* m : m_items) {
         const bool over = m->HitTest(point);
-        if (over != m->IsHovered())
-        {
+        if (over != m->IsHovered()) {
             m->SetHover(over);
             dirty.push_back(m->m_rcHit);
             dirty.push_back(m->m_rcTag);
@@ -219,31 +203,27 @@ bool CMessageFrame::Hover(CPoint point, std::vector<CRect>& dirty)
 IMPLEMENT_DYNAMIC(CMessageWnd, CBaseUnitWnd)
 
 BEGIN_MESSAGE_MAP(CMessageWnd, CBaseUnitWnd)
-    ON_WM_CREATE()
-    ON_WM_DESTROY()
-    ON_WM_SIZE()
-    ON_WM_PAINT()
-    ON_WM_MOUSEMOVE()
-    ON_WM_LBUTTONDOWN()
-    ON_WM_KEYDOWN()
-    ON_WM_MOUSEWHEEL()
-    ON_WM_SETCURSOR()
-    ON_MESSAGE(WM_MESSAGELIST_CHANGED, &CMessageWnd::OnListChanged)
-    ON_MESSAGE(WM_VSCROLLBAR2, &CMessageWnd::OnVScrollBar2)
-    ON_MESSAGE(WM_MESSAGE_STORE, &CMessageWnd::OnStoreValue)
-    ON_MESSAGE(WM_MESSAGE_WAKE, &CMessageWnd::OnWorkerWake)
+ON_WM_CREATE()
+ON_WM_DESTROY()
+ON_WM_SIZE()
+ON_WM_PAINT()
+ON_WM_MOUSEMOVE()
+ON_WM_LBUTTONDOWN()
+ON_WM_KEYDOWN()
+ON_WM_MOUSEWHEEL()
+ON_WM_SETCURSOR()
+ON_MESSAGE(WM_MESSAGELIST_CHANGED, &CMessageWnd::OnListChanged)
+ON_MESSAGE(WM_VSCROLLBAR2, &CMessageWnd::OnVScrollBar2)
+ON_MESSAGE(WM_MESSAGE_STORE, &CMessageWnd::OnStoreValue)
+ON_MESSAGE(WM_MESSAGE_WAKE, &CMessageWnd::OnWorkerWake)
 END_MESSAGE_MAP()
 
-CMessageWnd::CMessageWnd()
-{
-    m_hWake = CreateEventW(nullptr, FALSE, FALSE, nullptr);
-}
+CMessageWnd::CMessageWnd() { m_hWake = CreateEventW(nullptr, FALSE, FALSE, nullptr); }
 
 CMessageWnd::~CMessageWnd()
 {
     m_bRunning = false;
-    if (m_pWorker != nullptr)
-    {
+    if (m_pWorker != nullptr) {
         SetEvent(m_hWake);
         WaitForSingleObject(m_pWorker->m_hThread, 15000);
         delete m_pWorker;
@@ -252,18 +232,13 @@ CMessageWnd::~CMessageWnd()
     delete m_pFrame;
 }
 
-GUID CMessageWnd::GetGUID()
-{
-    return kMessageGuid;
-}
+GUID CMessageWnd::GetGUID() { return kMessageGuid; }
 
 CStockInfoDlg* CMessageWnd::GetInfoDialog()
 {
-    if (g_pInfoDlg == nullptr && AfxGetMainWnd() != nullptr)
-    {
+    if (g_pInfoDlg == nullptr && AfxGetMainWnd() != nullptr) {
         g_pInfoDlg = new CStockInfoDlg(2, nullptr);
-        if (!g_pInfoDlg->Create(IDD_STOCKINFO, nullptr))
-        {
+        if (!g_pInfoDlg->Create(IDD_STOCKINFO, nullptr)) {
             delete g_pInfoDlg;
             g_pInfoDlg = nullptr;
         }
@@ -273,8 +248,7 @@ CStockInfoDlg* CMessageWnd::GetInfoDialog()
 
 void ReleaseMessageChannel()
 {
-    if (g_pInfoDlg != nullptr)
-    {
+    if (g_pInfoDlg != nullptr) {
         g_pInfoDlg->DestroyWindow();
         delete g_pInfoDlg;
         g_pInfoDlg = nullptr;
@@ -299,8 +273,7 @@ int CMessageWnd::OnCreate(LPCREATESTRUCT cs)
         return -1;
     ShowWindow(SW_SHOW);
     m_pWorker = AfxBeginThread(&CMessageWnd::WorkerProc, this, THREAD_PRIORITY_NORMAL, 0, CREATE_SUSPENDED);
-    if (m_pWorker != nullptr)
-    {
+    if (m_pWorker != nullptr) {
         m_pWorker->m_bAutoDelete = FALSE;
         m_pWorker->ResumeThread();
     }
@@ -319,8 +292,7 @@ UINT CMessageWnd::WorkerProc(LPVOID param)
 {
     auto* self = static_cast<CMessageWnd*>(param);
     const HWND hwnd = self->m_hWnd;
-    for (;;)
-    {
+    for (;;) {
         if (theApp.m_hExitEvent && WaitForSingleObject(theApp.m_hExitEvent, 0) == WAIT_OBJECT_0)
             break;
         if (WaitForSingleObject(self->m_hWake, 200) != WAIT_OBJECT_0)
@@ -332,10 +304,7 @@ UINT CMessageWnd::WorkerProc(LPVOID param)
     return 0;
 }
 
-void CMessageWnd::Wake()
-{
-    SetEvent(m_hWake);
-}
+void CMessageWnd::Wake() { SetEvent(m_hWake); }
 
 LRESULT CMessageWnd::OnWorkerWake(WPARAM, LPARAM)
 {
@@ -351,11 +320,9 @@ LRESULT CMessageWnd::OnStoreValue(WPARAM wParam, LPARAM)
 
 void CMessageWnd::SetChannel(int channel)
 {
-    if (channel != m_nChannel)
-    {
+    if (channel != m_nChannel) {
         m_nChannel = channel;
-        if (m_pFrame != nullptr)
-        {
+        if (m_pFrame != nullptr) {
             m_pFrame->SetChannel(channel);
             m_pFrame->Clear();
         }
@@ -386,13 +353,10 @@ void CMessageWnd::RefreshStock()
 
 void CMessageWnd::ToStock(_ReqDataMsg& msg)
 {
-    if (m_nMode == 3)
-    {
+    if (m_nMode == 3) {
         msg.stock.market = m_quote.market;
         msg.stock.index = m_quote.index;
-    }
-    else
-    {
+    } else {
         msg.stock.market = MarketOfChannel(m_nChannel);
         msg.stock.index = 0;
     }
@@ -404,13 +368,10 @@ void CMessageWnd::RequestList()
     if (engine == nullptr || m_pFrame == nullptr)
         return;
     _ReqDataMsg msg;
-    if (m_nMode == 2)
-    {
+    if (m_nMode == 2) {
         msg.nType = TypeOfChannel(m_nChannel);
         ToStock(msg);
-    }
-    else
-    {
+    } else {
         // Only a security in the quote cache is asked for.
         if (m_quote.market == 0)
             return;
@@ -454,11 +415,10 @@ LRESULT CMessageWnd::OnEngineData(UINT type, LPARAM data)
     const long long available = engine != nullptr ? engine->GetNotifyLength() : -1;
     if (body == nullptr || available < 7)
         return -1;
-    const tv::ReplyHead head{body};
+    const tv::ReplyHead head {body};
     if (head.AskIndex() != m_nAskIndex)
         return -1;
-    if (type >= REQTYPE_INFO_TITLES && type <= REQTYPE_INFO_TITLES_4)
-    {
+    if (type >= REQTYPE_INFO_TITLES && type <= REQTYPE_INFO_TITLES_4) {
         tv::MessageTitleList list;
         const tv::ReplyFit fit = tv::ReadMessageTitles(body, available, list);
         if (head.Status() == REQSTATUS_TIMEOUT || fit == tv::ReplyFit::Short || m_pFrame == nullptr)
@@ -466,16 +426,14 @@ LRESULT CMessageWnd::OnEngineData(UINT type, LPARAM data)
         const int count = list.count;
         if (count <= 0)
             return 0;
-        if (fit == tv::ReplyFit::Lying)
-        {
+        if (fit == tv::ReplyFit::Lying) {
             QvLog("message list: a title list longer than its body was dropped");
             return 0;
         }
         const std::vector<MSGTITLEREC>& records = list.titles;
         m_pFrame->m_bContentKind = list.contentKind;
         m_pFrame->SetMessages(records.data(), count);
-        if (type != REQTYPE_INFO_TITLES_1)
-        {
+        if (type != REQTYPE_INFO_TITLES_1) {
             // The first text comes with the list, as on a click but for no security.
             CMessage first;
             first.SetRecord(records[0], this);
@@ -483,23 +441,20 @@ LRESULT CMessageWnd::OnEngineData(UINT type, LPARAM data)
         }
         return 0;
     }
-    if (type == REQTYPE_INFO_CONTENT)
-    {
+    if (type == REQTYPE_INFO_CONTENT) {
         tv::MessageTextReply text;
         const tv::ReplyFit fit = tv::ReadMessageText(body, available, text);
         if (head.Status() == REQSTATUS_TIMEOUT || fit == tv::ReplyFit::Short)
             return 0;
         if (text.texts == 0)
             return 0;
-        if (fit == tv::ReplyFit::Lying)
-        {
+        if (fit == tv::ReplyFit::Lying) {
             QvLog("message list: a text longer than its body was dropped");
             return 0;
         }
         if (m_nMode == 2)
             CBaseUnitWnd::BroadcastCommand(UCMD_SHOWINFOTEXT, (LPARAM)text.record);
-        else if (m_nMode == 3)
-        {
+        else if (m_nMode == 3) {
             if (CStockInfoDlg* dlg = GetInfoDialog())
                 dlg->ShowMessageRecord(u"", text.record);
         }
@@ -532,18 +487,14 @@ void CMessageWnd::UpdateScrollBar()
     GetClientRect(&client);
     const int track = client.Height() - 2 * m_pScroll->GetWidth();
     const int n = m_pFrame != nullptr ? m_pFrame->GetCount() : 0;
-    if (n > 0)
-    {
+    if (n > 0) {
         m_pScroll->SetCount(n);
-        if (m_nPage < n)
-        {
+        if (m_nPage < n) {
             m_pScroll->SetThumbLength(std::max(track * m_nPage / n, 10));
             m_pScroll->SetPageSize(m_nPage);
         }
         m_pScroll->UpdateThumbPosition(m_nStart);
-    }
-    else
-    {
+    } else {
         m_pScroll->SetThumbLength(track);
         m_pScroll->SetPageSize(0);
         m_pScroll->SetCount(0);
@@ -563,8 +514,7 @@ void CMessageWnd::OnPaint()
     bmp.CreateCompatibleBitmap(&dc, client.Width(), client.Height());
     CBitmap* old = mem.SelectObject(&bmp);
     mem.FillSolidRect(&client, RGB(0, 0, 0));
-    if (m_nMode == 2)
-    {
+    if (m_nMode == 2) {
         CBrush frame(RGB(132, 0, 0));
         mem.FrameRect(&client, &frame);
     }
@@ -576,8 +526,7 @@ void CMessageWnd::OnPaint()
 
 void CMessageWnd::OnMouseMove(UINT flags, CPoint point)
 {
-    if (m_pFrame != nullptr)
-    {
+    if (m_pFrame != nullptr) {
         std::vector<CRect> dirty;
         if (m_pFrame->Hover(point, dirty))
             for (const CRect& rc : dirty)
@@ -641,8 +590,7 @@ void CMessageWnd::PageUp()
 void CMessageWnd::GoToRow(int row)
 {
     const int count = m_pFrame != nullptr ? m_pFrame->GetCount() : 0;
-    if (row >= 0 && row < count)
-    {
+    if (row >= 0 && row < count) {
         m_nStart = row;
         Moved();
     }
@@ -651,8 +599,7 @@ void CMessageWnd::GoToRow(int row)
 void CMessageWnd::OnKeyDown(UINT key, UINT repeat, UINT flags)
 {
     const int count = m_pFrame != nullptr ? m_pFrame->GetCount() : 0;
-    switch (key)
-    {
+    switch (key) {
     case VK_PRIOR: PageUp(); break;
     case VK_NEXT: PageDown(); break;
     case VK_END:

@@ -44,7 +44,7 @@ public:
     CRect m_rcTag;
 
 protected:
-    MSGTITLEREC m_rec{};
+    MSGTITLEREC m_rec {};
     COLORREF m_crTitle = RGB(255, 128, 0);
     COLORREF m_crHover = RGB(225, 225, 225);
     COLORREF m_crDate = RGB(225, 225, 225);
@@ -146,7 +146,7 @@ protected:
     int m_nChannel = 0;
     CString m_strStockCode;
     WORD m_wStockMarket = 0;
-    QUOTEREC m_quote{};
+    QUOTEREC m_quote {};
     int m_nAskIndex = -1;
     int m_nStart = 0;
     int m_nPage = 1;
@@ -155,7 +155,7 @@ protected:
     CMessageFrame* m_pFrame = nullptr;
     CWinThread* m_pWorker = nullptr;
     HANDLE m_hWake = 0;
-    std::atomic<bool> m_bRunning{true};
+    std::atomic<bool> m_bRunning {true};
 };
 
 // The news variant of the list (the news unit's file).

@@ -11,10 +11,7 @@ namespace {
 constexpr GUID kNewsGuid = {0x46816708, 0x68DA, 0x49D8, {0xB2, 0x1E, 0xDB, 0x42, 0x5D, 0xC0, 0x08, 0xC6}};
 } // namespace
 
-CMessageFrame* MakeNewsFrame(CWnd* owner)
-{
-    return new CNewsMsgFrame(owner);
-}
+CMessageFrame* MakeNewsFrame(CWnd* owner) { return new CNewsMsgFrame(owner); }
 
 // ---- rows ----
 
@@ -40,10 +37,7 @@ void CNewsMessage::Draw(CDC* dc, int x, int y, int right)
     dc->SelectObject(oldFont);
 }
 
-CMessage* CNewsMsgFrame::CreateMessage()
-{
-    return new CNewsMessage;
-}
+CMessage* CNewsMsgFrame::CreateMessage() { return new CNewsMessage; }
 
 int CNewsMsgFrame::RowRight(const CRect& rect)
 {
@@ -66,24 +60,20 @@ void CNewsMsgFrame::Draw(CDC* dc, const CRect& rect, int start)
 IMPLEMENT_DYNCREATE(CNewsUnitWnd, CBaseUnitWnd)
 
 BEGIN_MESSAGE_MAP(CNewsUnitWnd, CBaseUnitWnd)
-    ON_WM_CREATE()
-    ON_WM_SIZE()
+ON_WM_CREATE()
+ON_WM_SIZE()
 END_MESSAGE_MAP()
 
 CNewsUnitWnd::CNewsUnitWnd() = default;
 CNewsUnitWnd::~CNewsUnitWnd() = default;
 
-GUID CNewsUnitWnd::GetGUID()
-{
-    return kNewsGuid;
-}
+GUID CNewsUnitWnd::GetGUID() { return kNewsGuid; }
 
 BOOL CNewsUnitWnd::Init(LPCWSTR param)
 {
     CBaseUnitWnd::Init(param);
     const int key = m_strParam.Find(u"MSGTYPE=");
-    if (key >= 0)
-    {
+    if (key >= 0) {
         const int end = m_strParam.Find(u';', key + 8);
         if (end >= 0)
             m_nMode = _wtoi(m_strParam.Mid(key + 8, end - key - 8));
@@ -94,30 +84,25 @@ BOOL CNewsUnitWnd::Init(LPCWSTR param)
 
 LRESULT CNewsUnitWnd::ProcessCommand(UINT id, LPARAM param)
 {
-    if (id == UCMD_SETSTOCK)
-    {
+    if (id == UCMD_SETSTOCK) {
         const auto* s = reinterpret_cast<const UNIT_SETSTOCK*>(param);
         if (s == nullptr || (s->strCode == m_list.GetCode() && (WORD)s->nMarket == m_list.GetStockMarket()))
             return 0;
         m_list.SetStock(s->strCode, (WORD)s->nMarket);
-        if (m_bActive)
-        {
+        if (m_bActive) {
             m_list.RefreshStock();
             m_list.Wake();
         }
         return 1;
     }
-    if (id == UCMD_NEWSCHANNEL && param != 0)
-    {
+    if (id == UCMD_NEWSCHANNEL && param != 0) {
         m_list.SetChannel(*reinterpret_cast<const int*>(param));
         return 1;
     }
     return 0;
 }
 
-void CNewsUnitWnd::CustomDraw(CPaintDC*)
-{
-}
+void CNewsUnitWnd::CustomDraw(CPaintDC*) {}
 
 int CNewsUnitWnd::OnCreate(LPCREATESTRUCT cs)
 {
@@ -142,8 +127,7 @@ void CNewsUnitWnd::OnSize(UINT type, int cx, int cy)
     const int w = m_scroll.GetWidth();
     if (m_list.m_hWnd)
         m_list.MoveWindow(m_rcClient.left, m_rcClient.top, m_rcClient.Width() - w, m_rcClient.Height());
-    if (m_scroll.m_hWnd)
-    {
+    if (m_scroll.m_hWnd) {
         m_scroll.SetHeight(m_rcClient.Height());
         m_scroll.MoveWindow(m_rcClient.right - w, m_rcClient.top, w, m_rcClient.Height());
     }

@@ -33,7 +33,7 @@ const UINT kCheckIds[6] = {1032, 1033, 1035, 1039, IDC_PHXZ_DAY_BARS, IDC_PHXZ_M
 
 PHXZ_TASK Row(const char16_t* name, const char16_t* url, WORD params, const char16_t* file)
 {
-    PHXZ_TASK t{};
+    PHXZ_TASK t {};
     std::u16string n(name), u(url), f(file);
     memcpy(t.szName, n.c_str(), (n.size() + 1) * 2);
     memcpy(t.szURL, u.c_str(), (u.size() + 1) * 2);
@@ -57,27 +57,22 @@ bool ReadWhole(const CString& path, std::vector<BYTE>& out, size_t limit)
 // Written beside the target and renamed over it: a failed write leaves the old file whole.
 bool ReplaceWhole(const CString& path, const std::vector<BYTE>& bytes)
 {
-    const qv::FilePiece piece{bytes.data(), bytes.size()};
+    const qv::FilePiece piece {bytes.data(), bytes.size()};
     return qv::ReplaceFileContents(path, &piece, 1) != FALSE;
 }
 
-CString FinFolder()
-{
-    return theApp.m_strAppDir + u"\\Data\\FinData";
-}
+CString FinFolder() { return theApp.m_strAppDir + u"\\Data\\FinData"; }
 
 // A downloaded table goes in only when it inflates whole and its reader accepts it; the old
 // one stays otherwise.
 bool Install(const CString& gz, const CString& target, bool (*accepts)(const std::vector<BYTE>&))
 {
     std::vector<BYTE> bytes;
-    if (!CPHDownloadDlg::InflateGzip(gz, bytes))
-    {
+    if (!CPHDownloadDlg::InflateGzip(gz, bytes)) {
         QvLog("after-hours: %s does not inflate whole; the old table stays", QvToUtf8(gz).c_str());
         return false;
     }
-    if (!accepts(bytes))
-    {
+    if (!accepts(bytes)) {
         QvLog("after-hours: %s is not a table the program reads; the old one stays", QvToUtf8(gz).c_str());
         return false;
     }
@@ -87,15 +82,15 @@ bool Install(const CString& gz, const CString& target, bool (*accepts)(const std
 } // namespace
 
 BEGIN_MESSAGE_MAP(CPHDownloadDlg, CDialog)
-    ON_MESSAGE(WM_PHXZ_RANGE, &CPHDownloadDlg::OnRange)
-    ON_MESSAGE(WM_PHXZ_PROGRESS, &CPHDownloadDlg::OnProgress)
-    ON_MESSAGE(WM_PHXZ_DONE, &CPHDownloadDlg::OnDone)
-    ON_MESSAGE(WM_DATA_NOTIFY, &CPHDownloadDlg::OnEngineData)
-    ON_MESSAGE(WM_SERVERREPLY, &CPHDownloadDlg::OnServerReply)
-    ON_BN_CLICKED(IDC_PHXZ_DAY_BARS, &CPHDownloadDlg::OnDayOrMinute)
-    ON_BN_CLICKED(IDC_PHXZ_MINUTE_BARS, &CPHDownloadDlg::OnDayOrMinute)
-    ON_BN_CLICKED(IDC_PHXZ_INCREMENTAL, &CPHDownloadDlg::OnIncremental)
-    ON_BN_CLICKED(IDC_PHXZ_FULL, &CPHDownloadDlg::OnFull)
+ON_MESSAGE(WM_PHXZ_RANGE, &CPHDownloadDlg::OnRange)
+ON_MESSAGE(WM_PHXZ_PROGRESS, &CPHDownloadDlg::OnProgress)
+ON_MESSAGE(WM_PHXZ_DONE, &CPHDownloadDlg::OnDone)
+ON_MESSAGE(WM_DATA_NOTIFY, &CPHDownloadDlg::OnEngineData)
+ON_MESSAGE(WM_SERVERREPLY, &CPHDownloadDlg::OnServerReply)
+ON_BN_CLICKED(IDC_PHXZ_DAY_BARS, &CPHDownloadDlg::OnDayOrMinute)
+ON_BN_CLICKED(IDC_PHXZ_MINUTE_BARS, &CPHDownloadDlg::OnDayOrMinute)
+ON_BN_CLICKED(IDC_PHXZ_INCREMENTAL, &CPHDownloadDlg::OnIncremental)
+ON_BN_CLICKED(IDC_PHXZ_FULL, &CPHDownloadDlg::OnFull)
 END_MESSAGE_MAP()
 
 CPHDownloadDlg::CPHDownloadDlg(CWnd* parent, bool autoMode, bool screening)
@@ -103,7 +98,8 @@ CPHDownloadDlg::CPHDownloadDlg(CWnd* parent, bool autoMode, bool screening)
 {
     m_hStop = CreateEventW(nullptr, TRUE, FALSE, nullptr);
     m_tasks = {
-        Row(u"财务指标", u"http://%s/stockd/App/Quotaris/Data/FinData/finlist.dat.gz?params=%s", 1, u"%s\\finlist.dat.gz"),
+        Row(u"财务指标", u"http://%s/stockd/App/Quotaris/Data/FinData/finlist.dat.gz?params=%s", 1,
+            u"%s\\finlist.dat.gz"),
         Row(u"除权除息", u"http://%s/stockd/App/Quotaris/Data/FinData/cqcx.dat.gz?params=%s", 1, u"%s\\cqcx.dat.gz"),
         Row(u"板块列表", u"http://%s/stockd/App/Quotaris/BKData.dat.gz?params=%s", 1, u"%s\\BKData.dat.gz"),
         Row(u"盘口数据", u"", 0, u""),
@@ -124,10 +120,9 @@ CPHDownloadDlg::~CPHDownloadDlg()
 BOOL CPHDownloadDlg::OnInitDialog()
 {
     CDialog::OnInitDialog();
-    static bool (*const after[6])(CPHDownloadDlg*) = {&AfterFinList, &AfterCqcx, &AfterBKData, &AfterPankou, nullptr,
-                                                      nullptr};
-    for (int i = 0; i < 6; ++i)
-    {
+    static bool (*const after[6])(CPHDownloadDlg*) = {&AfterFinList, &AfterCqcx, &AfterBKData,
+                                                      &AfterPankou,  nullptr,    nullptr};
+    for (int i = 0; i < 6; ++i) {
         m_checks[i].SubclassDlgItem(kCheckIds[i], this);
         m_checks[i].SetCheck(BST_UNCHECKED);
         m_tasks[(size_t)i].pCheck = &m_checks[i];
@@ -135,16 +130,14 @@ BOOL CPHDownloadDlg::OnInitDialog()
     }
     m_progress.SubclassDlgItem(1036, this);
     SetState(0);
-    if (CWnd* main = AfxGetMainWnd())
-    {
+    if (CWnd* main = AfxGetMainWnd()) {
         CRect owner, mine;
         main->GetWindowRect(&owner);
         GetWindowRect(&mine);
-        SetWindowPos(nullptr, owner.left + (owner.Width() - mine.Width()) / 2, owner.top + (owner.Height() - mine.Height()) / 2,
-                     0, 0, SWP_NOSIZE | SWP_NOZORDER);
+        SetWindowPos(nullptr, owner.left + (owner.Width() - mine.Width()) / 2,
+                     owner.top + (owner.Height() - mine.Height()) / 2, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
     }
-    if (m_bAuto)
-    {
+    if (m_bAuto) {
         m_checks[1].SetCheck(BST_CHECKED);
         m_checks[4].SetCheck(BST_CHECKED);
         ApplyDayRule();
@@ -160,7 +153,9 @@ void CPHDownloadDlg::SetState(int state)
         const WCHAR* first;
         BOOL firstOn;
         const WCHAR* second;
-    } buttons[4] = {{u"开始下载", TRUE, u"关闭"}, {u"开始下载", FALSE, u"中止"}, {u"完成", TRUE, u"关闭"},
+    } buttons[4] = {{u"开始下载", TRUE, u"关闭"},
+                    {u"开始下载", FALSE, u"中止"},
+                    {u"完成", TRUE, u"关闭"},
                     {u"开始下载", FALSE, u"关闭"}};
     m_nState = state;
     if (!m_hWnd)
@@ -180,10 +175,7 @@ void CPHDownloadDlg::ApplyDayRule()
     CheckDlgButton(IDC_PHXZ_FULL, BST_UNCHECKED);
 }
 
-void CPHDownloadDlg::OnDayOrMinute()
-{
-    ApplyDayRule();
-}
+void CPHDownloadDlg::OnDayOrMinute() { ApplyDayRule(); }
 
 void CPHDownloadDlg::OnIncremental()
 {
@@ -228,8 +220,7 @@ void CPHDownloadDlg::Start()
 {
     for (int i = 0; i < 6; ++i)
         m_tasks[(size_t)i].bSelected = m_checks[i].GetCheck() == BST_CHECKED;
-    if ((m_tasks[4].bSelected || m_tasks[5].bSelected) && theApp.m_nQuoteTime < 150000)
-    {
+    if ((m_tasks[4].bSelected || m_tasks[5].bSelected) && theApp.m_nQuoteTime < 150000) {
         ::MessageBoxW(m_hWnd, u"请在收盘以后，再开始数据下载！", u"提示", MB_OK);
         return;
     }
@@ -244,8 +235,7 @@ void CPHDownloadDlg::Start()
 
 void CPHDownloadDlg::Finish()
 {
-    if (m_tasks[4].bSelected)
-    {
+    if (m_tasks[4].bSelected) {
         CProfile profile;
         if (profile.Open(0, u"\\SysParam") == 0)
             profile.Write(u"PHXZLastDate", theApp.m_nQuoteDate);
@@ -257,8 +247,7 @@ void CPHDownloadDlg::OnOK()
 {
     if (m_nState == 0)
         Start();
-    else if (m_nState == 2)
-    {
+    else if (m_nState == 2) {
         Finish();
         Close(IDOK);
     }
@@ -266,8 +255,7 @@ void CPHDownloadDlg::OnOK()
 
 void CPHDownloadDlg::OnCancel()
 {
-    if (m_nState == 1)
-    {
+    if (m_nState == 1) {
         m_arrStocks.clear();
         m_bAbort = true;
         SetEvent(m_hStop);
@@ -279,16 +267,13 @@ void CPHDownloadDlg::OnCancel()
 
 void CPHDownloadDlg::RunNextTask()
 {
-    for (;;)
-    {
+    for (;;) {
         ++m_nTask;
         m_bEngineTask = false;
         PHXZ_TASK& t = Task();
-        if (t.szName[0] == 0)
-        {
+        if (t.szName[0] == 0) {
             SetState(2);
-            if (m_bAuto)
-            {
+            if (m_bAuto) {
                 Finish();
                 Close(IDOK);
             }
@@ -297,8 +282,7 @@ void CPHDownloadDlg::RunNextTask()
         if (!t.bSelected)
             continue;
         const CString name = t.szName;
-        if (name == u"日K数据" || name == u"历史分钟数据" || name == u"盘口数据" || name == u"除权除息")
-        {
+        if (name == u"日K数据" || name == u"历史分钟数据" || name == u"盘口数据" || name == u"除权除息") {
             m_bEngineTask = true;
             m_nDone = 0;
             m_arrStocks.clear();
@@ -310,14 +294,11 @@ void CPHDownloadDlg::RunNextTask()
                 for (INT_PTR i = 0; list != nullptr && i < list->GetSize(); ++i)
                     m_arrStocks.push_back((*list)[i]);
             };
-            if (mng != nullptr && m_bScreening)
-            {
+            if (mng != nullptr && m_bScreening) {
                 for (int id : {200, 201})
                     if (BANKUAIDATA* b = mng->FindBkRecord(id))
                         add(&b->members);
-            }
-            else if (mng != nullptr)
-            {
+            } else if (mng != nullptr) {
                 add(mng->GetSysStockList(25));
                 add(mng->GetSysStockList(26));
             }
@@ -348,8 +329,7 @@ void CPHDownloadDlg::RunNextTask()
 void CPHDownloadDlg::RequestNextPankou()
 {
     CRecvDataEngine* engine = WebEngine();
-    if (m_arrStocks.empty() || engine == nullptr)
-    {
+    if (m_arrStocks.empty() || engine == nullptr) {
         SendMessage(WM_PHXZ_DONE, PHXZ_DONE_OK);
         return;
     }
@@ -369,15 +349,13 @@ void CPHDownloadDlg::RequestNextPankou()
 void CPHDownloadDlg::RequestNextBars(bool day)
 {
     CRecvDataEngine* engine = WebEngine();
-    if (m_arrStocks.empty() || engine == nullptr)
-    {
+    if (m_arrStocks.empty() || engine == nullptr) {
         SendMessage(WM_PHXZ_DONE, PHXZ_DONE_OK);
         return;
     }
     m_curStock = m_arrStocks.front();
     int from = 0;
-    if (m_bIncremental && engine->GetDataMng() != nullptr)
-    {
+    if (m_bIncremental && engine->GetDataMng() != nullptr) {
         UNIKDATA* bars = nullptr;
         LONG count = 0;
         const CString code = QvFromUtf8(std::string(m_curStock.code, strnlen(m_curStock.code, sizeof m_curStock.code)));
@@ -408,36 +386,31 @@ LRESULT CPHDownloadDlg::OnEngineData(WPARAM type, LPARAM data)
     const BYTE* body = reinterpret_cast<const BYTE*>(data);
     CRecvDataEngine* engine = WebEngine();
     const long long available = engine != nullptr ? engine->GetNotifyLength() : -1;
-    if (type == REQTYPE_PANKOU)
-    {
+    if (type == REQTYPE_PANKOU) {
         RequestNextPankou();
         return 0;
     }
-    if (type != REQTYPE_KLINE || body == nullptr || available < 3)
-    {
+    if (type != REQTYPE_KLINE || body == nullptr || available < 3) {
         SetState(3);
         return 0;
     }
     const bool dayTask = CString(Task().szName) == u"日K数据";
-    const tv::ReplyHead head{body};
+    const tv::ReplyHead head {body};
     tv::BarReply reply;
     const tv::ReplyFit fit = tv::ReadBarReply(body, available, reply);
-    if (head.Status() == REQSTATUS_TIMEOUT || fit == tv::ReplyFit::Short)
-    {
+    if (head.Status() == REQSTATUS_TIMEOUT || fit == tv::ReplyFit::Short) {
         RequestNextBars(dayTask);
         return 0;
     }
     const WORD sub = (WORD)reply.kind;
-    if (sub > 1)
-    {
+    if (sub > 1) {
         SetState(3);
         return 0;
     }
     RequestNextBars(sub == 0);
     const long long count = reply.count;
     // The records are stored only when all of them are in the body.
-    if (head.Status() == REQSTATUS_DATA && count > 0 && fit == tv::ReplyFit::Whole && engine->GetDataMng() != nullptr)
-    {
+    if (head.Status() == REQSTATUS_DATA && count > 0 && fit == tv::ReplyFit::Whole && engine->GetDataMng() != nullptr) {
         if (sub == 0)
             engine->GetDataMng()->UpdateEngineDayData(reply.bars.data(), (int)count, reply.stock);
         else
@@ -461,12 +434,10 @@ LRESULT CPHDownloadDlg::OnProgress(WPARAM wParam, LPARAM)
     // In 64 bits: a large file's byte count times 100 overflows 32.
     const uint64_t percent = m_nUpper == 0 ? 100 : uint64_t(wParam) * 100 / m_nUpper;
     CString text;
-    if (m_bEngineTask)
-    {
+    if (m_bEngineTask) {
         const CString code = QvFromUtf8(std::string(m_curStock.code, strnlen(m_curStock.code, sizeof m_curStock.code)));
         text.Format(u"进度: %d %%, %s", (int)percent, (LPCWSTR)code);
-    }
-    else
+    } else
         text.Format(u"进度: %d %%", (int)percent);
     SetDlgItemText(1037, text);
     return 0;
@@ -479,24 +450,20 @@ LRESULT CPHDownloadDlg::OnDone(WPARAM result, LPARAM)
         return 0;
     PHXZ_TASK& t = Task();
     CString line;
-    if (m_bAbort || result == PHXZ_DONE_STOPPED)
-    {
+    if (m_bAbort || result == PHXZ_DONE_STOPPED) {
         line.Format(u"[%s]下载中断。", t.szName);
         AddLog(line);
         m_bAbort = false;
         SetState(0);
         return 0;
     }
-    if (result == PHXZ_DONE_FAILED)
-    {
+    if (result == PHXZ_DONE_FAILED) {
         // The system's error texts end with a line break of their own.
         CString why = m_pDownloader != nullptr ? m_pDownloader->GetError() : CString();
         why.TrimRight();
         line.Format(u"[%s]下载失败：%s", t.szName, (LPCWSTR)why);
         AddLog(line);
-    }
-    else
-    {
+    } else {
         line.Format(u"[%s]下载完成。", t.szName);
         AddLog(line);
         const bool installed = t.pfnAfter == nullptr || t.pfnAfter(this);
@@ -519,7 +486,7 @@ bool CPHDownloadDlg::InflateGzip(const CString& path, std::vector<BYTE>& out)
     std::vector<BYTE> in;
     if (!ReadWhole(path, in, kInflateLimit))
         return false;
-    z_stream z{};
+    z_stream z {};
     if (inflateInit2(&z, 15 + 16) != Z_OK)
         return false;
     out.assign(std::min<size_t>(in.size() * 4 + 1024, kInflateLimit), 0);
@@ -527,10 +494,8 @@ bool CPHDownloadDlg::InflateGzip(const CString& path, std::vector<BYTE>& out)
     z.avail_in = (uInt)in.size();
     size_t produced = 0;
     int rc = Z_OK;
-    while (rc == Z_OK)
-    {
-        if (produced == out.size())
-        {
+    while (rc == Z_OK) {
+        if (produced == out.size()) {
             if (out.size() >= kInflateLimit)
                 break;
             out.resize(std::min(out.size() * 2, kInflateLimit));
@@ -549,13 +514,14 @@ bool CPHDownloadDlg::AfterFinList(CPHDownloadDlg*)
 {
     CreateDirectoryW(theApp.m_strAppDir + u"\\Data", nullptr);
     CreateDirectoryW(FinFolder(), nullptr);
-    const bool ok = Install(theApp.m_strAppDir + u"\\finlist.dat.gz", FinFolder() + u"\\finlist.dat", [](const std::vector<BYTE>& b) {
-        KEYFINANCEDATA* records = nullptr;
-        int count = 0;
-        const bool fits = tv::ParseFinList(b.data(), b.size(), records, count);
-        free(records);
-        return fits && count > 0;
-    });
+    const bool ok = Install(theApp.m_strAppDir + u"\\finlist.dat.gz", FinFolder() + u"\\finlist.dat",
+                            [](const std::vector<BYTE>& b) {
+                                KEYFINANCEDATA* records = nullptr;
+                                int count = 0;
+                                const bool fits = tv::ParseFinList(b.data(), b.size(), records, count);
+                                free(records);
+                                return fits && count > 0;
+                            });
     if (ok)
         if (CQuoteMng* mng = WebQuoteMng())
             mng->LoadFinData();
@@ -566,10 +532,11 @@ bool CPHDownloadDlg::AfterCqcx(CPHDownloadDlg*)
 {
     CreateDirectoryW(theApp.m_strAppDir + u"\\Data", nullptr);
     CreateDirectoryW(FinFolder(), nullptr);
-    const bool ok = Install(theApp.m_strAppDir + u"\\cqcx.dat.gz", FinFolder() + u"\\cqcx.dat", [](const std::vector<BYTE>& b) {
-        std::vector<CQCXDATA> records;
-        return tv::ParseCqcx(b.data(), b.size(), records) && !records.empty();
-    });
+    const bool ok =
+        Install(theApp.m_strAppDir + u"\\cqcx.dat.gz", FinFolder() + u"\\cqcx.dat", [](const std::vector<BYTE>& b) {
+            std::vector<CQCXDATA> records;
+            return tv::ParseCqcx(b.data(), b.size(), records) && !records.empty();
+        });
     if (ok)
         if (CQuoteMng* mng = WebQuoteMng())
             mng->LoadCqcxData();
@@ -597,8 +564,7 @@ bool CPHDownloadDlg::AfterPankou(CPHDownloadDlg* dlg)
     bool ok = false;
     if (MoveFileExW(theApp.m_strAppDir + u"\\fenshi.dat", folder + u"\\fenshi.dat", MOVEFILE_REPLACE_EXISTING))
         ok = UnpackArchive(folder, u"fenshi.dat", [dlg](const CString& entry) {
-            if (dlg != nullptr && dlg->m_hWnd)
-            {
+            if (dlg != nullptr && dlg->m_hWnd) {
                 CString text;
                 text.Format(u"正在更新本地文件%s，请稍候...", (LPCWSTR)entry);
                 dlg->SetDlgItemText(1037, text);

@@ -88,7 +88,7 @@ protected:
     int m_nState = 0;
     bool m_bAbort = false;
     std::vector<stockDefine> m_arrStocks;
-    stockDefine m_curStock{};
+    stockDefine m_curStock {};
     bool m_bEngineTask = false;
     int m_nDone = 0;
     uint64_t m_nUpper = 0;

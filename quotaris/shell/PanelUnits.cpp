@@ -7,15 +7,10 @@
 // The quote panel, ranking and tick-detail units, by registration slot.
 CBaseUnitWnd* NewPanelUnit(int slot)
 {
-    switch (slot)
-    {
-    case kSlotStockQuoteWnd:
-        return new CStockQuoteWnd;
-    case kSlotStockMingXiWnd:
-        return new CStockMingXiWnd;
-    case kSlotStockRankWnd:
-        return new CStockRankWnd;
-    default:
-        return nullptr;
+    switch (slot) {
+    case kSlotStockQuoteWnd: return new CStockQuoteWnd;
+    case kSlotStockMingXiWnd: return new CStockMingXiWnd;
+    case kSlotStockRankWnd: return new CStockRankWnd;
+    default: return nullptr;
     }
 }

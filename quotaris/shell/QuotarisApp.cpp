@@ -57,8 +57,7 @@ bool StartPageHasData(HWND frame)
         frame,
         [](HWND h, LPARAM p) -> BOOL {
             auto* view = dynamic_cast<CATTLineView*>(CWnd::FromHandlePermanent(h));
-            if (view != nullptr && ::IsWindowVisible(h))
-            {
+            if (view != nullptr && ::IsWindowVisible(h)) {
                 auto* w = reinterpret_cast<Walk*>(p);
                 ++w->panes;
                 if (view->m_nDataState == 0)
@@ -70,14 +69,10 @@ bool StartPageHasData(HWND frame)
     return walk.panes > 0 && walk.waiting == 0;
 }
 
-
 // Ports are 16-bit fields: the low 16 bits, unsigned.
-int Low16(DWORD value)
-{
-    return (int)(uint16_t)value;
-}
+int Low16(DWORD value) { return (int)(uint16_t)value; }
 
-}  // namespace
+} // namespace
 
 CQuotarisApp::CQuotarisApp() : CWinApp(builtin::kProductTitle), CBCGPWorkspace(TRUE)
 {
@@ -105,8 +100,7 @@ CString CQuotarisApp::GetSetting(const WCHAR* name, const WCHAR* builtIn)
 {
     CProfile profile;
     CString value;
-    if (profile.OpenReadOnly(0, u"\\SysParam") == 0)
-    {
+    if (profile.OpenReadOnly(0, u"\\SysParam") == 0) {
         profile.Read(name, value);
         profile.Close();
     }
@@ -174,8 +168,7 @@ bool CQuotarisApp::LoadSysParam()
         profile.Read(u"ServerList", text = builtIn);
         m_strServerList = text;
         ParseServerList();
-        if (m_arrServerHosts.GetSize() == 0)
-        {
+        if (m_arrServerHosts.GetSize() == 0) {
             m_strServerList = builtIn;
             ParseServerList();
         }
@@ -219,8 +212,7 @@ void CQuotarisApp::ParseServerList()
     m_arrServerHosts.RemoveAll();
     int start = 0;
     bool name = true;
-    for (int semi = m_strServerList.Find(u';'); semi >= 0; semi = m_strServerList.Find(u';', start))
-    {
+    for (int semi = m_strServerList.Find(u';'); semi >= 0; semi = m_strServerList.Find(u';', start)) {
         const CString piece = m_strServerList.Mid(start, semi - start);
         if (name)
             m_arrServerNames.Add(piece);
@@ -230,8 +222,7 @@ void CQuotarisApp::ParseServerList()
         start = semi + 1;
     }
     m_arrServers.RemoveAll();
-    for (int i = 0; i < (int)m_arrServerNames.GetSize() && i < (int)m_arrServerHosts.GetSize(); ++i)
-    {
+    for (int i = 0; i < (int)m_arrServerNames.GetSize() && i < (int)m_arrServerHosts.GetSize(); ++i) {
         STOCK_SERVER_INFO info;
         info.nNumber = i;
         info.strName = m_arrServerNames[i];
@@ -278,16 +269,14 @@ int CQuotarisApp::AddFavorite(int market, CString code, int folder, bool checkLi
     if (!valid)
         return 3;
     const int limit = 300;
-    if (checkLimit && list->GetSize() >= limit)
-    {
+    if (checkLimit && list->GetSize() >= limit) {
         CString text;
         text.Format(u"每个自选股文件夹最多可容纳%d个股票，请放到另一个自选股文件夹！", limit);
         AfxMessageBox(text);
         return 2;
     }
     const CStringA narrow(code);
-    for (int i = 0; i < (int)list->GetSize(); ++i)
-    {
+    for (int i = 0; i < (int)list->GetSize(); ++i) {
         const stockDefine& s = list->GetAt(i);
         if (s.market == (uint16_t)market && narrow == CStringA(s.code, (int)strnlen(s.code, sizeof(s.code))))
             return 1;
@@ -312,11 +301,9 @@ bool CQuotarisApp::RemoveFavorite(int market, CString code, int folder)
     if (list == nullptr || list->GetSize() == 0)
         return false;
     const CStringA narrow(code);
-    for (int i = 0; i < (int)list->GetSize(); ++i)
-    {
+    for (int i = 0; i < (int)list->GetSize(); ++i) {
         const stockDefine& s = list->GetAt(i);
-        if (s.market == (uint16_t)market && narrow == CStringA(s.code, (int)strnlen(s.code, sizeof(s.code))))
-        {
+        if (s.market == (uint16_t)market && narrow == CStringA(s.code, (int)strnlen(s.code, sizeof(s.code)))) {
             list->RemoveAt(i);
             mng->SaveZiDingList();
             return true;
@@ -330,8 +317,7 @@ void CQuotarisApp::AddPageHistory(CString name)
     if (name.Find(u"股同列") >= 0)
         name = u"多股同列";
     for (int i = 0; i < (int)m_arrPageHistory.GetSize(); ++i)
-        if (m_arrPageHistory[i] == name)
-        {
+        if (m_arrPageHistory[i] == name) {
             m_arrPageHistory.RemoveAt(i);
             break;
         }
@@ -354,18 +340,14 @@ namespace {
 
 BOOL CALLBACK FindAppWindow(HWND hwnd, LPARAM out)
 {
-    if (GetPropW(hwnd, builtin::kProductTitle) == (HANDLE)1)
-    {
+    if (GetPropW(hwnd, builtin::kProductTitle) == (HANDLE)1) {
         *reinterpret_cast<HWND*>(out) = hwnd;
         return FALSE;
     }
     return TRUE;
 }
 
-bool FileThere(const CString& path)
-{
-    return GetFileAttributesW(path) != INVALID_FILE_ATTRIBUTES;
-}
+bool FileThere(const CString& path) { return GetFileAttributesW(path) != INVALID_FILE_ATTRIBUTES; }
 
 // A layout description the frame can start from: well-formed, naming at least one page.
 bool IsUsableLayout(const CString& text)
@@ -374,7 +356,7 @@ bool IsUsableLayout(const CString& text)
     return !text.IsEmpty() && xml.SetDoc(text) && xml.FindChildElem(u"Panehost");
 }
 
-}  // namespace
+} // namespace
 
 CString ResourceUrl()
 {
@@ -393,10 +375,9 @@ bool CQuotarisApp::MoveStagedUpdateProgram(const CString& appDir)
     if (!FileThere(staged))
         return false;
     if (!PatchwellVouchesForStagedUpdater(appDir))
-        return false;  // logged by the check; the old program stays
+        return false; // logged by the check; the old program stays
     // One rename: either the new file is in place or the old one is untouched.
-    if (!MoveFileExW(staged, appDir + u"\\Update.exe", MOVEFILE_REPLACE_EXISTING))
-    {
+    if (!MoveFileExW(staged, appDir + u"\\Update.exe", MOVEFILE_REPLACE_EXISTING)) {
         QvLog("start-up: Update\\Update.exe could not replace the program folder's copy (error %u); the old one stays",
               (unsigned)GetLastError());
         return false;
@@ -480,12 +461,10 @@ BOOL CQuotarisApp::InitInstance()
     const DWORD created = GetLastError();
     if (m_hSingleInstance != 0)
         ReleaseMutex(m_hSingleInstance);
-    if (created == ERROR_ALREADY_EXISTS)
-    {
+    if (created == ERROR_ALREADY_EXISTS) {
         HWND other = 0;
         EnumWindows(FindAppWindow, (LPARAM)&other);
-        if (other != 0)
-        {
+        if (other != 0) {
             ShowWindow(other, SW_MAXIMIZE);
             SetForegroundWindow(other);
         }
@@ -506,8 +485,7 @@ BOOL CQuotarisApp::InitInstance()
 
     // 5. The layout description.
     m_strLayout.Empty();
-    if (!ReadScrambledText(m_strAppDir + u"\\StockBase.dat", m_strLayout) || !IsUsableLayout(m_strLayout))
-    {
+    if (!ReadScrambledText(m_strAppDir + u"\\StockBase.dat", m_strLayout) || !IsUsableLayout(m_strLayout)) {
         // A damaged description would start an empty window: the user is told once, and the
         // program starts with the layout it ships with (the file itself is left as it is).
         QvLog("start-up: StockBase.dat is damaged; dropped whole, the built-in authored layout is used");
@@ -519,8 +497,7 @@ BOOL CQuotarisApp::InitInstance()
     m_strHttpHost = CHTTPDataMng::Instance()->GetHost();
 
     // 6. A restart after an update skips the update check.
-    if (m_arrArgs.GetSize() >= 1)
-    {
+    if (m_arrArgs.GetSize() >= 1) {
         CString first = m_arrArgs[0];
         if (!first.IsEmpty() && (first[0] == u'-' || first[0] == u'/'))
             first = first.Mid(1);
@@ -529,8 +506,7 @@ BOOL CQuotarisApp::InitInstance()
     }
 
     // 9. Options and shared resources.
-    if (!InitAppResources())
-    {
+    if (!InitAppResources()) {
         AfxMessageBox(u"应用程序初始化失败");
         return FALSE;
     }
@@ -538,8 +514,7 @@ BOOL CQuotarisApp::InitInstance()
     // 10. The kit's saved workspace state is dropped: every start shows the layout description's.
     SetApplicationKey(u"Software\\Quotaris Applications Register\\Quotaris");
     HKEY key = 0;
-    if (RegOpenKeyExW(HKEY_CURRENT_USER, GetApplicationKey(), 0, KEY_ALL_ACCESS, &key) == ERROR_SUCCESS)
-    {
+    if (RegOpenKeyExW(HKEY_CURRENT_USER, GetApplicationKey(), 0, KEY_ALL_ACCESS, &key) == ERROR_SUCCESS) {
         SHDeleteKeyW(key, u"Settings");
         SHDeleteKeyW(key, u"BCGPanehost");
         RegFlushKey(key);
@@ -547,48 +522,39 @@ BOOL CQuotarisApp::InitInstance()
     }
 
     // 11. The data engine.
-    if (CRecvDataEngine::Instance(&m_comModule, &m_dataModule) == nullptr)
-    {
+    if (CRecvDataEngine::Instance(&m_comModule, &m_dataModule) == nullptr) {
         AfxMessageBox(u"初始化数据模块时失败!");
         return FALSE;
     }
 
     // 12. The speed test before the logon, when asked for; the server it chooses is the one the
     // logon connects to (the communication library reads the settings with each logon).
-    if (m_nSpeedTest)
-    {
+    if (m_nSpeedTest) {
         CSpeedTestDlg test(1, nullptr);
         test.DoModal();
     }
 
     // 13. The logon dialog; a start without a display (--guest) runs the guest logon directly.
-    if (m_strSessionParams.IsEmpty())
-    {
+    if (m_strSessionParams.IsEmpty()) {
         bool online = false;
-        if (!HasOption(u"--guest"))
-        {
+        if (!HasOption(u"--guest")) {
             if (m_pLogonDlg == nullptr)
                 m_pLogonDlg = new CLogonDlg(nullptr);
             online = m_pLogonDlg->DoModal() == IDOK;
-        }
-        else
-        {
+        } else {
             // What the dialog would read: the day of the last update check.
             CProfile profile;
-            if (profile.OpenReadOnly(0, u"\\SysParam") == 0)
-            {
+            if (profile.OpenReadOnly(0, u"\\SysParam") == 0) {
                 DWORD last = (DWORD)m_nLastUpdate;
                 profile.Read(u"LastUpdate", last);
                 m_nLastUpdate = (int)last;
                 profile.Close();
             }
             CLogonSession session;
-            if (session.StartGuest())
-            {
+            if (session.StartGuest()) {
                 const DWORD start = GetTickCount();
                 MSG msg;
-                while (session.GetState() == CLogonSession::BUSY || session.GetState() == CLogonSession::WAITING)
-                {
+                while (session.GetState() == CLogonSession::BUSY || session.GetState() == CLogonSession::WAITING) {
                     if (GetTickCount() - start > 15000)
                         break;
                     while (PeekMessageW(&msg, 0, 0, 0, PM_REMOVE))
@@ -604,8 +570,7 @@ BOOL CQuotarisApp::InitInstance()
                 QvLog("start-up: %s", QvToUtf8(session.GetStatus()).c_str());
             }
         }
-        if (!online)
-        {
+        if (!online) {
             // As when the logon is cancelled: offline, no update check.
             if (CRecvDataEngine* engine = CRecvDataEngine::Instance(nullptr, nullptr))
                 engine->Disconnect();
@@ -614,8 +579,7 @@ BOOL CQuotarisApp::InitInstance()
     }
 
     // 14. The message lists' program-wide lock.
-    if (!m_bMessageLockMade)
-    {
+    if (!m_bMessageLockMade) {
         InitializeCriticalSection(&g_csMessageList);
         m_bMessageLockMade = true;
     }
@@ -639,8 +603,7 @@ BOOL CQuotarisApp::InitInstance()
         pageFocus = MakeStartPage(frame, tpl);
         pageMade = true;
     };
-    if (!frame->LoadFrame(IDR_MAINFRAME, WS_OVERLAPPEDWINDOW | FWS_ADDTOTITLE))
-    {
+    if (!frame->LoadFrame(IDR_MAINFRAME, WS_OVERLAPPEDWINDOW | FWS_ADDTOTITLE)) {
         // A frame whose creation failed has already deleted itself (PostNcDestroy), and with
         // itself the application's pointer to it.
         m_pMainWnd = nullptr;
@@ -651,13 +614,11 @@ BOOL CQuotarisApp::InitInstance()
 
     // 17. The shell command is "nothing": the program opens no document files; a file named on the
     // command line is left alone.
-    for (int i = 0; i < (int)m_arrArgs.GetSize(); ++i)
-    {
+    for (int i = 0; i < (int)m_arrArgs.GetSize(); ++i) {
         const CString& a = m_arrArgs[i];
-        if (a.IsEmpty() || a[0] == u'-' || a[0] == u'/' || a.CompareNoCase(u"restart") == 0)
-        {
+        if (a.IsEmpty() || a[0] == u'-' || a[0] == u'/' || a.CompareNoCase(u"restart") == 0) {
             if (a == u"--snapshot")
-                ++i;  // its value
+                ++i; // its value
             continue;
         }
         QvLog("start-up: the command-line argument \"%s\" names no document; ignored", QvToUtf8(a).c_str());
@@ -681,32 +642,25 @@ BOOL CQuotarisApp::InitInstance()
 
     // The picture of a start without a display, then the end.
     const CString snapshot = OptionValue(u"--snapshot");
-    if (!snapshot.IsEmpty())
-    {
+    if (!snapshot.IsEmpty()) {
         // An update's hand-over closes the frame by itself, maybe while the queue is served here:
         // its end (the loop's quit) stays for the loop, and there is no picture to take.
         const HWND main = frame->GetSafeHwnd();
         bool quit = !::IsWindow(main);
-        if (!quit)
-        {
+        if (!quit) {
             frame->SetWindowPos(nullptr, 0, 0, 1920, 1080, SWP_NOZORDER);
             frame->RecalcLayout();
         }
         // The picture is taken once the start page's charts have their first data (or have
         // heard there is none), at most ten seconds on.
         const DWORD start = GetTickCount();
-        while (!quit)
-        {
+        while (!quit) {
             MSG msg;
-            while (!quit && PeekMessageW(&msg, 0, 0, 0, PM_REMOVE))
-            {
-                if (msg.message == WM_QUIT)
-                {
+            while (!quit && PeekMessageW(&msg, 0, 0, 0, PM_REMOVE)) {
+                if (msg.message == WM_QUIT) {
                     PostQuitMessage((int)msg.wParam);
                     quit = true;
-                }
-                else
-                {
+                } else {
                     TranslateMessage(&msg);
                     DispatchMessageW(&msg);
                 }
@@ -717,8 +671,7 @@ BOOL CQuotarisApp::InitInstance()
         }
         if (quit || !::IsWindow(main))
             QvLog("start-up: the main window closed before its snapshot was taken");
-        else
-        {
+        else {
             frame->UpdateWindow();
             if (!QvSaveWindowPng(main, QvToUtf8(snapshot).c_str()))
                 QvLog("start-up: the snapshot could not be written");
@@ -746,13 +699,11 @@ int CQuotarisApp::ExitInstance()
     m_pTickCache = nullptr;
     m_nTickCacheCount = 0;
     m_dwTickCacheLast = 0;
-    if (m_bMessageLockMade)
-    {
+    if (m_bMessageLockMade) {
         DeleteCriticalSection(&g_csMessageList);
         m_bMessageLockMade = false;
     }
-    if (m_hUpdateMutex != 0)
-    {
+    if (m_hUpdateMutex != 0) {
         CloseHandle(m_hUpdateMutex);
         m_hUpdateMutex = 0;
     }
@@ -760,8 +711,7 @@ int CQuotarisApp::ExitInstance()
     m_pNewsLock = nullptr;
     ReleaseMessageChannel();
     CRecvDataEngine::UnInstance();
-    if (m_hSingleInstance != 0)
-    {
+    if (m_hSingleInstance != 0) {
         CloseHandle(m_hSingleInstance);
         m_hSingleInstance = 0;
     }
@@ -773,8 +723,7 @@ void CQuotarisApp::StartSignalThread()
     if (m_pSignalThread != nullptr)
         return;
     CWinThread* thread = AfxBeginThread(RUNTIME_CLASS(CBSGenThread), THREAD_PRIORITY_NORMAL, 0, CREATE_SUSPENDED);
-    if (thread == nullptr)
-    {
+    if (thread == nullptr) {
         QvLog("start-up: the signal thread could not be started");
         return;
     }

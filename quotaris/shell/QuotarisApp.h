@@ -105,12 +105,12 @@ public:
     int m_nProxyPort = 0;
     int m_nProxyAcctUsed = 0;
     CString m_strProxyAcctName;
-    CString m_strProxyAcctPwd;  // in the clear in memory only
+    CString m_strProxyAcctPwd; // in the clear in memory only
     CString m_strAppDir;
     CString m_strHttpHost;
     CString m_strAppSite;
-    std::atomic<BYTE> m_bConnected{0};
-    std::atomic<BYTE> m_bLoggedOn{0};
+    std::atomic<BYTE> m_bConnected {0};
+    std::atomic<BYTE> m_bLoggedOn {0};
     BYTE m_bNextDayHint = 1;
     int m_nPHXZMins = 30;
     BYTE m_bPHXZAuto = 1;
@@ -194,4 +194,7 @@ extern CRITICAL_SECTION g_csMessageList;
 CString ResourceUrl();
 
 // The number of hexadecimal text bytes a logon or token text may encipher to: the cipher's limit.
-enum { LOGON_TEXT_LIMIT = 256 };
+enum
+{
+    LOGON_TEXT_LIMIT = 256
+};

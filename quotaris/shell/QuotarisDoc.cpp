@@ -15,19 +15,16 @@ IMPLEMENT_DYNCREATE(CQuotarisDoc, CPanehostDoc)
 IMPLEMENT_DYNCREATE(CQuotarisView, CPanehostView)
 IMPLEMENT_DYNCREATE(CChildFrame, CPanehostChildWnd)
 
-BOOL CQuotarisDoc::OnNewDocument()
-{
-    return CPanehostDoc::OnNewDocument();
-}
+BOOL CQuotarisDoc::OnNewDocument() { return CPanehostDoc::OnNewDocument(); }
 
 BEGIN_MESSAGE_MAP(CQuotarisView, CPanehostView)
-    ON_WM_ERASEBKGND()
-    ON_MESSAGE(WM_CHANGESTYLE, &CQuotarisView::OnChangeStyle)
-    ON_COMMAND_RANGE(ID_FIRST_DRAWTOOL, ID_LAST_DRAWTOOL, &CQuotarisView::OnDrawTool)
-    ON_UPDATE_COMMAND_UI_RANGE(ID_FIRST_DRAWTOOL, ID_LAST_DRAWTOOL, &CQuotarisView::OnUpdateDrawTool)
-    ON_COMMAND(ID_FILE_PRINT, &CView::OnFilePrint)
-    ON_COMMAND(ID_FILE_PRINT_DIRECT, &CView::OnFilePrint)
-    ON_COMMAND(ID_FILE_PRINT_PREVIEW, &CView::OnFilePrintPreview)
+ON_WM_ERASEBKGND()
+ON_MESSAGE(WM_CHANGESTYLE, &CQuotarisView::OnChangeStyle)
+ON_COMMAND_RANGE(ID_FIRST_DRAWTOOL, ID_LAST_DRAWTOOL, &CQuotarisView::OnDrawTool)
+ON_UPDATE_COMMAND_UI_RANGE(ID_FIRST_DRAWTOOL, ID_LAST_DRAWTOOL, &CQuotarisView::OnUpdateDrawTool)
+ON_COMMAND(ID_FILE_PRINT, &CView::OnFilePrint)
+ON_COMMAND(ID_FILE_PRINT_DIRECT, &CView::OnFilePrint)
+ON_COMMAND(ID_FILE_PRINT_PREVIEW, &CView::OnFilePrintPreview)
 END_MESSAGE_MAP()
 
 BOOL CQuotarisView::OnEraseBkgnd(CDC*)
@@ -51,19 +48,20 @@ BOOL CQuotarisView::OnCmdMsg(UINT id, int code, void* extra, void* handlerInfo)
     if (chartCommand)
         if (CPanehostDoc* doc = GetDocument())
             for (int i = 0; i < doc->GetBaseUnitWndCount(); ++i)
-                if (auto* kline = dynamic_cast<CKLineWnd*>(doc->GetBaseUnitWnd(i)); kline != nullptr && kline->GetSafeHwnd() != 0)
-                {
+                if (auto* kline = dynamic_cast<CKLineWnd*>(doc->GetBaseUnitWnd(i));
+                    kline != nullptr && kline->GetSafeHwnd() != 0) {
                     CATTLineView* pane = kline->GetCurView();
                     return pane != nullptr && pane->OnCmdMsg(id, code, extra, handlerInfo);
                 }
     // The stock bar's drop-downs send the quote list's fixed lists to the main window: the list of
     // the page takes them.
-    const bool fixedList = (id >= ID_LIST_SZ_INDEXES && id <= ID_LIST_SZ_SME) || id == ID_LIST_SH_WARRANTS || id == ID_LIST_SZ_WARRANTS;
+    const bool fixedList =
+        (id >= ID_LIST_SZ_INDEXES && id <= ID_LIST_SZ_SME) || id == ID_LIST_SH_WARRANTS || id == ID_LIST_SZ_WARRANTS;
     if (fixedList && code == CN_COMMAND)
         if (CPanehostDoc* doc = GetDocument())
             for (int i = 0; i < doc->GetBaseUnitWndCount(); ++i)
-                if (auto* list = dynamic_cast<CStockListWnd*>(doc->GetBaseUnitWnd(i)); list != nullptr && list->GetSafeHwnd() != 0)
-                {
+                if (auto* list = dynamic_cast<CStockListWnd*>(doc->GetBaseUnitWnd(i));
+                    list != nullptr && list->GetSafeHwnd() != 0) {
                     if (handlerInfo == nullptr)
                         list->SendMessage(WM_COMMAND, id, 0);
                     return TRUE;
@@ -93,8 +91,8 @@ void CQuotarisView::OnUpdateDrawTool(CCmdUI* ui)
 }
 
 BEGIN_MESSAGE_MAP(CChildFrame, CPanehostChildWnd)
-    ON_WM_CREATE()
-    ON_MESSAGE(WM_SYSCOMMAND, &CChildFrame::OnSysCommandMsg)
+ON_WM_CREATE()
+ON_MESSAGE(WM_SYSCOMMAND, &CChildFrame::OnSysCommandMsg)
 END_MESSAGE_MAP()
 
 int CChildFrame::OnCreate(LPCREATESTRUCT cs)
@@ -125,17 +123,13 @@ void CChildFrame::OnMDIActivate(BOOL activate, CWnd* activateWnd, CWnd* deactiva
         if (CPanehostDoc* doc = GetPanehostDoc())
             indexPage = CString(doc->GetCurrentStyleName()).CompareNoCase(u"大盘分析") == 0;
     UNIT_SETSTOCK record;
-    if (state.bOwnStock && state.szCode[0] != 0)
-    {
+    if (state.bOwnStock && state.szCode[0] != 0) {
         record.strCode = CString(CStringA(state.szCode, (int)strnlen(state.szCode, sizeof(state.szCode))));
         record.nMarket = state.nMarket;
-    }
-    else if (state.bShowsStock)
-    {
+    } else if (state.bShowsStock) {
         record.strCode = indexPage ? m_pMainFrame->m_strIndexCode : m_pMainFrame->m_strCurCode;
         record.nMarket = indexPage ? m_pMainFrame->m_nIndexMarket : m_pMainFrame->m_nCurMarket;
-    }
-    else
+    } else
         return;
     ProcessCommand(UCMD_SETSTOCK, (LPARAM)&record);
 }

@@ -18,18 +18,17 @@ int HexDigit(WCHAR c)
     return -1;
 }
 
-}  // namespace
+} // namespace
 
 std::vector<BYTE> ProtectSecret(const CString& plain)
 {
     std::vector<BYTE> bytes((size_t)plain.GetLength() * 2);
     if (!bytes.empty())
         std::memcpy(bytes.data(), (const WCHAR*)plain, bytes.size());
-    DATA_BLOB in{(DWORD)bytes.size(), bytes.data()};
-    DATA_BLOB out{0, nullptr};
+    DATA_BLOB in {(DWORD)bytes.size(), bytes.data()};
+    DATA_BLOB out {0, nullptr};
     std::vector<BYTE> blob;
-    if (CryptProtectData(&in, nullptr, nullptr, nullptr, nullptr, CRYPTPROTECT_UI_FORBIDDEN, &out))
-    {
+    if (CryptProtectData(&in, nullptr, nullptr, nullptr, nullptr, CRYPTPROTECT_UI_FORBIDDEN, &out)) {
         blob.assign(out.pbData, out.pbData + out.cbData);
         LocalFree(out.pbData);
     }
@@ -42,8 +41,8 @@ bool UnprotectSecret(const BYTE* data, size_t length, CString& plain)
     if (data == nullptr || length == 0)
         return false;
     std::vector<BYTE> copy(data, data + length);
-    DATA_BLOB in{(DWORD)copy.size(), copy.data()};
-    DATA_BLOB out{0, nullptr};
+    DATA_BLOB in {(DWORD)copy.size(), copy.data()};
+    DATA_BLOB out {0, nullptr};
     if (!CryptUnprotectData(&in, nullptr, nullptr, nullptr, nullptr, CRYPTPROTECT_UI_FORBIDDEN, &out))
         return false;
     const bool whole = out.cbData % 2 == 0;
@@ -60,8 +59,7 @@ CString ProtectSecretHex(const CString& plain)
         return CString();
     static const char16_t digits[] = u"0123456789ABCDEF";
     CString hex;
-    for (BYTE b : ProtectSecret(plain))
-    {
+    for (BYTE b : ProtectSecret(plain)) {
         hex += digits[b >> 4];
         hex += digits[b & 15];
     }
@@ -72,8 +70,7 @@ CString ReadSecretSetting(const CString& stored)
 {
     std::vector<BYTE> bytes;
     bool hex = stored.GetLength() % 2 == 0 && !stored.IsEmpty();
-    for (int i = 0; hex && i < stored.GetLength(); i += 2)
-    {
+    for (int i = 0; hex && i < stored.GetLength(); i += 2) {
         const int hi = HexDigit(stored[i]);
         const int lo = HexDigit(stored[i + 1]);
         if (hi < 0 || lo < 0)

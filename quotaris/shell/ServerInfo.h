@@ -4,9 +4,9 @@
 
 struct STOCK_SERVER_INFO
 {
-    int nNumber = 0;     // index in the list
+    int nNumber = 0; // index in the list
     CString strName;
     CString strHost;
     int nPort = 1818;
-    int nDelay = 99999;  // measured round-trip time in ms; 99999 when no echo came back
+    int nDelay = 99999; // measured round-trip time in ms; 99999 when no echo came back
 };

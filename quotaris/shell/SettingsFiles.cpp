@@ -22,12 +22,18 @@ bool ReadWhole(const CString& path, std::string& bytes)
     return true;
 }
 
-enum class LineKind { Blank, Comment, Section, Value, Bad };
+enum class LineKind
+{
+    Blank,
+    Comment,
+    Section,
+    Value,
+    Bad
+};
 
 // Code units of one line, GBK bytes or UTF-16 units alike: a settings line has no control
 // characters but the tab, and is blank, a comment, a [section] or a key=value.
-template <typename Unit>
-LineKind Classify(const Unit* p, size_t n)
+template <typename Unit> LineKind Classify(const Unit* p, size_t n)
 {
     for (size_t i = 0; i < n; ++i)
         if ((unsigned)p[i] < 0x20 && p[i] != '\t')
@@ -50,8 +56,7 @@ LineKind Classify(const Unit* p, size_t n)
 }
 
 // Splits at LF (a CR before it belongs to the line end); keeps the good lines with CR LF ends.
-template <typename Unit>
-void Sift(const Unit* text, size_t n, std::basic_string<Unit>& kept, SettingsFileCheck& check)
+template <typename Unit> void Sift(const Unit* text, size_t n, std::basic_string<Unit>& kept, SettingsFileCheck& check)
 {
     size_t start = 0;
     while (start < n) {
@@ -91,7 +96,7 @@ SettingsFileCheck CheckSettingsFile(const CString& path, const char* shownName)
             units[i] = char16_t((unsigned char)bytes[2 + 2 * i] | (unsigned char)bytes[3 + 2 * i] << 8);
         std::u16string out;
         Sift(units.data(), units.size(), out, check);
-        check.badLines += bytes.size() % 2;  // a cut unit
+        check.badLines += bytes.size() % 2; // a cut unit
         kept = "\xFF\xFE";
         for (char16_t u : out) {
             kept.push_back(char(u & 0xFF));
@@ -116,15 +121,14 @@ SettingsFileCheck CheckSettingsFile(const CString& path, const char* shownName)
         if (aside)
             DeleteFileW(path);
         QvLog("settings: %s is damaged (%d lines unreadable)%s%s.bad; nothing usable was left%s", shownName,
-              check.badLines, asideText, shownName,
-              aside ? ", the defaults are used" : ", the file stays as it is");
+              check.badLines, asideText, shownName, aside ? ", the defaults are used" : ", the file stays as it is");
         return check;
     }
-    const qv::FilePiece piece{kept.data(), kept.size()};
+    const qv::FilePiece piece {kept.data(), kept.size()};
     const bool rewritten = aside && qv::ReplaceFileContents(path, &piece, 1);
     QvLog("settings: %s is damaged (%d lines unreadable)%s%s.bad; %s %d values in %d sections", shownName,
-          check.badLines, asideText, shownName, rewritten ? "kept" : "not rewritten, it still holds",
-          check.values, check.sections);
+          check.badLines, asideText, shownName, rewritten ? "kept" : "not rewritten, it still holds", check.values,
+          check.sections);
     return check;
 }
 

@@ -11,8 +11,8 @@ struct SettingsFileCheck
 {
     bool damaged = false;
     int badLines = 0;
-    int sections = 0;  // section headers kept
-    int values = 0;    // key lines kept
+    int sections = 0; // section headers kept
+    int values = 0;   // key lines kept
 };
 
 SettingsFileCheck CheckSettingsFile(const CString& path, const char* shownName);

@@ -8,20 +8,15 @@ namespace {
 
 CSigPromptDlg::SettingsRunner g_settingsRunner = nullptr;
 
-}  // namespace
+} // namespace
 
 BEGIN_MESSAGE_MAP(CSigPromptDlg, CDialog)
-    ON_BN_CLICKED(IDC_SIGPROMPT_SETTINGS, &CSigPromptDlg::OnSettings)
+ON_BN_CLICKED(IDC_SIGPROMPT_SETTINGS, &CSigPromptDlg::OnSettings)
 END_MESSAGE_MAP()
 
-CSigPromptDlg::CSigPromptDlg(CWnd* parent) : CDialog(IDD_SIGPROMPT, parent)
-{
-}
+CSigPromptDlg::CSigPromptDlg(CWnd* parent) : CDialog(IDD_SIGPROMPT, parent) {}
 
-void CSigPromptDlg::SetSettingsRunner(SettingsRunner runner)
-{
-    g_settingsRunner = runner;
-}
+void CSigPromptDlg::SetSettingsRunner(SettingsRunner runner) { g_settingsRunner = runner; }
 
 BOOL CSigPromptDlg::OnInitDialog()
 {
@@ -31,10 +26,8 @@ BOOL CSigPromptDlg::OnInitDialog()
     m_note.SetTextColor(RGB(222, 0, 0));
     m_note.SetBkColor(::GetSysColor(COLOR_BTNFACE));
     m_note.SetWindowText(m_strNote);
-    if (m_pSelf == nullptr)
-    {
-        if (CWnd* settings = GetDlgItem(IDC_SIGPROMPT_SETTINGS))
-        {
+    if (m_pSelf == nullptr) {
+        if (CWnd* settings = GetDlgItem(IDC_SIGPROMPT_SETTINGS)) {
             settings->ShowWindow(SW_SHOW);
             settings->EnableWindow(TRUE);
         }
@@ -53,8 +46,7 @@ void CSigPromptDlg::SetPromptText(const CString& text)
 
 void CSigPromptDlg::OnOK()
 {
-    if (m_pSelf != nullptr)
-    {
+    if (m_pSelf != nullptr) {
         // One-shot: the window goes and takes the object with it.
         DestroyWindow();
         return;
@@ -71,8 +63,7 @@ void CSigPromptDlg::OnCancel()
 void CSigPromptDlg::PostNcDestroy()
 {
     CDialog::PostNcDestroy();
-    if (m_pSelf != nullptr)
-    {
+    if (m_pSelf != nullptr) {
         CSigPromptDlg* self = m_pSelf;
         m_pSelf = nullptr;
         delete self;
@@ -81,8 +72,7 @@ void CSigPromptDlg::PostNcDestroy()
 
 void CSigPromptDlg::OnSettings()
 {
-    if (g_settingsRunner != nullptr)
-    {
+    if (g_settingsRunner != nullptr) {
         g_settingsRunner(this);
         return;
     }

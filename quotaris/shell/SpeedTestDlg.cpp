@@ -19,7 +19,8 @@
 
 namespace {
 
-enum {
+enum
+{
     IDC_LIST = 1167,
     IDC_AUTOTEST = 1141,
     IDC_RESULT = 1151,
@@ -48,8 +49,7 @@ WORD Checksum(const BYTE* data, int length)
 bool IsOurReply(const BYTE* data, int length, bool datagram, WORD id, WORD seq)
 {
     int at = 0;
-    if (!datagram)
-    {
+    if (!datagram) {
         if (length < 20)
             return false;
         at = (data[0] & 0x0F) * 4;
@@ -78,9 +78,8 @@ SOCKET CPingSocket::Open(bool& datagram)
     if (fd < 0)
         return INVALID_SOCKET;
     const DWORD timeout = 1000;
-    if (setsockopt((SOCKET)fd, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout) != 0
-        || setsockopt((SOCKET)fd, SOL_SOCKET, SO_SNDTIMEO, &timeout, sizeof timeout) != 0)
-    {
+    if (setsockopt((SOCKET)fd, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout) != 0 ||
+        setsockopt((SOCKET)fd, SOL_SOCKET, SO_SNDTIMEO, &timeout, sizeof timeout) != 0) {
         ::close(fd);
         return INVALID_SOCKET;
     }
@@ -94,19 +93,13 @@ int CPingSocket::SendTo(SOCKET s, const char* data, int length, const sockaddr_i
 
 int CPingSocket::Wait(SOCKET s, DWORD ms)
 {
-    pollfd p{(int)s, POLLIN, 0};
+    pollfd p {(int)s, POLLIN, 0};
     return ::poll(&p, 1, (int)ms);
 }
 
-int CPingSocket::Receive(SOCKET s, char* buffer, int length)
-{
-    return (int)::recv((int)s, buffer, length, 0);
-}
+int CPingSocket::Receive(SOCKET s, char* buffer, int length) { return (int)::recv((int)s, buffer, length, 0); }
 
-void CPingSocket::Close(SOCKET s)
-{
-    ::close((int)s);
-}
+void CPingSocket::Close(SOCKET s) { ::close((int)s); }
 
 double CPingSocket::NowMs()
 {
@@ -116,10 +109,7 @@ double CPingSocket::NowMs()
     return (double)GetTickCount();
 }
 
-void CPingSocket::Pause(DWORD ms)
-{
-    Sleep(ms);
-}
+void CPingSocket::Pause(DWORD ms) { Sleep(ms); }
 
 int PingServer(const CString& host, int& average, int& lost, CPingSocket* calls, const std::atomic<bool>* keepGoing)
 {
@@ -127,11 +117,10 @@ int PingServer(const CString& host, int& average, int& lost, CPingSocket* calls,
     CPingSocket& io = calls ? *calls : system;
     average = kNoEcho;
     lost = 0;
-    sockaddr_in to{};
+    sockaddr_in to {};
     to.sin_family = AF_INET;
     const std::string name = QvToUtf8(host);
-    if (inet_pton(AF_INET, name.c_str(), &to.sin_addr) != 1)
-    {
+    if (inet_pton(AF_INET, name.c_str(), &to.sin_addr) != 1) {
         hostent* found = gethostbyname(name.c_str());
         if (!found || found->h_length != 4)
             return -2;
@@ -145,8 +134,7 @@ int PingServer(const CString& host, int& average, int& lost, CPingSocket* calls,
     double sum = 0;
     int echoes = 0;
     int result = 0;
-    for (int round = 0; round < kRounds; ++round)
-    {
+    for (int round = 0; round < kRounds; ++round) {
         if (keepGoing && !keepGoing->load())
             break;
         if (theApp.m_hExitEvent && WaitForSingleObject(theApp.m_hExitEvent, 0) == WAIT_OBJECT_0)
@@ -164,8 +152,7 @@ int PingServer(const CString& host, int& average, int& lost, CPingSocket* calls,
         const WORD sum16 = Checksum(packet, sizeof packet);
         memcpy(packet + 2, &sum16, 2);
         const double start = io.NowMs();
-        if (io.SendTo(s, (const char*)packet, sizeof packet, to) < 0)
-        {
+        if (io.SendTo(s, (const char*)packet, sizeof packet, to) < 0) {
             if (errno == EAGAIN || errno == EWOULDBLOCK)
                 continue;
             result = -5;
@@ -173,14 +160,12 @@ int PingServer(const CString& host, int& average, int& lost, CPingSocket* calls,
         }
         // Anything but our reply is read and ignored until the second is up.
         bool answered = false;
-        for (;;)
-        {
+        for (;;) {
             const double waited = io.NowMs() - start;
             if (waited >= 1000)
                 break;
             const int ready = io.Wait(s, (DWORD)(1000 - waited));
-            if (ready < 0)
-            {
+            if (ready < 0) {
                 result = -6;
                 break;
             }
@@ -188,15 +173,13 @@ int PingServer(const CString& host, int& average, int& lost, CPingSocket* calls,
                 break;
             BYTE reply[1500];
             const int got = io.Receive(s, (char*)reply, sizeof reply);
-            if (got < 0)
-            {
+            if (got < 0) {
                 if (errno == EAGAIN || errno == EWOULDBLOCK)
                     break;
                 result = -6;
                 break;
             }
-            if (IsOurReply(reply, got, datagram, id, (WORD)round))
-            {
+            if (IsOurReply(reply, got, datagram, id, (WORD)round)) {
                 const double elapsed = io.NowMs() - start;
                 sum += elapsed;
                 ++echoes;
@@ -251,13 +234,10 @@ SpeedTestRow MeasureServer(const STOCK_SERVER_INFO& server, CPingSocket* calls, 
         row.lost = u"-";
     else
         row.lost.Format(u"%d", lost);
-    if (connected)
-    {
+    if (connected) {
         row.state = u"正常";
         row.delay = average;
-    }
-    else
-    {
+    } else {
         row.state.Format(u"无法连接(端口%d)", server.nPort);
     }
     row.done = true;
@@ -267,10 +247,10 @@ SpeedTestRow MeasureServer(const STOCK_SERVER_INFO& server, CPingSocket* calls, 
 CPingSocket* CSpeedTestDlg::s_pPingCalls = nullptr;
 
 BEGIN_MESSAGE_MAP(CSpeedTestDlg, CDialog)
-    ON_BN_CLICKED(ID_SPEEDTEST_RESTART, &CSpeedTestDlg::OnRestart)
-    ON_BN_CLICKED(IDC_SPEEDTEST_CLOSE, &CSpeedTestDlg::OnClose)
-    ON_MESSAGE(WM_SPEEDTEST_PROGRESS, &CSpeedTestDlg::OnProgress)
-    ON_WM_DESTROY()
+ON_BN_CLICKED(ID_SPEEDTEST_RESTART, &CSpeedTestDlg::OnRestart)
+ON_BN_CLICKED(IDC_SPEEDTEST_CLOSE, &CSpeedTestDlg::OnClose)
+ON_MESSAGE(WM_SPEEDTEST_PROGRESS, &CSpeedTestDlg::OnProgress)
+ON_WM_DESTROY()
 END_MESSAGE_MAP()
 
 CSpeedTestDlg::CSpeedTestDlg(int mode, CWnd* parent) : CDialog(IDD_SPEEDTEST, parent), m_nMode(mode) {}
@@ -316,8 +296,7 @@ void CSpeedTestDlg::StartTest()
     GetDlgItem(IDC_STOP)->EnableWindow(TRUE);
     SetDlgItemText(IDC_RESULT, u"");
     m_list.DeleteAllItems();
-    for (size_t i = 0; i < servers.size(); ++i)
-    {
+    for (size_t i = 0; i < servers.size(); ++i) {
         m_list.InsertItem((int)i, servers[i].strName);
         m_list.SetItemText((int)i, 1, servers[i].strHost);
         m_list.SetItemText((int)i, 2, u"开始测试");
@@ -329,13 +308,11 @@ void CSpeedTestDlg::StartTest()
     std::thread([shared = m_shared, servers, window = m_hWnd, calls = s_pPingCalls] {
         int best = servers.empty() ? -1 : 0;
         int bestDelay = kNoEcho + 1;
-        for (size_t i = 0; i < servers.size() && shared->running; ++i)
-        {
+        for (size_t i = 0; i < servers.size() && shared->running; ++i) {
             if (theApp.m_hExitEvent && WaitForSingleObject(theApp.m_hExitEvent, 0) == WAIT_OBJECT_0)
                 break;
             SpeedTestRow row = MeasureServer(servers[i], calls, &shared->running);
-            if (row.state == u"正常" && row.delay < bestDelay)
-            {
+            if (row.state == u"正常" && row.delay < bestDelay) {
                 best = (int)i;
                 bestDelay = row.delay;
             }
@@ -357,8 +334,7 @@ void CSpeedTestDlg::StartTest()
 void CSpeedTestDlg::ShowRows()
 {
     std::lock_guard<std::mutex> hold(m_shared->lock);
-    for (size_t i = 0; i < m_shared->rows.size(); ++i)
-    {
+    for (size_t i = 0; i < m_shared->rows.size(); ++i) {
         const SpeedTestRow& row = m_shared->rows[i];
         if (!row.done)
             continue;
@@ -384,15 +360,12 @@ LRESULT CSpeedTestDlg::OnProgress(WPARAM, LPARAM)
             theApp.m_arrServers[i].nDelay = m_shared->rows[i].done ? m_shared->rows[i].delay : kNoEcho;
     }
     m_bFinished = true;
-    if (!m_bCancelled && m_shared->running)
-    {
-        if (best >= 0)
-        {
+    if (!m_bCancelled && m_shared->running) {
+        if (best >= 0) {
             CString name;
             {
                 std::lock_guard<std::recursive_mutex> hold(theApp.m_csServers);
-                if (best < theApp.m_arrServers.GetSize())
-                {
+                if (best < theApp.m_arrServers.GetSize()) {
                     theApp.m_nLastTestPos = best;
                     theApp.m_strServerIp = theApp.m_arrServers[best].strHost;
                     name = theApp.m_arrServers[best].strName;
@@ -402,9 +375,7 @@ LRESULT CSpeedTestDlg::OnProgress(WPARAM, LPARAM)
             text.Format(u"系统为您选取的最佳服务器是：%s", (LPCWSTR)name);
             SetDlgItemText(IDC_RESULT, text);
         }
-    }
-    else
-    {
+    } else {
         SetDlgItemText(IDC_RESULT, u"系统自动选取被取消！");
     }
     m_shared->running = false;
@@ -412,25 +383,19 @@ LRESULT CSpeedTestDlg::OnProgress(WPARAM, LPARAM)
     GetDlgItem(IDC_SPEEDTEST_CLOSE)->EnableWindow(TRUE);
     GetDlgItem(IDC_STOP)->EnableWindow(FALSE);
     if (m_nMode != 0 && !m_bCancelled)
-        PostMessage(WM_COMMAND, MAKEWPARAM(IDC_SPEEDTEST_CLOSE, BN_CLICKED), (LPARAM)GetDlgItem(IDC_SPEEDTEST_CLOSE)->m_hWnd);
+        PostMessage(WM_COMMAND, MAKEWPARAM(IDC_SPEEDTEST_CLOSE, BN_CLICKED),
+                    (LPARAM)GetDlgItem(IDC_SPEEDTEST_CLOSE)->m_hWnd);
     return 0;
 }
 
-void CSpeedTestDlg::OnRestart()
-{
-    StartTest();
-}
+void CSpeedTestDlg::OnRestart() { StartTest(); }
 
 // Button 2 "取消自动选站": the worker stops before the next server and the choice is not made.
-void CSpeedTestDlg::OnCancel()
-{
-    OnStop();
-}
+void CSpeedTestDlg::OnCancel() { OnStop(); }
 
 void CSpeedTestDlg::OnStop()
 {
-    if (m_shared && !m_bFinished)
-    {
+    if (m_shared && !m_bFinished) {
         m_bCancelled = true;
         m_shared->running = false;
     }
@@ -438,15 +403,13 @@ void CSpeedTestDlg::OnStop()
 
 void CSpeedTestDlg::OnClose()
 {
-    if (m_bCancelled)
-    {
+    if (m_bCancelled) {
         EndDialog(IDCANCEL);
         return;
     }
     theApp.m_nSpeedTest = IsDlgButtonChecked(IDC_AUTOTEST) == BST_CHECKED;
     CProfile profile;
-    if (profile.Open(0, u"\\SysParam") == 0)
-    {
+    if (profile.Open(0, u"\\SysParam") == 0) {
         profile.Write(u"SpeedTest", (DWORD)theApp.m_nSpeedTest);
         profile.Write(u"LastTestPos", (DWORD)theApp.m_nLastTestPos);
         profile.Write(u"ServerIp", theApp.GetServerIp());

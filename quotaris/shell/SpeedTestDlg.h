@@ -54,7 +54,7 @@ struct SpeedTestShared
     std::vector<SpeedTestRow> rows;
     int best = -1;
     bool finished = false;
-    std::atomic<bool> running{false};
+    std::atomic<bool> running {false};
 };
 
 // One server's measurement as the worker makes it (ping, then the TCP connect).

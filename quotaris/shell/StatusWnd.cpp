@@ -54,41 +54,34 @@ private:
 
 void FreeFont(CFont*& font)
 {
-    if (font != nullptr)
-    {
+    if (font != nullptr) {
         font->DeleteObject();
         delete font;
         font = nullptr;
     }
 }
 
-CQuoteMng* Quotes()
-{
-    return GetTickerQuotes();
-}
+CQuoteMng* Quotes() { return GetTickerQuotes(); }
 
-CRecvDataEngine* Engine()
-{
-    return CRecvDataEngine::Instance(nullptr, nullptr);
-}
+CRecvDataEngine* Engine() { return CRecvDataEngine::Instance(nullptr, nullptr); }
 
-}  // namespace
+} // namespace
 
 const int CStatusWnd::kSpeeds[6] = {-20, -50, -100, 20, 50, 100};
 
 BEGIN_MESSAGE_MAP(CStatusWnd, CBCGPControlBar)
-    ON_WM_CREATE()
-    ON_WM_DESTROY()
-    ON_WM_PAINT()
-    ON_WM_SIZE()
-    ON_WM_TIMER()
-    ON_WM_MOUSEMOVE()
-    ON_WM_LBUTTONDOWN()
-    ON_WM_LBUTTONDBLCLK()
-    ON_WM_ERASEBKGND()
-    ON_WM_RBUTTONDBLCLK()
-    ON_MESSAGE(WM_DATA_NOTIFY, &CStatusWnd::OnEngineData)
-    ON_MESSAGE(WM_COM_STATUS_FORWARD, &CStatusWnd::OnConnectState)
+ON_WM_CREATE()
+ON_WM_DESTROY()
+ON_WM_PAINT()
+ON_WM_SIZE()
+ON_WM_TIMER()
+ON_WM_MOUSEMOVE()
+ON_WM_LBUTTONDOWN()
+ON_WM_LBUTTONDBLCLK()
+ON_WM_ERASEBKGND()
+ON_WM_RBUTTONDBLCLK()
+ON_MESSAGE(WM_DATA_NOTIFY, &CStatusWnd::OnEngineData)
+ON_MESSAGE(WM_COM_STATUS_FORWARD, &CStatusWnd::OnConnectState)
 END_MESSAGE_MAP()
 
 CStatusWnd::CStatusWnd()
@@ -99,8 +92,7 @@ CStatusWnd::CStatusWnd()
         uint16_t market;
         const char* code;
     } kIndices[3] = {{u"上证", MARKET_SH, "000001"}, {u"深证", MARKET_SZ, "399001"}, {u"中小", MARKET_SZ, "399005"}};
-    for (int i = 0; i < 3; ++i)
-    {
+    for (int i = 0; i < 3; ++i) {
         m_groups[i].strName = kIndices[i].name;
         m_groups[i].stock.index = -1;
         m_groups[i].stock.market = kIndices[i].market;
@@ -135,15 +127,9 @@ CSize CStatusWnd::CalcFixedLayout(BOOL, BOOL)
     return CSize(rc.Width(), kBarHeight);
 }
 
-void CStatusWnd::AdjustLayout()
-{
-    CBCGPControlBar::AdjustLayout();
-}
+void CStatusWnd::AdjustLayout() { CBCGPControlBar::AdjustLayout(); }
 
-int CStatusWnd::ComputeConnectState()
-{
-    return (theApp.m_bLoggedOn ? 1 : 0) + (theApp.m_bConnected ? 2 : 0);
-}
+int CStatusWnd::ComputeConnectState() { return (theApp.m_bLoggedOn ? 1 : 0) + (theApp.m_bConnected ? 2 : 0); }
 
 int CStatusWnd::OnCreate(LPCREATESTRUCT cs)
 {
@@ -169,17 +155,14 @@ int CStatusWnd::OnCreate(LPCREATESTRUCT cs)
     m_strTip = u"脱机";
     m_tip.Activate(TRUE);
 
-    if (theApp.m_pInfoNodeList != nullptr)
-    {
-        if (!SeedTicker())
-        {
+    if (theApp.m_pInfoNodeList != nullptr) {
+        if (!SeedTicker()) {
             CString text = u"缺少必要数据文件，请升级程序或重新下载最新程序后运行！\n下载地址：";
             text += CQuotarisApp::GetSetting(u"DownloadSite", builtin::kDownloadSite);
             AfxMessageBox(text, MB_ICONSTOP);
             return -1;
         }
-        if (CRecvDataEngine* engine = Engine())
-        {
+        if (CRecvDataEngine* engine = Engine()) {
             _ReqDataMsg msg;
             msg.nType = REQTYPE_DATA_REPLY;
             msg.nKind = REQKIND_ONCE;
@@ -194,8 +177,7 @@ int CStatusWnd::OnCreate(LPCREATESTRUCT cs)
     m_pTicker->Remeasure();
     m_pTicker->Enable();
     if (CQuoteMng* quotes = Quotes())
-        for (IndexGroup& g : m_groups)
-        {
+        for (IndexGroup& g : m_groups) {
             CCommonFun::SetIndex(g.stock);
             g.pRecord = g.stock.index >= 0 ? quotes->FindRecord(g.stock.market, g.stock.index) : nullptr;
         }
@@ -214,8 +196,7 @@ bool CStatusWnd::SeedTicker()
     list->AddTextNode(&dc, m_pNameFont, h, 2, 1, RGB(255, 63, 64), u"用心服务 成就财富！", site, -1);
     if (CQuoteMng* quotes = Quotes())
         if (CArray<stockDefine>* folder = quotes->GetFavoriteList(0))
-            for (int i = 0; i < folder->GetSize(); ++i)
-            {
+            for (int i = 0; i < folder->GetSize(); ++i) {
                 const stockDefine& s = folder->GetAt(i);
                 CString code(CStringA(s.code, (int)strnlen(s.code, sizeof(s.code))));
                 list->AddStockNode(&dc, m_pNameFont, m_pDigitFont, m_pNumberFont, m_pSmallFont, h, s.market, code);
@@ -227,14 +208,12 @@ void CStatusWnd::OnDestroy()
 {
     FreeFonts();
     KillTimer(kClockTimer);
-    if (m_pTicker != nullptr)
-    {
+    if (m_pTicker != nullptr) {
         m_pTicker->DestroyWindow();
         delete m_pTicker;
         m_pTicker = nullptr;
     }
-    if (m_dcBuffer.GetSafeHdc() != 0)
-    {
+    if (m_dcBuffer.GetSafeHdc() != 0) {
         m_dcBuffer.SelectObject(m_pOldBitmap);
         m_dcBuffer.DeleteDC();
     }
@@ -256,17 +235,15 @@ void CStatusWnd::MakeFonts()
 {
     FreeFonts();
     CClientDC dc(this);
-    CRect link(0, 0, 50, 20), clock(0, 0, 200, 16), name(0, 0, 200, 16), digits(0, 0, 200, 16),
-        number(0, 0, 200, 20);
+    CRect link(0, 0, 50, 20), clock(0, 0, 200, 16), name(0, 0, 200, 16), digits(0, 0, 200, 16), number(0, 0, 200, 20);
     CCommonFun::CreateMatchFont(&dc, &m_pLinkFont, link, u"宋体", u"好友分享", true, false);
     CCommonFun::CreateMatchFont(&dc, &m_pClockFont, clock, u"Arial Bold", u" 88:88:88 ", false, false);
     CCommonFun::CreateMatchFont(&dc, &m_pNameFont, name, u"宋体", u"上证", false, false);
     CCommonFun::CreateMatchFont(&dc, &m_pDigitFont, digits, u"System", u"888888", false, true);
     CCommonFun::CreateMatchFont(&dc, &m_pNumberFont, number, u"Arial", u"88888888", false, false);
-    if (m_pNumberFont != nullptr)
-    {
+    if (m_pNumberFont != nullptr) {
         CFont* old = dc.SelectObject(m_pNumberFont);
-        TEXTMETRICW tm{};
+        TEXTMETRICW tm {};
         dc.GetTextMetrics(&tm);
         dc.SelectObject(old);
         const int h = tm.tmAscent + 1;
@@ -284,13 +261,11 @@ void CStatusWnd::CalcLayout()
     const int M = T + (B - T) / 2;
     const int X = L + 121 + std::max(W - 276, 2);
     m_nMiddle = M;
-    for (int i = 0; i < 3; ++i)
-    {
+    for (int i = 0; i < 3; ++i) {
         int x = L + 1 + (i * W) / 3;
         const int widths[5] = {(int)(W * 100.0 / 3000), (int)(W * 220.0 / 3000), (int)(W * 200.0 / 3000),
                                (int)(W * 200.0 / 3000), (int)(W * 100.0 / 3000)};
-        for (int c = 0; c < 5; ++c)
-        {
+        for (int c = 0; c < 5; ++c) {
             m_rcCells[i][c] = CRect(x, T + 1, x + widths[c], M - 1);
             x += widths[c];
         }
@@ -308,14 +283,12 @@ void CStatusWnd::OnSize(UINT type, int cx, int cy)
 {
     CBCGPControlBar::OnSize(type, cx, cy);
     CalcLayout();
-    if (m_dcBuffer.GetSafeHdc() != 0)
-    {
+    if (m_dcBuffer.GetSafeHdc() != 0) {
         m_dcBuffer.SelectObject(m_pOldBitmap);
         m_dcBuffer.DeleteDC();
     }
     m_bmpBuffer.DeleteObject();
-    if (cx > 0 && cy > 0)
-    {
+    if (cx > 0 && cy > 0) {
         CClientDC dc(this);
         m_dcBuffer.CreateCompatibleDC(&dc);
         m_bmpBuffer.CreateCompatibleBitmap(&dc, cx, cy);
@@ -327,28 +300,21 @@ void CStatusWnd::OnSize(UINT type, int cx, int cy)
         m_tip.SetToolRect(this, 1, &m_rcConnect);
 }
 
-BOOL CStatusWnd::OnEraseBkgnd(CDC*)
-{
-    return TRUE;
-}
+BOOL CStatusWnd::OnEraseBkgnd(CDC*) { return TRUE; }
 
-void CStatusWnd::OnRButtonDblClk(UINT, CPoint)
-{
-}
+void CStatusWnd::OnRButtonDblClk(UINT, CPoint) {}
 
 void CStatusWnd::SubscribeIndexQuotes()
 {
     CRecvDataEngine* engine = Engine();
     CQuoteMng* quotes = Quotes();
     bool all = true;
-    for (int i = 0; i < 3; ++i)
-    {
+    for (int i = 0; i < 3; ++i) {
         IndexGroup& g = m_groups[i];
         if (engine != nullptr && g.nAskIndex >= 0)
             engine->DelReq(g.nAskIndex, true);
         CCommonFun::SetIndex(g.stock);
-        if (engine != nullptr)
-        {
+        if (engine != nullptr) {
             _ReqDataMsg msg;
             msg.nType = REQTYPE_QUOTE_CHANGES;
             msg.nKind = REQKIND_STANDING;
@@ -358,22 +324,20 @@ void CStatusWnd::SubscribeIndexQuotes()
             msg.nTimeOut = 60;
             engine->Request(&msg, &g.nAskIndex, true);
         }
-        g.pRecord = quotes != nullptr && g.stock.index >= 0 ? quotes->FindRecord(g.stock.market, g.stock.index)
-                                                             : nullptr;
-        if (g.pRecord == nullptr)
-        {
+        g.pRecord =
+            quotes != nullptr && g.stock.index >= 0 ? quotes->FindRecord(g.stock.market, g.stock.index) : nullptr;
+        if (g.pRecord == nullptr) {
             all = false;
             continue;
         }
-        if (!g.bBarsRequested && engine != nullptr)
-        {
+        if (!g.bBarsRequested && engine != nullptr) {
             const __time64_t when = g.pRecord->time != 0 ? (__time64_t)g.pRecord->time : theApp.GetServerTime();
             const CTime now(when);
             const int today = now.GetYear() * 10000 + now.GetMonth() * 100 + now.GetDay();
             _ReqDataMsg bars;
             bars.nType = REQTYPE_KLINE;
             bars.nKind = REQKIND_ONCE;
-            bars.hWnd = (HWND)(intptr_t)(i + 1);  // a number, not a window
+            bars.hWnd = (HWND)(intptr_t)(i + 1); // a number, not a window
             bars.stock.market = g.stock.market;
             bars.stock.index = g.stock.index;
             bars.nTimeOut = 60;
@@ -403,8 +367,7 @@ bool CStatusWnd::IndexChange(const QUOTEREC& q, double& change, double& percent)
 CString CStatusWnd::AmountText(CDC* dc, double amount, int width)
 {
     CString text;
-    for (int decimals = 2; decimals >= 0; --decimals)
-    {
+    for (int decimals = 2; decimals >= 0; --decimals) {
         text.Format(u"%.*f", decimals, amount / 100000000.0);
         if (dc->GetTextExtent(text).cx <= width)
             break;
@@ -424,17 +387,14 @@ void CStatusWnd::PaintBuffer()
     CPen pen(PS_SOLID, 1, kSeparator);
     CPen* oldPen = dc->SelectObject(&pen);
 
-    if (m_bAllFound)
-    {
-        TEXTMETRICW tm{};
-        if (m_pNumberFont != nullptr)
-        {
+    if (m_bAllFound) {
+        TEXTMETRICW tm {};
+        if (m_pNumberFont != nullptr) {
             CFont* old = dc->SelectObject(m_pNumberFont);
             dc->GetTextMetrics(&tm);
             dc->SelectObject(old);
         }
-        for (int i = 0; i < 3; ++i)
-        {
+        for (int i = 0; i < 3; ++i) {
             const QUOTEREC* q = m_groups[i].pRecord;
             if (q == nullptr)
                 continue;
@@ -448,10 +408,9 @@ void CStatusWnd::PaintBuffer()
             dc->SelectObject(old);
             dc->SetTextColor(colour);
             cell = m_rcCells[i][1];
-            CCommonFun::DrawNumber(dc, m_pNumberFont, m_pSmallFont, cell, tm.tmHeight, tm.tmDescent, false,
-                                   q->latest, 2, false, false, false, false, nullptr);
-            if (known)
-            {
+            CCommonFun::DrawNumber(dc, m_pNumberFont, m_pSmallFont, cell, tm.tmHeight, tm.tmDescent, false, q->latest,
+                                   2, false, false, false, false, nullptr);
+            if (known) {
                 cell = m_rcCells[i][2];
                 CCommonFun::DrawNumber(dc, m_pNumberFont, m_pSmallFont, cell, tm.tmHeight, tm.tmDescent, true, change,
                                        2, false, false, true, false, nullptr);
@@ -469,8 +428,7 @@ void CStatusWnd::PaintBuffer()
             const CString amount = AmountText(dc, q->amount, cell.Width());
             dc->DrawText(amount, &cell, DT_RIGHT | DT_VCENTER | DT_SINGLELINE);
             dc->SelectObject(old);
-            if (i > 0)
-            {
+            if (i > 0) {
                 dc->MoveTo(m_rcCells[i][0].left, T + 1);
                 dc->LineTo(m_rcCells[i][0].left, M - 1);
             }
@@ -486,8 +444,7 @@ void CStatusWnd::PaintBuffer()
     dc->LineTo(R, M);
     dc->SelectObject(oldPen);
 
-    if (m_bmpLogo.GetSafeHandle() != 0)
-    {
+    if (m_bmpLogo.GetSafeHandle() != 0) {
         CDC mem;
         mem.CreateCompatibleDC(dc);
         CBitmap* old = mem.SelectObject(&m_bmpLogo);
@@ -501,12 +458,13 @@ void CStatusWnd::PaintBuffer()
     dc->SelectObject(old);
 
     if (m_ilSpeed.GetSafeHandle() != 0)
-        m_ilSpeed.Draw(dc, m_nSpeedIndex,
-                       CPoint(m_rcSpeed.left + (m_rcSpeed.Width() - 16) / 2, m_rcSpeed.top + (m_rcSpeed.Height() - 16) / 2),
-                       ILD_TRANSPARENT);
+        m_ilSpeed.Draw(
+            dc, m_nSpeedIndex,
+            CPoint(m_rcSpeed.left + (m_rcSpeed.Width() - 16) / 2, m_rcSpeed.top + (m_rcSpeed.Height() - 16) / 2),
+            ILD_TRANSPARENT);
     if (m_ilConnect.GetSafeHandle() != 0)
-        m_ilConnect.Draw(dc, m_nConnectState >= 0 && m_nConnectState <= 3 ? m_nConnectState : 0,
-                         CPoint(X + 2, M + 2), ILD_TRANSPARENT);
+        m_ilConnect.Draw(dc, m_nConnectState >= 0 && m_nConnectState <= 3 ? m_nConnectState : 0, CPoint(X + 2, M + 2),
+                         ILD_TRANSPARENT);
     DrawClock(dc);
 }
 
@@ -553,15 +511,13 @@ void CStatusWnd::OnTimer(UINT_PTR id)
     const CTime now = CTime::GetCurrentTime();
     const long long minute = ((long long)now.GetYear() * 10000 + now.GetMonth() * 100 + now.GetDay()) * 10000 +
                              now.GetHour() * 100 + now.GetMinute();
-    if (minute != m_nClockShown)
-    {
+    if (minute != m_nClockShown) {
         CClientDC dc(this);
         SmoothFonts smooth;
         DrawClock(&dc);
     }
     const int state = ComputeConnectState();
-    if (state != m_nConnectState)
-    {
+    if (state != m_nConnectState) {
         ApplyConnectState(state);
         Invalidate();
     }
@@ -573,8 +529,7 @@ void CStatusWnd::ApplyConnectState(int state)
     if (m_dcBuffer.GetSafeHdc() != 0 && m_ilConnect.GetSafeHandle() != 0)
         m_ilConnect.Draw(&m_dcBuffer, state >= 0 && state <= 3 ? state : 0, CPoint(m_rcTicker.right + 2, m_nMiddle + 2),
                          ILD_TRANSPARENT);
-    if (state >= 0 && state <= 3)
-    {
+    if (state >= 0 && state <= 3) {
         m_strTip = kTips[state];
         if (m_tip.m_hWnd != 0)
             m_tip.UpdateTipText(m_strTip, this, 1);
@@ -599,29 +554,24 @@ LRESULT CStatusWnd::OnEngineData(WPARAM wParam, LPARAM lParam)
     const BYTE* body = reinterpret_cast<const BYTE*>(lParam);
     CRecvDataEngine* engine = Engine();
     const int64_t length = engine != nullptr ? engine->GetNotifyLength() : -1;
-    if (body == nullptr || length < 3 || tv::ReplyHead{body}.Status() == REQSTATUS_TIMEOUT)
+    if (body == nullptr || length < 3 || tv::ReplyHead {body}.Status() == REQSTATUS_TIMEOUT)
         return 0;
-    if (wParam == REQTYPE_QUOTE_CHANGES)
-    {
+    if (wParam == REQTYPE_QUOTE_CHANGES) {
         if (length < 7)
             return 0;
-        const int32_t ask = tv::ReplyHead{body}.AskIndex();
+        const int32_t ask = tv::ReplyHead {body}.AskIndex();
         for (int i = 0; i < 3; ++i)
-            if (m_groups[i].nAskIndex == ask)
-            {
+            if (m_groups[i].nAskIndex == ask) {
                 CRect cells(m_rcCells[i][0].left, m_rcCells[i][0].top, m_rcCells[i][4].right, m_rcCells[i][4].bottom);
                 InvalidateRect(&cells, FALSE);
                 UpdateWindow();
             }
-    }
-    else if (wParam == REQTYPE_DATA_REPLY)
-    {
+    } else if (wParam == REQTYPE_DATA_REPLY) {
         tv::TickerQuoteList list;
         const tv::ReplyFit fit = tv::ReadTickerQuotes(body, length, list);
         if (fit == tv::ReplyFit::Short)
             return 0;
-        if (fit == tv::ReplyFit::Lying)
-        {
+        if (fit == tv::ReplyFit::Lying) {
             QvLog("status bar: a ticker push of %u quotes carries room for %lld; dropped", list.count, list.room);
             return 0;
         }
@@ -638,8 +588,7 @@ void CStatusWnd::OnMouseMove(UINT flags, CPoint point)
     CBCGPControlBar::OnMouseMove(flags, point);
     const bool hover = m_rcShare.PtInRect(point) != FALSE;
     ::SetCursor(::LoadCursorW(0, hover ? IDC_HAND : IDC_ARROW));
-    if (hover != m_bShareHover)
-    {
+    if (hover != m_bShareHover) {
         m_bShareHover = hover;
         InvalidateRect(&m_rcShare, FALSE);
     }
@@ -648,15 +597,12 @@ void CStatusWnd::OnMouseMove(UINT flags, CPoint point)
 void CStatusWnd::OnLButtonDown(UINT flags, CPoint point)
 {
     CBCGPControlBar::OnLButtonDown(flags, point);
-    if (m_rcSpeed.PtInRect(point))
-    {
+    if (m_rcSpeed.PtInRect(point)) {
         m_nSpeedIndex = (m_nSpeedIndex + 1) % 6;
         if (m_pTicker != nullptr)
             m_pTicker->SetSpeed(kSpeeds[m_nSpeedIndex]);
         InvalidateRect(&m_rcSpeed, FALSE);
-    }
-    else if (m_rcShare.PtInRect(point))
-    {
+    } else if (m_rcShare.PtInRect(point)) {
         CopyShareLink();
     }
 }
@@ -671,8 +617,7 @@ void CStatusWnd::CopyShareLink()
     // The block is sized from the GBK text (the Part's 64 bytes would cut a longer address).
     const CStringA gbk(text);
     HGLOBAL mem = ::GlobalAlloc(GMEM_MOVEABLE, (SIZE_T)gbk.GetLength() + 1);
-    if (mem != 0)
-    {
+    if (mem != 0) {
         char* p = static_cast<char*>(::GlobalLock(mem));
         std::memcpy(p, gbk.GetString(), (size_t)gbk.GetLength() + 1);
         ::GlobalUnlock(mem);
@@ -680,7 +625,7 @@ void CStatusWnd::CopyShareLink()
             ::GlobalFree(mem);
     }
     ::CloseClipboard();
-    MSGBOXPARAMSW box{};
+    MSGBOXPARAMSW box {};
     box.cbSize = sizeof(box);
     box.hwndOwner = 0;
     box.hInstance = AfxGetResourceHandle();
@@ -707,8 +652,7 @@ void CStatusWnd::OnLButtonDblClk(UINT flags, CPoint point)
 
 BOOL CStatusWnd::PreTranslateMessage(MSG* msg)
 {
-    if (msg->message == WM_KEYDOWN)
-    {
+    if (msg->message == WM_KEYDOWN) {
         // Keys belong to the keyboard wizard, which the main frame feeds.
         if (CWnd* main = AfxGetMainWnd())
             main->SendMessage(WM_KEYDOWN, msg->wParam, msg->lParam);

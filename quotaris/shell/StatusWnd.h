@@ -30,7 +30,7 @@ public:
     struct IndexGroup
     {
         CString strName;
-        stockDefine stock{};
+        stockDefine stock {};
         int nAskIndex = -1;
         QUOTEREC* pRecord = nullptr;
         bool bBarsRequested = false;

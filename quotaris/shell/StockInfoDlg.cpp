@@ -9,9 +9,9 @@
 #include "quotaris/services/UnitCommands.h"
 
 BEGIN_MESSAGE_MAP(CStockInfoDlg, CDialog)
-    ON_WM_CREATE()
-    ON_WM_SIZE()
-    ON_WM_CLOSE()
+ON_WM_CREATE()
+ON_WM_SIZE()
+ON_WM_CLOSE()
 END_MESSAGE_MAP()
 
 CStockInfoDlg::CStockInfoDlg(int mode, CWnd* parent) : CDialog(IDD_STOCKINFO, parent), m_nMode(mode) {}
@@ -69,8 +69,7 @@ bool CStockInfoDlg::MakeUnit()
         return false;
     if (unit->m_hWnd)
         return true;
-    if (!unit->Create(this, &m_info))
-    {
+    if (!unit->Create(this, &m_info)) {
         QvLog("information dialog: its unit could not be made");
         return false;
     }
@@ -104,15 +103,9 @@ void CStockInfoDlg::OnSize(UINT type, int cx, int cy)
     FillClient();
 }
 
-void CStockInfoDlg::OnClose()
-{
-    ShowWindow(SW_HIDE);
-}
+void CStockInfoDlg::OnClose() { ShowWindow(SW_HIDE); }
 
-void CStockInfoDlg::OnCancel()
-{
-    ShowWindow(SW_HIDE);
-}
+void CStockInfoDlg::OnCancel() { ShowWindow(SW_HIDE); }
 
 void CStockInfoDlg::ShowPage(CString title, CString url, int tag, int width, int height)
 {

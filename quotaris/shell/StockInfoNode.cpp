@@ -63,8 +63,8 @@ int TextWidth(CDC* dc, CFont* font, const CString& text)
 struct StockLine
 {
     bool cached = false;
-    CString name;      // the record's name, or the code when not cached
-    int asciiPrefix = 0;  // leading name characters below 0x7F (at most 8)
+    CString name;        // the record's name, or the code when not cached
+    int asciiPrefix = 0; // leading name characters below 0x7F (at most 8)
     CString price, percent, volume;
     float changeRatio = 0;
 };
@@ -72,11 +72,10 @@ struct StockLine
 StockLine ReadStockLine(const STOCKINFONODE& node)
 {
     StockLine line;
-    QUOTEREC rec{};
+    QUOTEREC rec {};
     CQuoteMng* quotes = GetTickerQuotes();
     line.cached = quotes != nullptr && quotes->GetRecord(node.m_wMarket, node.m_szCode, rec, false);
-    if (!line.cached)
-    {
+    if (!line.cached) {
         line.name = node.m_szCode;
         line.price = line.percent = line.volume = u"----";
         return line;
@@ -86,8 +85,7 @@ StockLine ReadStockLine(const STOCKINFONODE& node)
     while (n < (int)sizeof(rec.name) && rec.name[n] != 0)
         ++n;
     int bytes = 0;
-    for (int i = 0; i < n;)
-    {
+    for (int i = 0; i < n;) {
         const int step = (BYTE)rec.name[i] >= 0x81 && i + 1 < n ? 2 : ((BYTE)rec.name[i] >= 0x81 ? 0 : 1);
         if (step == 0)
             break;
@@ -99,38 +97,32 @@ StockLine ReadStockLine(const STOCKINFONODE& node)
         ++line.asciiPrefix;
     line.price.Format(u"%.2f", rec.latest);
     line.percent.Format(u"%.2f%%", rec.changeRatio * 100.0);
-    const bool whole = CCommonFun::IsZhiShu(node.m_wMarket, node.m_szCode) ||
-                       CCommonFun::IsZhaiQuan(node.m_wMarket, node.m_szCode);
+    const bool whole =
+        CCommonFun::IsZhiShu(node.m_wMarket, node.m_szCode) || CCommonFun::IsZhaiQuan(node.m_wMarket, node.m_szCode);
     const uint32_t volume = whole ? rec.volume : rec.volume / 100;
     line.volume.Format(u"%d", qv::SaturateCast<int>(volume));
     line.changeRatio = rec.changeRatio;
     return line;
 }
 
-}  // namespace
+} // namespace
 
-CQuoteMng* GetTickerQuotes()
-{
-    return CTickvaultContext::GetQuoteMng();
-}
+CQuoteMng* GetTickerQuotes() { return CTickvaultContext::GetQuoteMng(); }
 
 // ---- nodes ----
 
-STOCKINFONODE::~STOCKINFONODE()
-{
-    Release();
-}
+STOCKINFONODE::~STOCKINFONODE() { Release(); }
 
 void STOCKINFONODE::Measure(CDC* dc, int height)
 {
     m_nHeight = height;
-    if (IsStock())
-    {
+    if (IsStock()) {
         const StockLine line = ReadStockLine(*this);
         const int name = line.cached ? TextWidth(dc, m_pMainFont, line.name) : TextWidth(dc, m_pValueFont, line.name);
-        m_nWidth = height + 28 + name + TextWidth(dc, m_pMainFont, u"最新") + 8 + TextWidth(dc, m_pValueFont, line.price) +
-                   TextWidth(dc, m_pMainFont, u"涨跌") + 8 + TextWidth(dc, m_pValueFont, line.percent) +
-                   TextWidth(dc, m_pMainFont, u"总手") + 8 + TextWidth(dc, m_pValueFont, line.volume);
+        m_nWidth = height + 28 + name + TextWidth(dc, m_pMainFont, u"最新") + 8 +
+                   TextWidth(dc, m_pValueFont, line.price) + TextWidth(dc, m_pMainFont, u"涨跌") + 8 +
+                   TextWidth(dc, m_pValueFont, line.percent) + TextWidth(dc, m_pMainFont, u"总手") + 8 +
+                   TextWidth(dc, m_pValueFont, line.volume);
         return;
     }
     // Every other kind is measured as text; kinds outside 1-6 are never drawn.
@@ -139,14 +131,12 @@ void STOCKINFONODE::Measure(CDC* dc, int height)
 
 void STOCKINFONODE::Release()
 {
-    if (m_pDC != nullptr)
-    {
+    if (m_pDC != nullptr) {
         m_pDC->DeleteDC();
         delete m_pDC;
         m_pDC = nullptr;
     }
-    if (m_pBitmap != nullptr)
-    {
+    if (m_pBitmap != nullptr) {
         m_pBitmap->DeleteObject();
         delete m_pBitmap;
         m_pBitmap = nullptr;
@@ -167,15 +157,14 @@ void STOCKINFONODE::Render(CDC* dc)
     m_pBitmap = new CBitmap;
     m_pBitmap->CreateCompatibleBitmap(dc, m_nWidth, m_nHeight);
     m_pDC->SelectObject(m_pBitmap);
-    static std::atomic<unsigned> pictures{0};
+    static std::atomic<unsigned> pictures {0};
     m_nPicture = ++pictures;
     SmoothFonts smooth;
     m_pDC->FillSolidRect(0, 0, m_nWidth, m_nHeight, kBack);
     m_pDC->SetBkMode(TRANSPARENT);
     CImageList& bullets = theApp.m_ilInfoBullets;
     const int h = m_nHeight;
-    if (IsText())
-    {
+    if (IsText()) {
         if (bullets.GetSafeHandle() != 0)
             bullets.Draw(m_pDC, 1, CPoint(4, 4), ILD_TRANSPARENT);
         CFont* old = m_pMainFont != nullptr ? m_pDC->SelectObject(m_pMainFont) : nullptr;
@@ -184,9 +173,7 @@ void STOCKINFONODE::Render(CDC* dc)
         m_pDC->DrawText(m_strText, &rc, DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
         if (old != nullptr)
             m_pDC->SelectObject(old);
-    }
-    else if (IsStock())
-    {
+    } else if (IsStock()) {
         if (bullets.GetSafeHandle() != 0)
             bullets.Draw(m_pDC, 0, CPoint(4, 4), ILD_TRANSPARENT);
         const StockLine line = ReadStockLine(*this);
@@ -204,14 +191,11 @@ void STOCKINFONODE::Render(CDC* dc)
         };
         const COLORREF yellow = RGB(255, 255, 0);
         int nameWidth = 0;
-        if (line.cached)
-        {
+        if (line.cached) {
             const int w1 = part(m_pPrefixFont, line.name.Left(line.asciiPrefix), yellow);
             x += w1;
             nameWidth = w1 + part(m_pMainFont, line.name.Mid(line.asciiPrefix), yellow);
-        }
-        else
-        {
+        } else {
             nameWidth = part(m_pValueFont, line.name, yellow);
         }
         x = h + nameWidth + 12;
@@ -233,9 +217,8 @@ CStockInfoNodeList::~CStockInfoNodeList()
 {
     std::lock_guard<std::recursive_mutex> hold(m_lock);
     if (m_pTail != nullptr)
-        m_pTail->m_pNext = nullptr;  // open the ring at the tail
-    for (STOCKINFONODE* node = m_pHead; node != nullptr;)
-    {
+        m_pTail->m_pNext = nullptr; // open the ring at the tail
+    for (STOCKINFONODE* node = m_pHead; node != nullptr;) {
         STOCKINFONODE* next = node->m_pNext;
         delete node;
         node = next;
@@ -248,15 +231,13 @@ CStockInfoNodeList::~CStockInfoNodeList()
 void CStockInfoNodeList::InsertAt(STOCKINFONODE* node, int position)
 {
     std::lock_guard<std::recursive_mutex> hold(m_lock);
-    if (m_pHead == nullptr)
-    {
+    if (m_pHead == nullptr) {
         m_pHead = m_pTail = node;
         node->m_pNext = node->m_pPrev = node;
         return;
     }
     STOCKINFONODE* after = m_pTail;
-    if (position != -1)
-    {
+    if (position != -1) {
         after = m_pHead;
         for (int i = 0; i < position; ++i)
             after = after->m_pNext;
@@ -269,8 +250,8 @@ void CStockInfoNodeList::InsertAt(STOCKINFONODE* node, int position)
         m_pTail = node;
 }
 
-STOCKINFONODE* CStockInfoNodeList::AddTextNode(CDC* dc, CFont* font, int height, int kind, int channel,
-                                               COLORREF colour, const CString& text, const CString& link, int position)
+STOCKINFONODE* CStockInfoNodeList::AddTextNode(CDC* dc, CFont* font, int height, int kind, int channel, COLORREF colour,
+                                               const CString& text, const CString& link, int position)
 {
     STOCKINFONODE* node = new STOCKINFONODE;
     node->m_nKind = kind;
@@ -320,15 +301,13 @@ void CStockInfoNodeList::ResizeAll(CDC* dc, CFont* main, CFont* prefix, CFont* v
     if (m_pHead == nullptr)
         return;
     STOCKINFONODE* node = m_pHead;
-    do
-    {
+    do {
         node->m_pMainFont = main;
         node->m_pPrefixFont = prefix;
         node->m_pValueFont = value;
         node->m_pSmallFont = small;
         node->Measure(dc, height);
-        if (node->m_bVisible)
-        {
+        if (node->m_bVisible) {
             node->Release();
             node->Render(dc);
             node->m_bVisible = 1;
@@ -351,8 +330,7 @@ bool CStockInfoNodeList::LoadAdText(const CString& text, CDC* dc, CFont* font, i
     if (text.IsEmpty())
         return false;
     CMarkup xml;
-    if (!xml.SetDoc(text))
-    {
+    if (!xml.SetDoc(text)) {
         // A file that is no document adds nothing, as one without adverts.
         QvLog("ticker: the advert file is not a readable document; no adverts");
         return true;
@@ -366,19 +344,16 @@ bool CStockInfoNodeList::LoadAdText(const CString& text, CDC* dc, CFont* font, i
     xml.IntoElem();
     int taken = 0;
     int dropped = 0;
-    while (xml.FindChildElem(u"ITEM"))
-    {
+    while (xml.FindChildElem(u"ITEM")) {
         CString itemText = xml.GetChildData();
         const int channel = _wtoi(xml.GetChildAttrib(u"CHANNEL"));
         if (channel != m_nChannel)
             continue;
-        if (taken >= kMaxAdItems)
-        {
+        if (taken >= kMaxAdItems) {
             ++dropped;
             continue;
         }
-        if (itemText.GetLength() > kMaxAdText)
-        {
+        if (itemText.GetLength() > kMaxAdText) {
             QvLog("ticker: an advert line of %d characters is cut to %d", itemText.GetLength(), kMaxAdText);
             itemText = itemText.Left(kMaxAdText);
         }
@@ -391,8 +366,7 @@ bool CStockInfoNodeList::LoadAdText(const CString& text, CDC* dc, CFont* font, i
         AddTextNode(dc, font, height, kind, channel, colour, itemText, link, n > 0 ? rand() % n : -1);
         ++n;
         if (kind == 5)
-            for (int i = 1; i < extra; ++i)
-            {
+            for (int i = 1; i < extra; ++i) {
                 AddTextNode(dc, font, height, kind, channel, colour, itemText, link, rand() % n);
                 ++n;
             }
@@ -406,19 +380,19 @@ bool CStockInfoNodeList::LoadAdText(const CString& text, CDC* dc, CFont* font, i
 // ---- the ticker window ----
 
 BEGIN_MESSAGE_MAP(CStockInfoNodeWnd, CWnd)
-    ON_WM_CREATE()
-    ON_WM_DESTROY()
-    ON_WM_SIZE()
-    ON_WM_PAINT()
-    ON_WM_ERASEBKGND()
-    ON_WM_TIMER()
-    ON_WM_MOUSEMOVE()
-    ON_WM_LBUTTONDOWN()
-    ON_WM_LBUTTONUP()
-    ON_WM_LBUTTONDBLCLK()
-    ON_WM_MOUSEACTIVATE()
-    ON_WM_SETFOCUS()
-    ON_WM_MOUSELEAVE()
+ON_WM_CREATE()
+ON_WM_DESTROY()
+ON_WM_SIZE()
+ON_WM_PAINT()
+ON_WM_ERASEBKGND()
+ON_WM_TIMER()
+ON_WM_MOUSEMOVE()
+ON_WM_LBUTTONDOWN()
+ON_WM_LBUTTONUP()
+ON_WM_LBUTTONDBLCLK()
+ON_WM_MOUSEACTIVATE()
+ON_WM_SETFOCUS()
+ON_WM_MOUSELEAVE()
 END_MESSAGE_MAP()
 
 CStockInfoNodeWnd::CStockInfoNodeWnd() = default;
@@ -448,8 +422,7 @@ void CStockInfoNodeWnd::OnDestroy()
     StopScroll();
     KillTimer(TIMER_IDLE);
     FreeFonts();
-    if (m_dcBuffer.GetSafeHdc() != 0)
-    {
+    if (m_dcBuffer.GetSafeHdc() != 0) {
         m_dcBuffer.SelectObject(m_pOldBitmap);
         m_dcBuffer.DeleteDC();
     }
@@ -459,10 +432,8 @@ void CStockInfoNodeWnd::OnDestroy()
 
 void CStockInfoNodeWnd::FreeFonts()
 {
-    for (CFont** font : {&m_pNameFont, &m_pDigitFont, &m_pNumberFont, &m_pSmallFont})
-    {
-        if (*font != nullptr)
-        {
+    for (CFont** font : {&m_pNameFont, &m_pDigitFont, &m_pNumberFont, &m_pSmallFont}) {
+        if (*font != nullptr) {
             (*font)->DeleteObject();
             delete *font;
             *font = nullptr;
@@ -483,10 +454,9 @@ void CStockInfoNodeWnd::MakeFonts()
     CCommonFun::CreateMatchFont(&dc, &m_pDigitFont, inner, u"System", u"888888", false, true);
     CRect number(rc.left, rc.top + 1, rc.right, rc.bottom);
     CCommonFun::CreateMatchFont(&dc, &m_pNumberFont, number, u"Arial", u"88888888", false, true);
-    if (m_pNumberFont != nullptr)
-    {
+    if (m_pNumberFont != nullptr) {
         CFont* old = dc.SelectObject(m_pNumberFont);
-        TEXTMETRICW tm{};
+        TEXTMETRICW tm {};
         dc.GetTextMetrics(&tm);
         dc.SelectObject(old);
         CRect small(0, 0, 66 * (tm.tmAscent + 1), tm.tmAscent + 1);
@@ -498,8 +468,7 @@ void CStockInfoNodeWnd::MakeBuffer()
 {
     CRect rc;
     GetClientRect(&rc);
-    if (m_dcBuffer.GetSafeHdc() != 0)
-    {
+    if (m_dcBuffer.GetSafeHdc() != 0) {
         m_dcBuffer.SelectObject(m_pOldBitmap);
         m_dcBuffer.DeleteDC();
     }
@@ -536,13 +505,10 @@ void CStockInfoNodeWnd::Remeasure()
 
 void CStockInfoNodeWnd::SetSpeed(int speed)
 {
-    if (speed <= 0)
-    {
+    if (speed <= 0) {
         m_nDirection = 0;
-        m_nSpeed = speed == 0 ? 1 : -speed;  // the speed is never 0
-    }
-    else
-    {
+        m_nSpeed = speed == 0 ? 1 : -speed; // the speed is never 0
+    } else {
         m_nDirection = 1;
         m_nSpeed = speed;
     }
@@ -606,10 +572,8 @@ void CStockInfoNodeWnd::ScrollStep()
         return;
     // A ring whose nodes are all empty has nothing to move through.
     bool anyWidth = false;
-    for (STOCKINFONODE* n = current;;)
-    {
-        if (n->m_nWidth > 0)
-        {
+    for (STOCKINFONODE* n = current;;) {
+        if (n->m_nWidth > 0) {
             anyWidth = true;
             break;
         }
@@ -617,24 +581,18 @@ void CStockInfoNodeWnd::ScrollStep()
         if (n == current)
             break;
     }
-    if (anyWidth)
-    {
-        if (m_nDirection == 1)
-        {
+    if (anyWidth) {
+        if (m_nDirection == 1) {
             ++m_nOffset;
-            while (m_nOffset >= current->m_nWidth)
-            {
+            while (m_nOffset >= current->m_nWidth) {
                 const int width = current->m_nWidth;
                 current->Release();
                 current = current->m_pNext;
                 m_nOffset -= width;
             }
-        }
-        else
-        {
+        } else {
             --m_nOffset;
-            while (m_nOffset <= 0)
-            {
+            while (m_nOffset <= 0) {
                 current->Release();
                 current = current->m_pPrev;
                 m_nOffset += current->m_nWidth;
@@ -648,14 +606,13 @@ void CStockInfoNodeWnd::ScrollStep()
     STOCKINFONODE* node = current;
     bool first = true;
     int emptyRun = 0;
-    while (x < cx && anyWidth)
-    {
+    while (x < cx && anyWidth) {
         node->Render(&dc);
         node->m_bVisible = 1;
         const int from = first ? std::clamp(m_nOffset, 0, node->m_nWidth) : 0;
         const int width = node->m_nWidth - from;
         if (width > 0 && node->m_pDC != nullptr)
-            m_step.push_back(Piece{node, node->m_nPicture, x - from, node->m_nWidth, std::min(node->m_nHeight, cy)});
+            m_step.push_back(Piece {node, node->m_nPicture, x - from, node->m_nWidth, std::min(node->m_nHeight, cy)});
         x += std::max(width, 0);
         emptyRun = width > 0 ? 0 : emptyRun + 1;
         if (emptyRun > 10000)
@@ -667,17 +624,13 @@ void CStockInfoNodeWnd::ScrollStep()
     // only the column that came in is drawn (what reaches the screen is that column, not the
     // strip). Any other change, or a window that lost what it showed, draws the whole strip.
     const int dx = m_nDirection == 1 ? -1 : 1;
-    if (m_bShownValid && cx > 1 && OnlyMoved(dx))
-    {
+    if (m_bShownValid && cx > 1 && OnlyMoved(dx)) {
         const CRect strip(0, 0, cx, cy);
         ::ScrollDC(dc.GetSafeHdc(), dx, 0, &strip, &strip, 0, nullptr);
         DrawColumn(dc, dx < 0 ? cx - 1 : 0);
-    }
-    else
-    {
+    } else {
         m_dcBuffer.FillSolidRect(0, 0, cx, cy, kBack);
-        for (const Piece& p : m_step)
-        {
+        for (const Piece& p : m_step) {
             const int left = std::max(p.origin, 0);
             m_dcBuffer.BitBlt(left, 0, p.origin + p.width - left, p.height, p.node->m_pDC, left - p.origin, 0, SRCCOPY);
         }
@@ -693,8 +646,7 @@ bool CStockInfoNodeWnd::OnlyMoved(int dx) const
     const int lo = dx < 0 ? 0 : 1, hi = dx < 0 ? m_szBuffer.cx - 1 : m_szBuffer.cx;
     auto inside = [&](const Piece& p, int shift) { return p.origin + shift < hi && p.origin + shift + p.width > lo; };
     size_t i = 0, j = 0;
-    for (;;)
-    {
+    for (;;) {
         while (i < m_step.size() && !inside(m_step[i], 0))
             ++i;
         while (j < m_shown.size() && !inside(m_shown[j], dx))
@@ -714,8 +666,7 @@ void CStockInfoNodeWnd::DrawColumn(CDC& dc, int column)
 {
     int drawn = 0;
     for (const Piece& p : m_step)
-        if (column >= p.origin && column < p.origin + p.width)
-        {
+        if (column >= p.origin && column < p.origin + p.width) {
             dc.BitBlt(column, 0, 1, p.height, p.node->m_pDC, column - p.origin, 0, SRCCOPY);
             drawn = p.height;
             break;
@@ -735,8 +686,7 @@ STOCKINFONODE* CStockInfoNodeWnd::NodeAt(int x)
         return node;
     int sum = node->m_nWidth - m_nOffset;
     int guard = 0;
-    while (sum < x && guard++ < 100000)
-    {
+    while (sum < x && guard++ < 100000) {
         node = node->m_pNext;
         sum += node->m_nWidth;
     }
@@ -751,24 +701,18 @@ void CStockInfoNodeWnd::OnPaint()
     ScrollStep();
 }
 
-BOOL CStockInfoNodeWnd::OnEraseBkgnd(CDC*)
-{
-    return TRUE;
-}
+BOOL CStockInfoNodeWnd::OnEraseBkgnd(CDC*) { return TRUE; }
 
 void CStockInfoNodeWnd::OnMouseMove(UINT flags, CPoint point)
 {
     CWnd::OnMouseMove(flags, point);
-    if (NodeAt(point.x) != nullptr)
-    {
+    if (NodeAt(point.x) != nullptr) {
         StopScroll();
-    }
-    else
-    {
+    } else {
         ::ReleaseCapture();
         RestartScroll();
     }
-    TRACKMOUSEEVENT tme{};
+    TRACKMOUSEEVENT tme {};
     tme.cbSize = sizeof(tme);
     tme.dwFlags = TME_LEAVE;
     tme.hwndTrack = m_hWnd;
@@ -788,18 +732,15 @@ void CStockInfoNodeWnd::OnLButtonDown(UINT flags, CPoint point)
     bool stock = false;
     WORD market = 0;
     CString code;
-    if (CStockInfoNodeList* list = theApp.m_pInfoNodeList)
-    {
+    if (CStockInfoNodeList* list = theApp.m_pInfoNodeList) {
         std::lock_guard<std::recursive_mutex> hold(list->Lock());
         STOCKINFONODE* node = NodeAt(point.x);
         if (node != nullptr && node->IsText())
             link = node->m_strLink;
-        else if (node != nullptr && node->IsStock())
-        {
-            QUOTEREC rec{};
+        else if (node != nullptr && node->IsStock()) {
+            QUOTEREC rec {};
             CQuoteMng* quotes = GetTickerQuotes();
-            if (quotes != nullptr && quotes->GetRecord(node->m_wMarket, node->m_szCode, rec, false))
-            {
+            if (quotes != nullptr && quotes->GetRecord(node->m_wMarket, node->m_szCode, rec, false)) {
                 stock = true;
                 market = node->m_wMarket;
                 code = node->m_szCode;
@@ -809,26 +750,18 @@ void CStockInfoNodeWnd::OnLButtonDown(UINT flags, CPoint point)
     // The link is an advert file's address: the shell opens http, https and mailto only.
     if (!link.IsEmpty())
         CCommonFun::BrowseHome(link);
-    else if (stock)
-    {
+    else if (stock) {
         if (auto* dispatch = dynamic_cast<CKeyboardDispatch*>(AfxGetMainWnd()))
             dispatch->ExecuteKeyboardCommand(0, market, code, nullptr);
     }
     RestartScroll();
 }
 
-void CStockInfoNodeWnd::OnLButtonUp(UINT, CPoint)
-{
-}
+void CStockInfoNodeWnd::OnLButtonUp(UINT, CPoint) {}
 
-void CStockInfoNodeWnd::OnLButtonDblClk(UINT, CPoint)
-{
-}
+void CStockInfoNodeWnd::OnLButtonDblClk(UINT, CPoint) {}
 
-int CStockInfoNodeWnd::OnMouseActivate(CWnd*, UINT, UINT)
-{
-    return MA_NOACTIVATE;
-}
+int CStockInfoNodeWnd::OnMouseActivate(CWnd*, UINT, UINT) { return MA_NOACTIVATE; }
 
 void CStockInfoNodeWnd::OnSetFocus(CWnd* old)
 {

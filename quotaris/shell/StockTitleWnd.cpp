@@ -14,23 +14,22 @@
 IMPLEMENT_DYNCREATE(CStockTitleWnd, CBaseUnitWnd)
 
 BEGIN_MESSAGE_MAP(CStockTitleWnd, CBaseUnitWnd)
-    ON_WM_CREATE()
-    ON_WM_SIZE()
+ON_WM_CREATE()
+ON_WM_SIZE()
 END_MESSAGE_MAP()
 
 namespace {
 
 void FreeFont(CFont*& font)
 {
-    if (font != nullptr)
-    {
+    if (font != nullptr) {
         font->DeleteObject();
         delete font;
         font = nullptr;
     }
 }
 
-}  // namespace
+} // namespace
 
 CStockTitleWnd::CStockTitleWnd() = default;
 
@@ -78,16 +77,14 @@ void CStockTitleWnd::SetStock(int market, const CString& code)
 
 LRESULT CStockTitleWnd::ProcessCommand(UINT id, LPARAM param)
 {
-    if (id == UCMD_SETSTOCK && param != 0)
-    {
+    if (id == UCMD_SETSTOCK && param != 0) {
         const UNIT_SETSTOCK* stock = reinterpret_cast<const UNIT_SETSTOCK*>(param);
         SetStock(stock->nMarket, stock->strCode);
         if (m_hWnd != 0)
             RedrawWindow();
         return 1;
     }
-    if (id == UCMD_QUERYSTATE && param != 0)
-    {
+    if (id == UCMD_QUERYSTATE && param != 0) {
         // The market in the record's market field and at most 13 code bytes with their zero.
         UNIT_QUERYSTATE* state = reinterpret_cast<UNIT_QUERYSTATE*>(param);
         state->nMarket = m_nMarket;
@@ -148,8 +145,7 @@ void CStockTitleWnd::CustomDraw(CPaintDC* paint)
     mem.LineTo(rc.right - 1, rc.top);
     mem.LineTo(rc.right - 1, rc.bottom);
     mem.SelectObject(oldPen);
-    if (m_bHasStock)
-    {
+    if (m_bHasStock) {
         mem.SetBkMode(TRANSPARENT);
         CFont* oldFont = m_pCodeFont != nullptr ? mem.SelectObject(m_pCodeFont) : nullptr;
         mem.SetTextColor(0xFFFF00);

@@ -22,7 +22,7 @@ public:
     CString m_strStockCode;
     bool m_bLock = false;
     bool m_bHasStock = false;
-    QUOTEREC m_record{};
+    QUOTEREC m_record {};
     CRect m_rcCode, m_rcName, m_rcClient;
 
 protected:

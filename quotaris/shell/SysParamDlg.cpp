@@ -8,7 +8,8 @@
 #include "tickvault/Profile.h"
 
 namespace {
-enum {
+enum
+{
     IDC_AFTERHOURS = 1048,
     IDC_AFTERMINUTES = 1049,
     IDC_AUTOCONNECT = 1142,
@@ -20,10 +21,7 @@ enum {
 };
 }
 
-CSysParamDlg::CSysParamDlg(CWnd* parent) : CDialog(IDD_SYSPARAM, parent)
-{
-    m_nOverlay = theApp.m_bQVMMDefault;
-}
+CSysParamDlg::CSysParamDlg(CWnd* parent) : CDialog(IDD_SYSPARAM, parent) { m_nOverlay = theApp.m_bQVMMDefault; }
 
 void CSysParamDlg::DoDataExchange(CDataExchange* dx)
 {
@@ -54,8 +52,7 @@ void CSysParamDlg::OnOK()
     theApp.m_nSpeedTest = IsDlgButtonChecked(IDC_SPEEDTEST) == BST_CHECKED;
     m_nAfterMinutes = std::min(300, std::max(30, (int)GetDlgItemInt(IDC_AFTERMINUTES)));
     CProfile profile;
-    if (profile.Open(0, u"\\SysParam") == 0)
-    {
+    if (profile.Open(0, u"\\SysParam") == 0) {
         profile.Write(u"QVMMDefault", (DWORD)theApp.m_bQVMMDefault);
         profile.Write(u"PHXZAuto", (DWORD)(m_bAfterHours ? 1 : 0));
         profile.Write(u"PHXZMins", (DWORD)m_nAfterMinutes);

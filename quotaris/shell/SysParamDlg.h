@@ -19,7 +19,7 @@ public:
     // The caller sets these from the options before DoModal and copies them back on IDOK.
     int m_bAfterHours = 1;
     int m_nAfterMinutes = 30;
-    int m_nOverlay = 0;  // 0 "波段密码", 1 "短线密码"
+    int m_nOverlay = 0; // 0 "波段密码", 1 "短线密码"
     int m_nMinutesField = 0;
 
 protected:

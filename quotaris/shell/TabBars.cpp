@@ -21,10 +21,7 @@ namespace {
 
 const DWORD kWhite = 0xFFFFFF;
 
-CMainFrame* MainFrame()
-{
-    return DYNAMIC_DOWNCAST(CMainFrame, AfxGetMainWnd());
-}
+CMainFrame* MainFrame() { return DYNAMIC_DOWNCAST(CMainFrame, AfxGetMainWnd()); }
 
 void SelectTab(int pageId, LPCWSTR name, bool select)
 {
@@ -49,8 +46,7 @@ const ListByTitle kShanghai[] = {{u"上证全部", 36}, {u"上证ST股", 10}, {u
 const ListByTitle kShenzhen[] = {{u"深证全部", 35}, {u"深证ST股", 22}, {u"深证债券", 17}, {u"深证基金", 15},
                                  {u"深证B 股", 14}, {u"深证A 股", 13}, {u"深证指数", 12}, {u"深证中小板", 38}};
 
-template <size_t N>
-int ListIdOf(const ListByTitle (&table)[N], const CString& title)
+template <size_t N> int ListIdOf(const ListByTitle (&table)[N], const CString& title)
 {
     for (const ListByTitle& row : table)
         if (title == row.title)
@@ -72,10 +68,7 @@ const Category kCategories[] = {{u"CYB", 41},  {u"ZXB", 38}, {u"HSAG", 25}, {u"H
 
 IMPLEMENT_DYNCREATE(CGGFXTab, CTotalTabWndUnit)
 
-GUID CGGFXTab::GetGUID()
-{
-    return {0x1E508887, 0xE92D, 0x45DD, {0x8E, 0x05, 0x97, 0xE4, 0x60, 0xFE, 0x33, 0xEC}};
-}
+GUID CGGFXTab::GetGUID() { return {0x1E508887, 0xE92D, 0x45DD, {0x8E, 0x05, 0x97, 0xE4, 0x60, 0xFE, 0x33, 0xEC}}; }
 
 int CGGFXTab::BuildTabs()
 {
@@ -193,8 +186,8 @@ int CKLineFunctionTab::BuildTabs()
         break;
     case 7: {
         static const char16_t* const kMonitor[][2] = {
-            {u"全景监测", u"全景监测"},     {u"最新B点", u"今日B点"},       {u"最新S点", u"今日S点"},
-            {u"主力股票池", u"主力股票池"}, {u"短线股票池", u"短线股票池"}, {u"波段红区股", u"波段红区股票"},
+            {u"全景监测", u"全景监测"},       {u"最新B点", u"今日B点"},       {u"最新S点", u"今日S点"},
+            {u"主力股票池", u"主力股票池"},   {u"短线股票池", u"短线股票池"}, {u"波段红区股", u"波段红区股票"},
             {u"短线红区股", u"短线红区股票"}, {u"短线强势股", u"短线强势股"}};
         for (const auto& row : kMonitor)
             AddTab(row[0], row[1], nullptr, 0, 7011, 7014);
@@ -382,10 +375,7 @@ int CKLineFunctionTab::OnTabClick(CStockListTabItem* tab)
 
 IMPLEMENT_DYNCREATE(CStockBarTab, CTotalTabWndUnit)
 
-GUID CStockBarTab::GetGUID()
-{
-    return {0xB45EAFA0, 0xC461, 0x4FFB, {0xB2, 0x10, 0xC3, 0xCB, 0x83, 0xD7, 0x31, 0xFD}};
-}
+GUID CStockBarTab::GetGUID() { return {0xB45EAFA0, 0xC461, 0x4FFB, {0xB2, 0x10, 0xC3, 0xCB, 0x83, 0xD7, 0x31, 0xFD}}; }
 
 int CStockBarTab::BuildTabs()
 {
@@ -416,10 +406,7 @@ int CStockBarTab::BuildTabs()
     return TRUE;
 }
 
-void CStockBarTab::SetActiveTabName(CString key)
-{
-    m_strActiveTab = key;
-}
+void CStockBarTab::SetActiveTabName(CString key) { m_strActiveTab = key; }
 
 void CStockBarTab::HandleStyle(CString frameName)
 {
@@ -503,10 +490,7 @@ int CStockBarTab::OnTabClick(CStockListTabItem* tab)
 
 IMPLEMENT_DYNCREATE(CStockCoreTab, CTotalTabWndUnit)
 
-GUID CStockCoreTab::GetGUID()
-{
-    return {0xFD57C003, 0x07BB, 0x456D, {0xB8, 0x8D, 0x38, 0x7B, 0xCB, 0xBD, 0xE8, 0xA0}};
-}
+GUID CStockCoreTab::GetGUID() { return {0xFD57C003, 0x07BB, 0x456D, {0xB8, 0x8D, 0x38, 0x7B, 0xCB, 0xBD, 0xE8, 0xA0}}; }
 
 int CStockCoreTab::BuildTabs()
 {
@@ -517,27 +501,21 @@ int CStockCoreTab::BuildTabs()
         const char16_t* title;
         const char16_t* key;
         int menu;
-    } kRows[] = {{u"股票池", u"股票池", 341},     {u"资金流", u"资金流", 0},       {u"筹码", u"筹码", 0},
-                 {u"BS选股", u"BS选股", 0},       {u"强势股", u"强势股", 0},       {u"自选股监测", u"自选股监测", 0},
-                 {u"机构能量", u"机构能量", 0},   {u"买卖点", u"买卖点", 340},     {u"生命线", u"趋势线", 0},
-                 {u"明日提示", u"明日提示", 0},   {u"突破信号", u"突破信号", 0},   {u"今日BS点", u"今日BS点", 343},
-                 {u"红区股", u"红区股", 342},     {u"自选股", u"自选股", 0}};
+    } kRows[] = {{u"股票池", u"股票池", 341},   {u"资金流", u"资金流", 0},     {u"筹码", u"筹码", 0},
+                 {u"BS选股", u"BS选股", 0},     {u"强势股", u"强势股", 0},     {u"自选股监测", u"自选股监测", 0},
+                 {u"机构能量", u"机构能量", 0}, {u"买卖点", u"买卖点", 340},   {u"生命线", u"趋势线", 0},
+                 {u"明日提示", u"明日提示", 0}, {u"突破信号", u"突破信号", 0}, {u"今日BS点", u"今日BS点", 343},
+                 {u"红区股", u"红区股", 342},   {u"自选股", u"自选股", 0}};
     for (const auto& row : kRows)
         AddTab(row.title, row.key, nullptr, row.menu, 7060, 7061);
     return TRUE;
 }
 
-void CStockCoreTab::SetActiveTabName(CString key)
-{
-    m_strActiveTab = key;
-}
+void CStockCoreTab::SetActiveTabName(CString key) { m_strActiveTab = key; }
 
 void CStockCoreTab::HandleStyle(CString) {}
 
-LRESULT CStockCoreTab::ProcessCommand(UINT, LPARAM)
-{
-    return 0;
-}
+LRESULT CStockCoreTab::ProcessCommand(UINT, LPARAM) { return 0; }
 
 int CStockCoreTab::OnTabClick(CStockListTabItem* tab)
 {
@@ -547,9 +525,10 @@ int CStockCoreTab::OnTabClick(CStockListTabItem* tab)
     {
         const char16_t* key;
         UINT command;
-    } kCommands[] = {{u"趋势线", ID_LIFE_LINE},   {u"机构能量", ID_ENERGY}, {u"上证公告", ID_SH_ANNOUNCEMENTS}, {u"深证公告", ID_SZ_ANNOUNCEMENTS},
-                     {u"快捷键", ID_KEY_LIST},   {u"使用帮助", ID_HELP_FAQ}, {u"波段业绩", ID_POOL_BAND_RED}, {u"资金流", ID_FUND_FLOW},
-                     {u"BS选股", ID_BS_SCREENING},   {u"强势股", ID_POOL_STRONG}};
+    } kCommands[] = {{u"趋势线", ID_LIFE_LINE},          {u"机构能量", ID_ENERGY},  {u"上证公告", ID_SH_ANNOUNCEMENTS},
+                     {u"深证公告", ID_SZ_ANNOUNCEMENTS}, {u"快捷键", ID_KEY_LIST},  {u"使用帮助", ID_HELP_FAQ},
+                     {u"波段业绩", ID_POOL_BAND_RED},    {u"资金流", ID_FUND_FLOW}, {u"BS选股", ID_BS_SCREENING},
+                     {u"强势股", ID_POOL_STRONG}};
     for (const auto& row : kCommands) {
         if (key == row.key) {
             actions.RunCommand(row.command);

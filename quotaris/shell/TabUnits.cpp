@@ -39,10 +39,7 @@ CBaseUnitWnd* NewTabUnit(int slot)
 
 namespace {
 
-CMainFrame* MainFrame()
-{
-    return DYNAMIC_DOWNCAST(CMainFrame, AfxGetMainWnd());
-}
+CMainFrame* MainFrame() { return DYNAMIC_DOWNCAST(CMainFrame, AfxGetMainWnd()); }
 
 std::string UnitName(CBaseUnitWnd* unit)
 {
@@ -55,15 +52,9 @@ CTabFrameActions* g_actions = nullptr;
 
 } // namespace
 
-void SetTabFrameActions(CTabFrameActions* actions)
-{
-    g_actions = actions;
-}
+void SetTabFrameActions(CTabFrameActions* actions) { g_actions = actions; }
 
-CTabFrameActions& TabFrameActions()
-{
-    return g_actions ? *g_actions : g_defaultActions;
-}
+CTabFrameActions& TabFrameActions() { return g_actions ? *g_actions : g_defaultActions; }
 
 void CTabFrameActions::RunCommand(UINT id)
 {
@@ -100,10 +91,7 @@ void CTabFrameActions::OpenPageByNumber(int number)
     }
 }
 
-void CTabFrameActions::ShowChipRadar(int)
-{
-    RunCommand(ID_CHIP_RADAR);
-}
+void CTabFrameActions::ShowChipRadar(int) { RunCommand(ID_CHIP_RADAR); }
 
 bool CTabFrameActions::CheckCalcPrecondition()
 {
@@ -177,7 +165,7 @@ bool CTabFrameActions::PickBoard(int preKind, int preId, LPCWSTR title, int& kin
 
 bool CTabFrameActions::RunScreening(int mode, const CArray<stockDefine>* stocks)
 {
-    BS_CONDITION condition{};
+    BS_CONDITION condition {};
     if (mode == 6) {
         // The conditions dialog keeps the user's choices for the program's run.
         // Made once, without a parent (the main window may be made again), and never freed.
@@ -235,17 +223,14 @@ void CTabFrameActions::MarkScreeningList(CBaseUnitWnd* list)
         QvLog("tab bar: the unit %s is no stock list; no screening results are marked", UnitName(list).c_str());
 }
 
-CQuoteMng* CTabFrameActions::QuoteMng()
-{
-    return MainFrame();
-}
+CQuoteMng* CTabFrameActions::QuoteMng() { return MainFrame(); }
 
 // ---- the strip ----
 
 void CStockListTabVLM::BtnStateCommand(CStockListTabItem* tab)
 {
     if (tab && tab->m_strCaption == u"BTN" && m_pUnit)
-        tab->m_nToggled = m_pUnit->GetHideShowState(DV_RIGHT) ? 0 : 1;  // pressed while the neighbour shows
+        tab->m_nToggled = m_pUnit->GetHideShowState(DV_RIGHT) ? 0 : 1; // pressed while the neighbour shows
 }
 
 // ---- CTotalTabWndUnit ----
@@ -253,8 +238,8 @@ void CStockListTabVLM::BtnStateCommand(CStockListTabItem* tab)
 IMPLEMENT_DYNCREATE(CTotalTabWndUnit, CBaseUnitWnd)
 
 BEGIN_MESSAGE_MAP(CTotalTabWndUnit, CBaseUnitWnd)
-    ON_WM_CREATE()
-    ON_WM_SIZE()
+ON_WM_CREATE()
+ON_WM_SIZE()
 END_MESSAGE_MAP()
 
 namespace {
@@ -308,10 +293,7 @@ BOOL CTotalTabWndUnit::Init(LPCWSTR param)
     return BuildTabs();
 }
 
-void CTotalTabWndUnit::PrepareStrip(int side, int mode)
-{
-    m_wndTab.SetStyle(1, 0, side, mode);
-}
+void CTotalTabWndUnit::PrepareStrip(int side, int mode) { m_wndTab.SetStyle(1, 0, side, mode); }
 
 int CTotalTabWndUnit::AddTab(LPCWSTR title, LPCWSTR key, CWnd* window, int menuId, int normalId, int pressedId,
                              int pageId)

@@ -7,7 +7,7 @@
 int RegisterQuotarisUnits()
 {
     using Maker = CBaseUnitWnd* (*)(int);
-    static const Maker kMakers[] = {NewQuoteListUnit, NewIntradayUnit, NewPanelUnit, NewWebUnit,
+    static const Maker kMakers[] = {NewQuoteListUnit, NewIntradayUnit, NewPanelUnit,   NewWebUnit,
                                     NewFrameUnit,     NewTabUnit,      NewAnalysisUnit};
     int registered = 0;
     for (int slot = 1; slot <= kSlotCount; ++slot) {

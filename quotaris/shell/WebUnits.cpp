@@ -7,8 +7,7 @@
 // The news, text, browser and F10 units, by registration slot.
 CBaseUnitWnd* NewWebUnit(int slot)
 {
-    switch (slot)
-    {
+    switch (slot) {
     case kSlotInfoDataWnd: return new CInfoDataWnd;
     case kSlotStockF10Wnd: return new CStockF10Wnd;
     case kSlotNewsUnitWnd: return new CNewsUnitWnd;

@@ -18,18 +18,17 @@ constexpr UINT kPauseBegins = WM_APP + 1;
 }
 
 BEGIN_MESSAGE_MAP(CWelcomeDlg, CDialog)
-    ON_WM_PAINT()
-    ON_WM_ERASEBKGND()
-    ON_WM_TIMER()
-    ON_WM_DESTROY()
-    ON_WM_CLOSE()
-    ON_MESSAGE(WM_SERVERREPLY, &CWelcomeDlg::OnServerReply)
-    ON_MESSAGE(WM_DOWNLOAD_DONE, &CWelcomeDlg::OnDownloadDone)
-    ON_MESSAGE(kPauseBegins, &CWelcomeDlg::OnPauseBegins)
+ON_WM_PAINT()
+ON_WM_ERASEBKGND()
+ON_WM_TIMER()
+ON_WM_DESTROY()
+ON_WM_CLOSE()
+ON_MESSAGE(WM_SERVERREPLY, &CWelcomeDlg::OnServerReply)
+ON_MESSAGE(WM_DOWNLOAD_DONE, &CWelcomeDlg::OnDownloadDone)
+ON_MESSAGE(kPauseBegins, &CWelcomeDlg::OnPauseBegins)
 END_MESSAGE_MAP()
 
-CWelcomeDlg::CWelcomeDlg(CWnd* parent, CQuoteMng* quotes)
-    : CDialog(IDD_WELCOME, parent), m_pQuotes(quotes)
+CWelcomeDlg::CWelcomeDlg(CWnd* parent, CQuoteMng* quotes) : CDialog(IDD_WELCOME, parent), m_pQuotes(quotes)
 {
     if (m_pQuotes == nullptr)
         m_pQuotes = dynamic_cast<CQuoteMng*>(parent);
@@ -46,8 +45,7 @@ CWelcomeDlg::~CWelcomeDlg()
 
 void CWelcomeDlg::JoinLoader()
 {
-    if (m_loader.joinable())
-    {
+    if (m_loader.joinable()) {
         SetEvent(m_hStop);
         m_loader.join();
     }
@@ -56,14 +54,11 @@ void CWelcomeDlg::JoinLoader()
 BOOL CWelcomeDlg::OnInitDialog()
 {
     CDialog::OnInitDialog();
-    if (m_bmp.LoadBitmap(IDB_WELCOME))
-    {
-        BITMAP bm{};
+    if (m_bmp.LoadBitmap(IDB_WELCOME)) {
+        BITMAP bm {};
         m_bmp.GetBitmap(&bm);
         m_szPicture = CSize(bm.bmWidth, bm.bmHeight);
-    }
-    else
-    {
+    } else {
         QvLog("CWelcomeDlg: the loading picture %d is missing", IDB_WELCOME);
         m_szPicture = CSize(400, 240);
     }
@@ -82,14 +77,12 @@ BOOL CWelcomeDlg::OnInitDialog()
 // of the day: a second's pause and the window closes. It touches the window only by its handle.
 void CWelcomeDlg::Loader(HWND window)
 {
-    if (m_pQuotes != nullptr)
-    {
+    if (m_pQuotes != nullptr) {
         m_pQuotes->LoadQuoteCache();
         m_pQuotes->LoadZiDingList();
     }
     // The advert is fetched once a day, with the day's update check; later starts only pause.
-    if (theApp.GetServerDate() != theApp.m_nLastUpdate)
-    {
+    if (theApp.GetServerDate() != theApp.m_nLastUpdate) {
         CString url;
         url.Format(u"http://%s/stockd/App/Quotaris/ad.dat.gz?params=%s", (LPCWSTR)theApp.m_strHttpHost,
                    (LPCWSTR)theApp.m_strSessionParams);
@@ -106,24 +99,20 @@ void CWelcomeDlg::Loader(HWND window)
 
 void CWelcomeDlg::OnTimer(UINT_PTR id)
 {
-    if (id != kDotTimer)
-    {
+    if (id != kDotTimer) {
         CDialog::OnTimer(id);
         return;
     }
     m_nDots = (m_nDots + 1) % 32;
     InvalidateRect(&m_rcText, FALSE);
-    if (m_bPauseWaiting)  // a window never painted (no display) waits no longer
+    if (m_bPauseWaiting) // a window never painted (no display) waits no longer
     {
         m_bPainted = true;
         OnPauseBegins(0, 0);
     }
 }
 
-BOOL CWelcomeDlg::OnEraseBkgnd(CDC*)
-{
-    return TRUE;
-}
+BOOL CWelcomeDlg::OnEraseBkgnd(CDC*) { return TRUE; }
 
 void CWelcomeDlg::OnPaint()
 {
@@ -131,8 +120,7 @@ void CWelcomeDlg::OnPaint()
     CRect client;
     GetClientRect(&client);
     dc.FillSolidRect(&client, RGB(0, 0, 0));
-    if (m_bmp.GetSafeHandle() != 0)
-    {
+    if (m_bmp.GetSafeHandle() != 0) {
         CDC memory;
         memory.CreateCompatibleDC(&dc);
         CBitmap* old = memory.SelectObject(&m_bmp);
@@ -150,8 +138,7 @@ void CWelcomeDlg::OnPaint()
     dc.SelectObject(oldFont);
     // Posted, the waiting work runs after this picture has gone to the screen.
     m_bPainted = true;
-    if (m_bPauseWaiting)
-    {
+    if (m_bPauseWaiting) {
         m_bPauseWaiting = false;
         PostMessage(kPauseBegins);
     }
@@ -161,8 +148,7 @@ void CWelcomeDlg::OnPaint()
 LRESULT CWelcomeDlg::OnServerReply(WPARAM, LPARAM)
 {
     JoinLoader();
-    if (m_pQuotes != nullptr)
-    {
+    if (m_pQuotes != nullptr) {
         m_pQuotes->LoadQuoteCache();
         m_pQuotes->LoadZiDingList();
     }
@@ -177,8 +163,7 @@ LRESULT CWelcomeDlg::OnPauseBegins(WPARAM, LPARAM)
     m_bPauseWaiting = !m_bPainted;
     if (m_bPauseWaiting)
         return 0;
-    if (std::function<void()> work = std::move(m_fnDuringPause))
-    {
+    if (std::function<void()> work = std::move(m_fnDuringPause)) {
         // The work holds the GUI thread for the pause: the picture goes to the screen first (the
         // window system exposes the window only a moment after its first paint).
         ::QvWaitShownOnScreen(m_hWnd, 500);
@@ -201,10 +186,7 @@ LRESULT CWelcomeDlg::OnDownloadDone(WPARAM result, LPARAM)
 }
 
 // Enter and Escape do nothing; a close ends the window, always with IDOK.
-void CWelcomeDlg::OnClose()
-{
-    EndDialog(IDOK);
-}
+void CWelcomeDlg::OnClose() { EndDialog(IDOK); }
 
 void CWelcomeDlg::OnDestroy()
 {

@@ -53,9 +53,7 @@ protected:
         // A main window destroyed while it was still the application's posted WM_QUIT, which
         // would end the next test's loops and modal states at once.
         MSG quit;
-        while (PeekMessageW(&quit, 0, WM_QUIT, WM_QUIT, PM_REMOVE))
-        {
-        }
+        while (PeekMessageW(&quit, 0, WM_QUIT, WM_QUIT, PM_REMOVE)) {}
         ResetApp();
         CQuoteMng::m_strWorkPath.Empty();
         if (m_hadXdg)
@@ -104,6 +102,9 @@ protected:
         a.m_nAutoWX = 1;
     }
 
-    void WriteSys(const std::string& lines) { WriteBytes(PathOf("config/QuotarisSys.ini"), "[\\SysParam]\r\n" + lines); }
+    void WriteSys(const std::string& lines)
+    {
+        WriteBytes(PathOf("config/QuotarisSys.ini"), "[\\SysParam]\r\n" + lines);
+    }
     std::string Sys() { return ReadBytes(PathOf("config/QuotarisSys.ini")); }
 };

@@ -54,8 +54,7 @@ TEST_F(AppTest, PortsKeepTheirLow16BitsUnsigned)
         const char* stored;
         int port;
     } cases[] = {{"70000", 4464}, {"40000", 40000}, {"1818", 1818}, {"-1", 65535}};
-    for (const Case& c : cases)
-    {
+    for (const Case& c : cases) {
         WriteSys(std::string("Port=") + c.stored + "\r\nProxyPort=" + c.stored + "\r\n");
         theApp.LoadSysParam();
         EXPECT_EQ(c.port, theApp.m_nPort) << c.stored;
@@ -74,19 +73,13 @@ TEST_F(AppTest, ServerListsAreNameHostPairsEachEndedBySemicolons)
         const char16_t* list;
         int servers;
     } cases[] = {
-        {u"甲;1.1.1.1;乙;", 1},
-        {u"甲;1.1.1.1;乙;2.2.2.2", 1},
-        {u"甲;1.1.1.1;乙;2.2.2.2;", 2},
-        {u";;", 1},
-        {u"", 0},
+        {u"甲;1.1.1.1;乙;", 1}, {u"甲;1.1.1.1;乙;2.2.2.2", 1}, {u"甲;1.1.1.1;乙;2.2.2.2;", 2}, {u";;", 1}, {u"", 0},
     };
-    for (const Case& c : cases)
-    {
+    for (const Case& c : cases) {
         theApp.m_strServerList = c.list;
         theApp.ParseServerList();
         EXPECT_EQ(c.servers, (int)theApp.m_arrServers.GetSize()) << CStringA(c.list).GetString();
-        for (int i = 0; i < (int)theApp.m_arrServers.GetSize(); ++i)
-        {
+        for (int i = 0; i < (int)theApp.m_arrServers.GetSize(); ++i) {
             EXPECT_EQ(i, theApp.m_arrServers[i].nNumber);
             EXPECT_EQ(1818, theApp.m_arrServers[i].nPort);
         }

@@ -23,25 +23,23 @@ void MakeZip(const std::string& path, const std::vector<ZipEntry>& entries)
 {
     zipFile zip = zipOpen64(path.c_str(), APPEND_STATUS_CREATE);
     ASSERT_NE(nullptr, zip);
-    for (const ZipEntry& e : entries)
-    {
+    for (const ZipEntry& e : entries) {
         zip_fileinfo info = {};
         uLong madeBy = 0;
-        if (e.link)
-        {
+        if (e.link) {
             info.external_fa = (uLong)(S_IFLNK | 0777) << 16;
             madeBy = 3 << 8;
         }
-        ASSERT_EQ(ZIP_OK, zipOpenNewFileInZip4_64(zip, e.name.c_str(), &info, nullptr, 0, nullptr, 0, nullptr,
-                                                  Z_DEFLATED, 6, 0, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY, nullptr, 0,
-                                                  madeBy, 0, 0));
+        ASSERT_EQ(ZIP_OK,
+                  zipOpenNewFileInZip4_64(zip, e.name.c_str(), &info, nullptr, 0, nullptr, 0, nullptr, Z_DEFLATED, 6, 0,
+                                          -MAX_WBITS, 8, Z_DEFAULT_STRATEGY, nullptr, 0, madeBy, 0, 0));
         zipWriteInFileInZip(zip, e.data.data(), (unsigned)e.data.size());
         zipCloseFileInZip(zip);
     }
     zipClose(zip, nullptr);
 }
 
-}  // namespace
+} // namespace
 
 class ArchiveUnpackTest : public TempWorkFolder
 {
@@ -64,10 +62,8 @@ protected:
 
 TEST_F(ArchiveUnpackTest, AGoodArchiveReplacesThePagesAndGoes)
 {
-    MakeZip(PathOf("Data/html.zip"), {{"html/", ""},
-                                      {"html/cjwt.html", "new page"},
-                                      {"html\\img\\logo.png", "png"},
-                                      {"./html/qq.html", "qq"}});
+    MakeZip(PathOf("Data/html.zip"),
+            {{"html/", ""}, {"html/cjwt.html", "new page"}, {"html\\img\\logo.png", "png"}, {"./html/qq.html", "qq"}});
     EXPECT_TRUE(Unpack());
     EXPECT_EQ("new page", ReadBytes(PathOf("Data/html/cjwt.html")));
     EXPECT_EQ("png", ReadBytes(PathOf("Data/html/img/logo.png")));
@@ -90,8 +86,7 @@ TEST_F(ArchiveUnpackTest, EntriesThatLeaveTheFolderRefuseTheArchive)
         {"absolute backslash", {"\\x.html", "x"}},
         {"link", {"html/link", "/etc/passwd", true}},
     };
-    for (const Case& c : cases)
-    {
+    for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         MakeZip(PathOf("Data/html.zip"), {{"html/cjwt.html", "new page"}, c.bad});
         EXPECT_FALSE(Unpack());

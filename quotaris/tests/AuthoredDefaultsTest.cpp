@@ -21,16 +21,16 @@ std::string ReadDefault(const char* name)
     return QvToUtf8(text);
 }
 
-}  // namespace
+} // namespace
 
 TEST(AuthoredDefaults, TheLayoutNamesEveryPageOpenedByName)
 {
     const std::string layout = ReadDefault("StockBase.dat");
     ASSERT_FALSE(layout.empty());
-    const char* pages[] = {"股市分析", "个股分析", "大盘分析", "RTLINE", "DAYLINE", "RIGHTQUOTE", "FENSHI",
-                           "分类报价", "综合排名", "新闻资讯", "Kavor监测", "KavorB/S选股", "首页", "多股同列",
-                           "1x2股同列", "2x1股同列", "2x2股同列", "3x2股同列", "2x3股同列", "3x3股同列",
-                           "4x3股同列", "3x4股同列", "4x4股同列"};
+    const char* pages[] = {"股市分析",  "个股分析",  "大盘分析",  "RTLINE",    "DAYLINE",   "RIGHTQUOTE",
+                           "FENSHI",    "分类报价",  "综合排名",  "新闻资讯",  "Kavor监测", "KavorB/S选股",
+                           "首页",      "多股同列",  "1x2股同列", "2x1股同列", "2x2股同列", "3x2股同列",
+                           "2x3股同列", "3x3股同列", "4x3股同列", "3x4股同列", "4x4股同列"};
     for (const char* page : pages)
         EXPECT_NE(std::string::npos, layout.find(std::string("<NAME>") + page + "</NAME>")) << page;
 
@@ -49,7 +49,8 @@ TEST(AuthoredDefaults, TheLayoutNamesEveryPageOpenedByName)
         "609D3186-D4BD-471B-A536-0C9401F32FD7", "C63B6919-A38D-4804-8327-3AFF6DD0CAC1"};
     const std::regex guid("<GUID>([^<]*)</GUID>");
     int count = 0;
-    for (auto it = std::sregex_iterator(layout.begin(), layout.end(), guid); it != std::sregex_iterator(); ++it, ++count)
+    for (auto it = std::sregex_iterator(layout.begin(), layout.end(), guid); it != std::sregex_iterator();
+         ++it, ++count)
         EXPECT_EQ(1u, known.count((*it)[1].str())) << (*it)[1].str();
     EXPECT_GT(count, 20);
 }
@@ -68,8 +69,7 @@ TEST(AuthoredDefaults, TheTickersAdvertsAreOfAKindTheTickerDraws)
     const std::string ad = ReadDefault("ad.dat");
     const std::regex item("<ITEM[^>]*CHANNEL=\"1\"[^>]*TYPE=\"(-?[0-9]+)\"");
     int adverts = 0;
-    for (auto it = std::sregex_iterator(ad.begin(), ad.end(), item); it != std::sregex_iterator(); ++it, ++adverts)
-    {
+    for (auto it = std::sregex_iterator(ad.begin(), ad.end(), item); it != std::sregex_iterator(); ++it, ++adverts) {
         const int type = std::stoi((*it)[1].str());
         EXPECT_TRUE(type >= 1 && type <= 6) << (*it)[0].str();
     }

@@ -24,10 +24,7 @@
 
 namespace {
 
-__time64_t At(int y, int m, int d, int hh, int mm, int ss)
-{
-    return CTime(y, m, d, hh, mm, ss).GetTime();
-}
+__time64_t At(int y, int m, int d, int hh, int mm, int ss) { return CTime(y, m, d, hh, mm, ss).GetTime(); }
 
 CBSGenThread* StartThread()
 {
@@ -41,7 +38,7 @@ CBSGenThread* StartThread()
     return t;
 }
 
-}  // namespace
+} // namespace
 
 TEST(BSGenThreadDue, TheDayCheckIsDueFrom1426OnATradingDay)
 {
@@ -72,19 +69,19 @@ TEST(BSGenThreadDue, TheDayCheckIsDueFrom1426OnATradingDay)
 
 TEST(BSGenThreadDue, SignalTimeMarksAndTradeSizes)
 {
-    const int marks[][2] = {{0, 93300}, {93300, 94400}, {142900, 144400}, {144400, 144500},
-                            {145959, 146059}, {150000, 0}};
+    const int marks[][2] = {{0, 93300},       {93300, 94400},   {142900, 144400},
+                            {144400, 144500}, {145959, 146059}, {150000, 0}};
     for (const auto& m : marks)
         EXPECT_EQ(m[1], CBSGenThread::GetNextSignalTime(m[0])) << m[0];
     int32_t r[12] = {};
-    CBSGenThread::ClassifyTradeSize(r, 1, 10.0f, 10.0f, 10000);  // t = 10: small, side 1
+    CBSGenThread::ClassifyTradeSize(r, 1, 10.0f, 10.0f, 10000); // t = 10: small, side 1
     EXPECT_EQ(10, r[6 + 4]);
     EXPECT_EQ(10000, r[6 + 5]);
-    CBSGenThread::ClassifyTradeSize(r, 2, 10.0f, 10.0f, 100000);  // t = 100: large, side 2
+    CBSGenThread::ClassifyTradeSize(r, 2, 10.0f, 10.0f, 100000); // t = 100: large, side 2
     EXPECT_EQ(85, r[0]);
     EXPECT_EQ(85000, r[1]);
     EXPECT_EQ(15, r[4]);
-    CBSGenThread::ClassifyTradeSize(r, 2, 0.0f, 10.0f, 100000);  // no price: nothing
+    CBSGenThread::ClassifyTradeSize(r, 2, 0.0f, 10.0f, 100000); // no price: nothing
     EXPECT_EQ(85, r[0]);
     CArray<SIGNAL_PRESET_LINE> presets;
     CBSGenThread::FillPresetLines(2, presets);
@@ -145,7 +142,7 @@ TEST_F(BSGenThreadTest, AReportWhoseStocksHaveNoQuoteRecordGivesNoText)
     _SIG_TABLE_REPT_ line;
     line.strFolder = u"我的自选股";
     line.nType = REQTYPE_PANKOU;
-    line.stock = stockDefine{0, 0x4853, "600000"};
+    line.stock = stockDefine {0, 0x4853, "600000"};
     report.Add(line);
     CString text;
     EXPECT_EQ(0, t.FormatAlertText(report, text));
@@ -160,13 +157,11 @@ namespace {
 bool PumpUntil(const std::function<bool()>& done, int timeoutMs, const std::function<void(MSG&)>& take = nullptr)
 {
     const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-    while (!done())
-    {
+    while (!done()) {
         if (std::chrono::steady_clock::now() > end)
             return false;
         MSG msg;
-        while (PeekMessageW(&msg, 0, 0, 0, PM_REMOVE))
-        {
+        while (PeekMessageW(&msg, 0, 0, 0, PM_REMOVE)) {
             if (msg.message == WM_SIGNALALERT && take)
                 take(msg);
             else
@@ -177,7 +172,7 @@ bool PumpUntil(const std::function<bool()>& done, int timeoutMs, const std::func
     return true;
 }
 
-}  // namespace
+} // namespace
 
 class SignalDayTest : public AppTest
 {
@@ -195,10 +190,9 @@ protected:
         options.date = 20261214;
         server = std::make_unique<quotesim::MarketServer>(sim, options);
         ASSERT_TRUE(sim.Start());
-        WriteSys("ServerList=quotesim;127.0.0.1;\r\nServerIp=127.0.0.1\r\nPort=" + std::to_string(sim.Port()) +
-                 "\r\n");
+        WriteSys("ServerList=quotesim;127.0.0.1;\r\nServerIp=127.0.0.1\r\nPort=" + std::to_string(sim.Port()) + "\r\n");
         qvtest::ReadyForStart(WinPathU16());
-        theApp.m_bBSAlert = 0;  // the pass starts when the test has set the folders
+        theApp.m_bBSAlert = 0; // the pass starts when the test has set the folders
         theApp.m_bNoUpdateCheck = 1;
     }
     void TearDown() override
@@ -222,8 +216,7 @@ protected:
             return codes;
         list->RemoveAll();
         CArray<stockDefine>* all = frame->GetSysStockList(25);
-        for (INT_PTR i = 0; all != nullptr && i < all->GetSize() && (int)codes.size() < count; ++i)
-        {
+        for (INT_PTR i = 0; all != nullptr && i < all->GetSize() && (int)codes.size() < count; ++i) {
             if ((*all)[i].market != MARKET_SH)
                 continue;
             list->Add((*all)[i]);
@@ -247,8 +240,7 @@ protected:
         q.includeToday = 1;
         auto* b = static_cast<DM_RET_UNIKDATA*>(dm->GetData(DM_DAYDATA, 0, &q));
         int kind = -1;
-        if (b != nullptr && b->count > 0)
-        {
+        if (b != nullptr && b->count > 0) {
             CTechAnalysis ta;
             CArray<_SIG_TABLE> rows;
             ta.MountVLMAdvSys(rows, true, code.c_str(), MARKET_SH, 0, 2, 0, 0, 0, 0, 0, 0, 0, b->count, b->data, false,
@@ -257,8 +249,7 @@ protected:
                 rows[rows.GetSize() - 1].nDate == theApp.m_nQuoteDate)
                 kind = rows[rows.GetSize() - 1].nKind;
         }
-        if (b != nullptr)
-        {
+        if (b != nullptr) {
             delete[] b->data;
             delete b;
         }
@@ -301,8 +292,7 @@ TEST_F(SignalDayTest, OnePassPostsOneAlertStoresTheDayAndAStoppedPassStoresNothi
     const CString folder = frame->GetFavoriteListName(it);
     frame->FindCloseFavoriteList(it);
     CString expected;
-    for (const std::string& code : codes)
-    {
+    for (const std::string& code : codes) {
         const int kind = Expected(code);
         if (kind < 0)
             continue;
@@ -317,8 +307,7 @@ TEST_F(SignalDayTest, OnePassPostsOneAlertStoresTheDayAndAStoppedPassStoresNothi
     EXPECT_EQ(expected, text);
     // The day bars the pass stored set each record's average minute volume, in shares as the
     // standard batch sends it.
-    for (const std::string& code : codes)
-    {
+    for (const std::string& code : codes) {
         const quotesim::SimStock* s = server->Market().FindCode(quotesim::SIM_SH, code);
         QUOTEREC rec;
         ASSERT_TRUE(s != nullptr && frame->GetRecord(MARKET_SH, CString(code.c_str()), rec, false)) << code;

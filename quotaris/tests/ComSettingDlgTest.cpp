@@ -25,9 +25,8 @@ void ExpectGroupBoxesAboveTheirControls(CWnd& dlg)
     dlg.GetWindowRect(&window);
     dlg.ClientToScreen(&client);
     // The picture is the client area, or the whole window with its frame.
-    const CPoint origin = shown.width == window.Width()
-                              ? CPoint(client.left - window.left, client.top - window.top)
-                              : CPoint(0, 0);
+    const CPoint origin =
+        shown.width == window.Width() ? CPoint(client.left - window.left, client.top - window.top) : CPoint(0, 0);
     auto rectOf = [&](HWND h) {
         CRect r;
         ::GetWindowRect(h, &r);
@@ -38,7 +37,8 @@ void ExpectGroupBoxesAboveTheirControls(CWnd& dlg)
     auto isGroupBox = [](HWND h) {
         WCHAR cls[16] = {};
         ::GetClassNameW(h, cls, 16);
-        return CString(cls).CompareNoCase(u"Button") == 0 && (::GetWindowLongW(h, GWL_STYLE) & BS_TYPEMASK) == BS_GROUPBOX;
+        return CString(cls).CompareNoCase(u"Button") == 0 &&
+               (::GetWindowLongW(h, GWL_STYLE) & BS_TYPEMASK) == BS_GROUPBOX;
     };
     int boxes = 0;
     for (HWND box = ::GetWindow(dlg.m_hWnd, GW_CHILD); box; box = ::GetWindow(box, GW_HWNDNEXT)) {
@@ -96,8 +96,8 @@ struct OkCase
     const char16_t* proxyPort;
     const char16_t* serverPort;
     bool account;
-    const char16_t* refusal;  // null: saved
-    int field;                // the field focused on a refusal
+    const char16_t* refusal; // null: saved
+    int field;               // the field focused on a refusal
     std::vector<std::string> stored;
 };
 
@@ -108,14 +108,27 @@ TEST_F(ComSettingTest, OkChecksInOrderAndStoresTheChoice)
         {"proxy port 0", 2, u"proxy", u"0", u"1818", false, u"请输入正确的代理服务器端口 !", 1169, {}},
         {"server port 0", 0, u"", u"0", u"0", false, u"请输入正确的服务器端口 !", 1183, {}},
         {"server port 65536", 0, u"", u"0", u"65536", false, u"请输入正确的服务器端口 !", 1183, {}},
-        {"no proxy, empty host", 0, u"", u"0", u"32768", false, nullptr, 0,
+        {"no proxy, empty host",
+         0,
+         u"",
+         u"0",
+         u"32768",
+         false,
+         nullptr,
+         0,
          {"UseProxyType=0", "ProxyPort=0", "Port=32768", "ServerIp=10.0.0.2", "ProxyAcctUsed=0"}},
-        {"socks5 on a high port", 3, u" socks.local ", u"65535", u"65535", true, nullptr, 0,
+        {"socks5 on a high port",
+         3,
+         u" socks.local ",
+         u"65535",
+         u"65535",
+         true,
+         nullptr,
+         0,
          {"UseProxyType=3", "ProxyServer=socks.local", "ProxyPort=65535", "Port=65535", "ProxyAcctUsed=1",
           "ProxyAcctName=alice"}},
     };
-    for (const OkCase& c : cases)
-    {
+    for (const OkCase& c : cases) {
         SCOPED_TRACE(c.name);
         CComSettingDlg dlg;
         ASSERT_TRUE(dlg.Create(IDD_COMSETTING));
@@ -125,8 +138,7 @@ TEST_F(ComSettingTest, OkChecksInOrderAndStoresTheChoice)
         dlg.SetDlgItemText(1168, c.proxyHost);
         dlg.SetDlgItemText(1169, c.proxyPort);
         dlg.SetDlgItemText(1183, c.serverPort);
-        if (c.account)
-        {
+        if (c.account) {
             dlg.SendDlgItemMessage(1167, BM_CLICK);
             dlg.SetDlgItemText(1173, u" alice ");
             dlg.SetDlgItemText(1174, u"s3cret");
@@ -137,23 +149,19 @@ TEST_F(ComSettingTest, OkChecksInOrderAndStoresTheChoice)
             boxes.Queue(IDOK);
         dlg.SendMessage(WM_COMMAND, IDOK);
         qvtest::PumpMessages();
-        if (c.refusal)
-        {
+        if (c.refusal) {
             ASSERT_EQ(boxes.Texts().size(), 1u);
             EXPECT_EQ(boxes.Texts()[0], std::u16string(c.refusal));
             EXPECT_EQ(::GetFocus(), dlg.GetDlgItem(c.field)->m_hWnd);
             EXPECT_EQ(Sys(), before) << "nothing is written";
-        }
-        else
-        {
+        } else {
             EXPECT_TRUE(boxes.Texts().empty());
             const std::string ini = Sys();
             for (const std::string& line : c.stored)
                 EXPECT_NE(ini.find(line), std::string::npos) << line << " in\n" << ini;
             EXPECT_EQ(theApp.m_arrServers[0].nPort, theApp.m_nPort) << "the speed test tries this port";
         }
-        if (c.account && !c.refusal)
-        {
+        if (c.account && !c.refusal) {
             EXPECT_EQ(theApp.m_strProxyAcctPwd, CString(u"s3cret"));
             EXPECT_EQ(Sys().find("s3cret"), std::string::npos) << "the password is stored protected";
         }

@@ -48,10 +48,8 @@ CString CancelActiveDialog()
 // The popup of the main menu that holds `id`, as the menu bar hands it to the frame.
 HMENU PopupHolding(HMENU menu, UINT id)
 {
-    for (int i = 0; i < ::GetMenuItemCount(menu); ++i)
-    {
-        if (HMENU sub = ::GetSubMenu(menu, i))
-        {
+    for (int i = 0; i < ::GetMenuItemCount(menu); ++i) {
+        if (HMENU sub = ::GetSubMenu(menu, i)) {
             if (HMENU found = PopupHolding(sub, id))
                 return found;
             continue;
@@ -114,7 +112,7 @@ protected:
     HMENU menu = 0;
 };
 
-}  // namespace
+} // namespace
 
 TEST_F(CommandRoutingTest, TheDrawingToolsBarsButtonsDrawEveryKindByMouse)
 {
@@ -169,13 +167,18 @@ TEST_F(CommandRoutingTest, TheDrawingToolsBarsButtonsDrawEveryKindByMouse)
         int kind;
     };
     const Tool tools[] = {
-        {ID_TOOL_TREND_LINE, FIGURE_SINGLELINE}, {ID_TOOL_HORIZONTAL_LINE, FIGURE_HORIZLINE}, {ID_TOOL_GANN_FAN, FIGURE_GANNFAN},
-        {ID_TOOL_FIBONACCI, FIGURE_FIBOLINE},   {ID_TOOL_SUPPORT_RESISTANCE, FIGURE_SUPPORTLINE}, {ID_TOOL_SPEED_RESISTANCE, FIGURE_SRFAN},
-        {ID_TOOL_ARC, FIGURE_ARC},        {ID_TOOL_UP_ARROW, FIGURE_UPARROW},   {ID_TOOL_DOWN_ARROW, FIGURE_DOWNARROW},
+        {ID_TOOL_TREND_LINE, FIGURE_SINGLELINE},
+        {ID_TOOL_HORIZONTAL_LINE, FIGURE_HORIZLINE},
+        {ID_TOOL_GANN_FAN, FIGURE_GANNFAN},
+        {ID_TOOL_FIBONACCI, FIGURE_FIBOLINE},
+        {ID_TOOL_SUPPORT_RESISTANCE, FIGURE_SUPPORTLINE},
+        {ID_TOOL_SPEED_RESISTANCE, FIGURE_SRFAN},
+        {ID_TOOL_ARC, FIGURE_ARC},
+        {ID_TOOL_UP_ARROW, FIGURE_UPARROW},
+        {ID_TOOL_DOWN_ARROW, FIGURE_DOWNARROW},
     };
     int n = 0;
-    for (const Tool& t : tools)
-    {
+    for (const Tool& t : tools) {
         SCOPED_TRACE(t.id);
         ASSERT_TRUE(clickTool(t.id));
         const int x1 = barX(5 + 4 * n), x2 = barX(25 + 4 * n);
@@ -222,8 +225,7 @@ TEST_F(CommandRoutingTest, TheDrawingToolsBarsButtonsDrawEveryKindByMouse)
     const int index = bar.CommandToIndex(ID_TOOL_DELETEALL);
     ASSERT_GE(index, 0);
     const CRect r = bar.GetButton(index)->m_rect;
-    for (int i = 0; i <= n && !drawn().empty(); ++i)
-    {
+    for (int i = 0; i <= n && !drawn().empty(); ++i) {
         const size_t had = drawn().size();
         qvtest::Click(bar.GetSafeHwnd(), r.CenterPoint().x, r.CenterPoint().y);
         ASSERT_TRUE(qvtest::PumpUntil([&] { return drawn().size() < had; }, 3000));
@@ -259,8 +261,7 @@ TEST_F(CommandRoutingTest, TheFramesChartCommandsReachTheUnitOnScreenAndTickThei
         DWORD code;
     };
     const View views[] = {{ID_CHIP_RADAR, 0, 46}, {ID_FUND_FLOW, 1, 67}, {ID_ENERGY, 2, 74}};
-    for (const View& v : views)
-    {
+    for (const View& v : views) {
         SCOPED_TRACE(v.id);
         unit->GetCurView()->SendMessage(WM_COMMAND, ID_PERIOD_WEEK, 0);
         Run(v.id);
@@ -312,8 +313,7 @@ TEST_F(CommandRoutingTest, TabBarsPromptsTrayAndTheFramesSmallCommands)
     CPanehostDoc* doc = child->GetPanehostDoc();
     CStockListWnd* list = nullptr;
     CKLineFunctionTab* bar = nullptr;
-    for (int i = 0; i < doc->GetBaseUnitWndCount(); ++i)
-    {
+    for (int i = 0; i < doc->GetBaseUnitWndCount(); ++i) {
         if (!list)
             list = dynamic_cast<CStockListWnd*>(doc->GetBaseUnitWnd(i));
         if (auto* b = dynamic_cast<CKLineFunctionTab*>(doc->GetBaseUnitWnd(i)); b && b->GetType() == 8)
@@ -325,8 +325,7 @@ TEST_F(CommandRoutingTest, TabBarsPromptsTrayAndTheFramesSmallCommands)
     auto click = [&](CTotalTabWndUnit* unit, LPCWSTR key) {
         CStockListTab& tab = unit->GetTab();
         for (int i = 0; i < tab.GetItemCount(); ++i)
-            if (tab.GetItem(i)->m_strCaption == key)
-            {
+            if (tab.GetItem(i)->m_strCaption == key) {
                 const CPoint c = tab.GetItem(i)->GetRect().CenterPoint();
                 qvtest::Click(tab.m_hWnd, c.x, c.y);
                 return;
@@ -339,7 +338,7 @@ TEST_F(CommandRoutingTest, TabBarsPromptsTrayAndTheFramesSmallCommands)
     {
         qvtest::MessageBoxAnswers boxes({IDOK});
         click(bar, u"开始选股");
-        EXPECT_EQ(std::vector<std::u16string>{u"请于每日交易收盘后，使用本功能！"}, boxes.Texts());
+        EXPECT_EQ(std::vector<std::u16string> {u"请于每日交易收盘后，使用本功能！"}, boxes.Texts());
     }
     // After the close with today's bars: the board picker under the screening's title.
     theApp.m_nQuoteTime = 150500;
@@ -358,8 +357,7 @@ TEST_F(CommandRoutingTest, TabBarsPromptsTrayAndTheFramesSmallCommands)
     doc = child->GetPanehostDoc();
     CStockBarTab* stockBar = nullptr;
     CStockListWnd* quotes = nullptr;
-    for (int i = 0; i < doc->GetBaseUnitWndCount(); ++i)
-    {
+    for (int i = 0; i < doc->GetBaseUnitWndCount(); ++i) {
         if (!stockBar)
             stockBar = dynamic_cast<CStockBarTab*>(doc->GetBaseUnitWnd(i));
         if (!quotes)
@@ -367,8 +365,7 @@ TEST_F(CommandRoutingTest, TabBarsPromptsTrayAndTheFramesSmallCommands)
     }
     ASSERT_NE(nullptr, stockBar);
     ASSERT_NE(nullptr, quotes);
-    for (int i = 0; i < stockBar->GetTab().GetItemCount(); ++i)
-    {
+    for (int i = 0; i < stockBar->GetTab().GetItemCount(); ++i) {
         const CStockListTabItem* tab = stockBar->GetTab().GetItem(i);
         if (tab->m_nMenuID < 2)
             continue;
@@ -482,8 +479,7 @@ TEST_F(CommandRoutingTest, TabBarsPromptsTrayAndTheFramesSmallCommands)
     EXPECT_EQ(CString(u"分类报价"), CString(child->GetPanehostDoc()->GetCurrentStyleName()));
 
     // The view prints: its printing commands have handlers on the frame's route.
-    for (UINT id : {57607u, 57608u, 57609u})
-    {
+    for (UINT id : {57607u, 57608u, 57609u}) {
         int info = 0;
         EXPECT_TRUE(frame->OnCmdMsg(id, CN_COMMAND, nullptr, &info)) << id;
     }

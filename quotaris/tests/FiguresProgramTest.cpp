@@ -36,8 +36,7 @@
 
 namespace {
 
-template <class U>
-U* UnitOf(CMainFrame* frame, const char16_t* name)
+template <class U> U* UnitOf(CMainFrame* frame, const char16_t* name)
 {
     CFrameWnd* child = frame->GetActiveFrame();
     auto* doc = child != nullptr ? DYNAMIC_DOWNCAST(CPanehostDoc, child->GetActiveDocument()) : nullptr;
@@ -46,8 +45,7 @@ U* UnitOf(CMainFrame* frame, const char16_t* name)
 
 CStockListWnd* FindList(CWnd* root)
 {
-    for (CWnd* w = root != nullptr ? root->GetWindow(GW_CHILD) : nullptr; w != nullptr; w = w->GetWindow(GW_HWNDNEXT))
-    {
+    for (CWnd* w = root != nullptr ? root->GetWindow(GW_CHILD) : nullptr; w != nullptr; w = w->GetWindow(GW_HWNDNEXT)) {
         if (auto* list = DYNAMIC_DOWNCAST(CStockListWnd, CWnd::FromHandlePermanent(w->GetSafeHwnd())))
             if (list->IsWindowVisible())
                 return list;
@@ -76,7 +74,7 @@ double PanelValue(CStockQuoteWnd* panel, int band, const char16_t* label)
 struct Expected
 {
     double prev = 0, latest = 0, high = 0, low = 0, lots = 0, amount = 0, outerLots = 0, innerLots = 0;
-    double avgShares = 0;  // per trading minute (242 a session) of the five days before
+    double avgShares = 0; // per trading minute (242 a session) of the five days before
 };
 
 Expected Work(const quotesim::SimMarket& market, const quotesim::SimStock& s, int minute)
@@ -87,8 +85,7 @@ Expected Work(const quotesim::SimMarket& market, const quotesim::SimStock& s, in
     e.latest = trades.back().price;
     e.high = e.low = trades.front().price;
     double last = 0;
-    for (const quotesim::SimTrade& t : trades)
-    {
+    for (const quotesim::SimTrade& t : trades) {
         e.high = std::max<double>(e.high, t.price);
         e.low = std::min<double>(e.low, t.price);
         (t.direction == 1 ? e.outerLots : e.innerLots) += t.volume - last;
@@ -112,11 +109,10 @@ int UnpackDate(int32_t v)
     return static_cast<int>((u >> 20) * 10000 + ((u >> 16) & 0xF) * 100 + ((u >> 11) & 0x1F));
 }
 
-}  // namespace
+} // namespace
 
 class FiguresProgramTest : public ProgramFixture
-{
-};
+{};
 
 TEST_F(FiguresProgramTest, EveryShownFigureOfAShareAndTheShanghaiIndexComesFromTheMarket)
 {
@@ -124,7 +120,8 @@ TEST_F(FiguresProgramTest, EveryShownFigureOfAShareAndTheShanghaiIndexComesFromT
     std::filesystem::create_directories(PathOf("Data/FinData"));
     {
         const std::string fin = quotesim::FinListFile(server->Market());
-        std::ofstream(PathOf("Data/FinData/finlist.dat"), std::ios::binary).write(fin.data(), (std::streamsize)fin.size());
+        std::ofstream(PathOf("Data/FinData/finlist.dat"), std::ios::binary)
+            .write(fin.data(), (std::streamsize)fin.size());
     }
     CMainFrame* frame = qvtest::StartAsGuest(1920, 1080);
     ASSERT_NE(nullptr, frame);
@@ -136,11 +133,10 @@ TEST_F(FiguresProgramTest, EveryShownFigureOfAShareAndTheShanghaiIndexComesFromT
     const Expected e = Work(market, *share, 60);
     // The minute of 10:30:30 is the 61st of the session: the volume ratio's divisor.
     const double volumeRatio = e.lots * 100 / (61 * e.avgShares);
-    float floatShares = 0;  // thousands
+    float floatShares = 0; // thousands
     {
         const std::string fin = quotesim::FinListFile(market);
-        for (size_t at = 4; at + sizeof(KEYFINANCEDATA) <= fin.size(); at += sizeof(KEYFINANCEDATA))
-        {
+        for (size_t at = 4; at + sizeof(KEYFINANCEDATA) <= fin.size(); at += sizeof(KEYFINANCEDATA)) {
             KEYFINANCEDATA r;
             std::memcpy(&r, fin.data() + at, sizeof r);
             if (r.market == share->market && std::string(r.code, strnlen(r.code, sizeof r.code)) == share->code)
@@ -164,14 +160,14 @@ TEST_F(FiguresProgramTest, EveryShownFigureOfAShareAndTheShanghaiIndexComesFromT
     auto cell = [&](int c) { return row->m_pSubItems->m_cells[c]->GetValue(); };
     ASSERT_TRUE(qvtest::PumpUntil([&] { return cell(13) == e.lots && cell(19) + cell(20) == e.lots; }, 10000))
         << cell(13) << " lots, " << cell(19) << " outer, " << cell(20) << " inner";
-    EXPECT_NEAR(e.latest, cell(3), 1e-4);                                   // 现价
-    EXPECT_NEAR((e.latest - e.prev) / e.prev * 100, cell(4), 1e-3);         // 涨幅
-    EXPECT_NEAR(e.latest - e.prev, cell(5), 1e-4);                          // 涨跌
-    EXPECT_NEAR(turnover, cell(6), 1e-3);                                   // 换手
-    EXPECT_NEAR(e.amount / 10000, cell(14), e.amount * 1e-6);               // 金额 (万)
-    EXPECT_NEAR((e.high - e.low) / e.prev * 100, cell(16), 1e-3);           // 振幅
-    EXPECT_EQ(e.outerLots, cell(19));                                       // 外盘
-    EXPECT_EQ(e.innerLots, cell(20));                                       // 内盘
+    EXPECT_NEAR(e.latest, cell(3), 1e-4);                           // 现价
+    EXPECT_NEAR((e.latest - e.prev) / e.prev * 100, cell(4), 1e-3); // 涨幅
+    EXPECT_NEAR(e.latest - e.prev, cell(5), 1e-4);                  // 涨跌
+    EXPECT_NEAR(turnover, cell(6), 1e-3);                           // 换手
+    EXPECT_NEAR(e.amount / 10000, cell(14), e.amount * 1e-6);       // 金额 (万)
+    EXPECT_NEAR((e.high - e.low) / e.prev * 100, cell(16), 1e-3);   // 振幅
+    EXPECT_EQ(e.outerLots, cell(19));                               // 外盘
+    EXPECT_EQ(e.innerLots, cell(20));                               // 内盘
 
     // The quote panel of the share.
     frame->ExecuteKeyboardCommand(2, MARKET_SH, u"600010", nullptr);
@@ -203,8 +199,7 @@ TEST_F(FiguresProgramTest, EveryShownFigureOfAShareAndTheShanghaiIndexComesFromT
     ASSERT_NE(nullptr, fenjia);
     ASSERT_TRUE(qvtest::PumpUntil([&] { return fenjia->GetTradeCount() > 0; }, 10000));
     double shares = 0, percent = 0;
-    for (const FJLEVEL& level : fenjia->GetLevels())
-    {
+    for (const FJLEVEL& level : fenjia->GetLevels()) {
         shares += level.total;
         percent += fenjia->LevelShare(level);
     }
@@ -224,8 +219,7 @@ TEST_F(FiguresProgramTest, EveryShownFigureOfAShareAndTheShanghaiIndexComesFromT
     const Expected x = Work(market, *index, 60);
     frame->ExecuteKeyboardCommand(2, MARKET_SH, u"000001", nullptr);
     panel = UnitOf<CStockQuoteWnd>(frame, u"报价");
-    if (panel == nullptr)
-    {
+    if (panel == nullptr) {
         frame->OnPanehostOpen(u"FENSHI");
         panel = UnitOf<CStockQuoteWnd>(frame, u"RIGHTQUOTE");
     }
@@ -236,8 +230,7 @@ TEST_F(FiguresProgramTest, EveryShownFigureOfAShareAndTheShanghaiIndexComesFromT
     // 沪市 counts Shanghai's securities; the A股 row is the 沪深A股 list, both markets. Without a
     // previous close a security has no change: flat.
     for (uint16_t m : {quotesim::SIM_SH, quotesim::SIM_SZ})
-        for (const quotesim::SimStock& s : market.Stocks(m))
-        {
+        for (const quotesim::SimStock& s : market.Stocks(m)) {
             if (s.kind == 0)
                 continue;
             const auto t = market.Trades(s, 60);
@@ -246,8 +239,7 @@ TEST_F(FiguresProgramTest, EveryShownFigureOfAShareAndTheShanghaiIndexComesFromT
             const bool up = prev > 0 && latest > prev, down = prev > 0 && latest < prev;
             if (m == quotesim::SIM_SH)
                 (up ? rising : down ? falling : flat) += 1;
-            if (s.kind == 1)
-            {
+            if (s.kind == 1) {
                 aRising += up;
                 aAmount += t.empty() ? 0 : t.back().amount;
             }
@@ -296,14 +288,13 @@ TEST_F(FiguresProgramTest, EveryShownFigureOfAShareAndTheShanghaiIndexComesFromT
     bool asked = false;
     for (const quotesim::Request& r : sim->Requests())
         if (r.type == 0x2501 && r.body.size() >= 21 && tv::GetU16(r.body.data() + 7) == index->market &&
-            (int16_t)tv::GetU16(r.body.data() + 9) == index->index)
-        {
+            (int16_t)tv::GetU16(r.body.data() + 9) == index->index) {
             asked = true;
             const int from = UnpackDate(tv::GetI32(r.body.data() + 13));
             const int to = UnpackDate(tv::GetI32(r.body.data() + 17));
             EXPECT_EQ(market.Date(), to);
             EXPECT_LT(from, to);
-            EXPECT_GT(from, quotesim::SimMarket::AddTradingDays(to, -40));  // about a month back
+            EXPECT_GT(from, quotesim::SimMarket::AddTradingDays(to, -40)); // about a month back
         }
     EXPECT_TRUE(asked);
 }
@@ -323,10 +314,9 @@ TEST_F(FiguresProgramTest, VolumeByPriceShowsTheWholeDayAfterLiveSnapshotsWereSt
         ++position;
 
     // The levels the day's snapshots make: each snapshot's lots since the one before, at its price.
-    std::map<int, double> expected;  // price x 1000 -> shares
+    std::map<int, double> expected; // price x 1000 -> shares
     double dayShares = 0, last = 0;
-    for (const quotesim::SimTrade& t : market.Snapshots(*share, 60))
-    {
+    for (const quotesim::SimTrade& t : market.Snapshots(*share, 60)) {
         if (t.price == 0.0f)
             continue;
         expected[(int)std::lround(t.price * 1000.0)] += (t.volume - last) * 100;
@@ -389,8 +379,7 @@ TEST_F(FiguresProgramTest, EveryBatchLeavesTheRecordsAddingUpAndAnUnknownCloseSh
     auto addsUp = [&](int minute, const char* batch) {
         int checked = 0;
         for (uint16_t m : {quotesim::SIM_SH, quotesim::SIM_SZ})
-            for (const quotesim::SimStock& s : market.Stocks(m))
-            {
+            for (const quotesim::SimStock& s : market.Stocks(m)) {
                 const QUOTEREC* r = frame->FindRecord(s.market, s.index);
                 if (r == nullptr)
                     continue;
@@ -428,8 +417,7 @@ TEST_F(FiguresProgramTest, EveryBatchLeavesTheRecordsAddingUpAndAnUnknownCloseSh
     addsUp(50, "short");
 
     // Minutes pass with short and full batches in turn.
-    for (int minute = 51; minute <= 58; ++minute)
-    {
+    for (int minute = 51; minute <= 58; ++minute) {
         const bool full = minute % 3 == 0;
         apply(full ? 0x2201 : 0x2202, minute, full);
         addsUp(minute, full ? "full" : "short");
@@ -458,8 +446,7 @@ std::string TraceBody(const quotesim::SimStock& s, const std::vector<quotesim::S
     put(&s.market, 2);
     put(&s.index, 2);
     put(&count, 4);
-    for (const quotesim::SimTrade& t : snaps)
-    {
+    for (const quotesim::SimTrade& t : snaps) {
         const uint8_t pad = 0;
         put(&t.time, 4);
         put(&t.bidVolume, 4);
@@ -505,8 +492,7 @@ Counts CountMarket(const quotesim::SimMarket& market, uint16_t only, int kind, i
 {
     Counts c;
     for (uint16_t m : {quotesim::SIM_SH, quotesim::SIM_SZ})
-        for (const quotesim::SimStock& s : market.Stocks(m))
-        {
+        for (const quotesim::SimStock& s : market.Stocks(m)) {
             if (s.kind == 0 || (only != 0 && m != only) || (kind >= 0 && s.kind != kind))
                 continue;
             const auto t = market.Trades(s, minute);
@@ -518,7 +504,7 @@ Counts CountMarket(const quotesim::SimMarket& market, uint16_t only, int kind, i
     return c;
 }
 
-}  // namespace
+} // namespace
 
 // The first seconds after a logon in a fresh program folder, before quotesim pushes anything but
 // the logon's own first round: that round reaches every index record although the loading window
@@ -538,8 +524,7 @@ TEST_F(FiguresProgramTest, TheFirstSecondsAfterALogonInAFreshFolder)
 
     // Every index of both markets from the logon's round.
     for (uint16_t m : {quotesim::SIM_SH, quotesim::SIM_SZ})
-        for (const quotesim::SimStock& s : market.Stocks(m))
-        {
+        for (const quotesim::SimStock& s : market.Stocks(m)) {
             if (s.kind != 0)
                 continue;
             SCOPED_TRACE(s.code);
@@ -587,8 +572,8 @@ TEST_F(FiguresProgramTest, TheFirstSecondsAfterALogonInAFreshFolder)
 
     // The K-line's day bars stored, a short batch of minute 61.
     const std::string folder = share->market == quotesim::SIM_SH ? "Sh" : "Sz";
-    ASSERT_TRUE(qvtest::PumpUntil([&] { return std::filesystem::exists(PathOf("Data/Day/" + folder + "/" + share->code + ".dat")); },
-                          10000));
+    ASSERT_TRUE(qvtest::PumpUntil(
+        [&] { return std::filesystem::exists(PathOf("Data/Day/" + folder + "/" + share->code + ".dat")); }, 10000));
     qvtest::PumpUntil([] { return false; }, 300);
     sim->Push(0x2202, server->ShortBatch(share->market, 61, 0, -1));
     const Expected e61 = Work(market, *share, 61);
@@ -619,21 +604,20 @@ TEST_F(FiguresProgramTest, AStocksPageHasItsCloseFromItsFirstReply)
     struct Case
     {
         const char* code;
-        bool shortFirst;  // a short batch of the stock came before its page
+        bool shortFirst; // a short batch of the stock came before its page
     } const cases[] = {{"600036", true}, {"600010", false}, {"601499", true}};
-    for (const Case& c : cases)
-    {
+    for (const Case& c : cases) {
         SCOPED_TRACE(c.code);
         const quotesim::SimStock* s = market.FindCode(quotesim::SIM_SH, c.code);
         ASSERT_NE(nullptr, s);
         ASSERT_TRUE(qvtest::PumpUntil([&] { return frame->FindRecord(s->market, s->index) != nullptr; }, 10000));
         const Expected e = Work(market, *s, 60);
         ASSERT_GT(e.outerLots + e.innerLots, 0);
-        if (c.shortFirst)
-        {
+        if (c.shortFirst) {
             const int at = (int)(s - shanghai.data());
             sim->Push(0x2202, server->ShortBatch(s->market, 60, at, 1));
-            ASSERT_TRUE(qvtest::PumpUntil([&] { return frame->FindRecord(s->market, s->index)->latest != 0.0f; }, 5000));
+            ASSERT_TRUE(
+                qvtest::PumpUntil([&] { return frame->FindRecord(s->market, s->index)->latest != 0.0f; }, 5000));
         }
         EXPECT_EQ(0.0f, frame->FindRecord(s->market, s->index)->prevClose) << "a batch with the close came";
 
@@ -651,16 +635,13 @@ TEST_F(FiguresProgramTest, AStocksPageHasItsCloseFromItsFirstReply)
         EXPECT_NEAR(e.latest, PanelValue(panel, 4, u"现价"), 1e-4);
         EXPECT_NEAR(e.high, PanelValue(panel, 4, u"最高"), 1e-4);
         EXPECT_NEAR(e.low, PanelValue(panel, 4, u"最低"), 1e-4);
-        if (e.prev > 0)
-        {
+        if (e.prev > 0) {
             EXPECT_NEAR(e.latest - e.prev, PanelValue(panel, 4, u"涨跌"), 1e-4);
             EXPECT_NEAR((e.latest - e.prev) / e.prev * 100, PanelValue(panel, 4, u"涨幅"), 1e-3);
             const QUOTEREC* r = frame->FindRecord(s->market, s->index);
             EXPECT_NEAR((e.latest - e.prev) / e.prev, r->changeRatio, 1e-6);
             EXPECT_NEAR((e.high - e.low) / e.prev, r->amplitude, 1e-6);
-        }
-        else
-        {
+        } else {
             std::vector<CStockQuoteWnd::Cell> cells;
             panel->CollectCells(4, cells);
             const CRect label = std::find_if(cells.begin(), cells.end(), [](const CStockQuoteWnd::Cell& x) {
@@ -691,8 +672,7 @@ TEST_F(FiguresProgramTest, TheIndexPanelOnTheKLinePageAndAfterAMinutePush)
     // The status bar keeps a month of each index's day bars in the store before the chart opens.
     ASSERT_TRUE(qvtest::PumpUntil([&] { return std::filesystem::exists(PathOf("Data/Day/Sh/000001.dat")); }, 10000));
 
-    for (uint16_t m : {quotesim::SIM_SH, quotesim::SIM_SZ})
-    {
+    for (uint16_t m : {quotesim::SIM_SH, quotesim::SIM_SZ}) {
         const quotesim::SimStock* index = market.FindCode(m, m == quotesim::SIM_SH ? "000001" : "399001");
         ASSERT_NE(nullptr, index);
         SCOPED_TRACE(index->code);
@@ -722,8 +702,7 @@ TEST_F(FiguresProgramTest, TheIndexPanelOnTheKLinePageAndAfterAMinutePush)
         EXPECT_EQ(std::to_string(own.falling), SummaryText(panel, 3));
         std::vector<CStockQuoteWnd::Cell> cells;
         panel->CollectCells(4, cells);
-        for (int i = 0; i < 4; ++i)
-        {
+        for (int i = 0; i < 4; ++i) {
             const Counts both = CountMarket(market, 0, kinds[i], 60);
             size_t at = cells.size();
             for (size_t k = 0; k < cells.size(); ++k)
@@ -789,10 +768,8 @@ std::vector<double> TitleNumbers(CATTLineView* pane, const char16_t* name)
     if (text.rfind(head, 0) != 0)
         return out;
     const char* p = text.c_str() + head.size();
-    while (*p != '\0')
-    {
-        if (const char* eq = std::strstr(p, "MA="); out.empty() || eq != nullptr)
-        {
+    while (*p != '\0') {
+        if (const char* eq = std::strstr(p, "MA="); out.empty() || eq != nullptr) {
             p = out.empty() ? p : eq + 3;
             char* end = nullptr;
             const double v = std::strtod(p, &end);
@@ -800,14 +777,13 @@ std::vector<double> TitleNumbers(CATTLineView* pane, const char16_t* name)
                 break;
             out.push_back(v);
             p = end;
-        }
-        else
+        } else
             break;
     }
     return out;
 }
 
-}  // namespace
+} // namespace
 
 // The index K-line's volume row (大盘分析, 技术分析) of both markets: an index trades its market's
 // volume, so today's bar is the lots of every other security of the market so far and the day
@@ -821,16 +797,14 @@ TEST_F(FiguresProgramTest, TheIndexKLineVolumeRowCountsItsMarketsLots)
     const quotesim::SimMarket& market = server->Market();
     // A round of minute 60's quotes: today's bar comes from the index's quote.
     server->PushRound();
-    for (uint16_t m : {quotesim::SIM_SH, quotesim::SIM_SZ})
-    {
+    for (uint16_t m : {quotesim::SIM_SH, quotesim::SIM_SZ}) {
         const quotesim::SimStock* index = market.FindCode(m, m == quotesim::SIM_SH ? "000001" : "399001");
         ASSERT_NE(nullptr, index);
         SCOPED_TRACE(index->code);
         // What the market traded so far: the lots and amount of its other securities.
         double lots = 0, amount = 0;
         for (const quotesim::SimStock& s : market.Stocks(m))
-            if (s.kind != 0)
-            {
+            if (s.kind != 0) {
                 const auto t = market.Trades(s, 60);
                 lots += t.empty() ? 0 : t.back().volume;
                 amount += t.empty() ? 0 : t.back().amount;
@@ -866,7 +840,8 @@ TEST_F(FiguresProgramTest, TheIndexKLineVolumeRowCountsItsMarketsLots)
                     if (!TitleNumbers(chart->Pane(row), u"成交量").empty())
                         volume = chart->Pane(row);
                 shown = volume != nullptr ? TitleNumbers(volume, u"成交量") : std::vector<double>();
-                return shown.size() == 3 && shown[0] == bars.back() && chart->GetCurView()->m_nBarCount > (int)days.size();
+                return shown.size() == 3 && shown[0] == bars.back() &&
+                       chart->GetCurView()->m_nBarCount > (int)days.size();
             },
             10000))
             << (shown.empty() ? -1 : shown[0]) << " shown for today, " << bars.back() << " traded";
@@ -923,21 +898,23 @@ TEST_F(FiguresProgramTest, TheMainForceUnitShowsTheDaysBuyingAndSellingByClass)
     EXPECT_TRUE(unit->IsWindowVisible());
 
     const Expected e = Work(market, *share, 60);
-    const double price = e.amount / (e.lots * 100);  // the day's average, yuan a share
+    const double price = e.amount / (e.lots * 100); // the day's average, yuan a share
     const CFlowBarChart& lots = unit->m_volumeChart;
     const CFlowBarChart& money = unit->m_amountChart;
-    auto sum = [](const CFlowBarChart& c, int from) { return c.m_values[from] + c.m_values[from + 1] + c.m_values[from + 2]; };
+    auto sum = [](const CFlowBarChart& c, int from) {
+        return c.m_values[from] + c.m_values[from + 1] + c.m_values[from + 2];
+    };
     ASSERT_TRUE(qvtest::PumpUntil(
         [&] {
             unit->Invalidate();
-            return unit->IsReady() && std::abs(sum(lots, 0) - e.outerLots) <= 3 && std::abs(sum(lots, 3) - e.innerLots) <= 3;
+            return unit->IsReady() && std::abs(sum(lots, 0) - e.outerLots) <= 3 &&
+                   std::abs(sum(lots, 3) - e.innerLots) <= 3;
         },
         10000))
         << sum(lots, 0) << "/" << sum(lots, 3) << " lots shown, " << e.outerLots << "/" << e.innerLots << " traded";
     ASSERT_GT(e.outerLots, 0);
     ASSERT_GT(e.innerLots, 0);
-    for (int i = 0; i < 6; ++i)
-    {
+    for (int i = 0; i < 6; ++i) {
         SCOPED_TRACE(i);
         EXPECT_GT(lots.m_values[i], 0);
         // Lots shown whole (the record's shares ÷ 100); 万元 rounded.

@@ -45,51 +45,36 @@ Log& Events()
     return events;
 }
 
-void Note(const std::string& e)
-{
-    Events().push_back(e);
-}
+void Note(const std::string& e) { Events().push_back(e); }
 
-std::string U8(const CString& s)
-{
-    return QvToUtf8(s);
-}
+std::string U8(const CString& s) { return QvToUtf8(s); }
 
 // Every broadcast as a line of its record's fields.
 void RecordBroadcast(UINT id, LPARAM p)
 {
     char buf[64];
-    switch (id)
-    {
-    case UCMD_SELECTTAB:
-    {
+    switch (id) {
+    case UCMD_SELECTTAB: {
         auto* r = reinterpret_cast<UNIT_SELECTTAB*>(p);
         snprintf(buf, sizeof buf, "tab %d %d ", r->nMode, r->nPageId);
         Note(buf + U8(CString(r->szName)) + (r->bSelect ? " 1" : " 0"));
         return;
     }
-    case UCMD_SHOWLIST:
-    {
+    case UCMD_SHOWLIST: {
         auto* r = reinterpret_cast<UNIT_SHOWLIST*>(p);
         snprintf(buf, sizeof buf, "list %d %d %d %d", r->nKind, r->nListId, r->nSortField, r->bOrder ? 1 : 0);
         Note(buf);
         return;
     }
-    case UCMD_SETSTOCK:
-    {
+    case UCMD_SETSTOCK: {
         auto* r = reinterpret_cast<UNIT_SETSTOCK*>(p);
         snprintf(buf, sizeof buf, " %d", r->nMarket);
         Note("stock " + U8(r->strCode) + buf);
         return;
     }
-    case UCMD_NAVIGATE:
-        Note("navigate " + U8(CString(reinterpret_cast<LPCWSTR>(p))));
-        return;
-    case UCMD_NEWSCHANNEL:
-        Note("news " + std::to_string(*reinterpret_cast<int*>(p)));
-        return;
-    case UCMD_SETPERIOD:
-    {
+    case UCMD_NAVIGATE: Note("navigate " + U8(CString(reinterpret_cast<LPCWSTR>(p)))); return;
+    case UCMD_NEWSCHANNEL: Note("news " + std::to_string(*reinterpret_cast<int*>(p))); return;
+    case UCMD_SETPERIOD: {
         auto* r = reinterpret_cast<UNIT_SETPERIOD*>(p);
         snprintf(buf, sizeof buf, "period %d %d", r->nFamily, r->nLength);
         Note(buf);
@@ -98,8 +83,7 @@ void RecordBroadcast(UINT id, LPARAM p)
     case UCMD_SHOWINDICATOR:
         Note("indicator " + std::to_string(reinterpret_cast<UNIT_SHOWINDICATOR*>(p)->nIndicator));
         return;
-    default:
-        Note("broadcast " + std::to_string(id) + (p == 0 ? " 0" : ""));
+    default: Note("broadcast " + std::to_string(id) + (p == 0 ? " 0" : ""));
     }
 }
 
@@ -161,7 +145,7 @@ public:
     bool present = true;
     bool onIndexPage = false;
     int shown = 0;
-    NoteUnit unit{"kline"};
+    NoteUnit unit {"kline"};
     FigurePane pane;
 };
 
@@ -224,8 +208,7 @@ public:
     ~TestFrame() override
     {
         // The frame keeps one and deletes it itself.
-        for (CWnd* w : prompts)
-        {
+        for (CWnd* w : prompts) {
             if (w == GetAlertPrompt())
                 continue;
             w->DestroyWindow();
@@ -240,7 +223,7 @@ public:
     FakeKLine kline;
 };
 
-}  // namespace
+} // namespace
 
 class FrameCommandsTest : public AppTest
 {
@@ -355,8 +338,7 @@ TEST_F(FrameCommandsTest, ThePageDispatcherRunsEveryNumberOfItsTable)
     };
     // The trade program of 5006 is not set: its failure offers the set-up, declined.
     qvtest::MessageBoxAnswers boxes({IDCANCEL});
-    for (const Row& r : rows)
-    {
+    for (const Row& r : rows) {
         Log actual = Page(r.number);
         // A number that runs a menu command: what the command does then is the menus' own
         // (tested with them); the dispatcher's part is the command.
@@ -399,22 +381,23 @@ TEST_F(FrameCommandsTest, AccountSettingsHelpAndSiteCommandsShowTheirTextsAndDia
     {
         qvtest::MessageBoxAnswers boxes({IDOK, IDOK, IDOK, IDOK, IDOK, IDOK, IDOK});
         // Logged off: the logon dialog; after-hours download asks for the logon first.
-        EXPECT_EQ(Log{"logon dialog"}, Run(ID_USER_LOGON));
-        EXPECT_EQ(Log{}, Run(ID_AFTERHOURS_DOWNLOAD));
+        EXPECT_EQ(Log {"logon dialog"}, Run(ID_USER_LOGON));
+        EXPECT_EQ(Log {}, Run(ID_AFTERHOURS_DOWNLOAD));
         theApp.m_bLoggedOn = 1;
-        EXPECT_EQ(Log{}, Run(ID_USER_LOGON));
-        EXPECT_EQ(Log{}, Run(ID_AFTERHOURS_DOWNLOAD));
+        EXPECT_EQ(Log {}, Run(ID_USER_LOGON));
+        EXPECT_EQ(Log {}, Run(ID_AFTERHOURS_DOWNLOAD));
         theApp.m_bConnected = 1;
-        EXPECT_EQ(Log{"after-hours 0 0 0"}, Run(ID_AFTERHOURS_DOWNLOAD));  // modeless, both flags 0
+        EXPECT_EQ(Log {"after-hours 0 0 0"}, Run(ID_AFTERHOURS_DOWNLOAD)); // modeless, both flags 0
         // Settings: taken back and broadcast as changed settings (no record).
-        EXPECT_EQ((Log{"settings 1 30", "broadcast 25 0"}), Run(ID_SYSTEM_SETTINGS));
+        EXPECT_EQ((Log {"settings 1 30", "broadcast 25 0"}), Run(ID_SYSTEM_SETTINGS));
         EXPECT_EQ(0, theApp.m_bPHXZAuto);
         EXPECT_EQ(45, theApp.m_nPHXZMins);
-        EXPECT_EQ(Log{"info 我是VIP，获取分润！ http://web.test/enterorder.do?params=TOKEN 800x700"}, Run(ID_DISTRIBUTION));
+        EXPECT_EQ(Log {"info 我是VIP，获取分润！ http://web.test/enterorder.do?params=TOKEN 800x700"},
+                  Run(ID_DISTRIBUTION));
         // Help pages missing.
-        EXPECT_EQ(Log{}, Run(ID_HELP_BOOK));
-        EXPECT_EQ(Log{}, Run(ID_KEY_LIST));
-        EXPECT_EQ(Log{}, Run(ID_SERVICE_HOTLINE));
+        EXPECT_EQ(Log {}, Run(ID_HELP_BOOK));
+        EXPECT_EQ(Log {}, Run(ID_KEY_LIST));
+        EXPECT_EQ(Log {}, Run(ID_SERVICE_HOTLINE));
         const std::vector<std::u16string> texts = boxes.Texts();
         ASSERT_EQ(7u, texts.size());
         EXPECT_EQ(u"用户尚未登陆，请先登陆！", texts[0]);
@@ -432,10 +415,11 @@ TEST_F(FrameCommandsTest, AccountSettingsHelpAndSiteCommandsShowTheirTextsAndDia
     // The authored pages, as scripts/run puts them there.
     std::filesystem::create_directories(PathOf("Data/html"));
     for (const char* page : {"help.html", "keys.html"})
-        std::filesystem::copy_file(std::string(QUOTARIS_RES_DIR) + "/html/" + page, PathOf(std::string("Data/html/") + page));
+        std::filesystem::copy_file(std::string(QUOTARIS_RES_DIR) + "/html/" + page,
+                                   PathOf(std::string("Data/html/") + page));
     const std::string base = U8(theApp.m_strAppDir) + "\\Data\\html\\";
-    EXPECT_EQ(Log{"info 帮助说明书 " + base + "help.html 800x700"}, Run(ID_HELP_BOOK));
-    EXPECT_EQ(Log{"info 快捷键一览 " + base + "keys.html 800x700"}, Run(ID_KEY_LIST));
+    EXPECT_EQ(Log {"info 帮助说明书 " + base + "help.html 800x700"}, Run(ID_HELP_BOOK));
+    EXPECT_EQ(Log {"info 快捷键一览 " + base + "keys.html 800x700"}, Run(ID_KEY_LIST));
     for (UINT id : {32869u, 32887u, 32934u})
         Run(id);
     QvSetUrlLauncherForTests(nullptr, nullptr);
@@ -459,7 +443,7 @@ TEST_F(FrameCommandsTest, TheTradeProgramAndTheSystemToolsStartFromTheirSettings
         // Not set: the failure offers the set-up; it writes the setting and offers to start it.
         qvtest::MessageBoxAnswers boxes({IDOK, IDOK});
         frame->RunTradeProgram();
-        EXPECT_EQ(Log{"choose trade program"}, Events());
+        EXPECT_EQ(Log {"choose trade program"}, Events());
         ASSERT_EQ(2u, boxes.Texts().size());
         EXPECT_EQ(u"您已经成功设置了委托交易程序，需要立即启动该委托交易程序吗？", boxes.Texts()[1]);
     }
@@ -480,7 +464,7 @@ TEST_F(FrameCommandsTest, TheTradeProgramAndTheSystemToolsStartFromTheirSettings
     frame->StartSystemTool(1);
     frame->StartSystemTool(2);
     frame->StartSystemTool(3);
-    EXPECT_EQ((std::vector<std::u16string>{u"无法启动资源管理器!", u"无法启动计算器!"}), boxes.Texts());
+    EXPECT_EQ((std::vector<std::u16string> {u"无法启动资源管理器!", u"无法启动计算器!"}), boxes.Texts());
 }
 
 TEST_F(FrameCommandsTest, TwoSignalAlertsOpenTwoPromptsAndTwoAlertPromptsOne)
@@ -491,8 +475,9 @@ TEST_F(FrameCommandsTest, TwoSignalAlertsOpenTwoPromptsAndTwoAlertPromptsOne)
     frame->SendMessage(WM_ALERTPROMPT, (WPARAM) new CString(u"丁"), 0);
     const std::string notice = " | 以上信息仅供参考，市场有风险，入市需谨慎!";
     // The kept prompt is made without a text (a one-shot would delete itself), then given each.
-    EXPECT_EQ((Log{"prompt 甲" + notice, "prompt 乙" + notice, "prompt " + notice, "prompt text 丙", "prompt text 丁"}),
-              Events());
+    EXPECT_EQ(
+        (Log {"prompt 甲" + notice, "prompt 乙" + notice, "prompt " + notice, "prompt text 丙", "prompt text 丁"}),
+        Events());
     EXPECT_EQ(3u, frame->prompts.size());
     EXPECT_EQ(frame->prompts[2], frame->GetAlertPrompt());
     // The fund alert shows the kept prompt again; a null text is only freed.
@@ -502,7 +487,7 @@ TEST_F(FrameCommandsTest, TwoSignalAlertsOpenTwoPromptsAndTwoAlertPromptsOne)
     EXPECT_TRUE(frame->GetAlertPrompt()->IsWindowVisible());
     Events().clear();
     frame->SendMessage(WM_ALERTPROMPT, 0, 0);
-    EXPECT_EQ(Log{}, Events());
+    EXPECT_EQ(Log {}, Events());
 }
 
 TEST_F(FrameCommandsTest, CalculationsNeedLogonConnectionTheCloseAndTodaysBars)
@@ -510,7 +495,7 @@ TEST_F(FrameCommandsTest, CalculationsNeedLogonConnectionTheCloseAndTodaysBars)
     struct Row
     {
         int loggedOn, connected, time, lastDate;
-        int answer;  // 0: no box to answer
+        int answer; // 0: no box to answer
         bool result;
         const char16_t* text;
         Log events;
@@ -520,12 +505,24 @@ TEST_F(FrameCommandsTest, CalculationsNeedLogonConnectionTheCloseAndTodaysBars)
         {1, 0, 150000, 20261214, 0, false, u"请先连接行情服务器，再使用本功能！", {}},
         {1, 1, 145900, 20261214, 0, false, u"请于每日交易收盘后，使用本功能！", {}},
         {1, 1, 145901, 20261214, 0, true, nullptr, {}},
-        {1, 1, 150000, 20261211, IDNO, false, u"您还没有下载最新日K数据，在计算前，需要下载最新日K数据，您要继续吗？", {}},
-        {1, 1, 150000, 20261211, IDYES, true, u"您还没有下载最新日K数据，在计算前，需要下载最新日K数据，您要继续吗？",
+        {1,
+         1,
+         150000,
+         20261211,
+         IDNO,
+         false,
+         u"您还没有下载最新日K数据，在计算前，需要下载最新日K数据，您要继续吗？",
+         {}},
+        {1,
+         1,
+         150000,
+         20261211,
+         IDYES,
+         true,
+         u"您还没有下载最新日K数据，在计算前，需要下载最新日K数据，您要继续吗？",
          {"after-hours 0 1 0"}},
     };
-    for (const Row& r : rows)
-    {
+    for (const Row& r : rows) {
         theApp.m_bLoggedOn = (BYTE)r.loggedOn;
         theApp.m_bConnected = (BYTE)r.connected;
         theApp.m_nQuoteDate = 20261214;
@@ -537,7 +534,7 @@ TEST_F(FrameCommandsTest, CalculationsNeedLogonConnectionTheCloseAndTodaysBars)
             boxes.Queue(r.answer != 0 ? r.answer : IDOK);
         EXPECT_EQ(r.result, frame->CheckCalcPrecondition()) << r.time << " " << r.lastDate;
         EXPECT_EQ(r.events, Events());
-        EXPECT_EQ(r.text != nullptr ? std::vector<std::u16string>{r.text} : std::vector<std::u16string>{},
+        EXPECT_EQ(r.text != nullptr ? std::vector<std::u16string> {r.text} : std::vector<std::u16string> {},
                   boxes.Texts());
     }
 }
@@ -550,8 +547,8 @@ TEST_F(FrameCommandsTest, ChartViewsReachTheKLineUnitOrGoThroughTheDispatcher)
     pane.AddAnalysisTechnique((DWORD)45);
     pane.AddAnalysisTechnique((DWORD)7);
     // The life line is shown: the command switches it off; again, it replaces all but the K-line.
-    EXPECT_EQ((Log{"tab 1 -1 技术分析 0", "relayout 10,3,7"}), Run(ID_LIFE_LINE));
-    EXPECT_EQ((Log{"tab 1 -1 技术分析 0", "relayout 10,45"}), Run(ID_LIFE_LINE));
+    EXPECT_EQ((Log {"tab 1 -1 技术分析 0", "relayout 10,3,7"}), Run(ID_LIFE_LINE));
+    EXPECT_EQ((Log {"tab 1 -1 技术分析 0", "relayout 10,45"}), Run(ID_LIFE_LINE));
     struct CheckUI : CCmdUI
     {
         int check = -1;
@@ -563,30 +560,31 @@ TEST_F(FrameCommandsTest, ChartViewsReachTheKLineUnitOrGoThroughTheDispatcher)
     // Start-up's life line never switches it off.
     Events().clear();
     frame->ShowLifeLine();
-    EXPECT_EQ(Log{}, Events());
+    EXPECT_EQ(Log {}, Events());
 
     // Overlays on the unit: choosing one sets the overlays' flag, so its item is checked.
-    EXPECT_EQ((Log{"tab 1 -1 技术分析 0", "view 1"}), Run(ID_BAND_SIGNALS));
+    EXPECT_EQ((Log {"tab 1 -1 技术分析 0", "view 1"}), Run(ID_BAND_SIGNALS));
     check.m_nID = ID_BAND_SIGNALS;
     check.DoUpdate(frame, FALSE);
     EXPECT_EQ(1, check.check);
 
     // The views: the page, the day period to the unit, then the view.
-    frame->m_strCurCode = u"000001";  // an index: the chip radar takes 600000 instead
+    frame->m_strCurCode = u"000001"; // an index: the chip radar takes 600000 instead
     frame->m_nCurMarket = MARKET_WORD_SH;
-    EXPECT_EQ((Log{"page 个股分析", "tab 1 -1 技术分析 0", "kline:", "period 9 1", "view 3"}), Run(ID_CHIP_RADAR));
+    EXPECT_EQ((Log {"page 个股分析", "tab 1 -1 技术分析 0", "kline:", "period 9 1", "view 3"}), Run(ID_CHIP_RADAR));
     EXPECT_EQ(CString(u"600000"), frame->m_strCurCode);
-    EXPECT_EQ((Log{"page 个股分析", "tab 1 -1 技术分析 0", "kline:", "period 9 1", "view 4"}), Run(ID_FUND_FLOW));
-    EXPECT_EQ((Log{"page 个股分析", "tab 1 -1 技术分析 0", "kline:", "period 9 1", "view 5"}), Run(ID_ENERGY));
-    EXPECT_EQ((Log{"page 个股分析", "tab 1 -1 技术分析 0", "kline:", "indicator 73", "kline:", "stock 600000 18515"}),
+    EXPECT_EQ((Log {"page 个股分析", "tab 1 -1 技术分析 0", "kline:", "period 9 1", "view 4"}), Run(ID_FUND_FLOW));
+    EXPECT_EQ((Log {"page 个股分析", "tab 1 -1 技术分析 0", "kline:", "period 9 1", "view 5"}), Run(ID_ENERGY));
+    EXPECT_EQ((Log {"page 个股分析", "tab 1 -1 技术分析 0", "kline:", "indicator 73", "kline:", "stock 600000 18515"}),
               Run(ID_BREAKOUT));
     Events().clear();
     frame->ShowChipRadar(1);
-    EXPECT_EQ((Log{"command 33311", "page 个股分析", "tab 1 -1 技术分析 0", "kline:", "period 9 1", "view 3"}), Events());
+    EXPECT_EQ((Log {"command 33311", "page 个股分析", "tab 1 -1 技术分析 0", "kline:", "period 9 1", "view 3"}),
+              Events());
 
     // On "大盘分析" the life line takes the dispatcher's way.
     frame->kline.onIndexPage = true;
-    EXPECT_EQ((Log{"page 个股分析", "tab 1 -1 技术分析 0", "stock 600000 18515", "indicator 45"}), Run(ID_LIFE_LINE));
+    EXPECT_EQ((Log {"page 个股分析", "tab 1 -1 技术分析 0", "stock 600000 18515", "indicator 45"}), Run(ID_LIFE_LINE));
 }
 
 TEST_F(FrameCommandsTest, ListsHomePageFavouritesBoardsAndTheTrayFlag)
@@ -601,12 +599,12 @@ TEST_F(FrameCommandsTest, ListsHomePageFavouritesBoardsAndTheTrayFlag)
     strcpy(board->name, "Steel");
     ASSERT_TRUE(frame->InsertBkRecord(board));
 
-    EXPECT_EQ((Log{"page 分类报价", "tab 1 1 长线 1", "list 9 2 0 1"}), Run(3003));
-    EXPECT_EQ(Log{}, Run(3010));  // no folder 9
-    EXPECT_EQ((Log{"page 分类报价", "tab 1 2 上证债券 1", "list 0 6 0 1"}), Run(ID_QUOTES_SH_BONDS));
+    EXPECT_EQ((Log {"page 分类报价", "tab 1 1 长线 1", "list 9 2 0 1"}), Run(3003));
+    EXPECT_EQ(Log {}, Run(3010)); // no folder 9
+    EXPECT_EQ((Log {"page 分类报价", "tab 1 2 上证债券 1", "list 0 6 0 1"}), Run(ID_QUOTES_SH_BONDS));
     const std::string home = U8(theApp.m_strAppDir) + "\\Data\\html\\home.html";
-    EXPECT_EQ((Log{"page 首页", "navigate " + home, "broadcast 16 0"}), Run(ID_HOME_PAGE));
-    EXPECT_EQ(Log{"favourites editor"}, Run(ID_EDIT_FAVORITES));
+    EXPECT_EQ((Log {"page 首页", "navigate " + home, "broadcast 16 0"}), Run(ID_HOME_PAGE));
+    EXPECT_EQ(Log {"favourites editor"}, Run(ID_EDIT_FAVORITES));
 
     struct Pick
     {
@@ -620,8 +618,7 @@ TEST_F(FrameCommandsTest, ListsHomePageFavouritesBoardsAndTheTrayFlag)
         {9, 2, {"board picker", "page 分类报价", "tab 1 1 长线 1", "list 9 2 0 1"}},
         {7, 200, {"board picker", "page 分类报价"}},
     };
-    for (const Pick& p : picks)
-    {
+    for (const Pick& p : picks) {
         frame->pickKind = p.kind;
         frame->pickId = p.id;
         EXPECT_EQ(p.events, Run(ID_MORE_BOARDS)) << p.kind << " " << p.id;
@@ -629,7 +626,7 @@ TEST_F(FrameCommandsTest, ListsHomePageFavouritesBoardsAndTheTrayFlag)
         EXPECT_EQ(p.id, frame->m_nListParam);
     }
     frame->pick = false;
-    EXPECT_EQ(Log{"board picker"}, Run(ID_MORE_BOARDS));
+    EXPECT_EQ(Log {"board picker"}, Run(ID_MORE_BOARDS));
 
     WriteSys("");
     theApp.m_bMinToTray = 1;
@@ -646,12 +643,14 @@ namespace {
 class GridUnit : public CBaseUnitWnd
 {
 public:
-    GridUnit(std::string name, bool intraday, CRect place) : m_name(std::move(name)), m_intraday(intraday), m_place(place) {}
+    GridUnit(std::string name, bool intraday, CRect place)
+        : m_name(std::move(name)), m_intraday(intraday), m_place(place)
+    {}
     GUID GetGUID() override
     {
-        GUID g{};
-        QvGuidFromString(m_intraday ? u"{E6E7F97F-7979-4265-ACDD-4DAFE67190A8}" : u"{261E099A-E1B4-4E49-BF09-E00E6312FB5A}",
-                         &g);
+        GUID g {};
+        QvGuidFromString(
+            m_intraday ? u"{E6E7F97F-7979-4265-ACDD-4DAFE67190A8}" : u"{261E099A-E1B4-4E49-BF09-E00E6312FB5A}", &g);
         return g;
     }
     LRESULT ProcessCommand(UINT id, LPARAM param) override
@@ -696,14 +695,14 @@ public:
 
 stockDefine Stock(int i)
 {
-    stockDefine s{};
+    stockDefine s {};
     s.index = (int16_t)i;
     s.market = i % 2 == 0 ? MARKET_WORD_SH : MARKET_WORD_SZ;
     snprintf(s.code, sizeof s.code, "%06d", (600000 + i) % 1000000);
     return s;
 }
 
-}  // namespace
+} // namespace
 
 class MultiHelperTest : public FrameCommandsTest
 {
@@ -713,8 +712,8 @@ protected:
     {
         doc.units.clear();
         for (int i = 0; i < n; ++i)
-            doc.units.push_back(std::make_unique<GridUnit>("M" + std::to_string(i + 1), true,
-                                                           CRect(100 * i, 0, 100 * i + 100, 100)));
+            doc.units.push_back(
+                std::make_unique<GridUnit>("M" + std::to_string(i + 1), true, CRect(100 * i, 0, 100 * i + 100, 100)));
         frame->m_defineList.RemoveAll();
         for (int i = 0; i < stocks; ++i)
             frame->m_defineList.Add(Stock(i));
@@ -763,8 +762,7 @@ TEST_F(MultiHelperTest, FillsTheGridPagesWithoutOverlapAndWrapsAtTheListsEnds)
     EXPECT_EQ(60, r.Int(20));
     EXPECT_EQ(10, r.Int(24));
     EXPECT_EQ(4, r.Int(28));
-    for (int i = 0; i < 4; ++i)
-    {
+    for (int i = 0; i < 4; ++i) {
         EXPECT_EQ(Stock(i).market, r.Word(32 + 2 * i));
         EXPECT_EQ(i, r.Word(64 + 2 * i));
     }
@@ -802,15 +800,15 @@ TEST_F(MultiHelperTest, ADoubleClickOpensTheUnitsStockOnlyOnAnIntradayUnit)
     Grid(2, 10);
     doc.units.push_back(std::make_unique<GridUnit>("strip", false, CRect(200, 0, 300, 100)));
     helper.OnStyleInitial();
-    EXPECT_EQ("", doc.units[2]->m_init);  // only intraday units take the grid form
+    EXPECT_EQ("", doc.units[2]->m_init); // only intraday units take the grid form
     Events().clear();
     // Outside every unit, and on the other unit: nothing.
     EXPECT_EQ(0, helper.ProcessMessage(WM_LBUTTONDBLCLK, 0, MAKELPARAM(150, 500)));
     EXPECT_EQ(0, helper.ProcessMessage(WM_LBUTTONDBLCLK, 0, MAKELPARAM(250, 50)));
-    EXPECT_EQ(Log{}, Events());
+    EXPECT_EQ(Log {}, Events());
     // The second unit: its stock's analysis page.
     EXPECT_EQ(1, helper.ProcessMessage(WM_LBUTTONDBLCLK, 0, MAKELPARAM(150, 50)));
-    EXPECT_EQ((Log{"page 个股分析", "stock 600001 23123"}), Events());
+    EXPECT_EQ((Log {"page 个股分析", "stock 600001 23123"}), Events());
     EXPECT_EQ(CString(u"600001"), frame->m_strCurCode);
 }
 
@@ -823,7 +821,7 @@ class IntradayDouble : public CBaseUnitWnd
 public:
     GUID GetGUID() override
     {
-        GUID g{};
+        GUID g {};
         QvGuidFromString(u"{E6E7F97F-7979-4265-ACDD-4DAFE67190A8}", &g);
         return g;
     }
@@ -837,7 +835,7 @@ public:
 };
 IMPLEMENT_DYNCREATE(IntradayDouble, CBaseUnitWnd)
 
-}  // namespace
+} // namespace
 
 class MultiStockPageTest : public AppTest
 {
@@ -865,7 +863,8 @@ protected:
         frame->SetWindowPos(nullptr, 0, 0, 1280, 800, SWP_NOZORDER);
         frame->ShowWindow(SW_SHOW);
         CString layout;
-        ASSERT_TRUE(ReadScrambledText(CString(QvFromUtf8(std::string(QUOTARIS_HOME_TEMPLATE) + "/StockBase.dat")), layout));
+        ASSERT_TRUE(
+            ReadScrambledText(CString(QvFromUtf8(std::string(QUOTARIS_HOME_TEMPLATE) + "/StockBase.dat")), layout));
         frame->InitializeByDoc(tpl, layout);
         qvtest::PumpMessages();
     }
@@ -903,7 +902,7 @@ TEST_F(MultiStockPageTest, ThePageFillsItsGridAndPagesWithRealPageDownKeys)
     CPanehostDoc* doc = child->GetPanehostDoc();
     ASSERT_NE(nullptr, doc);
     ASSERT_NE(nullptr, dynamic_cast<CMultiHelper*>(doc->GetHelper()));
-    ASSERT_EQ(2, doc->GetBaseUnitWndCount());  // the first style, "1x2股同列"
+    ASSERT_EQ(2, doc->GetBaseUnitWndCount()); // the first style, "1x2股同列"
     EXPECT_EQ("000 001", Shown(doc));
     CView* view = child->GetActiveView();
     ASSERT_NE(nullptr, view);

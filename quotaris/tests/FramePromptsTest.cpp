@@ -20,8 +20,8 @@ class TipTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(m_owner.CreateEx(0, AfxRegisterWndClass(0), u"owner", WS_POPUP | WS_VISIBLE, 100, 100, 400,
-                                     300, 0, 0));
+        ASSERT_TRUE(
+            m_owner.CreateEx(0, AfxRegisterWndClass(0), u"owner", WS_POPUP | WS_VISIBLE, 100, 100, 400, 300, 0, 0));
         ASSERT_TRUE(m_tip.Create(&m_owner));
         m_tip.SetTextColor(RGB(255, 255, 0));
     }
@@ -36,7 +36,7 @@ protected:
         ::SetCursorPos(x, y);
         CPoint client(x, y);
         m_owner.ScreenToClient(&client);
-        MSG msg{};
+        MSG msg {};
         msg.hwnd = m_owner.m_hWnd;
         msg.message = WM_MOUSEMOVE;
         msg.lParam = MAKELPARAM(client.x, client.y);
@@ -49,7 +49,7 @@ protected:
         font.CreateFont(14, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS,
                         CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE, u"Arial");
         CFont* old = dc.SelectObject(&font);
-        TEXTMETRICW tm{};
+        TEXTMETRICW tm {};
         dc.GetTextMetrics(&tm);
         dc.SelectObject(old);
         return tm.tmHeight;
@@ -108,7 +108,7 @@ TEST_F(TipTest, ANewItemOrAnotherMessageHidesAtOnce)
     qvtest::PumpFor(650);
     EXPECT_TRUE(m_tip.IsWindowVisible()) << "the new item's tip comes after the rest";
 
-    MSG click{};
+    MSG click {};
     click.message = WM_LBUTTONDOWN;
     m_tip.RelayEvent(&click, true);
     EXPECT_FALSE(m_tip.IsWindowVisible());
@@ -197,4 +197,4 @@ TEST_F(PromptTest, TheReusablePromptHidesAndOffersItsSettings)
     CSigPromptDlg::SetSettingsRunner(nullptr);
 }
 
-}  // namespace
+} // namespace

@@ -62,11 +62,13 @@ int DotsOnMiddleRow(CBoardWnd& strip)
 TEST_F(FrameUnitsTest, TheStripDrawsItsDotsOnlyBesideTheChevrons)
 {
     ShownStrip wide;
-    ASSERT_TRUE(wide.CWnd::Create(AfxRegisterWndClass(0), u"", WS_CHILD | WS_VISIBLE, CRect(0, 0, 120, 10), &m_host, 1));
+    ASSERT_TRUE(
+        wide.CWnd::Create(AfxRegisterWndClass(0), u"", WS_CHILD | WS_VISIBLE, CRect(0, 0, 120, 10), &m_host, 1));
     EXPECT_GT(DotsOnMiddleRow(wide), 20);
     qvtest::SaveWindowPng(wide.m_hWnd, "board_strip");
     ShownStrip square;
-    ASSERT_TRUE(square.CWnd::Create(AfxRegisterWndClass(0), u"", WS_CHILD | WS_VISIBLE, CRect(0, 20, 12, 32), &m_host, 2));
+    ASSERT_TRUE(
+        square.CWnd::Create(AfxRegisterWndClass(0), u"", WS_CHILD | WS_VISIBLE, CRect(0, 20, 12, 32), &m_host, 2));
     EXPECT_EQ(DotsOnMiddleRow(square), 0);
     wide.DestroyWindow();
     square.DestroyWindow();
@@ -85,7 +87,7 @@ TEST_F(FrameUnitsTest, TheTitleFollowsTheSecurityUnlessLockedAndAnswersItsState)
     CTickvaultContext::SetQuoteMng(&quotes);
     QUOTEREC* r = quotes.FindRecord(SH, 0);
     ASSERT_NE(r, nullptr);
-    strncpy(r->name, "\xC6\xD6\xB7\xA2\xD2\xF8\xD0\xD0", sizeof(r->name));  // 浦发银行
+    strncpy(r->name, "\xC6\xD6\xB7\xA2\xD2\xF8\xD0\xD0", sizeof(r->name)); // 浦发银行
 
     struct Case
     {
@@ -102,8 +104,7 @@ TEST_F(FrameUnitsTest, TheTitleFollowsTheSecurityUnlessLockedAndAnswersItsState)
         // "LOCKCODE=" is no "CODE=".
         {u"LOCKCODE=600036;", SH, u"600000", SH, u"600000", true},
     };
-    for (const Case& c : cases)
-    {
+    for (const Case& c : cases) {
         SCOPED_TRACE(QvToUtf8(c.param));
         CStockTitleWnd title;
         title.Init(c.param);
@@ -120,7 +121,8 @@ TEST_F(FrameUnitsTest, TheTitleFollowsTheSecurityUnlessLockedAndAnswersItsState)
     {
         ShownTitle() { m_bShowInFrame = true; }
     } title;
-    ASSERT_TRUE(title.CWnd::Create(AfxRegisterWndClass(0), u"", WS_CHILD | WS_VISIBLE, CRect(0, 0, 400, 40), &m_host, 3));
+    ASSERT_TRUE(
+        title.CWnd::Create(AfxRegisterWndClass(0), u"", WS_CHILD | WS_VISIBLE, CRect(0, 0, 400, 40), &m_host, 3));
     UNIT_SETSTOCK stock;
     stock.nMarket = SH;
     stock.strCode = u"600000";
@@ -145,4 +147,4 @@ TEST_F(FrameUnitsTest, TheTitleFollowsTheSecurityUnlessLockedAndAnswersItsState)
     CTickvaultContext::SetQuoteMng(old);
 }
 
-}  // namespace
+} // namespace

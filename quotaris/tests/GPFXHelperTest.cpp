@@ -21,7 +21,7 @@ namespace {
 class PlainUnit : public CBaseUnitWnd
 {
 public:
-    GUID GetGUID() override { return GUID{}; }
+    GUID GetGUID() override { return GUID {}; }
 };
 
 // A page document whose named units are the test's windows.
@@ -80,12 +80,12 @@ TEST(GPFXHelperTest, StylesFourAndFivePlaceTheChartBesideAnEvenlySplitColumn)
     helper.SetDocument(&doc);
     const auto frameType = CGPFXHelper::s_pfnStockType;
     CGPFXHelper::s_pfnStockType = [] { return g_type; };
-    RECT area{0, 0, 1000, 701};
+    RECT area {0, 0, 1000, 701};
     const struct
     {
         int style;
         char type;
-        int chart;  // the chart unit placed, -1 none
+        int chart; // the chart unit placed, -1 none
         CRect rc[4];
     } cases[] = {
         // Panel 280 and details 210 rows: each gets 245; the chart reaches the details' bottom.
@@ -109,7 +109,7 @@ TEST(GPFXHelperTest, StylesFourAndFivePlaceTheChartBesideAnEvenlySplitColumn)
             EXPECT_EQ(c.rc[i], Placed(&units[i], &host)) << names[i];
     }
     // An odd total (282 + 211 rows) leaves the extra row to the details.
-    RECT odd{0, 0, 1000, 705};
+    RECT odd {0, 0, 1000, 705};
     doc.SetCurrentStyleIndex(5);
     g_type = STOCKTYPE_SH_A;
     helper.OnCalcWindowRect(&odd);

@@ -25,10 +25,7 @@ std::vector<std::string> Lines(const std::string& text)
     return out;
 }
 
-std::string Gbk(const char16_t* text)
-{
-    return std::string((const char*)WideToGbk(text));
-}
+std::string Gbk(const char16_t* text) { return std::string((const char*)WideToGbk(text)); }
 
 std::string Record(const std::string& heading, const std::string& text)
 {
@@ -52,7 +49,8 @@ TEST(TextLines, SplitsByColumnsCharactersTabsAndLineEnds)
     };
     const std::vector<Row> rows = {
         {"250 columns", std::string(250, 'a'), {std::string(100, 'a'), std::string(100, 'a'), std::string(50, 'a')}},
-        {"a character at column 100 stays whole", std::string(99, 'b') + zhong + "c",
+        {"a character at column 100 stays whole",
+         std::string(99, 'b') + zhong + "c",
          {std::string(99, 'b') + zhong, "c"}},
         {"tab", "A\tB", {"A    B"}},
         {"CR LF", "X\r\n\r\nY", {"X", "", "Y"}},
@@ -103,9 +101,8 @@ TEST_F(WebUnitTest, RowsFollowTheHeightAndKeysPage)
         int first;
     };
     // 95 lines, 21 rows: the last page starts at 84.
-    for (Step s : {Step{VK_END, 84}, Step{VK_HOME, 0}, Step{VK_NEXT, 21}, Step{VK_DOWN, 24}, Step{VK_PRIOR, 3},
-                   Step{VK_UP, 0}, Step{VK_UP, 0}})
-    {
+    for (Step s : {Step {VK_END, 84}, Step {VK_HOME, 0}, Step {VK_NEXT, 21}, Step {VK_DOWN, 24}, Step {VK_PRIOR, 3},
+                   Step {VK_UP, 0}, Step {VK_UP, 0}}) {
         unit.SendMessage(WM_KEYDOWN, s.key, 1);
         EXPECT_EQ(unit.GetFirstLine(), s.first) << s.key;
     }
@@ -131,9 +128,10 @@ TEST_F(WebUnitTest, PictureOfAnAnnouncement)
 {
     CInfoDataWnd unit;
     Place(unit, 900, 400);
-    std::string text = Gbk(u"关于某某股份有限公司股票交易异常波动的公告\r\n\r\n\t本公司及董事会全体成员保证公告内容的真实、准确和完整，"
-                           u"没有虚假记载、误导性陈述或者重大遗漏。本公司股票于近三个交易日内收盘价格涨幅偏离值累计达到百分之二十，"
-                           u"属于股票交易异常波动的情况。\r\n\r\n\t经核实，本公司目前生产经营正常，不存在应披露而未披露的重大信息。\r\n");
+    std::string text = Gbk(
+        u"关于某某股份有限公司股票交易异常波动的公告\r\n\r\n\t本公司及董事会全体成员保证公告内容的真实、准确和完整，"
+        u"没有虚假记载、误导性陈述或者重大遗漏。本公司股票于近三个交易日内收盘价格涨幅偏离值累计达到百分之二十，"
+        u"属于股票交易异常波动的情况。\r\n\r\n\t经核实，本公司目前生产经营正常，不存在应披露而未披露的重大信息。\r\n");
     std::string r = Record(Gbk(u"股票交易异常波动公告"), text);
     unit.SetText(reinterpret_cast<const BYTE*>(r.data()));
     unit.RedrawWindow();

@@ -26,10 +26,7 @@ const uint16_t SZ = 0x5A53;
 const uint16_t HK = 3;
 const int kDay = 20260105;
 
-inline int32_t At(int hhmmss)
-{
-    return (int32_t)tv::LocalSeconds(kDay, hhmmss);
-}
+inline int32_t At(int hhmmss) { return (int32_t)tv::LocalSeconds(kDay, hhmmss); }
 
 using qvtest::Bytes;
 
@@ -61,15 +58,15 @@ inline Bytes StatusBlock(BYTE status, int ask)
     return b;
 }
 
-inline std::vector<BYTE> MarketTable(uint16_t market, const std::vector<std::pair<const char*, const char16_t*>>& stocks)
+inline std::vector<BYTE> MarketTable(uint16_t market,
+                                     const std::vector<std::pair<const char*, const char16_t*>>& stocks)
 {
     std::vector<BYTE> block(sizeof(tagMarket) + stocks.size() * sizeof(tagMarketStock), 0);
     tagMarket* t = reinterpret_cast<tagMarket*>(block.data());
     t->market = market;
     t->date = kDay;
     t->count = (uint16_t)stocks.size();
-    for (size_t i = 0; i < stocks.size(); ++i)
-    {
+    for (size_t i = 0; i < stocks.size(); ++i) {
         strncpy(t->Stocks()[i].code, stocks[i].first, 10);
         const CStringA name(stocks[i].second);
         strncpy(t->Stocks()[i].name, name, 31);
@@ -153,4 +150,4 @@ protected:
     std::unique_ptr<CMainFrameQuotes> mng;
 };
 
-}  // namespace intraday
+} // namespace intraday

@@ -31,27 +31,24 @@ std::string ActivePage(CMainFrame* frame)
     return QvToUtf8(CString(name));
 }
 
-}  // namespace
+} // namespace
 
 class IntradayProgramTest : public ProgramFixture
-{
-};
-
+{};
 
 namespace {
 
 // The intraday units of the window tree under `top`.
 void FindCharts(HWND top, std::vector<CRtLineWnd*>& out)
 {
-    for (HWND w = ::GetWindow(top, GW_CHILD); w != 0; w = ::GetWindow(w, GW_HWNDNEXT))
-    {
+    for (HWND w = ::GetWindow(top, GW_CHILD); w != 0; w = ::GetWindow(w, GW_HWNDNEXT)) {
         if (auto* unit = dynamic_cast<CRtLineWnd*>(CWnd::FromHandlePermanent(w)))
             out.push_back(unit);
         FindCharts(w, out);
     }
 }
 
-}  // namespace
+} // namespace
 
 TEST_F(IntradayProgramTest, InitialsAndEnterOpenTheChartOfTheSecurityAndEscGoesBack)
 {
@@ -65,14 +62,12 @@ TEST_F(IntradayProgramTest, InitialsAndEnterOpenTheChartOfTheSecurityAndEscGoesB
     // A Shanghai share whose initials name it alone.
     CString code, spell;
     KEYWIZARDREC r;
-    for (int i = 97; list.Index().GetAt(i, r) && code.IsEmpty(); ++i)
-    {
+    for (int i = 97; list.Index().GetAt(i, r) && code.IsEmpty(); ++i) {
         if (r.wMarket != MARKET_SH || r.nType != 2 || std::char_traits<WCHAR>::length(r.szSpell) < 3)
             continue;
         CString s(r.szSpell);
         list.Search(s);
-        if (list.Results().GetCount() == 1)
-        {
+        if (list.Results().GetCount() == 1) {
             code = r.szCode;
             spell = s;
         }
@@ -106,8 +101,7 @@ TEST_F(IntradayProgramTest, InitialsAndEnterOpenTheChartOfTheSecurityAndEscGoesB
         return nullptr;
     };
     CRtLineWnd* chart = visibleChart();
-    if (chart == nullptr)
-    {
+    if (chart == nullptr) {
         qvtest::Key(frame->GetSafeHwnd(), VK_F5);
         qvtest::PumpUntil([&] { return visibleChart() != nullptr; }, 2000);
         chart = visibleChart();

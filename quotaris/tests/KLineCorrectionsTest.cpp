@@ -40,12 +40,12 @@ protected:
     void Security(const char* code, int bars)
     {
         WriteDays(CString(code), bars);
-        QUOTEREC q{};
+        QUOTEREC q {};
         q.market = MARKET_SH;
         strcpy(q.code, code);
         strcpy(q.name, code);
         quotes->m_cacheSH.Append(q);
-        stockDefine d{};
+        stockDefine d {};
         d.index = -1;
         d.market = MARKET_SH;
         strcpy(d.code, code);
@@ -102,8 +102,13 @@ TEST_F(KLineCorrectionsTest, EveryRoadToAnotherPeriodReplacesTheOldPeriodsSignal
         std::function<void(CKLineWnd&)> toWeek;
     } roads[] = {
         {"menu command", [](CKLineWnd& u) { u.GetCurView()->SendMessage(WM_COMMAND, ID_PERIOD_WEEK); }},
-        {"F8", [](CKLineWnd& u) { qvtest::KeyDown(u.GetCurView()->GetSafeHwnd(), VK_F8); qvtest::KeyUp(u.GetCurView()->GetSafeHwnd(), VK_F8); }},
-        {"broadcast 3", [](CKLineWnd& u) {
+        {"F8",
+         [](CKLineWnd& u) {
+             qvtest::KeyDown(u.GetCurView()->GetSafeHwnd(), VK_F8);
+             qvtest::KeyUp(u.GetCurView()->GetSafeHwnd(), VK_F8);
+         }},
+        {"broadcast 3",
+         [](CKLineWnd& u) {
              UNIT_SETPERIOD week;
              week.nFamily = 9;
              week.nLength = 2;
@@ -184,7 +189,7 @@ TEST_F(KLineCorrectionsTest, ThePopupFollowsTheNewestBarsValuesAndTheSecurityRea
         HWND window;
         CString code;
         int market;
-    } update{0, u"600000", MARKET_SH};
+    } update {0, u"600000", MARKET_SH};
     unit->ProcessCommand(UCMD_QUOTEUPDATE, LPARAM(&update));
     ASSERT_EQ(last, p->m_nBarCount - 1) << "updated in place";
     ASSERT_EQ(int(q->latest * 10000 + 0.5f), Bar(last).close);
@@ -238,7 +243,7 @@ TEST_F(KLineCorrectionsTest, MinuteTimeLabelsDoNotOverlapAndEveryDayKeepsItsDate
         int close = 100000;
         for (int d : days)
             for (int i = 0; i < 48 / (length / 5); ++i) {
-                UNIKDATA b{};
+                UNIKDATA b {};
                 b.date = d;
                 b.time = CCommonFun::IndexToHismin(MARKET_SH, i, length);
                 b.open = close;
@@ -297,8 +302,8 @@ TEST_F(KLineCorrectionsTest, MinuteTimeLabelsDoNotOverlapAndEveryDayKeepsItsDate
                     found = found || s.text == date;
                 std::string all;
                 for (INT_PTR i = 0; i < p->m_TimeLabels.GetSize(); ++i)
-                    all += " " + QvToUtf8(p->m_TimeLabels[i].strText) + "@" + std::to_string(p->m_TimeLabels[i].x) + "/" +
-                           std::to_string(p->m_TimeLabels[i].nFlags);
+                    all += " " + QvToUtf8(p->m_TimeLabels[i].strText) + "@" + std::to_string(p->m_TimeLabels[i].x) +
+                           "/" + std::to_string(p->m_TimeLabels[i].nFlags);
                 EXPECT_TRUE(found) << "no label " << QvToUtf8(date) << " at " << x << ", labels:" << all;
             }
         }
@@ -683,7 +688,7 @@ TEST_F(KLineCorrectionsTest, AComparisonFigureLoadsItsOwnSecuritysBarsOverThePan
     f->m_cmp.wMarket = short(MARKET_SH);
     f->m_cmp.nDataKind = 9;
     f->m_cmp.nPeriod = 1;
-    f->m_property.byStyle[0] = 2;  // a candle line
+    f->m_property.byStyle[0] = 2; // a candle line
     p->m_nMainStyle = 2;
     ASSERT_TRUE(p->LoadComparison(f));
     ASSERT_EQ(60, f->m_nBarCount);
@@ -704,7 +709,7 @@ TEST_F(KLineCorrectionsTest, AComparisonFigureLoadsItsOwnSecuritysBarsOverThePan
     EXPECT_EQ(340, p->AxisParam().nBarCount);
     EXPECT_EQ(8, f->m_property.byStyle[0]) << "the chart's style (美国线): the candle line drawn as bars";
     // The hover text names the compared security by its quote record.
-    QUOTEREC q{};
+    QUOTEREC q {};
     q.market = MARKET_SH;
     strcpy(q.code, "600001");
     strcpy(q.name, "CMP001");

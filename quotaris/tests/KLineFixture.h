@@ -107,7 +107,7 @@ protected:
             if (wd != 1 && wd != 7) {
                 s = s * 1103515245u + 12345u;
                 const float step = float(int((s >> 16) % 41) - 20) / 100.0f;
-                DAYDATA d{};
+                DAYDATA d {};
                 d.date = t.GetYear() * 10000 + t.GetMonth() * 100 + t.GetDay();
                 d.open = close;
                 close = std::max(1.0f, close + step);

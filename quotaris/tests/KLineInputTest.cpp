@@ -37,7 +37,7 @@ bool AutoScrollTicked(CWnd* unit)
 // A y of the chart at x where no indicator line is hit.
 int FreeY(CATTLineView* p, int x)
 {
-    RECT chart{p->m_nAreaLeft, p->m_nAreaTop, p->m_nAreaRight, p->m_nAreaBottom};
+    RECT chart {p->m_nAreaLeft, p->m_nAreaTop, p->m_nAreaRight, p->m_nAreaBottom};
     for (int y = p->m_nAreaTop + 2; y < p->m_nAreaBottom - 2; y += 2) {
         bool hit = false;
         for (INT_PTR i = 0; i < p->m_arrFigures.GetSize() && !hit; ++i)
@@ -63,11 +63,11 @@ TEST_F(KLineTest, PgDnHeldThreeTimesShowsTheThirdNextSecurityAndTellsTheOthersOn
     const char* codes[] = {"600000", "600001", "600002", "600003", "600004"};
     for (const char* c : codes) {
         WriteDays(CString(c), 30);
-        QUOTEREC q{};
+        QUOTEREC q {};
         q.market = MARKET_SH;
         strcpy(q.code, c);
         quotes->m_cacheSH.Append(q);
-        stockDefine d{};
+        stockDefine d {};
         d.index = -1;
         d.market = MARKET_SH;
         strcpy(d.code, c);
@@ -79,7 +79,7 @@ TEST_F(KLineTest, PgDnHeldThreeTimesShowsTheThirdNextSecurityAndTellsTheOthersOn
     qvtest::KeyDown(pane, VK_NEXT);
     qvtest::KeyDown(pane, VK_NEXT, true);
     qvtest::KeyDown(pane, VK_NEXT, true);
-    EXPECT_EQ((std::vector<CString>{u"600001", u"600002", u"600003"}), resetCodes);
+    EXPECT_EQ((std::vector<CString> {u"600001", u"600002", u"600003"}), resetCodes);
     EXPECT_EQ(CString(u"600003"), Main()->m_strCode);
     EXPECT_EQ(CString(u"600003"), unit->m_strNavCode);
     qvtest::KeyUp(pane, VK_NEXT);
@@ -231,8 +231,8 @@ TEST_F(KLineTest, TheScaleLabelsOfEveryRowStayApartWithFiveToSevenRows)
                 EXPECT_GE(runs.back().first, lowest - 14) << "the lowest label's text lies in its box";
                 EXPECT_EQ(tallest, runs.back().second) << "the lowest label shows whole";
             }
-            qvtest::SaveWindowPng(unit->GetSafeHwnd(),
-                                  "KLineUnit_ScaleLabels_" + std::to_string(height) + "_" + std::to_string(rows) + "Rows");
+            qvtest::SaveWindowPng(unit->GetSafeHwnd(), "KLineUnit_ScaleLabels_" + std::to_string(height) + "_" +
+                                                           std::to_string(rows) + "Rows");
         }
     }
 }
@@ -263,7 +263,7 @@ TEST_F(KLineTest, PicturesOfTheTimeLabels)
     int close = 100000;
     for (int d : days)
         for (int i = 0; i < 48; ++i) {
-            UNIKDATA b{};
+            UNIKDATA b {};
             b.date = d;
             b.time = CCommonFun::IndexToHismin(MARKET_SH, i, 5);
             b.open = close;
@@ -355,7 +355,8 @@ TEST_F(KLineTest, TheCursorBarFeedsTheProgramsValuePopup)
         const char16_t* code;
         int mode;
         const char* picture;
-    } cases[] = {{u"600000", DETAIL_MODE_BAR, "KLineValuePopup_Share"}, {u"000001", DETAIL_MODE_BAR_INDEX, "KLineValuePopup_Index"}};
+    } cases[] = {{u"600000", DETAIL_MODE_BAR, "KLineValuePopup_Share"},
+                 {u"000001", DETAIL_MODE_BAR_INDEX, "KLineValuePopup_Index"}};
     for (const auto& c : cases) {
         unit->SetStock(c.code, MARKET_SH);
         CATTLineView* p = Main();

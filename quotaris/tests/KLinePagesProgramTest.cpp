@@ -57,14 +57,14 @@ TEST_F(KLinePagesProgramTest, EachChartPageComesUpWithTheRowsSavedForItAndTheClo
     ASSERT_NE(nullptr, frame);
     CKLineWnd* stock = FindKLineUnit(frame);
     ASSERT_NE(nullptr, stock);
-    EXPECT_EQ((std::vector<DWORD>{13, 14, 15}), Rows(stock)) << "the saved rows win over TECHLIST=11|12|";
+    EXPECT_EQ((std::vector<DWORD> {13, 14, 15}), Rows(stock)) << "the saved rows win over TECHLIST=11|12|";
 
     // An index opens "大盘分析": its chart has its own record.
     frame->ExecuteKeyboardCommand(0, MARKET_SH, u"000001", nullptr);
     CKLineWnd* index = FindKLineUnit(frame);
     ASSERT_NE(nullptr, index);
     ASSERT_EQ(CString(u"TechDataDP.dat"), index->m_strTechFile) << "the chart of 大盘分析";
-    EXPECT_EQ((std::vector<DWORD>{16}), Rows(index));
+    EXPECT_EQ((std::vector<DWORD> {16}), Rows(index));
     index->SetSubRowCount(3);
     const std::vector<DWORD> indexRows = Rows(index);
 
@@ -86,7 +86,8 @@ TEST_F(KLinePagesProgramTest, EachChartPageComesUpWithTheRowsSavedForItAndTheClo
     CKLineWnd stockAgain;
     ASSERT_TRUE(stockAgain.Create(&host, nullptr));
     EXPECT_EQ(1, stockAgain.LoadTechData(WinPath() + u"\\TechData.dat"));
-    EXPECT_EQ((std::vector<DWORD>{13, 14, 15}), Rows(&stockAgain)) << "the stock chart's record is not the index chart's";
+    EXPECT_EQ((std::vector<DWORD> {13, 14, 15}), Rows(&stockAgain))
+        << "the stock chart's record is not the index chart's";
     stockAgain.DestroyWindow();
     again.DestroyWindow();
     host.DestroyWindow();
@@ -102,12 +103,12 @@ TEST_F(KLinePagesProgramTest, TheCloseSavesTheStockChartsChangeAfterTheIndexChar
     ASSERT_NE(nullptr, frame);
     CKLineWnd* stock = FindKLineUnit(frame);
     ASSERT_NE(nullptr, stock);
-    ASSERT_EQ((std::vector<DWORD>{13, 14, 15}), Rows(stock));
+    ASSERT_EQ((std::vector<DWORD> {13, 14, 15}), Rows(stock));
     stock->SetSubRowCount(2);
     const std::vector<DWORD> stockRows = Rows(stock);
-    ASSERT_NE((std::vector<DWORD>{13, 14, 15}), stockRows) << "the user's change of rows";
+    ASSERT_NE((std::vector<DWORD> {13, 14, 15}), stockRows) << "the user's change of rows";
 
-    frame->ExecuteKeyboardCommand(39, MARKET_SH, u"000001", nullptr);  // 大盘分析, 技术分析
+    frame->ExecuteKeyboardCommand(39, MARKET_SH, u"000001", nullptr); // 大盘分析, 技术分析
     CKLineWnd* index = FindKLineUnit(frame);
     ASSERT_NE(nullptr, index);
     ASSERT_EQ(CString(u"TechDataDP.dat"), index->m_strTechFile);

@@ -27,7 +27,7 @@ using namespace klinetest;
 
 namespace {
 
-RECT Chart(CATTLineView* p) { return RECT{p->m_nAreaLeft, p->m_nAreaTop, p->m_nAreaRight, p->m_nAreaBottom}; }
+RECT Chart(CATTLineView* p) { return RECT {p->m_nAreaLeft, p->m_nAreaTop, p->m_nAreaRight, p->m_nAreaBottom}; }
 
 // A y at x where indicator `only` (-1: any) is hit, or none is when `hit` is false; -1 when none.
 int ScanY(CATTLineView* p, int x, bool hit, int only = -1)
@@ -214,7 +214,7 @@ TEST_F(PaneEditingTest, DeleteTakesTheSelectedFigureAndWithNothingSelectedSpares
         CBaseFigure* mark = new TestTool;
         mark->m_nKind = kind;
         mark->m_bLocked = true;
-        mark->m_bSelected = 1;  // a selected mark is never taken as the selection
+        mark->m_bSelected = 1; // a selected mark is never taken as the selection
         Main()->m_arrDrawFigures.Add(mark);
     }
     CBaseFigure* line2 = DrawTrendLine(40, 60);
@@ -313,10 +313,10 @@ TEST_F(PaneEditingTest, TheContextMenuFitsTheLineUnderTheMouseAndTheUnitsState)
     ASSERT_TRUE(RightClickMenu(Main(), x, yc, items));
     EXPECT_EQ(0u, items.count(26));
     EXPECT_EQ(0u, items.count(27));
-    EXPECT_TRUE(items[ID_LAYOUT_3].checked);  // 3画面
+    EXPECT_TRUE(items[ID_LAYOUT_3].checked); // 3画面
     EXPECT_FALSE(items[ID_LAYOUT_2].checked);
-    EXPECT_TRUE(items[ID_PERIOD_DAY].checked);  // 日线
-    EXPECT_TRUE(items[ID_STYLE_CANDLE].checked);  // 蜡烛线
+    EXPECT_TRUE(items[ID_PERIOD_DAY].checked);   // 日线
+    EXPECT_TRUE(items[ID_STYLE_CANDLE].checked); // 蜡烛线
     EXPECT_TRUE(items[ID_AXIS_NORMAL].checked);  // 普通坐标
     EXPECT_FALSE(items[ID_NEXTDAY_HINT].checked);
     EXPECT_EQ(CString(u"ARBR"), items[ID_INDICATOR_ARBR].text);
@@ -434,8 +434,8 @@ TEST_F(PaneEditingTest, TheSelectedDateIsBroadcastOncePerDateAndPeriod)
         if (id == 35 && param) {
             const BYTE* rec = reinterpret_cast<const BYTE*>(param);
             std::vector<int32_t> v(12);
-            memcpy(v.data(), rec + 24, 40);  // later and earlier ends: y, m, d, h, min each
-            memcpy(&v[10], rec + 64, 8);     // period type and length
+            memcpy(v.data(), rec + 24, 40); // later and earlier ends: y, m, d, h, min each
+            memcpy(&v[10], rec + 64, 8);    // period type and length
             sent.push_back(v);
         }
     });
@@ -517,7 +517,7 @@ TEST_F(PaneEditingTest, AFigureDraggedPastTheLeftEdgeScrollsTheChartUntilTheMous
 // took it, and a later rebind of the bars keeps it there.
 TEST_F(PaneEditingTest, ADraggedFigureStaysUnderThePointerThroughALiveQuoteAndKeepsWhereItWasReleased)
 {
-    QUOTEREC q{};
+    QUOTEREC q {};
     q.market = MARKET_SH;
     strcpy(q.code, "600000");
     const UNIKDATA& newest = Main()->m_pBars[Main()->m_nBarCount - 1];
@@ -533,7 +533,7 @@ TEST_F(PaneEditingTest, ADraggedFigureStaysUnderThePointerThroughALiveQuoteAndKe
         HWND window;
         CString code;
         int market;
-    } update{0, u"600000", MARKET_SH};
+    } update {0, u"600000", MARKET_SH};
 
     CBaseFigure* f = DrawTrendLine(10, 40);
     ASSERT_NE(nullptr, f);
@@ -643,7 +643,7 @@ TEST_F(PaneEditingTest, MenuCommandsReachTheUnitTheCurrentPaneAndTheFavourites)
     macd->SendMessage(WM_COMMAND, ID_STYLE_CANDLE, 0);
     EXPECT_EQ(0, Main()->m_nMainStyle);
     // An indicator command shows its code; the volume row comes and goes.
-    macd->SendMessage(WM_COMMAND, ID_INDICATOR_RSI, 0);  // RSI
+    macd->SendMessage(WM_COMMAND, ID_INDICATOR_RSI, 0); // RSI
     bool rsi = false;
     for (int r = 0; r < unit->GetShownRowCount(); ++r)
         rsi = rsi || unit->Pane(r)->FindAnalysisTechnique(13);

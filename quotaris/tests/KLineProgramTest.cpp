@@ -25,13 +25,10 @@
 #include "tickvault/RecvDataEngine.h"
 #include "tools/quotesim/market/MarketServer.h"
 
-namespace {
-
-} // namespace
+namespace {} // namespace
 
 class KLineProgramTest : public ProgramFixture
-{
-};
+{};
 
 TEST_F(KLineProgramTest, OpensFillsFollowsPushesAndKeepsTheLayout)
 {
@@ -48,7 +45,8 @@ TEST_F(KLineProgramTest, OpensFillsFollowsPushesAndKeepsTheLayout)
     const auto& days = server->Market().DayBars(*s);
     frame->ExecuteKeyboardCommand(2, MARKET_SH, u"600010", nullptr);
     CATTLineView* pane = unit->GetCurView();
-    ASSERT_TRUE(qvtest::PumpUntil([&] { return pane->m_strCode == u"600010" && pane->m_nBarCount >= int(days.size()); }, 10000))
+    ASSERT_TRUE(
+        qvtest::PumpUntil([&] { return pane->m_strCode == u"600010" && pane->m_nBarCount >= int(days.size()); }, 10000))
         << pane->m_nBarCount << " of " << days.size();
     CRecvDataEngine* engine = CRecvDataEngine::Instance(nullptr, nullptr);
     const _ReqDataMsg* standing = engine->GetSlot(pane->m_nPushAsk);
@@ -61,11 +59,13 @@ TEST_F(KLineProgramTest, OpensFillsFollowsPushesAndKeepsTheLayout)
 
     // A pushed round reaches the newest bar.
     server->PushRound();
-    ASSERT_TRUE(qvtest::PumpUntil([&] {
-        const QUOTEREC* r = frame->Find(u"600010", MARKET_SH);
-        return r && r->time != 0 && pane->m_nBarCount > 0 &&
-               pane->m_pBars[pane->m_nBarCount - 1].close == int(r->latest * 10000 + 0.5f);
-    }, 10000));
+    ASSERT_TRUE(qvtest::PumpUntil(
+        [&] {
+            const QUOTEREC* r = frame->Find(u"600010", MARKET_SH);
+            return r && r->time != 0 && pane->m_nBarCount > 0 &&
+                   pane->m_pBars[pane->m_nBarCount - 1].close == int(r->latest * 10000 + 0.5f);
+        },
+        10000));
     qvtest::PumpMessages();
     for (int i = 0; i < pane->m_nBarCount; ++i)
         ASSERT_GT(pane->m_pBars[i].low, 0) << "day bar " << i << " of quotesim has a price";
@@ -91,7 +91,7 @@ TEST_F(KLineProgramTest, OpensFillsFollowsPushesAndKeepsTheLayout)
     unit->SendMessage(WM_COMMAND, ID_TOOL_POINTER, 0);
     EXPECT_EQ(ID_TOOL_POINTER, frame->m_nCurTool);
     EXPECT_EQ(0, frame->m_bToolDrawing);
-    kline::Shared().nToolId = ID_TOOL_HORIZONTAL_LINE;  // the panes' view of the same member
+    kline::Shared().nToolId = ID_TOOL_HORIZONTAL_LINE; // the panes' view of the same member
     EXPECT_EQ(ID_TOOL_HORIZONTAL_LINE, frame->m_nCurTool);
     frame->m_nCurTool = ID_TOOL_POINTER;
     EXPECT_EQ(UINT(ID_TOOL_POINTER), kline::Shared().nToolId);

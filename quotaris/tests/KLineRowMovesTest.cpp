@@ -62,7 +62,7 @@ protected:
     void Open(int bars = 200)
     {
         WriteDays(u"600000", bars);
-        QUOTEREC q{};
+        QUOTEREC q {};
         q.market = MARKET_SH;
         strcpy(q.code, "600000");
         strcpy(q.name, "TEST");
@@ -85,7 +85,9 @@ protected:
     CPoint At(int row, int band)
     {
         CATTLineView* p = unit->Pane(row);
-        const int y = band == 0 ? p->m_nAreaTop / 2 : band == 1 ? (p->m_nAreaTop + p->m_nAreaBottom) / 2 : p->m_nAreaBottom;
+        const int y = band == 0   ? p->m_nAreaTop / 2
+                      : band == 1 ? (p->m_nAreaTop + p->m_nAreaBottom) / 2
+                                  : p->m_nAreaBottom;
         CPoint pt((p->m_nAreaLeft + p->m_nAreaRight) / 2, y);
         p->ClientToScreen(&pt);
         return pt;
@@ -207,7 +209,7 @@ TEST_F(KLineRowsTest, TheSelectionsTradeDetailsAreAskedForByDateOrPackedMinute)
     // The corners as the drag stores them: current first, press second.
     unit->m_rcSelect[0] = p->BarToX(e);
     unit->m_rcSelect[2] = p->BarToX(s);
-    QUOTEREC rec{};
+    QUOTEREC rec {};
     ASSERT_TRUE(quotes->GetRecord(MARKET_SH, u"600000", rec, false));
 
     unit->SendMessage(WM_COMMAND, ID_SELECTION_DETAIL, 0);
@@ -231,8 +233,8 @@ TEST_F(KLineRowsTest, TheSelectionsTradeDetailsAreAskedForByDateOrPackedMinute)
     unit->SendMessage(WM_COMMAND, ID_SELECTION_DETAIL, 0);
     ASSERT_EQ(2u, sent.size());
     const auto pack = [](int date, int h, int m) {
-        return int32_t((uint32_t(date / 10000) << 20) | (uint32_t(date / 100 % 100) << 16) | (uint32_t(date % 100) << 11) |
-                       (uint32_t(h) << 6) | uint32_t(m));
+        return int32_t((uint32_t(date / 10000) << 20) | (uint32_t(date / 100 % 100) << 16) |
+                       (uint32_t(date % 100) << 11) | (uint32_t(h) << 6) | uint32_t(m));
     };
     EXPECT_EQ(1, sent[1].Word(24));
     EXPECT_EQ(pack(p->m_pBars[s].date, 9, 35), sent[1].Int(28));
@@ -248,7 +250,7 @@ TEST_F(KLineRowsTest, TheSelectionsTradeDetailsAreAskedForByDateOrPackedMinute)
 TEST_F(KLineRowsTest, TheFixedRangeLocksWhatIsShownAndEveryPriceFigureFollowsIt)
 {
     Open();
-    unit->ShowIndicator(0);  // a moving average over the price chart
+    unit->ShowIndicator(0); // a moving average over the price chart
     CATTLineView* p = Main();
     LONG max, min;
     p->FindValueRange(max, min, 1);
@@ -452,7 +454,7 @@ TEST_F(KLineRowsTest, DraggingTheTimeAxisScrollsEveryRowByThePointersTravel)
     const int first = Main()->AxisParam().nFirstVisible;
     CRect rc;
     last->GetClientRect(&rc);
-    const int y = (last->m_nAreaBottom + rc.bottom) / 2;  // the band under the last chart
+    const int y = (last->m_nAreaBottom + rc.bottom) / 2; // the band under the last chart
     ASSERT_GT(y, last->m_nAreaBottom);
     qvtest::Drag(last->GetSafeHwnd(), 400, y, 440, y);
     EXPECT_EQ(first + 40, Main()->AxisParam().nFirstVisible);
@@ -472,7 +474,7 @@ TEST(DetailFields, CutOnlyBetweenWholeCharacters)
         {"600000", 6, 6, "600000"},
         {"6000001", 7, 6, "600000"},
         {"\xB9\xFA\xBC\xD2\xD2\xF8\xD0\xD0", 8, 8, "\xB9\xFA\xBC\xD2\xD2\xF8\xD0\xD0"},
-        {"A\xB9\xFA\xBC\xD2\xD2\xF8\xD0\xD0", 9, 8, "A\xB9\xFA\xBC\xD2\xD2\xF8"},  // not half of the last
+        {"A\xB9\xFA\xBC\xD2\xD2\xF8\xD0\xD0", 9, 8, "A\xB9\xFA\xBC\xD2\xD2\xF8"}, // not half of the last
         {"AB\xB9", 3, 8, "AB"},                                                   // a lead byte alone
         {"AB\xB9\0\xFA", 5, 8, "AB"},
         {"", 0, 8, ""},

@@ -22,7 +22,7 @@ namespace {
 
 _SIG_TABLE Row(int kind, int trade, int date, int price, int note = 0)
 {
-    _SIG_TABLE r{};
+    _SIG_TABLE r {};
     r.nKind = kind;
     r.nTrade = trade;
     r.nDate = date;
@@ -56,7 +56,7 @@ protected:
     void Open(int bars = 120)
     {
         WriteDays(u"600000", bars);
-        QUOTEREC q{};
+        QUOTEREC q {};
         q.market = MARKET_SH;
         q.index = 0;
         strcpy(q.code, "600000");
@@ -77,14 +77,13 @@ TEST_F(KLineSignalsTest, HandMadeRowsGiveMarksAtTheBarsWithTheirImagesProfitsAnd
     const int d10 = Bar(10).date, d20 = Bar(20).date, d30 = Bar(30).date, d40 = Bar(40).date;
     unit->m_arrSignals.RemoveAll();
     const _SIG_TABLE rows[] = {
-        Row(0, 1, d10, 100000, 3),  // buy to open
-        Row(2, 1, d10, 105670),     // a long close on the same bar: sell mark at the high
-        Row(0, 2, d20, 100000, 4),
-        Row(0, 3, d20, 100000, 5),  // second buy on the bar: 1000 under the low
-        Row(3, 0, d20, 0),          // no mark
-        Row(1, 4, d30, 120000),     // sell to open
-        Row(2, 4, d40, 110000),     // its close: buy to close below, open - close
-        Row(2, 9, d40, 110000),     // closes nothing known: no mark
+        Row(0, 1, d10, 100000, 3),                            // buy to open
+        Row(2, 1, d10, 105670),                               // a long close on the same bar: sell mark at the high
+        Row(0, 2, d20, 100000, 4), Row(0, 3, d20, 100000, 5), // second buy on the bar: 1000 under the low
+        Row(3, 0, d20, 0),                                    // no mark
+        Row(1, 4, d30, 120000),                               // sell to open
+        Row(2, 4, d40, 110000),                               // its close: buy to close below, open - close
+        Row(2, 9, d40, 110000),                               // closes nothing known: no mark
     };
     for (const _SIG_TABLE& r : rows)
         unit->m_arrSignals.Add(r);
@@ -142,12 +141,12 @@ TEST_F(KLineSignalsTest, TheLibrarysRunMarksEveryOpeningRowAndTheToggleClearsThe
     ASSERT_EQ(0, theApp.m_bQVMMDefault);
     // An ex-rights mark in the picture beside the trade marks.
     const int exDate = Bar(Main()->m_nBarCount - 120).date;
-    tagRCV_POWER_STRUCTEx ex{int32_t(CTime(exDate / 10000, exDate / 100 % 100, exDate % 100, 9, 0, 0).GetTime()), 0.5f,
-                             0, 0, 0.3f};
-    quotes->SetCqcxData(&ex, 1, tagStockID{MARKET_SH, 0});
+    tagRCV_POWER_STRUCTEx ex {int32_t(CTime(exDate / 10000, exDate / 100 % 100, exDate % 100, 9, 0, 0).GetTime()), 0.5f,
+                              0, 0, 0.3f};
+    quotes->SetCqcxData(&ex, 1, tagStockID {MARKET_SH, 0});
     unit->PlaceSplitMarks();
     ASSERT_EQ(1, CountKind(Main(), 12));
-    unit->ChooseSignalVariant(0);  // the current variant: toggles the marks on
+    unit->ChooseSignalVariant(0); // the current variant: toggles the marks on
     EXPECT_TRUE(unit->m_bSignalMarks);
     int opening = 0;
     for (INT_PTR i = 0; i < unit->m_arrSignals.GetSize(); ++i) {
@@ -188,17 +187,17 @@ TEST_F(KLineSignalsTest, QuoteUpdatesReRunAtMostOnceAMinuteAndANewSecurityDropsT
         HWND window;
         CString code;
         int market;
-    } update{0, u"600000", MARKET_SH};
+    } update {0, u"600000", MARKET_SH};
     unit->m_dwLastSignalRun = GetTickCount() - 61000;
     unit->ProcessCommand(UCMD_QUOTEUPDATE, LPARAM(&update));
     const INT_PTR rows = unit->m_arrSignals.GetSize();
     EXPECT_GT(rows, 0);
     const DWORD first = unit->m_dwLastSignalRun;
     unit->m_arrSignals.RemoveAll();
-    unit->m_dwLastSignalRun = first - 30000;  // 30 s after the first run
+    unit->m_dwLastSignalRun = first - 30000; // 30 s after the first run
     unit->ProcessCommand(UCMD_QUOTEUPDATE, LPARAM(&update));
     EXPECT_EQ(0, unit->m_arrSignals.GetSize());
-    unit->m_dwLastSignalRun = first - 60001;  // a minute after it
+    unit->m_dwLastSignalRun = first - 60001; // a minute after it
     unit->ProcessCommand(UCMD_QUOTEUPDATE, LPARAM(&update));
     EXPECT_EQ(rows, unit->m_arrSignals.GetSize());
     // Hidden marks: the time is still taken, nothing runs.
@@ -221,15 +220,13 @@ TEST_F(KLineSignalsTest, ExRightsRecordsGiveMarksWithTheirTextsAndATinyDividendN
 {
     Open();
     const int d5 = Bar(5).date, d50 = Bar(50).date, d60 = Bar(60).date;
-    auto at = [](int date) {
-        return int32_t(CTime(date / 10000, date / 100 % 100, date % 100, 9, 0, 0).GetTime());
-    };
+    auto at = [](int date) { return int32_t(CTime(date / 10000, date / 100 % 100, date % 100, 9, 0, 0).GetTime()); };
     tagRCV_POWER_STRUCTEx recs[] = {
-        {at(d5), 0.3f, 0, 0, 0.25f},      // bonus and dividend
-        {at(d50), 0, 0.2f, 8.5f, 0},      // rights issue
-        {at(d60), 0, 0, 0, 0.0005f},      // too small: no mark
+        {at(d5), 0.3f, 0, 0, 0.25f}, // bonus and dividend
+        {at(d50), 0, 0.2f, 8.5f, 0}, // rights issue
+        {at(d60), 0, 0, 0, 0.0005f}, // too small: no mark
     };
-    quotes->SetCqcxData(recs, 3, tagStockID{MARKET_SH, 0});
+    quotes->SetCqcxData(recs, 3, tagStockID {MARKET_SH, 0});
     unit->PlaceSplitMarks();
     std::vector<CFigureSplitSig*> marks;
     for (INT_PTR i = 0; i < Main()->m_arrDrawFigures.GetSize(); ++i)
@@ -237,7 +234,8 @@ TEST_F(KLineSignalsTest, ExRightsRecordsGiveMarksWithTheirTextsAndATinyDividendN
             marks.push_back(static_cast<CFigureSplitSig*>(Main()->m_arrDrawFigures[i]));
     ASSERT_EQ(2u, marks.size());
     CString t1, t2;
-    t1.Format(u" %d/%02d/%02d\n派息: 每10股派2.50元(含税)\n送股: 每10股送3.0股\n", d5 / 10000, d5 / 100 % 100, d5 % 100);
+    t1.Format(u" %d/%02d/%02d\n派息: 每10股派2.50元(含税)\n送股: 每10股送3.0股\n", d5 / 10000, d5 / 100 % 100,
+              d5 % 100);
     t2.Format(u" %d/%02d/%02d\n增发配股: 每10股配2.0股,增发配股价格8.50元\n", d50 / 10000, d50 / 100 % 100, d50 % 100);
     EXPECT_EQ(t1, marks[0]->m_strText);
     EXPECT_EQ(t2, marks[1]->m_strText);
@@ -287,7 +285,8 @@ TEST_F(KLineSignalsTest, TheNextDayHintShowsForTheNewestBarAndForAHoveredBar)
     // Hovering a bar between its high and low shows its own text; off the candles hides it.
     const int bar = Main()->m_nBarCount - 5;
     const int axis = Main()->FindXAxisIdxByTime(Bar(bar).date, 0);
-    CPoint pt(Main()->BarToX(axis), (Main()->ValueToY(Bar(bar).high, false) + Main()->ValueToY(Bar(bar).low, false)) / 2);
+    CPoint pt(Main()->BarToX(axis),
+              (Main()->ValueToY(Bar(bar).high, false) + Main()->ValueToY(Bar(bar).low, false)) / 2);
     CRect client;
     Main()->GetClientRect(&client);
     CPoint screen = pt;
@@ -388,7 +387,7 @@ TEST_F(KLineSignalsTest, TheFunctionBarsRangeButtonCountsTheVisibleChartAndItsMe
         count = dlg.m_nBarCount;
         return IDOK;
     };
-    CTabFrameActions actions;  // the program's own, as the function bar uses them
+    CTabFrameActions actions; // the program's own, as the function bar uses them
     actions.ChartFunction(unit.get(), u"QYTJ");
     CKLineWnd::s_pfnRunRangeSum = nullptr;
     EXPECT_GT(count, 0) << "the statistics of the visible bars ran";
@@ -401,8 +400,11 @@ TEST_F(KLineSignalsTest, TheFunctionBarsRangeButtonCountsTheVisibleChartAndItsMe
     {
         UINT menu, first, last;
         int count;
-    } drops[] = {{270, ID_PERIOD_MIN5, ID_PERIOD_YEAR, 11}, {271, ID_LAYOUT_1, ID_LAYOUT_7, 7}, {272, ID_EXRIGHTS_NONE, ID_EXRIGHTS_UP, 3},
-                 {275, ID_PANE_LIFE_LINE, UINT(-1), 10}, {277, ID_VOLUME_ROW, ID_INDICATOR_BOLL, 17}};
+    } drops[] = {{270, ID_PERIOD_MIN5, ID_PERIOD_YEAR, 11},
+                 {271, ID_LAYOUT_1, ID_LAYOUT_7, 7},
+                 {272, ID_EXRIGHTS_NONE, ID_EXRIGHTS_UP, 3},
+                 {275, ID_PANE_LIFE_LINE, UINT(-1), 10},
+                 {277, ID_VOLUME_ROW, ID_INDICATOR_BOLL, 17}};
     for (const auto& d : drops) {
         CMenu menu;
         ASSERT_TRUE(menu.LoadMenu(d.menu)) << d.menu;

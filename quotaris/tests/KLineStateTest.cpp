@@ -25,7 +25,7 @@ void Fill(CATTLineView* p, int figures, int tools)
         p->AddAnalysisTechnique(DWORD(i == 0 ? 10 : 10 + i));
     for (int i = 0; i < tools; ++i) {
         CBaseFigure* t = CreateDrawTool(1 + i % 10, p->m_arrFigures[i % figures], p);
-        _VALUE_INDEX_CTRL_POINT pt{1000 + i, i, 0, 20260101, 0};
+        _VALUE_INDEX_CTRL_POINT pt {1000 + i, i, 0, 20260101, 0};
         t->m_arrPoints.Add(pt);
         p->m_arrDrawFigures.Add(t);
     }
@@ -59,7 +59,7 @@ TEST_F(KLineTest, TheRecordRoundTripsAtTheLimitsAndTheWritersCut)
         p->GetATTLineViewInfo(info.get());
         const int figures = info->nFigures, tools = info->nTools;
         EXPECT_EQ(c.keptFigures, figures);
-        EXPECT_LE(tools, c.keptTools);  // tools of an eleventh figure go with it
+        EXPECT_LE(tools, c.keptTools); // tools of an eleventh figure go with it
         for (int i = 0; i < info->nTools; ++i) {
             const LONG kind = info->tools[i].lFirst;
             EXPECT_LE(kind, 10) << "marks are placed again from the data";
@@ -242,8 +242,8 @@ TEST_F(KLineTechDataTest, ADamagedFileRestoresTheRowsBeforeTheFaultAndIsKeptAsid
         const char* what;
         std::string bytes;
         int result;
-        int shown;         // rows shown after the restore
-        int row2Tools;     // tools restored in row 2 (-1: row 2 not restored)
+        int shown;     // rows shown after the restore
+        int row2Tools; // tools restored in row 2 (-1: row 2 not restored)
         bool keptAside;
     } cases[] = {
         {"empty", std::string(), 0, 1, -1, false},
@@ -289,7 +289,7 @@ TEST_F(KLineTechDataTest, ASaveIsFlushedAndAFailedOneKeepsTheOldFileAndIsLogged)
         qvtest::DiskSyncRecorder disk;
         ASSERT_TRUE(unit->SaveTechData(WinFile()));
         EXPECT_EQ(disk.EventsAbout(File()),
-                  (std::vector<std::string>{"sync <tmp>", "rename <tmp> -> <file>", "sync <folder>"}));
+                  (std::vector<std::string> {"sync <tmp>", "rename <tmp> -> <file>", "sync <folder>"}));
     }
     const std::string old = ReadBytes(File());
     unit->SetSubRowCount(1);
@@ -326,8 +326,8 @@ TEST_F(KLineTest, TheFactoryMakesEachToolKindAndTheirRecordsRoundTrip)
         EXPECT_EQ(kind, t->m_nKind);
         EXPECT_EQ(host, t->m_pScaleFigure);
         t->m_arrPoints.RemoveAll();
-        t->m_arrPoints.Add(_VALUE_INDEX_CTRL_POINT{100000 + kind, 10 + kind, 0, 0, 0});
-        t->m_arrPoints.Add(_VALUE_INDEX_CTRL_POINT{110000 + kind, 20 + kind, 0, 0, 0});
+        t->m_arrPoints.Add(_VALUE_INDEX_CTRL_POINT {100000 + kind, 10 + kind, 0, 0, 0});
+        t->m_arrPoints.Add(_VALUE_INDEX_CTRL_POINT {110000 + kind, 20 + kind, 0, 0, 0});
         p->m_arrDrawFigures.Add(t);
     }
     EXPECT_EQ(nullptr, CreateDrawTool(11, host, p)) << "marks are placed from the data";

@@ -22,7 +22,7 @@ namespace {
 QUOTEREC Quote(const char* code, int32_t time, float open, float high, float low, float latest, uint32_t volume,
                double amount)
 {
-    QUOTEREC q{};
+    QUOTEREC q {};
     q.market = MARKET_SH;
     strcpy(q.code, code);
     strcpy(q.name, "TEST");
@@ -39,8 +39,8 @@ QUOTEREC Quote(const char* code, int32_t time, float open, float high, float low
 
 int32_t LocalSeconds(int date, int hhmmss)
 {
-    return int32_t(CTime(date / 10000, date / 100 % 100, date % 100, hhmmss / 10000, hhmmss / 100 % 100, hhmmss % 100)
-                       .GetTime());
+    return int32_t(
+        CTime(date / 10000, date / 100 % 100, date % 100, hhmmss / 10000, hhmmss / 100 % 100, hhmmss % 100).GetTime());
 }
 
 } // namespace
@@ -60,7 +60,8 @@ TEST_F(KLineTest, ASecurityAsksForExRightsTheStandingQuoteAndBarsFromTheRightDat
         std::vector<Sent> sent;
     } cases[] = {
         {9, 1, true, {{3, 1, 0}, {15, 2, 0}, {2, 1, 0}}},
-        {9, 2, false, {}},  // without a connection only the stored bars load
+        {9, 2, false, {}}, // without a connection only the stored
+                           // bars load
         {8, 5, true, {{3, 1, 0}, {15, 2, 0}, {2, 1, 1}}},
         {8, 60, false, {}},
         {11, 1, true, {{3, 1, 0}, {15, 2, 0}}},
@@ -128,8 +129,8 @@ TEST_F(KLineTest, F8WalksThePeriodsAndTheTwoPeriodMessagesDifferOnTheSamePeriod)
     const struct
     {
         int type, length, nextType, nextLength;
-    } cycle[] = {{8, 5, 8, 15},  {8, 15, 8, 30}, {8, 30, 8, 60}, {8, 60, 8, 120}, {8, 120, 9, 1},
-                 {9, 1, 9, 2},   {9, 2, 9, 3},   {9, 3, 9, 4},   {9, 4, 9, 5},    {9, 5, 8, 5}};
+    } cycle[] = {{8, 5, 8, 15}, {8, 15, 8, 30}, {8, 30, 8, 60}, {8, 60, 8, 120}, {8, 120, 9, 1},
+                 {9, 1, 9, 2},  {9, 2, 9, 3},   {9, 3, 9, 4},   {9, 4, 9, 5},    {9, 5, 8, 5}};
     for (const auto& c : cycle) {
         Main()->m_nDataKind = c.type;
         Main()->m_nPeriod = c.length;
@@ -141,8 +142,8 @@ TEST_F(KLineTest, F8WalksThePeriodsAndTheTwoPeriodMessagesDifferOnTheSamePeriod)
     const struct
     {
         int type, length, unitKind, span;
-    } spans[] = {{9, 4, 4, 5}, {9, 5, 4, 5}, {9, 2, 4, 10}, {9, 3, 4, 20}, {8, 5, 1, 10}, {8, 30, 1, 15},
-                 {8, 60, 1, 30}, {8, 120, 1, 90}};
+    } spans[] = {{9, 4, 4, 5},  {9, 5, 4, 5},   {9, 2, 4, 10},  {9, 3, 4, 20},
+                 {8, 5, 1, 10}, {8, 30, 1, 15}, {8, 60, 1, 30}, {8, 120, 1, 90}};
     for (const auto& s : spans) {
         Main()->SendMessage(WM_PANE_SETPERIODSPAN, s.type, s.length);
         EXPECT_EQ(2, Main()->m_nRangeMode);
@@ -183,7 +184,7 @@ TEST_F(KLineTest, ZoomStepsBlankBarsAndEmptyRanges)
         p->Zoom(false);
         in.push_back(a.dPitch);
     }
-    EXPECT_EQ((std::vector<double>{3, 5, 7, 9}), in);
+    EXPECT_EQ((std::vector<double> {3, 5, 7, 9}), in);
     a.dPitch = 99;
     p->Zoom(false);
     EXPECT_EQ(100, a.dPitch);
@@ -247,7 +248,7 @@ TEST_F(KLineTest, ValuesAndPixelsStayFiniteInEveryModeWithAMinimumAtOrBelowZero)
             k->m_axis.nMaxY = 150000;
             k->m_axis.nLower = minimum;
             k->m_axis.nUpper = 150000;
-            RECT area{p->m_nAreaLeft, p->m_nAreaTop, p->m_nAreaRight, p->m_nAreaBottom};
+            RECT area {p->m_nAreaLeft, p->m_nAreaTop, p->m_nAreaRight, p->m_nAreaBottom};
             k->CalcAxisParam(&area);
             EXPECT_TRUE(std::isfinite(k->m_axis.fYScale));
             const int top = p->ValueToY(150000, true), bottom = p->ValueToY(std::max(minimum, 1), true);
@@ -290,7 +291,7 @@ TEST_F(KLineTest, TheNewestBarFollowsTheQuoteByPeriod)
     {
         const char* what;
         int length;
-        int quoteDate;  // 0: the last bar's date
+        int quoteDate; // 0: the last bar's date
         int grows;
         bool keepsVolume;
     } cases[] = {
@@ -348,8 +349,11 @@ TEST_F(KLineTest, TodaysMinutesOfAThinStockHaveNoZeroPriceAndNoNegativeVolume)
     {
         int hhmmss;
         float price, vol, amt;
-    } recs[] = {{93100, 0, 0, 0},          {93200, 10.0f, 100, 1000},  {94600, 10.2f, 150, 1510},
-                {94700, 10.1f, 140, 1500}, {103100, 9.9f, 300, 3500}};
+    } recs[] = {{93100, 0, 0, 0},
+                {93200, 10.0f, 100, 1000},
+                {94600, 10.2f, 150, 1510},
+                {94700, 10.1f, 140, 1500},
+                {103100, 9.9f, 300, 3500}};
     std::vector<BYTE> body(27 + sizeof recs / sizeof recs[0] * 28, 0);
     tv::PutU16(body.data(), 1);
     body[2] = 1;
@@ -398,7 +402,7 @@ TEST_F(KLineTest, AHistoryReplyWithAnotherStatusLeavesTheBars)
     EXPECT_EQ(-1, Main()->OnEngineData(REQTYPE_KLINE, body, sizeof body));
     EXPECT_EQ(n, Main()->m_nBarCount);
     body[2] = 1;
-    tv::PutI32(body + 13, 5);  // five records announced, none there
+    tv::PutI32(body + 13, 5); // five records announced, none there
     EXPECT_EQ(0, Main()->OnEngineData(REQTYPE_KLINE, body, sizeof body));
     EXPECT_EQ(n, Main()->m_nBarCount);
 }
@@ -410,12 +414,17 @@ TEST(KLineNames, ShortChineseAndEnglishNames)
         DWORD code;
         const char16_t *shortName, *chinese, *english;
     } names[] = {
-        {0, u"MA1", u"算术移动平均线1", u""},     {5, u"EMA", u"指数移动平均线", u"Moving Average Exponential"},
+        {0, u"MA1", u"算术移动平均线1", u""},
+        {5, u"EMA", u"指数移动平均线", u"Moving Average Exponential"},
         {7, u"EMA", u"指数移动平均线", u"Moving Average Exponential"},
-        {11, u"VOL", u"成交量均线", u"Volume Avg"}, {15, u"W%R", u"威廉指标", u""},
-        {42, u"VOL", u"成交量", u"Volume"},       {45, u"Kavor生命线", u"生命线", u"Life Line"},
-        {60, u"UNKNOWN", u"", u""},               {74, u"机构能量", u"机构资金", u"机构能量"},
-        {76, u"BIAS交易", u"BIAS交易", u""},       {88, u"VR交易", u"VR交易", u""},
+        {11, u"VOL", u"成交量均线", u"Volume Avg"},
+        {15, u"W%R", u"威廉指标", u""},
+        {42, u"VOL", u"成交量", u"Volume"},
+        {45, u"Kavor生命线", u"生命线", u"Life Line"},
+        {60, u"UNKNOWN", u"", u""},
+        {74, u"机构能量", u"机构资金", u"机构能量"},
+        {76, u"BIAS交易", u"BIAS交易", u""},
+        {88, u"VR交易", u"VR交易", u""},
         {89, u"UNKNOWN", u"", u""},
     };
     for (const auto& n : names) {
@@ -549,7 +558,7 @@ TEST_F(KLineTest, AnIndicatorGroupOrAListReplacesTheRows)
     auto* g = new CTechGroup::TECH_GROUP_ITEM;
     for (DWORD pane : {2u, 12u}) {
         auto* items = new CArray<CTechGroup::TECH_ITEM, CTechGroup::TECH_ITEM>;
-        CTechGroup::TECH_ITEM item{};
+        CTechGroup::TECH_ITEM item {};
         CATTFigure::GetDefaultParam(pane, &item.param);
         item.param.dwATT = pane;
         items->Add(item);

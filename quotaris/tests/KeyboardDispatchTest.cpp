@@ -25,7 +25,7 @@ public:
     ~RecordingDispatch() override { SetBroadcastSink(nullptr); }
 
     std::vector<std::string> log;
-    std::vector<std::string> history{"A", "B"};
+    std::vector<std::string> history {"A", "B"};
 
 protected:
     void OpenNamedPage(LPCWSTR name) override { log.push_back("open " + U8(name)); }
@@ -61,30 +61,25 @@ private:
     void Broadcast(UINT id, LPARAM p)
     {
         std::string line = "cmd " + std::to_string(id);
-        switch (id)
-        {
-        case UCMD_SETSTOCK:
-        {
+        switch (id) {
+        case UCMD_SETSTOCK: {
             auto* r = (UNIT_SETSTOCK*)p;
             line += " " + U8(r->strCode) + " " + std::to_string(r->nMarket);
             break;
         }
         case UCMD_SETPERIOD:
-        case UCMD_SHOWINDICATOR:
-        {
+        case UCMD_SHOWINDICATOR: {
             auto* r = (int*)p;
             line += " " + std::to_string(r[0]) + " " + std::to_string(r[1]);
             break;
         }
-        case UCMD_SHOWLIST:
-        {
+        case UCMD_SHOWLIST: {
             auto* r = (UNIT_SHOWLIST*)p;
             line += " " + std::to_string(r->nKind) + " " + std::to_string(r->nListId) + " " +
                     std::to_string(r->nSortField) + " " + std::to_string(r->bOrder);
             break;
         }
-        case UCMD_SELECTTAB:
-        {
+        case UCMD_SELECTTAB: {
             auto* r = (UNIT_SELECTTAB*)p;
             line += " " + std::to_string(r->nMode) + " " + std::to_string(r->nPageId) + " " + U8(r->szName) + " " +
                     std::to_string(r->bSelect);
@@ -99,7 +94,7 @@ using Log = std::vector<std::string>;
 const int SH = MARKET_WORD_SH;
 const int SZ = MARKET_WORD_SZ;
 
-}  // namespace
+} // namespace
 
 TEST(KeyboardDispatch, SecuritiesOpenTheirPageAndMoveTheCurrentOne)
 {
@@ -116,15 +111,33 @@ TEST(KeyboardDispatch, SecuritiesOpenTheirPageAndMoveTheCurrentOne)
     } cases[] = {
         {"type 0 stock", 0, SH, u"600010", {"open 个股分析", "cmd 1 600010 18515"}, "600010", "600000", 0},
         {"type 0 index", 0, SH, u"000001", {"open 大盘分析", "cmd 1 000001 18515"}, "600000", "", 1},
-        {"type 5 index code as a stock", 5, SH, u"000001", {"open 个股分析", "cmd 1 000001 18515"}, "000001", "600000", 0},
-        {"type 17 keeps the previous one", 17, SZ | 0x10000, u"000002",
-         {"open 个股分析", "cmd 11 1 -1 分时走势 0", "focus", "cmd 1 000002 23123"}, "000002", "", 0},
-        {"type 39 technical analysis", 39, SH, u"600003",
-         {"open 个股分析", "cmd 11 1 -1 技术分析 0", "focus", "cmd 1 600003 18515"}, "600003", "", 0},
+        {"type 5 index code as a stock",
+         5,
+         SH,
+         u"000001",
+         {"open 个股分析", "cmd 1 000001 18515"},
+         "000001",
+         "600000",
+         0},
+        {"type 17 keeps the previous one",
+         17,
+         SZ | 0x10000,
+         u"000002",
+         {"open 个股分析", "cmd 11 1 -1 分时走势 0", "focus", "cmd 1 000002 23123"},
+         "000002",
+         "",
+         0},
+        {"type 39 technical analysis",
+         39,
+         SH,
+         u"600003",
+         {"open 个股分析", "cmd 11 1 -1 技术分析 0", "focus", "cmd 1 600003 18515"},
+         "600003",
+         "",
+         0},
         {"type 13 does nothing", 13, SH, u"600009", {}, "600000", "", 0},
     };
-    for (const Case& c : cases)
-    {
+    for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         RecordingDispatch d;
         EXPECT_FALSE(d.ExecuteKeyboardCommand(c.type, c.market, c.code, nullptr));
@@ -156,8 +169,7 @@ TEST(KeyboardDispatch, PeriodsIndicatorsAndKeywords)
         {39, u"DXMM", {"cmd 1 600000 18515", "cmd 3 9 1"}},
         {39, u"OTHER", {"cmd 1 600000 18515"}},
     };
-    for (const Case& c : cases)
-    {
+    for (const Case& c : cases) {
         SCOPED_TRACE(c.type);
         RecordingDispatch d;
         d.ExecuteKeyboardCommand(c.type, SH, u"600000", c.keyword);
@@ -197,8 +209,7 @@ TEST(KeyboardDispatch, ShortCodes)
         {32, u"07", {}},
         {16, u"60", {}},
     };
-    for (const Case& c : cases)
-    {
+    for (const Case& c : cases) {
         SCOPED_TRACE(QvToUtf8(CString(c.code)));
         RecordingDispatch d;
         d.ExecuteKeyboardCommand(c.type, 0, c.code, nullptr);
@@ -214,7 +225,7 @@ TEST(KeyboardDispatch, ShortCodes)
     d.ExecuteKeyboardCommand(32, 0, u"05", nullptr);
     d.ExecuteKeyboardCommand(32, 0, u"05", nullptr);
     EXPECT_EQ(CString(u"技术分析"), d.m_strCurTab);
-    EXPECT_EQ((Log{"cmd 11 1 -1 分时走势 0", "focus", "cmd 11 1 -1 技术分析 0", "focus"}), d.log);
+    EXPECT_EQ((Log {"cmd 11 1 -1 分时走势 0", "focus", "cmd 11 1 -1 技术分析 0", "focus"}), d.log);
 }
 
 TEST(KeyboardDispatch, FrameKeys)
@@ -229,10 +240,18 @@ TEST(KeyboardDispatch, FrameKeys)
     d.HandleKeyDown(VK_NUMPAD0 + 3, 2, 0);
     d.HandleKeyDown(VK_F9, 1, 0);
     const Log expect = {
-        "open 个股分析", "cmd 11 1 -1 基本资料 0", "focus", "cmd 1 600000 18515",
-        "open 个股分析", "cmd 11 1 -1 逐笔明细 0", "focus", "cmd 1 600000 18515",
-        "activate B", "activate A",
-        "wizard 54 458753", "wizard 99 2",
+        "open 个股分析",
+        "cmd 11 1 -1 基本资料 0",
+        "focus",
+        "cmd 1 600000 18515",
+        "open 个股分析",
+        "cmd 11 1 -1 逐笔明细 0",
+        "focus",
+        "cmd 1 600000 18515",
+        "activate B",
+        "activate A",
+        "wizard 54 458753",
+        "wizard 99 2",
     };
     EXPECT_EQ(expect, d.log);
 }

@@ -17,10 +17,7 @@ using namespace intraday;
 
 namespace {
 
-std::string Code(const KEYWIZARDREC& r)
-{
-    return QvToUtf8(CString(r.szCode));
-}
+std::string Code(const KEYWIZARDREC& r) { return QvToUtf8(CString(r.szCode)); }
 
 std::vector<std::string> Codes(CKeyWizardArray& a, int n)
 {
@@ -31,7 +28,7 @@ std::vector<std::string> Codes(CKeyWizardArray& a, int n)
     return out;
 }
 
-}  // namespace
+} // namespace
 
 class WizardTest : public MarketTest
 {
@@ -41,9 +38,16 @@ protected:
         MarketTest::SetUp();
         // Polyphones (行 hang/xing, 长 chang/zhang), two securities of one name, one code in both
         // markets, a warrant in each market.
-        AddMarket(SH, {{"000001", u"上证指数"}, {"580001", u"宝钢认购"}, {"600000", u"浦发银行"}, {"600036", u"招商银行"},
-                       {"600600", u"青岛啤酒"}, {"601166", u"兴业银行"}});
-        AddMarket(SZ, {{"000001", u"平安银行"}, {"000066", u"长城电脑"}, {"000600", u"浦发银行"}, {"031001", u"侨城认购"},
+        AddMarket(SH, {{"000001", u"上证指数"},
+                       {"580001", u"宝钢认购"},
+                       {"600000", u"浦发银行"},
+                       {"600036", u"招商银行"},
+                       {"600600", u"青岛啤酒"},
+                       {"601166", u"兴业银行"}});
+        AddMarket(SZ, {{"000001", u"平安银行"},
+                       {"000066", u"长城电脑"},
+                       {"000600", u"浦发银行"},
+                       {"031001", u"侨城认购"},
                        {"399001", u"深证成指"}});
     }
     void TearDown() override
@@ -71,16 +75,14 @@ TEST_F(WizardTest, TheIndexStartsWithTheShortCodesThenEverySpellingOfEachSecurit
     EXPECT_EQ(CString(u"000001"), CString(r.szKey));
     // 招商银行 reads two ways, 长城电脑 too; every other name one.
     int zsy = 0, cc = 0;
-    for (int i = 97; index.GetAt(i, r); ++i)
-    {
+    for (int i = 97; index.GetAt(i, r); ++i) {
         zsy += Code(r) == "600036";
         cc += Code(r) == "000066";
     }
     EXPECT_EQ(2, zsy);
     EXPECT_GE(cc, 2);
     // Look-ups by key are right on the unsorted index.
-    for (const char16_t* key : {u"day", u"600036", u"quit", u"1"})
-    {
+    for (const char16_t* key : {u"day", u"600036", u"quit", u"1"}) {
         ASSERT_TRUE(index.FindByKey(key, r)) << QvToUtf8(CString(key));
         EXPECT_EQ(CString(key), CString(r.szKey));
     }
@@ -94,7 +96,7 @@ TEST_F(WizardTest, TypedTextGivesPrefixMatchesFirstEachGroupInIndexOrder)
     {
         const char16_t* text;
         std::vector<std::string> first;
-        int count;  // -1: not checked
+        int count; // -1: not checked
     } cases[] = {
         {u"zsyh", {"600036"}, 1},
         {u"ZSYX", {"600036"}, 1},
@@ -104,11 +106,12 @@ TEST_F(WizardTest, TypedTextGivesPrefixMatchesFirstEachGroupInIndexOrder)
         {u"rx", {"DAY"}, -1},
         {u"kline", {"K"}, 1},
         {u"000001", {"000001", "000001"}, 2},
-        {u"6", {"6", "61", "62", "63", "64", "65", "66", "67", "68", "69", "MIN60", "600000", "600036", "600600", "601166"}, -1},
+        {u"6",
+         {"6", "61", "62", "63", "64", "65", "66", "67", "68", "69", "MIN60", "600000", "600036", "600600", "601166"},
+         -1},
         {u"qqqq", {}, 0},
     };
-    for (const Case& c : cases)
-    {
+    for (const Case& c : cases) {
         wizard.Search(CString(c.text));
         const int n = wizard.Results().GetCount();
         SCOPED_TRACE(QvToUtf8(CString(c.text)));
@@ -121,8 +124,7 @@ TEST_F(WizardTest, TypedTextGivesPrefixMatchesFirstEachGroupInIndexOrder)
     wizard.Search(u"6");
     bool inner = false;
     KEYWIZARDREC r;
-    for (int i = 0; wizard.Results().GetAt(i, r); ++i)
-    {
+    for (int i = 0; wizard.Results().GetAt(i, r); ++i) {
         const bool prefix = r.szKey[0] == u'6' || r.szSpell[0] == u'6';
         EXPECT_FALSE(inner && prefix) << Code(r);
         inner = inner || !prefix;
@@ -132,17 +134,17 @@ TEST_F(WizardTest, TypedTextGivesPrefixMatchesFirstEachGroupInIndexOrder)
     EXPECT_EQ(wizard.Index().GetCount(), wizard.Results().GetCount());
     CKeyWizardArray into;
     wizard.SearchInto("ZSYH", into);
-    EXPECT_EQ(std::vector<std::string>{"600036"}, Codes(into, 5));
+    EXPECT_EQ(std::vector<std::string> {"600036"}, Codes(into, 5));
 }
 
 TEST_F(WizardTest, ExtraNamesAreReadUpToTheFirstLineShortOfAField)
 {
     std::filesystem::create_directories(PathOf("Data/FinData"));
     std::u16string text = u"\xFEFF";
-    text += u"600000,a,浦发甲,b,PFJ\r\n";  // Shanghai A share
-    text += u"000002,a,万科乙,b,wky\r\n";   // only in Shenzhen? not in either cache: skipped
-    text += u"000066,a,长城乙,b,ccy\r\n";   // Shenzhen A share
-    text += u"000001,a,平安,b\r\n";         // four fields: the reading ends here
+    text += u"600000,a,浦发甲,b,PFJ\r\n"; // Shanghai A share
+    text += u"000002,a,万科乙,b,wky\r\n"; // only in Shenzhen? not in either cache: skipped
+    text += u"000066,a,长城乙,b,ccy\r\n"; // Shenzhen A share
+    text += u"000001,a,平安,b\r\n";       // four fields: the reading ends here
     text += u"600036,a,招商乙,b,zsyz\r\n";
     std::ofstream(PathOf("Data/FinData/dname.dat"), std::ios::binary)
         .write(reinterpret_cast<const char*>(text.data()), (std::streamsize)(text.size() * 2));
@@ -153,8 +155,7 @@ TEST_F(WizardTest, ExtraNamesAreReadUpToTheFirstLineShortOfAField)
         const char* code;
         uint16_t market;
     } cases[] = {{u"pfj", "600000", SH}, {u"ccy", "000066", SZ}};
-    for (const Case& c : cases)
-    {
+    for (const Case& c : cases) {
         wizard.Search(c.text);
         ASSERT_EQ(1, wizard.Results().GetCount()) << c.code;
         KEYWIZARDREC r;
@@ -163,8 +164,7 @@ TEST_F(WizardTest, ExtraNamesAreReadUpToTheFirstLineShortOfAField)
         EXPECT_EQ(c.market, r.wMarket);
         EXPECT_EQ(0, r.nImage);
     }
-    for (const char16_t* none : {u"wky", u"zsyz"})
-    {
+    for (const char16_t* none : {u"wky", u"zsyz"}) {
         wizard.Search(none);
         EXPECT_EQ(0, wizard.Results().GetCount()) << QvToUtf8(CString(none));
     }
@@ -173,8 +173,7 @@ TEST_F(WizardTest, ExtraNamesAreReadUpToTheFirstLineShortOfAField)
 TEST_F(WizardTest, ListKeysMoveTheFirstVisibleResultAndTheSelection)
 {
     std::vector<KEYWIZARDREC> thirty(30);
-    for (int i = 0; i < 30; ++i)
-    {
+    for (int i = 0; i < 30; ++i) {
         std::memset(&thirty[i], 0, sizeof(KEYWIZARDREC));
         thirty[i].szCode[0] = (WCHAR)(u'A' + i);
     }
@@ -184,22 +183,15 @@ TEST_F(WizardTest, ListKeysMoveTheFirstVisibleResultAndTheSelection)
         UINT key;
         int wantFirst, wantSelected;
     } cases[] = {
-        {0, 0, VK_END, 19, 10},  // results 20..30 on screen... see below
-        {0, 3, VK_HOME, 0, 0},
-        {0, 10, VK_DOWN, 1, 10},
-        {0, 4, VK_DOWN, 0, 5},
-        {1, 0, VK_UP, 0, 0},
-        {0, 3, VK_NEXT, 11, 3},
-        {22, 2, VK_NEXT, 22, 7},
-        {22, 0, VK_PRIOR, 11, 0},
-        {0, 5, VK_PRIOR, 0, 0},
-        {19, 10, VK_DOWN, 19, 10},
+        {0, 0, VK_END, 19, 10}, // results 20..30 on screen... see below
+        {0, 3, VK_HOME, 0, 0},    {0, 10, VK_DOWN, 1, 10}, {0, 4, VK_DOWN, 0, 5},
+        {1, 0, VK_UP, 0, 0},      {0, 3, VK_NEXT, 11, 3},  {22, 2, VK_NEXT, 22, 7},
+        {22, 0, VK_PRIOR, 11, 0}, {0, 5, VK_PRIOR, 0, 0},  {19, 10, VK_DOWN, 19, 10},
     };
     wizard.Results().Assign(thirty.data(), 30);
     // With 30 results and 11 rows End shows results 23 to 30 with the last one selected.
     cases[0] = {0, 0, VK_END, 22, 7};
-    for (const Case& c : cases)
-    {
+    for (const Case& c : cases) {
         wizard.SetScrollState(c.first, c.selected);
         wizard.NavigateKey(c.key);
         EXPECT_EQ(c.wantFirst, wizard.GetFirstVisible()) << c.key << " from " << c.first << "," << c.selected;
@@ -231,8 +223,7 @@ TEST_F(WizardTest, ChosenResultsReachTheDispatcherAndSetTheCurrentList)
         {u"day", 16, {"broadcast 3"}},
         {u"szzs", CCommonFun::TranslateStockType(STOCKTYPE_SH_INDEX), {"open 大盘分析", "broadcast 1 000001"}},
     };
-    for (const Case& c : cases)
-    {
+    for (const Case& c : cases) {
         frame.log.clear();
         wizard.Search(c.text);
         EXPECT_TRUE(wizard.RunSelection()) << QvToUtf8(CString(c.text));
@@ -271,14 +262,11 @@ TEST_F(WizardTest, TheInputLineByRealKeys)
     // The frame hands the first key to the hidden popup's line; the popup shows with it.
     const auto type = [&](std::initializer_list<UINT> keys) {
         bool first = true;
-        for (UINT k : keys)
-        {
-            if (first && !popup.IsWindowVisible())
-            {
+        for (UINT k : keys) {
+            if (first && !popup.IsWindowVisible()) {
                 input.SetFocus();
                 input.SendMessage(WM_KEYDOWN, k, 1);
-            }
-            else
+            } else
                 qvtest::Key(h, k);
             first = false;
         }
@@ -312,7 +300,7 @@ TEST_F(WizardTest, TheInputLineByRealKeys)
     type({u'Z', u'S', u'Y', u'H'});
     frame.log.clear();
     qvtest::Key(h, VK_RETURN);
-    EXPECT_EQ((std::vector<std::string>{"open 个股分析", "broadcast 1 600036"}), frame.log);
+    EXPECT_EQ((std::vector<std::string> {"open 个股分析", "broadcast 1 600036"}), frame.log);
     EXPECT_FALSE(popup.IsWindowVisible());
     popup.DestroyWindow();
     frame.DestroyWindow();

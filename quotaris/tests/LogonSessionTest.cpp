@@ -23,9 +23,7 @@
 #include "tickvault/RecvDataEngine.h"
 #include "tools/quotesim/market/MarketServer.h"
 
-namespace {
-
-}  // namespace
+namespace {} // namespace
 
 class LogonSessionTest : public AppTest
 {
@@ -58,8 +56,9 @@ protected:
     CLogonSession::State LogOn(CLogonSession& session, const char16_t* user, const char16_t* password)
     {
         EXPECT_TRUE(session.Start(user, password, false));
-        qvtest::PumpUntil([&] { return session.GetState() == CLogonSession::IDLE || session.GetState() == CLogonSession::DONE; },
-                  10000);
+        qvtest::PumpUntil(
+            [&] { return session.GetState() == CLogonSession::IDLE || session.GetState() == CLogonSession::DONE; },
+            10000);
         return session.GetState();
     }
 
@@ -89,8 +88,7 @@ TEST_F(LogonSessionTest, EachUserAndFaultOfTheServer)
         {u"guest", u"guest", false, u"提示信息：登录成功！正在获取初始数据，请稍候 ... ...", true},
         {u"demo", u"demo", false, u"提示信息：登录成功！正在获取初始数据，请稍候 ... ...", true},
     };
-    for (const Case& c : cases)
-    {
+    for (const Case& c : cases) {
         SCOPED_TRACE(std::string(CStringA(c.user)));
         server->SetGuestFull(c.guestFull);
         theApp.m_strServerList = u"Old;10.0.0.1;";
@@ -103,8 +101,7 @@ TEST_F(LogonSessionTest, EachUserAndFaultOfTheServer)
         EXPECT_EQ(c.loggedOn, !theApp.m_strSessionParams.IsEmpty());
         // Only a success with a list changes the server list.
         EXPECT_EQ(CString(c.loggedOn ? u"Sim;127.0.0.1;" : u"Old;10.0.0.1;"), theApp.m_strServerList);
-        if (c.loggedOn)
-        {
+        if (c.loggedOn) {
             EXPECT_EQ(CString(c.user), theApp.m_strUserName);
             EXPECT_EQ(CString(u"arg1"), theApp.m_strConnectArg1);
             EXPECT_EQ(CString(u"arg2&more"), theApp.m_strConnectArg2);
@@ -128,8 +125,8 @@ TEST_F(LogonSessionTest, ABareSuccessKeepsTheOldFieldsAndARememberedPasswordIsPr
     theApp.m_strConnectArg1 = u"old1";
     CLogonSession session;
     EXPECT_TRUE(session.Start(u"bare", u"bare", true));
-    qvtest::PumpUntil([&] { return session.GetState() == CLogonSession::DONE || session.GetState() == CLogonSession::IDLE; },
-              10000);
+    qvtest::PumpUntil(
+        [&] { return session.GetState() == CLogonSession::DONE || session.GetState() == CLogonSession::IDLE; }, 10000);
     EXPECT_EQ(CLogonSession::DONE, session.GetState());
     EXPECT_EQ(CString(u"oldkey"), theApp.m_strUserKey);
     EXPECT_EQ(CString(u"old1"), theApp.m_strConnectArg1);
@@ -173,10 +170,7 @@ public:
         return result;
     }
     // A button's click as the dialog receives it.
-    void ClickItem(int id)
-    {
-        SendMessage(WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), (LPARAM)::GetDlgItem(m_hWnd, id));
-    }
+    void ClickItem(int id) { SendMessage(WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), (LPARAM)::GetDlgItem(m_hWnd, id)); }
     CString Text(int id)
     {
         CString t;
@@ -187,8 +181,7 @@ public:
 protected:
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override
     {
-        if (message == WM_APP + 7 && script)
-        {
+        if (message == WM_APP + 7 && script) {
             script(*this);
             return 0;
         }
@@ -251,8 +244,7 @@ TEST_F(LogonSessionTest, WithTheLastNameFilledInTheTypedPasswordGoesIntoThePassw
     CString name, password;
     dlg.script = [&](ScriptedLogonDlg& d) {
         focus = ::GetDlgCtrlID(::GetFocus());
-        for (const char16_t* c = u"demo"; *c != 0; ++c)
-        {
+        for (const char16_t* c = u"demo"; *c != 0; ++c) {
             const char16_t one[2] = {*c, 0};
             qvtest::Key(::GetFocus(), (UINT)(*c - u'a' + 'A'), one);
         }
@@ -294,7 +286,7 @@ bool RecordOpened(const char* url, void*)
     return true;
 }
 
-}  // namespace
+} // namespace
 
 TEST_F(LogonSessionTest, TheBannerShowsItsPictureTheHandCursorAndOpensTheProductSite)
 {

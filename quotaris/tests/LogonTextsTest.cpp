@@ -16,8 +16,7 @@ std::string Reply(const char* plain, const char* list = nullptr)
 {
     std::string r = std::string(CStringA(CCommonFun::Encrypt(plain)));
     r.push_back('\0');
-    if (list != nullptr)
-    {
+    if (list != nullptr) {
         r += list;
         r.push_back('\0');
     }
@@ -29,7 +28,7 @@ LRESULT CALLBACK QuietProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam
     return DefWindowProcW(hwnd, message, wParam, lParam);
 }
 
-}  // namespace
+} // namespace
 
 TEST_F(AppTest, LogonTextsStayWithinTheCiphersLimit)
 {
@@ -68,8 +67,7 @@ TEST_F(AppTest, LogonRepliesAreReadFieldByField)
         {"errpwd&demo", LOGON_ERRPWD, u"demo", u"", 2},
         {"Success&demo", LOGON_UNKNOWN, u"demo", u"", 2},
     };
-    for (const Case& c : cases)
-    {
+    for (const Case& c : cases) {
         SCOPED_TRACE(c.plain);
         const std::string r = Reply(c.plain);
         CLogonReply reply;
@@ -132,15 +130,10 @@ TEST_F(AppTest, AutomaticRelogonsCheckTheWordAndTheName)
         const char* plain;
         bool accepted;
     } cases[] = {
-        {"success&demo&newkey", true},
-        {"success_first&demo&newkey", true},
-        {"success", true},
-        {"success&other&newkey", false},
-        {"successful&demo&newkey", false},
-        {"errpwd&demo", false},
+        {"success&demo&newkey", true},   {"success_first&demo&newkey", true}, {"success", true},
+        {"success&other&newkey", false}, {"successful&demo&newkey", false},   {"errpwd&demo", false},
     };
-    for (const Case& c : cases)
-    {
+    for (const Case& c : cases) {
         SCOPED_TRACE(c.plain);
         theApp.m_strSessionParams = u"TOKEN";
         const std::string r = Reply(c.plain);
@@ -161,7 +154,12 @@ TEST_F(AppTest, SignalThreadNotificationsNeverBlockWithoutAThread)
     EXPECT_EQ(0, theApp.m_dataModule.NotifyWindow(NOTIFY_SIGNAL_THREAD, WM_DATA_NOTIFY, 1, 0));
 
     // A thread that does not answer is waited for at most the bound.
-    CWinThread* thread = AfxBeginThread([](LPVOID) -> UINT { Sleep(400); return 0; }, nullptr);
+    CWinThread* thread = AfxBeginThread(
+        [](LPVOID) -> UINT {
+            Sleep(400);
+            return 0;
+        },
+        nullptr);
     ASSERT_NE(nullptr, thread);
     thread->m_bAutoDelete = FALSE;
     theApp.m_pSignalThread = thread;

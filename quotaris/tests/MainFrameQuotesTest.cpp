@@ -23,10 +23,7 @@ const int kDay = 20260105;
 
 using qvtest::Bytes;
 
-int32_t At(int hhmmss)
-{
-    return (int32_t)tv::LocalSeconds(kDay, hhmmss);
-}
+int32_t At(int hhmmss) { return (int32_t)tv::LocalSeconds(kDay, hhmmss); }
 
 Bytes Head(int code, int count)
 {
@@ -37,8 +34,8 @@ Bytes Head(int code, int count)
 
 // Standard record: market, index, time, prev close, open, high, low, latest, volume (lots),
 // amount, outer, inner, average minute volume, bid 1, ask 1.
-void Standard(Bytes& b, uint16_t market, int index, int32_t time, float prev, float open, float latest,
-              float lots, int avg = 0)
+void Standard(Bytes& b, uint16_t market, int index, int32_t time, float prev, float open, float latest, float lots,
+              int avg = 0)
 {
     b.u16(market).u16(index).i32(time).f32(prev).f32(open).f32(latest + 1).f32(latest - 1).f32(latest);
     b.f32(lots).f32(lots * latest * 100).i32(30).i32(20).i32(avg).f32(latest - 0.01f).f32(latest + 0.01f);
@@ -61,7 +58,7 @@ std::vector<BYTE> MarketTable(uint16_t market, const std::vector<const char*>& c
     return block;
 }
 
-}  // namespace
+} // namespace
 
 class FrameQuotesTest : public AppTest
 {
@@ -96,18 +93,18 @@ protected:
 TEST_F(FrameQuotesTest, StandardBatchesFillTheRecordsAndTheCounters)
 {
     Bytes b = Head(0x2203, 5);
-    Standard(b, SH, 1, At(100000), 10.0f, 10.1f, 11.0f, 1234.5f, 100);   // up, minute 30
-    Standard(b, SH, 2, At(100000), 10.0f, 10.1f, 10.0f, 10);             // flat
-    Standard(b, SH, 3, At(100000), 10.0f, 0.0f, 9.0f, 10);               // not traded: latest 0
-    Standard(b, SH, 0, -5, 10.0f, 10.0f, 12.0f, 10);                     // negative time: skipped
-    Standard(b, SH, 9, At(100000), 10.0f, 10.0f, 12.0f, 10);             // unknown stock
+    Standard(b, SH, 1, At(100000), 10.0f, 10.1f, 11.0f, 1234.5f, 100); // up, minute 30
+    Standard(b, SH, 2, At(100000), 10.0f, 10.1f, 10.0f, 10);           // flat
+    Standard(b, SH, 3, At(100000), 10.0f, 0.0f, 9.0f, 10);             // not traded: latest 0
+    Standard(b, SH, 0, -5, 10.0f, 10.0f, 12.0f, 10);                   // negative time: skipped
+    Standard(b, SH, 9, At(100000), 10.0f, 10.0f, 12.0f, 10);           // unknown stock
     Send(102, b);
 
     const QUOTEREC& a = Rec(SH, 1);
     EXPECT_FLOAT_EQ(11.0f, a.latest);
     EXPECT_FLOAT_EQ(10.0f, a.prevClose);
     EXPECT_EQ(123450u, a.volume);
-    EXPECT_EQ(0, a.curVolume);  // a record's first figures are the day so far, not a trade
+    EXPECT_EQ(0, a.curVolume); // a record's first figures are the day so far, not a trade
     EXPECT_FLOAT_EQ(1.0f, a.change);
     EXPECT_FLOAT_EQ(0.1f, a.changeRatio);
     EXPECT_FLOAT_EQ(0.2f, a.amplitude);
@@ -158,7 +155,7 @@ TEST_F(FrameQuotesTest, ShortBatchesKeepRunningFiguresAndSplitUndirectedHands)
 
     // Direction 0 splits an odd hand of 7: 3 outer, 4 inner.
     Bytes second = Head(0x2202, 1);
-    Short(second, SH, 1, At(93200), 9.5f, 10.0f + 9.0f / 128, 0);  // 1007.03 shares
+    Short(second, SH, 1, At(93200), 9.5f, 10.0f + 9.0f / 128, 0); // 1007.03 shares
     Send(103, second);
     EXPECT_EQ(7, r.curVolume);
     EXPECT_EQ(503, r.outerVolume);
@@ -178,7 +175,7 @@ TEST_F(FrameQuotesTest, HugeShortVolumesHoldTheSidesAtTheirMaximum)
     for (int direction : {1, 2, 0}) {
         SCOPED_TRACE(direction);
         Bytes first = Head(0x2203, 1);
-        Standard(first, SH, 1, At(93100), 10.0f, 10.0f, 10.0f, 1);  // outer 30, inner 20
+        Standard(first, SH, 1, At(93100), 10.0f, 10.0f, 10.0f, 1); // outer 30, inner 20
         Send(102, first);
         Bytes huge = Head(0x2202, 1);
         Short(huge, SH, 1, At(93200), 10.0f, 3e9f, direction);
@@ -197,10 +194,14 @@ TEST_F(FrameQuotesTest, FullBatchesCopyTheBookAndVolumesSaturate)
     Bytes b = Head(0x2201, 1);
     b.u16(SZ).u16(1).i32(At(140000)).f32(3000).f32(3001).f32(3100).f32(2900).f32(3050);
     b.f32(1e12f).f32(5e8f).u16(9).u16(0);
-    for (int i = 0; i < 5; ++i) b.f32(3049.0f - i);
-    for (int i = 0; i < 5; ++i) b.f32(10.0f + i);
-    for (int i = 0; i < 5; ++i) b.f32(3051.0f + i);
-    for (int i = 0; i < 5; ++i) b.f32(20.0f + i);
+    for (int i = 0; i < 5; ++i)
+        b.f32(3049.0f - i);
+    for (int i = 0; i < 5; ++i)
+        b.f32(10.0f + i);
+    for (int i = 0; i < 5; ++i)
+        b.f32(3051.0f + i);
+    for (int i = 0; i < 5; ++i)
+        b.f32(20.0f + i);
     Send(101, b);
     const QUOTEREC& r = Rec(SZ, 1);
     EXPECT_EQ(0xFFFFFFFFu, r.volume);
@@ -271,7 +272,7 @@ TEST_F(FrameQuotesTest, ANewerBestPriceNeverLeavesTheBookCrossed)
     {
         const char* what;
         float bid1, ask1;
-        std::vector<long> bids, asks;  // the prices left in cents, best first
+        std::vector<long> bids, asks; // the prices left in cents, best first
     } cases[] = {
         {"unchanged", 10.00f, 10.01f, {1000, 999, 998, 997, 996}, {1001, 1002, 1003, 1004, 1005}},
         {"risen two ticks", 10.02f, 10.03f, {1002, 999, 998, 997, 996}, {1003, 1004, 1005}},
@@ -279,15 +280,18 @@ TEST_F(FrameQuotesTest, ANewerBestPriceNeverLeavesTheBookCrossed)
         {"no bids", 0.0f, 10.01f, {}, {1001, 1002, 1003, 1004, 1005}},
         {"nothing (suspended)", 0.0f, 0.0f, {}, {}},
     };
-    for (const Case& c : cases)
-    {
+    for (const Case& c : cases) {
         Bytes full = Head(0x2201, 1);
         full.u16(SH).u16(2).i32(At(100000)).f32(10.0f).f32(10.0f).f32(10.1f).f32(9.9f).f32(10.0f);
         full.f32(100).f32(100000).u16(9).u16(0);
-        for (int i = 0; i < 5; ++i) full.f32(10.00f - 0.01f * i);
-        for (int i = 0; i < 5; ++i) full.f32(10.0f + i);
-        for (int i = 0; i < 5; ++i) full.f32(10.01f + 0.01f * i);
-        for (int i = 0; i < 5; ++i) full.f32(20.0f + i);
+        for (int i = 0; i < 5; ++i)
+            full.f32(10.00f - 0.01f * i);
+        for (int i = 0; i < 5; ++i)
+            full.f32(10.0f + i);
+        for (int i = 0; i < 5; ++i)
+            full.f32(10.01f + 0.01f * i);
+        for (int i = 0; i < 5; ++i)
+            full.f32(20.0f + i);
         Send(101, full);
         Bytes brief = Head(0x2202, 1);
         brief.u16(SH).u16(2).i32(At(100003)).f32(10.0f).f32(101).f32(101000).u16(10).u8(1).u8(0);
@@ -295,8 +299,7 @@ TEST_F(FrameQuotesTest, ANewerBestPriceNeverLeavesTheBookCrossed)
         Send(103, brief);
         const QUOTEREC& r = Rec(SH, 2);
         std::vector<long> bids, asks;
-        for (int i = 0; i < 5; ++i)
-        {
+        for (int i = 0; i < 5; ++i) {
             if (r.bid[i].price > 0)
                 bids.push_back(std::lround(r.bid[i].price * 100));
             else
@@ -320,15 +323,10 @@ TEST_F(FrameQuotesTest, ThePriceWindowFillsThenSlides)
         int windowIndex;
         float window[5];
     } steps[] = {
-        {93000, 10, 0, {10, 0, 0, 0, 0}},
-        {93100, 11, 1, {10, 11, 0, 0, 0}},
-        {93400, 14, 4, {10, 11, 0, 0, 14}},
-        {93500, 15, 5, {11, 0, 0, 14, 15}},
-        {93530, 16, 5, {11, 0, 0, 14, 16}},
-        {93600, 17, 6, {0, 0, 14, 16, 17}},
+        {93000, 10, 0, {10, 0, 0, 0, 0}},   {93100, 11, 1, {10, 11, 0, 0, 0}},  {93400, 14, 4, {10, 11, 0, 0, 14}},
+        {93500, 15, 5, {11, 0, 0, 14, 15}}, {93530, 16, 5, {11, 0, 0, 14, 16}}, {93600, 17, 6, {0, 0, 14, 16, 17}},
     };
-    for (const Step& s : steps)
-    {
+    for (const Step& s : steps) {
         Bytes b = Head(0x2203, 1);
         Standard(b, SH, 2, At(s.hhmmss), 10.0f, 10.0f, s.latest, 1);
         Send(102, b);
@@ -346,8 +344,7 @@ TEST_F(FrameQuotesTest, FinanceFiguresAndTheirZeroGuards)
     const char* codes[3] = {"600000", "600001", "600002"};
     const float shares[3] = {1000.0f, 0.000001f, 1000.0f};
     const float eps[3] = {0.5f, 0.5f, 0.0f};
-    for (int i = 0; i < 3; ++i)
-    {
+    for (int i = 0; i < 3; ++i) {
         fin[i].market = SH;
         strncpy(fin[i].code, codes[i], 10);
         fin[i].reportDate = 20250630;
@@ -362,7 +359,7 @@ TEST_F(FrameQuotesTest, FinanceFiguresAndTheirZeroGuards)
         Standard(b, SH, i, At(100000), 10.0f, 10.0f, 10.0f, 100);
     Send(102, b);
     EXPECT_FLOAT_EQ(10000.0f * 100 / 1000 / 1000, Rec(SH, 1).turnover);
-    EXPECT_FLOAT_EQ(10.0f, Rec(SH, 1).peRatio);  // 0.5 × 4 ÷ 2 = 1 a year
+    EXPECT_FLOAT_EQ(10.0f, Rec(SH, 1).peRatio); // 0.5 × 4 ÷ 2 = 1 a year
     EXPECT_FLOAT_EQ(2.5f, Rec(SH, 1).pbRatio);
     EXPECT_EQ(0.0f, Rec(SH, 2).turnover);
     EXPECT_EQ(0.0f, Rec(SH, 3).peRatio);
@@ -384,8 +381,7 @@ TEST_F(FrameQuotesTest, BodiesThatDoNotFitAreDropped)
         {"a negative count", b.size(), -3},
         {"a count beyond the body", b.size(), 3},
     };
-    for (const Case& c : cases)
-    {
+    for (const Case& c : cases) {
         Bytes bad = b;
         tv::PutU16(&bad.s[7], (uint16_t)c.count);
         Send(102, bad, c.length);
@@ -448,8 +444,7 @@ TEST_F(FrameQuotesTest, RankingBlocksFillTablesOneToNineByTheirMap)
 TEST_F(FrameQuotesTest, SortedInsertionAndTheMarketTableDate)
 {
     // 600000, 600001, 600002 at cache places 1, 2, 3.
-    for (int i = 1; i <= 3; ++i)
-    {
+    for (int i = 1; i <= 3; ++i) {
         Rec(SH, i).latest = 10.0f;
         Rec(SH, i).gainRatio = (float)i;
     }

@@ -58,8 +58,7 @@ TEST_F(MainRoadTest, TheStagedUpdateProgramMovesOnlyWhenASignedManifestVouchesFo
         {"signed by another key", next, "other.key", false},
         {"vouched for", next, "update.key", true},
     };
-    for (const Case& c : cases)
-    {
+    for (const Case& c : cases) {
         WriteBytes(PathOf("Update.exe"), "old");
         WriteBytes(PathOf("Update/Update.exe"), c.staged);
         Manifest(next, c.key);
@@ -87,10 +86,9 @@ TEST(FrameSchedule, TheAutomaticDownloadWaitsForItsMinutesAfterTheClose)
         bool due;
     };
     const Case cases[] = {
-        {true, true, 20261210, 20261211, 1616, 75, true},   // 1500 + 75 + 40 = 1615
-        {true, true, 20261210, 20261211, 1615, 75, false},  // not later than 16:15
-        {true, true, 20261210, 20261211, 1531, 30, true},
-        {true, true, 20261210, 20261211, 1530, 30, false},
+        {true, true, 20261210, 20261211, 1616, 75, true},  // 1500 + 75 + 40 = 1615
+        {true, true, 20261210, 20261211, 1615, 75, false}, // not later than 16:15
+        {true, true, 20261210, 20261211, 1531, 30, true},   {true, true, 20261210, 20261211, 1530, 30, false},
         {true, true, 20261211, 20261211, 2300, 30, false},  // today's data are in
         {false, true, 20261210, 20261211, 2300, 30, false}, // automatic download off
         {true, false, 20261210, 20261211, 2300, 30, false}, // offline
@@ -139,4 +137,4 @@ TEST_F(MainRoadTest, TheNewsIconsAreTwelvePixelImagesOfBitmap130)
     EXPECT_EQ(12, cy);
 }
 
-}  // namespace
+} // namespace

@@ -58,8 +58,7 @@ bool MapTakes(const AFX_MSGMAP* map, UINT id)
 
 void CollectItems(HMENU menu, const std::string& path, std::vector<std::pair<UINT, std::string>>& out)
 {
-    for (int i = 0; i < ::GetMenuItemCount(menu); ++i)
-    {
+    for (int i = 0; i < ::GetMenuItemCount(menu); ++i) {
         WCHAR text[128] = {};
         ::GetMenuStringW(menu, (UINT)i, text, 127, MF_BYPOSITION);
         const std::string name = path + "/" + QvToUtf8(CString(text));
@@ -75,16 +74,14 @@ TEST(MenuHandlers, EveryItemOfTheFramesMenusHasAHandler)
     QuotarisRegisterResources();
     const BYTE nextDayHint = theApp.m_bNextDayHint, bsAlert = theApp.m_bBSAlert;
     SilentCommands commands;
-    for (const UINT menuId : {(UINT)IDR_MAINFRAME, (UINT)IDR_BOARDMENU})
-    {
+    for (const UINT menuId : {(UINT)IDR_MAINFRAME, (UINT)IDR_BOARDMENU}) {
         HMENU menu = ::LoadMenuW(AfxGetResourceHandle(), MAKEINTRESOURCEW(menuId));
         ASSERT_NE((HMENU)0, menu) << menuId;
         std::vector<std::pair<UINT, std::string>> items;
         CollectItems(menu, std::to_string(menuId), items);
         ::DestroyMenu(menu);
         EXPECT_GT(items.size(), 10u);
-        for (const auto& [id, name] : items)
-        {
+        for (const auto& [id, name] : items) {
             const bool taken =
                 MapTakes(FrameMap::Map(), id) || MapTakes(PaneMap::Map(), id) || commands.RunMenuCommand(id);
             EXPECT_TRUE(taken) << name << " (" << id << ") reaches no handler";
@@ -94,4 +91,4 @@ TEST(MenuHandlers, EveryItemOfTheFramesMenusHasAHandler)
     theApp.m_bBSAlert = bsAlert;
 }
 
-}  // namespace
+} // namespace

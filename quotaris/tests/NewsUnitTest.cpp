@@ -16,8 +16,7 @@ namespace {
 std::vector<MSGTITLEREC> Titles(int n)
 {
     std::vector<MSGTITLEREC> out((size_t)n);
-    for (int i = 0; i < n; ++i)
-    {
+    for (int i = 0; i < n; ++i) {
         MSGTITLEREC& r = out[(size_t)i];
         memset(&r, 0, sizeof r);
         r.nDate = 20261214;

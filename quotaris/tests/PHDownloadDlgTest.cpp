@@ -28,9 +28,8 @@ std::string FinList(int n)
 {
     std::string s(4 + (size_t)n * sizeof(KEYFINANCEDATA), '\0');
     memcpy(&s[0], &n, 4);
-    for (int i = 0; i < n; ++i)
-    {
-        KEYFINANCEDATA r{};
+    for (int i = 0; i < n; ++i) {
+        KEYFINANCEDATA r {};
         r.market = 0x4853;
         snprintf(r.code, sizeof r.code, "%d", (600000 + i) % 1000000);
         r.reportDate = 20260930;
@@ -106,7 +105,10 @@ protected:
         for (int id : ids)
             dlg->SendDlgItemMessage(id, BM_SETCHECK, BST_CHECKED, 0);
     }
-    void Press(int id) { dlg->SendMessage(WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), (LPARAM)dlg->GetDlgItem(id)->m_hWnd); }
+    void Press(int id)
+    {
+        dlg->SendMessage(WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), (LPARAM)dlg->GetDlgItem(id)->m_hWnd);
+    }
 
     std::unique_ptr<quotesim::HttpSide> http;
     std::unique_ptr<CPHDownloadDlg> dlg;
@@ -141,15 +143,14 @@ TEST_F(PHDownloadTest, TablesDownloadAndGoInPlaceFailuresKeepTheOldOnes)
     // A 404 and a cut transfer are failures: logged with their reason, nothing replaced.
     dlg.reset();
     WriteBytes(PathOf("Data/FinData/finlist.dat"), "OLD FIN");
-    for (auto fault : {quotesim::HttpFault::NotFound, quotesim::HttpFault::Truncated})
-    {
+    for (auto fault : {quotesim::HttpFault::NotFound, quotesim::HttpFault::Truncated}) {
         http->SetFault("/stockd/App/Quotaris/Data/FinData/finlist.dat.gz", fault);
         Open();
         Tick({1032});
         Press(IDOK);
         ASSERT_TRUE(qvtest::PumpUntil([&] { return dlg->GetState() == 2; }));
         EXPECT_GE(dlg->GetLog().Find(u"[财务指标]下载失败："), 0) << QvToUtf8(dlg->GetLog());
-        EXPECT_LT(dlg->GetLog().Find(u"\r\n\r\n"), 0) << QvToUtf8(dlg->GetLog());  // no blank line after it
+        EXPECT_LT(dlg->GetLog().Find(u"\r\n\r\n"), 0) << QvToUtf8(dlg->GetLog()); // no blank line after it
         EXPECT_LT(dlg->GetLog().Find(u"[财务指标]更新完成。"), 0);
         EXPECT_EQ(ReadBytes(PathOf("Data/FinData/finlist.dat")), "OLD FIN");
         dlg.reset();
@@ -172,8 +173,7 @@ TEST_F(PHDownloadTest, ABoardFileThatIsNotWholeLeavesTheOldOneInPlace)
         {"a member not ended", Scrambled("12;2;0;name;18515.600000;\r\n")},
         {"a NUL byte", Scrambled(std::string("12;2;0;na\0me;;\r\n", 16))},
     };
-    for (const auto& c : cases)
-    {
+    for (const auto& c : cases) {
         WriteBytes(PathOf("BKData.dat"), Scrambled(kGoodBoards));
         Pack("www/stockd/App/Quotaris/BKData.dat.gz", c.bytes);
         Open();
@@ -205,8 +205,7 @@ TEST_F(PHDownloadTest, EachUnpackedMinuteFileIsNamedWhileItGoesInPlace)
 {
     zipFile zip = zipOpen64(PathOf("fenshi.dat").c_str(), APPEND_STATUS_CREATE);
     ASSERT_NE(nullptr, zip);
-    for (const char* entry : {"600000.min", "600001.min"})
-    {
+    for (const char* entry : {"600000.min", "600001.min"}) {
         zip_fileinfo info = {};
         ASSERT_EQ(ZIP_OK, zipOpenNewFileInZip(zip, entry, &info, nullptr, 0, nullptr, 0, nullptr, Z_DEFLATED, 6));
         zipWriteInFileInZip(zip, "m", 1);
@@ -216,11 +215,12 @@ TEST_F(PHDownloadTest, EachUnpackedMinuteFileIsNamedWhileItGoesInPlace)
     Open();
     HWND text = dlg->GetDlgItem(1037)->m_hWnd;
     g_texts.clear();
-    g_oldProc = reinterpret_cast<WNDPROC>(SetWindowLongPtrW(text, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&RecordText)));
+    g_oldProc =
+        reinterpret_cast<WNDPROC>(SetWindowLongPtrW(text, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&RecordText)));
     EXPECT_TRUE(CPHDownloadDlg::AfterPankou(dlg.get()));
     SetWindowLongPtrW(text, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(g_oldProc));
-    const std::vector<CString> expected = {u"正在更新本地文件600000.min，请稍候...", u"正在更新本地文件600001.min，请稍候...",
-                                           u"更新本地文件结束"};
+    const std::vector<CString> expected = {u"正在更新本地文件600000.min，请稍候...",
+                                           u"正在更新本地文件600001.min，请稍候...", u"更新本地文件结束"};
     EXPECT_EQ(expected, g_texts);
 }
 

@@ -20,9 +20,7 @@
 #include "tickvault/DataMng.h"
 #include "tickvault/RecvDataEngine.h"
 
-namespace {
-
-} // namespace
+namespace {} // namespace
 
 class PHDownloadProgramTest : public ProgramFixture
 {
@@ -41,7 +39,8 @@ protected:
         dlg->SendMessage(WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
         EXPECT_TRUE(qvtest::PumpUntil([&] { return dlg->GetState() == 2; }, 20000))
             << "state " << dlg->GetState() << " time " << theApp.m_nQuoteTime << " stocks left " << dlg->GetStocksLeft()
-            << "\n" << QvToUtf8(dlg->GetLog());
+            << "\n"
+            << QvToUtf8(dlg->GetLog());
         const CString log = dlg->GetLog();
         dlg->SendMessage(WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
         EXPECT_FALSE(::IsWindow(phxz));
@@ -76,11 +75,14 @@ TEST_F(PHDownloadProgramTest, DayBarsAreStoredAfterTheCloseAndASecondRunAddsNoth
     ASSERT_NE(nullptr, data);
     UNIKDATA* bars = nullptr;
     LONG count = 0;
-    ASSERT_TRUE(qvtest::PumpUntil([&] {
-        delete[] bars;
-        bars = nullptr;
-        return data->LoadDayData(bars, count, first.market, code) && count == (LONG)expected.size();
-    }, 10000)) << count;
+    ASSERT_TRUE(qvtest::PumpUntil(
+        [&] {
+            delete[] bars;
+            bars = nullptr;
+            return data->LoadDayData(bars, count, first.market, code) && count == (LONG)expected.size();
+        },
+        10000))
+        << count;
     EXPECT_EQ(bars[0].date, expected.front().date);
     EXPECT_EQ(bars[count - 1].date, expected.back().date);
     EXPECT_NEAR(bars[count - 1].close, expected.back().close * 10000.0, 1.0);

@@ -41,8 +41,7 @@ public:
     {
         if (id == UCMD_QUERYSTATE)
             reinterpret_cast<UNIT_QUERYSTATE*>(param)->bShowsStock = 1;
-        else if (id == UCMD_SETSTOCK)
-        {
+        else if (id == UCMD_SETSTOCK) {
             auto* r = reinterpret_cast<UNIT_SETSTOCK*>(param);
             Seen().push_back(QvToUtf8(GetBaseUnitInfo() != nullptr ? GetBaseUnitInfo()->m_strName : CString()) + " " +
                              QvToUtf8(r->strCode));
@@ -74,7 +73,7 @@ std::string ActivePage(CMainFrame* frame)
     return QvToUtf8(CString(name));
 }
 
-}  // namespace
+} // namespace
 
 class PagesTest : public AppTest
 {
@@ -105,7 +104,8 @@ protected:
         frame->SetWindowPos(nullptr, 0, 0, 1280, 800, SWP_NOZORDER);
         frame->ShowWindow(SW_SHOW);
         CString layout;
-        ASSERT_TRUE(ReadScrambledText(CString(QvFromUtf8(std::string(QUOTARIS_HOME_TEMPLATE) + "/StockBase.dat")), layout));
+        ASSERT_TRUE(
+            ReadScrambledText(CString(QvFromUtf8(std::string(QUOTARIS_HOME_TEMPLATE) + "/StockBase.dat")), layout));
         frame->InitializeByDoc(tpl, layout);
         qvtest::PumpMessages();
     }
@@ -129,7 +129,7 @@ TEST_F(PagesTest, KeysAndResultsReachTheUnitsOfThePagesTheyOpen)
     Seen().clear();
 
     frame->SendMessage(WM_KEYDOWN, VK_F10, 1);
-    EXPECT_EQ(std::vector<std::string>{"报价 600000"}, Seen());
+    EXPECT_EQ(std::vector<std::string> {"报价 600000"}, Seen());
     Seen().clear();
 
     // An index opens "大盘分析": its panel shows the index.

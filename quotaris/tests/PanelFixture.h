@@ -29,10 +29,7 @@ const uint16_t SH = MARKET_SH;
 const uint16_t SZ = MARKET_SZ;
 const int kDay = 20260105;
 
-inline int32_t At(int hhmmss)
-{
-    return (int32_t)tv::LocalSeconds(kDay, hhmmss);
-}
+inline int32_t At(int hhmmss) { return (int32_t)tv::LocalSeconds(kDay, hhmmss); }
 
 using qvtest::Bytes;
 
@@ -40,7 +37,7 @@ struct Trade
 {
     int hhmmss;
     float price;
-    float cumulative;  // lots
+    float cumulative; // lots
     int deals;
 };
 
@@ -51,8 +48,15 @@ inline Bytes TradeBlock(const std::vector<Trade>& trades, float prevClose, int s
     Bytes b;
     b.u16(0x2301).u8(status).i32(0).u16(SH).u16(1).i32(0).f32(prevClose).f32(prevClose).i32((int)trades.size());
     for (const Trade& t : trades)
-        b.i32(t.hhmmss > 0 ? At(t.hhmmss) : t.hhmmss).f32(0).f32(0).f32(t.price).f32(t.cumulative).f32(0)
-            .u16(t.deals).u8(0).u8(0);
+        b.i32(t.hhmmss > 0 ? At(t.hhmmss) : t.hhmmss)
+            .f32(0)
+            .f32(0)
+            .f32(t.price)
+            .f32(t.cumulative)
+            .f32(0)
+            .u16(t.deals)
+            .u8(0)
+            .u8(0);
     return b;
 }
 
@@ -64,8 +68,7 @@ inline Bytes Notice(int status)
 }
 
 // A unit painted outside the framework: the framework would set the shown flag.
-template <class U>
-class Shown : public U
+template <class U> class Shown : public U
 {
 public:
     void MarkShown() { this->m_bShowInFrame = true; }
@@ -87,7 +90,7 @@ public:
     }
 };
 
-}  // namespace panel
+} // namespace panel
 
 class PanelTest : public AppTest
 {
@@ -112,12 +115,16 @@ protected:
         frame->SetWindowPos(nullptr, 0, 0, 1280, 800, SWP_NOZORDER);
         frame->ShowWindow(SW_SHOW);
         // In code order, as the server sends market tables.
-        AddMarket(panel::SH, {{"000001", "上证指数"}, {"010107", "21国债⑺"}, {"201000", "R003"},
-                              {"600000", "浦发银行"}, {"600036", "招商银行"}, {"900901", "云赛B股"}});
+        AddMarket(panel::SH, {{"000001", "上证指数"},
+                              {"010107", "21国债⑺"},
+                              {"201000", "R003"},
+                              {"600000", "浦发银行"},
+                              {"600036", "招商银行"},
+                              {"900901", "云赛B股"}});
         AddMarket(panel::SZ, {{"000001", "平安银行"}, {"000002", "万科A"}, {"399001", "深证成指"}});
         CString layout;
-        ASSERT_TRUE(ReadScrambledText(CString(QvFromUtf8(std::string(QUOTARIS_HOME_TEMPLATE) + "/StockBase.dat")),
-                                      layout));
+        ASSERT_TRUE(
+            ReadScrambledText(CString(QvFromUtf8(std::string(QUOTARIS_HOME_TEMPLATE) + "/StockBase.dat")), layout));
         frame->InitializeByDoc(tpl, layout);
         qvtest::PumpMessages();
     }
@@ -138,8 +145,7 @@ protected:
         auto* t = reinterpret_cast<tagMarket*>(block.data());
         t->market = market;
         t->count = (uint16_t)stocks.size();
-        for (size_t i = 0; i < stocks.size(); ++i)
-        {
+        for (size_t i = 0; i < stocks.size(); ++i) {
             strncpy(t->Stocks()[i].code, stocks[i].first, 10);
             const CStringA name(CString(QvFromUtf8(stocks[i].second)));
             strncpy(t->Stocks()[i].name, (const char*)name, 31);
@@ -162,8 +168,7 @@ protected:
         r.changeRatio = r.change / prev;
         r.volume = 12345600;
         r.amount = 1.27e8;
-        for (int i = 0; i < 5; ++i)
-        {
+        for (int i = 0; i < 5; ++i) {
             r.bid[i] = {r.latest - 0.01f * (i + 1), 1000 * (i + 1)};
             r.ask[i] = {r.latest + 0.01f * i, 800 * (i + 1)};
         }

@@ -32,8 +32,7 @@ int Requests(int type, HWND window, HWND* holder = nullptr)
     int n = 0;
     for (int ask = 0; ask < 5000; ++ask)
         if (const _ReqDataMsg* slot = engine->GetSlot(ask);
-            slot != nullptr && slot->nType == type && (window == 0 || slot->hWnd == window))
-        {
+            slot != nullptr && slot->nType == type && (window == 0 || slot->hWnd == window)) {
             ++n;
             if (holder != nullptr)
                 *holder = slot->hWnd;
@@ -41,19 +40,17 @@ int Requests(int type, HWND window, HWND* holder = nullptr)
     return n;
 }
 
-template <class U>
-U* UnitOf(CMainFrame* frame, const char16_t* name)
+template <class U> U* UnitOf(CMainFrame* frame, const char16_t* name)
 {
     CFrameWnd* child = frame->GetActiveFrame();
     auto* doc = child != nullptr ? DYNAMIC_DOWNCAST(CPanehostDoc, child->GetActiveDocument()) : nullptr;
     return doc != nullptr ? dynamic_cast<U*>(doc->GetBaseUnitWnd(name)) : nullptr;
 }
 
-}  // namespace
+} // namespace
 
 class PanelProgramTest : public ProgramFixture
-{
-};
+{};
 
 TEST_F(PanelProgramTest, ThePanelTickDetailsAndRankingsFollowQuotesim)
 {
@@ -75,8 +72,8 @@ TEST_F(PanelProgramTest, ThePanelTickDetailsAndRankingsFollowQuotesim)
     ASSERT_NE(nullptr, s);
     const auto trades = server->Market().Trades(*s, 60);
     server->PushRound();
-    ASSERT_TRUE(qvtest::PumpUntil([&] { return panel->IsRecordValid() && panel->GetQuote().latest == trades.back().price; },
-                          10000));
+    ASSERT_TRUE(qvtest::PumpUntil(
+        [&] { return panel->IsRecordValid() && panel->GetQuote().latest == trades.back().price; }, 10000));
     EXPECT_FLOAT_EQ(server->Market().PrevClose(*s), (float)panel->GetQuote().prevClose);
     EXPECT_EQ(1, Requests(18, panel->GetSafeHwnd())) << "one standing subscription";
 
@@ -93,8 +90,7 @@ TEST_F(PanelProgramTest, ThePanelTickDetailsAndRankingsFollowQuotesim)
     // The ranking page: only its main-role unit asks; the reply reaches all nine and the cache.
     frame->ExecuteKeyboardCommand(40, 0, u"81", nullptr);
     CStockRankWnd* units[9] = {};
-    for (int i = 0; i < 9; ++i)
-    {
+    for (int i = 0; i < 9; ++i) {
         CString name;
         name.Format(u"排名%d", i + 1);
         units[i] = UnitOf<CStockRankWnd>(frame, name);

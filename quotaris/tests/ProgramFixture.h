@@ -60,8 +60,7 @@ inline void EndProgram()
     CRecvDataEngine::UnInstance();
     ResetEvent(theApp.m_hExitEvent);
     for (HANDLE* h : {&theApp.m_hSingleInstance, &theApp.m_hUpdateMutex})
-        if (*h != 0)
-        {
+        if (*h != 0) {
             CloseHandle(*h);
             *h = 0;
         }
@@ -95,15 +94,14 @@ inline CMainFrame* StartAsGuest(int width = 0, int height = 0)
     if (!theApp.InitInstance())
         return nullptr;
     auto* frame = DYNAMIC_DOWNCAST(CMainFrame, theApp.m_pMainWnd);
-    if (frame != nullptr && width > 0)
-    {
+    if (frame != nullptr && width > 0) {
         frame->SetWindowPos(nullptr, 0, 0, width, height, SWP_NOZORDER);
         frame->RecalcLayout();
     }
     return frame;
 }
 
-}  // namespace qvtest
+} // namespace qvtest
 
 class ProgramFixture : public AppTest, protected QuoteSimHost
 {

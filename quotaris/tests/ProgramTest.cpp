@@ -44,7 +44,7 @@ std::string ActivePage(CMainFrame* frame)
     return QvToUtf8(CString(name));
 }
 
-}  // namespace
+} // namespace
 
 class ProgramTest : public AppTest, protected QuoteSimHost
 {
@@ -59,8 +59,7 @@ protected:
         std::filesystem::create_directories(PathOf("Update"));
         const std::string manifest = pwtest::ManifestText({{"a.dll", 1, "", "", "a"}});
         const std::string signature = pwtest::Sign(manifest, pwtest::KeyFile("update.key"));
-        for (const char* dir : {"", "server/Patchwell/"})
-        {
+        for (const char* dir : {"", "server/Patchwell/"}) {
             WriteBytes(PathOf(std::string(dir) + "Patchwell.ini"), manifest);
             WriteBytes(PathOf(std::string(dir) + "Patchwell.ini.sig"), signature);
         }
@@ -121,7 +120,8 @@ protected:
         std::filesystem::create_directories(PathOf("a.dll/busy"));
         // The outside update program: a stub that records how it was started.
         WriteBytes(PathOf("Update.exe"), "#!/bin/sh\necho \"$QUOTARIS_LOGON_TOKEN\" > \"" + PathOf("update-env.txt") +
-                                              "\"\nprintf '%s\\n' \"Update.exe $*\" >> \"" + PathOf("update-args.txt") + "\"\n");
+                                             "\"\nprintf '%s\\n' \"Update.exe $*\" >> \"" + PathOf("update-args.txt") +
+                                             "\"\n");
         std::filesystem::permissions(PathOf("Update.exe"), std::filesystem::perms::owner_all);
     }
     CMainFrame* Start() { return qvtest::StartAsGuest(); }
@@ -151,8 +151,7 @@ TEST_F(ProgramTest, StartsLogsOnShowsTheStartPageAndClosesOnTheLogoffReply)
     EXPECT_NE((HMENU)0, GetSubMenu(boards->GetPopupMenu(), 0));
     // The brand buttons carry the kit's image 222; the others keep theirs.
     int marked = 0;
-    for (int i = 0; i < frame->GetMenuBar().GetCount(); ++i)
-    {
+    for (int i = 0; i < frame->GetMenuBar().GetCount(); ++i) {
         CBCGPToolbarButton* b = frame->GetMenuBar().GetButton(i);
         const bool brand = b->m_strText == u"Kavor数据" || b->m_strText == u"Kavor监测";
         EXPECT_EQ(brand ? 222 : -1, b->GetImage()) << QvToUtf8(b->m_strText);
@@ -184,7 +183,7 @@ TEST_F(ProgramTest, StartsLogsOnShowsTheStartPageAndClosesOnTheLogoffReply)
     MINMAXINFO limits = {};
     frame->SendMessage(WM_GETMINMAXINFO, 0, (LPARAM)&limits);
     EXPECT_EQ(650, limits.ptMinTrackSize.x);
-    EXPECT_EQ(GetSystemMetrics(SM_CYSCREEN), limits.ptMaxSize.y);  // no task bar here
+    EXPECT_EQ(GetSystemMetrics(SM_CYSCREEN), limits.ptMaxSize.y); // no task bar here
     CWnd* detail = frame->GetDetailWnd();
     ASSERT_NE(nullptr, detail);
     EXPECT_FALSE(detail->IsWindowVisible());
@@ -200,7 +199,12 @@ TEST_F(ProgramTest, StartsLogsOnShowsTheStartPageAndClosesOnTheLogoffReply)
     const quotesim::SimStock* s = server->Market().FindCode(quotesim::SIM_SH, "600010");
     ASSERT_NE(nullptr, s);
     const auto trades = server->Market().Trades(*s, 60);
-    ASSERT_TRUE(qvtest::PumpUntil([&] { QUOTEREC* r = frame->Find(u"600010", MARKET_SH); return r && r->time != 0; }, 10000));
+    ASSERT_TRUE(qvtest::PumpUntil(
+        [&] {
+            QUOTEREC* r = frame->Find(u"600010", MARKET_SH);
+            return r && r->time != 0;
+        },
+        10000));
     const QUOTEREC* r = frame->Find(u"600010", MARKET_SH);
     EXPECT_FLOAT_EQ(trades.back().price, r->latest);
     EXPECT_FLOAT_EQ(server->Market().PrevClose(*s), r->prevClose);
@@ -213,7 +217,12 @@ TEST_F(ProgramTest, StartsLogsOnShowsTheStartPageAndClosesOnTheLogoffReply)
     EXPECT_EQ(1, status.m_bAllFound);
     const quotesim::SimStock* index = server->Market().FindCode(quotesim::SIM_SH, "000001");
     ASSERT_NE(nullptr, index);
-    ASSERT_TRUE(qvtest::PumpUntil([&] { QUOTEREC* q = frame->Find(u"000001", MARKET_SH); return q && q->time != 0; }, 10000));
+    ASSERT_TRUE(qvtest::PumpUntil(
+        [&] {
+            QUOTEREC* q = frame->Find(u"000001", MARKET_SH);
+            return q && q->time != 0;
+        },
+        10000));
     ASSERT_NE(nullptr, status.m_groups[0].pRecord);
     EXPECT_FLOAT_EQ(server->Market().Trades(*index, 60).back().price, status.m_groups[0].pRecord->latest);
     ASSERT_NE(nullptr, theApp.m_pInfoNodeList);
@@ -424,7 +433,8 @@ TEST_F(ProgramTest, ALaterStartMakesTheStartPageDuringTheLoadingWindowsPauseAndS
 TEST_F(ProgramTest, AHostThatIsDownIsLeftForTheNextAndServerIpNamesIt)
 {
     // 127.0.0.2 answers nothing on quotesim's port (quotesim listens on 127.0.0.1 only).
-    WriteServers("down;127.0.0.2;quotesim;127.0.0.1;", "127.0.0.2", "LastUpdate=" + std::to_string(theApp.GetServerDate()) + "\r\n");
+    WriteServers("down;127.0.0.2;quotesim;127.0.0.1;", "127.0.0.2",
+                 "LastUpdate=" + std::to_string(theApp.GetServerDate()) + "\r\n");
     CMainFrame* frame = Start();
     ASSERT_NE(nullptr, frame);
     EXPECT_EQ(1, theApp.m_bLoggedOn);
@@ -452,17 +462,21 @@ TEST_F(ProgramTest, RankingsAskedOfTheServerFillTablesOneToNineByTheirMap)
 
     // quotesim's figures for its A shares at the fixed minute: change ratio and order imbalance
     // are known exactly; the other tables are sorted by their own figure.
-    struct Figure { std::string code; float change; float imbalance; };
+    struct Figure
+    {
+        std::string code;
+        float change;
+        float imbalance;
+    };
     std::vector<Figure> all;
     for (uint16_t market : {quotesim::SIM_SH, quotesim::SIM_SZ})
         for (const quotesim::SimStock& st : server->Market().Stocks(market))
-            if (st.kind == 1)
-            {
+            if (st.kind == 1) {
                 const float prev = server->Market().PrevClose(st);
                 const float latest = server->Market().PriceAt(st, 60);
                 // The change ratio comes as a fraction: the ranking units show it times 100.
-                all.push_back({st.code, prev > 0 ? (latest - prev) / prev : 0,
-                               (float)((int)(st.hash % 2001) - 1000) / 10.0f});
+                all.push_back(
+                    {st.code, prev > 0 ? (latest - prev) / prev : 0, (float)((int)(st.hash % 2001) - 1000) / 10.0f});
             }
     auto expectTop = [&](int table, auto figure, bool highest) {
         std::vector<Figure> sorted = all;
@@ -471,28 +485,29 @@ TEST_F(ProgramTest, RankingsAskedOfTheServerFillTablesOneToNineByTheirMap)
                 return highest ? figure(x) > figure(y) : figure(x) < figure(y);
             return x.code < y.code;
         });
-        for (int row = 0; row < 10; ++row)
-        {
+        for (int row = 0; row < 10; ++row) {
             EXPECT_EQ(sorted[row].code, std::string(frame->m_RankTables[table][row].code)) << table << "/" << row;
             EXPECT_FLOAT_EQ(figure(sorted[row]), frame->m_RankTables[table][row].value) << table << "/" << row;
         }
     };
-    expectTop(0, [](const Figure& f) { return f.change; }, true);
-    expectTop(1, [](const Figure& f) { return f.change; }, false);
-    expectTop(7, [](const Figure& f) { return f.imbalance; }, true);
-    expectTop(8, [](const Figure& f) { return f.imbalance; }, false);
+    expectTop(
+        0, [](const Figure& f) { return f.change; }, true);
+    expectTop(
+        1, [](const Figure& f) { return f.change; }, false);
+    expectTop(
+        7, [](const Figure& f) { return f.imbalance; }, true);
+    expectTop(
+        8, [](const Figure& f) { return f.imbalance; }, false);
     // Speed up and down, amplitude, volume ratio, amount: each table in its own order.
     const bool highest[9] = {true, false, true, false, true, true, true, true, false};
     for (int table = 2; table <= 6; ++table)
-        for (int row = 1; row < 10; ++row)
-        {
+        for (int row = 1; row < 10; ++row) {
             const float a = frame->m_RankTables[table][row - 1].value, b = frame->m_RankTables[table][row].value;
             EXPECT_TRUE(highest[table] ? a >= b : a <= b) << table << "/" << row;
         }
     // Table 5 is the volume ratio (block 6), not the turnover before it: the day's lots x 100 over
     // the 61 minutes so far times the stock's average minute of the days before (shares).
-    for (int row = 0; row < 10; ++row)
-    {
+    for (int row = 0; row < 10; ++row) {
         const RANKITEM& r = frame->m_RankTables[5][row];
         const quotesim::SimStock* st = server->Market().FindCode(r.market, std::string(r.code, strnlen(r.code, 10)));
         ASSERT_NE(nullptr, st) << row;
@@ -510,7 +525,8 @@ TEST_F(ProgramTest, AnUpdateThatCannotBePutInPlaceHandsOverToTheUpdateProgramAnd
     EXPECT_EQ(1, theApp.m_bQuitRequested);
     // The token stays off the command line: "-copy" and the program's own path, to start it again
     // wherever it lives.
-    ASSERT_TRUE(qvtest::PumpUntil([&] { return ReadBytes(PathOf("update-args.txt")).find('\n') != std::string::npos; }, 10000));
+    ASSERT_TRUE(
+        qvtest::PumpUntil([&] { return ReadBytes(PathOf("update-args.txt")).find('\n') != std::string::npos; }, 10000));
     EXPECT_EQ("Update.exe -copy " + QvToUtf8(CString(qv::ExecutablePath().c_str())) + "\n",
               ReadBytes(PathOf("update-args.txt")));
     // The logon token reaches it in its environment only.
@@ -534,11 +550,9 @@ TEST_F(ProgramTest, ASnapshotRunThatHandsOverToTheUpdateProgramStillEnds)
     // The program's loop gets its end: the frame closes and the quit stays in the queue for it.
     bool quit = false;
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (!quit && std::chrono::steady_clock::now() < end)
-    {
+    while (!quit && std::chrono::steady_clock::now() < end) {
         MSG msg;
-        while (!quit && PeekMessageW(&msg, 0, 0, 0, PM_REMOVE))
-        {
+        while (!quit && PeekMessageW(&msg, 0, 0, 0, PM_REMOVE)) {
             if (msg.message == WM_QUIT)
                 quit = true;
             else

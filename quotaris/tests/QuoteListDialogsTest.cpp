@@ -40,8 +40,7 @@ void PressButton(HWND dialog, int id)
 
 void Type(HWND edit, const std::u16string& text)
 {
-    for (char16_t c : text)
-    {
+    for (char16_t c : text) {
         const char16_t s[2] = {c, 0};
         const UINT vk = c == u'=' ? VK_OEM_PLUS : (c >= u'a' && c <= u'z') ? UINT(c - u'a' + u'A') : UINT(c);
         qvtest::Key(edit, vk, s);
@@ -53,8 +52,7 @@ void AnswerName(const std::u16string& name, int button, std::function<void()> ne
 {
     qvtest::InNextModalLoop([name, button, next] {
         HWND dlg = FindWindowW(nullptr, u"请输入板块名称");
-        if (dlg == 0 || !IsWindowVisible(dlg))
-        {
+        if (dlg == 0 || !IsWindowVisible(dlg)) {
             // The click that opens it has not run yet.
             AnswerName(name, button, next);
             return;
@@ -72,14 +70,14 @@ void AnswerName(const std::u16string& name, int button, std::function<void()> ne
 
 stockDefine Member(uint16_t market, const char* code)
 {
-    stockDefine d{};
+    stockDefine d {};
     d.index = -1;
     d.market = market;
     std::strncpy(d.code, code, sizeof(d.code) - 1);
     return d;
 }
 
-}  // namespace
+} // namespace
 
 class QuoteListDialogsTest : public AppTest
 {
@@ -91,9 +89,8 @@ protected:
         old = CTickvaultContext::GetQuoteMng();
         CTickvaultContext::SetQuoteMng(&mng);
         std::vector<QUOTEREC> sh;
-        for (const char* c : {"600000", "600001", "600002"})
-        {
-            QUOTEREC r{};
+        for (const char* c : {"600000", "600001", "600002"}) {
+            QUOTEREC r {};
             r.market = MARKET_SH;
             r.index = (int16_t)sh.size();
             std::strncpy(r.code, c, 9);
@@ -131,7 +128,7 @@ TEST_F(QuoteListDialogsTest, PickerKeepsARootAndReturnsTheChosenList)
     auto* bk = new BANKUAIDATA;
     bk->id = 12;
     bk->type = 2;
-    std::strcpy(bk->name, "\xD2\xF8\xD0\xD0");  // 银行
+    std::strcpy(bk->name, "\xD2\xF8\xD0\xD0"); // 银行
     bk->members.Add(Member(MARKET_SH, "600000"));
     mng.m_arBanKuai.Add(bk);
 
@@ -206,7 +203,7 @@ TEST_F(QuoteListDialogsTest, NamesWithAnEqualsSignAreAskedForAgainAndNewFoldersT
     HTREEITEM item = dlg.Tree().GetSelectedItem();
     ASSERT_NE(nullptr, item);
     EXPECT_EQ(CString(u"ab"), dlg.Tree().GetItemText(item));
-    EXPECT_EQ((DWORD_PTR)((1 << 16) + 9), dlg.Tree().GetItemData(item));  // id 1 was free
+    EXPECT_EQ((DWORD_PTR)((1 << 16) + 9), dlg.Tree().GetItemData(item)); // id 1 was free
     dlg.DestroyWindow();
 
     CString error;
@@ -215,7 +212,7 @@ TEST_F(QuoteListDialogsTest, NamesWithAnEqualsSignAreAskedForAgainAndNewFoldersT
     EXPECT_EQ(31, CBanKuaiEditDlg::CleanFolderName(CString(u'名', 40), error).GetLength());
     CBanKuaiEditDlg::CleanFolderName(u"a\tb", error);
     EXPECT_FALSE(error.IsEmpty());
-    CBanKuaiEditDlg::CleanFolderName(u"\U0001F600", error);  // no GBK form
+    CBanKuaiEditDlg::CleanFolderName(u"\U0001F600", error); // no GBK form
     EXPECT_FALSE(error.IsEmpty());
 }
 
@@ -224,7 +221,7 @@ TEST_F(QuoteListDialogsTest, AMemberWithoutARecordSurvivesOkAndAddingByCodeAndEn
     CBanKuaiEditDlg dlg;
     ASSERT_TRUE(dlg.Create(IDD_BANKUAI_EDIT));
     dlg.ShowWindow(SW_SHOW);
-    EXPECT_EQ(1, dlg.Members().GetItemCount());  // 688888 has no quote record: not shown
+    EXPECT_EQ(1, dlg.Members().GetItemCount()); // 688888 has no quote record: not shown
     EXPECT_EQ(CString(u"自选股(2个)"), dlg.Tree().GetItemText(dlg.Tree().GetRootItem()));
     HWND input = GetDlgItem(dlg.GetSafeHwnd(), IDC_CODE_INPUT);
     ::SetFocus(input);
@@ -255,18 +252,19 @@ TEST_F(QuoteListDialogsTest, CandidatesAreMatchedAsTheKeyboardWizardMatches)
         uint16_t market;
         const char* code;
         const char16_t* name;
-    } secs[] = {{MARKET_SH, "600000", u"浦发银行"}, {MARKET_SH, "600036", u"招商银行"},
-                {MARKET_SH, "600100", u"同方股份"}, {MARKET_SZ, "000001", u"平安银行"},
-                {MARKET_SZ, "000066", u"长城电脑"}};  // in code order, as the caches are
+    } secs[] = {{MARKET_SH, "600000", u"浦发银行"},
+                {MARKET_SH, "600036", u"招商银行"},
+                {MARKET_SH, "600100", u"同方股份"},
+                {MARKET_SZ, "000001", u"平安银行"},
+                {MARKET_SZ, "000066", u"长城电脑"}}; // in code order, as the caches are
     std::vector<QUOTEREC> sh, sz;
-    for (const auto& s : secs)
-    {
+    for (const auto& s : secs) {
         std::vector<QUOTEREC>& to = s.market == MARKET_SH ? sh : sz;
-        QUOTEREC r{};
+        QUOTEREC r {};
         r.market = s.market;
         r.index = (int16_t)to.size();
         std::strncpy(r.code, s.code, 9);
-        const CStringA gbk{CString(s.name)};
+        const CStringA gbk {CString(s.name)};
         std::strncpy(r.name, gbk, sizeof(r.name) - 1);
         to.push_back(r);
     }
@@ -281,13 +279,12 @@ TEST_F(QuoteListDialogsTest, CandidatesAreMatchedAsTheKeyboardWizardMatches)
         ::SetWindowTextW(input, CString(typed));
         qvtest::PumpMessages();
         std::vector<std::string> codes;
-        for (int i = 0; i < dlg.Candidates().GetCount(); ++i)
-        {
+        for (int i = 0; i < dlg.Candidates().GetCount(); ++i) {
             CString text;
             dlg.Candidates().GetText(i, text);
             codes.push_back(QvToUtf8(text.Left(6)));
         }
-        return codes;  // the list box keeps its items in text order
+        return codes; // the list box keeps its items in text order
     };
     // Codes and initials that start with the text or hold it further in; the wizard's short
     // codes ("1" 沪Ａ股, "06" 自选股, "61" 沪Ａ涨跌) are no candidates; names are not searched.
@@ -308,8 +305,7 @@ TEST_F(QuoteListDialogsTest, CandidatesAreMatchedAsTheKeyboardWizardMatches)
         {u"银行", {}},
         {u"qq", {}},
     };
-    for (const auto& c : cases)
-    {
+    for (const auto& c : cases) {
         SCOPED_TRACE(QvToUtf8(CString(c.typed)));
         EXPECT_EQ(c.codes, candidates(c.typed));
     }

@@ -52,24 +52,18 @@ private:
     void Broadcast(UINT id, LPARAM p)
     {
         std::string line = "cmd " + std::to_string(id);
-        if (id == UCMD_SETSTOCK)
-        {
+        if (id == UCMD_SETSTOCK) {
             auto* r = (UNIT_SETSTOCK*)p;
             line += " " + QvToUtf8(r->strCode) + " " + std::to_string(r->nMarket);
-        }
-        else if (id == UCMD_SHOWLIST)
-        {
+        } else if (id == UCMD_SHOWLIST) {
             auto* r = (UNIT_SHOWLIST*)p;
             line += " " + std::to_string(r->nKind) + " " + std::to_string(r->nListId) + " " +
                     std::to_string(r->nSortField) + " " + std::to_string(r->bOrder);
-        }
-        else if (id == UCMD_SELECTTAB)
-        {
+        } else if (id == UCMD_SELECTTAB) {
             auto* r = (UNIT_SELECTTAB*)p;
             line += " " + std::to_string(r->nMode) + " " + std::to_string(r->nPageId) + " " +
                     QvToUtf8(CString(r->szName)) + " " + std::to_string(r->bSelect);
-        }
-        else if (id == UCMD_NEWSCHANNEL)
+        } else if (id == UCMD_NEWSCHANNEL)
             line += " " + std::to_string(*(int*)p);
         log.push_back(line);
     }
@@ -77,7 +71,7 @@ private:
 
 using Log = std::vector<std::string>;
 
-}  // namespace
+} // namespace
 
 TEST(QuoteListMenuCommands, EachCommandOpensItsPageAndBroadcastsInOrder)
 {
@@ -113,15 +107,14 @@ TEST(QuoteListMenuCommands, EachCommandOpensItsPageAndBroadcastsInOrder)
         {ID_HELP_ABOUT, {"command 57664"}},
         {ID_PAGE_ONLINE_DELIVERY, {}},
     };
-    for (const auto& c : cases)
-    {
+    for (const auto& c : cases) {
         SCOPED_TRACE(c.id);
         RecordingCommands frame;
         EXPECT_TRUE(frame.RunMenuCommand(c.id));
         EXPECT_EQ(c.log, frame.log);
     }
     RecordingCommands frame;
-    EXPECT_FALSE(frame.RunMenuCommand(ID_QUOTES_SH_BONDS));  // 上证债券 belongs to the chart-view commands
+    EXPECT_FALSE(frame.RunMenuCommand(ID_QUOTES_SH_BONDS)); // 上证债券 belongs to the chart-view commands
     EXPECT_TRUE(frame.log.empty());
 }
 
@@ -139,7 +132,7 @@ TEST(QuoteListMenuCommands, LocalPagesTogglesAndTheHotline)
     CQuoteMng::m_strWorkPath = u"C:\\Q";
     RecordingCommands frame;
     frame.RunMenuCommand(ID_PAGE_ONLINE_SALES);
-    EXPECT_EQ(Log{"page C:\\Q\\Data\\html\\qq.html 在线销售 0 332x240"}, frame.log);
+    EXPECT_EQ(Log {"page C:\\Q\\Data\\html\\qq.html 在线销售 0 332x240"}, frame.log);
 
     const BYTE before = theApp.m_bBSAlert;
     frame.RunMenuCommand(ID_FAVORITES_BS_ALERT);
@@ -166,7 +159,7 @@ TEST(QuoteListMenuCommands, BoardsAndPoolsGoThroughTheQuoteManager)
         std::strncpy(bk->name, name, sizeof(bk->name) - 1);
         mng.m_arBanKuai.Add(bk);
     };
-    add(12, 2, "\xD2\xF8\xD0\xD0");  // 银行 (GBK)
+    add(12, 2, "\xD2\xF8\xD0\xD0"); // 银行 (GBK)
     add(200, 7, "Main");
     add(201, 3, "NotAPool");
     add(142, 7, "Watch");
@@ -177,21 +170,19 @@ TEST(QuoteListMenuCommands, BoardsAndPoolsGoThroughTheQuoteManager)
         Log log;
     } cases[] = {
         {2012, {"cmd 11 0 -1 银行 0", "cmd 7 2 12 7 0"}},
-        {2099, {}},                               // no such board
-        {2200, {}},                               // a pool is no board of the menu
+        {2099, {}}, // no such board
+        {2200, {}}, // a pool is no board of the menu
         {ID_POOL_MAIN_FORCE, {"open Kavor监测", "cmd 11 1 -1 主力股票池 0", "cmd 7 7 200 0 1"}},
-        {ID_POOL_SHORT_TERM, {"open Kavor监测", "cmd 11 1 -1 短线股票池 0"}},  // board 201 is no pool
-        {ID_POOL_BAND_RED, {"open Kavor监测", "cmd 11 1 -1 波段红区股票 0"}},  // unknown
+        {ID_POOL_SHORT_TERM, {"open Kavor监测", "cmd 11 1 -1 短线股票池 0"}}, // board 201 is no pool
+        {ID_POOL_BAND_RED, {"open Kavor监测", "cmd 11 1 -1 波段红区股票 0"}}, // unknown
         {ID_MAIN_FORCE_WATCH, {"open Kavor监测", "cmd 11 1 -1 主力监测 0", "cmd 7 7 142 0 1"}},
     };
-    for (const auto& c : cases)
-    {
+    for (const auto& c : cases) {
         SCOPED_TRACE(c.id);
         RecordingCommands frame;
         EXPECT_TRUE(frame.RunMenuCommand(c.id));
         EXPECT_EQ(c.log, frame.log);
-        if (c.id == ID_POOL_MAIN_FORCE)
-        {
+        if (c.id == ID_POOL_MAIN_FORCE) {
             EXPECT_EQ(7, frame.m_nListKind);
             EXPECT_EQ(200, frame.m_nListParam);
         }
@@ -200,7 +191,7 @@ TEST(QuoteListMenuCommands, BoardsAndPoolsGoThroughTheQuoteManager)
     mng.m_arBanKuai.RemoveAt(3);
     RecordingCommands frame;
     frame.RunMenuCommand(ID_MAIN_FORCE_WATCH);
-    EXPECT_EQ(Log{"open Kavor监测"}, frame.log);  // no pool 142: no tab either
+    EXPECT_EQ(Log {"open Kavor监测"}, frame.log); // no pool 142: no tab either
     mng.FreeBanKuaiList();
     CTickvaultContext::SetQuoteMng(old);
 }
@@ -209,8 +200,7 @@ TEST(QuoteListMenuCommands, TheBoardMenuStopsAtItsLastCommand)
 {
     // Board 1001 would send 3001, the first favourite folder's command: it is left out.
     CQuoteMng mng;
-    for (int id : {12, 1000, 1001})
-    {
+    for (int id : {12, 1000, 1001}) {
         auto* bk = new BANKUAIDATA;
         bk->id = id;
         bk->type = 2;

@@ -43,8 +43,7 @@ std::string ActivePage(CMainFrame* frame)
 
 CStockListWnd* FindList(CWnd* root)
 {
-    for (CWnd* w = root != nullptr ? root->GetWindow(GW_CHILD) : nullptr; w != nullptr; w = w->GetWindow(GW_HWNDNEXT))
-    {
+    for (CWnd* w = root != nullptr ? root->GetWindow(GW_CHILD) : nullptr; w != nullptr; w = w->GetWindow(GW_HWNDNEXT)) {
         if (auto* list = DYNAMIC_DOWNCAST(CStockListWnd, CWnd::FromHandlePermanent(w->GetSafeHwnd())))
             if (list->IsWindowVisible())
                 return list;
@@ -59,8 +58,7 @@ CStockListWnd* FindList(CWnd* root)
 bool ServeSendsUntil(const std::function<bool()>& done, int timeoutMs)
 {
     const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-    while (!done())
-    {
+    while (!done()) {
         if (std::chrono::steady_clock::now() > end)
             return false;
         MSG msg;
@@ -80,7 +78,7 @@ std::vector<double> RowValues(CStockListBody& list, int row)
     return values;
 }
 
-}  // namespace
+} // namespace
 
 class QuoteListProgramTest : public ProgramFixture
 {
@@ -95,7 +93,8 @@ protected:
     {
         theApp.m_bQuitRequested = 1;
         frame->PostMessage(WM_CLOSE);
-        ASSERT_TRUE(qvtest::PumpUntil([] { return WaitForSingleObject(theApp.m_hExitEvent, 0) == WAIT_OBJECT_0; }, 10000));
+        ASSERT_TRUE(
+            qvtest::PumpUntil([] { return WaitForSingleObject(theApp.m_hExitEvent, 0) == WAIT_OBJECT_0; }, 10000));
         theApp.m_pMainWnd = nullptr;
     }
     // The rows of a list by key, and the key of every member of quotesim's board.
@@ -114,7 +113,8 @@ protected:
         frame->SendMessage(WM_COMMAND, ID_QUOTES_SH_A, 0);
         qvtest::PumpMessages();
         CStockListWnd* unit = FindList(frame->MDIGetActive());
-        if (unit == nullptr || !qvtest::PumpUntil([&] { return server->ListSubscriptionCount() > subscriptions; }, 5000))
+        if (unit == nullptr ||
+            !qvtest::PumpUntil([&] { return server->ListSubscriptionCount() > subscriptions; }, 5000))
             return nullptr;
         qvtest::PumpMessages();
         return unit;
@@ -152,13 +152,10 @@ TEST_F(QuoteListProgramTest, MenuOpensTheListPushesChangeItsCellsAndADoubleClick
 
     std::vector<std::string> broadcasts;
     SetBroadcastSink([&](UINT id, LPARAM p) {
-        if (id == UCMD_SETSTOCK)
-        {
+        if (id == UCMD_SETSTOCK) {
             auto* r = reinterpret_cast<UNIT_SETSTOCK*>(p);
             broadcasts.push_back(QvToUtf8(r->strCode) + " " + std::to_string(r->nMarket));
-        }
-        else if (id == UCMD_SHOWLIST)
-        {
+        } else if (id == UCMD_SHOWLIST) {
             auto* r = reinterpret_cast<UNIT_SHOWLIST*>(p);
             broadcasts.push_back("list " + std::to_string(r->nKind) + " " + std::to_string(r->nListId));
         }
@@ -195,7 +192,7 @@ TEST_F(QuoteListProgramTest, MenuOpensTheListPushesChangeItsCellsAndADoubleClick
         << row->m_pSubItems->m_cells[3]->GetValue();
 
     // The 涨幅 header: the second click sorts highest first.
-    RECT head{};
+    RECT head {};
     ASSERT_TRUE(list.GetHeaderCtrl()->GetItemRect(4, &head));
     for (int i = 0; i < 2; ++i)
         qvtest::Click(list.GetHeaderCtrl()->GetSafeHwnd(), (head.left + head.right) / 2, (head.top + head.bottom) / 2);
@@ -212,7 +209,7 @@ TEST_F(QuoteListProgramTest, MenuOpensTheListPushesChangeItsCellsAndADoubleClick
     // A double-click on the first row: its security on "个股分析".
     const CString first = rows->GetVItem(0)->GetHashCode();
     const CString code = first.Mid(first.Find(u'.') + 1);
-    RECT rc{};
+    RECT rc {};
     ASSERT_TRUE(list.GetItemRect(0, &rc, 0));
     broadcasts.clear();
     qvtest::DoubleClick(list.GetSafeHwnd(), 120, (rc.top + rc.bottom) / 2);
@@ -263,8 +260,7 @@ TEST_F(QuoteListProgramTest, BoardsOpenFromTheMenusWithTheirNamesAndMembers)
     EXPECT_EQ(CString(u"行业板块"), title);
     CMenu* industries = boards->GetSubMenu(1);
     UINT bank = 0;
-    for (int i = 0; i < industries->GetMenuItemCount(); ++i)
-    {
+    for (int i = 0; i < industries->GetMenuItemCount(); ++i) {
         CString text;
         industries->GetMenuString(i, text, MF_BYPOSITION);
         if (text == u"银行")
@@ -316,7 +312,7 @@ TEST_F(QuoteListProgramTest, BoardsOpenFromTheMenusWithTheirNamesAndMembers)
     EXPECT_EQ(51, unit->GetListId());
 
     // The region boards as a list of boards (kind 6): one row per board, named.
-    UNIT_SHOWLIST regions{6, 1, -1, true};
+    UNIT_SHOWLIST regions {6, 1, -1, true};
     unit->ProcessCommand(UCMD_SHOWLIST, (LPARAM)&regions);
     int regionCount = 0;
     for (const quotesim::SimBoard& b : quotesim::Boards())
@@ -345,9 +341,8 @@ TEST_F(QuoteListProgramTest, PoolFromQuotesimShowsTheEntryWithoutPriceAndLeavesO
     const std::vector<quotesim::SimPoolEntry> entries = quotesim::PoolEntries(server->Market(), 200);
     CStockListWnd* unit = FindList(frame->MDIGetActive());
     ASSERT_NE(nullptr, unit);
-    if (unit->GetListId() != 200)
-    {
-        UNIT_SHOWLIST pool{7, 200, 0, true};
+    if (unit->GetListId() != 200) {
+        UNIT_SHOWLIST pool {7, 200, 0, true};
         unit->ProcessCommand(UCMD_SHOWLIST, (LPARAM)&pool);
     }
     EXPECT_EQ(7, unit->GetListKind());
@@ -366,8 +361,7 @@ TEST_F(QuoteListProgramTest, PoolFromQuotesimShowsTheEntryWithoutPriceAndLeavesO
             return true;
         },
         10000));
-    for (const quotesim::SimPoolEntry& e : entries)
-    {
+    for (const quotesim::SimPoolEntry& e : entries) {
         if (e.code == "609999")
             continue;
         SCOPED_TRACE(e.code);
@@ -379,9 +373,8 @@ TEST_F(QuoteListProgramTest, PoolFromQuotesimShowsTheEntryWithoutPriceAndLeavesO
         EXPECT_EQ(CString(QvFromUtf8(date)), row->m_pSubItems->m_cells[3]->GetText());
         const double profit = row->m_pSubItems->m_cells[4]->GetValue();
         if (e.price == 0)
-            EXPECT_EQ(0.0, profit);  // no entry price: no profit, not a division by zero
-        else
-        {
+            EXPECT_EQ(0.0, profit); // no entry price: no profit, not a division by zero
+        else {
             const quotesim::SimStock* s = server->Market().FindCode(e.market, e.code);
             const double p = server->Market().PriceAt(*s, 60), entry = e.price / 10000.0;
             EXPECT_NEAR((p - entry) / entry * 100, profit, 0.01);
@@ -412,7 +405,7 @@ TEST_F(QuoteListProgramTest, APushInvalidatesTheRowsItChangedAndNothingElse)
     std::vector<std::vector<double>> before;
     for (int r = top; r < top + shown; ++r)
         before.push_back(RowValues(list, r));
-    RECT none{};
+    RECT none {};
     ASSERT_FALSE(list.GetUpdateRect(&none)) << "nothing left to paint before the push";
 
     // The next minute of the session, and the rest of its round (both markets' batches and the
@@ -424,9 +417,8 @@ TEST_F(QuoteListProgramTest, APushInvalidatesTheRowsItChangedAndNothingElse)
     CRect client;
     list.GetClientRect(&client);
     int changed = 0;
-    for (int r = top; r < top + shown; ++r)
-    {
-        RECT rc{};
+    for (int r = top; r < top + shown; ++r) {
+        RECT rc {};
         ASSERT_TRUE(list.GetItemRect(r, &rc, 0));
         const CRect band(client.left, rc.top, client.right, rc.bottom);
         const bool differs = RowValues(list, r) != before[(size_t)(r - top)];
@@ -435,7 +427,7 @@ TEST_F(QuoteListProgramTest, APushInvalidatesTheRowsItChangedAndNothingElse)
     }
     EXPECT_GT(changed, 0);
     // Neither the header strip nor what lies below the last shown row waits for a paint.
-    RECT rc{};
+    RECT rc {};
     ASSERT_TRUE(list.GetItemRect(top + shown - 1, &rc, 0));
     const CRect header(client.left, client.top, client.right, client.top + list.GetHeaderHeight());
     const CRect below(client.left, rc.bottom, client.right, client.bottom);
@@ -484,13 +476,15 @@ TEST_F(QuoteListProgramTest, AListOnAPageNotShownTakesNoPushAndCatchesUpWhenShow
     server->FixMinute(150);
     server->PushRound();
     // The quote cache takes the round (each batch and the list push notify the list).
-    ASSERT_TRUE(ServeSendsUntil([&] {
-        const QUOTEREC* r = frame->FindRecord(MARKET_SH, s->index);
-        return r != nullptr && r->latest == later;
-    }, 10000));
+    ASSERT_TRUE(ServeSendsUntil(
+        [&] {
+            const QUOTEREC* r = frame->FindRecord(MARKET_SH, s->index);
+            return r != nullptr && r->latest == later;
+        },
+        10000));
     ServeSendsUntil([] { return false; }, 300);
     EXPECT_EQ(earlier, (float)watched->m_pSubItems->m_cells[3]->GetValue()) << "no cell written out of sight";
-    RECT dirty{};
+    RECT dirty {};
     EXPECT_FALSE(list.GetUpdateRect(&dirty)) << "nothing invalidated out of sight";
 
     // The list's page in front again: its rows are the market's now, and they are painted.
@@ -530,10 +524,12 @@ TEST_F(QuoteListProgramTest, APushThatChangesNoShownCellPaintsNothing)
     const quotesim::SimStock* s = server->Market().FindCode(quotesim::SIM_SH, "600010");
     ASSERT_NE(nullptr, s);
     server->PushRound();
-    ASSERT_TRUE(qvtest::PumpUntil([&] {
-        const QUOTEREC* r = frame->FindRecord(MARKET_SH, s->index);
-        return r != nullptr && r->curVolume == 0;
-    }, 10000));
+    ASSERT_TRUE(qvtest::PumpUntil(
+        [&] {
+            const QUOTEREC* r = frame->FindRecord(MARKET_SH, s->index);
+            return r != nullptr && r->curVolume == 0;
+        },
+        10000));
     qvtest::PumpUntil([] { return false; }, 300);
     list.UpdateWindow();
     std::vector<std::vector<double>> before;
@@ -543,7 +539,7 @@ TEST_F(QuoteListProgramTest, APushThatChangesNoShownCellPaintsNothing)
     ServeSendsUntil([] { return false; }, 1000);
     for (int r = top; r < top + (int)before.size(); ++r)
         ASSERT_EQ(before[(size_t)(r - top)], RowValues(list, r)) << "row " << r;
-    RECT rc{};
+    RECT rc {};
     EXPECT_FALSE(list.GetUpdateRect(&rc)) << "the rows";
     EXPECT_FALSE(list.GetHeaderCtrl()->GetUpdateRect(&rc)) << "the header";
     EXPECT_FALSE(list.GetVScrollBar().GetUpdateRect(&rc)) << "the vertical bar";
@@ -559,8 +555,7 @@ void QuoteListProgramTest::GrowWithTheFrameAndPush(bool behind)
 {
     CMainFrame* frame = StartProgram();
     ASSERT_NE(nullptr, frame);
-    if (behind)
-    {
+    if (behind) {
         frame->OpenPageTab(u"大盘分析", u"分时走势");
         qvtest::PumpMessages();
     }
@@ -575,8 +570,7 @@ void QuoteListProgramTest::GrowWithTheFrameAndPush(bool behind)
     const int smallRows = list.GetPageRows();
     CRect small;
     list.GetClientRect(&small);
-    if (behind)
-    {
+    if (behind) {
         frame->SendMessage(WM_KEYDOWN, VK_ESCAPE, 1);
         qvtest::PumpMessages();
         ASSERT_EQ("大盘分析", ActivePage(frame));
@@ -585,8 +579,7 @@ void QuoteListProgramTest::GrowWithTheFrameAndPush(bool behind)
     frame->SetWindowPos(nullptr, 0, 0, 1920, 1080, SWP_NOZORDER);
     frame->RecalcLayout();
     qvtest::PumpMessages();
-    if (behind)
-    {
+    if (behind) {
         frame->MDIActivate(listPage);
         ASSERT_EQ("分类报价", ActivePage(frame));
     }
@@ -619,17 +612,16 @@ void QuoteListProgramTest::GrowWithTheFrameAndPush(bool behind)
     };
     const int last = list.GetColumnWidth(count - 1);
     std::vector<int> blankNumbers, blankInner;
-    for (int r = 0; r < rows; ++r)
-    {
-        RECT rc{};
+    for (int r = 0; r < rows; ++r) {
+        RECT rc {};
         ASSERT_TRUE(list.GetItemRect(list.GetTopIndex() + r, &rc, 0));
         if (!drawn(2, rc.top, list.GetColumnWidth(0) - 4, rc.bottom - rc.top))
             blankNumbers.push_back(r);
         if (!drawn(right - last + 2, rc.top, last - 4, rc.bottom - rc.top))
             blankInner.push_back(r);
     }
-    EXPECT_EQ(std::vector<int>{}, blankNumbers) << "rows without their 序号, of " << rows;
-    EXPECT_EQ(std::vector<int>{}, blankInner) << "rows without their 内盘, of " << rows;
+    EXPECT_EQ(std::vector<int> {}, blankNumbers) << "rows without their 序号, of " << rows;
+    EXPECT_EQ(std::vector<int> {}, blankInner) << "rows without their 内盘, of " << rows;
     list.Invalidate(FALSE);
     list.UpdateWindow();
     EXPECT_TRUE(pushed == qvtest::ClientPixels(list.GetSafeHwnd()));

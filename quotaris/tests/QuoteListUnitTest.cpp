@@ -51,7 +51,7 @@ struct Sec
 
 QUOTEREC Record(const Sec& s, int16_t index)
 {
-    QUOTEREC r{};
+    QUOTEREC r {};
     r.market = s.market;
     r.index = index;
     r.time = 1700000000;
@@ -64,21 +64,21 @@ QUOTEREC Record(const Sec& s, int16_t index)
     r.low = std::min(s.prev, s.latest);
     r.changeRatio = s.ratio;
     r.change = s.latest - s.prev;
-    r.amplitude = (r.high - r.low) / s.prev;  // a fraction, as the frame keeps it
+    r.amplitude = (r.high - r.low) / s.prev; // a fraction, as the frame keeps it
     r.volume = 123400;
     return r;
 }
 
 stockDefine Member(uint16_t market, const char* code)
 {
-    stockDefine d{};
+    stockDefine d {};
     d.index = -1;
     d.market = market;
     std::strncpy(d.code, code, sizeof(d.code) - 1);
     return d;
 }
 
-}  // namespace
+} // namespace
 
 class QuoteListUnitTest : public AppTest
 {
@@ -109,9 +109,9 @@ protected:
         auto* folder = new _ZIDING_STOCK_LIST_;
         folder->id = 0;
         std::memcpy(folder->name, u"自选股", 4 * sizeof(WCHAR));
-        for (const stockDefine& d : {Member(MARKET_SH, "000001"), Member(MARKET_SZ, "000001"),
-                                     Member(MARKET_SH, "600000"), Member(MARKET_SH, "600001"),
-                                     Member(MARKET_SH, "600002")})
+        for (const stockDefine& d :
+             {Member(MARKET_SH, "000001"), Member(MARKET_SZ, "000001"), Member(MARKET_SH, "600000"),
+              Member(MARKET_SH, "600001"), Member(MARKET_SH, "600002")})
             folder->members.Add(d);
         mng.m_arZiDing.Add(folder);
         auto* pool = new BANKUAIDATA;
@@ -121,13 +121,12 @@ protected:
             pool->members.Add(Member(MARKET_SH, c));
         mng.m_arBanKuai.Add(pool);
         // Entries: 600000 at 10.00 on 2026-12-01; 600003 with no entry price; 600004 missing.
-        mng.m_poolLists[2].Add(StockPoolInfo{Member(MARKET_SH, "600000"), 20261201, 100000});
-        mng.m_poolLists[2].Add(StockPoolInfo{Member(MARKET_SH, "600003"), 20261130, 0});
+        mng.m_poolLists[2].Add(StockPoolInfo {Member(MARKET_SH, "600000"), 20261201, 100000});
+        mng.m_poolLists[2].Add(StockPoolInfo {Member(MARKET_SH, "600003"), 20261130, 0});
 
         parent.CreateEx(0, AfxRegisterWndClass(0), u"list", WS_POPUP | WS_VISIBLE, 0, 0, 1200, 400, 0, 0);
         SetBroadcastSink([this](UINT id, LPARAM p) {
-            if (id == UCMD_SETSTOCK)
-            {
+            if (id == UCMD_SETSTOCK) {
                 auto* r = (UNIT_SETSTOCK*)p;
                 stocks.push_back(QvToUtf8(r->strCode) + " " + std::to_string(r->nMarket));
             }
@@ -176,7 +175,7 @@ protected:
     }
     void ShowList(int kind, int id, int field, bool order)
     {
-        UNIT_SHOWLIST r{kind, id, field, order};
+        UNIT_SHOWLIST r {kind, id, field, order};
         unit->ProcessCommand(UCMD_SHOWLIST, (LPARAM)&r);
     }
 
@@ -194,7 +193,7 @@ TEST_F(QuoteListUnitTest, CategoryAndPoolColumns)
     EXPECT_EQ(CString(u"涨幅"), unit->GetList().GetColumns()->GetAt(4)->m_strTitle);
     EXPECT_EQ(CString(u"内盘"), unit->GetList().GetColumns()->GetAt(20)->m_strTitle);
     EXPECT_EQ(5, unit->GetList().GetItemCount());
-    EXPECT_EQ(std::vector<std::string>{"600000 18515"}, stocks);  // the first member becomes current
+    EXPECT_EQ(std::vector<std::string> {"600000 18515"}, stocks); // the first member becomes current
     // 振幅 is a percentage, as 涨幅: 600000 ranged from 10.00 to 10.50 over a close of 10.00.
     EXPECT_EQ(CString(u"振幅"), unit->GetList().GetColumns()->GetAt(16)->m_strTitle);
     EXPECT_EQ(CString(u"600000"), Cell(0, 1)->GetText());
@@ -202,22 +201,22 @@ TEST_F(QuoteListUnitTest, CategoryAndPoolColumns)
 
     ShowList(7, 210, 7, false);
     ASSERT_EQ(23, unit->GetList().GetColumnCount());
-    LVCOLUMN column{};
+    LVCOLUMN column {};
     EXPECT_FALSE(unit->GetList().GetColumn(23, &column)) << "the category set's columns are gone";
     EXPECT_EQ(CString(u"进入时间"), unit->GetList().GetColumns()->GetAt(3)->m_strTitle);
     EXPECT_EQ(CString(u"目前收益"), unit->GetList().GetColumns()->GetAt(4)->m_strTitle);
     EXPECT_EQ(CString(u"现价"), unit->GetList().GetColumns()->GetAt(5)->m_strTitle);
-    ASSERT_EQ((std::vector<std::string>{"18515.600000", "18515.600003", "18515.600004"}), Keys());
+    ASSERT_EQ((std::vector<std::string> {"18515.600000", "18515.600003", "18515.600004"}), Keys());
     EXPECT_EQ(CString(u"2026-12-01"), Cell(0, 3)->GetText());
-    EXPECT_NEAR(5.0, Cell(0, 4)->GetValue(), 1e-4);  // 10.50 over the entry price 10.00
+    EXPECT_NEAR(5.0, Cell(0, 4)->GetValue(), 1e-4); // 10.50 over the entry price 10.00
     EXPECT_EQ(CString(u"2026-11-30"), Cell(1, 3)->GetText());
-    EXPECT_EQ(0.0, Cell(1, 4)->GetValue());           // no entry price: no profit
+    EXPECT_EQ(0.0, Cell(1, 4)->GetValue()); // no entry price: no profit
     EXPECT_EQ(CString(u"0-00-00"), Cell(2, 3)->GetText());
     unit->GetList().UpdateWindow();
     qvtest::SaveWindowPng(parent.GetSafeHwnd(), "QuoteListUnit_Pool210");
 
     ShowList(0, 2, 0, true);
-    ShowList(0, 2, 9, true);  // sort field 9: the current order stays, through the reload
+    ShowList(0, 2, 9, true); // sort field 9: the current order stays, through the reload
     EXPECT_EQ(21, unit->GetList().GetColumnCount());
     EXPECT_EQ(5, unit->GetList().GetItemCount());
     EXPECT_EQ("18515.600004", Keys().front());
@@ -234,9 +233,9 @@ TEST_F(QuoteListUnitTest, OrderOneIsHighestFirstAndTiesKeepTheirPlacesThroughPus
 {
     Open(u"SEQTYPE=0;SEQIDX=2;ACTWND=1;ACTTAB=1;");
     ShowList(0, 2, 0, true);
-    EXPECT_EQ((std::vector<std::string>{"18515.600004", "18515.600000", "18515.600002", "18515.600003",
-                                        "18515.600001"}),
-              Keys());
+    EXPECT_EQ(
+        (std::vector<std::string> {"18515.600004", "18515.600000", "18515.600002", "18515.600003", "18515.600001"}),
+        Keys());
     ShowList(0, 2, 0, false);
     EXPECT_EQ("18515.600001", Keys().front());
 
@@ -247,8 +246,7 @@ TEST_F(QuoteListUnitTest, OrderOneIsHighestFirstAndTiesKeepTheirPlacesThroughPus
         return std::find(k.begin(), k.end(), key) - k.begin();
     };
     const bool shFirst = pos(first, "18515.000001") < pos(first, "23123.000001");
-    for (int push = 0; push < 10; ++push)
-    {
+    for (int push = 0; push < 10; ++push) {
         SetRatio(MARKET_SH, u"600000", 0.001f * (float)(push % 3) - 0.001f);
         SetRatio(MARKET_SH, u"600002", 0.02f - 0.004f * (float)push);
         unit->OnEngineData(REQTYPE_LISTPUSH, 0);
@@ -281,7 +279,7 @@ TEST_F(QuoteListUnitTest, DeleteFromTheMenuHitsTheClickedSecurityAfterAPushResor
     ASSERT_EQ("18515.600002", Keys()[1]);
     EXPECT_EQ(IDR_LIST_FAVORITE_MENU, unit->GetMenuId());
     CStockListBody& list = unit->GetList();
-    RECT rc{};
+    RECT rc {};
     ASSERT_TRUE(list.GetItemRect(1, &rc, 0));
     During([&] {
         // A push while the menu is open: 600002 climbs to the top.
@@ -310,15 +308,15 @@ TEST_F(QuoteListUnitTest, ClicksBesideTheRowsAndTheBoardTypeMenu)
     CStockListBody& list = unit->GetList();
     // Below the last row: a click broadcasts no security, a double-click does nothing.
     qvtest::Click(list.GetSafeHwnd(), 100, 380);
-    EXPECT_EQ(std::vector<std::string>{" -1"}, stocks);
+    EXPECT_EQ(std::vector<std::string> {" -1"}, stocks);
     qvtest::DoubleClick(list.GetSafeHwnd(), 100, 380);
-    RECT rc{};
+    RECT rc {};
     // Just below the last row: no row either, the selection stays.
     list.SetSelectedItem(1);
     ASSERT_TRUE(list.GetItemRect(list.GetItemCount(), &rc, 0));
     stocks.clear();
     qvtest::Click(list.GetSafeHwnd(), 100, (rc.top + rc.bottom) / 2);
-    EXPECT_EQ(std::vector<std::string>{" -1"}, stocks);
+    EXPECT_EQ(std::vector<std::string> {" -1"}, stocks);
     EXPECT_EQ(1, list.GetSelectedItem());
     ASSERT_TRUE(list.GetItemRect(0, &rc, 0));
     qvtest::Click(list.GetSafeHwnd(), 100, (rc.top + rc.bottom) / 2);
@@ -363,9 +361,9 @@ TEST_F(QuoteListUnitTest, BoardRowsReadTheQuoteBlockAtItsPositions)
     {
         int cell;
         double value;
-    } cases[] = {{1, f32(48)},          {2, f32(52)},     {3, f32(108)},    {4, f32(192)},   {5, f32(112) * 100},
-                 {7, volume},           {9, f32(196)},    {14, f32(84) / 10000}, {20, f32(120)}, {21, i32(124)},
-                 {22, i32(128)},        {23, i32(132)}};
+    } cases[] = {{1, f32(48)},        {2, f32(52)},   {3, f32(108)},  {4, f32(192)},
+                 {5, f32(112) * 100}, {7, volume},    {9, f32(196)},  {14, f32(84) / 10000},
+                 {20, f32(120)},      {21, i32(124)}, {22, i32(128)}, {23, i32(132)}};
     for (const auto& c : cases)
         EXPECT_DOUBLE_EQ(c.value, cells->m_cells[(size_t)c.cell]->GetValue()) << "cell " << c.cell;
     // The leading gainers' codes, read as 14-byte texts.
@@ -385,7 +383,7 @@ TEST_F(QuoteListUnitTest, AStockAddedToAFolderHasItsIndex)
         if (Keys()[(size_t)i] == "18515.600004")
             row = i;
     ASSERT_GE(row, 0);
-    RECT rc{};
+    RECT rc {};
     ASSERT_TRUE(list.GetItemRect(row, &rc, 0));
     // The right-button menu's "加入自选股" > the first folder.
     During([&] {
@@ -450,7 +448,7 @@ TEST_F(QuoteListUnitTest, NoticesFollowEveryChangedRecordAndTheMainForceSwitch)
     other->latest = 21.0f;
     unit->OnEngineData(REQTYPE_LISTPUSH, 0);
     EXPECT_EQ(sorted, Keys());
-    RECT none{};
+    RECT none {};
     EXPECT_FALSE(unit->GetList().GetUpdateRect(&none));
 
     // A record written outside the batches (the ticker, the minute pushes) is taken at the next
@@ -478,8 +476,7 @@ TEST_F(QuoteListUnitTest, PushesToRowsOutOfViewShowWhenSortedOrScrolledTo)
     // 300 shares at the same change: the list shows a few of them.
     std::vector<QUOTEREC> records;
     mng.m_sysLists[1].RemoveAll();
-    for (int i = 0; i < 300; ++i)
-    {
+    for (int i = 0; i < 300; ++i) {
         char code[8];
         std::snprintf(code, sizeof(code), "6%05d", i % 100000);
         records.push_back(Record({MARKET_SH, code, "S", 10, 10.1f, 0.01f}, (int16_t)i));
@@ -500,8 +497,7 @@ TEST_F(QuoteListUnitTest, PushesToRowsOutOfViewShowWhenSortedOrScrolledTo)
 
     // Pushes change them: one climbs to the top by the sorted column, one keeps its place with a
     // new high.
-    for (int push = 0; push < 3; ++push)
-    {
+    for (int push = 0; push < 3; ++push) {
         QUOTEREC* climber = mng.Find(climberCode, MARKET_SH);
         climber->latest = 10.5f + 0.1f * (float)push;
         climber->changeRatio = 0.05f + 0.01f * (float)push;
@@ -541,8 +537,7 @@ TEST_F(QuoteListUnitTest, ANewQuoteDayClearsTheRecordsOfTheDayBeforeAtTheNextNot
     unit->OnEngineData(REQTYPE_LISTPUSH, 0);
     CTickvaultContext::SetQuoteDate(kept);
     CTickvaultContext::SetHelper(keptHelper);
-    for (int row = 0; row < unit->GetList().GetItemCount(); ++row)
-    {
+    for (int row = 0; row < unit->GetList().GetItemCount(); ++row) {
         EXPECT_EQ(0.0, Cell(row, 3)->GetValue()) << Keys()[(size_t)row];
         EXPECT_EQ(0.0, Cell(row, 4)->GetValue()) << Keys()[(size_t)row];
     }

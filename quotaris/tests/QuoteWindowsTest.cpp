@@ -18,10 +18,7 @@ using namespace panel;
 
 namespace {
 
-std::string CodeOf(const stockDefine& s)
-{
-    return std::string(s.code, strnlen(s.code, sizeof(s.code)));
-}
+std::string CodeOf(const stockDefine& s) { return std::string(s.code, strnlen(s.code, sizeof(s.code))); }
 
 std::string RowCode(CStockListWnd& list, int row)
 {
@@ -30,7 +27,7 @@ std::string RowCode(CStockListWnd& list, int row)
     return key.substr(key.find('.') + 1);
 }
 
-}  // namespace
+} // namespace
 
 class QuoteWindowsTest : public PanelTest
 {
@@ -61,8 +58,7 @@ TEST_F(QuoteWindowsTest, TradeListLayoutFollowsTypeAndCurcodeTakesTheFramesSecur
         {u"CODE=CURCODE;", false},
         {u"TYPE=normal;CODE=CURCODE;", false},
     };
-    for (const Case& c : cases)
-    {
+    for (const Case& c : cases) {
         Shown<CStockFenshiWnd> unit;
         ASSERT_TRUE(unit.Create(host.get(), nullptr));
         unit.MoveWindow(0, 0, 300, 400);
@@ -82,9 +78,8 @@ TEST_F(QuoteWindowsTest, MultiStockFromTheListStartsAtTheSelectedRowOpenOrNot)
 {
     CArray<stockDefine>& members = frame->m_sysLists[1];
     members.RemoveAll();
-    for (const char* code : {"000001", "010107", "201000", "600000", "600036", "900901"})
-    {
-        stockDefine d{};
+    for (const char* code : {"000001", "010107", "201000", "600000", "600036", "900901"}) {
+        stockDefine d {};
         d.index = -1;
         d.market = SH;
         std::strncpy(d.code, code, sizeof(d.code) - 1);
@@ -106,7 +101,7 @@ TEST_F(QuoteWindowsTest, MultiStockFromTheListStartsAtTheSelectedRowOpenOrNot)
     // Sorted by code, highest first (two clicks on the header): the clicked row and the rows shown
     // after it, not the rows of those numbers in the list's code order.
     CStockListBody& body = list.GetList();
-    RECT head{}, rc{};
+    RECT head {}, rc {};
     ASSERT_TRUE(body.GetHeaderCtrl()->GetItemRect(1, &head));
     for (int i = 0; i < 2; ++i)
         qvtest::Click(body.GetHeaderCtrl()->GetSafeHwnd(), (head.left + head.right) / 2, (head.top + head.bottom) / 2);
@@ -120,7 +115,8 @@ TEST_F(QuoteWindowsTest, MultiStockFromTheListStartsAtTheSelectedRowOpenOrNot)
         const char* first;
         const char* second;
     };
-    for (const Case& c : {Case{3, "201000", "010107"}, Case{1, "600036", "600000"}})  // the page opens, then it is open
+    for (const Case& c :
+         {Case {3, "201000", "010107"}, Case {1, "600036", "600000"}}) // the page opens, then it is open
     {
         const int row = c.row;
         list.GetList().SetSelectedItem(row);

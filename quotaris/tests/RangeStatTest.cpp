@@ -28,7 +28,7 @@ std::vector<UNIKDATA> Bars(std::vector<int> closes, int volume = 1000, int amoun
 {
     std::vector<UNIKDATA> b;
     for (size_t i = 0; i < closes.size(); ++i)
-        b.push_back(UNIKDATA{20100104 + (int)i, 0, closes[i], closes[i], closes[i], closes[i], volume, amount});
+        b.push_back(UNIKDATA {20100104 + (int)i, 0, closes[i], closes[i], closes[i], closes[i], volume, amount});
     return b;
 }
 
@@ -44,7 +44,7 @@ _SIG_TABLE Sig(int bar, int kind, int price)
 
 const uint16_t SH = 0x4853;
 
-}  // namespace
+} // namespace
 
 TEST(RangeSum, TheFiguresOfARange)
 {
@@ -143,7 +143,7 @@ struct FakeUnit : CRangeSumHost
     }
 };
 
-}  // namespace
+} // namespace
 
 class RangeStatDlgTest : public AppTest
 {
@@ -158,12 +158,11 @@ protected:
 TEST_F(RangeStatDlgTest, TheDialogShowsTheRangeAndItsArrowsMoveIt)
 {
     FakeUnit unit;
-    for (int i = 0; i < 30; ++i)
-    {
+    for (int i = 0; i < 30; ++i) {
         const int c = 100000 + (int)(20000 * std::sin(i / 4.0));
         const int lots = 12000 + 37 * i;
         const int date = i < 25 ? 20100104 + i : 20100201 + (i - 25);
-        unit.bars.push_back(UNIKDATA{date, 0, c, c + 1000, c - 1000, c, lots, (int)((long long)lots * c / 1000000)});
+        unit.bars.push_back(UNIKDATA {date, 0, c, c + 1000, c - 1000, c, lots, (int)((long long)lots * c / 1000000)});
     }
     unit.sig.Add(Sig(3, 0, 100040));
     unit.sig.Add(Sig(9, 1, 109960));
@@ -208,10 +207,9 @@ TEST_F(RangeStatDlgTest, TheTradeListSortsByTypeKeepsItsTradesAndColoursTheRetur
     // The watermark's fonts are the shared drawing fonts the program makes at start-up.
     CCommonFun::InitCommonFun();
     FakeUnit unit;
-    for (int i = 0; i < 30; ++i)
-    {
+    for (int i = 0; i < 30; ++i) {
         const int c = 100000 + (int)(20000 * std::sin(i / 4.0));
-        unit.bars.push_back(UNIKDATA{20100104 + i, 0, c, c + 1000, c - 1000, c, 12000, 1500});
+        unit.bars.push_back(UNIKDATA {20100104 + i, 0, c, c + 1000, c - 1000, c, 12000, 1500});
     }
     // Returns 10.00, -5.26 and the open position at the newest close.
     unit.sig.Add(Sig(3, 0, 100040));
@@ -237,8 +235,7 @@ TEST_F(RangeStatDlgTest, TheTradeListSortsByTypeKeepsItsTradesAndColoursTheRetur
     // Each row's trade, by the index array: its date is the row's date.
     auto rowsKeepTheirTrades = [&] {
         ASSERT_EQ(list.GetItemCount(), (int)dlg.m_arrRowTrades.GetSize());
-        for (int i = 0; i < list.GetItemCount(); ++i)
-        {
+        for (int i = 0; i < list.GetItemCount(); ++i) {
             const int t = dlg.m_arrRowTrades[i];
             ASSERT_TRUE(t >= 0 && t < dlg.m_arrTrades.GetSize());
             const int d = dlg.m_arrTrades[t].nDate;
@@ -248,7 +245,7 @@ TEST_F(RangeStatDlgTest, TheTradeListSortsByTypeKeepsItsTradesAndColoursTheRetur
         }
     };
     const std::vector<std::string> returns = column(3);
-    ASSERT_EQ((std::vector<std::string>{"", "10.00", "", "-5.26", "", returns[5]}), returns);
+    ASSERT_EQ((std::vector<std::string> {"", "10.00", "", "-5.26", "", returns[5]}), returns);
     rowsKeepTheirTrades();
 
     // Two clicks on "本次收益率(%)": highest first by number (as text "-5.26" would come before
@@ -294,8 +291,7 @@ TEST_F(RangeStatDlgTest, TheTradeListSortsByTypeKeepsItsTradesAndColoursTheRetur
         auto near = [](int a, int b) { return a - b <= 8 && b - a <= 8; };
         int n = 0;
         for (int y = r.top; y < r.bottom; ++y)
-            for (int x = x0; x < x0 + list.GetColumnWidth(col); ++x)
-            {
+            for (int x = x0; x < x0 + list.GetColumnWidth(col); ++x) {
                 const uint32_t p = img.At(listRect.left + x, listRect.top + y);
                 n += near((int)(p >> 16 & 0xFF), GetRValue(colour)) && near((int)(p >> 8 & 0xFF), GetGValue(colour)) &&
                      near((int)(p & 0xFF), GetBValue(colour));
@@ -303,8 +299,7 @@ TEST_F(RangeStatDlgTest, TheTradeListSortsByTypeKeepsItsTradesAndColoursTheRetur
         return n;
     };
     int neg = -1, pos = -1;
-    for (int i = 0; i < list.GetItemCount(); ++i)
-    {
+    for (int i = 0; i < list.GetItemCount(); ++i) {
         if (list.GetItemText(i, 3) == u"-5.26")
             neg = i;
         if (list.GetItemText(i, 3) == u"10.00")

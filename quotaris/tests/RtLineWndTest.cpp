@@ -34,8 +34,7 @@ void AnswerPicker(CString* selected, const char16_t* pick)
     qvtest::InNextModalLoop([selected, pick] {
         HWND hwnd = FindWindowW(nullptr, u"请选择板块");
         auto* dlg = dynamic_cast<CBanKuaiSelDlg*>(CWnd::FromHandlePermanent(hwnd));
-        if (dlg == nullptr || !::IsWindowVisible(hwnd))
-        {
+        if (dlg == nullptr || !::IsWindowVisible(hwnd)) {
             AnswerPicker(selected, pick);
             return;
         }
@@ -77,7 +76,7 @@ public:
     int PriceRows() const { return m_nPriceRows; }
 };
 
-}  // namespace
+} // namespace
 
 class RtLineTest : public MarketTest
 {
@@ -85,7 +84,8 @@ protected:
     void SetUp() override
     {
         MarketTest::SetUp();
-        AddMarket(SH, {{"000001", u"上证指数"}, {"510050", u"上证50ETF"}, {"600000", u"浦发银行"}, {"600100", u"新上市"}});
+        AddMarket(SH,
+                  {{"000001", u"上证指数"}, {"510050", u"上证50ETF"}, {"600000", u"浦发银行"}, {"600100", u"新上市"}});
         AddMarket(SZ, {{"000002", u"万科Ａ"}, {"399001", u"深证成指"}});
         Quote(u"600000", SH, 10.0f, 10.0f, 10.03f, 9.95f, 10.01f, At(103000));
         Quote(u"000001", SH, 3000.0f, 3001.0f, 3050.0f, 2980.0f, 3030.0f, At(103000));
@@ -128,13 +128,11 @@ protected:
         return u;
     }
     // A day of one tick per minute for minutes 0..n-1, 10 lots a minute, priced by `price`.
-    template <class Price>
-    static std::vector<Tick> DayOf(int n, Price price, bool hongKong = false)
+    template <class Price> static std::vector<Tick> DayOf(int n, Price price, bool hongKong = false)
     {
         std::vector<Tick> ticks;
         double amount = 0;
-        for (int i = 0; i < n; ++i)
-        {
+        for (int i = 0; i < n; ++i) {
             const int m = hongKong ? (i <= 150 ? 600 + i : 870 + (i - 151)) : (i < 121 ? 570 + i : 780 + (i - 121));
             const float p = price(i);
             amount += 10.0 * 100 * p;
@@ -193,7 +191,8 @@ TEST_F(RtLineTest, AnIncrementFromMinute100KeepsTheMorningAndSplitsItsFirstMinut
     const double cum99 = u->CumVolume(99);
     const double avg99 = u->Average(99);
     // 11:10 and 11:11: cumulative 1,020 and 1,035 lots.
-    u->Feed(MinuteBlock(5, 7, SH, 1, {{At(111020), 10.1f, 1020, 1020 * 1010.0f}, {At(111130), 10.2f, 1035, 1035 * 1011.0f}}));
+    u->Feed(MinuteBlock(5, 7, SH, 1,
+                        {{At(111020), 10.1f, 1020, 1020 * 1010.0f}, {At(111130), 10.2f, 1035, 1035 * 1011.0f}}));
     ASSERT_EQ(102, u->GetCount());
     EXPECT_EQ(10, u->Minute(50).volume);
     EXPECT_DOUBLE_EQ(cum99, u->CumVolume(99));
@@ -255,7 +254,8 @@ TEST_F(RtLineTest, AnIndexsPushedQuoteCountsTheUnitOfItsMinutes)
     u->SetStock(u"000001", SH, 0, true);
     u->SetStanding(7);
     // Two minutes from the server: 30 million lots so far, at about 20 yuan a share.
-    u->Feed(MinuteBlock(1, 7, SH, 0, {{At(93010), 3000.0f, 16000000, 3.2e10f}, {At(93130), 3001.0f, 30000000, 6.0e10f}}));
+    u->Feed(
+        MinuteBlock(1, 7, SH, 0, {{At(93010), 3000.0f, 16000000, 3.2e10f}, {At(93130), 3001.0f, 30000000, 6.0e10f}}));
     ASSERT_EQ(2, u->GetCount());
     QUOTEREC& r = Rec(u"000001", SH);
     r.time = At(93210);
@@ -281,8 +281,7 @@ TEST_F(RtLineTest, TimeOutsAndBadCountsChangeOnlyWhatTheyShould)
     EXPECT_EQ(3, u->GetStandingHandle());
     u->Feed(StatusBlock(4, 4));
     EXPECT_EQ(-1, u->GetRefreshHandle());
-    for (int count : {0, -5})
-    {
+    for (int count : {0, -5}) {
         u->Feed(MinuteBlock(1, 3, SH, 1, {{At(93010), 10.0f, 100, 100000}}, count));
         EXPECT_EQ(0, u->GetCount()) << count;
     }
@@ -311,8 +310,7 @@ TEST_F(RtLineTest, ParamKeysSwitchesLocksAndResets)
         {u"CODE=600000;", u"600000", 600000 & 0xFFFF, false},
         {u"CODE=18515.600000", u"", 0, false},
     };
-    for (const Case& c : cases)
-    {
+    for (const Case& c : cases) {
         TestRtLine* u = Unit(400, 300, c.param);
         EXPECT_EQ(CString(c.code), u->GetStockCode()) << QvToUtf8(CString(c.param));
         EXPECT_EQ(c.market, u->GetMarket()) << QvToUtf8(CString(c.param));
@@ -361,14 +359,13 @@ TEST_F(RtLineTest, ThePriceScaleSpansAtLeastOnePercentAboutThePreviousClose)
         {"minutes beyond the quote widen it", u"600000", 10.0f, 10.03f, 9.95f, 9.5f, 10.2f, 9.5, 10.5, 5.0},
         {"previous close 0: no scale", u"600100", 0.0f, 12.0f, 11.0f, 11.0f, 12.0f, 0, 0, 0},
     };
-    for (const Case& c : cases)
-    {
+    for (const Case& c : cases) {
         u->SetStock(c.code, SH, 0, false);
-        QUOTEREC q{};
+        QUOTEREC q {};
         q.prevClose = c.prev;
         q.high = c.high;
         q.low = c.low;
-        std::fill(std::begin(series), std::end(series), RTMINDATA{});
+        std::fill(std::begin(series), std::end(series), RTMINDATA {});
         series[0].price = c.minuteLow;
         series[1].price = c.minuteHigh;
         const RTLINE_RANGE r = u->CalcPriceRange(true, 2, q, series);
@@ -377,7 +374,7 @@ TEST_F(RtLineTest, ThePriceScaleSpansAtLeastOnePercentAboutThePreviousClose)
         EXPECT_NEAR(c.percent, r.highPercent, 1e-3) << c.what;
         EXPECT_NEAR(-c.percent, r.lowPercent, 1e-3) << c.what;
     }
-    QUOTEREC q{};
+    QUOTEREC q {};
     q.prevClose = 10;
     const RTLINE_RANGE none = u->CalcPriceRange(false, 0, q, series);
     EXPECT_EQ(0, none.high);
@@ -387,21 +384,18 @@ TEST_F(RtLineTest, MinutesAndPixelsMapBothWaysAtEveryWidth)
 {
     // Client widths from a small grid cell to a full screen; the plot is the width less 120,
     // so 361-363 straddle the width where every minute gets a pixel of its own.
-    for (int width : {100, 119, 120, 121, 122, 150, 200, 243, 300, 360, 361, 362, 363, 364, 480, 640, 800, 1024,
-                      1280, 1366, 1600, 1919, 1920})
-    {
+    for (int width : {100, 119, 120, 121, 122, 150,  200,  243,  300,  360,  361, 362,
+                      363, 364, 480, 640, 800, 1024, 1280, 1366, 1600, 1919, 1920}) {
         TestRtLine* u = Unit(width, 300);
         u->SetCount(RTLINE_SLOTS);
         const CRect plot = u->PlotRect();
         SCOPED_TRACE(width);
         int last = -1;
-        for (int m = 0; m <= 241; ++m)
-        {
+        for (int m = 0; m <= 241; ++m) {
             const int x = u->MinuteToX(m);
             EXPECT_GE(x, last);
             last = x;
-            if (plot.Width() > 1)
-            {
+            if (plot.Width() > 1) {
                 EXPECT_LT(x, plot.right);
                 const int back = u->XToMinute(x);
                 if (plot.Width() - 1 >= 241) {
@@ -410,11 +404,9 @@ TEST_F(RtLineTest, MinutesAndPixelsMapBothWaysAtEveryWidth)
                 EXPECT_EQ(x, u->MinuteToX(back));
             }
         }
-        for (int x = plot.left - 2; x < plot.right + 2; ++x)
-        {
+        for (int x = plot.left - 2; x < plot.right + 2; ++x) {
             const int m = u->XToMinute(x);
-            if (x < plot.left || x >= plot.right || plot.Width() <= 1)
-            {
+            if (x < plot.left || x >= plot.right || plot.Width() <= 1) {
                 EXPECT_EQ(-1, m) << x;
                 continue;
             }
@@ -443,9 +435,8 @@ TEST_F(RtLineTest, Pictures)
         CCommonFun::WriteTag(f, u"VURudedOdoz", 1);
         int32_t head[2] = {kDay, 0};
         f.Write(head, 8);
-        for (int i = 0; i < 200; ++i)
-        {
-            UPDOWNREC r{(uint16_t)(400 + (i * 13) % 90), 50, (uint16_t)(380 + (i * 7) % 60)};
+        for (int i = 0; i < 200; ++i) {
+            UPDOWNREC r {(uint16_t)(400 + (i * 13) % 90), 50, (uint16_t)(380 + (i * 7) % 60)};
             f.Write(&r, sizeof(r));
         }
     }
@@ -467,8 +458,7 @@ TEST_F(RtLineTest, Pictures)
         {"RtLine_prevclose0", u"CODE=18515.CURCODE;", SH, u"600100", 1, false, 800, 500},
     };
     Quote(u"600100", SH, 0.0f, 12.0f, 12.5f, 11.8f, 12.2f, At(143000));
-    for (const Shot& s : shots)
-    {
+    for (const Shot& s : shots) {
         TestRtLine* u = Unit(s.cx, s.cy, s.param);
         u->SetStock(s.code, s.market, s.mode, false);
         if (s.mode == 2)
@@ -479,11 +469,11 @@ TEST_F(RtLineTest, Pictures)
         const float base = CString(s.code) == u"000001" ? 3000.0f : CString(s.code) == u"600100" ? 12.0f : 10.0f;
         u->Feed(MinuteBlock(1, 11, s.market, 1,
                             DayOf(200, [base](int i) { return base * (1.0f + 0.004f * std::sin(i / 15.0f)); })));
-        if (s.overlay)
-        {
+        if (s.overlay) {
             u->OnOverlayIndex();
             u->SetOverlayStanding(12);
-            u->Feed(MinuteBlock(1, 12, SH, 0, DayOf(200, [](int i) { return 3000.0f * (1.0f - 0.006f * std::cos(i / 25.0f)); })));
+            u->Feed(MinuteBlock(1, 12, SH, 0,
+                                DayOf(200, [](int i) { return 3000.0f * (1.0f - 0.006f * std::cos(i / 25.0f)); })));
         }
         u->RedrawWindow(nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
         EXPECT_FALSE(qvtest::SaveWindowPng(u->GetSafeHwnd(), s.name).empty()) << s.name;
@@ -493,7 +483,9 @@ TEST_F(RtLineTest, Pictures)
     Quote(u"00700", HK, 300.0f, 301.0f, 305.0f, 298.0f, 302.0f, At(143000));
     TestRtLine* hk = Unit(1000, 640, u"CODE=3.00700;");
     hk->SetStanding(13);
-    hk->Feed(MinuteBlock(1, 13, HK, 0, DayOf(200, [](int i) { return 300.0f + 2.0f * std::sin(i / 20.0f); }, true)));
+    hk->Feed(MinuteBlock(1, 13, HK, 0,
+                         DayOf(
+                             200, [](int i) { return 300.0f + 2.0f * std::sin(i / 20.0f); }, true)));
     hk->RedrawWindow(nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
     EXPECT_FALSE(qvtest::SaveWindowPng(hk->GetSafeHwnd(), "RtLine_HK").empty());
     theApp.m_bConnected = 0;
@@ -508,11 +500,12 @@ TEST_F(RtLineTest, PriceLabelsFitTheirMarginAndKeepApartAtEverySize)
     {
         int cx, cy, mode;
         const char16_t* param;
-    } sizes[] = {{1920, 1000, 1, u"CODE=18515.CURCODE;"}, {1920, 1000, 2, u"CODE=18515.CURCODE;"},
-                 {1000, 640, 1, u"CODE=18515.CURCODE;"}, {600, 260, 2, u"CODE=18515.CURCODE;"},
+    } sizes[] = {{1920, 1000, 1, u"CODE=18515.CURCODE;"},
+                 {1920, 1000, 2, u"CODE=18515.CURCODE;"},
+                 {1000, 640, 1, u"CODE=18515.CURCODE;"},
+                 {600, 260, 2, u"CODE=18515.CURCODE;"},
                  {330, 240, 1, u"CODE=18515.CURCODE;TITLE=1;"}};
-    for (const auto& s : sizes)
-    {
+    for (const auto& s : sizes) {
         SCOPED_TRACE(std::to_string(s.cx) + "x" + std::to_string(s.cy) + " mode " + std::to_string(s.mode));
         TestRtLine* u = Unit(s.cx, s.cy, s.param);
         u->SetStock(u"000001", SH, s.mode, false);
@@ -521,15 +514,14 @@ TEST_F(RtLineTest, PriceLabelsFitTheirMarginAndKeepApartAtEverySize)
         ASSERT_NE(nullptr, u->NumberFont());
         CClientDC dc(u);
         CFont* old = dc.SelectObject(u->NumberFont());
-        TEXTMETRICW tm{};
+        TEXTMETRICW tm {};
         dc.GetTextMetrics(&tm);
         const int width = dc.GetTextExtent(CString(u"2521.88")).cx;
         dc.SelectObject(old);
         EXPECT_LE(width, u->PricePlot().left - 2 - u->PriceArea().left);
         const int rowSpace = u->PricePlot().Height() / u->PriceRows();
         EXPECT_LE(tm.tmHeight * 3, rowSpace * 2) << tm.tmHeight << " px labels, rows " << rowSpace << " px apart";
-        if (s.mode == 2)
-        {
+        if (s.mode == 2) {
             old = dc.SelectObject(u->SmallFont());
             dc.GetTextMetrics(&tm);
             dc.SelectObject(old);
@@ -590,7 +582,7 @@ TEST_F(RtLineTest, KeysStepTheCursorAndBrowseTheFramesList)
     EXPECT_FALSE(u->IsCursorMode());
     EXPECT_TRUE(frame.log.empty());
     u->SendMessage(WM_KEYDOWN, VK_ESCAPE, 1);
-    EXPECT_EQ(std::vector<std::string>{"back 分类报价"}, frame.log);
+    EXPECT_EQ(std::vector<std::string> {"back 分类报价"}, frame.log);
 
     // PageDown walks the frame's list with resets; releasing it opens the last one reached.
     frame.m_nListKind = 0;
@@ -599,7 +591,7 @@ TEST_F(RtLineTest, KeysStepTheCursorAndBrowseTheFramesList)
     u->SendMessage(WM_KEYDOWN, VK_NEXT, 1);
     u->SendMessage(WM_KEYDOWN, VK_NEXT, 1);
     // The Shanghai A list holds 600000 and 600100: the second step wraps round.
-    EXPECT_EQ((std::vector<std::string>{"broadcast 21 600100", "broadcast 21 600000"}), frame.log);
+    EXPECT_EQ((std::vector<std::string> {"broadcast 21 600100", "broadcast 21 600000"}), frame.log);
     u->SendMessage(WM_KEYUP, VK_NEXT, 1);
     EXPECT_EQ("broadcast 1 600000", frame.log.back());
     EXPECT_TRUE(u->GetBrowseCode().IsEmpty());
@@ -625,7 +617,7 @@ TEST_F(RtLineTest, TheValuePopupSizesByModeAndShowsItsRows)
     ASSERT_TRUE(popup.Create(&parent));
     DETAIL_DATA d;
     std::memset(&d, 0, sizeof(d));
-    std::strcpy(d.szName, "\xC6\xD6\xB7\xA2\xD2\xF8\xD0\xD0");  // 浦发银行
+    std::strcpy(d.szName, "\xC6\xD6\xB7\xA2\xD2\xF8\xD0\xD0"); // 浦发银行
     std::strcpy(d.szCode, "600000");
     d.nDecimals = 2;
     d.nHour = 10;
@@ -642,12 +634,11 @@ TEST_F(RtLineTest, TheValuePopupSizesByModeAndShowsItsRows)
         bool indexRow, minuteBar;
         int rows, height;
     } cases[] = {
-        {DETAIL_MODE_MINUTE, true, false, 16, 280}, {DETAIL_MODE_MINUTE, false, false, 14, 280},
+        {DETAIL_MODE_MINUTE, true, false, 16, 280},        {DETAIL_MODE_MINUTE, false, false, 14, 280},
         {DETAIL_MODE_MINUTE_INDEX, false, false, 12, 280}, {DETAIL_MODE_BAR, false, true, 20, 325},
-        {DETAIL_MODE_BAR, false, false, 18, 310}, {DETAIL_MODE_BAR_INDEX, false, false, 16, 295},
+        {DETAIL_MODE_BAR, false, false, 18, 310},          {DETAIL_MODE_BAR_INDEX, false, false, 16, 295},
     };
-    for (const Case& c : cases)
-    {
+    for (const Case& c : cases) {
         d.bMinuteBar = c.minuteBar;
         popup.SetDetailData(c.mode, &d, c.indexRow);
         CRect r;
@@ -693,6 +684,6 @@ TEST_F(RtLineTest, TheBoardPickerSetsTheFramesListAndStepsIntoIt)
     u->SendMessage(WM_COMMAND, ID_RT_BOARD, 0);
     EXPECT_EQ(0, frame.m_nListKind);
     EXPECT_EQ(2, frame.m_nListParam);
-    EXPECT_EQ(std::vector<std::string>{"broadcast 21 600100"}, frame.log);
+    EXPECT_EQ(std::vector<std::string> {"broadcast 21 600100"}, frame.log);
     theApp.m_pMainWnd = nullptr;
 }

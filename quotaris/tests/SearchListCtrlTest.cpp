@@ -49,8 +49,7 @@ struct SearchListFixture : ::testing::Test
 
     void Fill(const std::vector<std::pair<const char16_t*, const char16_t*>>& rows)
     {
-        for (size_t i = 0; i < rows.size(); ++i)
-        {
+        for (size_t i = 0; i < rows.size(); ++i) {
             list.InsertItem((int)i, rows[i].first);
             list.SetItemText((int)i, 1, rows[i].second);
             list.SetItemText((int)i, 2, i % 2 == 0 ? u"2.0" : u"-1.5");
@@ -66,19 +65,19 @@ struct SearchListFixture : ::testing::Test
     }
 };
 
-}  // namespace
+} // namespace
 
 TEST_F(SearchListFixture, ColumnsSortByTheirTypeOnlyInMultipleSortMode)
 {
     Fill({{u"10", u"10"}, {u"9", u"9"}, {u"b", u"3000000000"}, {u"a", u"-3000000000"}});
     list.Sort(1, TRUE);
-    EXPECT_EQ((std::vector<std::string>{"10", "9", "b", "a"}), Column(0));  // all rows equal
+    EXPECT_EQ((std::vector<std::string> {"10", "9", "b", "a"}), Column(0)); // all rows equal
 
     list.EnableMultipleSort(TRUE);
     list.Sort(1, TRUE);
-    EXPECT_EQ((std::vector<std::string>{"-3000000000", "9", "10", "3000000000"}), Column(1));
+    EXPECT_EQ((std::vector<std::string> {"-3000000000", "9", "10", "3000000000"}), Column(1));
     list.Sort(0, TRUE);
-    EXPECT_EQ((std::vector<std::string>{"10", "9", "a", "b"}), Column(0));
+    EXPECT_EQ((std::vector<std::string> {"10", "9", "a", "b"}), Column(0));
     list.UpdateWindow();
     qvtest::SaveWindowPng(parent.GetSafeHwnd(), "SearchListCtrl_Sorted");
 }
@@ -92,8 +91,8 @@ TEST_F(SearchListFixture, TheOwnersIndexArrayFollowsTheRows)
     indexes.Add(300);
     list.SetIndexArray(&indexes);
     list.EnableMultipleSort(TRUE);
-    list.Sort(1, TRUE);  // rows end in the order 3, 1, 2
-    EXPECT_EQ((std::vector<std::string>{"r3", "r1", "r2"}), Column(0));
+    list.Sort(1, TRUE); // rows end in the order 3, 1, 2
+    EXPECT_EQ((std::vector<std::string> {"r3", "r1", "r2"}), Column(0));
     EXPECT_EQ(300, indexes[0]);
     EXPECT_EQ(100, indexes[1]);
     EXPECT_EQ(200, indexes[2]);
@@ -121,7 +120,7 @@ constexpr int kColumnsRight = 300;
 struct Shown
 {
     qvtest::ShownImage img;
-    int top = 0;  // below the header
+    int top = 0; // below the header
     int Marked() const
     {
         int n = 0;
@@ -132,20 +131,20 @@ struct Shown
     }
 };
 
-}  // namespace
+} // namespace
 
 TEST_F(SearchListFixture, TheWatermarkShowsInMultipleSortModeAndScrollsWithTheRows)
 {
     ASSERT_EQ(RGB(255, 255, 255), GetSysColor(COLOR_WINDOW));
     for (int i = 0; i < 40; ++i)
-        list.InsertItem(i, u"");  // rows that draw nothing: only the background shows
+        list.InsertItem(i, u""); // rows that draw nothing: only the background shows
     CRect head;
     ASSERT_TRUE(list.GetHeaderCtrl().GetItemRect(0, &head));
     auto shown = [&] {
         qvtest::PumpMessages();
-        return Shown{qvtest::ShownPixels(parent.GetSafeHwnd()), head.bottom};
+        return Shown {qvtest::ShownPixels(parent.GetSafeHwnd()), head.bottom};
     };
-    EXPECT_EQ(0, shown().Marked());  // outside multiple-sort mode, no watermark
+    EXPECT_EQ(0, shown().Marked()); // outside multiple-sort mode, no watermark
     qvtest::SaveWindowPng(parent.GetSafeHwnd(), "SearchListCtrl_NoWatermark");
 
     list.EnableMultipleSort(TRUE);
@@ -198,9 +197,8 @@ TEST_F(SearchListFixture, AHighlightedRowsImageIsBlendedWithItsOverlay)
     list.SetImageList(&images, LVSIL_SMALL);
 
     Fill({{u"平安银行", u"12"}, {u"万科A", u"3"}, {u"国农科技", u"-7"}});
-    for (int i = 0; i < 3; ++i)
-    {
-        LVITEM item{};
+    for (int i = 0; i < 3; ++i) {
+        LVITEM item {};
         item.mask = LVIF_IMAGE;
         item.iItem = i;
         item.iImage = 0;
@@ -222,10 +220,11 @@ TEST_F(SearchListFixture, AHighlightedRowsImageIsBlendedWithItsOverlay)
     };
     const COLORREF hl = GetSysColor(COLOR_HIGHLIGHT);
     auto half = [](COLORREF a, COLORREF b) {
-        return RGB((GetRValue(a) + GetRValue(b)) / 2, (GetGValue(a) + GetGValue(b)) / 2, (GetBValue(a) + GetBValue(b)) / 2);
+        return RGB((GetRValue(a) + GetRValue(b)) / 2, (GetGValue(a) + GetGValue(b)) / 2,
+                   (GetBValue(a) + GetBValue(b)) / 2);
     };
-    EXPECT_EQ(RGB(200, 0, 0), at(0, 2, 2));                   // a plain row: the image as it is
-    EXPECT_EQ(RGB(200, 0, 0), at(0, 10, 10));                 // without overlay
-    EXPECT_EQ(half(RGB(200, 0, 0), hl), at(1, 2, 2));         // highlighted: blended
-    EXPECT_EQ(half(RGB(0, 0, 200), hl), at(1, 10, 10));       // with its overlay, blended too
+    EXPECT_EQ(RGB(200, 0, 0), at(0, 2, 2));             // a plain row: the image as it is
+    EXPECT_EQ(RGB(200, 0, 0), at(0, 10, 10));           // without overlay
+    EXPECT_EQ(half(RGB(200, 0, 0), hl), at(1, 2, 2));   // highlighted: blended
+    EXPECT_EQ(half(RGB(0, 0, 200), hl), at(1, 10, 10)); // with its overlay, blended too
 }

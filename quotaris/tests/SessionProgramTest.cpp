@@ -44,8 +44,7 @@ void InLogonDialog(std::function<void(HWND)> action)
 // Typed on the keyboard: each key goes where the focus is.
 void Type(const char16_t* text)
 {
-    for (const char16_t* c = text; *c != 0; ++c)
-    {
+    for (const char16_t* c = text; *c != 0; ++c) {
         const char16_t one[2] = {*c, 0};
         const UINT vk = *c >= u'a' && *c <= u'z' ? (UINT)(*c - u'a' + 'A') : (UINT)*c;
         qvtest::Key(GetFocus(), vk, one);
@@ -54,7 +53,7 @@ void Type(const char16_t* text)
 
 void ClickCentre(HWND h)
 {
-    RECT rc{};
+    RECT rc {};
     GetClientRect(h, &rc);
     qvtest::Click(h, rc.right / 2, rc.bottom / 2);
 }
@@ -73,7 +72,7 @@ void LogOnInDialog(HWND dialog, const char16_t* user, const char16_t* password)
     ClickCentre(GetDlgItem(dialog, IDOK));
 }
 
-}  // namespace
+} // namespace
 
 class SessionProgramTest : public AppTest, protected QuoteSimHost
 {
@@ -88,9 +87,7 @@ protected:
         // A program of an earlier test that ended leaves its quit behind, which would end the
         // logon dialog's modal loop at once.
         MSG quit;
-        while (PeekMessageW(&quit, 0, WM_QUIT, WM_QUIT, PM_REMOVE))
-        {
-        }
+        while (PeekMessageW(&quit, 0, WM_QUIT, WM_QUIT, PM_REMOVE)) {}
         // Short pauses between the attempts to log on again.
         WirelinkTimings t;
         t.relogonFirstMs = 100;
@@ -157,7 +154,7 @@ protected:
         const uint16_t port = sim->Port();
         StopServer();
         ASSERT_TRUE(qvtest::PumpUntil([] { return theApp.m_bLoggedOn == 0 && theApp.m_bConnected == 0; }, 5000));
-        ASSERT_TRUE(qvtest::PumpUntil([&] { return status.m_nConnectState == 0; }, 3000));  // grey: offline
+        ASSERT_TRUE(qvtest::PumpUntil([&] { return status.m_nConnectState == 0; }, 3000)); // grey: offline
         // Some attempts go by with nobody there.
         qvtest::PumpUntil([] { return false; }, 1200);
 
@@ -168,8 +165,7 @@ protected:
         EXPECT_TRUE(qvtest::PumpUntil([&] { return status.m_nConnectState == 3; }, 3000));
         // The standing requests of the start page are asked again: the order book of its stock
         // (its new trades are pushed) and the intraday minutes.
-        for (uint16_t type : {0x2301, 0x2302})
-        {
+        for (uint16_t type : {0x2301, 0x2302}) {
             EXPECT_TRUE(before.count(type)) << std::hex << type;
             EXPECT_TRUE(qvtest::PumpUntil([&] { return RequestTypes().count(type) != 0; }, 5000)) << std::hex << type;
         }
@@ -182,7 +178,8 @@ protected:
         frame->SendMessage(WM_COMMAND, command, 0);
         qvtest::PumpMessages();
         CStockListWnd* unit = FindList(frame->MDIGetActive());
-        if (unit == nullptr || !qvtest::PumpUntil([&] { return server->ListSubscriptionCount() > subscriptions; }, 5000))
+        if (unit == nullptr ||
+            !qvtest::PumpUntil([&] { return server->ListSubscriptionCount() > subscriptions; }, 5000))
             return nullptr;
         return unit;
     }
@@ -190,8 +187,7 @@ protected:
     {
         if (parent == nullptr)
             return nullptr;
-        for (CWnd* c = parent->GetWindow(GW_CHILD); c != nullptr; c = c->GetWindow(GW_HWNDNEXT))
-        {
+        for (CWnd* c = parent->GetWindow(GW_CHILD); c != nullptr; c = c->GetWindow(GW_HWNDNEXT)) {
             if (auto* list = DYNAMIC_DOWNCAST(CStockListWnd, CWnd::FromHandlePermanent(c->GetSafeHwnd()));
                 list != nullptr && list->IsWindowVisible())
                 return list;
@@ -231,7 +227,8 @@ protected:
         const uint16_t port = sim->Port();
         StopServer();
         ASSERT_TRUE(qvtest::PumpUntil([] { return theApp.m_bLoggedOn == 0 && theApp.m_bConnected == 0; }, 5000));
-        EXPECT_TRUE(qvtest::PumpUntil([&] { return IconShown(status) != online; }, 5000)) << "the icon on the screen turns grey";
+        EXPECT_TRUE(qvtest::PumpUntil([&] { return IconShown(status) != online; }, 5000))
+            << "the icon on the screen turns grey";
         qvtest::PumpUntil([] { return false; }, 1200);
 
         ASSERT_TRUE(StartServer(port, 61));
@@ -239,7 +236,8 @@ protected:
         EXPECT_TRUE(qvtest::PumpUntil([&] { return IconShown(status) == online; }, 5000)) << "the icon turns online";
         // The list on the screen subscribes again and shows the pushes of the new minute; the
         // order book of the start page's stock is asked again.
-        EXPECT_TRUE(qvtest::PumpUntil([&] { return server->ListSubscriptionCount() > 0; }, 5000)) << "the list subscribes";
+        EXPECT_TRUE(qvtest::PumpUntil([&] { return server->ListSubscriptionCount() > 0; }, 5000))
+            << "the list subscribes";
         EXPECT_TRUE(qvtest::PumpUntil([&] { return RequestTypes().count(0x2301) != 0; }, 5000)) << "the order book";
         const quotesim::SimStock* s = server->Market().FindCode(quotesim::SIM_SH, "600010");
         ASSERT_NE(nullptr, s);
@@ -283,10 +281,10 @@ TEST_F(SessionProgramTest, ALogonAgainThroughTheMenuAfterALogOffComesBackWithThe
 {
     CMainFrame* frame = Start("quotesim;127.0.0.1;", "127.0.0.1");
     ASSERT_NE(nullptr, frame);
-    frame->SendMessage(WM_COMMAND, ID_USER_LOGOUT, 0);  // 用户登出服务器
+    frame->SendMessage(WM_COMMAND, ID_USER_LOGOUT, 0); // 用户登出服务器
     ASSERT_TRUE(qvtest::PumpUntil([] { return theApp.m_bLoggedOn == 0 && theApp.m_bConnected == 0; }, 5000));
     InLogonDialog([](HWND dialog) { LogOnInDialog(dialog, u"demo", u"demo"); });
-    frame->SendMessage(WM_COMMAND, ID_USER_LOGON, 0);  // 用户登录服务器
+    frame->SendMessage(WM_COMMAND, ID_USER_LOGON, 0); // 用户登录服务器
     ASSERT_EQ(1, theApp.m_bLoggedOn);
     EXPECT_EQ(CString(u"demo"), theApp.m_strUserName);
     ServerGoesAndComesBack(frame);
@@ -296,7 +294,7 @@ TEST_F(SessionProgramTest, AfterLoggingOffTheLogonCommandAndTheCalculationsRunTh
 {
     CMainFrame* frame = Start("quotesim;127.0.0.1;", "127.0.0.1");
     ASSERT_NE(nullptr, frame);
-    frame->SendMessage(WM_COMMAND, ID_USER_LOGOUT, 0);  // 用户登出服务器
+    frame->SendMessage(WM_COMMAND, ID_USER_LOGOUT, 0); // 用户登出服务器
     ASSERT_TRUE(qvtest::PumpUntil([] { return theApp.m_bLoggedOn == 0 && theApp.m_bConnected == 0; }, 5000));
 
     // A calculation asks for the logon first and leads to the dialog; left with "脱机使用".

@@ -33,7 +33,7 @@ protected:
 
 TEST_F(SetATTTest, AClearedParameterGivesOneRangeMessageAndAValidOneIsKept)
 {
-    CATTFigure figure(12, nullptr);  // MACD: three parameters
+    CATTFigure figure(12, nullptr); // MACD: three parameters
     ASSERT_GE(figure.m_nParamCount, 1);
     figure.m_bDefaultParam = true;
     const LONG first = figure.m_param.lParam[0];
@@ -127,10 +127,9 @@ TEST_F(SetATTTest, EveryColourSwatchShowsItsColourMagentaIncluded)
     HBITMAP bitmap = ::CreateCompatibleBitmap(dc, 10, 10);
     HGDIOBJ old = ::SelectObject(dc, bitmap);
     // The strip's sixteen squares are the table's first sixteen colours (its 17th is a spare red).
-    for (int i = 0; i < 16; ++i)
-    {
+    for (int i = 0; i < 16; ++i) {
         const RECT all = {0, 0, 10, 10};
-        HBRUSH grey = ::CreateSolidBrush(RGB(1, 2, 3));  // in no swatch: a hole shows it
+        HBRUSH grey = ::CreateSolidBrush(RGB(1, 2, 3)); // in no swatch: a hole shows it
         ::FillRect(dc, &all, grey);
         ::DeleteObject(grey);
         ASSERT_TRUE(ImageList_Draw(page.m_imgColors.m_hImageList, i, dc, 0, 0, ILD_NORMAL));

@@ -31,7 +31,7 @@ protected:
     std::string Log() { return ReadBytes(PathOf("test.log")); }
 };
 
-}  // namespace
+} // namespace
 
 TEST_F(SettingsFilesTest, DamagedFilesAreKeptBesideAndWhatIsUsableStays)
 {
@@ -40,16 +40,15 @@ TEST_F(SettingsFilesTest, DamagedFilesAreKeptBesideAndWhatIsUsableStays)
     {
         const char* file;
         std::string bytes;
-        const char* logged;  // the log's words after the file's name
-        bool stays;          // the file is still there (its usable lines)
+        const char* logged; // the log's words after the file's name
+        bool stays;         // the file is still there (its usable lines)
     } cases[] = {
         {"QuotarisSys.ini", std::string(4096, '\0'), "nothing usable was left, the defaults are used", false},
         {"QuotarisSelf.ini", favourites + RandomBytes(300, 1), "kept 2 values in 1 sections", true},
         {"QuotarisSelf.ini", RandomBytes(2000, 2), "nothing usable was left, the defaults are used", false},
         {"Registry.ini", std::string(1024, '\0') + "\r\n[Software]\r\nkey=1\r\n", "kept 1 values in 1 sections", true},
     };
-    for (const Case& c : cases)
-    {
+    for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.file) + " " + c.logged);
         const std::string path = PathOf(std::string("config/") + c.file);
         std::filesystem::remove(path + ".bad");
@@ -79,7 +78,8 @@ TEST_F(SettingsFilesTest, DamagedFilesAreKeptBesideAndWhatIsUsableStays)
 
 TEST_F(SettingsFilesTest, IntactFilesAreLeftAlone)
 {
-    const std::string sys = "; the user's servers\r\n[\\SysParam]\r\nServerIp=127.0.0.1\r\nPort=7709\r\n\r\n[\\Other]\r\n";
+    const std::string sys =
+        "; the user's servers\r\n[\\SysParam]\r\nServerIp=127.0.0.1\r\nPort=7709\r\n\r\n[\\Other]\r\n";
     WriteBytes(PathOf("config/QuotarisSys.ini"), sys);
     CheckSettingsFiles(WinPath());
     EXPECT_EQ(sys, ReadBytes(PathOf("config/QuotarisSys.ini")));

@@ -44,10 +44,7 @@ void PerBar(CArray<_SIG_TABLE>& t, int n, int b0 = 0)
         t.Add(Row(i, 3, 20100000 + 100 * (1 + i / 28) + 1 + i % 28));
 }
 
-int DateOfBar(int i)
-{
-    return 20100000 + 100 * (1 + i / 28) + 1 + i % 28;
-}
+int DateOfBar(int i) { return 20100000 + 100 * (1 + i / 28) + 1 + i % 28; }
 
 BS_CONDITION Cond(int recent, int days, int from, int to, int b, int s, int order = -1)
 {
@@ -63,7 +60,7 @@ BS_CONDITION Cond(int recent, int days, int from, int to, int b, int s, int orde
     return c;
 }
 
-}  // namespace
+} // namespace
 
 TEST(BSCondition, TheEdgeCasesOfTheConditions)
 {
@@ -78,36 +75,60 @@ TEST(BSCondition, TheEdgeCasesOfTheConditions)
     };
     const Case cases[] = {
         {"发出: the first B one trading day after from fails",
-         {Row(5, 0, DateOfBar(5)), Row(21, 0, DateOfBar(21))}, Cond(0, 0, DateOfBar(20), DateOfBar(30), 0, -1), false},
+         {Row(5, 0, DateOfBar(5)), Row(21, 0, DateOfBar(21))},
+         Cond(0, 0, DateOfBar(20), DateOfBar(30), 0, -1),
+         false},
         {"发出: the first B on from passes",
-         {Row(5, 1, DateOfBar(5)), Row(20, 0, DateOfBar(20))}, Cond(0, 0, DateOfBar(20), DateOfBar(30), 0, -1), true},
+         {Row(5, 1, DateOfBar(5)), Row(20, 0, DateOfBar(20))},
+         Cond(0, 0, DateOfBar(20), DateOfBar(30), 0, -1),
+         true},
         {"处于: no signal in range and B before passes",
-         {Row(5, 0, DateOfBar(5))}, Cond(0, 0, DateOfBar(20), DateOfBar(30), 4, -1), true},
+         {Row(5, 0, DateOfBar(5))},
+         Cond(0, 0, DateOfBar(20), DateOfBar(30), 4, -1),
+         true},
         {"处于: no signal in range and S before fails",
-         {Row(5, 1, DateOfBar(5))}, Cond(0, 0, DateOfBar(20), DateOfBar(30), 4, -1), false},
+         {Row(5, 1, DateOfBar(5))},
+         Cond(0, 0, DateOfBar(20), DateOfBar(30), 4, -1),
+         false},
         {"处于: a signal in range fails",
-         {Row(5, 0, DateOfBar(5)), Row(25, 0, DateOfBar(25))}, Cond(0, 0, DateOfBar(20), DateOfBar(30), 4, -1), false},
+         {Row(5, 0, DateOfBar(5)), Row(25, 0, DateOfBar(25))},
+         Cond(0, 0, DateOfBar(20), DateOfBar(30), 4, -1),
+         false},
         {"all off: no signal in range passes",
-         {Row(5, 0, DateOfBar(5))}, Cond(0, 0, DateOfBar(20), DateOfBar(30), -1, -1), true},
+         {Row(5, 0, DateOfBar(5))},
+         Cond(0, 0, DateOfBar(20), DateOfBar(30), -1, -1),
+         true},
         {"all off: an older signal while the range starts on the newest bar fails",
-         {Row(5, 0, DateOfBar(5))}, Cond(0, 0, DateOfBar(39), DateOfBar(39), -1, -1), false},
+         {Row(5, 0, DateOfBar(5))},
+         Cond(0, 0, DateOfBar(39), DateOfBar(39), -1, -1),
+         false},
         {"recent N = 1 with a signal before that day fails",
-         {Row(5, 0, DateOfBar(5))}, Cond(1, 1, 0, 0, -1, -1), false},
-        {"recent N = 1 with the signal on that day passes",
-         {Row(39, 0, DateOfBar(39))}, Cond(1, 1, 0, 0, 2, -1), true},
+         {Row(5, 0, DateOfBar(5))},
+         Cond(1, 1, 0, 0, -1, -1),
+         false},
+        {"recent N = 1 with the signal on that day passes", {Row(39, 0, DateOfBar(39))}, Cond(1, 1, 0, 0, 2, -1), true},
         {"recent N beyond the bars takes the whole history",
-         {Row(0, 0, DateOfBar(0)), Row(9, 1, DateOfBar(9))}, Cond(1, 500, 0, 0, 2, 2, 0), true},
+         {Row(0, 0, DateOfBar(0)), Row(9, 1, DateOfBar(9))},
+         Cond(1, 500, 0, 0, 2, 2, 0),
+         true},
         {"B first with no signal in range fails",
-         {Row(5, 0, DateOfBar(5))}, Cond(0, 0, DateOfBar(20), DateOfBar(30), -1, -1, 0), false},
+         {Row(5, 0, DateOfBar(5))},
+         Cond(0, 0, DateOfBar(20), DateOfBar(30), -1, -1, 0),
+         false},
         {"S first when S came first passes",
-         {Row(22, 1, DateOfBar(22)), Row(25, 0, DateOfBar(25))}, Cond(0, 0, DateOfBar(20), DateOfBar(30), 2, 2, 1), true},
+         {Row(22, 1, DateOfBar(22)), Row(25, 0, DateOfBar(25))},
+         Cond(0, 0, DateOfBar(20), DateOfBar(30), 2, 2, 1),
+         true},
         {"未出现 S with an S in range fails",
-         {Row(22, 1, DateOfBar(22))}, Cond(0, 0, DateOfBar(20), DateOfBar(30), -1, 3), false},
+         {Row(22, 1, DateOfBar(22))},
+         Cond(0, 0, DateOfBar(20), DateOfBar(30), -1, 3),
+         false},
         {"a signal after the range is passed over",
-         {Row(35, 0, DateOfBar(35))}, Cond(0, 0, DateOfBar(20), DateOfBar(30), 3, -1), true},
+         {Row(35, 0, DateOfBar(35))},
+         Cond(0, 0, DateOfBar(20), DateOfBar(30), 3, -1),
+         true},
     };
-    for (const Case& k : cases)
-    {
+    for (const Case& k : cases) {
         CArray<_SIG_TABLE> sig;
         for (const _SIG_TABLE& r : k.signals)
             sig.Add(r);
@@ -118,7 +139,7 @@ TEST(BSCondition, TheEdgeCasesOfTheConditions)
 TEST(BSCondition, RangePositionsAreBarIndexesInBothModes)
 {
     CArray<_SIG_TABLE> table;
-    PerBar(table, 40, 3);  // the table starts at bar 3
+    PerBar(table, 40, 3); // the table starts at bar 3
     int first = 0, last = 0;
     GetBSRangeBars(table, Cond(1, 5, 0, 0, -1, -1), first, last);
     EXPECT_EQ(35, first);
@@ -134,12 +155,12 @@ TEST(PoolTest, TheWindowFromTheBPoint)
     const int n = 30;
     std::vector<UNIKDATA> bars(n);
     for (int i = 0; i < n; ++i)
-        bars[i] = UNIKDATA{DateOfBar(i), 0, 100000, 110000, 90000, 100000 + i * 100, 1000, 100000};
+        bars[i] = UNIKDATA {DateOfBar(i), 0, 100000, 110000, 90000, 100000 + i * 100, 1000, 100000};
     struct Case
     {
         const char* what;
         int b0;
-        std::vector<int> mainQS;  // bars 21..29
+        std::vector<int> mainQS; // bars 21..29
         POOL_CONDITION c;
         bool pass;
         int entry;
@@ -164,11 +185,9 @@ TEST(PoolTest, TheWindowFromTheBPoint)
         {"close above the SAR of the bar before", 0, {1, 1, 1, 1, 1, 1, 1, 1, 1}, sar, true, 24},
     };
     CTechAnalysis ta;
-    for (const Case& k : cases)
-    {
+    for (const Case& k : cases) {
         CArray<_SIG_TABLE> perBar;
-        for (int i = k.b0; i < n; ++i)
-        {
+        for (int i = k.b0; i < n; ++i) {
             _SIG_TABLE r = Row(i, 3, DateOfBar(i));
             r.nQS = 50;
             const int q = i >= 21 ? k.mainQS[i - 21] : 0;
@@ -205,7 +224,7 @@ TEST(RedZone, TheSegmentItsRatiosAndItsEdges)
 {
     std::vector<UNIKDATA> bars(200);
     for (int i = 0; i < 200; ++i)
-        bars[i] = UNIKDATA{DateOfBar(i), 0, 100000, 100000 + i * 10, 90000, 100000, 10, 10};
+        bars[i] = UNIKDATA {DateOfBar(i), 0, 100000, 100000 + i * 10, 90000, 100000, 10, 10};
     CArray<_SIG_TABLE> a;
     auto rows = [&a](std::vector<std::pair<int, int>> v) {
         a.RemoveAll();
@@ -249,20 +268,15 @@ TEST(ScreeningKinds, EachKindOnHandMadeRows)
         bool pass;
     };
     const Case cases[] = {
-        {2, Row(5, 0, today), true},   // dated today, not on the newest bar: still today's B
-        {2, Row(9, 1, today), false},
-        {3, Row(9, 1, today), true},
-        {3, Row(9, 0, today), false},
-        {4, Row(8, 0, 20100309), true},
-        {4, Row(9, 0, today), false},
-        {5, Row(8, 1, 20100309), true},
-        {6, Row(9, 0, today), false},  // kind 6 without a condition finds nothing
+        {2, Row(5, 0, today), true}, // dated today, not on the newest bar: still today's B
+        {2, Row(9, 1, today), false},   {3, Row(9, 1, today), true},  {3, Row(9, 0, today), false},
+        {4, Row(8, 0, 20100309), true}, {4, Row(9, 0, today), false}, {5, Row(8, 1, 20100309), true},
+        {6, Row(9, 0, today), false}, // kind 6 without a condition finds nothing
         {7, Row(9, 0, today), false},
     };
     CTechAnalysis ta;
     stockDefine s = {0, SH, "600000"};
-    for (const Case& k : cases)
-    {
+    for (const Case& k : cases) {
         XG_THREAD_PARAM p;
         p.nKind = k.kind;
         p.nQuoteDate = today;
@@ -303,15 +317,14 @@ protected:
     void StoreStocks(int count, CArray<stockDefine>& list)
     {
         list.RemoveAll();
-        for (int k = 0; k < count; ++k)
-        {
+        for (int k = 0; k < count; ++k) {
             char code[10] = {};
             std::snprintf(code, sizeof(code), "%06d", (600000 + k) % 1000000);
             std::vector<DAYDATA> days(300);
-            for (int i = 0; i < 300; ++i)
-            {
+            for (int i = 0; i < 300; ++i) {
                 const double c = 10 + 3 * std::sin((i + k * 7) / 9.0) + i * 0.01;
-                days[i] = DAYDATA{DateOfBar(i), (float)c, (float)c, (float)(c * 1.02), (float)(c * 0.98), 100000, c * 1e5};
+                days[i] =
+                    DAYDATA {DateOfBar(i), (float)c, (float)c, (float)(c * 1.02), (float)(c * 0.98), 100000, c * 1e5};
             }
             store->UpdateDayData(days.data(), 300, SH, CString(code));
             stockDefine s = {(int16_t)k, SH, {}};
@@ -323,7 +336,8 @@ protected:
             CArray<_SIG_TABLE> sig;
             CTechAnalysis ta;
             if (n > 0)
-                ta.MountVLMAdvSys(sig, true, code, SH, 0, 2, 0, 0, 0, 0, 0, 0, 0, n, stored, false, false, false, true, false);
+                ta.MountVLMAdvSys(sig, true, code, SH, 0, 2, 0, 0, 0, 0, 0, 0, 0, n, stored, false, false, false, true,
+                                  false);
             delete[] stored;
             ASSERT_EQ(300, (int)n) << code;
             ASSERT_GT(sig.GetSize(), 0) << code;
@@ -375,8 +389,7 @@ TEST_F(ScreeningRunTest, TwoRunsAtOnceKeepTheirOwnStops)
     StoreStocks(60, stocks);
     const BS_CONDITION c = Everything();
     CQVxgDlg first, second;
-    for (CQVxgDlg* d : {&first, &second})
-    {
+    for (CQVxgDlg* d : {&first, &second}) {
         d->m_nKind = 6;
         d->m_pCondition = &c;
         d->m_pStockList = &stocks;
@@ -392,8 +405,7 @@ TEST_F(ScreeningRunTest, TwoRunsAtOnceKeepTheirOwnStops)
     ASSERT_TRUE(second.Create(IDD_QVXG));
     first.SendMessage(WM_COMMAND, IDCANCEL);
     SetEvent(gate);
-    for (int i = 0; i < 2000 && !(first.m_bFinished && second.m_bFinished); ++i)
-    {
+    for (int i = 0; i < 2000 && !(first.m_bFinished && second.m_bFinished); ++i) {
         qvtest::PumpMessages();
         Sleep(2);
     }
@@ -433,13 +445,12 @@ TEST_F(ScreeningRunTest, NineRedZoneStocksKeepTheFourWithTheSmallestHighRatio)
     // y: 9, 8, ..., with stocks 7 and 8 flat (infinite); x falls with the index.
     const float inf = std::numeric_limits<float>::infinity();
     const float ys[9] = {5, 3, 4, 1, 2, 6, 0.5f, inf, inf};
-    for (int i = 0; i < 9; ++i)
-    {
+    for (int i = 0; i < 9; ++i) {
         stockDefine s = {(int16_t)i, SH, {}};
         std::snprintf(s.code, sizeof(s.code), "%06d", (600000 + i) % 1000000);
         p.results.Add(s);
-        p.redZone.Add(XG_REDZONE{s, 1.0f - i * 0.1f, ys[i]});
-        p.poolEntries.Add(StockPoolInfo{s, 20100101, 100000});
+        p.redZone.Add(XG_REDZONE {s, 1.0f - i * 0.1f, ys[i]});
+        p.poolEntries.Add(StockPoolInfo {s, 20100101, 100000});
         frame->FindRecord(SH, i)->latest = 10.0f;
     }
     CQVxgDlg::ApplyResult(p);
@@ -521,8 +532,8 @@ TEST_F(ScreeningRunTest, TheFundFlowSettingsLiveForTheRunAndCancelKeepsThem)
         dlg.CheckDlgButton(1154, BST_UNCHECKED);
         dlg.CheckDlgButton(1035, BST_CHECKED);
         dlg.ShowWindow(SW_SHOW);
-    qvtest::PumpMessages();
-    qvtest::SaveWindowPng(dlg.m_hWnd, "fund_flow_settings_dialog");
+        qvtest::PumpMessages();
+        qvtest::SaveWindowPng(dlg.m_hWnd, "fund_flow_settings_dialog");
         dlg.SendMessage(WM_COMMAND, IDCANCEL);
         dlg.DestroyWindow();
     }

@@ -20,7 +20,9 @@ namespace {
 class ScriptedEchoes : public CPingSocket
 {
 public:
-    explicit ScriptedEchoes(std::vector<int> delays, bool socketOpens = true) : m_delays(std::move(delays)), m_opens(socketOpens) {}
+    explicit ScriptedEchoes(std::vector<int> delays, bool socketOpens = true)
+        : m_delays(std::move(delays)), m_opens(socketOpens)
+    {}
     SOCKET Open(bool& datagram) override
     {
         datagram = true;
@@ -37,8 +39,7 @@ public:
         const int round = m_round;
         if (m_stranger)
             return 1;
-        if (round < (int)m_delays.size() && m_delays[round] >= 0 && !m_answered)
-        {
+        if (round < (int)m_delays.size() && m_delays[round] >= 0 && !m_answered) {
             m_now += m_delays[round];
             return 1;
         }
@@ -50,14 +51,13 @@ public:
     int Receive(SOCKET, char* buffer, int) override
     {
         memcpy(buffer, m_request, 44);
-        if (m_stranger)
-        {
+        if (m_stranger) {
             m_stranger = false;
-            buffer[6] ^= 0x7F;  // another sequence
+            buffer[6] ^= 0x7F; // another sequence
             buffer[0] = 0;
             return 44;
         }
-        buffer[0] = 0;  // echo reply
+        buffer[0] = 0; // echo reply
         m_answered = false;
         ++m_round;
         return 44;
@@ -122,8 +122,7 @@ TEST_F(SpeedTest, RowsOverScriptedEchoes)
         {"none back", {-1, -1, -1, -1}, true, u"127.0.0.1", u"通讯超时", u"4", u"正常", 99999},
         {"no ICMP socket", {}, false, u"127.0.0.1", u"快(TCP 0ms)", u"-", u"正常", 0},
     };
-    for (const Case& c : cases)
-    {
+    for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         ScriptedEchoes echoes(c.delays, c.icmp);
         const SpeedTestRow row = MeasureServer(Server(c.host, open), &echoes);
@@ -159,7 +158,7 @@ TEST_F(SpeedTest, TheDialogChoosesTheReachableServerAndSaves)
     // Without an ICMP socket the rows measure the connect, so this runs without privileges.
     ScriptedEchoes echoes({}, false);
     CSpeedTestDlg::s_pPingCalls = &echoes;
-    CSpeedTestDlg dlg(1);  // closes by itself
+    CSpeedTestDlg dlg(1); // closes by itself
     EXPECT_EQ(dlg.DoModal(), IDOK);
     CSpeedTestDlg::s_pPingCalls = nullptr;
     EXPECT_EQ(theApp.m_strServerIp, CString(u"127.0.0.1"));
@@ -174,8 +173,7 @@ TEST_F(SpeedTest, TheDialogChoosesTheReachableServerAndSaves)
     ASSERT_TRUE(shown.Create(IDD_SPEEDTEST));
     shown.ShowWindow(SW_SHOW);
     CString result;
-    for (int i = 0; i < 500 && result.IsEmpty(); ++i)
-    {
+    for (int i = 0; i < 500 && result.IsEmpty(); ++i) {
         qvtest::PumpMessages();
         shown.GetDlgItemText(1151, result);
         if (result.IsEmpty())
@@ -216,10 +214,9 @@ TEST_F(SpeedTest, CancelKeepsTheServerAndCloseSavesNothing)
     CSpeedTestDlg::s_pPingCalls = &echoes;
     CSpeedTestDlg dlg(0);
     ASSERT_TRUE(dlg.Create(IDD_SPEEDTEST));
-    dlg.SendMessage(WM_COMMAND, IDCANCEL);  // "取消自动选站"
+    dlg.SendMessage(WM_COMMAND, IDCANCEL); // "取消自动选站"
     CString result;
-    for (int i = 0; i < 500 && result.IsEmpty(); ++i)
-    {
+    for (int i = 0; i < 500 && result.IsEmpty(); ++i) {
         qvtest::PumpMessages();
         dlg.GetDlgItemText(1151, result);
         if (result.IsEmpty())

@@ -62,8 +62,8 @@ std::u16string Items(int count, int channel, int type, const char16_t* text = u"
     std::u16string s;
     for (int i = 0; i < count; ++i)
         s += u"<ITEM URI=\"http://ad.example/\" R=\"255\" G=\"300\" B=\"-1\" CHANNEL=\"" +
-             std::u16string(QvUtf8ToU16(std::to_string(channel))) + u"\" TYPE=\"" +
-             QvUtf8ToU16(std::to_string(type)) + u"\">" + text + u"</ITEM>";
+             std::u16string(QvUtf8ToU16(std::to_string(channel))) + u"\" TYPE=\"" + QvUtf8ToU16(std::to_string(type)) +
+             u"\">" + text + u"</ITEM>";
     return s;
 }
 
@@ -109,7 +109,7 @@ protected:
     }
     void Quote(uint16_t market, const char* code, const char* gbkName, float prev, float latest, uint32_t volume)
     {
-        stockDefine s{};
+        stockDefine s {};
         s.index = -1;
         s.market = market;
         strncpy(s.code, code, sizeof(s.code) - 1);
@@ -125,8 +125,8 @@ protected:
     }
     void MakeTicker(int width = 600, int height = 20)
     {
-        ASSERT_TRUE(m_owner.CreateEx(0, AfxRegisterWndClass(0), u"bar", WS_POPUP | WS_VISIBLE, 0, 0, width, height,
-                                     0, 0));
+        ASSERT_TRUE(
+            m_owner.CreateEx(0, AfxRegisterWndClass(0), u"bar", WS_POPUP | WS_VISIBLE, 0, 0, width, height, 0, 0));
         ASSERT_TRUE(m_ticker.Create(AfxRegisterWndClass(CS_DBLCLKS), u"消息通知栏", WS_CHILD | WS_VISIBLE,
                                     CRect(0, 0, width, height), &m_owner, 2));
     }
@@ -178,8 +178,7 @@ TEST_F(TickerTest, TheAdvertFileAddsItsChannelsLinesTypeFiveRepeatedByTheRingsSi
         {"1,000 lines: the first 200", 0, Items(1000, 1, 1), true, 200},
         {"no AD element", 3, u"", true, 0},
     };
-    for (const Case& c : cases)
-    {
+    for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         delete m_list;
         m_list = new CStockInfoNodeList(1);
@@ -208,7 +207,8 @@ TEST_F(TickerTest, TheAdvertFileAddsItsChannelsLinesTypeFiveRepeatedByTheRingsSi
 TEST_F(TickerTest, AnAdvertsColourTakesTheLowByteOfEachFigure)
 {
     CClientDC dc(nullptr);
-    ASSERT_TRUE(m_list->LoadAdText(u"<ROOT><AD>" + CString(Items(1, 1, 2).c_str()) + u"</AD></ROOT>", &dc, &m_font, 20));
+    ASSERT_TRUE(
+        m_list->LoadAdText(u"<ROOT><AD>" + CString(Items(1, 1, 2).c_str()) + u"</AD></ROOT>", &dc, &m_font, 20));
     ASSERT_EQ(m_list->GetCount(), 1) << "an empty ring takes the line";
     EXPECT_EQ(m_list->GetHead()->m_crText, RGB(255, 300 & 0xFF, 0xFF));
     EXPECT_EQ(m_list->GetHead()->m_strLink, CString(u"http://ad.example/"));
@@ -220,8 +220,8 @@ TEST_F(TickerTest, TwoNoticesScrollInTurnWithoutAGapAndBothWays)
     CClientDC dc(&m_ticker);
     STOCKINFONODE* a = m_list->AddTextNode(&dc, m_ticker.m_pNameFont, 20, 5, 1, RGB(255, 255, 255),
                                            u"欢迎使用KavorVelmar决策系统！", u"", -1);
-    STOCKINFONODE* b = m_list->AddTextNode(&dc, m_ticker.m_pNameFont, 20, 2, 1, RGB(255, 63, 64),
-                                           u"用心服务 成就财富！", u"", -1);
+    STOCKINFONODE* b =
+        m_list->AddTextNode(&dc, m_ticker.m_pNameFont, 20, 2, 1, RGB(255, 63, 64), u"用心服务 成就财富！", u"", -1);
     m_ticker.ScrollStep();
     EXPECT_EQ(theApp.m_pCurInfoNode, a);
     EXPECT_EQ(m_ticker.GetOffset(), 1);
@@ -255,13 +255,13 @@ TEST_F(TickerTest, AScrolledStepShowsWhatAStepDrawnWholeShows)
 {
     MakeTicker(300, 20);
     CClientDC dc(&m_ticker);
-    m_list->AddTextNode(&dc, m_ticker.m_pNameFont, 20, 5, 1, RGB(255, 255, 255), u"欢迎使用KavorVelmar决策系统！", u"", -1);
+    m_list->AddTextNode(&dc, m_ticker.m_pNameFont, 20, 5, 1, RGB(255, 255, 255), u"欢迎使用KavorVelmar决策系统！", u"",
+                        -1);
     m_list->AddTextNode(&dc, m_ticker.m_pNameFont, 20, 2, 1, RGB(255, 63, 64), u"用心服务 成就财富！", u"", -1);
     m_ticker.UpdateWindow();
-    for (int direction : {50, -50})
-    {
+    for (int direction : {50, -50}) {
         m_ticker.SetSpeed(direction);
-        for (int i = 0; i < 260; ++i)  // past the first node's end (or back over the ring's start)
+        for (int i = 0; i < 260; ++i) // past the first node's end (or back over the ring's start)
             m_ticker.ScrollStep();
         const qvtest::ShownImage scrolled = qvtest::ShownPixels(m_ticker.m_hWnd);
         // The same position drawn whole: one step back, then a step through the paint, which
@@ -273,7 +273,9 @@ TEST_F(TickerTest, AScrolledStepShowsWhatAStepDrawnWholeShows)
         const qvtest::ShownImage whole = qvtest::ShownPixels(m_ticker.m_hWnd);
         ASSERT_EQ(scrolled.width, 300);
         EXPECT_TRUE(scrolled.pixels == whole.pixels) << "direction " << direction;
-        EXPECT_GT(std::count_if(whole.pixels.begin(), whole.pixels.end(), [&](uint32_t p) { return p != whole.pixels[0]; }), 50)
+        EXPECT_GT(
+            std::count_if(whole.pixels.begin(), whole.pixels.end(), [&](uint32_t p) { return p != whole.pixels[0]; }),
+            50)
             << "the strip shows text";
     }
 }
@@ -290,7 +292,8 @@ TEST_F(TickerTest, AStepAfterShownPicturesChangedShowsTheNewOnes)
                          20, SH, u"600000");
     m_list->AddTextNode(&dc, m_ticker.m_pNameFont, 20, 2, 1, RGB(255, 63, 64), u"用心服务 成就财富！", u"", -1);
     const std::vector<std::pair<const char*, std::function<void()>>> changes = {
-        {"a quote drawn again", [&] {
+        {"a quote drawn again",
+         [&] {
              // The same widths: only the pictures tell the step that something changed.
              Quote(SH, "600000", "\xC6\xD6\xB7\xA2\xD2\xF8\xD0\xD0", 10.0f, 10.6f, 123457);
              m_ticker.Remeasure();
@@ -299,8 +302,7 @@ TEST_F(TickerTest, AStepAfterShownPicturesChangedShowsTheNewOnes)
          [&] { m_list->AddTextNode(&dc, m_ticker.m_pNameFont, 20, 3, 1, RGB(0, 255, 0), u"新的一条", u"", 0); }},
     };
     m_ticker.UpdateWindow();
-    for (const auto& [what, change] : changes)
-    {
+    for (const auto& [what, change] : changes) {
         for (int i = 0; i < 5; ++i)
             m_ticker.ScrollStep();
         const qvtest::ShownImage before = qvtest::ShownPixels(m_ticker.m_hWnd);
@@ -329,7 +331,7 @@ TEST_F(TickerTest, ARingOfEmptyNodesEndsTheStep)
     CClientDC dc(&m_ticker);
     m_list->AddTextNode(&dc, m_ticker.m_pNameFont, 20, 0, 1, 0, u"x", u"", -1);
     m_list->AddTextNode(&dc, m_ticker.m_pNameFont, 20, 9, 1, 0, u"y", u"", -1);
-    m_ticker.ScrollStep();  // returns: nothing to scroll through
+    m_ticker.ScrollStep(); // returns: nothing to scroll through
     EXPECT_EQ(m_ticker.GetOffset(), 0);
 }
 
@@ -338,7 +340,8 @@ TEST_F(TickerTest, StockNodesShowTheQuoteAndClicksOpenOnlyWebAddresses)
     Quote(SH, "600000", "\xC6\xD6\xB7\xA2\xD2\xF8\xD0\xD0", 10.0f, 10.5f, 123456);
     MakeTicker(900, 20);
     CClientDC dc(&m_ticker);
-    m_list->AddTextNode(&dc, m_ticker.m_pNameFont, 20, 1, 1, RGB(255, 255, 255), u"web", u"https://velmar.example/a", -1);
+    m_list->AddTextNode(&dc, m_ticker.m_pNameFont, 20, 1, 1, RGB(255, 255, 255), u"web", u"https://velmar.example/a",
+                        -1);
     m_list->AddTextNode(&dc, m_ticker.m_pNameFont, 20, 1, 1, RGB(255, 255, 255), u"file", u"file:///etc/passwd", -1);
     m_list->AddTextNode(&dc, m_ticker.m_pNameFont, 20, 1, 1, RGB(255, 255, 255), u"js", u"javascript:alert(1)", -1);
     STOCKINFONODE* stock = m_list->AddStockNode(&dc, m_ticker.m_pNameFont, m_ticker.m_pDigitFont, m_ticker.m_pDigitFont,
@@ -353,8 +356,7 @@ TEST_F(TickerTest, StockNodesShowTheQuoteAndClicksOpenOnlyWebAddresses)
     int x = 0;
     STOCKINFONODE* node = m_list->GetHead();
     const int offset = m_ticker.GetOffset();
-    for (int i = 0; i < 3; ++i)
-    {
+    for (int i = 0; i < 3; ++i) {
         const int start = i == 0 ? 0 : x;
         x = (i == 0 ? node->m_nWidth - offset : x + node->m_nWidth);
         qvtest::Click(m_ticker.m_hWnd, (start + x) / 2, 10);
@@ -369,8 +371,8 @@ class StatusBarTest : public TickerTest
 protected:
     void MakeBar(int width)
     {
-        ASSERT_TRUE(m_frame.CreateEx(0, AfxRegisterWndClass(0), u"frame", WS_POPUP | WS_VISIBLE, 0, 0, width, 200, 0,
-                                     0));
+        ASSERT_TRUE(
+            m_frame.CreateEx(0, AfxRegisterWndClass(0), u"frame", WS_POPUP | WS_VISIBLE, 0, 0, width, 200, 0, 0));
         ASSERT_TRUE(m_bar.CreateBar(&m_frame));
         CRect rc;
         m_frame.GetClientRect(&rc);
@@ -385,7 +387,10 @@ protected:
         theApp.m_pMainWnd = nullptr;
         TickerTest::TearDown();
     }
-    void WriteAds() { WriteBytes(PathOf("ad.dat"), ScrambledAdFile(u"<ROOT><AD>" + Items(1, 1, 2, u"广告一条") + u"</AD></ROOT>")); }
+    void WriteAds()
+    {
+        WriteBytes(PathOf("ad.dat"), ScrambledAdFile(u"<ROOT><AD>" + Items(1, 1, 2, u"广告一条") + u"</AD></ROOT>"));
+    }
     CWnd m_frame;
     CStatusWnd m_bar;
 };
@@ -409,8 +414,7 @@ TEST_F(StatusBarTest, TheIndexRowTheSeededTickerAndTheLayoutAtTwoWidths)
     ASSERT_TRUE(m_quotes.LoadZiDingList());
     ASSERT_TRUE(m_quotes.AddSelfDefine(0, SH, u"600000"));
     WriteAds();
-    for (int width : {1920, 270})
-    {
+    for (int width : {1920, 270}) {
         SCOPED_TRACE(width);
         delete m_list;
         m_list = new CStockInfoNodeList(1);
@@ -456,8 +460,7 @@ TEST_F(StatusBarTest, AnAmountTooWideForItsCellDropsDecimalsNeverDigits)
         {12.0e8, 0, u"12"},
         {0.0, width(u"0.00"), u"0.00"},
     };
-    for (const Case& c : cases)
-    {
+    for (const Case& c : cases) {
         SCOPED_TRACE(c.amount);
         EXPECT_EQ(CString(c.shown), CStatusWnd::AmountText(&dc, c.amount, c.width));
     }
@@ -474,12 +477,11 @@ TEST_F(StatusBarTest, SpeedClicksCycleAndTheConnectionIconPostsTheStatesCommand)
     theApp.m_pMainWnd = &main;
 
     std::vector<int> speeds;
-    for (int i = 0; i < 6; ++i)
-    {
+    for (int i = 0; i < 6; ++i) {
         qvtest::Click(m_bar.m_hWnd, 110, 30);
         speeds.push_back(CStatusWnd::kSpeeds[m_bar.m_nSpeedIndex]);
     }
-    EXPECT_EQ(speeds, (std::vector<int>{100, -20, -50, -100, 20, 50}));
+    EXPECT_EQ(speeds, (std::vector<int> {100, -20, -50, -100, 20, 50}));
     EXPECT_EQ(m_bar.m_nSpeedIndex, 4);
     EXPECT_EQ(m_bar.GetTicker()->GetSpeed(), 50);
 
@@ -488,9 +490,11 @@ TEST_F(StatusBarTest, SpeedClicksCycleAndTheConnectionIconPostsTheStatesCommand)
         BYTE loggedOn, connected;
         UINT command;
         const char16_t* tip;
-    } cases[] = {{0, 0, ID_USER_LOGON, u"脱机"}, {1, 0, ID_SHOW_ENGINE, u"行情服务器未连接"}, {1, 1, ID_USER_LOGOUT, u"联机"}, {0, 1, ID_USER_LOGON, u"用户未登陆"}};
-    for (const Case& c : cases)
-    {
+    } cases[] = {{0, 0, ID_USER_LOGON, u"脱机"},
+                 {1, 0, ID_SHOW_ENGINE, u"行情服务器未连接"},
+                 {1, 1, ID_USER_LOGOUT, u"联机"},
+                 {0, 1, ID_USER_LOGON, u"用户未登陆"}};
+    for (const Case& c : cases) {
         theApp.m_bLoggedOn = c.loggedOn;
         theApp.m_bConnected = c.connected;
         rec.Clear();
@@ -528,8 +532,7 @@ TEST_F(StatusBarTest, TheIconOnTheScreenFollowsTheFlagsWhenAForwardedStatusComes
     };
     // Waits for the bar's own clock (a tick a second) to have shown what is asked.
     auto shows = [&](const std::function<bool()>& done) {
-        for (int i = 0; i < 300; ++i, ::Sleep(10))
-        {
+        for (int i = 0; i < 300; ++i, ::Sleep(10)) {
             qvtest::PumpMessages();
             if (done())
                 return true;
@@ -569,4 +572,4 @@ TEST_F(StatusBarTest, TheShareLinkCopiesTheDownloadAddressAsGbk)
     EXPECT_EQ(text, std::string(expected.GetString()));
 }
 
-}  // namespace
+} // namespace

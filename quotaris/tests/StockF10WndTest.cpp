@@ -19,14 +19,11 @@
 
 namespace {
 
-std::string Gbk(const char16_t* text)
-{
-    return std::string((const char*)WideToGbk(text));
-}
+std::string Gbk(const char16_t* text) { return std::string((const char*)WideToGbk(text)); }
 
 QUOTEREC Record(WORD market, const char* code, const char16_t* name = u"")
 {
-    QUOTEREC r{};
+    QUOTEREC r {};
     r.market = market;
     snprintf(r.code, sizeof r.code, "%s", code);
     const std::string n = Gbk(name);
@@ -34,7 +31,7 @@ QUOTEREC Record(WORD market, const char* code, const char16_t* name = u"")
     return r;
 }
 
-const char16_t* const kNumerals[] = {u"一", u"二", u"三", u"四", u"五", u"六", u"七", u"八",
+const char16_t* const kNumerals[] = {u"一", u"二", u"三",   u"四",   u"五",   u"六",   u"七",   u"八",
                                      u"九", u"十", u"十一", u"十二", u"十三", u"十四", u"十五", u"十六"};
 const char16_t* const kStockTitles[] = {u"最新提示", u"公司概况", u"财务分析", u"股东研究", u"股本股改", u"风险因素",
                                         u"公司报道", u"行业分析", u"公司大事", u"港澳分析", u"经营分析", u"主力追踪",
@@ -72,15 +69,13 @@ public:
 TEST_F(F10Test, NumberedHeadingsCutSixteenFilesWithoutTheirHeadings)
 {
     std::string text = Gbk(u"本资料仅供参考\r\n");
-    for (int i = 0; i < 16; ++i)
-    {
+    for (int i = 0; i < 16; ++i) {
         text += Gbk(kNumerals[i]) + Gbk(u"、========`") + Gbk(kStockTitles[i]) + Gbk(u"`========");
         text += "\r\nsection " + std::to_string(i + 1) + "\r\n";
     }
     const QUOTEREC r = Record(MARKET_WORD_SH, "600000");
     ASSERT_TRUE(CStockF10Wnd::StoreText(text.data(), text.size(), r, 20261214, true));
-    for (int i = 1; i <= 16; ++i)
-    {
+    for (int i = 1; i <= 16; ++i) {
         int32_t stamp = 0;
         EXPECT_EQ(Section("Sh", "600000", i, &stamp), "\r\nsection " + std::to_string(i) + "\r\n") << i;
         EXPECT_EQ(stamp, 20261214);
@@ -90,7 +85,8 @@ TEST_F(F10Test, NumberedHeadingsCutSixteenFilesWithoutTheirHeadings)
 TEST_F(F10Test, StarMarksOfTheCompositeIndexAreCutInTextOrder)
 {
     // Table order is 今日提示 (1), 证券要闻 (2), 市场分析 (3); the text has them the other way round.
-    const std::string text = Gbk(u"☆市场分析☆ 大盘震荡。☆证券要闻☆ 要闻若干。☆今日提示☆ 今日无提示。") + std::string(60, ' ');
+    const std::string text =
+        Gbk(u"☆市场分析☆ 大盘震荡。☆证券要闻☆ 要闻若干。☆今日提示☆ 今日无提示。") + std::string(60, ' ');
     const QUOTEREC r = Record(MARKET_WORD_SH, "000001");
     ASSERT_TRUE(CStockF10Wnd::StoreText(text.data(), text.size(), r, 7, true));
     EXPECT_EQ(Section("Sh", "000001", 3), Gbk(u"☆市场分析☆ 大盘震荡。"));
@@ -103,8 +99,7 @@ TEST_F(F10Test, TitleMarksThenTheSendMarkerAsFallbacks)
     // No numbered headings: the titles between stars cut the text (only in the window's variant).
     const std::string marks = Gbk(u"开头☆公司概况☆概况文字☆财务分析☆财务文字");
     const QUOTEREC r = Record(MARKET_WORD_SH, "600036");
-    EXPECT_FALSE(CStockF10Wnd::StoreText(marks.data(), marks.size(), r, 1, false) &&
-                 Exists(File("Sh", "600036", 2)));
+    EXPECT_FALSE(CStockF10Wnd::StoreText(marks.data(), marks.size(), r, 1, false) && Exists(File("Sh", "600036", 2)));
     ASSERT_TRUE(CStockF10Wnd::StoreText(marks.data(), marks.size(), r, 1, true));
     EXPECT_EQ(Section("Sh", "600036", 2), Gbk(u"☆公司概况☆概况文字"));
     EXPECT_EQ(Section("Sh", "600036", 3), Gbk(u"☆财务分析☆财务文字"));
@@ -121,8 +116,7 @@ TEST_F(F10Test, TitleMarksThenTheSendMarkerAsFallbacks)
 TEST_F(F10Test, ACodeThatCannotNameAFileStoresNothing)
 {
     const std::string sent = Gbk(u"发送☆☆☆正文");
-    for (const char* code : {"../x", "", "a/b", "0123456789"})
-    {
+    for (const char* code : {"../x", "", "a/b", "0123456789"}) {
         EXPECT_TRUE(CStockF10Wnd::CategoryPath(MARKET_WORD_SH, CString(QvFromUtf8(code)), 1).IsEmpty()) << code;
         CStockF10Wnd::StoreText(sent.data(), sent.size(), Record(MARKET_WORD_SH, code), 1, true);
     }
@@ -216,8 +210,10 @@ TEST_F(F10Test, RowsByHeightKeysAndTabs)
 TEST_F(F10Test, PictureOfAGrowthBoardStock)
 {
     std::filesystem::create_directories(PathOf("data/info/Sz"));
-    std::string text = Gbk(u"【最新提示】\r\n\t公司主营业务为锂电池材料的研发、生产和销售。\r\n\t2026年前三季度营业收入同比增长百分之二十三，"
-                           u"净利润同比增长百分之十八，经营活动现金流量净额为正。\r\n\r\n【机构评级】\r\n\t近六个月内共有十二家机构给予买入评级。\r\n");
+    std::string text = Gbk(u"【最新提示】\r\n\t公司主营业务为锂电池材料的研发、生产和销售。\r\n\t2026年前三季度营业收入"
+                           u"同比增长百分之二十三，"
+                           u"净利润同比增长百分之十八，经营活动现金流量净额为正。\r\n\r\n【机构评级】\r\n\t近六个月内共"
+                           u"有十二家机构给予买入评级。\r\n");
     WriteBytes(File("Sz", "300750", 1), std::string(4, '\0') + text);
     TestF10 unit;
     Place(unit, 1000, 400);

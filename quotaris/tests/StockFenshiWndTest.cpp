@@ -37,7 +37,8 @@ protected:
 TEST_F(TradeListUnitTest, KeysLockAndTheSecurityHeldWhileInactive)
 {
     Unit unit;
-    ASSERT_TRUE(unit.CWnd::Create(AfxRegisterWndClass(0), u"", WS_CHILD | WS_VISIBLE, CRect(0, 0, 300, 400), &m_host, 1));
+    ASSERT_TRUE(
+        unit.CWnd::Create(AfxRegisterWndClass(0), u"", WS_CHILD | WS_VISIBLE, CRect(0, 0, 300, 400), &m_host, 1));
     unit.SetActive(true);
     EXPECT_EQ(unit.Init(u"code=1.600000;lockcode=1;type=level2;"), 0);
     EXPECT_EQ(unit.m_nShownMarket, 1) << "the one-digit market is passed on unchanged";
@@ -58,8 +59,9 @@ TEST_F(TradeListUnitTest, KeysLockAndTheSecurityHeldWhileInactive)
     EXPECT_EQ(unit.m_strShownCode, CString(u"600000")) << "locked";
 
     Unit loose;
-    ASSERT_TRUE(loose.CWnd::Create(AfxRegisterWndClass(0), u"", WS_CHILD | WS_VISIBLE, CRect(0, 0, 300, 400), &m_host, 2));
-    loose.Init(u"CODE=1.600000");  // no ";": the key is not read
+    ASSERT_TRUE(
+        loose.CWnd::Create(AfxRegisterWndClass(0), u"", WS_CHILD | WS_VISIBLE, CRect(0, 0, 300, 400), &m_host, 2));
+    loose.Init(u"CODE=1.600000"); // no ";": the key is not read
     EXPECT_TRUE(loose.m_strLastCode.IsEmpty());
     loose.ProcessCommand(UCMD_SETSTOCK, (LPARAM)&other);
     EXPECT_TRUE(loose.m_strShownCode.IsEmpty()) << "inactive: only recorded";
@@ -74,4 +76,4 @@ TEST_F(TradeListUnitTest, KeysLockAndTheSecurityHeldWhileInactive)
     unit.DestroyWindow();
 }
 
-}  // namespace
+} // namespace

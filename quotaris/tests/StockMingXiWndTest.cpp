@@ -30,8 +30,7 @@ std::vector<Trade> Day(int n)
 {
     std::vector<Trade> t;
     float cumulative = 0;
-    for (int i = 0; i < n; ++i)
-    {
+    for (int i = 0; i < n; ++i) {
         const int total = 9 * 3600 + 30 * 60 + 7 * i;
         const int hhmmss = total / 3600 * 10000 + total / 60 % 60 * 100 + total % 60;
         cumulative += 5 + i % 7;
@@ -40,7 +39,7 @@ std::vector<Trade> Day(int n)
     return t;
 }
 
-}  // namespace
+} // namespace
 
 class TickDetailsTest : public PanelTest
 {
@@ -78,8 +77,13 @@ protected:
 
 TEST_F(TickDetailsTest, ADayStartsAtTheFirstPricedTrade)
 {
-    const Bytes b = TradeBlock({{92500, 0, 0, 0}, {92600, 0, 0, 0}, {93000, 10.05f, 12.5f, 3}, {93003, 10.02f, 20, 1},
-                                {93009, 10.02f, 26, 2}, {-5, 10.1f, 30, 1}, {93015, 10.1f, 31, 1}},
+    const Bytes b = TradeBlock({{92500, 0, 0, 0},
+                                {92600, 0, 0, 0},
+                                {93000, 10.05f, 12.5f, 3},
+                                {93003, 10.02f, 20, 1},
+                                {93009, 10.02f, 26, 2},
+                                {-5, 10.1f, 30, 1},
+                                {93015, 10.1f, 31, 1}},
                                10.0f);
     unit.OnTickData(b.data(), b.size());
     ASSERT_EQ(4, unit.GetCount());
@@ -90,13 +94,12 @@ TEST_F(TickDetailsTest, ADayStartsAtTheFirstPricedTrade)
         int volume;
         int direction;
     } cases[] = {
-        {93000, 10050, 1250, 3},  // compares with the record before it, whose price is 0
+        {93000, 10050, 1250, 3}, // compares with the record before it, whose price is 0
         {93003, 10020, 750, 1},
         {93009, 10020, 600, 3},
-        {93015, 10100, 100, 3},   // a record without a time is left out; this one compares with its price
+        {93015, 10100, 100, 3}, // a record without a time is left out; this one compares with its price
     };
-    for (int i = 0; i < 4; ++i)
-    {
+    for (int i = 0; i < 4; ++i) {
         const TICKITEM& t = unit.GetTick(i);
         EXPECT_EQ(cases[i].hms, t.hour * 10000 + t.minute * 100 + t.second) << i;
         EXPECT_EQ(cases[i].price, (int)t.price) << i;
@@ -182,8 +185,7 @@ TEST_F(TickDetailsTest, ScrollingByKeysTheSkinnedBarAndTheStandardMessage)
         {"thumb track at 0", WM_VSCROLL, MAKEWPARAM(SB_THUMBTRACK, 0), 0, 10, 10},
         {"thumb track at the top plus 1", WM_VSCROLL, MAKEWPARAM(SB_THUMBTRACK, 11), 0, 10, 10},
     };
-    for (const Case& c : cases)
-    {
+    for (const Case& c : cases) {
         unit.SendMessage(WM_VSCROLLBAR2, 6, c.from);
         ASSERT_EQ(c.from, unit.GetTop()) << c.what;
         unit.SendMessage(c.message, c.wParam, c.lParam);
@@ -235,7 +237,7 @@ TEST_F(TickDetailsTest, UnitStateAndTheParameterText)
     BYTE state[32] = {};
     EXPECT_EQ(1, unit.ProcessCommand(UCMD_QUERYSTATE, (LPARAM)state));
     EXPECT_EQ(1, state[0]);
-    UNIT_SETSTOCK set{u"600036", SH};
+    UNIT_SETSTOCK set {u"600036", SH};
     EXPECT_EQ(1, unit.ProcessCommand(UCMD_SETSTOCK, (LPARAM)&set));
     EXPECT_EQ(CString(u"600036"), unit.GetCode());
     EXPECT_EQ(0, unit.ProcessCommand(UCMD_RANKUPDATE, 0));
@@ -249,17 +251,15 @@ TEST_F(TickDetailsTest, UnitStateAndTheParameterText)
 // drawn in the rise or fall colours.
 TEST_F(TickDetailsTest, ATradeAtThePreviousCloseIsLevel)
 {
-    for (const float close : {64.81f, 10.02f, 3.33f, 17.29f})
-    {
+    for (const float close : {64.81f, 10.02f, 3.33f, 17.29f}) {
         FillShare(Rec(SH, u"600000"), close);
         unit.SetStock(u"600000", SH);
         const Bytes b = TradeBlock({{93000, close, 10, 1}, {93003, close, 20, 1}, {93006, close, 35, 2}}, close);
         unit.OnTickData(b.data(), b.size());
         ASSERT_EQ(3, unit.GetCount()) << close;
         const int32_t thousandths = (int32_t)std::lround(close * 1000.0);
-        for (int i = 0; i < 3; ++i)
-        {
-            const int32_t price = unit.GetTick(i).price;  // a packed field: copied out
+        for (int i = 0; i < 3; ++i) {
+            const int32_t price = unit.GetTick(i).price; // a packed field: copied out
             EXPECT_EQ(thousandths, price) << close;
             EXPECT_EQ(0.0, CStockMingXiWnd::TickChange(price, close)) << close;
         }
@@ -268,8 +268,7 @@ TEST_F(TickDetailsTest, ATradeAtThePreviousCloseIsLevel)
         unit.Invalidate(FALSE);
         unit.UpdateWindow();
         int rise = 0, fall = 0;
-        for (const uint32_t p : qvtest::ClientPixels(unit.GetSafeHwnd()))
-        {
+        for (const uint32_t p : qvtest::ClientPixels(unit.GetSafeHwnd())) {
             const int r = (int)(p >> 16 & 0xFF), g = (int)(p >> 8 & 0xFF), bl = (int)(p & 0xFF);
             rise += r > 200 && g < 120 && bl < 120;
             fall += g > 200 && r < 120 && bl < 120;

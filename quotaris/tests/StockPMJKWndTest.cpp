@@ -44,7 +44,7 @@ public:
     CStockPMJKWnd list;
 };
 
-}  // namespace
+} // namespace
 
 class AlertListTest : public PanelTest
 {
@@ -53,10 +53,10 @@ protected:
     {
         PanelTest::SetUp();
         const ALERTITEM alerts[] = {
-            Alert(0, 0, "600000", 93512, 1200, 1),   // 封涨停板, rise colour
-            Alert(3, 1, "000002", 94001, 300, 2),    // 打开跌停板: no tip
-            Alert(-1, 0, "600036", 94510, 50, 3),    // no kind bits: a blank row
-            Alert(9, 0, "600036", 100203, 8000, 4),  // 跳水, fall colour
+            Alert(0, 0, "600000", 93512, 1200, 1),  // 封涨停板, rise colour
+            Alert(3, 1, "000002", 94001, 300, 2),   // 打开跌停板: no tip
+            Alert(-1, 0, "600036", 94510, 50, 3),   // no kind bits: a blank row
+            Alert(9, 0, "600036", 100203, 8000, 4), // 跳水, fall colour
         };
         theApp.AppendMarketAlerts(alerts, 4);
         host = std::make_unique<AlertHost>();
@@ -122,9 +122,9 @@ TEST_F(AlertListTest, TipsForEveryKindButTwoToFive)
     EXPECT_TRUE(List().GetTip().IsPending());
     EXPECT_EQ(0, List().GetTip().GetTipID());
     EXPECT_EQ("浦发银行 封涨停板 1200手\n", QvToUtf8(List().GetTip().GetTipText()));
-    Move(100, 16 + 8);  // 打开跌停板
+    Move(100, 16 + 8); // 打开跌停板
     EXPECT_FALSE(List().GetTip().IsPending());
-    Move(100, 32 + 8);  // no kind
+    Move(100, 32 + 8); // no kind
     EXPECT_FALSE(List().GetTip().IsPending());
     Move(100, 48 + 8);
     EXPECT_TRUE(List().GetTip().IsPending());
@@ -160,7 +160,7 @@ TEST_F(AlertListTest, ClicksSelectAndDoubleClicksOpen)
 
 TEST_F(AlertListTest, ANewQuoteDateEmptiesTheTable)
 {
-    List().SendMessage(WM_TIMER, 1);  // the first tick only remembers the date
+    List().SendMessage(WM_TIMER, 1); // the first tick only remembers the date
     EXPECT_EQ(4, theApp.m_nMarketAlerts);
     List().SendMessage(WM_TIMER, 1);
     EXPECT_EQ(4, theApp.m_nMarketAlerts);

@@ -34,16 +34,12 @@ std::string Shows(const CStockQuoteWnd::Cell& c)
     return buf;
 }
 
-bool IsLabel(const CStockQuoteWnd::Cell& c)
-{
-    return !c.number && c.colour == kGrey && c.align == DT_LEFT;
-}
+bool IsLabel(const CStockQuoteWnd::Cell& c) { return !c.number && c.colour == kGrey && c.align == DT_LEFT; }
 
 // The value drawn beside a label: the first value cell of the label's row that overlaps it.
 const CStockQuoteWnd::Cell* ValueOf(const std::vector<CStockQuoteWnd::Cell>& cells, const char16_t* label)
 {
-    for (size_t i = 0; i < cells.size(); ++i)
-    {
+    for (size_t i = 0; i < cells.size(); ++i) {
         if (!IsLabel(cells[i]) || cells[i].text != label)
             continue;
         for (const auto& v : cells)
@@ -60,8 +56,7 @@ std::vector<std::string> RowOf(const std::vector<CStockQuoteWnd::Cell>& cells, c
 {
     std::vector<std::string> out;
     for (const auto& l : cells)
-        if (IsLabel(l) && l.text == label)
-        {
+        if (IsLabel(l) && l.text == label) {
             for (const auto& v : cells)
                 if (!IsLabel(v) && v.rect.top == l.rect.top)
                     out.push_back(Shows(v));
@@ -70,7 +65,7 @@ std::vector<std::string> RowOf(const std::vector<CStockQuoteWnd::Cell>& cells, c
     return out;
 }
 
-}  // namespace
+} // namespace
 
 class QuotePanelTest : public PanelTest
 {
@@ -121,17 +116,28 @@ TEST_F(QuotePanelTest, RecordsToTexts)
     } cases[] = {
         {"a share trading",
          [](QUOTEREC&) {},
-         {{u"现价", "10.30"}, {u"涨跌", "0.30"}, {u"涨幅", "+3.00%"}, {u"今开", "10.10"}, {u"总手", "123456"},
-          {u"卖一", "10.30"}, {u"买五", "10.25"}, {u"量比", "1.37"}, {u"外盘", "70000"}, {u"换手率", "1.23%"}}},
+         {{u"现价", "10.30"},
+          {u"涨跌", "0.30"},
+          {u"涨幅", "+3.00%"},
+          {u"今开", "10.10"},
+          {u"总手", "123456"},
+          {u"卖一", "10.30"},
+          {u"买五", "10.25"},
+          {u"量比", "1.37"},
+          {u"外盘", "70000"},
+          {u"换手率", "1.23%"}}},
         {"before the first trade",
          [](QUOTEREC& r) { r.latest = r.open = r.high = r.low = 0; },
-         {{u"现价", "----"}, {u"涨跌", "----"}, {u"涨幅", "----"}, {u"今开", "----"}, {u"最高", "----"},
+         {{u"现价", "----"},
+          {u"涨跌", "----"},
+          {u"涨幅", "----"},
+          {u"今开", "----"},
+          {u"最高", "----"},
           {u"最低", "----"}}},
         {"an empty level", [](QUOTEREC& r) { r.ask[0].volume = 0; }, {{u"卖一", "----"}}},
         {"no previous close", [](QUOTEREC& r) { r.prevClose = 0.01f; }, {{u"涨幅", "0.00%"}}},
     };
-    for (const Case& c : cases)
-    {
+    for (const Case& c : cases) {
         QUOTEREC saved = Rec(SH, u"600000");
         c.change(Rec(SH, u"600000"));
         panel.SetStock(u"600000", SH);
@@ -185,8 +191,7 @@ TEST_F(QuotePanelTest, OrderBookRatioAndVolumes)
         const char16_t* code;
         const char* ask1;
     } cases[] = {{u"600000", "10"}, {u"010107", "1000"}, {u"201000", "1000"}};
-    for (const Case& c : cases)
-    {
+    for (const Case& c : cases) {
         QUOTEREC& q = Rec(SH, c.code);
         FillShare(q, 100.0f);
         q.ask[0].volume = 1000;
@@ -226,8 +231,7 @@ TEST_F(QuotePanelTest, IndexSummaryFollowsItsMarket)
         const char* label;
         const char* up;
     } cases[] = {{SH, u"000001", "沪市", "500"}, {SZ, u"399001", "深市", "900"}};
-    for (const Case& c : cases)
-    {
+    for (const Case& c : cases) {
         panel.SetStock(c.code, c.market);
         EXPECT_EQ(CStockQuoteWnd::LAYOUT_INDEX, panel.GetLayoutClass());
         const auto cells = Cells();
@@ -256,14 +260,13 @@ TEST_F(QuotePanelTest, LayoutClassesAndWhenTheyChange)
         int layout;
         bool changed;
     } cases[] = {
-        {SH, u"600036", CStockQuoteWnd::LAYOUT_SHARE, false},  // share to share
-        {SH, u"010107", CStockQuoteWnd::LAYOUT_PLAIN, true},   // share to bond
-        {SH, u"000001", CStockQuoteWnd::LAYOUT_INDEX, false},  // bond to index: both not shares
+        {SH, u"600036", CStockQuoteWnd::LAYOUT_SHARE, false}, // share to share
+        {SH, u"010107", CStockQuoteWnd::LAYOUT_PLAIN, true},  // share to bond
+        {SH, u"000001", CStockQuoteWnd::LAYOUT_INDEX, false}, // bond to index: both not shares
         {SZ, u"000002", CStockQuoteWnd::LAYOUT_SHARE, true},
-        {99, u"ABC", CStockQuoteWnd::LAYOUT_PLAIN, false},     // a code of no known market
+        {99, u"ABC", CStockQuoteWnd::LAYOUT_PLAIN, false}, // a code of no known market
     };
-    for (const Case& c : cases)
-    {
+    for (const Case& c : cases) {
         EXPECT_EQ(c.changed, panel.IsLayoutClassChanged(c.market, c.code)) << QvToUtf8(CString(c.code));
         panel.SetStock(c.code, c.market);
         EXPECT_EQ(c.layout, panel.GetLayoutClass()) << QvToUtf8(CString(c.code));
@@ -278,7 +281,7 @@ TEST_F(QuotePanelTest, ALockedPanelKeepsItsSecurity)
     EXPECT_EQ(CString(u"600000"), panel.GetCode());
     EXPECT_EQ(SH, panel.GetMarket());
 
-    UNIT_SETSTOCK other{u"600036", SH};
+    UNIT_SETSTOCK other {u"600036", SH};
     EXPECT_EQ(1, panel.ProcessCommand(UCMD_SETSTOCK, (LPARAM)&other));
     UNIT_RESETSTOCK reset = UNIT_RESETSTOCK::Make(SZ, u"000002");
     EXPECT_EQ(1, panel.ProcessCommand(UCMD_RESETSTOCK, (LPARAM)&reset));
@@ -287,7 +290,7 @@ TEST_F(QuotePanelTest, ALockedPanelKeepsItsSecurity)
     // Its own security refreshes: a new fetch.
     Cells();
     Rec(SH, u"600000").latest = 11.0f;
-    UNIT_SETSTOCK own{u"600000", SH};
+    UNIT_SETSTOCK own {u"600000", SH};
     panel.ProcessCommand(UCMD_SETSTOCK, (LPARAM)&own);
     EXPECT_FLOAT_EQ(11.0f, (float)panel.GetQuote().latest);
 }
@@ -360,12 +363,10 @@ TEST_F(QuotePanelTest, PicturesOfAShareAnIndexAndABondAtTwoHeights)
         const char16_t* code;
         const char* name;
     } cases[] = {{SH, u"600000", "share"}, {SH, u"000001", "index"}, {SH, u"010107", "bond"}};
-    for (int height : {600, 380})
-    {
+    for (int height : {600, 380}) {
         host->SetWindowPos(nullptr, 0, 0, 260, height, SWP_NOZORDER);
         panel.MoveWindow(0, 0, 260, height);
-        for (const Case& c : cases)
-        {
+        for (const Case& c : cases) {
             panel.SetStock(c.code, c.market);
             panel.Invalidate(FALSE);
             panel.UpdateWindow();

@@ -30,8 +30,7 @@ Bytes RankReply()
     Bytes b;
     b.u16(0x2304).u8(1).i32(0).i32(1).i32(2);
     for (int block = 0; block < 10; ++block)
-        for (int row = 0; row < 10; ++row)
-        {
+        for (int row = 0; row < 10; ++row) {
             const char* code = kCodes[(block + row) % 6];
             std::string c(code);
             c.resize(10, '\0');
@@ -58,7 +57,7 @@ std::string ActivePage(CMainFrame* frame)
     return QvToUtf8(CString(name));
 }
 
-}  // namespace
+} // namespace
 
 class RankPageTest : public PanelTest
 {
@@ -72,8 +71,7 @@ protected:
         ASSERT_NE(nullptr, child);
         auto* doc = DYNAMIC_DOWNCAST(CPanehostDoc, child->GetActiveDocument());
         ASSERT_NE(nullptr, doc);
-        for (int i = 0; i < 9; ++i)
-        {
+        for (int i = 0; i < 9; ++i) {
             CString name;
             name.Format(u"排名%d", i + 1);
             units[i] = dynamic_cast<CStockRankWnd*>(doc->GetBaseUnitWnd(name));
@@ -92,12 +90,11 @@ protected:
     // Where the selection is: the one unit with a selected row.
     std::pair<int, int> Selected(int& row)
     {
-        std::pair<int, int> at{-1, -1};
+        std::pair<int, int> at {-1, -1};
         int found = 0;
         for (int r = 0; r < 3; ++r)
             for (int c = 0; c < 3; ++c)
-                if (At(r, c)->GetSelectedRow() >= 0)
-                {
+                if (At(r, c)->GetSelectedRow() >= 0) {
                     at = {r, c};
                     row = At(r, c)->GetSelectedRow();
                     ++found;
@@ -113,8 +110,7 @@ TEST_F(RankPageTest, AReplyFillsEveryUnitsTableAndTheCache)
 {
     ASSERT_EQ(1, units[0]->GetMainRole());
     Reply();
-    for (int i = 0; i < 9; ++i)
-    {
+    for (int i = 0; i < 9; ++i) {
         const int table = units[i]->GetKind() - 1;
         EXPECT_EQ(0, std::memcmp(&units[i]->GetItem(0), frame->m_RankTables[table], sizeof(RANKITEM)))
             << "unit " << i + 1 << " kind " << units[i]->GetKind();
@@ -145,21 +141,20 @@ TEST_F(RankPageTest, ArrowKeysMoveAndHandTheSelectionAcrossTheGrid)
     ASSERT_GE(last, 3);
     struct Case
     {
-        int row, col, sel;  // where the selection starts
+        int row, col, sel; // where the selection starts
         UINT key;
         int toRow, toCol, toSel;
     } cases[] = {
-        {0, 0, 2, VK_UP, 0, 0, 1},        // a move inside the unit
+        {0, 0, 2, VK_UP, 0, 0, 1}, // a move inside the unit
         {0, 0, 2, VK_DOWN, 0, 0, 3},
-        {0, 0, 1, VK_UP, 2, 0, last},     // Up at the first item row: the unit above, wrapping
-        {2, 1, last, VK_DOWN, 0, 1, 1},   // Down at the last: the unit below, wrapping
+        {0, 0, 1, VK_UP, 2, 0, last},   // Up at the first item row: the unit above, wrapping
+        {2, 1, last, VK_DOWN, 0, 1, 1}, // Down at the last: the unit below, wrapping
         {1, 1, last, VK_DOWN, 2, 1, 1},
-        {1, 0, 4, VK_LEFT, 1, 2, 4},      // Left and Right wrap the columns and keep the row
+        {1, 0, 4, VK_LEFT, 1, 2, 4}, // Left and Right wrap the columns and keep the row
         {1, 2, 4, VK_RIGHT, 1, 0, 4},
         {0, 1, 3, VK_RIGHT, 0, 2, 3},
     };
-    for (const Case& c : cases)
-    {
+    for (const Case& c : cases) {
         UNIT_RANKSELECT start;
         start.nGridRow = c.row;
         start.nGridCol = c.col;
@@ -188,7 +183,7 @@ TEST_F(RankPageTest, EnterOpensTheSecurityWithTheUnitsItemsAsTheList)
     UNIT_RANKSELECT start;
     start.nGridRow = 0;
     start.nGridCol = 0;
-    start.nRow = 2;  // the second item: 600036
+    start.nRow = 2; // the second item: 600036
     CBaseUnitWnd::BroadcastCommand(UCMD_RANKSELECT, (LPARAM)&start);
     At(0, 0)->SendMessage(WM_KEYDOWN, VK_RETURN, 1);
     EXPECT_EQ(LISTKIND_DEFINED, frame->m_nListKind);
@@ -230,8 +225,7 @@ protected:
     static std::string Image(size_t size, int headBytes)
     {
         std::string s(size, '\0');
-        for (int t = 0; headBytes + (t + 1) * 600 <= (int)size; ++t)
-        {
+        for (int t = 0; headBytes + (t + 1) * 600 <= (int)size; ++t) {
             const std::string code = "60000" + std::to_string(t);
             std::memcpy(&s[headBytes + 600 * t + 2], code.data(), code.size());
         }
@@ -250,22 +244,21 @@ TEST_F(RankCacheTest, CachesAreReadOnlyWhole)
         const char16_t* param;
         std::string file;
         std::string bytes;
-        const char* first;  // code of the first item shown
+        const char* first; // code of the first item shown
     } cases[] = {
         {"a whole ranking cache", u"STOCKTYPE=5;COLUMN=3;", "rk5.dat", Image(6012, 12), "600002"},
         {"kind 10 reads the tenth table", u"STOCKTYPE=5;COLUMN=10;", "rk5.dat", Image(6012, 12), "600009"},
         {"one byte short", u"STOCKTYPE=5;COLUMN=3;", "rk5.dat", Image(6011, 12), ""},
         {"one byte over", u"STOCKTYPE=5;COLUMN=3;", "rk5.dat", Image(6013, 12), ""},
-        {"an extra cache: rise for types up to 4", u"STOCKTYPE=2;MAINROLE=2;COLUMN=1;", "rkpd_2.dat",
-         Image(2408, 8), "600000"},
-        {"fall for the others; role 4 reads rkpd_2", u"STOCKTYPE=5;MAINROLE=4;COLUMN=2;", "rkpd_2.dat",
-         Image(2408, 8), "600003"},
-        {"an extra cache shows only kinds 1 and 2", u"STOCKTYPE=5;MAINROLE=3;COLUMN=5;", "rkpd_3.dat",
-         Image(2408, 8), ""},
+        {"an extra cache: rise for types up to 4", u"STOCKTYPE=2;MAINROLE=2;COLUMN=1;", "rkpd_2.dat", Image(2408, 8),
+         "600000"},
+        {"fall for the others; role 4 reads rkpd_2", u"STOCKTYPE=5;MAINROLE=4;COLUMN=2;", "rkpd_2.dat", Image(2408, 8),
+         "600003"},
+        {"an extra cache shows only kinds 1 and 2", u"STOCKTYPE=5;MAINROLE=3;COLUMN=5;", "rkpd_3.dat", Image(2408, 8),
+         ""},
         {"a short extra cache", u"STOCKTYPE=2;MAINROLE=2;COLUMN=1;", "rkpd_2.dat", Image(2407, 8), ""},
     };
-    for (const Case& c : cases)
-    {
+    for (const Case& c : cases) {
         std::filesystem::remove_all(PathOf("Data/DpInfo"));
         Write(c.file, c.bytes);
         CStockRankWnd* u = Make(c.param);
@@ -275,8 +268,7 @@ TEST_F(RankCacheTest, CachesAreReadOnlyWhole)
 
 TEST_F(RankCacheTest, SavedCachesComeBackAndReplaceTheOldFileWhole)
 {
-    for (int t = 0; t < 9; ++t)
-    {
+    for (int t = 0; t < 9; ++t) {
         const std::string code = "60003" + std::to_string(t);
         std::strcpy(frame->m_RankTables[t][0].code, code.c_str());
     }
@@ -303,8 +295,7 @@ TEST(RankValues, TextsAndColoursByKind)
         {6, 2.345f, "2.35", RGB(255, 255, 0)},   {7, 123456.0f, "12.35亿", RGB(255, 255, 0)},
         {9, -12.5f, "-12.50%", RGB(0, 255, 0)},  {10, 98765.4f, "98765", RGB(255, 255, 0)},
     };
-    for (const Case& c : cases)
-    {
+    for (const Case& c : cases) {
         COLORREF colour = 0;
         EXPECT_EQ(c.text, QvToUtf8(CStockRankWnd::ValueText(c.kind, c.value, colour))) << c.kind;
         EXPECT_EQ(c.colour, colour) << c.kind;

@@ -52,7 +52,7 @@ public:
     ClockedList list;
 };
 
-}  // namespace
+} // namespace
 
 class TradeListTest : public PanelTest
 {
@@ -87,8 +87,14 @@ protected:
 
 TEST_F(TradeListTest, TheDayFromItsFirstPriceAndTheTimeColumn)
 {
-    Feed(TradeBlock({{92500, 0, 0, 0}, {93000, 0, 1, 0}, {93005, 10.05f, 3, 2}, {93009, 10.02f, 5, 1},
-                     {93009, 10.03f, 6, 1}, {93010, 10.03f, 7, 1}, {0, 10.04f, 8, 1}, {93100, 10.04f, 9, 4}},
+    Feed(TradeBlock({{92500, 0, 0, 0},
+                     {93000, 0, 1, 0},
+                     {93005, 10.05f, 3, 2},
+                     {93009, 10.02f, 5, 1},
+                     {93009, 10.03f, 6, 1},
+                     {93010, 10.03f, 7, 1},
+                     {0, 10.04f, 8, 1},
+                     {93100, 10.04f, 9, 4}},
                     10.0f));
     ASSERT_TRUE(List().HasData());
     ASSERT_EQ(5, List().GetCount()) << "the zero-price start and the record without a time are left out";
@@ -158,7 +164,7 @@ TEST_F(TradeListTest, AnIndexHasNoDealsColumnAndCountsItsVolumes)
     List().SetStock(u"600000", SH);
     EXPECT_TRUE(List().ShowsCountColumn());
     // Commands of the host: 1 switches, 2, 18 and 21 are taken, others not.
-    UNIT_SETSTOCK set{u"600036", SH};
+    UNIT_SETSTOCK set {u"600036", SH};
     EXPECT_EQ(1, List().SendMessage(WM_UNITCOMMAND, UCMD_SETSTOCK, (LPARAM)&set));
     EXPECT_EQ(0, List().GetCount());
     EXPECT_EQ(1, List().SendMessage(WM_UNITCOMMAND, UCMD_REACTIVATE_ID, 0));
@@ -187,8 +193,7 @@ TEST_F(TradeListTest, TheAlarmBeepsFourTimesInTradingHoursWhenTradesStop)
         {"another day than the quotes'", 100000, kDay + 1, true, false, true, 0},
         {"the option off", 100000, kDay, false, false, true, 0},
     };
-    for (const Case& c : cases)
-    {
+    for (const Case& c : cases) {
         host = std::make_unique<DetailHost>();
         ClockedList& l = host->list;
         l.SetStock(u"600000", SH);
@@ -199,8 +204,7 @@ TEST_F(TradeListTest, TheAlarmBeepsFourTimesInTradingHoursWhenTradesStop)
         Feed(TradeBlock({{93000, 10.0f, 1, 1}}, 10.0f));
         if (c.twoTicks)
             l.SendMessage(WM_TIMER, 1);
-        if (c.dataSince)
-        {
+        if (c.dataSince) {
             l.now = 16000;
             Feed(Notice(1));
         }

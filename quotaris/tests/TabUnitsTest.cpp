@@ -95,8 +95,7 @@ public:
 IMPLEMENT_DYNCREATE(InfoStub, StubUnit)
 
 // The tab units record themselves so that the test can reach their strips.
-template <class T>
-T* Bar(const char* name)
+template <class T> T* Bar(const char* name)
 {
     auto it = Units().find(name);
     return it == Units().end() ? nullptr : dynamic_cast<T*>(it->second);
@@ -186,7 +185,8 @@ const char* kHelper = "8B7ABE7C-D4E1-43B5-BC2E-A70713BCCAA9";
 // the bottom bar. "监测": pools, without charts. "选股": the screening buttons over the list.
 std::string Layout()
 {
-    std::string x = "<PANEHOSTS><Panehost><NAME>股市分析</NAME><HELPER><GUID>" + std::string(kHelper) + "</GUID></HELPER>";
+    std::string x =
+        "<PANEHOSTS><Panehost><NAME>股市分析</NAME><HELPER><GUID>" + std::string(kHelper) + "</GUID></HELPER>";
     for (const char* stub : {"RTLINE", "DAYLINE", "F10", "FenJia", "MingXi", "FENSHI", "FLCJ", "INDEX"})
         x += Unit(stub, kStub);
     x += Unit("GGFX", kGGFX) + Unit("RT_TAB_BAR", kFunction) + Unit("K_TAB_BAR", kFunction) + Unit("DETAIL", kDetail) +
@@ -279,7 +279,8 @@ protected:
         frame->ShowWindow(SW_SHOW);
         CString layout(QvFromUtf8(Layout()));
         if (UseAuthoredLayout()) {
-            ASSERT_TRUE(ReadScrambledText(CString(QvFromUtf8(std::string(QUOTARIS_HOME_TEMPLATE) + "/StockBase.dat")), layout));
+            ASSERT_TRUE(
+                ReadScrambledText(CString(QvFromUtf8(std::string(QUOTARIS_HOME_TEMPLATE) + "/StockBase.dat")), layout));
         }
         frame->InitializeByDoc(tpl, layout);
         frame->m_strCurCode = u"600036";
@@ -330,7 +331,10 @@ protected:
         rec.bSelect = select;
         return unit->OnProcessCommand(UCMD_SELECTTAB, (LPARAM)&rec);
     }
-    std::string TitleOf(CTotalTabWndUnit* unit, int index) { return QvToUtf8(unit->GetTab().GetItem(index)->m_strName); }
+    std::string TitleOf(CTotalTabWndUnit* unit, int index)
+    {
+        return QvToUtf8(unit->GetTab().GetItem(index)->m_strName);
+    }
     std::string Selected(CTotalTabWndUnit* unit)
     {
         int sel = unit->GetTab().GetSelectedTabIndex();
@@ -383,19 +387,19 @@ TEST_F(TabUnitsTest, DetailTabsPutTheirUnitIntoS5AndTheIndexTabFollowsTheStock)
     // "指数": the INDEX unit is declared by the page but not placed; it shows the market's index.
     ClickTab(detail, u"ZS");
     EXPECT_EQ("INDEX", FirstOf(u"S5"));
-    EXPECT_EQ(Lines{"INDEX stock 000001"}, Take());
+    EXPECT_EQ(Lines {"INDEX stock 000001"}, Take());
     // A new stock: the index tab shows the index of the current stock's market again; renamed
     // "走势" it shows the stock itself.
-    UNIT_SETSTOCK rec{u"000002", MARKET_WORD_SZ, 0};
+    UNIT_SETSTOCK rec {u"000002", MARKET_WORD_SZ, 0};
     frame->m_strCurCode = u"000002";
     frame->m_nCurMarket = MARKET_WORD_SZ;
     EXPECT_EQ(1, detail->OnProcessCommand(UCMD_SETSTOCK, (LPARAM)&rec));
-    EXPECT_EQ(Lines{"INDEX stock 399001"}, Take());
+    EXPECT_EQ(Lines {"INDEX stock 399001"}, Take());
     EXPECT_EQ(0, SelectTab(detail, 1, 101, u"走势", false));
     EXPECT_EQ("走势", TitleOf(detail, 1));
-    EXPECT_EQ(Lines{"INDEX stock 000002"}, Take());  // the selected tab runs again
+    EXPECT_EQ(Lines {"INDEX stock 000002"}, Take()); // the selected tab runs again
     detail->OnProcessCommand(UCMD_SETSTOCK, (LPARAM)&rec);
-    EXPECT_EQ(Lines{"INDEX stock 000002"}, Take());
+    EXPECT_EQ(Lines {"INDEX stock 000002"}, Take());
 }
 
 TEST_F(TabUnitsTest, PageTabsSwapChartAndBarsAndTellTheDetailTabs)
@@ -412,16 +416,16 @@ TEST_F(TabUnitsTest, PageTabsSwapChartAndBarsAndTellTheDetailTabs)
     ClickTab(ggfx, u"技术分析");
     EXPECT_EQ("DAYLINE", FirstOf(u"S6"));
     EXPECT_NE(nullptr, ggfx->FindBaseUnitWnd(u"K_TAB_BAR"));
-    EXPECT_EQ(Lines{"tab 1,101,走势,0"}, Take());
+    EXPECT_EQ(Lines {"tab 1,101,走势,0"}, Take());
     EXPECT_EQ("走势", TitleOf(detail, 1));
 
     ClickTab(ggfx, u"基本资料");
     EXPECT_EQ("F10", FirstOf(u"S6"));
-    EXPECT_EQ((Lines{"tab 1,101,走势,0", "deactivate"}), Take());
+    EXPECT_EQ((Lines {"tab 1,101,走势,0", "deactivate"}), Take());
 
     ClickTab(ggfx, u"分时走势");
     EXPECT_EQ("RTLINE", FirstOf(u"S6"));
-    EXPECT_EQ(Lines{"tab 1,101,指数,0"}, Take());
+    EXPECT_EQ(Lines {"tab 1,101,指数,0"}, Take());
     EXPECT_EQ("指数", TitleOf(detail, 1));
 
     // The "05" toggle: an empty name by key flips between the first two tabs.
@@ -442,42 +446,42 @@ TEST_F(TabUnitsTest, BottomBarClicksAndSelectTabRecords)
     qvtest::SaveWindowPng(bar->m_hWnd, "TabUnits_bottom_bar");
 
     ClickTab(bar, u"CYB");
-    EXPECT_EQ(Lines{"list 0,41,7,0"}, Take());
+    EXPECT_EQ(Lines {"list 0,41,7,0"}, Take());
     EXPECT_EQ(CString(u"CYB"), bar->m_strActiveTab);
 
     // By page id and name: renamed and run; with select 0 only renamed (it is not selected).
     EXPECT_EQ(0, SelectTab(bar, 1, 2, u"上证A 股", true));
     EXPECT_EQ("上证A 股", TitleOf(bar, 1));
-    EXPECT_EQ(Lines{"list 0,2,7,0"}, Take());
+    EXPECT_EQ(Lines {"list 0,2,7,0"}, Take());
     EXPECT_EQ(0, SelectTab(bar, 1, 3, u"深证基金", false));
     EXPECT_EQ("深证基金", TitleOf(bar, 2));
-    EXPECT_EQ(Lines{}, Take());
+    EXPECT_EQ(Lines {}, Take());
     EXPECT_EQ(CString(u"SZ"), bar->m_strActiveTab);
     // A title outside the table: the page opens, no list is asked for.
     SelectTab(bar, 1, 3, u"深证其他", true);
-    EXPECT_EQ(Lines{}, Take());
+    EXPECT_EQ(Lines {}, Take());
 
     // By key, case-blind: select 1 only shows the tab, select 0 runs it; an unknown key nothing.
     EXPECT_EQ(1, SelectTab(bar, 1, -1, u"hsag", true));
     EXPECT_EQ("HSAG", Selected(bar));
-    EXPECT_EQ(Lines{}, Take());
+    EXPECT_EQ(Lines {}, Take());
     EXPECT_EQ(1, SelectTab(bar, 1, -1, u"HSBG", false));
-    EXPECT_EQ(Lines{"list 0,26,7,0"}, Take());
+    EXPECT_EQ(Lines {"list 0,26,7,0"}, Take());
     EXPECT_EQ(0, SelectTab(bar, 1, -1, u"NOPE", false));
     EXPECT_EQ(0, SelectTab(bar, 1, 77, u"x", true));
     // Mode 0: the tab of that page id runs, then the selected tab takes the name.
     EXPECT_EQ(1, SelectTab(bar, 0, 2, u"上证基金", true));
     EXPECT_EQ("上证基金", TitleOf(bar, 1));
-    EXPECT_EQ(Lines{"list 0,2,7,0"}, Take());
+    EXPECT_EQ(Lines {"list 0,2,7,0"}, Take());
     EXPECT_EQ(0, SelectTab(bar, 7, 2, u"x", true));
 
     // Back on the page, the bar shows the last tab again without running it.
     bar->HandleStyle(u"分类报价");
-    EXPECT_EQ(Lines{"tab 1,-1,SH,1"}, Take());
+    EXPECT_EQ(Lines {"tab 1,-1,SH,1"}, Take());
     bar->HandleStyle(u"综合排名");
-    EXPECT_EQ(Lines{"tab 1,-1,ZHPM,1"}, Take());
+    EXPECT_EQ(Lines {"tab 1,-1,ZHPM,1"}, Take());
     bar->HandleStyle(u"首页");
-    EXPECT_EQ(Lines{}, Take());
+    EXPECT_EQ(Lines {}, Take());
 }
 
 TEST_F(TabUnitsTest, BoardTabShowsOnlyBoardsOfTheThreeTypes)
@@ -487,13 +491,13 @@ TEST_F(TabUnitsTest, BoardTabShowsOnlyBoardsOfTheThreeTypes)
     ASSERT_NE(bar, nullptr);
     // No board named "板块": the board menu pops up, then nothing.
     ClickTab(bar, u"BK");
-    EXPECT_EQ(Lines{"popup"}, Take());
-    frame->InsertBkRecord(Board(1001, "\xD2\xF8\xD0\xD0", 2));      // 银行
-    frame->InsertBkRecord(Board(1002, "\xB3\xD8\xD7\xD3", 7));      // a pool named 池子
+    EXPECT_EQ(Lines {"popup"}, Take());
+    frame->InsertBkRecord(Board(1001, "\xD2\xF8\xD0\xD0", 2)); // 银行
+    frame->InsertBkRecord(Board(1002, "\xB3\xD8\xD7\xD3", 7)); // a pool named 池子
     SelectTab(bar, 1, 11, u"银行", true);
-    EXPECT_EQ((Lines{"popup", "list 2,1001,7,0"}), Take());
+    EXPECT_EQ((Lines {"popup", "list 2,1001,7,0"}), Take());
     SelectTab(bar, 1, 11, u"池子", true);
-    EXPECT_EQ(Lines{"popup"}, Take());
+    EXPECT_EQ(Lines {"popup"}, Take());
     // The favourites tab: its popup, then folder 0's list.
     ClickTab(bar, u"ZXG");
     Lines log = Take();
@@ -511,7 +515,7 @@ TEST_F(TabUnitsTest, PushButtonsRerunAndMissingChartsDoNothing)
     ClickTab(rt, u"DJDP");
     ClickTab(rt, u"DJDP");
     ClickTab(rt, u"REFRESH_RT");
-    EXPECT_EQ((Lines{"chart RTLINE DJDP", "chart RTLINE DJDP", "chart RTLINE REFRESH_RT"}), Take());
+    EXPECT_EQ((Lines {"chart RTLINE DJDP", "chart RTLINE DJDP", "chart RTLINE REFRESH_RT"}), Take());
     // The arrow button hides and shows the neighbour at the right (the detail column), and its
     // pressed state means "shown" when the strip draws it.
     ASSERT_NE(nullptr, rt->GetSplitLine(DV_RIGHT));
@@ -534,13 +538,13 @@ TEST_F(TabUnitsTest, PushButtonsRerunAndMissingChartsDoNothing)
     EXPECT_EQ(1, funcs->GetType());
     ClickTab(funcs, u"DJDP");
     ClickTab(funcs, u"LBZB");
-    EXPECT_EQ(Lines{}, Take());
+    EXPECT_EQ(Lines {}, Take());
     // The K-line detail tabs: "走势" puts RTLINE, which this page does not declare: nothing.
     auto* details = Bar<CTotalTabWndUnitKLine>("DETAILS");
     ASSERT_NE(details, nullptr);
     EXPECT_EQ("RTLINE", QvToUtf8(details->GetTab().GetItem(1)->m_strCaption));
     ClickTab(details, u"RTLINE");
-    EXPECT_EQ(Lines{}, Take());
+    EXPECT_EQ(Lines {}, Take());
 }
 
 TEST_F(TabUnitsTest, MonitorTabsRefreshStalePoolsAndShowThem)
@@ -559,36 +563,36 @@ TEST_F(TabUnitsTest, MonitorTabsRefreshStalePoolsAndShowThem)
     ClickTab(pools, u"主力股票池");
     ClickTab(pools, u"短线股票池");
     ClickTab(pools, u"短线强势股");
-    EXPECT_EQ((Lines{"request 19,200,0", "list 7,200,0,1", "list 7,201,0,1", "request 19,210,20261211",
-                     "list 7,210,0,1"}),
-              Take());
+    EXPECT_EQ(
+        (Lines {"request 19,200,0", "list 7,200,0,1", "list 7,201,0,1", "request 19,210,20261211", "list 7,210,0,1"}),
+        Take());
     EXPECT_EQ(7, frame->m_nListKind);
     EXPECT_EQ(210, frame->m_nListParam);
     // Today's points: pools 203/204, or 208/209 with the other signal set, type 20.
     ClickTab(pools, u"今日S点");
     theApp.m_bQVMMDefault = 1;
     ClickTab(pools, u"今日B点");
-    EXPECT_EQ((Lines{"request 20,204,0", "list 7,204,0,1", "request 20,208,0", "list 7,208,0,1"}), Take());
+    EXPECT_EQ((Lines {"request 20,204,0", "list 7,204,0,1", "request 20,208,0", "list 7,208,0,1"}), Take());
 
     // The pool reply: the board's list is shown; an unknown board nothing.
     pools->SendMessage(WM_ENGINEDATA, 19, 210);
     pools->SendMessage(WM_ENGINEDATA, 20, 999);
     pools->SendMessage(WM_ENGINEDATA, 5, 210);
-    EXPECT_EQ(Lines{"list 7,210,0,1"}, Take());
+    EXPECT_EQ(Lines {"list 7,210,0,1"}, Take());
 
     // "全景监测": Cancel shows the Shanghai and Shenzhen A shares; a picked category is shown.
     actions.pickOk = false;
     ClickTab(pools, u"全景监测");
-    EXPECT_EQ((Lines{"pick -1,-1", "list 0,25,7,0"}), Take());
+    EXPECT_EQ((Lines {"pick -1,-1", "list 0,25,7,0"}), Take());
     actions.pickOk = true;
     actions.pickKind = 9;
     actions.pickId = 3;
     ClickTab(pools, u"全景监测");
-    EXPECT_EQ((Lines{"pick -1,-1", "list 9,3,0,1"}), Take());
+    EXPECT_EQ((Lines {"pick -1,-1", "list 9,3,0,1"}), Take());
     actions.pickKind = 2;
     actions.pickId = 4242;
     ClickTab(pools, u"全景监测");
-    EXPECT_EQ((Lines{"pick -1,-1"}), Take());
+    EXPECT_EQ((Lines {"pick -1,-1"}), Take());
 }
 
 TEST_F(TabUnitsTest, ScreeningButtons)
@@ -598,26 +602,26 @@ TEST_F(TabUnitsTest, ScreeningButtons)
     ASSERT_NE(pick, nullptr);
     ASSERT_EQ(3, pick->GetTab().GetItemCount());
     frame->InsertBkRecord(Board(1001, "x", 2));
-    frame->FindBkRecord(1001)->members.Add(stockDefine{});
+    frame->FindBkRecord(1001)->members.Add(stockDefine {});
     actions.pickKind = 2;
     actions.pickId = 1001;
     ClickTab(pick, u"开始选股");
-    EXPECT_EQ((Lines{"pick 0,37", "screen 6,1", "list 7,202,0,1"}), Take());
+    EXPECT_EQ((Lines {"pick 0,37", "screen 6,1", "list 7,202,0,1"}), Take());
     // An unknown board: the message, no screening.
     qvtest::MessageBoxAnswers answers({IDOK});
     actions.pickId = 4242;
     ClickTab(pick, u"开始选股");
-    EXPECT_EQ(Lines{"pick 0,37"}, Take());
+    EXPECT_EQ(Lines {"pick 0,37"}, Take());
     ASSERT_EQ(1u, answers.Texts().size());
     EXPECT_EQ(u"所选板块无效！", answers.Texts()[0]);
     // Not allowed to compute: nothing at all; the push button runs again each time.
     actions.calcOk = false;
     ClickTab(pick, u"开始选股");
     ClickTab(pick, u"开始选股");
-    EXPECT_EQ(Lines{}, Take());
+    EXPECT_EQ(Lines {}, Take());
     ClickTab(pick, u"设置自选股");
     ClickTab(pick, u"设置自选股");
-    EXPECT_EQ((Lines{"command 33249", "command 33249"}), Take());
+    EXPECT_EQ((Lines {"command 33249", "command 33249"}), Take());
 }
 
 TEST_F(TabUnitsTest, MainFunctionBar)
@@ -652,12 +656,12 @@ TEST_F(TabUnitsTest, MainFunctionBar)
     qvtest::MessageBoxAnswers answers({IDOK});
     theApp.m_bBSAlert = 0;
     ClickTab(core, u"自选股监测");
-    EXPECT_EQ(Lines{"command 33297"}, Take());
+    EXPECT_EQ(Lines {"command 33297"}, Take());
     ASSERT_EQ(1u, answers.Texts().size());
     EXPECT_EQ(u"自选股B/S监测已关闭，再次点该快捷按钮可开启！", answers.Texts()[0]);
     // It answers no command.
     EXPECT_EQ(0, SelectTab(core, 1, -1, u"筹码", false));
-    EXPECT_EQ(Lines{}, Take());
+    EXPECT_EQ(Lines {}, Take());
 }
 
 // The authored layout: the pages place the tab bars where the tables expect their units.
@@ -699,11 +703,11 @@ TEST_F(AuthoredTabsTest, TheSingleStockPageSwapsChartsAndTheMarketBarShowsLists)
     Take();
     // The trade list has not landed, so S5 has nothing to swap; the index is still told.
     ClickTab(details, u"ZS");
-    EXPECT_EQ(Lines{"INDEX stock 000001"}, Take());
+    EXPECT_EQ(Lines {"INDEX stock 000001"}, Take());
 
     Open(u"分类报价");
     auto* bar = Bar<CStockBarTab>("标签");
     ASSERT_NE(bar, nullptr);
     ClickTab(bar, u"HSAG");
-    EXPECT_EQ(Lines{"list 0,25,7,0"}, Take());
+    EXPECT_EQ(Lines {"list 0,25,7,0"}, Take());
 }

@@ -13,10 +13,10 @@ namespace {
 
 struct Panes : CTechGroupPanes
 {
-    CATTFigure kline{10, nullptr};
-    CATTFigure ma{0, nullptr};
-    CATTFigure macd{12, nullptr};
-    CATTFigure kdj{14, nullptr};
+    CATTFigure kline {10, nullptr};
+    CATTFigure ma {0, nullptr};
+    CATTFigure macd {12, nullptr};
+    CATTFigure kdj {14, nullptr};
     int GetPaneCount() const override { return 2; }
     int GetFigureCount(int pane) const override { return pane == 0 ? 2 : 2; }
     CATTFigure* GetFigure(int pane, int i) const override
@@ -34,7 +34,7 @@ CTechGroup::TECH_GROUP_ITEM* Group(const char16_t* name)
     return g;
 }
 
-}  // namespace
+} // namespace
 
 class TechGroupTest : public AppTest
 {
@@ -55,7 +55,7 @@ TEST_F(TechGroupTest, SavingANewGroupAndItsRefusals)
     CSaveTechGroupDlg dlg(&groups, &panes);
     ASSERT_TRUE(dlg.Create(IDD_SAVETECHGROUP));
     dlg.ShowWindow(SW_SHOW);
-    ASSERT_EQ(3, dlg.m_wndIndicators.GetItemCount());  // MA1, MACD, KDJ: not the price chart
+    ASSERT_EQ(3, dlg.m_wndIndicators.GetItemCount()); // MA1, MACD, KDJ: not the price chart
     EXPECT_EQ(1, dlg.m_wndGroups.GetItemCount());
     {
         qvtest::MessageBoxAnswers boxes({IDOK, IDOK});

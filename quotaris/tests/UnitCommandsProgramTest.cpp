@@ -25,8 +25,7 @@
 
 namespace {
 
-template <class T>
-T* FindUnit(CWnd* frame)
+template <class T> T* FindUnit(CWnd* frame)
 {
     struct Search
     {
@@ -131,14 +130,14 @@ TEST_F(UnitCommandsProgramTest, EveryRecordReachesEveryUnitOfTheAuthoredPages)
     CMainFrame* frame = Start();
     ASSERT_NE(nullptr, frame);
     // The records as their senders fill them.
-    UNIT_SETSTOCK setStock{u"600010", MARKET_SH};
-    UNIT_QUOTEUPDATE quote{0, u"600010", MARKET_SH};
-    UNIT_SETPERIOD period{9, 1};
-    UNIT_SHOWINDICATOR indicator{0, 12};
-    UNIT_QUERYSTATE state{};
+    UNIT_SETSTOCK setStock {u"600010", MARKET_SH};
+    UNIT_QUOTEUPDATE quote {0, u"600010", MARKET_SH};
+    UNIT_SETPERIOD period {9, 1};
+    UNIT_SHOWINDICATOR indicator {0, 12};
+    UNIT_QUERYSTATE state {};
     UNIT_RESETSTOCK reset = UNIT_RESETSTOCK::Make(MARKET_SZ, u"000002");
-    UNIT_CURSORBAR cursor{100, 5, 0, 50};
-    HISTORYUPDATED history{};
+    UNIT_CURSORBAR cursor {100, 5, 0, 50};
+    HISTORYUPDATED history {};
     history.nMarket = MARKET_SH;
     for (int i = 0; i < 6; ++i)
         history.szCode[i] = u"600010"[i];
@@ -149,7 +148,7 @@ TEST_F(UnitCommandsProgramTest, EveryRecordReachesEveryUnitOfTheAuthoredPages)
     date.SetEnds({2026, 12, 14, 0, 0}, {2026, 12, 11, 0, 0});
     date.nPeriodType = 9;
     date.nPeriod = 1;
-    UNIT_INDEXSELECT index{u"000001", MARKET_SH};
+    UNIT_INDEXSELECT index {u"000001", MARKET_SH};
     int channel = 6002;
     std::vector<BYTE> text(INFOTEXT_TEXT + 4, 0);
     std::memcpy(text.data(), "title", 5);
@@ -161,11 +160,10 @@ TEST_F(UnitCommandsProgramTest, EveryRecordReachesEveryUnitOfTheAuthoredPages)
         UINT id;
         const void* record;
     } commands[] = {
-        {UCMD_SETSTOCK, &setStock},      {UCMD_QUOTEUPDATE, &quote},  {UCMD_SETPERIOD, &period},
-        {UCMD_SHOWINDICATOR, &indicator}, {UCMD_QUERYSTATE, &state},   {UCMD_RESETSTOCK, &reset},
+        {UCMD_SETSTOCK, &setStock},       {UCMD_QUOTEUPDATE, &quote},      {UCMD_SETPERIOD, &period},
+        {UCMD_SHOWINDICATOR, &indicator}, {UCMD_QUERYSTATE, &state},       {UCMD_RESETSTOCK, &reset},
         {UCMD_CURSORBAR, &cursor},        {UCMD_HISTORYUPDATED, &history}, {UCMD_SELECTDATE, &date},
-        {UCMD_INDEXSELECT, &index},
-        {UCMD_NEWSCHANNEL, &channel},     {UCMD_SHOWINFOTEXT, text.data()},
+        {UCMD_INDEXSELECT, &index},       {UCMD_NEWSCHANNEL, &channel},    {UCMD_SHOWINFOTEXT, text.data()},
     };
     for (const char16_t* page : {u"个股分析", u"个股资料", u"大盘分析", u"分类报价", u"综合排名", u"新闻资讯"}) {
         PageOpener::Open(frame, page);

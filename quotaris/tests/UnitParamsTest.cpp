@@ -35,8 +35,7 @@ TEST(UnitParams, CodeKeysByTheirWholeName)
         {u"CODE=1;", UNIT_CODE_NONE, 0, u""},
         {u"", UNIT_CODE_NONE, 0, u""},
     };
-    for (const Case& c : cases)
-    {
+    for (const Case& c : cases) {
         int market = 0;
         CString code;
         EXPECT_EQ(c.result, ParseUnitCode(CString(c.text), market, code)) << QvToUtf8(CString(c.text));
@@ -53,11 +52,10 @@ TEST(UnitParams, NumbersAndKeysThatContainOthers)
         const char16_t* key;
         bool found;
         int value;
-    } cases[] = {{u"COL=", true, 2},    {u"COLNUM=", true, 3}, {u"ROW=", true, 1},     {u"ROWNUM=", true, 3},
-                 {u"COLUMN=", true, 7}, {u"TITLE=", true, -1}, {u"STOCKTYPE=", true, 5}, {u"TYPE=", false, 0},
-                 {u"MAINROLE=", false, 0}};
-    for (const Case& c : cases)
-    {
+    } cases[] = {{u"COL=", true, 2},       {u"COLNUM=", true, 3}, {u"ROW=", true, 1},
+                 {u"ROWNUM=", true, 3},    {u"COLUMN=", true, 7}, {u"TITLE=", true, -1},
+                 {u"STOCKTYPE=", true, 5}, {u"TYPE=", false, 0},  {u"MAINROLE=", false, 0}};
+    for (const Case& c : cases) {
         int v = 0;
         EXPECT_EQ(c.found, ReadUnitNumber(text, c.key, v)) << QvToUtf8(CString(c.key));
         EXPECT_EQ(c.value, v) << QvToUtf8(CString(c.key));

@@ -46,15 +46,14 @@ TEST(UnitRegistry, EveryClassOfTheLayoutIsRegisteredUnderItsGuid)
         {u"CInfoDataWnd", u"A6B602BB-0714-4EDA-AB75-0000871A96F0"},
         {u"CStockCJFXWnd", u"2FC98C21-CC4F-4D32-B989-FE4B04E7B927"},
     };
-    for (const auto& u : units)
-    {
-        GUID guid{};
+    for (const auto& u : units) {
+        GUID guid {};
         ASSERT_TRUE(QvGuidFromString(u.guid, &guid));
         EXPECT_NE(CPanehostDoc::GetRCBaseUnit(guid), nullptr) << QvToUtf8(u.name);
     }
-    GUID multi{};
+    GUID multi {};
     ASSERT_TRUE(QvGuidFromString(u"609D3186-D4BD-471B-A536-0C9401F32FD7", &multi));
     EXPECT_NE(CPanehostDoc::GetRCHelper(multi), nullptr);
 }
 
-}  // namespace
+} // namespace

@@ -24,7 +24,7 @@ const uint16_t SH = 0x4853;
 
 FJTRADE Trade(int price, int volume, int direction)
 {
-    FJTRADE t{};
+    FJTRADE t {};
     t.hour = 10;
     t.price = price;
     t.volume = volume;
@@ -35,8 +35,7 @@ FJTRADE Trade(int price, int volume, int direction)
 TEST(PriceLevels, SidesSplitsAndTheOddSharesOfTheSells)
 {
     const FJTRADE trades[] = {
-        Trade(10500, 1000, 1), Trade(10600, 1250, 2), Trade(10500, 301, 0), Trade(10400, 500, 2),
-        Trade(10600, 100, 1),
+        Trade(10500, 1000, 1), Trade(10600, 1250, 2), Trade(10500, 301, 0), Trade(10400, 500, 2), Trade(10600, 100, 1),
     };
     std::vector<FJLEVEL> levels;
     BuildPriceLevels(trades, 5, levels);
@@ -87,7 +86,7 @@ protected:
         m_rec->prevClose = 10.5f;
         m_rec->open = 10.5f;
         m_rec->latest = 10.6f;
-        m_rec->volume = 20000;  // shares
+        m_rec->volume = 20000; // shares
         ASSERT_TRUE(m_host.CreateEx(0, AfxRegisterWndClass(0), u"host", WS_POPUP | WS_VISIBLE, 0, 0, 900, 400, 0, 0));
     }
     void TearDown() override
@@ -109,8 +108,7 @@ std::string DayBlock(const std::vector<std::tuple<int, float, float, int>>& trad
     b[0] = 5;
     b[2] = 1;
     tv::PutI32(&b[23], (int32_t)trades.size());
-    for (const auto& [hhmmss, price, cumulative, direction] : trades)
-    {
+    for (const auto& [hhmmss, price, cumulative, direction] : trades) {
         std::string r(28, '\0');
         tv::PutI32(&r[0], (int32_t)tv::LocalSeconds(20260105, hhmmss));
         float p = price, c = cumulative;
@@ -130,20 +128,21 @@ struct ShownFenJia : CStockFenJiaWnd
 TEST_F(FlowUnitsTest, ADayOfTradesSkipsLeadingZeroPricesAndAFallingTotalCountsNothing)
 {
     ShownFenJia unit;
-    ASSERT_TRUE(unit.CWnd::Create(AfxRegisterWndClass(0), u"", WS_CHILD | WS_VISIBLE, CRect(0, 0, 900, 400), &m_host, 1));
+    ASSERT_TRUE(
+        unit.CWnd::Create(AfxRegisterWndClass(0), u"", WS_CHILD | WS_VISIBLE, CRect(0, 0, 900, 400), &m_host, 1));
     unit.SetStock(SH, u"600000");
     const std::string day = DayBlock({{93000, 0.0f, 0, 0},
                                       {93001, 0.0f, 0, 0},
                                       {93100, 10.5f, 10, 1},
                                       {93200, 10.6f, 25, 2},
-                                      {93300, 10.6f, 24, 2},  // the total fell: nothing traded
+                                      {93300, 10.6f, 24, 2}, // the total fell: nothing traded
                                       {93400, 10.4f, 40, 0}});
     EXPECT_EQ(unit.OnTrades(reinterpret_cast<const BYTE*>(day.data()), (long long)day.size()), 0);
     ASSERT_EQ(unit.GetTradeCount(), 4);
     std::vector<int32_t> volumes;
     for (const FJTRADE& t : unit.GetTrades())
-        volumes.push_back(int32_t{t.volume});
-    EXPECT_EQ(volumes, (std::vector<int32_t>{1000, 1500, 0, 1600}));
+        volumes.push_back(int32_t {t.volume});
+    EXPECT_EQ(volumes, (std::vector<int32_t> {1000, 1500, 0, 1600}));
     ASSERT_EQ(unit.GetLevels().size(), 3u);
 
     // A block one byte short is dropped and the day stays.
@@ -198,7 +197,8 @@ std::string StandardBatch(int32_t time, float prevClose, float latest, float lot
 TEST_F(FlowUnitsTest, ALevelsShareIsOfTheDaysVolumeAsTheFrameKeepsIt)
 {
     ShownFenJia unit;
-    ASSERT_TRUE(unit.CWnd::Create(AfxRegisterWndClass(0), u"", WS_CHILD | WS_VISIBLE, CRect(0, 0, 900, 400), &m_host, 1));
+    ASSERT_TRUE(
+        unit.CWnd::Create(AfxRegisterWndClass(0), u"", WS_CHILD | WS_VISIBLE, CRect(0, 0, 900, 400), &m_host, 1));
     m_rec->volume = 0;
     unit.SetStock(SH, u"600000");
     // The frame learns of the day's 93 lots after the unit took its copy of the record.
@@ -221,10 +221,10 @@ TEST(FlowChartScale, TheAxisTopAndTicksFollowTheLargestValue)
         double largest, top, step;
         bool thousands;
     } cases[] = {
-        {0, 40, 10, false}, {1, 4, 1, false}, {500, 800, 200, false}, {40000, 48000, 12, true}, {36001, 40000, 10, true},
+        {0, 40, 10, false},       {1, 4, 1, false},         {500, 800, 200, false},
+        {40000, 48000, 12, true}, {36001, 40000, 10, true},
     };
-    for (const Case& c : cases)
-    {
+    for (const Case& c : cases) {
         SCOPED_TRACE(c.largest);
         CFlowBarChart chart(0);
         const double values[6] = {0, c.largest, 0, 0, 0, 0};
@@ -250,7 +250,8 @@ TEST_F(FlowUnitsTest, TheMainForcePanelReadsTheFlowFieldsInLotsAndZeroesWithoutA
     std::memcpy(m_rec->panelBlock, fields, sizeof(fields));
     m_rec->time = (int32_t)tv::LocalSeconds(20260105, 101500);
     ShownCJFX unit;
-    ASSERT_TRUE(unit.CWnd::Create(AfxRegisterWndClass(0), u"", WS_CHILD | WS_VISIBLE, CRect(0, 0, 700, 360), &m_host, 2));
+    ASSERT_TRUE(
+        unit.CWnd::Create(AfxRegisterWndClass(0), u"", WS_CHILD | WS_VISIBLE, CRect(0, 0, 700, 360), &m_host, 2));
     UNIT_SETSTOCK stock;
     stock.nMarket = SH;
     stock.strCode = u"600000";
@@ -270,4 +271,4 @@ TEST_F(FlowUnitsTest, TheMainForcePanelReadsTheFlowFieldsInLotsAndZeroesWithoutA
     unit.DestroyWindow();
 }
 
-}  // namespace
+} // namespace

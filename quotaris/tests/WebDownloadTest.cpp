@@ -32,26 +32,22 @@ struct Post
     LPARAM lParam;
 };
 std::vector<Post> g_posts;
-std::atomic<int> g_callbacks{0};
+std::atomic<int> g_callbacks {0};
 
 LRESULT CALLBACK RecordProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
 {
-    if (message == WM_COM_STATUS || (message >= WM_PHXZ_RANGE && message <= WM_PHXZ_DONE))
-    {
+    if (message == WM_COM_STATUS || (message >= WM_PHXZ_RANGE && message <= WM_PHXZ_DONE)) {
         g_posts.push_back({message, wParam, lParam});
         return 0;
     }
     return DefWindowProcW(hwnd, message, wParam, lParam);
 }
 
-void Callback()
-{
-    ++g_callbacks;
-}
+void Callback() { ++g_callbacks; }
 
 HWND MakeRecorder()
 {
-    WNDCLASSW wc{};
+    WNDCLASSW wc {};
     wc.lpfnWndProc = &RecordProc;
     wc.lpszClassName = u"WebDownloadRecorder";
     RegisterClassW(&wc);
@@ -137,8 +133,7 @@ TEST(HTTPCmdQueue, HoldsCapacityLessOneAndOneJobOfKindEight)
     q.PutCmd(eight); // the first was taken: this one is queued
     EXPECT_EQ(q.GetCount(), 1);
     ssCmdUI other;
-    for (int i = 0; i < 900; ++i)
-    {
+    for (int i = 0; i < 900; ++i) {
         other.nType = i;
         q.PutCmd(other);
     }
@@ -154,9 +149,9 @@ TEST(HTTPCmdQueue, HoldsCapacityLessOneAndOneJobOfKindEight)
 
 TEST_F(WebDownloadTest, JobsPostTheirStagesStoreAndResumeFiles)
 {
-    const std::string whole = Records(0xFFFFFFFFu, 8, 100, 24);  // kind 1: count at 4
-    const std::string two = Records(0xFFFFFFFFu, 4, 50, 32);     // kind 2: count at 0
-    const std::string five = Records(0xFFFFFFFFu, 4, 70, 24);    // kind 5
+    const std::string whole = Records(0xFFFFFFFFu, 8, 100, 24); // kind 1: count at 4
+    const std::string two = Records(0xFFFFFFFFu, 4, 50, 32);    // kind 2: count at 0
+    const std::string five = Records(0xFFFFFFFFu, 4, 70, 24);   // kind 5
     WriteBytes(PathOf("www/d/k1.dat"), whole);
     WriteBytes(PathOf("www/d/k2.dat"), two);
     WriteBytes(PathOf("www/d/k5.dat"), five);
@@ -191,18 +186,17 @@ TEST_F(WebDownloadTest, JobsPostTheirStagesStoreAndResumeFiles)
     n = 50;
     memcpy(&k2[0], &n, 4);
     const std::vector<Row> rows = {
-        {"/d/k1.dat", "new1.dat", 1, 1, {10, 40, 70, 90}, whole},        // anew: no head rewrite
-        {"/d/k1.dat", "r1.dat", 1, 0, {10, 40, 70, 90}, k1},             // resumed: n at offset 4
-        {"/d/k2.dat", "r2.dat", 2, 0, {10, 40, 70, 90}, k2},             // n at offset 0
-        {"/d/k2.dat", "same.dat", 2, 0, {10, 40, 90}, std::string(two.size(), 'z')}, // N == L: nothing read
-        {"/d/k2.dat", "empty.dat", 2, 0, {10, 40, 70, 90}, k2},          // empty: from the start
-        {"/d/nolen.dat", "nolen.dat", 1, 0, {10, 40, 70, 90}, whole},    // no length: no rewrite
+        {"/d/k1.dat", "new1.dat", 1, 1, {10, 40, 70, 90}, whole},                         // anew: no head rewrite
+        {"/d/k1.dat", "r1.dat", 1, 0, {10, 40, 70, 90}, k1},                              // resumed: n at offset 4
+        {"/d/k2.dat", "r2.dat", 2, 0, {10, 40, 70, 90}, k2},                              // n at offset 0
+        {"/d/k2.dat", "same.dat", 2, 0, {10, 40, 90}, std::string(two.size(), 'z')},      // N == L: nothing read
+        {"/d/k2.dat", "empty.dat", 2, 0, {10, 40, 70, 90}, k2},                           // empty: from the start
+        {"/d/nolen.dat", "nolen.dat", 1, 0, {10, 40, 70, 90}, whole},                     // no length: no rewrite
         {"/d/k5.dat", "r5.dat", 5, 0, {10, 40, 70, 90}, five.substr(0, five.size() / 2)}, // short: no rewrite
-        {"/d/missing", "missing.dat", 1, 1, {10, 40, 90}, ""},           // 404: no file
-        {"/d/moved", "moved.dat", 2, 1, {10, 40, 70, 90}, two},          // a redirect is followed
+        {"/d/missing", "missing.dat", 1, 1, {10, 40, 90}, ""},                            // 404: no file
+        {"/d/moved", "moved.dat", 2, 1, {10, 40, 70, 90}, two},                           // a redirect is followed
     };
-    for (const Row& row : rows)
-    {
+    for (const Row& row : rows) {
         g_posts.clear();
         const int before = g_callbacks;
         mng->PutCmd(Job(row.path, row.file, row.kind, row.newFile));
@@ -215,8 +209,7 @@ TEST_F(WebDownloadTest, JobsPostTheirStagesStoreAndResumeFiles)
             }
         if (row.expected.empty())
             EXPECT_FALSE(Exists(PathOf(row.file))) << row.file;
-        else
-        {
+        else {
             const std::string got = ReadBytes(PathOf(row.file));
             EXPECT_EQ(got.size(), row.expected.size()) << row.file;
             EXPECT_TRUE(got == row.expected) << row.file;
@@ -226,7 +219,7 @@ TEST_F(WebDownloadTest, JobsPostTheirStagesStoreAndResumeFiles)
     g_posts.clear();
     EXPECT_TRUE(mng->AddRequest(m_hWnd, u"/d/big.html", 3));
     ASSERT_TRUE(PumpUntil([&] { return Stages().size() == 3; }));
-    EXPECT_EQ(Stages(), (std::vector<LPARAM>{10, 40, 90}));
+    EXPECT_EQ(Stages(), (std::vector<LPARAM> {10, 40, 90}));
     // A job whose window was closed still runs.
     const int before = g_callbacks;
     ssCmdUI gone = Job("/d/k2.dat", "gone.dat", 2, 1);
@@ -239,8 +232,7 @@ TEST_F(WebDownloadTest, JobsPostTheirStagesStoreAndResumeFiles)
 TEST_F(WebDownloadTest, AHostThatCannotBeReachedStillEndsEveryJob)
 {
     qvtest::MessageBoxAnswers boxes({IDOK});
-    for (const char* host : {"127.0.0.1:1", ""})
-    {
+    for (const char* host : {"127.0.0.1:1", ""}) {
         theApp.m_strHttpHost = QvFromUtf8(host);
         CHTTPDataMng* mng = CHTTPDataMng::Instance();
         g_posts.clear();
@@ -248,7 +240,7 @@ TEST_F(WebDownloadTest, AHostThatCannotBeReachedStillEndsEveryJob)
         for (int i = 0; i < 3; ++i)
             mng->PutCmd(Job("/d/k1.dat", "x.dat", 1, 1));
         ASSERT_TRUE(PumpUntil([&] { return g_callbacks == before + 3; })) << host;
-        EXPECT_EQ(Stages(), (std::vector<LPARAM>{10, 90, 10, 90, 10, 90})) << host;
+        EXPECT_EQ(Stages(), (std::vector<LPARAM> {10, 90, 10, 90, 10, 90})) << host;
         CHTTPDataMng::Release();
     }
     // The unparsable host is shown once, not per job.
@@ -283,20 +275,19 @@ TEST_F(WebDownloadTest, TheDownloaderReportsRangeProgressAndItsResult)
         WPARAM result;
         bool range;
     };
-    for (Row row : {Row{"/d/f.gz", PHXZ_DONE_OK, true}, Row{"/d/t.gz", PHXZ_DONE_FAILED, true},
-                    Row{"/d/missing.gz", PHXZ_DONE_FAILED, false}, Row{"/d/n.gz", PHXZ_DONE_OK, false}})
-    {
+    for (Row row : {Row {"/d/f.gz", PHXZ_DONE_OK, true}, Row {"/d/t.gz", PHXZ_DONE_FAILED, true},
+                    Row {"/d/missing.gz", PHXZ_DONE_FAILED, false}, Row {"/d/n.gz", PHXZ_DONE_OK, false}}) {
         g_posts.clear();
         CString url;
-        url.Format(u"http://%s%s?params=SECRET", (LPCWSTR)QvFromUtf8(m_http->HostPort()), (LPCWSTR)QvFromUtf8(row.path));
+        url.Format(u"http://%s%s?params=SECRET", (LPCWSTR)QvFromUtf8(m_http->HostPort()),
+                   (LPCWSTR)QvFromUtf8(row.path));
         CHTTPDownloader d(url, u"%s\\out.gz", stop);
         d.AddNotifyWnd(m_hWnd);
         ASSERT_TRUE(d.Start());
         ASSERT_TRUE(PumpUntil([&] { return !g_posts.empty() && g_posts.back().message == WM_PHXZ_DONE; })) << row.path;
         EXPECT_EQ(g_posts.back().wParam, row.result) << row.path;
         int ranges = 0, progress = 0;
-        for (const Post& p : g_posts)
-        {
+        for (const Post& p : g_posts) {
             ranges += p.message == WM_PHXZ_RANGE;
             progress += p.message == WM_PHXZ_PROGRESS;
         }

@@ -49,8 +49,7 @@
 
 namespace {
 
-template <class T>
-T* FindUnit(HWND root)
+template <class T> T* FindUnit(HWND root)
 {
     struct Search
     {
@@ -60,8 +59,7 @@ T* FindUnit(HWND root)
         root,
         [](HWND hwnd, LPARAM param) -> BOOL {
             auto* s = reinterpret_cast<Search*>(param);
-            if (T* t = dynamic_cast<T*>(CWnd::FromHandlePermanent(hwnd)); t != nullptr && ::IsWindowVisible(hwnd))
-            {
+            if (T* t = dynamic_cast<T*>(CWnd::FromHandlePermanent(hwnd)); t != nullptr && ::IsWindowVisible(hwnd)) {
                 s->found = t;
                 return FALSE;
             }
@@ -119,8 +117,7 @@ protected:
         SetEvent(theApp.m_hExitEvent);
         CRecvDataEngine::UnInstance();
         ResetEvent(theApp.m_hExitEvent);
-        if (theApp.m_hSingleInstance != 0)
-        {
+        if (theApp.m_hSingleInstance != 0) {
             CloseHandle(theApp.m_hSingleInstance);
             theApp.m_hSingleInstance = 0;
         }
@@ -146,8 +143,8 @@ TEST_F(WebProgramTest, F10TextsNewsAndTheInformationDialog)
     const CString code = frame->m_strCurCode;
     ASSERT_FALSE(code.IsEmpty());
     // Start-up made Data\Info; data\info is the same folder.
-    const std::string first = "Data/Info/" + QvToUtf8(CCommonFun::GetMarketTag(frame->m_nCurMarket)) + "/" +
-                              QvToUtf8(code) + ".001";
+    const std::string first =
+        "Data/Info/" + QvToUtf8(CCommonFun::GetMarketTag(frame->m_nCurMarket)) + "/" + QvToUtf8(code) + ".001";
     ASSERT_TRUE(qvtest::PumpUntil([&] { return Exists(PathOf(first)); }, 10000)) << first;
     CStockF10Wnd* f10 = FindUnit<CStockF10Wnd>(frame->GetSafeHwnd());
     ASSERT_NE(nullptr, f10);
@@ -261,8 +258,7 @@ TEST_F(WebProgramTest, F10TextsNewsAndTheInformationDialog)
     BANKUAIDATA* bank = frame->FindBkRecord(22);
     ASSERT_NE(nullptr, bank);
     EXPECT_STREQ(bank->name, "\xD2\xF8\xD0\xD0"); // 银行
-    EXPECT_EQ(bank->members.GetSize(),
-              (int)quotesim::BoardStocks(market, *quotesim::FindBoard(22)).size());
+    EXPECT_EQ(bank->members.GetSize(), (int)quotesim::BoardStocks(market, *quotesim::FindBoard(22)).size());
     ::SendMessageW(phxz, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
     EXPECT_FALSE(::IsWindow(phxz));
 }
@@ -284,16 +280,16 @@ TEST_F(WebProgramTest, TheHelpMenusLocalPagesComeFromTheBuiltPagesAndAMissingOne
         const char* file;
         const char16_t* title;
     };
-    const LocalPage pages[] = {{ID_HELP_FAQ, "cjwt.html", u"常见问题"}, {ID_PAGE_VIP_FEATURES, "hxgn.html", u"VIP功能"},
-                               {ID_PAGE_SELF_PURCHASE, "zzgm.html", u"自助购买"}, {ID_PAGE_PRICES, "wmjg.html", u"我们的价格"},
-                               {ID_PAGE_QUESTIONS, "nwwd.html", u"你问我答"}, {ID_PAGE_ONLINE_SALES, "qq.html", u"在线销售"}};
+    const LocalPage pages[] = {
+        {ID_HELP_FAQ, "cjwt.html", u"常见问题"},           {ID_PAGE_VIP_FEATURES, "hxgn.html", u"VIP功能"},
+        {ID_PAGE_SELF_PURCHASE, "zzgm.html", u"自助购买"}, {ID_PAGE_PRICES, "wmjg.html", u"我们的价格"},
+        {ID_PAGE_QUESTIONS, "nwwd.html", u"你问我答"},     {ID_PAGE_ONLINE_SALES, "qq.html", u"在线销售"}};
     auto open = [&](UINT id) {
         const int before = page.GetDocumentCount();
         frame->SendMessage(WM_COMMAND, id, 0);
         return qvtest::PumpUntil([&] { return page.GetDocumentCount() > before; }, 30000);
     };
-    for (const LocalPage& p : pages)
-    {
+    for (const LocalPage& p : pages) {
         ASSERT_TRUE(open(p.id)) << p.file;
         EXPECT_TRUE(Exists(PathOf(std::string("Data/html/") + p.file))) << p.file;
         EXPECT_NE(std::string::npos, QvToUtf8(page.GetBrowser().GetLocationURL()).find(p.file));
@@ -309,7 +305,9 @@ TEST_F(WebProgramTest, TheHelpMenusLocalPagesComeFromTheBuiltPagesAndAMissingOne
     CString caption;
     frame->m_pInfoDlg->GetWindowText(caption);
     EXPECT_EQ(CString(u"你问我答"), caption);
-    EXPECT_GE(MissingPageHtml(u"你问我答", u"nwwd.html").Find(u"无法打开页面“你问我答”：程序文件夹的 Data\\html 中没有 nwwd.html"), 0);
+    EXPECT_GE(MissingPageHtml(u"你问我答", u"nwwd.html")
+                  .Find(u"无法打开页面“你问我答”：程序文件夹的 Data\\html 中没有 nwwd.html"),
+              0);
     qvtest::PumpUntil([] { return false; }, 300);
     qvtest::SaveWindowPng(frame->m_pInfoDlg->GetSafeHwnd(), "WebProgramTest_MissingLocalPage");
     frame->m_pInfoDlg->SendMessage(WM_CLOSE);
@@ -375,10 +373,10 @@ TEST(HtmlUnitPolicy, TrustedPagesAndPageNumbers)
         const char16_t* page;
         bool trusted;
     };
-    for (Row r : {Row{u"", true}, Row{u"about:blank", true}, Row{u"file:///q/Data/html/a.html", true},
-                  Row{u"res://app/home.htm", true}, Row{u"http://127.0.0.1:8080/stock/a.do", true},
-                  Row{u"HTTPS://127.0.0.1:8080", true}, Row{u"http://127.0.0.1:8080.evil.cn/", false},
-                  Row{u"http://127.0.0.1:80/", false}, Row{u"http://www.example.cn/", false}})
+    for (Row r : {Row {u"", true}, Row {u"about:blank", true}, Row {u"file:///q/Data/html/a.html", true},
+                  Row {u"res://app/home.htm", true}, Row {u"http://127.0.0.1:8080/stock/a.do", true},
+                  Row {u"HTTPS://127.0.0.1:8080", true}, Row {u"http://127.0.0.1:8080.evil.cn/", false},
+                  Row {u"http://127.0.0.1:80/", false}, Row {u"http://www.example.cn/", false}})
         EXPECT_EQ(CHtmlBaseUnitWnd::IsTrustedPage(r.page), r.trusted) << QvToUtf8(r.page);
     for (int n : {1001, 1006, 2001, 3014, 4008, 5005, 6004})
         EXPECT_TRUE(CHtmlBaseUnitWnd::IsAcceptedPageNumber(n)) << n;
@@ -389,7 +387,7 @@ TEST(HtmlUnitPolicy, TrustedPagesAndPageNumbers)
     // The document host handler: no context menu; scroll bars only when the unit's flag is 1.
     int flag = 0;
     auto* handler = new CMyUIHandler(&flag);
-    DOCHOSTUIINFO info{};
+    DOCHOSTUIINFO info {};
     EXPECT_EQ(handler->ShowContextMenu(0, nullptr, nullptr, nullptr), S_OK);
     handler->GetHostInfo(&info);
     EXPECT_TRUE(info.dwFlags & DOCHOSTUIFLAG_SCROLL_NO);
@@ -466,7 +464,7 @@ TEST_F(HtmlUnitTest, NewWindowsGoToTheDesktopAndTheFirstPageHoldsTheKeyHandler)
     QvSetUrlLauncherForTests(nullptr, nullptr);
     ASSERT_TRUE(opened);
     // The web address went to the desktop's browser; the file was not handed on.
-    EXPECT_EQ(launched, std::vector<std::string>{"https://example.cn/desk.html"});
+    EXPECT_EQ(launched, std::vector<std::string> {"https://example.cn/desk.html"});
     EXPECT_EQ(unit.GetDocumentCount(), 2);
     // The next page does not get the handler again, and the browser let go of it.
     EXPECT_EQ(unit.GetCommandHandler().GetRefCount(), 1u);
@@ -488,8 +486,7 @@ TEST_F(HtmlUnitTest, PageLinksRunCommandsAndCloseOnlyFromTheProgramsOwnPages)
         // The same page from another host: nothing runs and nothing closes.
         {u"http://localhost:" + std::u16string(QvFromUtf8(std::to_string(http->Port()))) + u"/links.html", {}, false},
     };
-    for (const Row& row : rows)
-    {
+    for (const Row& row : rows) {
         UnitHostWnd host;
         ASSERT_TRUE(host.Make(600, 300));
         CBaseUnitInfo info;

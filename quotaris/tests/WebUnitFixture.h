@@ -25,8 +25,7 @@ protected:
     void SetUp() override
     {
         AppTest::SetUp();
-        if (CCommonFun::m_fnWordHeight14.GetSafeHandle() == 0)
-        {
+        if (CCommonFun::m_fnWordHeight14.GetSafeHandle() == 0) {
             CCommonFun::InitCommonFun();
             m_fonts = true;
         }
@@ -39,8 +38,7 @@ protected:
         AppTest::TearDown();
     }
     // Creates the unit as the only child of a fresh host of that size, shown and painted.
-    template <class Unit>
-    void Place(Unit& unit, int cx, int cy)
+    template <class Unit> void Place(Unit& unit, int cx, int cy)
     {
         m_host = std::make_unique<UnitHostWnd>();
         ASSERT_TRUE(m_host->Make(cx, cy));

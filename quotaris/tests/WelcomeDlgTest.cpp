@@ -33,8 +33,7 @@ protected:
     afx_msg void OnTimer(UINT_PTR id)
     {
         CWelcomeDlg::OnTimer(id);
-        if (m_png.empty() && m_nDots >= 2)
-        {
+        if (m_png.empty() && m_nDots >= 2) {
             UpdateWindow();
             GetWindowRect(&m_window);
             m_png = qvtest::SaveWindowPng(m_hWnd, "welcome_loading");
@@ -44,7 +43,7 @@ protected:
 };
 
 BEGIN_MESSAGE_MAP(WatchedWelcome, CWelcomeDlg)
-    ON_WM_TIMER()
+ON_WM_TIMER()
 END_MESSAGE_MAP()
 
 class WelcomeTest : public AppTest

@@ -32,8 +32,7 @@ int PixelsOf(const qvtest::ShownImage& screen, const CRect& r, COLORREF colour)
     auto near = [](int a, int b) { return a - b <= 8 && b - a <= 8; };
     int n = 0;
     for (int y = r.top; y < r.bottom; ++y)
-        for (int x = r.left; x < r.right; ++x)
-        {
+        for (int x = r.left; x < r.right; ++x) {
             const uint32_t p = screen.At(x, y);
             n += near((int)(p >> 16 & 0xFF), GetRValue(colour)) && near((int)(p >> 8 & 0xFF), GetGValue(colour)) &&
                  near((int)(p & 0xFF), GetBValue(colour));
@@ -68,7 +67,7 @@ protected:
     }
 };
 
-}  // namespace
+} // namespace
 
 TEST_F(ChosenRowsShownTest, ARankingUnitShowsTheRowAClickAndTheArrowKeysChose)
 {
@@ -120,10 +119,9 @@ TEST_F(ChosenRowsShownTest, ARankingUnitShowsTheRowAClickAndTheArrowKeysChose)
 TEST_F(ChosenRowsShownTest, TheRangeStatisticsTradesSortByAHeaderClickAndShowTheirSignsAndTheChosenRow)
 {
     std::vector<UNIKDATA> bars;
-    for (int i = 0; i < 30; ++i)
-    {
+    for (int i = 0; i < 30; ++i) {
         const int c = 100000 + (int)(20000 * std::sin(i / 4.0));
-        bars.push_back(UNIKDATA{20100104 + i, 0, c, c + 1000, c - 1000, c, 12000, 1500});
+        bars.push_back(UNIKDATA {20100104 + i, 0, c, c + 1000, c - 1000, c, 12000, 1500});
     }
     // Returns 10.00 and -5.26, then the open position at the newest close.
     CArray<_SIG_TABLE> sig;
@@ -147,8 +145,7 @@ TEST_F(ChosenRowsShownTest, TheRangeStatisticsTradesSortByAHeaderClickAndShowThe
     CRect head;
     ASSERT_TRUE(list.GetHeaderCtrl().GetItemRect(3, &head));
     head.OffsetRect(client.TopLeft());
-    for (int i = 0; i < 2; ++i)
-    {
+    for (int i = 0; i < 2; ++i) {
         qvtest::XClick(g_xDisplay, head.CenterPoint().x, head.CenterPoint().y);
         Settle();
     }

@@ -18,10 +18,7 @@ using qvtest::Settle;
 
 namespace {
 
-void XMove(int x, int y)
-{
-    qvtest::RunX(g_xDisplay, {"xdotool", "mousemove", std::to_string(x), std::to_string(y)});
-}
+void XMove(int x, int y) { qvtest::RunX(g_xDisplay, {"xdotool", "mousemove", std::to_string(x), std::to_string(y)}); }
 
 class KLineCursorModeTest : public klinetest::KLineTest
 {
@@ -38,7 +35,7 @@ protected:
     {
         CATTLineView* p = Main();
         const int x = p->BarToX(bar);
-        RECT chart{p->m_nAreaLeft, p->m_nAreaTop, p->m_nAreaRight, p->m_nAreaBottom};
+        RECT chart {p->m_nAreaLeft, p->m_nAreaTop, p->m_nAreaRight, p->m_nAreaBottom};
         int y = p->m_nAreaTop + 2;
         for (int yy = p->m_nAreaTop + 2; yy < p->m_nAreaBottom - 2; yy += 2) {
             bool hit = false;
@@ -86,7 +83,8 @@ TEST_F(KLineCursorModeTest, ThePointerHeldBesideTheUnitScrollsEveryRowUntilItRet
     Settle();
     int first = a.nFirstVisible;
     XMove(rc.right + 4, midY);
-    EXPECT_TRUE(qvtest::PumpUntil([&] { return a.nFirstVisible > first + 3; }, 5000)) << "newer bars come in from the right";
+    EXPECT_TRUE(qvtest::PumpUntil([&] { return a.nFirstVisible > first + 3; }, 5000))
+        << "newer bars come in from the right";
     EXPECT_EQ(a.nFirstVisible, b.nFirstVisible) << "every row scrolls";
 
     // Back over the chart: the scrolling stops and the unit stops watching.
@@ -101,7 +99,8 @@ TEST_F(KLineCursorModeTest, ThePointerHeldBesideTheUnitScrollsEveryRowUntilItRet
 
     // Just left of the unit: older bars.
     XMove(rc.left - 4, midY);
-    EXPECT_TRUE(qvtest::PumpUntil([&] { return a.nFirstVisible < first - 3; }, 5000)) << "older bars come in from the left";
+    EXPECT_TRUE(qvtest::PumpUntil([&] { return a.nFirstVisible < first - 3; }, 5000))
+        << "older bars come in from the left";
 
     // Above the unit, beside its height: nothing scrolls.
     XMove(rc.right + 4, rc.top - 20);
@@ -114,7 +113,8 @@ TEST_F(KLineCursorModeTest, ThePointerHeldBesideTheUnitScrollsEveryRowUntilItRet
     first = a.nFirstVisible;
     EXPECT_TRUE(qvtest::PumpUntil([&] { return a.nFirstVisible > first + 3; }, 5000));
     qvtest::XKey(g_xDisplay, "Escape");
-    EXPECT_TRUE(qvtest::PumpUntil([&] { return unit->m_nCursorMode == 0 && !unit->m_bWatchBeside && unit->m_nAutoScroll == 0; }, 5000));
+    EXPECT_TRUE(qvtest::PumpUntil(
+        [&] { return unit->m_nCursorMode == 0 && !unit->m_bWatchBeside && unit->m_nAutoScroll == 0; }, 5000));
     first = a.nFirstVisible;
     for (int i = 0; i < 10; ++i) {
         qvtest::PumpMessages();

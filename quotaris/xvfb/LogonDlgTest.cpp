@@ -29,8 +29,7 @@ void CALLBACK TypeThenRead(HWND, UINT, UINT_PTR id, DWORD)
 }
 
 class LogonDlgXvfbTest : public XvfbAppTest
-{
-};
+{};
 
 class OpenedLogonDlg : public CLogonDlg
 {
@@ -44,7 +43,7 @@ class OpenedLogonDlg : public CLogonDlg
     }
 };
 
-}  // namespace
+} // namespace
 
 TEST_F(LogonDlgXvfbTest, WithTheLastNameFilledInTheTypedPasswordGoesIntoThePassword)
 {

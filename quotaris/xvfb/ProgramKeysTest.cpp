@@ -14,7 +14,7 @@
 #include "quotaris/quotes/MultiHelper.h"
 #include "quotaris/xvfb/ProgramOnXvfb.h"
 
-#include "platform/webview/EngineSanitizerOptions.h"  // once for the test program: it shows pages
+#include "platform/webview/EngineSanitizerOptions.h" // once for the test program: it shows pages
 
 using qvtest::g_xDisplay;
 using qvtest::PumpUntil;
@@ -41,7 +41,7 @@ protected:
     }
 };
 
-}  // namespace
+} // namespace
 
 TEST_F(ProgramKeysTest, ACodeTypedIntoTheWizardOpensItsPageAfterTheHomePageReplacedTheMainWindow)
 {
@@ -55,8 +55,7 @@ TEST_F(ProgramKeysTest, ACodeTypedIntoTheWizardOpensItsPageAfterTheHomePageRepla
     ASSERT_TRUE(Type("600036", [&] { return frame->GetKeyBoardWnd()->m_wndInput.GetText() == u"600036"; }))
         << "the typed digits reach the keyboard wizard, each once: "
         << QvToUtf8(frame->GetKeyBoardWnd()->m_wndInput.GetText());
-    EXPECT_TRUE(Keys("Return", [&] { return frame->m_strCurCode == u"600036"; }))
-        << "Enter runs the wizard's match";
+    EXPECT_TRUE(Keys("Return", [&] { return frame->m_strCurCode == u"600036"; })) << "Enter runs the wizard's match";
     EXPECT_EQ("个股分析", qvtest::PageName(frame));
     // Away from the page, the keys still reach the wizard, and Page Down the 多股同列 page.
     ASSERT_TRUE(Type("600000", [&] { return frame->GetKeyBoardWnd()->m_wndInput.GetText() == u"600000"; }));
@@ -129,11 +128,13 @@ TEST_F(ProgramKeysTest, F10AndThePagingKeysWorkAfterACodeF1F5AndAPageCommand)
     // A page command (板块报价 > 上证A股), a click on its first row, F1: the row's tick details.
     frame->SendMessage(WM_COMMAND, ID_QUOTES_SH_A, 0);
     CStockListWnd* list = nullptr;
-    ASSERT_TRUE(PumpUntil([&] { return (list = qvtest::FindUnit<CStockListWnd>(frame->MDIGetActive())) != nullptr; }, 5000));
+    ASSERT_TRUE(
+        PumpUntil([&] { return (list = qvtest::FindUnit<CStockListWnd>(frame->MDIGetActive())) != nullptr; }, 5000));
     ASSERT_TRUE(PumpUntil([&] { return list->GetList().GetItemCount() > 0; }, 5000));
     f10("a page command");
     frame->SendMessage(WM_COMMAND, ID_QUOTES_SH_A, 0);
-    ASSERT_TRUE(PumpUntil([&] { return (list = qvtest::FindUnit<CStockListWnd>(frame->MDIGetActive())) != nullptr; }, 5000));
+    ASSERT_TRUE(
+        PumpUntil([&] { return (list = qvtest::FindUnit<CStockListWnd>(frame->MDIGetActive())) != nullptr; }, 5000));
     qvtest::Settle();
     CStockListBody& body = list->GetList();
     CRect first;
@@ -142,10 +143,13 @@ TEST_F(ProgramKeysTest, F10AndThePagingKeysWorkAfterACodeF1F5AndAPageCommand)
     ASSERT_TRUE(PumpUntil([&] { return ::GetFocus() == body.m_hWnd; }, 3000)) << "the click gives the list the keys";
     ASSERT_TRUE(Keys("F1", [&] { return frame->m_strCurTab == u"逐笔明细"; }));
     CStockMingXiWnd* ticks = nullptr;
-    ASSERT_TRUE(PumpUntil([&] {
-        ticks = qvtest::FindUnit<CStockMingXiWnd>(frame->MDIGetActive());
-        return ticks != nullptr && ticks->GetCount() > ticks->GetRowsPerBlock();
-    }, 5000)) << "the tick details, more than a page of them";
+    ASSERT_TRUE(PumpUntil(
+        [&] {
+            ticks = qvtest::FindUnit<CStockMingXiWnd>(frame->MDIGetActive());
+            return ticks != nullptr && ticks->GetCount() > ticks->GetRowsPerBlock();
+        },
+        5000))
+        << "the tick details, more than a page of them";
     const int top = ticks->GetTop();
     EXPECT_TRUE(Keys("Next", [&] { return ticks->GetTop() != top; })) << "Page Down pages the tick details";
     f10("F1 on a list");

@@ -41,11 +41,9 @@ inline std::string PageName(CMainFrame* frame)
     return QvToUtf8(CString(name));
 }
 
-template <class U>
-U* FindUnit(CWnd* root)
+template <class U> U* FindUnit(CWnd* root)
 {
-    for (CWnd* w = root != nullptr ? root->GetWindow(GW_CHILD) : nullptr; w != nullptr; w = w->GetWindow(GW_HWNDNEXT))
-    {
+    for (CWnd* w = root != nullptr ? root->GetWindow(GW_CHILD) : nullptr; w != nullptr; w = w->GetWindow(GW_HWNDNEXT)) {
         if (auto* unit = dynamic_cast<U*>(CWnd::FromHandlePermanent(w->GetSafeHwnd())))
             if (unit->IsWindowVisible())
                 return unit;
@@ -62,10 +60,7 @@ inline unsigned long XIdOf(HWND hwnd)
 }
 
 // The window that has the X server's input focus (the root when none of the program's has it).
-inline unsigned long XInputFocus()
-{
-    return std::stoul("0" + RunX(g_xDisplay, {"xdotool", "getwindowfocus"}));
-}
+inline unsigned long XInputFocus() { return std::stoul("0" + RunX(g_xDisplay, {"xdotool", "getwindowfocus"})); }
 
 inline CRect ScreenRectOf(HWND hwnd)
 {
@@ -80,7 +75,7 @@ inline void XClickAt(HWND hwnd, int x, int y, int button = 1)
     XClick(g_xDisplay, r.left + x, r.top + y, button);
 }
 
-}  // namespace qvtest
+} // namespace qvtest
 
 class ProgramOnXvfb : public XvfbAppTest, protected QuoteSimHost
 {
@@ -161,9 +156,7 @@ protected:
         ResetApp();
         qvtest::PumpMessages();
         MSG quit;
-        while (PeekMessageW(&quit, 0, WM_QUIT, WM_QUIT, PM_REMOVE))
-        {
-        }
+        while (PeekMessageW(&quit, 0, WM_QUIT, WM_QUIT, PM_REMOVE)) {}
     }
 
     // Keys and text through the X server, then the program serves them until `done` holds.

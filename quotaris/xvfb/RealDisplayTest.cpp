@@ -74,18 +74,16 @@ struct NoUnit : CRangeSumHost
 };
 
 class RealDisplayTest : public XvfbAppTest
-{
-};
+{};
 
-}  // namespace
+} // namespace
 
 TEST_F(RealDisplayTest, EveryStaticOfTheRangeStatisticsShowsOnTheScreenUnderItsCaption)
 {
     std::vector<UNIKDATA> bars;
-    for (int i = 0; i < 30; ++i)
-    {
+    for (int i = 0; i < 30; ++i) {
         const int c = 100000 + (int)(20000 * std::sin(i / 4.0));
-        bars.push_back(UNIKDATA{20100104 + i, 0, c, c + 1000, c - 1000, c, 12000 + 37 * i, 1000 + i});
+        bars.push_back(UNIKDATA {20100104 + i, 0, c, c + 1000, c - 1000, c, 12000 + 37 * i, 1000 + i});
     }
     CArray<_SIG_TABLE> sig;
     sig.Add(Sig(3, 0, 100040));
@@ -102,8 +100,7 @@ TEST_F(RealDisplayTest, EveryStaticOfTheRangeStatisticsShowsOnTheScreenUnderItsC
     ASSERT_GT(screen.width, 0) << "the server gives the screen";
     qvtest::SaveShot(screen, "xvfb_range_statistics");
     int statics = 0;
-    for (HWND h = ::GetWindow(dlg.m_hWnd, GW_CHILD); h != 0; h = ::GetWindow(h, GW_HWNDNEXT))
-    {
+    for (HWND h = ::GetWindow(dlg.m_hWnd, GW_CHILD); h != 0; h = ::GetWindow(h, GW_HWNDNEXT)) {
         WCHAR cls[32] = {};
         ::GetClassNameW(h, cls, 32);
         CString text;
@@ -162,14 +159,14 @@ struct OwnedPair
     }
 };
 
-}  // namespace
+} // namespace
 
 TEST_F(RealDisplayTest, AModalDialogStaysAboveItsDisabledOwnerWhenTheOwnerIsClicked)
 {
     OwnedPair p;
     Settle();
     p.rec.Clear();
-    qvtest::XClick(g_xDisplay, 150, 150);  // on the frame, outside the dialog
+    qvtest::XClick(g_xDisplay, 150, 150); // on the frame, outside the dialog
     Settle();
     qvtest::XKey(g_xDisplay, "F8");
     Settle();
@@ -187,8 +184,7 @@ TEST_F(RealDisplayTest, AModalDialogStaysAboveItsDisabledOwnerWhenTheOwnerIsClic
     EXPECT_LT(tree.find(dialogId), tree.find(frameId)) << "the dialog stays above its owner\n" << tree;
     EXPECT_FALSE(::IsWindowEnabled(p.frame));
     EXPECT_EQ(p.dialog, ::GetActiveWindow());
-    for (const auto& m : p.rec.MessagesOf(p.frame))
-    {
+    for (const auto& m : p.rec.MessagesOf(p.frame)) {
         EXPECT_NE((UINT)WM_LBUTTONDOWN, m.message) << "a disabled window takes no click";
         EXPECT_NE((UINT)WM_KEYDOWN, m.message) << "nor keys";
     }
@@ -208,8 +204,7 @@ BoxRun* g_box = nullptr;
 void CALLBACK GiveUp(HWND, UINT, UINT_PTR id, DWORD)
 {
     KillTimer(0, id);
-    if (HWND box = ::FindWindowW(nullptr, u"提示"))
-    {
+    if (HWND box = ::FindWindowW(nullptr, u"提示")) {
         g_box->gaveUp = true;
         ::PostMessageW(box, WM_CLOSE, 0, 0);
     }
@@ -229,7 +224,7 @@ void CALLBACK ClickTheBox(HWND, UINT, UINT_PTR id, DWORD)
     SetTimer(0, 0, 3000, &GiveUp);
 }
 
-}  // namespace
+} // namespace
 
 TEST_F(RealDisplayTest, AMessageBoxOpenedByAButtonsClickTakesTheClickOnItsOwnButton)
 {
@@ -239,7 +234,8 @@ TEST_F(RealDisplayTest, AMessageBoxOpenedByAButtonsClickTakesTheClickOnItsOwnBut
     HWND owner = rec.Create(0, WS_POPUP | WS_VISIBLE | WS_CAPTION);
     ::SetWindowPos(owner, 0, 200, 200, 400, 200, SWP_NOZORDER);
     CButton open;
-    ASSERT_TRUE(open.Create(u"打开", WS_CHILD | WS_VISIBLE | BS_PUSHBUTTON, CRect(20, 20, 120, 50), CWnd::FromHandle(owner), 1001));
+    ASSERT_TRUE(open.Create(u"打开", WS_CHILD | WS_VISIBLE | BS_PUSHBUTTON, CRect(20, 20, 120, 50),
+                            CWnd::FromHandle(owner), 1001));
     HWND button = open.m_hWnd;
     rec.SetHandler([&](HWND h, UINT msg, WPARAM wp, LPARAM, LRESULT& r) {
         if (h != owner || msg != WM_COMMAND || LOWORD(wp) != 1001)
@@ -262,7 +258,6 @@ TEST_F(RealDisplayTest, AMessageBoxOpenedByAButtonsClickTakesTheClickOnItsOwnBut
     ::DestroyWindow(owner);
     g_box = nullptr;
 }
-
 
 namespace {
 
@@ -326,7 +321,8 @@ void CALLBACK LookAtTheBox(HWND, UINT, UINT_PTR id, DWORD)
         g_shown->textInk = qvtest::InkPixels(screen, t.left, t.top, t.Width(), t.Height());
     }
     qvtest::SaveShot(screen, "xvfb_box_over_frame");
-    g_shown->okInk = qvtest::InkPixels(screen, g_shown->ok.left, g_shown->ok.top, g_shown->ok.Width(), g_shown->ok.Height());
+    g_shown->okInk =
+        qvtest::InkPixels(screen, g_shown->ok.left, g_shown->ok.top, g_shown->ok.Width(), g_shown->ok.Height());
     qvtest::XClick(g_xDisplay, g_shown->ok.CenterPoint().x, g_shown->ok.CenterPoint().y);
     SetTimer(0, 0, 3000, [](HWND, UINT, UINT_PTR t, DWORD) {
         KillTimer(0, t);
@@ -382,7 +378,8 @@ void ClickCentre(HWND h)
 void HumanPress(HWND h)
 {
     const CRect r = ScreenRect(h);
-    qvtest::RunX(g_xDisplay, {"xdotool", "mousemove", std::to_string(r.CenterPoint().x), std::to_string(r.CenterPoint().y)});
+    qvtest::RunX(g_xDisplay,
+                 {"xdotool", "mousemove", std::to_string(r.CenterPoint().x), std::to_string(r.CenterPoint().y)});
     qvtest::RunX(g_xDisplay, {"xdotool", "mousedown", "1"});
 }
 
@@ -406,7 +403,7 @@ CString ItemText(HWND dialog, int id)
     return t;
 }
 
-}  // namespace
+} // namespace
 
 // The guest welcome box: without an owner, over the main window.
 TEST_F(RealDisplayTest, AMessageBoxOverTheFrameShowsOnTheScreenAndClosesByAClickOnItsButton)
@@ -474,7 +471,7 @@ TEST_F(RealDisplayTest, AComboBoxsOpenListShowsOnTheScreenAndTakesAClickOnAnItem
 TEST_F(RealDisplayTest, TheLogonDialogShowsItsTextsAndBannerAndItsCommunicationSettingsAreFilledInByMouseAndKeys)
 {
     WriteSys("LastLogonName=\r\n");
-    theApp.m_nPort = 1818;  // the quote server's port, as the program reads it at start
+    theApp.m_nPort = 1818; // the quote server's port, as the program reads it at start
     CLogonDlg logon;
     ASSERT_TRUE(logon.Create(IDD_LOGON));
     logon.ShowWindow(SW_SHOW);
@@ -483,8 +480,7 @@ TEST_F(RealDisplayTest, TheLogonDialogShowsItsTextsAndBannerAndItsCommunicationS
     const qvtest::ShownImage screen = qvtest::ScreenShot(g_xDisplay);
     qvtest::SaveShot(screen, "xvfb_logon");
     int statics = 0;
-    for (HWND h = ::GetWindow(logon.m_hWnd, GW_CHILD); h != 0; h = ::GetWindow(h, GW_HWNDNEXT))
-    {
+    for (HWND h = ::GetWindow(logon.m_hWnd, GW_CHILD); h != 0; h = ::GetWindow(h, GW_HWNDNEXT)) {
         WCHAR cls[32] = {};
         ::GetClassNameW(h, cls, 32);
         if (CString(cls).CompareNoCase(u"Static") != 0 || !::IsWindowVisible(h))
@@ -508,12 +504,12 @@ TEST_F(RealDisplayTest, TheLogonDialogShowsItsTextsAndBannerAndItsCommunicationS
     bool dropped = true, openAfterReturn = false;
     script.steps = {
         [&] { settings = ::FindWindowW(nullptr, u"通讯设置"); },
-        [&] { ClickCentre(::GetDlgItem(settings, 1168)); },  // the proxy host
+        [&] { ClickCentre(::GetDlgItem(settings, 1168)); }, // the proxy host
         [&] {
             focusAfterClick = focusId();
             qvtest::XType(g_xDisplay, "10.1.2.3");
         },
-        [&] { qvtest::XKey(g_xDisplay, "Tab"); },  // on to the port
+        [&] { qvtest::XKey(g_xDisplay, "Tab"); }, // on to the port
         [&] {
             focusAfterTab = focusId();
             qvtest::XType(g_xDisplay, "8080");
@@ -521,10 +517,10 @@ TEST_F(RealDisplayTest, TheLogonDialogShowsItsTextsAndBannerAndItsCommunicationS
         [&] { qvtest::XKey(g_xDisplay, "shift+Tab"); },
         [&] {
             focusAfterBackTab = focusId();
-            ClickCentre(::GetDlgItem(settings, 1142));  // the proxy type's drop-down opens
+            ClickCentre(::GetDlgItem(settings, 1142)); // the proxy type's drop-down opens
         },
-        [&] { qvtest::XKey(g_xDisplay, "Down"); },  // "HTTP 1.0/1.1", in the open list
-        [&] { qvtest::XKey(g_xDisplay, "Return"); },  // takes the item; the dialog stays open
+        [&] { qvtest::XKey(g_xDisplay, "Down"); },   // "HTTP 1.0/1.1", in the open list
+        [&] { qvtest::XKey(g_xDisplay, "Return"); }, // takes the item; the dialog stays open
         [&] {
             dropped = ::SendDlgItemMessageW(settings, 1142, CB_GETDROPPEDSTATE, 0, 0) != 0;
             openAfterReturn = ::IsWindowVisible(settings) != FALSE;
@@ -538,8 +534,7 @@ TEST_F(RealDisplayTest, TheLogonDialogShowsItsTextsAndBannerAndItsCommunicationS
         [&] {
             // Whatever is still open is closed from inside, so that the test ends and says so.
             for (const WCHAR* title : {u"参数错误", u"通讯设置"})
-                if (HWND w = ::FindWindowW(nullptr, title))
-                {
+                if (HWND w = ::FindWindowW(nullptr, title)) {
                     gaveUp = true;
                     ::PostMessageW(w, WM_CLOSE, 0, 0);
                 }
@@ -547,7 +542,7 @@ TEST_F(RealDisplayTest, TheLogonDialogShowsItsTextsAndBannerAndItsCommunicationS
     };
     g_script = &script;
     SetTimer(0, 0, 500, &RunStep);
-    ClickCentre(::GetDlgItem(logon.m_hWnd, 3));  // "通讯设置"
+    ClickCentre(::GetDlgItem(logon.m_hWnd, 3)); // "通讯设置"
     for (int i = 0; i < 200 && !script.done(); ++i)
         Settle();
     g_script = nullptr;
@@ -585,7 +580,7 @@ TEST_F(RealDisplayTest, TheIndicatorSettingsSheetStaysOnTopOfItsDisabledFrameAnd
     std::filesystem::create_directories(PathOf("profile/info"));
     Frame frame;
     Settle();
-    CATTFigure figure(12, nullptr);  // MACD
+    CATTFigure figure(12, nullptr); // MACD
     CSetATTDlg sheet(u"设置技术分析曲线", CWnd::FromHandle(frame.hwnd));
     sheet.SetFigure(&figure);
 
@@ -598,7 +593,7 @@ TEST_F(RealDisplayTest, TheIndicatorSettingsSheetStaysOnTopOfItsDisabledFrameAnd
         [&] {
             shown = ::FindWindowW(nullptr, u"设置技术分析曲线");
             frame.rec.Clear();
-            qvtest::XClick(g_xDisplay, 40, 40);  // on the frame, beside the sheet
+            qvtest::XClick(g_xDisplay, 40, 40); // on the frame, beside the sheet
         },
         [&] { qvtest::XKey(g_xDisplay, "F8"); },
         [&] {
@@ -609,16 +604,14 @@ TEST_F(RealDisplayTest, TheIndicatorSettingsSheetStaysOnTopOfItsDisabledFrameAnd
             qvtest::SaveShot(screen, "xvfb_indicator_settings");
             // The labels of the page on show, wherever the sheet keeps them.
             std::function<void(HWND)> visit = [&](HWND parent) {
-                for (HWND h = ::GetWindow(parent, GW_CHILD); h != 0; h = ::GetWindow(h, GW_HWNDNEXT))
-                {
+                for (HWND h = ::GetWindow(parent, GW_CHILD); h != 0; h = ::GetWindow(h, GW_HWNDNEXT)) {
                     if (!::IsWindowVisible(h))
                         continue;
                     WCHAR cls[32] = {};
                     ::GetClassNameW(h, cls, 32);
                     CString text;
                     CWnd::FromHandle(h)->GetWindowText(text);
-                    if (CString(cls).CompareNoCase(u"Static") == 0 && !text.Trim().IsEmpty())
-                    {
+                    if (CString(cls).CompareNoCase(u"Static") == 0 && !text.Trim().IsEmpty()) {
                         ++statics;
                         const CRect r = ScreenRect(h);
                         if (qvtest::InkPixels(screen, r.left, r.top, r.Width(), r.Height()) == 0)
@@ -631,8 +624,7 @@ TEST_F(RealDisplayTest, TheIndicatorSettingsSheetStaysOnTopOfItsDisabledFrameAnd
         },
         [&] { ClickCentre(::GetDlgItem(shown, IDOK)); },
         [&] {
-            if (HWND w = ::FindWindowW(nullptr, u"设置技术分析曲线"))
-            {
+            if (HWND w = ::FindWindowW(nullptr, u"设置技术分析曲线")) {
                 gaveUp = true;
                 ::PostMessageW(w, WM_CLOSE, 0, 0);
             }
@@ -654,8 +646,7 @@ TEST_F(RealDisplayTest, TheIndicatorSettingsSheetStaysOnTopOfItsDisabledFrameAnd
     ASSERT_NE(std::string::npos, tree.find(frameId)) << tree;
     ASSERT_NE(std::string::npos, tree.find(sheetId)) << tree;
     EXPECT_LT(tree.find(sheetId), tree.find(frameId)) << "the sheet stays above the frame\n" << tree;
-    for (const auto& m : frame.rec.MessagesOf(frame.hwnd))
-    {
+    for (const auto& m : frame.rec.MessagesOf(frame.hwnd)) {
         EXPECT_NE((UINT)WM_LBUTTONDOWN, m.message) << "a disabled frame takes no click";
         EXPECT_NE((UINT)WM_KEYDOWN, m.message) << "nor keys";
     }
@@ -674,11 +665,11 @@ TEST_F(RealDisplayTest, TheIndicatorColourPageTakesAPickedColourAndOkEndsTheShee
     std::filesystem::create_directories(PathOf("profile/info"));
     Frame frame;
     Settle();
-    CATTFigure figure(12, nullptr);  // MACD: DIF, DEA, MACD
+    CATTFigure figure(12, nullptr); // MACD: DIF, DEA, MACD
     ASSERT_GE(figure.m_nLineCount, 2);
     figure.m_bDefaultColor = true;
     const int line1 = figure.m_nLineIndex[1];
-    figure.m_property.crColor[line1] = RGB(0, 0, 255);  // 蓝色, the list's 13th
+    figure.m_property.crColor[line1] = RGB(0, 0, 255); // 蓝色, the list's 13th
     CSetATTDlg sheet(u"设置技术分析曲线", CWnd::FromHandle(frame.hwnd));
     sheet.SetFigure(&figure);
     CSetATTColorPage& page = sheet.m_pageColor;
@@ -698,7 +689,9 @@ TEST_F(RealDisplayTest, TheIndicatorColourPageTakesAPickedColourAndOkEndsTheShee
             shownForLine1 = page.m_wndColors.GetCurSel();
             HumanPress(page.m_wndColors.m_hWnd);
         },
-        [&] { qvtest::RunX(g_xDisplay, {"xdotool", "mouseup", "1"}); },
+        [&] {
+            qvtest::RunX(g_xDisplay, {"xdotool", "mouseup", "1"});
+        },
         [&] {
             qvtest::SaveShot(qvtest::ScreenShot(g_xDisplay), "xvfb_indicator_colour_list");
             // 红色, the tenth row, clicked where the open list shows it.
@@ -708,9 +701,9 @@ TEST_F(RealDisplayTest, TheIndicatorColourPageTakesAPickedColourAndOkEndsTheShee
         [&] {
             picked = page.m_wndColors.GetCurSel();
             tickAfterPick = page.IsDlgButtonChecked(1011);
-            qvtest::XKey(g_xDisplay, "Tab");  // on to 线条种类
+            qvtest::XKey(g_xDisplay, "Tab"); // on to 线条种类
         },
-        [&] { qvtest::XKey(g_xDisplay, "Down"); },  // a dash
+        [&] { qvtest::XKey(g_xDisplay, "Down"); }, // a dash
         [&] {
             widthsAfterDash = page.m_wndWidths.IsWindowEnabled() != FALSE;
             ClickCentre(::GetDlgItem(sheet.m_hWnd, IDOK));
@@ -718,8 +711,7 @@ TEST_F(RealDisplayTest, TheIndicatorColourPageTakesAPickedColourAndOkEndsTheShee
         [&] {
             if (::IsWindow(page.m_wndColors.m_hWnd))
                 droppedAfterOk = (int)page.m_wndColors.SendMessage(CB_GETDROPPEDSTATE, 0, 0);
-            if (HWND w = ::FindWindowW(nullptr, u"设置技术分析曲线"))
-            {
+            if (HWND w = ::FindWindowW(nullptr, u"设置技术分析曲线")) {
                 gaveUp = true;
                 page.m_wndColors.SendMessage(CB_SHOWDROPDOWN, FALSE, 0);
                 ::PostMessageW(w, WM_CLOSE, 0, 0);
@@ -763,9 +755,11 @@ TEST_F(RealDisplayTest, AClickOnOkAfterAPictureComboPickEndsTheSheet)
     script.steps = {
         // A hand's click: the button comes up once the list is open under it.
         [&] { HumanPress(::GetDlgItem(style.m_hWnd, 1010)); },
-        [&] { qvtest::RunX(g_xDisplay, {"xdotool", "mouseup", "1"}); },
         [&] {
-            const QRect row = ShownRow(0, 9);  // 红色
+            qvtest::RunX(g_xDisplay, {"xdotool", "mouseup", "1"});
+        },
+        [&] {
+            const QRect row = ShownRow(0, 9); // 红色
             qvtest::XClick(g_xDisplay, row.left() + 40, row.center().y());
         },
         [&] {
@@ -774,8 +768,7 @@ TEST_F(RealDisplayTest, AClickOnOkAfterAPictureComboPickEndsTheSheet)
             ClickCentre(::GetDlgItem(sheet.m_hWnd, IDOK));
         },
         [&] {
-            if (HWND w = ::FindWindowW(nullptr, u"趋势线配置框"))
-            {
+            if (HWND w = ::FindWindowW(nullptr, u"趋势线配置框")) {
                 droppedAfterOk = (int)::SendDlgItemMessageW(style.m_hWnd, 1010, CB_GETDROPPEDSTATE, 0, 0);
                 qvtest::SaveShot(qvtest::ScreenShot(g_xDisplay), "xvfb_picture_combo_after_ok");
                 gaveUp = true;
@@ -825,7 +818,7 @@ void WheelOver(HWND hwnd, int button, int notches)
     Settle();
 }
 
-}  // namespace
+} // namespace
 
 // The after-hours download log keeps its newest line in view as lines are added, and the wheel
 // over it scrolls it back and forth (a click elsewhere has the focus); the board picker's tree
@@ -841,8 +834,7 @@ TEST_F(RealDisplayTest, TheWheelScrollsTheDownloadLogAndTheBoardTreeAndTheLogFol
     const HWND log = ::GetDlgItem(dlg.m_hWnd, 1038);
     QScrollBar* bar = VerticalBarOf(log);
     ASSERT_NE(nullptr, bar);
-    for (int i = 1; i <= 60; ++i)
-    {
+    for (int i = 1; i <= 60; ++i) {
         CString line;
         line.Format(u"[日线数据]第%d行", i);
         dlg.AddLog(line);
@@ -923,8 +915,7 @@ void RunToolkitSteps(Script* script)
 // Lets the toolkit run until the script has taken all its steps.
 void FinishToolkitSteps(const Script& script)
 {
-    for (int i = 0; i < 400 && !script.done(); ++i)
-    {
+    for (int i = 0; i < 400 && !script.done(); ++i) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
         QThread::msleep(10);
     }
@@ -941,7 +932,7 @@ QAbstractButton* ShownButton(const QString& text)
     return nullptr;
 }
 
-}  // namespace
+} // namespace
 
 // 委托 > 设置委托程序's open dialog speaks the program's language: its labels, buttons and
 // column headings in Chinese; a typed name and Enter choose the file, a click on 取消 cancels.
@@ -964,8 +955,7 @@ TEST_F(RealDisplayTest, TheOpenFileDialogShowsChineseTextsAndTakesKeysAndClicks)
         },
         [&] { qvtest::XKey(g_xDisplay, "Return"); },
         [&] {
-            if (QWidget* w = QApplication::activeModalWidget())
-            {
+            if (QWidget* w = QApplication::activeModalWidget()) {
                 gaveUp = true;
                 w->close();
             }
@@ -978,7 +968,8 @@ TEST_F(RealDisplayTest, TheOpenFileDialogShowsChineseTextsAndTakesKeysAndClicks)
     FinishToolkitSteps(script);
 
     const QString all = texts.join(QLatin1Char('|'));
-    for (const char* english : {"Look in", "File name", "Files of type", "Open", "Cancel", "Name", "Size", "Type", "Date Modified"})
+    for (const char* english :
+         {"Look in", "File name", "Files of type", "Open", "Cancel", "Name", "Size", "Type", "Date Modified"})
         EXPECT_FALSE(all.contains(QLatin1String(english))) << english << " in " << all.toStdString();
     for (const char* chinese : {"查找范围", "文件名", "文件类型", "打开", "取消", "名称", "类型", "修改日期"})
         EXPECT_TRUE(all.contains(QString::fromUtf8(chinese))) << chinese << " not in " << all.toStdString();
@@ -990,16 +981,14 @@ TEST_F(RealDisplayTest, TheOpenFileDialogShowsChineseTextsAndTakesKeysAndClicks)
     Script clicks;
     clicks.steps = {
         [&] {
-            if (QAbstractButton* cancel = ShownButton(QStringLiteral("取消")))
-            {
+            if (QAbstractButton* cancel = ShownButton(QStringLiteral("取消"))) {
                 const QPoint at = cancel->mapToGlobal(cancel->rect().center());
                 qvtest::XClick(g_xDisplay, at.x(), at.y());
                 clicked = true;
             }
         },
         [&] {
-            if (QWidget* w = QApplication::activeModalWidget())
-            {
+            if (QWidget* w = QApplication::activeModalWidget()) {
                 gaveUp = true;
                 w->close();
             }

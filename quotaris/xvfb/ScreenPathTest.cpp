@@ -21,14 +21,10 @@ using qvtest::Settle;
 
 namespace {
 
-uint32_t Rgb(COLORREF c)
-{
-    return (uint32_t(GetRValue(c)) << 16) | (uint32_t(GetGValue(c)) << 8) | GetBValue(c);
-}
+uint32_t Rgb(COLORREF c) { return (uint32_t(GetRValue(c)) << 16) | (uint32_t(GetGValue(c)) << 8) | GetBValue(c); }
 
 class ScreenPathTest : public XvfbAppTest
-{
-};
+{};
 
 // A window erases its client area with the colour colourOf gives it at that moment (none: the
 // default erase).
@@ -50,7 +46,7 @@ void FillOnErase(qvtest::MessageRecorder& rec, std::function<std::optional<COLOR
     });
 }
 
-}  // namespace
+} // namespace
 
 TEST_F(ScreenPathTest, AClientDcsDrawingShowsAtItsReleaseWithoutAPaintAndLeavesASiblingAboveIt)
 {
@@ -80,7 +76,7 @@ TEST_F(ScreenPathTest, AClientDcsDrawingShowsAtItsReleaseWithoutAPaintAndLeavesA
     ASSERT_EQ(before.At(100 + 300, 100 + 200), Rgb(green)) << "the sibling above it is painted";
 
     HDC dc = ::GetDC(below);
-    RECT all{0, 0, 300, 200};
+    RECT all {0, 0, 300, 200};
     HBRUSH redBrush = CreateSolidBrush(red);
     FillRect(dc, &all, redBrush);
     ::ReleaseDC(below, dc);
@@ -121,27 +117,26 @@ TEST_F(ScreenPathTest, TheTickersStepsShowOnTheScreenWhatItsWindowHolds)
     CWnd owner;
     CStockInfoNodeWnd ticker;
     ASSERT_TRUE(owner.CreateEx(0, AfxRegisterWndClass(0), u"bar", WS_POPUP | WS_VISIBLE, 100, 700, 400, 20, 0, 0));
-    ASSERT_TRUE(ticker.Create(AfxRegisterWndClass(CS_DBLCLKS), u"消息通知栏", WS_CHILD | WS_VISIBLE, CRect(0, 0, 400, 20),
-                              &owner, 2));
+    ASSERT_TRUE(ticker.Create(AfxRegisterWndClass(CS_DBLCLKS), u"消息通知栏", WS_CHILD | WS_VISIBLE,
+                              CRect(0, 0, 400, 20), &owner, 2));
     {
         CClientDC dc(&ticker);
-        list.AddTextNode(&dc, ticker.m_pNameFont, 20, 5, 1, RGB(255, 255, 255), u"欢迎使用KavorVelmar决策系统！", u"", -1);
+        list.AddTextNode(&dc, ticker.m_pNameFont, 20, 5, 1, RGB(255, 255, 255), u"欢迎使用KavorVelmar决策系统！", u"",
+                         -1);
         list.AddTextNode(&dc, ticker.m_pNameFont, 20, 2, 1, RGB(255, 63, 64), u"用心服务 成就财富！", u"", -1);
     }
     Settle();
-    for (int direction : {50, -50})
-    {
+    for (int direction : {50, -50}) {
         ticker.SetSpeed(direction);
         for (int i = 0; i < 150; ++i)
-            ticker.ScrollStep();  // the timer's step, no message handled between them
+            ticker.ScrollStep(); // the timer's step, no message handled between them
         ServerDone();
         qvtest::ShownImage screen = qvtest::ScreenShot(g_xDisplay);
         qvtest::ShownImage held = qvtest::ShownPixels(ticker.m_hWnd);
         ASSERT_EQ(held.width, 400);
         int differ = 0, ink = 0;
         for (int y = 0; y < 20; ++y)
-            for (int x = 0; x < 400; ++x)
-            {
+            for (int x = 0; x < 400; ++x) {
                 differ += screen.At(100 + x, 700 + y) != held.At(x, y);
                 ink += held.At(x, y) != held.At(0, 0);
             }
@@ -223,9 +218,9 @@ TEST_F(ScreenPathTest, AWindowPaintedWhileHiddenShowsItsLastPaintAtItsShow)
     Settle();
     qvtest::ShownImage shown = qvtest::ScreenShot(g_xDisplay);
     qvtest::SaveShot(shown, "xvfb_painted_while_hidden");
-    for (auto [x, y] : {std::pair{101, 101}, {250, 200}, {399, 299}})
+    for (auto [x, y] : {std::pair {101, 101}, {250, 200}, {399, 299}})
         EXPECT_EQ(shown.At(100 + x, 100 + y), Rgb(now)) << x << "," << y;
-    for (auto [x, y] : {std::pair{0, 0}, {50, 50}, {599, 399}, {450, 350}})
+    for (auto [x, y] : {std::pair {0, 0}, {50, 50}, {599, 399}, {450, 350}})
         EXPECT_EQ(shown.At(100 + x, 100 + y), Rgb(back)) << x << "," << y;
     ::DestroyWindow(frame);
 }

@@ -102,7 +102,7 @@ protected:
     }
 };
 
-}  // namespace
+} // namespace
 
 TEST_F(SittingTest, AUsersSittingAcrossWindowsWithTheServerGoneAndBackAndTheNextStart)
 {
@@ -118,14 +118,15 @@ TEST_F(SittingTest, AUsersSittingAcrossWindowsWithTheServerGoneAndBackAndTheNext
     // 基本分析 > 首页: the web page fills its page.
     frame->SendMessage(WM_COMMAND, ID_HOME_PAGE, 0);
     ASSERT_TRUE(PumpUntil([&] { return qvtest::FindUnit<CHtmlBaseUnitWnd>(frame->MDIGetActive()) != nullptr; }, 10000));
-    PumpUntil([] { return false; }, 1500);  // the engine starts and shows its first frame
+    PumpUntil([] { return false; }, 1500); // the engine starts and shows its first frame
     qvtest::Settle();
     ASSERT_EQ("首页", qvtest::PageName(frame));
 
     // A code typed into the wizard, Enter: the stock's page.
     ASSERT_TRUE(Type("600036", [&] { return frame->GetKeyBoardWnd()->m_wndInput.GetText() == u"600036"; }));
-    ASSERT_TRUE(Keys("Return", [&] { return frame->m_strCurCode == u"600036" && qvtest::PageName(frame) == "个股分析"; }))
-        << "the wizard's code opens its page after 首页";
+    ASSERT_TRUE(Keys("Return", [&] {
+        return frame->m_strCurCode == u"600036" && qvtest::PageName(frame) == "个股分析";
+    })) << "the wizard's code opens its page after 首页";
     // F1: the ticks; F10: the company information; Esc: back; F5: a chart again.
     EXPECT_TRUE(Keys("F1", [&] { return frame->m_strCurTab == u"逐笔明细"; }));
     EXPECT_TRUE(Keys("F10", [&] { return qvtest::FindUnit<CStockF10Wnd>(frame->MDIGetActive()) != nullptr; }));
@@ -167,21 +168,24 @@ TEST_F(SittingTest, AUsersSittingAcrossWindowsWithTheServerGoneAndBackAndTheNext
     frame->SendMessage(WM_COMMAND, ID_INDEX_SH_COMPOSITE, 0);
     ASSERT_TRUE(PumpUntil([&] { return qvtest::PageName(frame) == "大盘分析"; }, 5000));
     frame->OpenPageTab(u"大盘分析", u"技术分析");
-    ASSERT_TRUE(PumpUntil([&] {
-        CKLineWnd* index = FindKLineUnit(frame);
-        return index != nullptr && index->m_strTechFile == u"TechDataDP.dat";
-    }, 5000));
+    ASSERT_TRUE(PumpUntil(
+        [&] {
+            CKLineWnd* index = FindKLineUnit(frame);
+            return index != nullptr && index->m_strTechFile == u"TechDataDP.dat";
+        },
+        5000));
 
     // A trend line drawn by the mouse on the stock chart of 600000.
     ASSERT_TRUE(Type("600000", [&] { return frame->GetKeyBoardWnd()->m_wndInput.GetText() == u"600000"; }));
-    ASSERT_TRUE(Keys("Return", [&] { return frame->m_strCurCode == u"600000" && qvtest::PageName(frame) == "个股分析"; }));
+    ASSERT_TRUE(
+        Keys("Return", [&] { return frame->m_strCurCode == u"600000" && qvtest::PageName(frame) == "个股分析"; }));
     frame->OpenPageTab(u"个股分析", u"技术分析");
     CKLineWnd* chart = nullptr;
     ASSERT_TRUE(PumpUntil([&] { return (chart = StockChart(frame)) != nullptr && chart->Pane(0) != nullptr; }, 5000));
     qvtest::Settle();
     CATTLineView* pane = chart->Pane(0);
     const int lines = TrendLines(pane);
-    chart->SendMessage(WM_COMMAND, ID_TOOL_TREND_LINE, 0);  // the trend line tool
+    chart->SendMessage(WM_COMMAND, ID_TOOL_TREND_LINE, 0); // the trend line tool
     const CRect shown = qvtest::ScreenRectOf(pane->m_hWnd);
     const int x1 = shown.left + shown.Width() / 4, x2 = shown.left + shown.Width() / 2;
     const int y1 = shown.top + pane->m_nAreaBottom - 40, y2 = shown.top + pane->m_nAreaTop + 40;

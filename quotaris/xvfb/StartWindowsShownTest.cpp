@@ -32,7 +32,7 @@ public:
     BOOL OnInitDialog() override
     {
         const BOOL result = CPatchwellDlg::OnInitDialog();
-        RECT rc{};
+        RECT rc {};
         GetWindowRect(&rc);
         m_left = rc.left;
         m_top = rc.top;
@@ -41,8 +41,8 @@ public:
         m_placed = true;
         return result;
     }
-    std::atomic<bool> m_placed{false};
-    std::atomic<int> m_left{0}, m_top{0}, m_width{0}, m_height{0};
+    std::atomic<bool> m_placed {false};
+    std::atomic<int> m_left {0}, m_top {0}, m_width {0}, m_height {0};
 };
 
 class StartWindowsShownTest : public XvfbAppTest
@@ -80,20 +80,16 @@ TEST_F(StartWindowsShownTest, TheAutomaticCheckIsOnTheScreenWithItsTextWhileItHo
     dlg.m_bAutoUpdate = true;
     dlg.m_bHidden = false;
     dlg.m_bShowNoUpdate = false;
-    std::atomic<bool> running{true};
+    std::atomic<bool> running {true};
     int shots = 0, mostInk = 0;
     std::thread watcher([&] {
-        while (running)
-        {
-            if (dlg.m_placed)
-            {
+        while (running) {
+            if (dlg.m_placed) {
                 qvtest::ShownImage shot = qvtest::ScreenShot(g_xDisplay);
-                if (running && shot.width > 0)
-                {
+                if (running && shot.width > 0) {
                     ++shots;
                     const int ink = qvtest::InkPixels(shot, dlg.m_left, dlg.m_top, dlg.m_width, dlg.m_height);
-                    if (ink > mostInk)
-                    {
+                    if (ink > mostInk) {
                         mostInk = ink;
                         qvtest::SaveShot(shot, "xvfb_update_check_shown");
                     }
@@ -122,7 +118,7 @@ TEST_F(StartWindowsShownTest, TheLoadingWindowIsOnTheScreenWhenThePausesWorkBegi
     int ink = -1, width = 0;
     welcome.m_fnDuringPause = [&] {
         qvtest::ServerDone();
-        RECT rc{};
+        RECT rc {};
         ::GetWindowRect(welcome.m_hWnd, &rc);
         width = rc.right - rc.left;
         qvtest::ShownImage shot = qvtest::ScreenShot(g_xDisplay);
@@ -135,4 +131,4 @@ TEST_F(StartWindowsShownTest, TheLoadingWindowIsOnTheScreenWhenThePausesWorkBegi
     EXPECT_GT(ink, 1000);
 }
 
-}  // namespace
+} // namespace

@@ -31,8 +31,7 @@ std::string GlDriverMapped()
 }
 
 class StartupCostTest : public ProgramFixture
-{
-};
+{};
 
 TEST_F(StartupCostTest, TheStartPageOnTheScreenMapsNoGlDriver)
 {

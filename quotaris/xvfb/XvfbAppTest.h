@@ -13,23 +13,19 @@ namespace qvtest {
 
 // The server has done what came before: a round trip of another client after ours were sent.
 // Nothing of the program's queue or the toolkit's events runs.
-inline void ServerDone()
-{
-    RunX(g_xDisplay, {"xdpyinfo"});
-}
+inline void ServerDone() { RunX(g_xDisplay, {"xdpyinfo"}); }
 
 // Lets the server and the program settle: pending requests are answered, paints are flushed.
 inline void Settle()
 {
-    for (int i = 0; i < 5; ++i)
-    {
+    for (int i = 0; i < 5; ++i) {
         PumpMessages();
         ServerDone();
     }
     PumpMessages();
 }
 
-}  // namespace qvtest
+} // namespace qvtest
 
 class XvfbAppTest : public AppTest
 {

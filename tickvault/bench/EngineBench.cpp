@@ -49,8 +49,7 @@ public:
     void SetQuoteTime(int) override {}
     int NotifyWindow(HWND window, UINT, WPARAM wParam, LPARAM lParam) override
     {
-        if (window != 0)
-        {
+        if (window != 0) {
             ++answers;
             return 0;
         }
@@ -62,8 +61,7 @@ public:
     void Apply(const BYTE* body)
     {
         const int count = (int16_t)tv::GetU16(body + 7);
-        for (int i = 0; i < count; ++i)
-        {
+        for (int i = 0; i < count; ++i) {
             const BYTE* r = body + 9 + 120 * (size_t)i;
             if (tv::GetI32(r + 4) < 0)
                 continue;
@@ -74,8 +72,7 @@ public:
             std::memcpy(&rec->prevClose, r + 8, 20);
             rec->volume = (uint32_t)(tv::GetF32(r + 28) * 100);
             rec->amount = tv::GetF32(r + 32);
-            for (int k = 0; k < 5; ++k)
-            {
+            for (int k = 0; k < 5; ++k) {
                 rec->bid[k].price = tv::GetF32(r + 40 + 4 * k);
                 rec->bid[k].volume = (int32_t)(tv::GetF32(r + 60 + 4 * k) * 100);
                 rec->ask[k].price = tv::GetF32(r + 80 + 4 * k);
@@ -119,8 +116,7 @@ std::string MarketTable(uint16_t market, int count)
     tv::PutU16(&b[7], market);
     tv::PutU32(&b[7 + 28], 20260105);
     tv::PutU16(&b[61], (uint16_t)count);
-    for (int i = 0; i < count; ++i)
-    {
+    for (int i = 0; i < count; ++i) {
         std::snprintf(&b[63 + 44 * (size_t)i], 10, "%06d", (600000 + i) % 1000000);
         std::snprintf(&b[63 + 44 * (size_t)i + 10], 32, "name%d", i);
     }
@@ -168,8 +164,7 @@ void BM_DispatchFullQuoteBatch(benchmark::State& state)
     tv::PutU16(&batch[0], WX_NOWDATA);
     batch[2] = 1;
     tv::PutU16(&batch[7], (uint16_t)stocks);
-    for (int i = 0; i < stocks; ++i)
-    {
+    for (int i = 0; i < stocks; ++i) {
         BYTE* r = reinterpret_cast<BYTE*>(&batch[9 + 120 * (size_t)i]);
         tv::PutU16(r, MARKET_SH);
         tv::PutU16(r + 2, (uint16_t)i);
@@ -231,8 +226,7 @@ struct LoopbackEngine
     static bool Pump(const std::function<bool()>& done)
     {
         const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        while (!done())
-        {
+        while (!done()) {
             if (std::chrono::steady_clock::now() > end)
                 return false;
             MSG msg;
@@ -259,19 +253,21 @@ void BM_RequestToNotification(benchmark::State& state)
 {
     LoopbackEngine loop;
     int i = 0;
-    for (auto _ : state)
-    {
+    for (auto _ : state) {
         const int before = loop.local->helper.answers;
         loop.Ask(0, i++);
-        if (!LoopbackEngine::Pump([&] { return loop.local->helper.answers > before; }))
-        {
+        if (!LoopbackEngine::Pump([&] { return loop.local->helper.answers > before; })) {
             state.SkipWithError("no answer");
             break;
         }
     }
     state.SetItemsProcessed(state.iterations());
 }
-BENCHMARK(BM_RequestToNotification)->Unit(benchmark::kMicrosecond)->UseRealTime()->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_RequestToNotification)
+    ->Unit(benchmark::kMicrosecond)
+    ->UseRealTime()
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
 
 // Many windows asking at once: what the link carries per second.
 void BM_RequestsPerSecond(benchmark::State& state)
@@ -279,13 +275,11 @@ void BM_RequestsPerSecond(benchmark::State& state)
     const int burst = (int)state.range(0);
     LoopbackEngine loop;
     int i = 0;
-    for (auto _ : state)
-    {
+    for (auto _ : state) {
         const int before = loop.local->helper.answers;
         for (int w = 0; w < burst; ++w)
             loop.Ask(w, i++);
-        if (!LoopbackEngine::Pump([&] { return loop.local->helper.answers >= before + burst; }))
-        {
+        if (!LoopbackEngine::Pump([&] { return loop.local->helper.answers >= before + burst; })) {
             state.SkipWithError("answers missing");
             break;
         }
@@ -294,7 +288,7 @@ void BM_RequestsPerSecond(benchmark::State& state)
 }
 BENCHMARK(BM_RequestsPerSecond)->Arg(100)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-}  // namespace
+} // namespace
 
 // The main of both files of this folder. Without a display the engine's windows live offscreen,
 // as in the tests; the platform is shut down here, before the libraries unload, never by them.

@@ -59,7 +59,7 @@ std::vector<UNIKDATA> DayBars(int n)
     int date = 20100104;
     for (int i = 0; i < n; ++i) {
         const int close = 100000 + (i % 200) * 37;
-        bars[i] = UNIKDATA{date, 0, close - 50, close + 300, close - 300, close, 10000 + i, 500000 + i};
+        bars[i] = UNIKDATA {date, 0, close - 50, close + 300, close - 300, close, 10000 + i, 500000 + i};
         // Next weekday.
         int y = date / 10000, m = date / 100 % 100, d = date % 100;
         struct tm t = {};
@@ -86,7 +86,7 @@ void WriteDayFile(const std::string& code, const std::vector<UNIKDATA>& bars)
     out.write((const char*)bars.data(), (std::streamsize)(bars.size() * sizeof(UNIKDATA)));
 }
 
-}  // namespace
+} // namespace
 
 static void BM_ListFilesSaveAndLoad(benchmark::State& state)
 {
@@ -141,7 +141,7 @@ void PrepareDayFiles()
     done = true;
 }
 
-}  // namespace
+} // namespace
 
 static void BM_DayFilesThroughTheStore(benchmark::State& state)
 {
@@ -201,7 +201,7 @@ static void BM_GenerateDayDataWithExRights(benchmark::State& state)
     }
     CDataMng store;
     store.InitializeSystem();
-    _DM_REQ_DATA req{};
+    _DM_REQ_DATA req {};
     req.market = MARKET_SH;
     memcpy(req.code, u"600000", 14);
     req.exRights = 2;

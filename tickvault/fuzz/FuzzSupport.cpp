@@ -19,7 +19,7 @@ void RemoveFolder()
     std::filesystem::remove_all(g_host, ec);
 }
 
-}  // namespace
+} // namespace
 
 const std::u16string& FuzzWorkFolder()
 {

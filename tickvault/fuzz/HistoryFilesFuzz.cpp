@@ -23,7 +23,7 @@ void Free(DWORD type, void* block)
     }
 }
 
-}  // namespace
+} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
@@ -38,7 +38,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     FuzzWriteFile("Data/Hismin/Sh/600000_his.dat", data, size);
     FuzzWriteFile("Data/Tick/Sh/600000.dat", data, size);
     FuzzWriteFile("Data/Hisrt/Sh/600000/20240304.dat", data, size);
-    _DM_REQ_DATA req{};
+    _DM_REQ_DATA req {};
     req.market = 0x4853;
     memcpy(req.code, u"600000", 14);
     req.date = 20240304;

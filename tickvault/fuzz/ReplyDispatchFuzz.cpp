@@ -21,11 +21,11 @@
 
 namespace {
 
-const uint16_t kCodes[] = {WX_LOGON,     WX_INIT,     WX_LOGOFF,    WX_KICKOUT,   WX_DISCONNECT, WX_CLEAR_PREVREQ,
-                           WX_MARKET,    WX_NOWDATA,  WX_NOWDATA_SHORT, WX_INITDATA, WX_PANKOU,   WX_RLINE,
-                           WX_LISTPUSH,  WX_RANKDATA, WX_DATA_REPLY, WX_IMTYPELIST, WX_IMTITLE, WX_IMCONTENT,
-                           WX_KLINE,     WX_ZJL,      WX_CQ,        WX_POOLLIST,  WX_BKLIST,     WX_DAYDATA,
-                           WX_CQDATA,    WX_DOWNINFO, WX_TRACEDATA, WX_MINDATA};
+const uint16_t kCodes[] = {
+    WX_LOGON,      WX_INIT,          WX_LOGOFF,   WX_KICKOUT,   WX_DISCONNECT, WX_CLEAR_PREVREQ, WX_MARKET,
+    WX_NOWDATA,    WX_NOWDATA_SHORT, WX_INITDATA, WX_PANKOU,    WX_RLINE,      WX_LISTPUSH,      WX_RANKDATA,
+    WX_DATA_REPLY, WX_IMTYPELIST,    WX_IMTITLE,  WX_IMCONTENT, WX_KLINE,      WX_ZJL,           WX_CQ,
+    WX_POOLLIST,   WX_BKLIST,        WX_DAYDATA,  WX_CQDATA,    WX_DOWNINFO,   WX_TRACEDATA,     WX_MINDATA};
 
 // Reads whatever a window would read of a notification: the whole block its counts cover.
 volatile unsigned g_sink = 0;
@@ -106,8 +106,7 @@ CRecvDataEngine* Engine()
         static CQuoteMng& mng = *new CQuoteMng();
         CRecvDataEngine* e = CRecvDataEngine::Instance(&com, &helper);
         e->SetQuoteMng(&mng);
-        for (uint16_t market : {MARKET_SH, MARKET_SZ})
-        {
+        for (uint16_t market : {MARKET_SH, MARKET_SZ}) {
             std::string body = MarketBody(market, 8);
             e->SetDeliveredLength((int)body.size());
             e->OnReply((unsigned)body.size(), (long)(intptr_t)body.data());
@@ -130,8 +129,7 @@ void KeepRequests(CRecvDataEngine* engine)
         return;
     static const int types[] = {1, 2, 3, 5, 7, 8, 9, 14, 16, 17, 19, 20, 21};
     int i = 0;
-    for (int type : types)
-    {
+    for (int type : types) {
         _ReqDataMsg m;
         m.nType = type;
         m.nKind = (i++ % 2) ? REQKIND_STANDING : REQKIND_ONCE;
@@ -144,7 +142,7 @@ void KeepRequests(CRecvDataEngine* engine)
     }
 }
 
-}  // namespace
+} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

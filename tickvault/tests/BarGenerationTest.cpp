@@ -15,7 +15,7 @@ namespace {
 
 UNIKDATA Bar(int date, int close, int time = 0)
 {
-    return UNIKDATA{date, time, close - 100, close + 200, close - 200, close, 1000, 20000};
+    return UNIKDATA {date, time, close - 100, close + 200, close - 200, close, 1000, 20000};
 }
 
 std::string BarFile(const std::vector<UNIKDATA>& bars)
@@ -41,7 +41,7 @@ CQCXDATA Event(int date, float dividend, float bonus = 0, float rightsRatio = 0,
     return r;
 }
 
-}  // namespace
+} // namespace
 
 class BarGeneration : public TickvaultTest
 {
@@ -60,7 +60,7 @@ protected:
     }
     std::vector<UNIKDATA> Generate(DWORD type, int period, int exRights = 0, bool today = false)
     {
-        _DM_REQ_DATA req{};
+        _DM_REQ_DATA req {};
         req.market = MARKET_SH;
         memcpy(req.code, u"600000", 14);
         req.period = period;
@@ -92,7 +92,7 @@ TEST_F(BarGeneration, WeekMonthQuarterAndYearGroups)
     EXPECT_EQ(weeks[0].high, 102000 + 200);
     EXPECT_EQ(weeks[0].low, 98000 - 200);
     EXPECT_EQ(weeks[0].volume, 5000);
-    EXPECT_EQ(weeks[0].amount, 5 * 2);  // amounts come out in units of 10000
+    EXPECT_EQ(weeks[0].amount, 5 * 2); // amounts come out in units of 10000
     EXPECT_EQ(Generate(DM_DAYDATA, 1).size(), 6u);
     EXPECT_EQ(Generate(DM_DAYDATA, 3).size(), 1u);
 
@@ -114,7 +114,7 @@ TEST_F(BarGeneration, ExRightsAdjustmentInBothModes)
     for (int i = 0; i < 20; ++i)
         bars.push_back(Bar(20240301 + i, 100000));
     WriteBytes(PathOf("Data/Day/Sh/600000.dat"), BarFile(bars));
-    mng->m_arCqcx.Add(Event(20240311, 0.5f));  // the date of bar 10
+    mng->m_arCqcx.Add(Event(20240311, 0.5f)); // the date of bar 10
 
     const auto down = Generate(DM_DAYDATA, 1, 2);
     EXPECT_EQ(down[9].close, 95000);
@@ -174,7 +174,7 @@ TEST_F(BarGeneration, TodaysBarFromTheQuote)
     ASSERT_EQ(replaced.size(), 1u);
     EXPECT_EQ(replaced[0].close, 98700);
 
-    q.low = 0;  // a quote without every price is not a bar
+    q.low = 0; // a quote without every price is not a bar
     FillCache(MARKET_SH, {q});
     EXPECT_EQ(Generate(DM_DAYDATA, 1, 0, true)[0].close, 100000);
 }
@@ -196,14 +196,14 @@ TEST_F(BarGeneration, MinuteBarsFromFiveMinuteBars)
     EXPECT_EQ(thirty[0].close, bars[5].close);
     EXPECT_EQ(thirty[0].time, bars[5].time);
     EXPECT_EQ(thirty[0].volume, 6000);
-    EXPECT_EQ(thirty[7].close, bars[47].close);            // before the event
-    EXPECT_EQ(thirty[15].close, bars[95].close + 10000);  // adjusted from 2024-03-05 on
-    EXPECT_EQ(thirty[16].close, bars[99].close);           // the open last bar is not adjusted
+    EXPECT_EQ(thirty[7].close, bars[47].close);          // before the event
+    EXPECT_EQ(thirty[15].close, bars[95].close + 10000); // adjusted from 2024-03-05 on
+    EXPECT_EQ(thirty[16].close, bars[99].close);         // the open last bar is not adjusted
     EXPECT_EQ(thirty[16].date, bars[99].date);
     LONG h = 0, m = 0;
     CCommonFun::GetMinDayTimeBackword(MARKET_SH, 30, bars[99].time, h, m);
     EXPECT_EQ(thirty[16].time, h * 10000 + m * 100);
     EXPECT_EQ(Generate(DM_HISMINDATA, 5).size(), 100u);
-    EXPECT_EQ(Generate(DM_HISMINDATA, 1).size(), 100u);  // no period below five minutes
+    EXPECT_EQ(Generate(DM_HISMINDATA, 1).size(), 100u); // no period below five minutes
     EXPECT_EQ(Generate(DM_HISMINDATA, 0).size(), 100u);
 }

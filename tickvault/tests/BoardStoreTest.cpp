@@ -52,7 +52,7 @@ TEST_F(BoardStore, BoardFileReadAndWritten)
                    "12;2;0;Bank;18515.600000:23123.000001:1.600001:0.000002:;\r\n"
                    "13;1;0;Region;;\r\n"
                    "10000;3;0;Screening;18515.600003:;\r\n"
-                   "14;3;0;Lost");  // the last line has no line feed
+                   "14;3;0;Lost"); // the last line has no line feed
     WriteScrambled("Data/FinData/PoolData.dat", "201;7;20240304;Pool;18515.600000.1.2:23123.000001.3.4:;\r\n"
                                                 "200;7;0;Main;18515.600005.5.6:;\r\n");
     ASSERT_TRUE(mng->LoadBanKuaiList(true));
@@ -63,8 +63,8 @@ TEST_F(BoardStore, BoardFileReadAndWritten)
     ASSERT_EQ(bank->members.GetSize(), 4);
     EXPECT_EQ(bank->members[0].market, MARKET_SH);
     EXPECT_EQ(bank->members[1].market, MARKET_SZ);
-    EXPECT_EQ(bank->members[2].market, MARKET_SH);  // market 1 reads as SH
-    EXPECT_EQ(bank->members[3].market, MARKET_SZ);  // market 0 as SZ
+    EXPECT_EQ(bank->members[2].market, MARKET_SH); // market 1 reads as SH
+    EXPECT_EQ(bank->members[3].market, MARKET_SZ); // market 0 as SZ
     EXPECT_STREQ(bank->members[3].code, "000002");
     EXPECT_EQ(bank->members[0].index, -1);
     EXPECT_EQ(bank->quote.id, 12);
@@ -98,7 +98,7 @@ TEST_F(BoardStore, BoardFileReadAndWritten)
 
     // What was written reads back the same.
     ASSERT_TRUE(mng->LoadBanKuaiList(true));
-    EXPECT_EQ(mng->m_arBanKuai.GetSize(), 4);  // board 10000 is never saved
+    EXPECT_EQ(mng->m_arBanKuai.GetSize(), 4); // board 10000 is never saved
     EXPECT_EQ(mng->FindBkRecord(12)->members.GetSize(), 4);
     EXPECT_EQ(mng->m_poolLists[1].GetSize(), 2);
 }
@@ -112,7 +112,8 @@ TEST_F(BoardStore, MalformedLineEndsTheFile)
 
 TEST_F(BoardStore, UnicodeBoardFile)
 {
-    const std::u16string text = u"\xFEFF" u"21;2;0;银行;18515.600000:;\r\n";
+    const std::u16string text = u"\xFEFF"
+                                u"21;2;0;银行;18515.600000:;\r\n";
     std::string bytes((const char*)text.data(), text.size() * 2);
     WriteScrambled("BKData.dat", bytes);
     mng->LoadBanKuaiList(true);
@@ -174,7 +175,7 @@ TEST_F(BoardStore, ExpiringBoardsAndBoardQuotes)
     EXPECT_EQ(out.time, q.time);
     EXPECT_FALSE(mng->GetRecord(MARKET_BK, u"bk0016", out, false));
     EXPECT_FALSE(mng->GetRecord(MARKET_BK, u"xx0015", out, false));
-    bk->quote.volume = 1e30;  // from outside: the conversion stays defined
+    bk->quote.volume = 1e30; // from outside: the conversion stays defined
     ASSERT_TRUE(mng->FormBanKuaiRec(MARKET_BK, u"BK15", &out));
     EXPECT_EQ(out.volume, UINT32_MAX);
 
@@ -194,13 +195,13 @@ TEST_F(BoardStore, FavouriteFolders)
     ASSERT_EQ(mng->m_arZiDing.GetSize(), 1);
     EXPECT_EQ(CString(mng->m_arZiDing[0]->name), u"自选股");
     ASSERT_TRUE(mng->LoadZiDingList());
-    EXPECT_EQ(mng->m_arZiDing.GetSize(), 1);  // never a second folder 0
+    EXPECT_EQ(mng->m_arZiDing.GetSize(), 1); // never a second folder 0
 
     EXPECT_TRUE(mng->AddSelfDefine(0, MARKET_SH, u"600001"));
-    EXPECT_FALSE(mng->AddSelfDefine(0, MARKET_SH, u"600001"));  // already there
-    EXPECT_FALSE(mng->AddSelfDefine(0, MARKET_SH, u"60000"));   // nothing added
-    EXPECT_FALSE(mng->AddSelfDefine(0, MARKET_SH, u"688888"));  // no quote record
-    EXPECT_FALSE(mng->AddSelfDefine(5, MARKET_SH, u"600000"));  // no such folder
+    EXPECT_FALSE(mng->AddSelfDefine(0, MARKET_SH, u"600001")); // already there
+    EXPECT_FALSE(mng->AddSelfDefine(0, MARKET_SH, u"60000"));  // nothing added
+    EXPECT_FALSE(mng->AddSelfDefine(0, MARKET_SH, u"688888")); // no quote record
+    EXPECT_FALSE(mng->AddSelfDefine(5, MARKET_SH, u"600000")); // no such folder
     EXPECT_EQ(mng->GetFavoriteList(0)->GetAt(0).index, 1);
     mng->SaveZiDingList();
 
@@ -221,8 +222,9 @@ TEST_F(BoardStore, FavouriteFolders)
     ASSERT_TRUE(QvSetRotatingLogFile(PathOf("test.log").c_str(), 1 << 20));
     ASSERT_TRUE(mng->LoadZiDingList());
     QvSetLogFile(nullptr);
-    EXPECT_NE(ReadBytes(PathOf("test.log")).find("folder \"Tech\" of config\\QuotarisSelf.ini holds 2 malformed "
-                                                 "entries; dropped, its 2 securities kept"),
+    EXPECT_NE(ReadBytes(PathOf("test.log"))
+                  .find("folder \"Tech\" of config\\QuotarisSelf.ini holds 2 malformed "
+                        "entries; dropped, its 2 securities kept"),
               std::string::npos);
     ASSERT_EQ(mng->m_arZiDing.GetSize(), 3);
     EXPECT_EQ(mng->m_arZiDing[0]->id, 1);
@@ -262,7 +264,7 @@ TEST_F(BoardStore, Menus)
 {
     CMenu empty;
     mng->LoadBankuaiMenu(&empty, 1000, 20);
-    EXPECT_EQ(empty.GetSafeHmenu(), 0u);  // no boards: nothing added
+    EXPECT_EQ(empty.GetSafeHmenu(), 0u); // no boards: nothing added
 
     for (int i = 0; i < 25; ++i) {
         BANKUAIDATA* bk = new BANKUAIDATA;

@@ -37,8 +37,8 @@ public:
 
     CString host = u"127.0.0.1";
     int port = 1818;
-    std::atomic<int> logoffs{0};
-    std::atomic<int> offlines{0};
+    std::atomic<int> logoffs {0};
+    std::atomic<int> offlines {0};
 
 private:
     HANDLE m_hStop;

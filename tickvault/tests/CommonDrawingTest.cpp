@@ -11,7 +11,8 @@
 namespace {
 
 // A memory DC that keeps every text drawn, in drawing order.
-class RecordingDC : public CDC {
+class RecordingDC : public CDC
+{
 public:
     RecordingDC()
     {
@@ -29,7 +30,8 @@ public:
     CBitmap m_bitmap;
 };
 
-struct NumberCase {
+struct NumberCase
+{
     double value;
     short decimals;
     bool showZero, percent, withSign, plus;
@@ -58,8 +60,8 @@ TEST(CommonDrawing, DrawNumberComposesItsPartsFromTheRight)
     for (const auto& c : cases) {
         RecordingDC dc;
         CRect rc(0, 0, 300, 20);
-        CCommonFun::DrawNumber(&dc, nullptr, nullptr, rc, 14, 0, c.showZero, c.value, c.decimals, c.percent,
-                               c.withSign, false, c.plus, nullptr);
+        CCommonFun::DrawNumber(&dc, nullptr, nullptr, rc, 14, 0, c.showZero, c.value, c.decimals, c.percent, c.withSign,
+                               false, c.plus, nullptr);
         EXPECT_EQ(dc.m_texts, c.parts) << c.value << " with " << c.decimals << " decimals";
     }
 }
@@ -69,20 +71,21 @@ TEST(CommonDrawing, DrawNumberNarrowsTheRectAndCountsTheArrow)
     RecordingDC dc;
     dc.SetTextColor(RGB(255, 0, 0));
     CRect rc(0, 0, 300, 20);
-    long plain = CCommonFun::DrawNumber(&dc, nullptr, nullptr, rc, 14, 0, true, 1.5, 2, false, true, false, false,
-                                        nullptr);
+    long plain =
+        CCommonFun::DrawNumber(&dc, nullptr, nullptr, rc, 14, 0, true, 1.5, 2, false, true, false, false, nullptr);
     CRect rc2(0, 0, 300, 20);
-    long arrowed = CCommonFun::DrawNumber(&dc, nullptr, nullptr, rc2, 14, 0, true, 1.5, 2, false, true, true, false,
-                                          nullptr);
+    long arrowed =
+        CCommonFun::DrawNumber(&dc, nullptr, nullptr, rc2, 14, 0, true, 1.5, 2, false, true, true, false, nullptr);
     EXPECT_EQ(arrowed, plain + 20 + 6); // side 20, margin 3 * 20 / 10
     EXPECT_EQ(rc2.right, 300 - plain - 20);
     // "----" tells its width and leaves the caller's rectangle alone, in both routines.
     CRect dashes(0, 0, 300, 20);
-    EXPECT_GT(CCommonFun::DrawNumber(&dc, nullptr, nullptr, dashes, 14, 0, false, 0.0, 2, false, true, true, false,
-                                     nullptr),
-              0);
+    EXPECT_GT(
+        CCommonFun::DrawNumber(&dc, nullptr, nullptr, dashes, 14, 0, false, 0.0, 2, false, true, true, false, nullptr),
+        0);
     EXPECT_EQ(dashes, CRect(0, 0, 300, 20));
-    EXPECT_GT(CCommonFun::DrawNumber2(&dc, nullptr, nullptr, dashes, 14, 0, false, 0.0, 2, false, true, true, false), 0);
+    EXPECT_GT(CCommonFun::DrawNumber2(&dc, nullptr, nullptr, dashes, 14, 0, false, 0.0, 2, false, true, true, false),
+              0);
     EXPECT_EQ(dashes, CRect(0, 0, 300, 20));
 }
 
@@ -105,7 +108,8 @@ TEST(CommonDrawing, DrawNumber2HasNoPointAndTwoOrThreeDigits)
 
 TEST(CommonDrawing, ColoursOfChanges)
 {
-    struct Case {
+    struct Case
+    {
         double change;
         unsigned long color, colorNew, colorEx;
     } cases[] = {
@@ -149,7 +153,7 @@ TEST(CommonDrawing, BarsAreShadedFromTheCentreWithTheirSegment)
 TEST(CommonDrawing, InitCreatesTheSharedFontsAndUinitReleasesThem)
 {
     CCommonFun::InitCommonFun();
-    LOGFONTW lf{};
+    LOGFONTW lf {};
     ASSERT_TRUE(CCommonFun::m_fnWordHeight12WithAngle.GetLogFont(&lf));
     EXPECT_EQ(lf.lfHeight, 13);
     EXPECT_EQ(lf.lfEscapement, 450);

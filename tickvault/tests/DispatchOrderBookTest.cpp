@@ -13,23 +13,19 @@ TEST_F(EngineTest, OrderBookRepliesMergeIntoTheCache)
     struct Case
     {
         const char* name;
-        int cached;       // records at times 1000, 1001, ...
-        int replyFirst;   // time of the reply's first record
+        int cached;     // records at times 1000, 1001, ...
+        int replyFirst; // time of the reply's first record
         int replyCount;
         int expectCount;
-        int expectFirst;  // time of the entry's first record afterwards
+        int expectFirst; // time of the entry's first record afterwards
     };
     const Case cases[] = {
-        {"after the 60th record", 80, 1060, 100, 160, 1000},
-        {"before the first record", 80, 999, 100, 100, 999},
-        {"at the first record", 80, 1000, 30, 30, 1000},
-        {"after the last", 80, 2000, 10, 90, 1000},
-        {"beyond 4800 together", 4000, 4500, 2000, 2000, 4500},
-        {"up to 4800 together", 4000, 5000, 800, 4800, 1000},
+        {"after the 60th record", 80, 1060, 100, 160, 1000},       {"before the first record", 80, 999, 100, 100, 999},
+        {"at the first record", 80, 1000, 30, 30, 1000},           {"after the last", 80, 2000, 10, 90, 1000},
+        {"beyond 4800 together", 4000, 4500, 2000, 2000, 4500},    {"up to 4800 together", 4000, 5000, 800, 4800, 1000},
         {"a reply of more than 4800", 10, 5000, 5000, 4800, 5200},
     };
-    for (const Case& c : cases)
-    {
+    for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         TearDown();
         SetUp();
@@ -154,13 +150,12 @@ TEST_F(EngineTest, StandingOrderBookRequestsCountTheirEntryAndPushes)
     data.notices.clear();
 
     // One new deal: appended, and every standing request of the stock hears of it.
-    tagWXPankou deal{};
+    tagWXPankou deal {};
     deal.time = 2000;
     engine->SavePkData({MARKET_SH, 1}, deal);
     EXPECT_EQ(6, tv::GetI32(engine->GetPankouBody({MARKET_SH, 1}) + 23));
     ASSERT_EQ(3u, data.notices.size());
-    for (const Notice& n : data.notices)
-    {
+    for (const Notice& n : data.notices) {
         EXPECT_EQ(3, n.Status());
         EXPECT_EQ(7u, n.bytes.size());
     }
@@ -259,9 +254,8 @@ TEST_F(EngineTest, AnEntryWithoutTheDayAsksTheServerForTheWholeDay)
     ASSERT_NE(nullptr, engine->GetPankouBody({MARKET_SH, 1}));
     EXPECT_EQ(0, tv::GetI32(engine->GetPankouBody({MARKET_SH, 1}) + 23));
 
-    for (int i = 0; i < 6; ++i)
-    {
-        tagWXPankou snap{};
+    for (int i = 0; i < 6; ++i) {
+        tagWXPankou snap {};
         snap.time = open + 3600 + i;
         snap.price = 11.0f;
         snap.volume = 500.0f + i;
@@ -283,7 +277,7 @@ TEST_F(EngineTest, AnEntryWithoutTheDayAsksTheServerForTheWholeDay)
     ASSERT_FALSE(pushed.empty());
     EXPECT_EQ(61, tv::GetI32(pushed.back().bytes.data() + 23));
     EXPECT_EQ(open, tv::GetI32(pushed.back().bytes.data() + 27));
-    tagWXPankou snap{};
+    tagWXPankou snap {};
     snap.time = open + 3700;
     engine->SavePkData({MARKET_SH, 1}, snap);
     EXPECT_EQ(62, GetTraceCount("600000", MARKET_SH));
@@ -333,7 +327,7 @@ TEST_F(EngineTest, APushReachesEachStandingRequestOfItsStockOnceAlsoWhenANoticeE
     };
     windows();
     EXPECT_TRUE(engine->SendPushMsg({MARKET_SH, 1}, false));
-    EXPECT_EQ((std::vector<HWND>{kWindow, kWindow + 2, kWindow + 3}), windows());
+    EXPECT_EQ((std::vector<HWND> {kWindow, kWindow + 2, kWindow + 3}), windows());
 
     // The first subscriber's notice ends the last request: that one hears nothing.
     data.onNotice = [&](const Notice& n) {
@@ -342,11 +336,11 @@ TEST_F(EngineTest, APushReachesEachStandingRequestOfItsStockOnceAlsoWhenANoticeE
     };
     EXPECT_TRUE(engine->SendPushMsg({MARKET_SH, 1}, false));
     data.onNotice = nullptr;
-    EXPECT_EQ((std::vector<HWND>{kWindow, kWindow + 2}), windows());
+    EXPECT_EQ((std::vector<HWND> {kWindow, kWindow + 2}), windows());
 
     EXPECT_TRUE(engine->DelReq(askA, false));
     EXPECT_TRUE(engine->SendPushMsg({MARKET_SH, 1}, false));
-    EXPECT_EQ((std::vector<HWND>{kWindow + 2}), windows());
+    EXPECT_EQ((std::vector<HWND> {kWindow + 2}), windows());
 
     // A cleared request buffer holds no subscriber; a request made after it does.
     engine->ClearReqBuffer();
@@ -356,5 +350,5 @@ TEST_F(EngineTest, APushReachesEachStandingRequestOfItsStockOnceAlsoWhenANoticeE
     engine->Request(&again, nullptr, true);
     windows();
     EXPECT_TRUE(engine->SendPushMsg({MARKET_SH, 1}, false));
-    EXPECT_EQ((std::vector<HWND>{kWindow + 4}), windows());
+    EXPECT_EQ((std::vector<HWND> {kWindow + 4}), windows());
 }

@@ -17,7 +17,7 @@ std::string HistoryRecords(int count, int32_t firstTime, int32_t step)
         b.i32(firstTime + step * i).f32(10).f32(11).f32(9).f32(10.5f).f32(1000).f32(10000);
     return b.s;
 }
-}  // namespace
+} // namespace
 
 TEST_F(EngineTest, LogonAndLogoffTextsAreHandedOnWithTheirDeliveredLength)
 {
@@ -89,7 +89,7 @@ TEST_F(EngineTest, MarketDatRoundTripReversesTheListAndDropsOldTables)
     // An "SH" table of 20120525 is dropped, an "SZ" table of three days later kept.
     std::string old = saved;
     const uint32_t oldDate = 20120525, newDate = 20120528;
-    const size_t shDate = 12 + 2 + 16 + 5 + 4 - 1 + 1;  // after the market word, characters and value
+    const size_t shDate = 12 + 2 + 16 + 5 + 4 - 1 + 1; // after the market word, characters and value
     std::memcpy(&old[shDate], &oldDate, 4);
     std::memcpy(&old[12 + 55 + 2 * 44 + 2 + 16 + 5 + 4], &newDate, 4);
     WriteBytes(PathOf("Data/Market.dat"), old);
@@ -111,21 +111,20 @@ TEST_F(EngineTest, AMarketDatTableThatFailsItsChecksIsDroppedAndAskedForAgain)
     Reply(MarketBody(MARKET_SH, 20260105, {{"600000", "a"}, {"600001", "b"}, {"600002", "c"}}));
     Reply(MarketBody(MARKET_SZ, 20260105, {{"000001", "c"}}));
     const std::string saved = ReadBytes(PathOf("Data/Market.dat"));
-    const size_t shStocks = 4 + 8 + 55;  // the SH table's first entry
+    const size_t shStocks = 4 + 8 + 55; // the SH table's first entry
     struct Case
     {
         const char* what;
         size_t at;
         std::string bytes;
     } cases[] = {
-        {"out of order", shStocks + 44 + 5, "9"},           // 600009 before 600002
+        {"out of order", shStocks + 44 + 5, "9"}, // 600009 before 600002
         {"a code byte damaged", shStocks + 2 * 44 + 1, "\x01"},
         {"a code without its end", shStocks, "6000006000"},
         {"bytes after a code's end", shStocks + 44 + 8, "x"},
         {"an empty code", shStocks + 2 * 44, std::string(1, '\0')},
     };
-    for (const Case& c : cases)
-    {
+    for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         std::string damaged = saved;
         damaged.replace(c.at, c.bytes.size(), c.bytes);
@@ -150,7 +149,17 @@ TEST_F(EngineTest, QuoteBatchesGoToTheMainWindowAndPushTheStandingLists)
     Bytes full;
     full.head(WX_NOWDATA, 1, 0).u16(2);
     for (int i = 1; i <= 2; ++i)
-        full.u16(MARKET_SH).u16(i).i32(1767600000).f32(10).f32(10.1f).f32(11).f32(9).f32(10.5f).f32(100).f32(1e6f).zeros(84);
+        full.u16(MARKET_SH)
+            .u16(i)
+            .i32(1767600000)
+            .f32(10)
+            .f32(10.1f)
+            .f32(11)
+            .f32(9)
+            .f32(10.5f)
+            .f32(100)
+            .f32(1e6f)
+            .zeros(84);
     Reply(full.s);
     Reply(Bytes().head(WX_NOWDATA_SHORT, 1, 0).u16(1).u16(MARKET_SH).u16(1).i32(1767600060).f32(10.6f).zeros(20).s);
     Reply(Bytes().head(WX_LISTPUSH, 1, 0).u16(0).s);
@@ -183,8 +192,7 @@ TEST_F(EngineTest, BodiesWhoseCountsDoNotFitAreDropped)
         {"content", Bytes().head(WX_IMCONTENT, 1, 0).zeros(10).u16(1).zeros(128).i32(100).zeros(99).s},
         {"short head", Bytes().u16(WX_CQ).u8(1).s},
     };
-    for (const auto& c : cases)
-    {
+    for (const auto& c : cases) {
         SCOPED_TRACE(c.first);
         Reply(c.second);
         EXPECT_TRUE(data.notices.empty());
@@ -210,9 +218,17 @@ TEST_F(EngineTest, BarsForAWindowAreAnsweredBarsWithoutOneAreStored)
 
     // 2026-01-05 .. 07, 15:00 local.
     const int32_t day0 = 1767596400;
-    Reply(Bytes().head(WX_KLINE, 1, shownAsk).u16(MARKET_SH).u16(1).u16(0).i32(1).raw(HistoryRecords(1, day0, 86400)).s);
+    Reply(
+        Bytes().head(WX_KLINE, 1, shownAsk).u16(MARKET_SH).u16(1).u16(0).i32(1).raw(HistoryRecords(1, day0, 86400)).s);
     Reply(Bytes().head(WX_KLINE, 1, dayAsk).u16(MARKET_SH).u16(1).u16(0).i32(3).raw(HistoryRecords(3, day0, 86400)).s);
-    Reply(Bytes().head(WX_KLINE, 1, minuteAsk).u16(MARKET_SH).u16(2).u16(1).i32(2).raw(HistoryRecords(2, day0 - 300, 300)).s);
+    Reply(Bytes()
+              .head(WX_KLINE, 1, minuteAsk)
+              .u16(MARKET_SH)
+              .u16(2)
+              .u16(1)
+              .i32(2)
+              .raw(HistoryRecords(2, day0 - 300, 300))
+              .s);
     ASSERT_EQ(1u, data.notices.size());
     EXPECT_EQ(kWindow, data.notices[0].window);
     EXPECT_EQ(2u, data.notices[0].wParam);
@@ -229,7 +245,8 @@ TEST_F(EngineTest, BarsForAWindowAreAnsweredBarsWithoutOneAreStored)
     delete[] bars;
 
     // Pushed day bars are stored and the program hears of it.
-    Reply(Bytes().head(WX_DAYDATA, 1, 0).u16(MARKET_SH).u16(1).i32(1).raw(HistoryRecords(1, day0 + 3 * 86400, 86400)).s);
+    Reply(
+        Bytes().head(WX_DAYDATA, 1, 0).u16(MARKET_SH).u16(1).i32(1).raw(HistoryRecords(1, day0 + 3 * 86400, 86400)).s);
     ASSERT_EQ(1u, data.historyStored.size());
     EXPECT_EQ("600000", data.historyStored[0].second.first);
     EXPECT_TRUE(data.historyStored[0].second.second);
@@ -248,7 +265,17 @@ TEST_F(EngineTest, InformationRepliesAnswerTheirRequestOrArePushedContent)
     _ReqDataMsg content = Req(8, 1, kWindow + 1);
     const int contentAsk = engine->Request(&content, nullptr, true);
     Reply(Bytes().head(WX_IMTITLE, 1, titlesAsk).zeros(20).s);
-    Reply(Bytes().head(WX_IMCONTENT, 1, contentAsk).u16(3).u16(MARKET_SH).u16(0).i32(1).u16(1).zeros(128).i32(4).raw("text").s);
+    Reply(Bytes()
+              .head(WX_IMCONTENT, 1, contentAsk)
+              .u16(3)
+              .u16(MARKET_SH)
+              .u16(0)
+              .i32(1)
+              .u16(1)
+              .zeros(128)
+              .i32(4)
+              .raw("text")
+              .s);
     Reply(Bytes().head(WX_IMCONTENT, 1, 999).u16(3).u16(MARKET_SH).u16(0).i32(1).u16(0).s);
     ASSERT_EQ(2u, data.notices.size());
     EXPECT_EQ(9u, data.notices[0].wParam);
@@ -295,7 +322,7 @@ TEST_F(EngineTest, QuotePanelRepliesFillTheRecordAndTheProgramsBlocks)
     EXPECT_EQ(80, rec->outerVolume);
     EXPECT_EQ(1, rec->panelBlock[0]);
     EXPECT_EQ(48, rec->panelBlock[47]);
-    EXPECT_EQ((std::vector<int>{1, 3}), data.quoteBlocks);
+    EXPECT_EQ((std::vector<int> {1, 3}), data.quoteBlocks);
     ASSERT_EQ(1u, data.serverTimes.size());
     EXPECT_EQ(16, data.serverTimes[0].first);
     EXPECT_EQ(32, data.serverTimes[0].second);
@@ -304,7 +331,7 @@ TEST_F(EngineTest, QuotePanelRepliesFillTheRecordAndTheProgramsBlocks)
     for (const auto& n : data.notices)
         if (n.window != 0)
             told.emplace_back(n.window, n.wParam);
-    EXPECT_EQ((std::vector<std::pair<HWND, WPARAM>>{{kWindow, 18}}), told);
+    EXPECT_EQ((std::vector<std::pair<HWND, WPARAM>> {{kWindow, 18}}), told);
 
     // An index fills the index block instead, and its panel hears of it.
     data.notices.clear();
@@ -315,7 +342,7 @@ TEST_F(EngineTest, QuotePanelRepliesFillTheRecordAndTheProgramsBlocks)
     for (const auto& n : data.notices)
         if (n.window != 0)
             told.emplace_back(n.window, n.wParam);
-    EXPECT_EQ((std::vector<std::pair<HWND, WPARAM>>{{kWindow + 1, 18}}), told);
+    EXPECT_EQ((std::vector<std::pair<HWND, WPARAM>> {{kWindow + 1, 18}}), told);
 }
 
 TEST_F(EngineTest, PoolAndBoardListsFillBoardsAndTellTheirWindowTheId)
@@ -368,9 +395,22 @@ TEST_F(EngineTest, ExRightsRecordsReplaceTheStocksEvents)
 {
     LoadMarkets();
     data.quoteDate = 20260108;
-    Reply(Bytes().head(WX_CQDATA, 1, 0).u16(MARKET_SH).u16(1).i32(2)
-              .i32(1767542400).f32(0.1f).f32(0).f32(0).f32(0.5f)
-              .i32(1736006400).f32(0).f32(0.3f).f32(8).f32(0).s);
+    Reply(Bytes()
+              .head(WX_CQDATA, 1, 0)
+              .u16(MARKET_SH)
+              .u16(1)
+              .i32(2)
+              .i32(1767542400)
+              .f32(0.1f)
+              .f32(0)
+              .f32(0)
+              .f32(0.5f)
+              .i32(1736006400)
+              .f32(0)
+              .f32(0.3f)
+              .f32(8)
+              .f32(0)
+              .s);
     CArray<CQCXDATA> events;
     ASSERT_TRUE(mng->GetCqcxData(u"600000", MARKET_SH, &events));
     EXPECT_EQ(2, events.GetSize());

@@ -23,9 +23,7 @@
 #include "tools/quotesim/market/MarketServer.h"
 #include "wirelink/ReplyCipher.h"
 
-namespace {
-
-}  // namespace
+namespace {} // namespace
 
 class EndToEndTest : public TempWorkFolder
 {
@@ -80,10 +78,12 @@ TEST_F(EndToEndTest, LogonMarketTablesQuotesAndEveryRequestType)
 {
     LogOn();
     ASSERT_EQ(1u, data.logonTexts.size());
-    EXPECT_EQ(0, CCommonFun::DeEncrypt(data.logonTexts[0].c_str(), (int)strlen(data.logonTexts[0].c_str())).Find(u"success&demo&"));
+    EXPECT_EQ(0, CCommonFun::DeEncrypt(data.logonTexts[0].c_str(), (int)strlen(data.logonTexts[0].c_str()))
+                     .Find(u"success&demo&"));
 
     engine->m_LoadDll.WXMarket(0);
-    ASSERT_TRUE(qvtest::PumpUntil([&] { return engine->_GetMarket(MARKET_SH) && engine->_GetMarket(MARKET_SZ); }, 10000));
+    ASSERT_TRUE(
+        qvtest::PumpUntil([&] { return engine->_GetMarket(MARKET_SH) && engine->_GetMarket(MARKET_SZ); }, 10000));
     EXPECT_GT(engine->_GetMarket(MARKET_SH)->count, 1900);
     EXPECT_GT(engine->_GetMarket(MARKET_SZ)->count, 1900);
     EXPECT_EQ(engine->_GetMarket(MARKET_SH)->count, mng->GetQuoteCache(MARKET_SH)->GetCount());
@@ -104,9 +104,8 @@ TEST_F(EndToEndTest, LogonMarketTablesQuotesAndEveryRequestType)
     // A favourite folder for the list requests.
     auto* folder = new _ZIDING_STOCK_LIST_();
     folder->id = 1;
-    for (int i = 20; i < 25; ++i)
-    {
-        stockDefine s{};
+    for (int i = 20; i < 25; ++i) {
+        stockDefine s {};
         s.market = MARKET_SH;
         s.index = (int16_t)i;
         folder->members.Add(s);
@@ -118,8 +117,7 @@ TEST_F(EndToEndTest, LogonMarketTablesQuotesAndEveryRequestType)
     boxes.AllowUnexpected();
     HWND windows[22] = {};
     const int16_t stock = pufa->index;
-    for (int type = 1; type <= 21; ++type)
-    {
+    for (int type = 1; type <= 21; ++type) {
         windows[type] = recorder.Create();
         _ReqDataMsg m;
         m.nType = type;
@@ -127,14 +125,13 @@ TEST_F(EndToEndTest, LogonMarketTablesQuotesAndEveryRequestType)
         m.hWnd = windows[type];
         m.stock.market = MARKET_SH;
         m.stock.index = (int16_t)(stock + (type % 7));
-        switch (type)
-        {
+        switch (type) {
         case REQTYPE_KLINE:
             m.SetWord(24, 0);
             m.SetInt(28, 0);
             break;
         case REQTYPE_TICKS:
-            m.stock.index = (int16_t)(stock + 1);  // the order book of type 1, from the cache
+            m.stock.index = (int16_t)(stock + 1); // the order book of type 1, from the cache
             break;
         case REQTYPE_RLINE:
             m.nKind = REQKIND_STANDING;
@@ -146,26 +143,21 @@ TEST_F(EndToEndTest, LogonMarketTablesQuotesAndEveryRequestType)
             m.SetInt(24, 4);
             m.SetInt(28, 1);
             break;
-        case REQTYPE_ZJL:
-            m.SetWord(24, 0);
-            break;
+        case REQTYPE_ZJL: m.SetWord(24, 0); break;
         case REQTYPE_RANKDATA:
             m.SetInt(24, 1);
             m.SetInt(28, 2);
             break;
-        case REQTYPE_POOLLIST:
-            m.SetInt(24, 200);
-            break;
-        case REQTYPE_BKLIST:
-            m.SetInt(24, 203);
-            break;
+        case REQTYPE_POOLLIST: m.SetInt(24, 200); break;
+        case REQTYPE_BKLIST: m.SetInt(24, 203); break;
         case REQTYPE_DATA_REPLY:
             m.SetInt(24, 5);
             m.SetInt(28, 1);
             break;
         }
         if (type == REQTYPE_TICKS) {
-            ASSERT_TRUE(qvtest::PumpUntil([&] { return !recorder.MessagesOf(windows[REQTYPE_PANKOU]).empty(); }, 10000));
+            ASSERT_TRUE(
+                qvtest::PumpUntil([&] { return !recorder.MessagesOf(windows[REQTYPE_PANKOU]).empty(); }, 10000));
         }
         EXPECT_GE(engine->Request(&m, nullptr, true), 0) << type;
     }
@@ -175,18 +167,21 @@ TEST_F(EndToEndTest, LogonMarketTablesQuotesAndEveryRequestType)
                 return true;
         return false;
     };
-    ASSERT_TRUE(qvtest::PumpUntil([&] {
-        for (int type = 1; type <= 21; ++type)
-            if (!answered(type))
-                return false;
-        return true;
-    }, 20000)) << [&] {
-        std::string missing;
-        for (int type = 1; type <= 21; ++type)
-            if (!answered(type))
-                missing += std::to_string(type) + " ";
-        return "unanswered types: " + missing;
-    }();
+    ASSERT_TRUE(qvtest::PumpUntil(
+        [&] {
+            for (int type = 1; type <= 21; ++type)
+                if (!answered(type))
+                    return false;
+            return true;
+        },
+        20000))
+        << [&] {
+               std::string missing;
+               for (int type = 1; type <= 21; ++type)
+                   if (!answered(type))
+                       missing += std::to_string(type) + " ";
+               return "unanswered types: " + missing;
+           }();
     // Bars came with the whole history: about ten years of days.
     for (const Notice& n : data.To(windows[2]))
         EXPECT_GT(tv::GetI32(n.bytes.data() + 13), 2000);
@@ -235,7 +230,8 @@ TEST_F(EndToEndTest, CompressedAndEncipheredRepliesAreReadWithTheirDecodedLength
     sim.SetEncoding(quotesim::ENCODE_BOTH);
     LogOn();
     engine->m_LoadDll.WXMarket(0);
-    ASSERT_TRUE(qvtest::PumpUntil([&] { return engine->_GetMarket(MARKET_SH) && engine->_GetMarket(MARKET_SZ); }, 10000));
+    ASSERT_TRUE(
+        qvtest::PumpUntil([&] { return engine->_GetMarket(MARKET_SH) && engine->_GetMarket(MARKET_SZ); }, 10000));
     EXPECT_GT(engine->_GetMarket(MARKET_SZ)->count, 1900);
     // The logon text is handed on as it was decoded: the hex text, its NUL, nothing more.
     ASSERT_EQ(1u, data.logonTexts.size());
@@ -246,7 +242,8 @@ TEST_F(EndToEndTest, ServerPushesOnDemandReachTheStoresAndTheProgram)
 {
     LogOn();
     engine->m_LoadDll.WXMarket(0);
-    ASSERT_TRUE(qvtest::PumpUntil([&] { return engine->_GetMarket(MARKET_SH) && engine->_GetMarket(MARKET_SZ); }, 10000));
+    ASSERT_TRUE(
+        qvtest::PumpUntil([&] { return engine->_GetMarket(MARKET_SH) && engine->_GetMarket(MARKET_SZ); }, 10000));
     const QUOTEREC* stock = mng->Find(u"600010", MARKET_SH);
     ASSERT_NE(nullptr, stock);
     data.quoteDate = server->Market().Date();

@@ -19,8 +19,8 @@ struct Notice
     UINT message;
     WPARAM wParam;
     LPARAM lParam;
-    std::string bytes;  // the body as its code's counts say; empty when lParam is not a block
-    int notifyLength;   // CRecvDataEngine::GetNotifyLength while it was sent
+    std::string bytes; // the body as its code's counts say; empty when lParam is not a block
+    int notifyLength;  // CRecvDataEngine::GetNotifyLength while it was sent
 
     uint16_t Code() const { return bytes.size() >= 2 ? (uint16_t)((BYTE)bytes[0] | (BYTE)bytes[1] << 8) : 0; }
     int Status() const { return bytes.size() >= 3 ? (BYTE)bytes[2] : -1; }
@@ -65,7 +65,7 @@ public:
     int quoteDate = 0;
     int quoteTime = 0;
     std::vector<Notice> notices;
-    std::vector<std::string> logonTexts;   // null replies as "<null>"
+    std::vector<std::string> logonTexts; // null replies as "<null>"
     std::vector<std::string> logoffTexts;
     std::vector<std::string> infoContents;
     std::vector<std::pair<uint16_t, std::pair<std::string, bool>>> historyStored;

@@ -9,12 +9,9 @@ CComDllModule* MakeCom()
     static CComDllModule com;
     return &com;
 }
-}  // namespace
+} // namespace
 
-CWirelink* EngineTest::Com()
-{
-    return MakeCom();
-}
+CWirelink* EngineTest::Com() { return MakeCom(); }
 
 void EngineTest::SetUp()
 {
@@ -64,7 +61,8 @@ std::vector<SentCommand> EngineTest::Sent(WORD type) const
 }
 
 std::string EngineTest::MarketBody(uint16_t market, uint32_t date,
-                                   const std::vector<std::pair<const char*, const char*>>& stocks, uint32_t window, int code)
+                                   const std::vector<std::pair<const char*, const char*>>& stocks, uint32_t window,
+                                   int code)
 {
     Bytes b;
     b.head(code, 1, (int32_t)window);

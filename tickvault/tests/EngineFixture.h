@@ -47,8 +47,9 @@ protected:
     void TearDown() override;
 
     // A market-table reply: head with the date and the stocks (code, name) in the order given.
-    static std::string MarketBody(uint16_t market, uint32_t date, const std::vector<std::pair<const char*, const char*>>& stocks,
-                                  uint32_t window = 0, int code = WX_MARKET);
+    static std::string MarketBody(uint16_t market, uint32_t date,
+                                  const std::vector<std::pair<const char*, const char*>>& stocks, uint32_t window = 0,
+                                  int code = WX_MARKET);
     // Gives the engine "SH" and "SZ" tables of a few stocks and the quote manager their caches.
     void LoadMarkets();
     long Reply(const std::string& body) { return Reply(body, body.size()); }

@@ -47,8 +47,7 @@ TEST_F(EngineTest, TheShimStartsOnlyOnAnInitBlockAndAsksForMarketsWithTheirDates
 TEST_F(EngineTest, ClearReqBufferFreesEverySlot)
 {
     LoadMarkets();
-    for (int i = 0; i < 5; ++i)
-    {
+    for (int i = 0; i < 5; ++i) {
         _ReqDataMsg m = Req(17, 2, 0x100);
         m.SetInt(24, i);
         engine->Request(&m, nullptr, true);

@@ -75,7 +75,7 @@ private:
 
 std::string Gunzip(const std::string& packed)
 {
-    z_stream zs{};
+    z_stream zs {};
     inflateInit2(&zs, 15 + 16);
     std::string out(1 << 20, '\0');
     zs.next_in = (Bytef*)packed.data();
@@ -88,11 +88,10 @@ std::string Gunzip(const std::string& packed)
     return rc == Z_STREAM_END ? out : std::string("<bad>");
 }
 
-}  // namespace
+} // namespace
 
 class FileHelpers : public TickvaultTest
-{
-};
+{};
 
 TEST_F(FileHelpers, HttpGet)
 {
@@ -119,7 +118,7 @@ TEST_F(FileHelpers, HttpGet)
     EXPECT_EQ(length, 0);
 
     EXPECT_EQ(CCommonFun::HttpGet(base + u"/big.bin", buffer, length), 200);
-    EXPECT_EQ(buffer, nullptr);  // more than 1 MiB is not read
+    EXPECT_EQ(buffer, nullptr); // more than 1 MiB is not read
 
     EXPECT_EQ(CCommonFun::HttpGet(u"file:///etc/passwd", buffer, length), 12006);
     EXPECT_EQ(buffer, nullptr);
@@ -141,12 +140,12 @@ TEST_F(FileHelpers, PackAndUnpack)
     for (int i = 0; i < 5000; ++i)
         content += "line " + std::to_string(i) + "\n";
     WriteBytes(PathOf("Data/file.txt"), content);
-    ASSERT_TRUE(CCommonFun::ZipFile(u"Data\\file.txt"));  // relative to the work folder
+    ASSERT_TRUE(CCommonFun::ZipFile(u"Data\\file.txt")); // relative to the work folder
     EXPECT_TRUE(Exists(PathOf("Data/file.txt")));
     const std::string packed = ReadBytes(PathOf("Data/file.txt.gz"));
     EXPECT_EQ((unsigned char)packed[0], 0x1F);
     EXPECT_EQ((unsigned char)packed[1], 0x8B);
-    EXPECT_NE(packed.find("file.txt"), std::string::npos);  // the name in the header, as gzip writes it
+    EXPECT_NE(packed.find("file.txt"), std::string::npos); // the name in the header, as gzip writes it
     EXPECT_EQ(Gunzip(packed), content);
     // -f: an older packed file is replaced.
     WriteBytes(PathOf("Data/file.txt"), "new");
@@ -170,7 +169,7 @@ TEST_F(FileHelpers, PackAndUnpack)
     EXPECT_FALSE(CCommonFun::UnZipFile(u"Data\\file.txt.gz"));
     EXPECT_EQ(ReadBytes(PathOf("Data/file.txt")), "newnew");
     EXPECT_TRUE(Exists(PathOf("Data/file.txt.gz")));
-    EXPECT_FALSE(CCommonFun::UnZipFile(u"Data\\file.txt"));   // not a .gz name
+    EXPECT_FALSE(CCommonFun::UnZipFile(u"Data\\file.txt")); // not a .gz name
     EXPECT_FALSE(CCommonFun::ZipFile(u"Data\\missing.txt"));
 }
 
@@ -193,7 +192,7 @@ TEST_F(FileHelpers, FoldersFilesAndPrograms)
     for (int i = 0; i < 100 && !Exists(marker); ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     EXPECT_TRUE(Exists(marker));
-    EXPECT_EQ(CCommonFun::StartProgram(u"true", nullptr), 1);  // no backslash: started in "."
+    EXPECT_EQ(CCommonFun::StartProgram(u"true", nullptr), 1); // no backslash: started in "."
     EXPECT_EQ(CCommonFun::StartProgram(u"\\no\\such\\program", nullptr), 0);
 }
 
@@ -201,10 +200,12 @@ TEST_F(FileHelpers, BrowseHomeOpensOnlyWebAndMailAddresses)
 {
     static std::vector<std::string> opened;
     opened.clear();
-    QvSetUrlLauncherForTests([](const char* url, void*) {
-        opened.push_back(url);
-        return true;
-    }, nullptr);
+    QvSetUrlLauncherForTests(
+        [](const char* url, void*) {
+            opened.push_back(url);
+            return true;
+        },
+        nullptr);
     CCommonFun::BrowseHome(u"https://example.com/page");
     CCommonFun::BrowseHome(u"file:///etc/passwd");
     CCommonFun::BrowseHome(u"\\bin\\sh");
@@ -218,7 +219,8 @@ TEST_F(FileHelpers, ChangePercentOverStoredDays)
     CDataMng store;
     store.InitializeSystem();
     FillCache(MARKET_SH, {Quote(MARKET_SH, "000001", "Index")});
-    const DAYDATA days[3] = {{20240304, 3000, 3000, 3000, 3000, 100, 1}, {20240305, 3000, 3030, 3030, 3030, 100, 1},
+    const DAYDATA days[3] = {{20240304, 3000, 3000, 3000, 3000, 100, 1},
+                             {20240305, 3000, 3030, 3030, 3030, 100, 1},
                              {20240306, 3000, 3060, 3060, 3060, 100, 1}};
     store.UpdateDayData(days, 3, MARKET_SH, u"000001");
     EXPECT_NEAR(CCommonFun::CalcDapanPercent(20240304, 20240306, MARKET_SH, u"000001"), 2.0, 1e-9);

@@ -18,7 +18,7 @@ std::string Scrambled(std::string bytes, const uint8_t* key = nullptr, const uin
     return bytes;
 }
 
-}  // namespace
+} // namespace
 
 class FileScramblerTest : public TickvaultTest
 {
@@ -47,7 +47,7 @@ TEST_F(FileScramblerTest, ScramblingTwiceWithFreshKeysGivesTheBytesBack)
 
 TEST_F(FileScramblerTest, ReadsAnsiAndUtf16Texts)
 {
-    const std::string gbk = "\xB8\xF6\xB9\xC9\xB7\xD6\xCE\xF6 layout";  // 个股分析 layout
+    const std::string gbk = "\xB8\xF6\xB9\xC9\xB7\xD6\xCE\xF6 layout"; // 个股分析 layout
     WriteBytes(PathOf("ansi.dat"), Scrambled(gbk));
     CString text;
     EXPECT_TRUE(ReadScrambledText(File("ansi.dat"), text));
@@ -55,7 +55,7 @@ TEST_F(FileScramblerTest, ReadsAnsiAndUtf16Texts)
 
     std::string utf16 = "\xFF\xFE";
     for (char16_t c : std::u16string(u"<AD>广告</AD>"))
-        utf16 += std::string{char(c & 0xFF), char(c >> 8)};
+        utf16 += std::string {char(c & 0xFF), char(c >> 8)};
     WriteBytes(PathOf("wide.dat"), Scrambled(utf16));
     EXPECT_TRUE(ReadScrambledText(File("wide.dat"), text));
     EXPECT_EQ(CString(u"<AD>广告</AD>"), text);

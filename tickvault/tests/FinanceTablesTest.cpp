@@ -67,7 +67,7 @@ TEST_F(FinanceTables, ExRightsOfOneStock)
     EXPECT_FALSE(mng->GetCqcxData(u"600000", MARKET_SH, &out));
     EXPECT_EQ(out.GetSize(), 2);
     EXPECT_TRUE(mng->GetCqcxData(u"600000", MARKET_SZ, nullptr));
-    EXPECT_TRUE(mng->GetCqcxData(u"000001", MARKET_SH, &out));  // an index has none
+    EXPECT_TRUE(mng->GetCqcxData(u"000001", MARKET_SH, &out)); // an index has none
     EXPECT_EQ(out.GetSize(), 0);
 
     FillCache(MARKET_SH, {Quote(MARKET_SH, "600000")});
@@ -75,10 +75,10 @@ TEST_F(FinanceTables, ExRightsOfOneStock)
     recs[0].time = (int32_t)tv::LocalSeconds(20240301, 0);
     recs[0].dividend = 0.5f;
     recs[1] = recs[0];
-    recs[1].dividend = 0.9f;  // the same time again: not stored
+    recs[1].dividend = 0.9f; // the same time again: not stored
     recs[2].time = (int32_t)tv::LocalSeconds(20240304, 0);
     recs[2].bonusRatio = 0.3f;
-    mng->SetCqcxData(recs, 3, tagStockID{MARKET_SH, 0});
+    mng->SetCqcxData(recs, 3, tagStockID {MARKET_SH, 0});
     ASSERT_TRUE(mng->GetCqcxData(u"600000", MARKET_SH, &out));
     ASSERT_EQ(out.GetSize(), 2);
     EXPECT_EQ(out[0].date, 20240301);
@@ -89,17 +89,16 @@ TEST_F(FinanceTables, ExRightsOfOneStock)
     EXPECT_FALSE(mng->GetCqcxData(u"600000", MARKET_SH, &out));
     mng->RemoveCqcxData(u"600000", MARKET_SH);
     EXPECT_EQ(mng->m_arCqcx.GetSize(), 1);
-    mng->SetCqcxData(recs, 3, tagStockID{MARKET_SH, 5});  // no quote record: nothing
+    mng->SetCqcxData(recs, 3, tagStockID {MARKET_SH, 5}); // no quote record: nothing
     EXPECT_EQ(mng->m_arCqcx.GetSize(), 1);
 }
 
 TEST_F(FinanceTables, FinanceFileAndRatios)
 {
-    std::vector<KEYFINANCEDATA> recs = {Fin("000001", MARKET_SZ, 1000, 0.5f, 20231231),
-                                        Fin("600000", MARKET_SH, 2000, 1.0f, 20240331),
-                                        Fin("600000", MARKET_SZ, 0, 0, 20240331),
-                                        Fin("600001", MARKET_SH, 0, 0, 20240331)};
-    std::swap(recs[1], recs[2]);  // codes ascending; equal codes in any market order
+    std::vector<KEYFINANCEDATA> recs = {
+        Fin("000001", MARKET_SZ, 1000, 0.5f, 20231231), Fin("600000", MARKET_SH, 2000, 1.0f, 20240331),
+        Fin("600000", MARKET_SZ, 0, 0, 20240331), Fin("600001", MARKET_SH, 0, 0, 20240331)};
+    std::swap(recs[1], recs[2]); // codes ascending; equal codes in any market order
     std::string bytes(4, '\0');
     const int32_t n = (int32_t)recs.size();
     memcpy(bytes.data(), &n, 4);
@@ -123,7 +122,7 @@ TEST_F(FinanceTables, FinanceFileAndRatios)
     EXPECT_FLOAT_EQ(stored->peRatio, 1 * 20.0f / 1.0f * 0.25f);
     QUOTEREC z = Quote(MARKET_SH, "600001", "", 5.0f);
     z.volume = 100;
-    mng->UpdateRecord(&z);  // no float shares, no earnings: no division by zero
+    mng->UpdateRecord(&z); // no float shares, no earnings: no division by zero
     EXPECT_EQ(mng->Find(u"600001", MARKET_SH)->turnover, 0.0f);
     EXPECT_EQ(mng->Find(u"600001", MARKET_SH)->peRatio, 0.0f);
 

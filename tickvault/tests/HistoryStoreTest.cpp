@@ -16,7 +16,7 @@ namespace {
 
 UNIKDATA Bar(int date, int time = 0, int close = 100000, int volume = 10)
 {
-    return UNIKDATA{date, time, close, close + 1000, close - 1000, close, volume, volume * 10};
+    return UNIKDATA {date, time, close, close + 1000, close - 1000, close, volume, volume * 10};
 }
 
 std::string BarFile(const std::vector<UNIKDATA>& bars)
@@ -37,20 +37,20 @@ std::vector<UNIKDATA> ParseBars(const std::string& bytes, size_t head = 4)
 
 tagRCV_HISTORY_STRUCTEx Received(int date, int time, float close)
 {
-    return tagRCV_HISTORY_STRUCTEx{(int32_t)tv::LocalSeconds(date, time), close, close + 0.1f, close - 0.1f, close,
-                                   1000.0f, 123456.0f};
+    return tagRCV_HISTORY_STRUCTEx {
+        (int32_t)tv::LocalSeconds(date, time), close, close + 0.1f, close - 0.1f, close, 1000.0f, 123456.0f};
 }
 
 _DM_REQ_DATA Request(uint16_t market, const char16_t* code)
 {
-    _DM_REQ_DATA r{};
+    _DM_REQ_DATA r {};
     r.market = market;
     for (int i = 0; code[i] != 0 && i < 20; ++i)
         r.code[i] = code[i];
     return r;
 }
 
-}  // namespace
+} // namespace
 
 class HistoryStore : public TickvaultTest
 {
@@ -83,9 +83,9 @@ TEST(BarConversion, PricesAndScaling)
 {
     EXPECT_EQ(tv::PriceToInt(9.87f), 98700);
     EXPECT_EQ(tv::PriceToInt(0.01f), 100);
-    EXPECT_EQ(tv::PriceToInt(1e30), 0);  // does not fit: from outside, taken as no price
+    EXPECT_EQ(tv::PriceToInt(1e30), 0); // does not fit: from outside, taken as no price
     EXPECT_EQ(tv::PriceToInt(std::nan("")), 0);
-    const DAYDATA rec{20240304, 10.0f, 10.5f, 11.0f, 9.5f, 12345u, 98765.9};
+    const DAYDATA rec {20240304, 10.0f, 10.5f, 11.0f, 9.5f, 12345u, 98765.9};
     const UNIKDATA stock = tv::DayDataToBar(rec, false, 0);
     EXPECT_EQ(stock.volume, 123);
     EXPECT_EQ(stock.close, 105000);
@@ -96,14 +96,16 @@ TEST(BarConversion, PricesAndScaling)
     EXPECT_EQ(index.volume, 1234);
     EXPECT_EQ(index.amount, 9);
 
-    const tagRCV_HISTORY_STRUCTEx recs[4] = {Received(20240304, 93100, 9.87f), Received(20240304, 93100, 9.9f),
-                                             {0, 1, 1, 1, 1, 1, 1}, Received(20240304, 93245, 9.9f)};
+    const tagRCV_HISTORY_STRUCTEx recs[4] = {Received(20240304, 93100, 9.87f),
+                                             Received(20240304, 93100, 9.9f),
+                                             {0, 1, 1, 1, 1, 1, 1},
+                                             Received(20240304, 93245, 9.9f)};
     std::vector<UNIKDATA> bars;
     tv::HistoryToBars(recs, 4, true, false, bars);
     ASSERT_EQ(bars.size(), 2u);
     EXPECT_EQ(bars[0].close, 98700);
     EXPECT_EQ(bars[0].time, 93100);
-    EXPECT_EQ(bars[1].time, 93200);  // seconds dropped
+    EXPECT_EQ(bars[1].time, 93200); // seconds dropped
     EXPECT_EQ(bars[0].amount, 123456);
     tv::HistoryToBars(recs, 1, false, true, bars);
     EXPECT_EQ(bars[0].time, 0);
@@ -122,7 +124,7 @@ TEST_F(HistoryStore, RequestsBeforeInitialisationAndUnknownTypes)
 
 TEST_F(HistoryStore, CodesThatCannotNameAFileAreRefused)
 {
-    const DAYDATA rec{20240304, 10, 10, 10, 10, 100, 100};
+    const DAYDATA rec {20240304, 10, 10, 10, 10, 100, 100};
     for (const char16_t* code : {u"../../x", u"a\\b", u"", u"1234567890", u"60 00"}) {
         store->UpdateDayData(&rec, 1, MARKET_SH, code);
         UNIKDATA* bars = nullptr;
@@ -138,7 +140,7 @@ TEST_F(HistoryStore, MinuteFiles)
 {
     std::vector<RTMINDATA> mins(3);
     for (int i = 0; i < 3; ++i)
-        mins[i] = RTMINDATA{10.0f + i, 100 * i, 1000.0 * i, 5, 6};
+        mins[i] = RTMINDATA {10.0f + i, 100 * i, 1000.0 * i, 5, 6};
     std::vector<RTMINDATA_EXT> ext(3);
     ext[2].data[7] = 9;
     store->UpdateMinData(mins.data(), 3, 20240304, MARKET_SZ, u"000002", ext.data());
@@ -155,7 +157,7 @@ TEST_F(HistoryStore, MinuteFiles)
     delete[] today->ext;
     delete today;
 
-    req.date = 20240305;  // the file holds yesterday
+    req.date = 20240305; // the file holds yesterday
     auto* other = static_cast<DM_RET_RTMINDATA*>(store->GetData(DM_MINDATA, 0, &req));
     ASSERT_NE(other, nullptr);
     EXPECT_EQ(other->date, 20240304);
@@ -177,7 +179,7 @@ TEST_F(HistoryStore, MinuteFiles)
     EXPECT_FALSE(store->LoadHisRtData(back, count, MARKET_SZ, u"000009", 20240304));
     EXPECT_TRUE(std::filesystem::is_directory(PathOf("Data/Hisrt/Sz/000009")));
     auto* his = static_cast<DM_RET_RTMINDATA*>(store->GetData(DM_HISRTDATA, 0, &req));
-    EXPECT_EQ(his->count, 0);  // 20240305 was never stored
+    EXPECT_EQ(his->count, 0); // 20240305 was never stored
     delete[] his->data;
     delete his;
 
@@ -197,11 +199,11 @@ TEST_F(HistoryStore, DayFilesAreSplicedAndMustFitTheirCount)
                BarFile({Bar(20240301), Bar(20240304, 0, 1), Bar(20240305, 0, 2), Bar(20240307, 0, 3)}));
     const tagRCV_HISTORY_STRUCTEx recs[3] = {Received(20240304, 0, 10), Received(20240305, 0, 11),
                                              Received(20240306, 0, 12)};
-    store->UpdateEngineDayData(recs, 3, tagStockID{MARKET_SH, 1});
+    store->UpdateEngineDayData(recs, 3, tagStockID {MARKET_SH, 1});
     const auto bars = ParseBars(ReadBytes(PathOf("Data/Day/Sh/600000.dat")));
     ASSERT_EQ(bars.size(), 5u);
     EXPECT_EQ(bars[0].close, 100000);
-    EXPECT_EQ(bars[1].close, 100000);  // the received bar, not the stored one
+    EXPECT_EQ(bars[1].close, 100000); // the received bar, not the stored one
     EXPECT_EQ(bars[3].date, 20240306);
     EXPECT_EQ(bars[4].date, 20240307);
     // Shares per trading minute, as the standard batch sends it (the bars hold lots).
@@ -213,16 +215,17 @@ TEST_F(HistoryStore, DayFilesAreSplicedAndMustFitTheirCount)
     EXPECT_EQ(Get(DM_DAYDATA, Request(MARKET_SH, u"600000")).get(), nullptr);
     EXPECT_EQ(store->Evg5Volume(MARKET_SH, u"600000"), 0);
     // Received bars never destroy a file they cannot read: it is replaced by what came.
-    store->UpdateEngineDayData(recs, 3, tagStockID{MARKET_SH, 1});
+    store->UpdateEngineDayData(recs, 3, tagStockID {MARKET_SH, 1});
     EXPECT_EQ(ParseBars(ReadBytes(PathOf("Data/Day/Sh/600000.dat"))).size(), 3u);
     // An unknown stock stores nothing.
-    store->UpdateEngineDayData(recs, 3, tagStockID{MARKET_SH, 9});
+    store->UpdateEngineDayData(recs, 3, tagStockID {MARKET_SH, 9});
     EXPECT_FALSE(Exists(PathOf("Data/Day/Sh/.dat")));
 }
 
 TEST_F(HistoryStore, DownloadedDaysAndIndexScaling)
 {
-    const DAYDATA recs[2] = {{20240304, 3000, 3010, 3020, 2990, 12345, 1.5e10}, {20240305, 3010, 3020, 3030, 3000, 100, 2e9}};
+    const DAYDATA recs[2] = {{20240304, 3000, 3010, 3020, 2990, 12345, 1.5e10},
+                             {20240305, 3010, 3020, 3030, 3000, 100, 2e9}};
     store->UpdateDayData(recs, 2, MARKET_SZ, u"399001");
     const auto bars = ParseBars(ReadBytes(PathOf("Data/Day/Sz/399001.dat")));
     ASSERT_EQ(bars.size(), 2u);
@@ -244,8 +247,8 @@ TEST_F(HistoryStore, FiveMinuteHistoryMerge)
     std::vector<tagRCV_HISTORY_STRUCTEx> recs;
     for (int i = 0; i < 30; ++i)
         recs.push_back(Received(20240305, 93500 + (i / 12) * 10000 + (i % 12) * 500, 8.0f));
-    recs.push_back(Received(20240305, 140000, 0));  // today's bar still without a price
-    store->UpdateEngineMinData(recs.data(), (int)recs.size(), tagStockID{MARKET_SH, 1});
+    recs.push_back(Received(20240305, 140000, 0)); // today's bar still without a price
+    store->UpdateEngineMinData(recs.data(), (int)recs.size(), tagStockID {MARKET_SH, 1});
     const auto bars = ParseBars(ReadBytes(PathOf("Data/Hismin/Sh/600000_his.dat")));
     ASSERT_EQ(bars.size(), 35u);
     EXPECT_EQ(bars[4].date, 20240304);
@@ -274,8 +277,8 @@ TEST_F(HistoryStore, FiveMinuteHistoryMerge)
 TEST_F(HistoryStore, DownloadedFiveMinuteBarsGetTimesAndOpeningRepair)
 {
     std::vector<DAYDATA> recs(3);
-    recs[0] = {20240304, 0, 0, 0, 0, 100, 1000};           // 09:35 without prices
-    recs[1] = {20240304, 0, 10.5f, 10.6f, 10.4f, 100, 1000};  // 09:40, close but no open
+    recs[0] = {20240304, 0, 0, 0, 0, 100, 1000};             // 09:35 without prices
+    recs[1] = {20240304, 0, 10.5f, 10.6f, 10.4f, 100, 1000}; // 09:40, close but no open
     recs[2] = {20240304, 10.5f, 10.6f, 10.7f, 10.5f, 100, 1000};
     store->UpdateHisMinData(recs.data(), 3, MARKET_SH, u"600000");
     const auto bars = ParseBars(ReadBytes(PathOf("Data/Hismin/Sh/600000_his.dat")));
@@ -307,7 +310,7 @@ TEST_F(HistoryStore, Ticks)
     ASSERT_EQ(latest->count, 2);
     EXPECT_EQ(latest->data[0].close, 4);
     req.count = 100;
-    EXPECT_EQ(Get(DM_TICKDATA, req)->count, 4);  // the repeated time is filtered out
+    EXPECT_EQ(Get(DM_TICKDATA, req)->count, 4); // the repeated time is filtered out
 
     req.tickMode = 3;
     req.date = 20240304;
@@ -325,7 +328,7 @@ TEST_F(HistoryStore, Ticks)
     req.beginTime = 0;
     req.endTime = 235959;
     auto span = Get(DM_TICKDATA, req);
-    EXPECT_EQ(span->count, 4);  // one day back from the last record's day
+    EXPECT_EQ(span->count, 4); // one day back from the last record's day
     req.spanKind = 9;
     EXPECT_EQ(Get(DM_TICKDATA, req)->count, 0);
     req.tickMode = 7;
@@ -334,8 +337,8 @@ TEST_F(HistoryStore, Ticks)
 
 TEST_F(HistoryStore, RefreshRegistry)
 {
-    _DM_REFRESH_PARAM a{1, 2, MARKET_SH, "600000", CString(u"x")};
-    _DM_REFRESH_PARAM b{1, 2, MARKET_SH, "600001", CString(u"x")};
+    _DM_REFRESH_PARAM a {1, 2, MARKET_SH, "600000", CString(u"x")};
+    _DM_REFRESH_PARAM b {1, 2, MARKET_SH, "600001", CString(u"x")};
     store->AddRefreshItem(a, 7);
     store->AddRefreshItem(a, 7);
     store->AddRefreshItem(a, 8);

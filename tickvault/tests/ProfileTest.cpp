@@ -20,7 +20,11 @@ protected:
 TEST_F(ProfileStore, FileByKeyPath)
 {
     CProfile p;
-    struct Case { const char16_t* key; const char16_t* file; } cases[] = {
+    struct Case
+    {
+        const char16_t* key;
+        const char16_t* file;
+    } cases[] = {
         {u"\\SysParam", u"\\config\\QuotarisSys.ini"},
         {u"\\Custom\\Colors", u"\\config\\QuotarisUser.ini"},
         {u"\\SelfSelect", u"\\config\\QuotarisSelf.ini"},
@@ -75,7 +79,7 @@ TEST_F(ProfileStore, ReadsKeepDefaults)
     EXPECT_EQ(p.Read(u"Name", text), 0);
     EXPECT_EQ(text, u"abc");
     EXPECT_EQ(p.Write(u"Neg", (DWORD)0xFFFFFFFF), 0);
-    EXPECT_NE(Sys().find("Neg=-1\r\n"), std::string::npos);  // "%d", as the system writes numbers
+    EXPECT_NE(Sys().find("Neg=-1\r\n"), std::string::npos); // "%d", as the system writes numbers
 }
 
 TEST_F(ProfileStore, BinaryBlocksWithChecksum)
@@ -93,7 +97,7 @@ TEST_F(ProfileStore, BinaryBlocksWithChecksum)
     BYTE five[5] = {9, 9, 9, 9, 9};
     size = 5;
     EXPECT_EQ(p.Read(u"Block", five, size), -1);
-    EXPECT_EQ(five[0], 9);  // untouched on failure
+    EXPECT_EQ(five[0], 9); // untouched on failure
 }
 
 TEST_F(ProfileStore, ReplaceAndDeleteValues)
@@ -115,7 +119,7 @@ TEST_F(ProfileStore, ReplaceAndDeleteValues)
     EXPECT_EQ(gotNames[0], u"1.A");
     EXPECT_EQ(gotValues[0], u"a");
     EXPECT_EQ(gotNames[1], u"2.B");
-    EXPECT_EQ(gotValues[1], u"b");  // a value cannot start lines of its own
+    EXPECT_EQ(gotValues[1], u"b"); // a value cannot start lines of its own
     const std::string ini = Sys();
     EXPECT_NE(ini.find("[\\Other]\r\nKeep=1\r\n"), std::string::npos);
     EXPECT_NE(ini.find("[\\After]\r\nZ=2\r\n"), std::string::npos);
@@ -162,7 +166,7 @@ TEST_F(ProfileStore, EnumerationOfLargeSections)
     CStringArray names;
     p.GetEnumValues(0, u"\\Big", names);
     EXPECT_EQ(names.GetSize(), 500);
-    EXPECT_EQ(p.Open(0, u"\\Last"), 0);  // more section names than 16383 characters
+    EXPECT_EQ(p.Open(0, u"\\Last"), 0); // more section names than 16383 characters
     CStringArray keys;
     p.GetEnumKeys(0, u"\\Last", keys);
     ASSERT_EQ(keys.GetSize(), 1);

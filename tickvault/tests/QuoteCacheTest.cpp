@@ -40,7 +40,7 @@ std::vector<QUOTEREC> Records(int n, uint16_t market)
     return out;
 }
 
-}  // namespace
+} // namespace
 
 class QuoteCacheFiles : public TickvaultTest
 {
@@ -59,7 +59,12 @@ TEST_F(QuoteCacheFiles, AcceptsOnlyRealListFiles)
     sz999[999].market = MARKET_SZ;
     auto hk999 = Records(1000, MARKET_SH);
     hk999[999].market = MARKET_HK;
-    struct Case { const char* what; std::string bytes; bool ok; } cases[] = {
+    struct Case
+    {
+        const char* what;
+        std::string bytes;
+        bool ok;
+    } cases[] = {
         {"1000 records", ListFile(Records(1000, MARKET_SH), 1000), true},
         {"999 records", ListFile(Records(999, MARKET_SH), 999), false},
         {"record 999 of SZ in the SH file", ListFile(sz999, 1000), true},
@@ -169,7 +174,7 @@ TEST(QuoteCache, FindGetAppendAssign)
     QUOTEREC out;
     EXPECT_TRUE(cache.Get(u"000096", MARKET_SZ, out));
     EXPECT_EQ(out.index, 32);
-    EXPECT_FALSE(cache.Get(u"0000960000", MARKET_SZ, out));  // 10 characters: not searched
+    EXPECT_FALSE(cache.Get(u"0000960000", MARKET_SZ, out)); // 10 characters: not searched
 
     std::vector<QUOTEREC> recs(2);
     memset(recs.data(), 0, sizeof(QUOTEREC) * 2);

@@ -26,16 +26,12 @@ std::vector<BYTE> MarketTable(uint16_t market, const std::vector<std::pair<const
     return block;
 }
 
-int32_t At(int date, int time)
-{
-    return (int32_t)tv::LocalSeconds(date, time);
-}
+int32_t At(int date, int time) { return (int32_t)tv::LocalSeconds(date, time); }
 
-}  // namespace
+} // namespace
 
 class QuoteManager : public TickvaultTest
-{
-};
+{};
 
 TEST_F(QuoteManager, GetRecordClearsAnEarlierDaysQuote)
 {
@@ -52,7 +48,7 @@ TEST_F(QuoteManager, GetRecordClearsAnEarlierDaysQuote)
     EXPECT_STREQ(out.name, "PFYH");
     EXPECT_STREQ(out.code, "600000");
     EXPECT_EQ(out.index, 0);
-    EXPECT_EQ(mng->Find(u"600000", MARKET_SH)->latest, 0.0f);  // the cache holds the cleared record
+    EXPECT_EQ(mng->Find(u"600000", MARKET_SH)->latest, 0.0f); // the cache holds the cleared record
     // The earlier day's last price stays as today's previous close (short batches bring none).
     EXPECT_EQ(out.prevClose, 9.5f);
     EXPECT_EQ(mng->Find(u"600000", MARKET_SH)->prevClose, 9.5f);
@@ -110,7 +106,7 @@ TEST_F(QuoteManager, UpdateRecordMovesTheQuoteClockAndFillsRatios)
     EXPECT_EQ(mng->Find(u"000001", MARKET_SZ)->high, 0.0f);
     r.time = At(20240305, 93000);
     mng->UpdateRecord(&r);
-    EXPECT_EQ(helper.quoteTime, 93100);  // an earlier time of the same day does not move it back
+    EXPECT_EQ(helper.quoteTime, 93100); // an earlier time of the same day does not move it back
     QUOTEREC unknown = Quote(MARKET_SZ, "000002");
     EXPECT_FALSE(mng->UpdateRecord(&unknown));
     QUOTEREC other = Quote(77, "000001");
@@ -131,7 +127,7 @@ TEST_F(QuoteManager, HandleStockListKeepsQuotesOfKnownCodes)
     EXPECT_EQ(moved->latest, 3.5f);
     EXPECT_STREQ(moved->name, "RENAMED");
     EXPECT_STREQ(mng->FindRecord(MARKET_SH, 0)->name, "NEW A");
-    EXPECT_STREQ(mng->FindRecord(MARKET_SH, 2)->code, "");  // a code of 10 characters is not taken
+    EXPECT_STREQ(mng->FindRecord(MARKET_SH, 2)->code, ""); // a code of 10 characters is not taken
     EXPECT_EQ(mng->FindRecord(MARKET_SH, 3), nullptr);
     EXPECT_EQ(mng->FindRecord(MARKET_SH, -1), nullptr);
     ASSERT_NE(mng->GetSysStockList(2), nullptr);
@@ -166,7 +162,7 @@ TEST_F(QuoteManager, NavigationWrapsAround)
     mng->GetNextCode(0, u"601999", MARKET_SH, code, market, 0, 2);
     EXPECT_EQ(code, u"600000");
     code = u"unchanged";
-    mng->GetNextCode(0, u"600000", MARKET_SH, code, market, 0, 3);  // no B shares: empty list
+    mng->GetNextCode(0, u"600000", MARKET_SH, code, market, 0, 3); // no B shares: empty list
     EXPECT_EQ(code, u"unchanged");
 
     CArray<stockDefine> out;
@@ -178,7 +174,7 @@ TEST_F(QuoteManager, NavigationWrapsAround)
     ASSERT_EQ(out.GetSize(), 3);
     EXPECT_STREQ(out[0].code, "600006");
     EXPECT_STREQ(out[2].code, "600008");
-    EXPECT_EQ(mng->GetStockListByType(0, 2, -1000, 1, out), 8);  // far outside: still wraps
+    EXPECT_EQ(mng->GetStockListByType(0, 2, -1000, 1, out), 8); // far outside: still wraps
     EXPECT_EQ(mng->GetStockListByType(0, 2, 0, 0, out), -1);
     EXPECT_EQ(mng->GetStockListByType(0, 3, 0, 5, out), -1);
     EXPECT_EQ(mng->GetStockListByType(7, 4242, 0, 5, out), 0);
@@ -212,12 +208,12 @@ TEST_F(QuoteManager, IndexSummaries)
     memcpy(mng->m_indexSummary + 32, &id, 2);
     memcpy(mng->m_indexSummary + 34, values, 6);
     memcpy(mng->m_indexSummary + 40, &amount, 8);
-    Index_Info info{};
+    Index_Info info {};
     EXPECT_FALSE(mng->GetSysStockInfo(24, nullptr));
     ASSERT_TRUE(mng->GetSysStockInfo(24, &info));
     EXPECT_EQ(info.values[2], 300);
     EXPECT_EQ(info.amount, amount);
-    Index_Info untouched{};
+    Index_Info untouched {};
     EXPECT_TRUE(mng->GetSysStockInfo(99, &untouched));
     EXPECT_EQ(untouched.amount, 0);
 }
@@ -257,7 +253,11 @@ TEST_F(QuoteManager, SystemLists)
                 return true;
         return false;
     };
-    struct Case { const char* code; std::vector<int> in, out; } cases[] = {
+    struct Case
+    {
+        const char* code;
+        std::vector<int> in, out;
+    } cases[] = {
         {"002001", {13, 25, 35, 37, 38}, {5, 12, 41}},
         {"300001", {13, 25, 35, 37, 41}, {38}},
         {"600000", {2, 10, 33}, {11, 34}},
@@ -308,7 +308,7 @@ TEST_F(QuoteManager, ListLoadsAndMarketTablesRunAtOnce)
     ASSERT_TRUE(mng->AddSelfDefine(0, MARKET_SH, u"600001"));
     mng->SaveZiDingList();
 
-    std::atomic<bool> done{false};
+    std::atomic<bool> done {false};
     std::thread worker([&] {
         for (int i = 0; i < 60; ++i) {
             mng->LoadQuoteCache();

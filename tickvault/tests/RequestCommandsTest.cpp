@@ -9,8 +9,7 @@ std::string Hex(const std::string& s)
 {
     static const char* digits = "0123456789ABCDEF";
     std::string out;
-    for (unsigned char c : s)
-    {
+    for (unsigned char c : s) {
         out.push_back(digits[c >> 4]);
         out.push_back(digits[c & 15]);
     }
@@ -19,7 +18,7 @@ std::string Hex(const std::string& s)
 
 const HWND kWindow = 0x1234;
 
-}  // namespace
+} // namespace
 
 TEST_F(EngineTest, EachRequestTypeSendsItsCommandByteForByte)
 {
@@ -28,59 +27,168 @@ TEST_F(EngineTest, EachRequestTypeSendsItsCommandByteForByte)
         const char* name;
         std::function<void(_ReqDataMsg&)> fill;
         WORD type;
-        std::string body;   // with the ask index 0 of a fresh engine
+        std::string body; // with the ask index 0 of a fresh engine
         HWND window;
     };
     const std::vector<Case> cases = {
-        {"order book", [](_ReqDataMsg& m) { m.nType = REQTYPE_PANKOU; m.stock.index = 1; m.SetByte(25, 1); },
+        {"order book",
+         [](_ReqDataMsg& m) {
+             m.nType = REQTYPE_PANKOU;
+             m.stock.index = 1;
+             m.SetByte(25, 1);
+         },
          WX_PANKOU, Bytes().head(WX_PANKOU, 1, 0).u16(MARKET_SH).u16(1).i32(0).u8(1).zeros(3).s, kWindow},
-        {"bars by date", [](_ReqDataMsg& m) { m.nType = REQTYPE_KLINE; m.SetWord(24, 1); m.SetInt(28, 20260105); m.SetInt(32, 20260107); },
-         WX_KLINE, Bytes().head(WX_KLINE, 1, 0).u16(MARKET_SH).u16(0).u16(1)
-                       .i32((2026u << 20) | (1u << 16) | (5u << 11) | (9u << 6) | 30u)
-                       .i32((2026u << 20) | (1u << 16) | (7u << 11) | (15u << 6) | 0u).s, kWindow},
-        {"bars as given", [](_ReqDataMsg& m) { m.nType = REQTYPE_KLINE; m.SetWord(24, 0); m.SetInt(28, 20260105); m.SetInt(32, 7); },
+        {"bars by date",
+         [](_ReqDataMsg& m) {
+             m.nType = REQTYPE_KLINE;
+             m.SetWord(24, 1);
+             m.SetInt(28, 20260105);
+             m.SetInt(32, 20260107);
+         },
+         WX_KLINE,
+         Bytes()
+             .head(WX_KLINE, 1, 0)
+             .u16(MARKET_SH)
+             .u16(0)
+             .u16(1)
+             .i32((2026u << 20) | (1u << 16) | (5u << 11) | (9u << 6) | 30u)
+             .i32((2026u << 20) | (1u << 16) | (7u << 11) | (15u << 6) | 0u)
+             .s,
+         kWindow},
+        {"bars as given",
+         [](_ReqDataMsg& m) {
+             m.nType = REQTYPE_KLINE;
+             m.SetWord(24, 0);
+             m.SetInt(28, 20260105);
+             m.SetInt(32, 7);
+         },
          WX_KLINE, Bytes().head(WX_KLINE, 1, 0).u16(MARKET_SH).u16(0).u16(0).i32(20260105).i32(7).s, kWindow},
-        {"ex-rights", [](_ReqDataMsg& m) { m.nType = REQTYPE_EXRIGHTS; m.stock.index = 2; },
+        {"ex-rights",
+         [](_ReqDataMsg& m) {
+             m.nType = REQTYPE_EXRIGHTS;
+             m.stock.index = 2;
+         },
          WX_CQ, Bytes().head(WX_CQ, 1, 0).u16(MARKET_SH).u16(2).s, kWindow},
-        {"information content", [](_ReqDataMsg& m) { m.nType = REQTYPE_F10; m.stock.index = 1; m.SetInt(28, 777); },
-         WX_IMCONTENT, Bytes().head(WX_IMCONTENT, 1, 0).u8(3).u16(MARKET_SH).u16(1).u16(1).i32(777).i32(0).i32(0).s, kWindow},
-        {"titles", [](_ReqDataMsg& m) { m.nType = REQTYPE_INFO_TITLES_2; m.SetInt(24, 5); m.SetInt(28, 6); },
+        {"information content",
+         [](_ReqDataMsg& m) {
+             m.nType = REQTYPE_F10;
+             m.stock.index = 1;
+             m.SetInt(28, 777);
+         },
+         WX_IMCONTENT, Bytes().head(WX_IMCONTENT, 1, 0).u8(3).u16(MARKET_SH).u16(1).u16(1).i32(777).i32(0).i32(0).s,
+         kWindow},
+        {"titles",
+         [](_ReqDataMsg& m) {
+             m.nType = REQTYPE_INFO_TITLES_2;
+             m.SetInt(24, 5);
+             m.SetInt(28, 6);
+         },
          WX_IMTITLE, Bytes().head(WX_IMTITLE, 1, 0).u8(2).u16(MARKET_SH).u16(0).i32(5).i32(6).s, kWindow},
-        {"titles 12", [](_ReqDataMsg& m) { m.nType = REQTYPE_INFO_TITLES_4; },
-         WX_IMTITLE, Bytes().head(WX_IMTITLE, 1, 0).u8(4).u16(MARKET_SH).u16(0).i32(0).i32(0).s, kWindow},
-        {"content by fields", [](_ReqDataMsg& m) { m.nType = REQTYPE_INFO_CONTENT; m.SetInt(33, 0x0A0B0C0D); m.SetInt(29, 0x01020304); m.SetInt(25, 0x11121314); m.SetByte(24, 9); },
-         WX_IMCONTENT, Bytes().head(WX_IMCONTENT, 1, 0).u8(9).u16(MARKET_SH).u16(0).u16(1).i32(0x0A0B0C0D).i32(0x11121314).i32(0x01020304).s, kWindow},
-        {"list of a category", [](_ReqDataMsg& m) { m.nType = REQTYPE_LISTPUSH; m.nKind = REQKIND_STANDING; m.SetInt(24, 0); m.SetInt(28, 2); },
+        {"titles 12", [](_ReqDataMsg& m) { m.nType = REQTYPE_INFO_TITLES_4; }, WX_IMTITLE,
+         Bytes().head(WX_IMTITLE, 1, 0).u8(4).u16(MARKET_SH).u16(0).i32(0).i32(0).s, kWindow},
+        {"content by fields",
+         [](_ReqDataMsg& m) {
+             m.nType = REQTYPE_INFO_CONTENT;
+             m.SetInt(33, 0x0A0B0C0D);
+             m.SetInt(29, 0x01020304);
+             m.SetInt(25, 0x11121314);
+             m.SetByte(24, 9);
+         },
+         WX_IMCONTENT,
+         Bytes()
+             .head(WX_IMCONTENT, 1, 0)
+             .u8(9)
+             .u16(MARKET_SH)
+             .u16(0)
+             .u16(1)
+             .i32(0x0A0B0C0D)
+             .i32(0x11121314)
+             .i32(0x01020304)
+             .s,
+         kWindow},
+        {"list of a category",
+         [](_ReqDataMsg& m) {
+             m.nType = REQTYPE_LISTPUSH;
+             m.nKind = REQKIND_STANDING;
+             m.SetInt(24, 0);
+             m.SetInt(28, 2);
+         },
          WX_LISTPUSH, Bytes().head(WX_LISTPUSH, 1, 0).i32(0).i32(2).zeros(4).s, kWindow},
-        {"list of a folder", [](_ReqDataMsg& m) { m.nType = REQTYPE_LISTPUSH; m.nKind = REQKIND_STANDING; m.SetInt(24, 9); m.SetInt(28, 3); },
-         WX_LISTPUSH, Bytes().head(WX_LISTPUSH, 1, 0).i32(9).i32(2).u16(MARKET_SZ).u16(1).u16(MARKET_SZ).u16(2).s, kWindow},
-        {"list carried in the record", [](_ReqDataMsg& m) { m.nType = REQTYPE_LISTPUSH; m.nKind = REQKIND_STANDING; m.SetInt(24, 10); m.SetInt(28, 2);
-                                                            m.SetWord(32, MARKET_SH); m.SetWord(34, MARKET_SZ); m.SetWord(64, 2); m.SetWord(66, 1); },
-         WX_LISTPUSH, Bytes().head(WX_LISTPUSH, 1, 0).i32(10).i32(2).u16(MARKET_SH).u16(2).u16(MARKET_SZ).u16(1).s, kWindow},
-        {"fund flow", [](_ReqDataMsg& m) { m.nType = REQTYPE_ZJL; m.SetWord(24, 1); m.SetInt(28, 20260105); m.SetInt(32, 20260107); },
+        {"list of a folder",
+         [](_ReqDataMsg& m) {
+             m.nType = REQTYPE_LISTPUSH;
+             m.nKind = REQKIND_STANDING;
+             m.SetInt(24, 9);
+             m.SetInt(28, 3);
+         },
+         WX_LISTPUSH, Bytes().head(WX_LISTPUSH, 1, 0).i32(9).i32(2).u16(MARKET_SZ).u16(1).u16(MARKET_SZ).u16(2).s,
+         kWindow},
+        {"list carried in the record",
+         [](_ReqDataMsg& m) {
+             m.nType = REQTYPE_LISTPUSH;
+             m.nKind = REQKIND_STANDING;
+             m.SetInt(24, 10);
+             m.SetInt(28, 2);
+             m.SetWord(32, MARKET_SH);
+             m.SetWord(34, MARKET_SZ);
+             m.SetWord(64, 2);
+             m.SetWord(66, 1);
+         },
+         WX_LISTPUSH, Bytes().head(WX_LISTPUSH, 1, 0).i32(10).i32(2).u16(MARKET_SH).u16(2).u16(MARKET_SZ).u16(1).s,
+         kWindow},
+        {"fund flow",
+         [](_ReqDataMsg& m) {
+             m.nType = REQTYPE_ZJL;
+             m.SetWord(24, 1);
+             m.SetInt(28, 20260105);
+             m.SetInt(32, 20260107);
+         },
          WX_ZJL, Bytes().head(WX_ZJL, 1, 0).u16(MARKET_SH).u16(0).u16(1).i32(20260105).i32(20260107).s, kWindow},
-        {"rankings", [](_ReqDataMsg& m) { m.nType = REQTYPE_RANKDATA; m.SetInt(24, 1); m.SetInt(28, 2); },
+        {"rankings",
+         [](_ReqDataMsg& m) {
+             m.nType = REQTYPE_RANKDATA;
+             m.SetInt(24, 1);
+             m.SetInt(28, 2);
+         },
          WX_RANKDATA, Bytes().head(WX_RANKDATA, 1, 0).i32(1).i32(2).s, kWindow},
-        {"pool", [](_ReqDataMsg& m) { m.nType = REQTYPE_POOLLIST; m.SetInt(24, 200); m.SetInt(28, 20260105); },
+        {"pool",
+         [](_ReqDataMsg& m) {
+             m.nType = REQTYPE_POOLLIST;
+             m.SetInt(24, 200);
+             m.SetInt(28, 20260105);
+         },
          WX_POOLLIST, Bytes().head(WX_POOLLIST, 1, 0).i32(200).i32(20260105).s, kWindow},
-        {"board", [](_ReqDataMsg& m) { m.nType = REQTYPE_BKLIST; m.SetInt(24, 203); },
+        {"board",
+         [](_ReqDataMsg& m) {
+             m.nType = REQTYPE_BKLIST;
+             m.SetInt(24, 203);
+         },
          WX_BKLIST, Bytes().head(WX_BKLIST, 1, 0).i32(203).i32(0).s, kWindow},
-        {"data reply", [](_ReqDataMsg& m) { m.nType = REQTYPE_DATA_REPLY; m.SetInt(24, 5); m.SetInt(28, 3); },
-         WX_DATA_REPLY, Bytes().head(WX_DATA_REPLY, 1, 0).i32(5).i32(2).u16(MARKET_SZ).u16(1).u16(MARKET_SZ).u16(2).s, kWindow},
-        {"quote panel", [](_ReqDataMsg& m) { m.nType = REQTYPE_QUOTE_PANEL; m.nKind = REQKIND_STANDING; m.stock.index = 1; },
+        {"data reply",
+         [](_ReqDataMsg& m) {
+             m.nType = REQTYPE_DATA_REPLY;
+             m.SetInt(24, 5);
+             m.SetInt(28, 3);
+         },
+         WX_DATA_REPLY, Bytes().head(WX_DATA_REPLY, 1, 0).i32(5).i32(2).u16(MARKET_SZ).u16(1).u16(MARKET_SZ).u16(2).s,
+         kWindow},
+        {"quote panel",
+         [](_ReqDataMsg& m) {
+             m.nType = REQTYPE_QUOTE_PANEL;
+             m.nKind = REQKIND_STANDING;
+             m.stock.index = 1;
+         },
          WX_RLINE, Bytes().head(WX_RLINE, 1, 0).u16(MARKET_SH).u16(1).i32(20260105).zeros(4).s, 0},
     };
-    for (const Case& c : cases)
-    {
+    for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         TearDown();
         SetUp();
         LoadMarkets();
         mng->m_arZiDing.Add(new _ZIDING_STOCK_LIST_());
         mng->m_arZiDing[0]->id = 3;
-        for (int i = 0; i < 2; ++i)
-        {
-            stockDefine s{};
+        for (int i = 0; i < 2; ++i) {
+            stockDefine s {};
             s.market = MARKET_SZ;
             s.index = (int16_t)(i + 1);
             mng->m_arZiDing[0]->members.Add(s);
@@ -111,8 +219,7 @@ TEST(PackedDates, DateAndTimeFillTheirOwnBits)
 
 TEST_F(EngineTest, RequestsThatNeedAMarketTableAreRefusedWithoutOne)
 {
-    for (int type : {1, 2, 3, 16})
-    {
+    for (int type : {1, 2, 3, 16}) {
         _ReqDataMsg m = Req(type, 1, kWindow, MARKET_SZ);
         int ask = 5;
         EXPECT_EQ(-1, engine->Request(&m, &ask, true)) << type;
@@ -150,9 +257,8 @@ TEST_F(EngineTest, AFolderOfMoreThan300SendsItsFirst300)
     LoadMarkets();
     auto* folder = new _ZIDING_STOCK_LIST_();
     folder->id = 1;
-    for (int i = 0; i < 350; ++i)
-    {
-        stockDefine s{};
+    for (int i = 0; i < 350; ++i) {
+        stockDefine s {};
         s.market = MARKET_SH;
         s.index = (int16_t)i;
         folder->members.Add(s);
@@ -212,8 +318,7 @@ TEST_F(EngineTest, TheSameRequestIsSentAgainUnderItsOwnAskIndex)
 TEST_F(EngineTest, The501stWaitingRequestGetsAnAskIndexButNoSlot)
 {
     LoadMarkets();
-    for (int i = 0; i < REQUEST_SLOTS; ++i)
-    {
+    for (int i = 0; i < REQUEST_SLOTS; ++i) {
         _ReqDataMsg m = Req(17, 1, kWindow);
         m.SetInt(24, i);
         ASSERT_EQ(i, engine->Request(&m, nullptr, true));
@@ -236,7 +341,7 @@ TEST_F(EngineTest, UnansweredRequestsTimeOutAfterTwelveTicksStandingOnesNever)
     _ReqDataMsg bars = Req(2, 1, kWindow + 1);
     bars.SetWord(24, 1);
     engine->Request(&bars, nullptr, true);
-    _ReqDataMsg quiet = Req(2, 1, (HWND)2);  // bars for the local store: no window to tell
+    _ReqDataMsg quiet = Req(2, 1, (HWND)2); // bars for the local store: no window to tell
     quiet.SetWord(24, 0);
     quiet.SetInt(28, 5);
     engine->Request(&quiet, nullptr, true);

@@ -27,8 +27,15 @@ TEST_F(TextCipher, PublishedVectors)
 
 TEST_F(TextCipher, RoundTripAndLengths)
 {
-    struct Case { const char* text; int digits; } cases[] = {
-        {"a", 16}, {"12345678", 16}, {"123456789", 32}, {"success&token&part&x", 48},
+    struct Case
+    {
+        const char* text;
+        int digits;
+    } cases[] = {
+        {"a", 16},
+        {"12345678", 16},
+        {"123456789", 32},
+        {"success&token&part&x", 48},
     };
     for (const Case& c : cases) {
         const CString hex = CCommonFun::Encrypt(c.text);
@@ -49,7 +56,7 @@ TEST_F(TextCipher, RoundTripAndLengths)
     EXPECT_TRUE(CCommonFun::DeEncrypt("", 0).IsEmpty());
     EXPECT_TRUE(CCommonFun::DeEncrypt("ABCDEF", 6).IsEmpty());
     EXPECT_TRUE(CCommonFun::DeEncrypt("ABCDEF123456", 12).IsEmpty());
-    EXPECT_TRUE(CCommonFun::DeEncrypt("ZZZZZZZZZZZZZZZZ", 16).IsEmpty());  // not hexadecimal
+    EXPECT_TRUE(CCommonFun::DeEncrypt("ZZZZZZZZZZZZZZZZ", 16).IsEmpty()); // not hexadecimal
     EXPECT_TRUE(CCommonFun::Encrypt("").IsEmpty());
 }
 
@@ -72,7 +79,11 @@ TEST_F(TextCipher, KeyIsASetting)
 
 TEST(TextToken, FieldsBetweenAmpersands)
 {
-    struct Case { const char16_t* text; const char16_t* token; } cases[] = {
+    struct Case
+    {
+        const char16_t* text;
+        const char16_t* token;
+    } cases[] = {
         {u"a&b&c&d", u"b&c"}, {u"a&b&c&d&e", u"b&c"}, {u"a&b&c", u"b&"}, {u"x&y", u"&"}, {u"none", u""},
     };
     for (const Case& c : cases)

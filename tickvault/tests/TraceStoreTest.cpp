@@ -39,7 +39,7 @@ uint16_t U16(const std::string& bytes, size_t at)
     return v;
 }
 
-}  // namespace
+} // namespace
 
 class TraceStore : public TickvaultTest
 {
@@ -54,7 +54,10 @@ protected:
         store.reset();
         TickvaultTest::TearDown();
     }
-    std::string File(const char* market = "Sh") { return ReadBytes(PathOf(std::string("Data/Trace/") + market + "/TraceData0.dat")); }
+    std::string File(const char* market = "Sh")
+    {
+        return ReadBytes(PathOf(std::string("Data/Trace/") + market + "/TraceData0.dat"));
+    }
     std::vector<tagWXPankou> Load(const char* code)
     {
         std::vector<tagWXPankou> out(TRACE_MAX_RECORDS + 10);
@@ -68,16 +71,16 @@ TEST_F(TraceStore, FirstSaveLayout)
 {
     const auto recs = Records(20240304, 93000, 5);
     ASSERT_EQ(SaveTraceData(MARKET_SH, "600000", recs.data(), 5), 1);
-    store.reset();  // closes the files
+    store.reset(); // closes the files
     const std::string bytes = File();
     ASSERT_EQ(bytes.size(), 228736u + 14336u);
-    EXPECT_EQ(I32(bytes, 0), 1);  // one directory entry
-    EXPECT_EQ(I32(bytes, 4), 1);  // one block
+    EXPECT_EQ(I32(bytes, 0), 1); // one directory entry
+    EXPECT_EQ(I32(bytes, 4), 1); // one block
     EXPECT_EQ(std::string(bytes.data() + 32, 8), std::string("600000\0\0", 8));
     EXPECT_EQ(I32(bytes, 40), 5);
     EXPECT_EQ(U16(bytes, 44), 0);
     EXPECT_EQ(U16(bytes, 46), 0xFFFF);
-    EXPECT_EQ((unsigned char)bytes[32 + 28], 0xFF);  // the next entry is unwritten
+    EXPECT_EQ((unsigned char)bytes[32 + 28], 0xFF); // the next entry is unwritten
     EXPECT_EQ(memcmp(bytes.data() + 228736, recs.data(), 5 * 28), 0);
     EXPECT_EQ((unsigned char)bytes[228736 + 5 * 28], 0xFF);
     EXPECT_EQ(std::string(bytes.data() + 8, 24), std::string(24, '\0'));
@@ -99,7 +102,7 @@ TEST_F(TraceStore, BlocksMergeAndDays)
     EXPECT_EQ(memcmp(loaded.data(), first.data(), 600 * 28), 0);
 
     // Overlap: stored records from the first new time up to the last new time are replaced.
-    auto fresh = Records(20240304, 93500, 5, 3);  // the times of stored records 100 to 104
+    auto fresh = Records(20240304, 93500, 5, 3); // the times of stored records 100 to 104
     for (auto& r : fresh)
         r.price = 99.0f;
     ASSERT_EQ(SaveTraceData(MARKET_SH, "600000", fresh.data(), 5), 1);
@@ -123,7 +126,7 @@ TEST_F(TraceStore, BlocksMergeAndDays)
     store.reset();
     const std::string bytes = File();
     EXPECT_EQ(I32(bytes, 0), 2);
-    EXPECT_EQ(I32(bytes, 4), 3);  // 600000 took two blocks, 000001 one
+    EXPECT_EQ(I32(bytes, 4), 3); // 600000 took two blocks, 000001 one
     EXPECT_EQ(U16(bytes, 44), 0);
     EXPECT_EQ(U16(bytes, 46), 1);
     EXPECT_EQ(U16(bytes, 48), 0xFFFF);
@@ -137,13 +140,13 @@ TEST_F(TraceStore, LimitsOfAStock)
     const auto later = Records(20240304, 120000, 200, 1);
     ASSERT_EQ(SaveTraceData(MARKET_SH, "600000", later.data(), 200), 1);
     auto loaded = Load("600000");
-    ASSERT_EQ(loaded.size(), 200u);  // more than 4096 together: only the new ones are kept
+    ASSERT_EQ(loaded.size(), 200u); // more than 4096 together: only the new ones are kept
     EXPECT_EQ(loaded[0].time, later[0].time);
 
     const auto huge = Records(20240305, 93000, 5000, 1);
     ASSERT_EQ(SaveTraceData(MARKET_SH, "600000", huge.data(), 5000), 1);
     loaded = Load("600000");
-    ASSERT_EQ(loaded.size(), (size_t)TRACE_MAX_RECORDS);  // a single save is capped at 4096, the latest kept
+    ASSERT_EQ(loaded.size(), (size_t)TRACE_MAX_RECORDS); // a single save is capped at 4096, the latest kept
     EXPECT_EQ(loaded.back().time, huge.back().time);
     std::vector<tagWXPankou> few(3);
     EXPECT_EQ(LoadTraceData(MARKET_SH, "600000", few.data(), 3), 3);
@@ -156,9 +159,9 @@ TEST_F(TraceStore, DamagedFilesAreNotTrusted)
     store.reset();
     std::string bytes = File();
     const int32_t badCount = 1 << 30;
-    memcpy(bytes.data() + 40, &badCount, 4);         // a record count far past the blocks
+    memcpy(bytes.data() + 40, &badCount, 4); // a record count far past the blocks
     const uint16_t badBlock = 40000;
-    memcpy(bytes.data() + 46, &badBlock, 2);         // a block number never allocated
+    memcpy(bytes.data() + 46, &badBlock, 2); // a block number never allocated
     WriteBytes(PathOf("Data/Trace/Sh/TraceData0.dat"), bytes);
     store = std::make_unique<CDataMng>();
     EXPECT_EQ(GetTraceCount("600000", MARKET_SH), TRACE_MAX_RECORDS);
@@ -169,7 +172,7 @@ TEST_F(TraceStore, DamagedFilesAreNotTrusted)
     const auto more = Records(20240304, 100000, 600);
     ASSERT_EQ(SaveTraceData(MARKET_SH, "600000", more.data(), 600), 1);
     store.reset();
-    EXPECT_LT(File().size(), 228736u + 4 * 14336u);  // block 40000 was never written
+    EXPECT_LT(File().size(), 228736u + 4 * 14336u); // block 40000 was never written
 
     // A directory count beyond the directory is capped: no entry can be added past it.
     bytes = File();
@@ -178,7 +181,7 @@ TEST_F(TraceStore, DamagedFilesAreNotTrusted)
     WriteBytes(PathOf("Data/Trace/Sh/TraceData0.dat"), bytes);
     store = std::make_unique<CDataMng>();
     EXPECT_EQ(SaveTraceData(MARKET_SH, "600999", recs.data(), 5), 0);
-    EXPECT_EQ(GetTraceCount("600000", MARKET_SH), 605);  // the five held records and the 600 after them
+    EXPECT_EQ(GetTraceCount("600000", MARKET_SH), 605); // the five held records and the 600 after them
 }
 
 TEST_F(TraceStore, ABlockCounterBelowTheFileHandsOutNoOwnedBlock)
@@ -205,7 +208,7 @@ TEST_F(TraceStore, ABlockCounterBelowTheFileHandsOutNoOwnedBlock)
         EXPECT_EQ(Load(code.c_str()).size(), 10u);
         store.reset();
         bytes = File();
-        EXPECT_EQ(I32(bytes, 4), 3 + (counter == 1));  // the new stock's block came after the others
+        EXPECT_EQ(I32(bytes, 4), 3 + (counter == 1)); // the new stock's block came after the others
         EXPECT_EQ(bytes.size(), 228736u + (3u + (counter == 1)) * 14336u);
     }
 }
@@ -216,6 +219,6 @@ TEST(TechMemFile, ReadsStopAtTheEnd)
     EXPECT_EQ(file.GetLength(), 0u);
     char buf[4];
     EXPECT_EQ(file.Read(buf, 4), 0u);
-    file.Write("abcd", 4);  // not open: nothing happens
+    file.Write("abcd", 4); // not open: nothing happens
     EXPECT_NO_THROW(file.Close());
 }

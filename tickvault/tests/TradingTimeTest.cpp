@@ -6,8 +6,11 @@
 
 TEST(TradingTime, MinuteSlots)
 {
-    struct Case { int market, hour, minute, slot; } cases[] = {
-        {MARKET_SH, 9, 15, 0},   {MARKET_SH, 9, 30, 0},   {MARKET_SH, 11, 30, 120}, {MARKET_SH, 12, 10, 121},
+    struct Case
+    {
+        int market, hour, minute, slot;
+    } cases[] = {
+        {MARKET_SH, 9, 15, 0},   {MARKET_SH, 9, 30, 0},    {MARKET_SH, 11, 30, 120}, {MARKET_SH, 12, 10, 121},
         {MARKET_SH, 13, 0, 121}, {MARKET_SH, 14, 59, 240}, {MARKET_SH, 15, 30, 241}, {MARKET_SH, 11, 31, 121},
         {MARKET_HK, 10, 0, 0},   {MARKET_HK, 12, 30, 150}, {MARKET_HK, 13, 59, 151}, {MARKET_HK, 14, 31, 152},
         {MARKET_HK, 16, 0, 241},
@@ -16,7 +19,10 @@ TEST(TradingTime, MinuteSlots)
         EXPECT_EQ(CCommonFun::TimeToRtMinIndex(c.market, c.hour, c.minute), c.slot) << c.hour << ":" << c.minute;
     EXPECT_EQ(CCommonFun::TimeToIndex(MARKET_SZ, 133012), 151);
 
-    struct Back { int market, slot, time; } backs[] = {
+    struct Back
+    {
+        int market, slot, time;
+    } backs[] = {
         {MARKET_SH, 120, 113000}, {MARKET_SH, 121, 130000}, {MARKET_SH, 180, 135900}, {MARKET_SH, 181, 140000},
         {MARKET_SH, 240, 145900}, {MARKET_SH, 241, 150000}, {MARKET_SH, 300, 150000}, {MARKET_SH, -3, 93000},
         {MARKET_HK, 150, 123000}, {MARKET_HK, 151, 143000},
@@ -29,9 +35,12 @@ TEST(TradingTime, MinuteSlots)
 
 TEST(TradingTime, FiveMinuteSlots)
 {
-    struct Case { int hour, minute, slot; } cases[] = {
-        {9, 34, 0}, {9, 35, 1}, {11, 29, 23}, {11, 30, 23}, {12, 0, 24}, {13, 0, 24}, {13, 5, 25}, {14, 59, 47},
-        {15, 10, 47},
+    struct Case
+    {
+        int hour, minute, slot;
+    } cases[] = {
+        {9, 34, 0},  {9, 35, 1},  {11, 29, 23}, {11, 30, 23}, {12, 0, 24},
+        {13, 0, 24}, {13, 5, 25}, {14, 59, 47}, {15, 10, 47},
     };
     for (const Case& c : cases)
         EXPECT_EQ(CCommonFun::TimeToHisminIndex(MARKET_SH, c.hour, c.minute), c.slot) << c.hour << ":" << c.minute;
@@ -55,10 +64,16 @@ TEST(TradingTime, BarEndTimes)
     EXPECT_EQ(h * 100 + m, 1305);
     CCommonFun::GetMinDayTime(MARKET_SH, 7, 10, 60, recs.data(), h, m);
     EXPECT_EQ(h * 100 + m, 935);
-    CCommonFun::GetMinDayTime(MARKET_SH, 11, 10, 60, recs.data(), h, m);  // not a minute kind
+    CCommonFun::GetMinDayTime(MARKET_SH, 11, 10, 60, recs.data(), h, m); // not a minute kind
     EXPECT_EQ(h * 100 + m, 930);
 
-    struct Case { bool forward; int length; LONG time; int expected; } cases[] = {
+    struct Case
+    {
+        bool forward;
+        int length;
+        LONG time;
+        int expected;
+    } cases[] = {
         {false, 30, 100500, 1030}, {true, 30, 100000, 1030}, {false, 30, 100000, 1000}, {true, 30, 112000, 1130},
         {false, 5, 80000, 930},    {true, 60, 140500, 1500}, {false, 15, 120000, 1130}, {false, 60, 160000, 1500},
     };
@@ -77,7 +92,7 @@ TEST(TradingTime, CalendarTests)
     EXPECT_TRUE(CCommonFun::IsSameWeek(20240304, 20240308));
     EXPECT_FALSE(CCommonFun::IsSameWeek(20240308, 20240304));
     EXPECT_FALSE(CCommonFun::IsSameWeek(20240308, 20240311));
-    EXPECT_FALSE(CCommonFun::IsSameWeek(20240310, 20240310));  // a Sunday is in no week
+    EXPECT_FALSE(CCommonFun::IsSameWeek(20240310, 20240310)); // a Sunday is in no week
     EXPECT_FALSE(CCommonFun::IsSameWeek(20240301, 20240304));
     EXPECT_TRUE(CCommonFun::IsSameMonth(20240301, 20240331));
     EXPECT_TRUE(CCommonFun::IsSameQuatery(20240101, 20240331));
@@ -94,7 +109,7 @@ TEST(TradingTime, CalendarTests)
     EXPECT_EQ(CCommonFun::GetWeekName(20241340), u"N/A");
     EXPECT_EQ(CCommonFun::GetFinanceSeason(20240630), 2);
     EXPECT_EQ(CCommonFun::GetFinanceSeason(20241231), 4);
-    EXPECT_TRUE(CCommonFun::IsSameDay(1709510400, 1709510400 + 3600));  // 2024-03-04 08:00 and 09:00
+    EXPECT_TRUE(CCommonFun::IsSameDay(1709510400, 1709510400 + 3600)); // 2024-03-04 08:00 and 09:00
 
     const CTime now(2024, 3, 4, 10, 0, 0);
     EXPECT_EQ(CCommonFun::GetAppointDate(20240301, -1, now), 20240229);
@@ -102,7 +117,8 @@ TEST(TradingTime, CalendarTests)
     EXPECT_EQ(CCommonFun::GetAppointDate(0, 2, now), 20240306);
     EXPECT_EQ(CCommonFun::GetAppointDate(20241340, 1, now), 0);
 
-    const UNIKDATA bars[3] = {{20240301, 0, 0, 0, 0, 0, 0, 0}, {20240304, 0, 0, 0, 0, 0, 0, 0}, {20240305, 0, 0, 0, 0, 0, 0, 0}};
+    const UNIKDATA bars[3] = {
+        {20240301, 0, 0, 0, 0, 0, 0, 0}, {20240304, 0, 0, 0, 0, 0, 0, 0}, {20240305, 0, 0, 0, 0, 0, 0, 0}};
     EXPECT_EQ(CCommonFun::FindMatchDate(20240304, bars, 3), 1);
     EXPECT_EQ(CCommonFun::FindMatchDate(20240302, bars, 3), -1);
 }
@@ -131,7 +147,7 @@ TEST(TradingTime, MinuteBarSlots)
     EXPECT_TRUE(CDataMng::GetBeginDateForLatestType(20240315, 4, 2, begin));
     EXPECT_EQ(begin, 20220315);
     EXPECT_TRUE(CDataMng::GetBeginDateForLatestType(20240331, 3, 1, begin));
-    EXPECT_EQ(begin, 20240229);  // 31 March less a month clamps to the month's last day
+    EXPECT_EQ(begin, 20240229); // 31 March less a month clamps to the month's last day
     EXPECT_TRUE(CDataMng::GetBeginDateForLatestType(20240229, 4, 1, begin));
     EXPECT_EQ(begin, 20230228);
     EXPECT_TRUE(CDataMng::GetBeginDateForLatestType(20240305, 2, 1, begin));
@@ -145,12 +161,12 @@ TEST(TradingTime, MinuteBarSlots)
 TEST(TradingTime, OneMinuteBarsGroupIntoSlots)
 {
     std::vector<UNIKDATA> bars;
-    for (int m = 31; m <= 40; ++m)  // 09:31 ... 09:40
+    for (int m = 31; m <= 40; ++m) // 09:31 ... 09:40
         bars.push_back({20240304, 90000 + m * 100, 10, 10 + m, 5, 10, 1, 2});
     UNIKDATA* out = nullptr;
     int n = 0;
     CDataMng::CalcMinKRecord(5, 0, bars.data(), (int)bars.size(), out, n);
-    ASSERT_EQ(n, 3);  // 09:30 slot (31-34), 09:35 slot (35-39), 09:40 slot
+    ASSERT_EQ(n, 3); // 09:30 slot (31-34), 09:35 slot (35-39), 09:40 slot
     EXPECT_EQ(out[0].time, 93000);
     EXPECT_EQ(out[0].volume, 4);
     EXPECT_EQ(out[1].time, 93500);

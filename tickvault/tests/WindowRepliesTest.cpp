@@ -15,10 +15,7 @@ namespace {
 
 using tv::ReplyFit;
 
-const uint8_t* At(const std::string& s)
-{
-    return reinterpret_cast<const uint8_t*>(s.data());
-}
+const uint8_t* At(const std::string& s) { return reinterpret_cast<const uint8_t*>(s.data()); }
 
 // The first n bytes in a block of exactly that size.
 std::vector<uint8_t> Cut(const std::string& s, size_t n)
@@ -32,7 +29,7 @@ struct Case
     const char* name;
     std::string body;
     std::function<ReplyFit(const uint8_t*, long long)> read;
-    size_t head;  // how many bytes the reader needs before it can tell the count
+    size_t head; // how many bytes the reader needs before it can tell the count
 };
 
 ReplyFit Bars(const uint8_t* b, long long n)
@@ -76,17 +73,20 @@ ReplyFit Market(const uint8_t* b, long long n)
     return tv::ReadMarketTableReply(b, n, r);
 }
 
-Bytes Stock(Bytes b, int16_t index = 3)
-{
-    return b.u16(MARKET_SH).u16(index);
-}
+Bytes Stock(Bytes b, int16_t index = 3) { return b.u16(MARKET_SH).u16(index); }
 
 // Bars: stock at 7, kind at 11, count at 13, 28-byte bars {time, open, high, low, close, volume, amount}.
 std::string BarBody(int32_t count, int bars)
 {
     Bytes b = Stock(Bytes().head(WX_KLINE, 1, 42)).u16(1).i32(count);
     for (int i = 0; i < bars; ++i)
-        b.i32(1767596400 + 60 * i).f32(10.0f + i).f32(10.5f + i).f32(9.5f + i).f32(10.2f + i).f32(100.0f * (i + 1)).f32(1e6f);
+        b.i32(1767596400 + 60 * i)
+            .f32(10.0f + i)
+            .f32(10.5f + i)
+            .f32(9.5f + i)
+            .f32(10.2f + i)
+            .f32(100.0f * (i + 1))
+            .f32(1e6f);
     return b.s;
 }
 
@@ -96,7 +96,15 @@ std::string SnapshotBody(int32_t count, int records)
 {
     Bytes b = Stock(Bytes().head(WX_PANKOU, 1, 0)).i32(1767576000).f32(9.8f).f32(9.9f).i32(count);
     for (int i = 0; i < records; ++i)
-        b.i32(1767576000 + 3 * i).f32(50.0f).f32(60.0f).f32(10.0f + 0.01f * i).f32(1000.0f + i).f32(1e6f + i).u16(7 + i).u8(2).u8(0);
+        b.i32(1767576000 + 3 * i)
+            .f32(50.0f)
+            .f32(60.0f)
+            .f32(10.0f + 0.01f * i)
+            .f32(1000.0f + i)
+            .f32(1e6f + i)
+            .u16(7 + i)
+            .u8(2)
+            .u8(0);
     return b.s;
 }
 
@@ -104,8 +112,18 @@ std::string SnapshotBody(int32_t count, int records)
 // title, the text's length at 147 and the text from 151.
 std::string F10Body(const std::string& text, uint32_t length, int16_t sections = 1)
 {
-    return Bytes().head(WX_IMCONTENT, 1, 5).u8(3).u8(0).u16(MARKET_SH).u16(12).i32(777).u16(sections).zeros(128)
-        .i32(length).raw(text).s;
+    return Bytes()
+        .head(WX_IMCONTENT, 1, 5)
+        .u8(3)
+        .u8(0)
+        .u16(MARKET_SH)
+        .u16(12)
+        .i32(777)
+        .u16(sections)
+        .zeros(128)
+        .i32(length)
+        .raw(text)
+        .s;
 }
 
 // Message titles: content kind at 8, count at 13, 128-byte titles from 15.
@@ -120,8 +138,18 @@ std::string TitleBody(int16_t count, int titles)
 // A message text: texts at 17, from 19 a record of a 128-byte header, the length and the text.
 std::string TextBody(uint16_t texts, const std::string& text, uint32_t length)
 {
-    return Bytes().head(WX_IMCONTENT, 1, 9).u8(0).u8(0).u16(MARKET_SH).u16(1).zeros(4).u16(texts).zeros(128)
-        .i32(length).raw(text).s;
+    return Bytes()
+        .head(WX_IMCONTENT, 1, 9)
+        .u8(0)
+        .u8(0)
+        .u16(MARKET_SH)
+        .u16(1)
+        .zeros(4)
+        .u16(texts)
+        .zeros(128)
+        .i32(length)
+        .raw(text)
+        .s;
 }
 
 // A market table: its 56-byte head from 7 (count at 61), then 44-byte entries {code, name, value}.
@@ -137,30 +165,45 @@ std::vector<Case> Cases()
 {
     return {
         {"bars", BarBody(2, 2), Bars, 17},
-        {"ex-rights", Stock(Bytes().head(WX_CQ, 1, 0)).u16(1).i32(1767596400).f32(0.1f).f32(0).f32(0).f32(0.2f).s, ExRights, 13},
+        {"ex-rights", Stock(Bytes().head(WX_CQ, 1, 0)).u16(1).i32(1767596400).f32(0.1f).f32(0).f32(0).f32(0.2f).s,
+         ExRights, 13},
         {"snapshots", SnapshotBody(3, 3), Snapshots, 27},
         {"F10 text", F10Body(std::string(120, 'x'), 120), F10, 151},
         {"titles", TitleBody(2, 2), Titles, 15},
         {"message text", TextBody(1, "news", 4), Text, 19},
         {"market table", MarketBody(2, 2), Market, 63},
         // Ticker quotes: a count at 7, then {market, index, time, latest, change ratio, volume}.
-        {"ticker quotes", Bytes().head(WX_DATA_REPLY, 1, 0).u16(2).u16(MARKET_SH).u16(1).i32(1767576000).f32(10).f32(0.01f).f32(5)
-                              .u16(MARKET_SZ).u16(2).i32(1767576003).f32(20).f32(-0.02f).f32(7).s, Ticker, 9},
+        {"ticker quotes",
+         Bytes()
+             .head(WX_DATA_REPLY, 1, 0)
+             .u16(2)
+             .u16(MARKET_SH)
+             .u16(1)
+             .i32(1767576000)
+             .f32(10)
+             .f32(0.01f)
+             .f32(5)
+             .u16(MARKET_SZ)
+             .u16(2)
+             .i32(1767576003)
+             .f32(20)
+             .f32(-0.02f)
+             .f32(7)
+             .s,
+         Ticker, 9},
     };
 }
 
-}  // namespace
+} // namespace
 
 TEST(WindowReplies, AWholeBodyReadsWholeAndEveryShorterOneDoesNot)
 {
-    for (const Case& c : Cases())
-    {
+    for (const Case& c : Cases()) {
         SCOPED_TRACE(c.name);
         const std::vector<uint8_t> whole = Cut(c.body, c.body.size());
         EXPECT_EQ(ReplyFit::Whole, c.read(whole.data(), (long long)whole.size()));
         // Every cut from the last byte down to the head: the count now runs past the body.
-        for (size_t n = c.body.size() - 1; n >= c.head; --n)
-        {
+        for (size_t n = c.body.size() - 1; n >= c.head; --n) {
             const std::vector<uint8_t> cut = Cut(c.body, n);
             ASSERT_EQ(ReplyFit::Lying, c.read(cut.data(), (long long)cut.size())) << n << " bytes";
         }
@@ -208,8 +251,7 @@ TEST(WindowReplies, CountsThatLieOrAreNegativeDropTheRecordsButKeepTheHead)
 {
     // A negative count and one far past the body: the head still names the stock and the kind,
     // which the after-hours download needs to ask for the next one.
-    for (const int32_t count : {-1, 0x7FFFFFFF})
-    {
+    for (const int32_t count : {-1, 0x7FFFFFFF}) {
         const std::string body = BarBody(count, 1);
         tv::BarReply b;
         EXPECT_EQ(ReplyFit::Lying, tv::ReadBarReply(At(body), (long long)body.size(), b));
@@ -292,7 +334,7 @@ TEST(WindowReplies, TextsAreReadWithinTheirLengthAndTheirHeadsAsFarAsTheBodyGoes
     EXPECT_EQ(20260105u, date);
     EXPECT_STREQ("600000", t2.table->Stocks()[1].code);
 
-    tagStockID stock{};
+    tagStockID stock {};
     EXPECT_FALSE(tv::ReadReplyStock(At(market), 10, stock));
     const std::string bars = BarBody(0, 0);
     ASSERT_TRUE(tv::ReadReplyStock(At(bars), 11, stock));

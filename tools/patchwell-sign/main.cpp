@@ -112,7 +112,8 @@ int Hash(const std::string& manifest, const std::string& folder)
     std::string text = ReadAll(manifest, ok);
     if (!ok)
         return 1;
-    struct Section {
+    struct Section
+    {
         std::string header, name;
         std::vector<std::string> lines;
     };
@@ -184,6 +185,7 @@ int main(int argc, char** argv)
         return Hash(argv[2], argv[3]);
     if (cmd == "sign" && argc == 4)
         return Sign(argv[2], argv[3]);
-    std::cerr << "usage: patchwell-sign keygen <private> <public> | hash <manifest> <folder> | sign <manifest> <private>\n";
+    std::cerr
+        << "usage: patchwell-sign keygen <private> <public> | hash <manifest> <folder> | sign <manifest> <private>\n";
     return 2;
 }

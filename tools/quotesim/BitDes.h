@@ -6,7 +6,8 @@
 
 namespace quotesim {
 
-struct CipherKeys {
+struct CipherKeys
+{
     int mode = 0; // 0 none, 1 single, 2 triple
     uint64_t key1[16] = {};
     uint64_t key2[16] = {};

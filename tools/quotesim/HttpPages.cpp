@@ -32,7 +32,8 @@ std::string Page(const std::string& title, const std::string& body)
 
 void AddAccountPages(HttpSide& http, std::function<bool(const std::string&)> tokenOk)
 {
-    struct Def {
+    struct Def
+    {
         const char* path;
         const char* title;
         const char* body;
@@ -41,7 +42,8 @@ void AddAccountPages(HttpSide& http, std::function<bool(const std::string&)> tok
         {"/stock/profile/myprofile.do", "查看用户信息",
          "<table><tr><td>用户名</td><td>guest</td></tr><tr><td>用户级别</td><td>免费用户</td></tr>"
          "<tr><td>有效期至</td><td>2027-12-31</td></tr></table>"
-         "<p><a id=\"quotes\" href=\"x!COMMAND[1001]\">进入行情报价</a> | <a id=\"close\" href=\"#close\">关闭</a></p>"},
+         "<p><a id=\"quotes\" href=\"x!COMMAND[1001]\">进入行情报价</a> | <a id=\"close\" "
+         "href=\"#close\">关闭</a></p>"},
         {"/stock/profile/password.jsp", "修改用户密码",
          "<form><p>原密码 <input type=password></p><p>新密码 <input type=password></p></form>"
          "<p><a href=\"#close\">关闭</a></p>"},

@@ -56,7 +56,7 @@ bool HttpSide::Start()
         return false;
     int one = 1;
     ::setsockopt(m_listen, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
-    sockaddr_in addr{};
+    sockaddr_in addr {};
     addr.sin_family = AF_INET;
     addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     if (::bind(m_listen, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || ::listen(m_listen, 64) != 0) {
@@ -136,7 +136,7 @@ std::vector<std::string> HttpSide::Requests() const
 void HttpSide::AcceptLoop()
 {
     while (!m_stop) {
-        pollfd p{m_listen, POLLIN, 0};
+        pollfd p {m_listen, POLLIN, 0};
         if (::poll(&p, 1, 100) <= 0)
             continue;
         int fd = ::accept4(m_listen, nullptr, nullptr, SOCK_CLOEXEC);
@@ -155,7 +155,7 @@ void HttpSide::Serve(int fd)
     while (!m_stop) {
         size_t end = buffer.find("\r\n\r\n");
         if (end == std::string::npos) {
-            pollfd p{fd, POLLIN, 0};
+            pollfd p {fd, POLLIN, 0};
             if (::poll(&p, 1, 100) == 0)
                 continue;
             ssize_t n = ::recv(fd, chunk, sizeof chunk, 0);
@@ -265,7 +265,8 @@ void HttpSide::Answer(int fd, const std::string& method, const std::string& path
         return;
     }
     // Pages are shown by the program's browser; everything else is a file to store.
-    const bool html = path.size() > 5 && (path.compare(path.size() - 5, 5, ".html") == 0 || path.compare(path.size() - 4, 4, ".htm") == 0);
+    const bool html = path.size() > 5 &&
+                      (path.compare(path.size() - 5, 5, ".html") == 0 || path.compare(path.size() - 4, 4, ".htm") == 0);
     std::string head = std::string("HTTP/1.1 200 OK\r\nContent-Type: ") +
                        (html ? "text/html; charset=utf-8" : "application/octet-stream") + "\r\n";
     if (fault != HttpFault::NoLength)
@@ -280,9 +281,7 @@ void HttpSide::Answer(int fd, const std::string& method, const std::string& path
     case HttpFault::None:
     case HttpFault::NotFound:
     case HttpFault::Delay:
-    case HttpFault::Redirect:
-        SendAll(fd, body);
-        return;
+    case HttpFault::Redirect: SendAll(fd, body); return;
     case HttpFault::NoLength:
         SendAll(fd, body);
         ::shutdown(fd, SHUT_RDWR);
@@ -293,7 +292,7 @@ void HttpSide::Answer(int fd, const std::string& method, const std::string& path
         return;
     case HttpFault::CloseMidBody: {
         SendAll(fd, body.data(), half);
-        linger l{1, 0}; // a reset, not an orderly end
+        linger l {1, 0}; // a reset, not an orderly end
         ::setsockopt(fd, SOL_SOCKET, SO_LINGER, &l, sizeof l);
         ::shutdown(fd, SHUT_RDWR);
         return;
@@ -308,7 +307,7 @@ void HttpSide::Answer(int fd, const std::string& method, const std::string& path
     case HttpFault::Stalled:
         SendAll(fd, body.data(), half);
         while (!m_stop) {
-            pollfd p{fd, POLLIN, 0};
+            pollfd p {fd, POLLIN, 0};
             if (::poll(&p, 1, 50) > 0) {
                 char c;
                 if (::recv(fd, &c, 1, 0) <= 0)

@@ -14,7 +14,8 @@
 
 namespace quotesim {
 
-enum class HttpFault {
+enum class HttpFault
+{
     None,
     NotFound,     // 404 whatever is there
     Truncated,    // Content-Length of the whole file, half the body, then close
@@ -26,7 +27,8 @@ enum class HttpFault {
     Redirect,     // 302 to the path given with SetRedirect
 };
 
-class HttpSide {
+class HttpSide
+{
 public:
     // folder: the served folder on disk (UTF-8); a request path names a file under it.
     explicit HttpSide(std::string folder);
@@ -61,7 +63,7 @@ private:
     std::string m_folder;
     int m_listen = -1;
     uint16_t m_port = 0;
-    std::atomic<bool> m_stop{false};
+    std::atomic<bool> m_stop {false};
     std::thread m_acceptor;
     mutable std::mutex m_mutex;
     std::vector<std::thread> m_workers;

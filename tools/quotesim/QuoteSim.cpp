@@ -17,8 +17,7 @@ namespace {
 
 int64_t NowMs()
 {
-    return std::chrono::duration_cast<std::chrono::milliseconds>(
-               std::chrono::steady_clock::now().time_since_epoch())
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
         .count();
 }
 
@@ -50,8 +49,8 @@ std::string LogonReplyBody(const std::string& text)
 {
     std::string b;
     PutU16(b, 0x2000);
-    b.push_back(0);  // status
-    PutU32(b, 0);    // ask index
+    b.push_back(0); // status
+    PutU32(b, 0);   // ask index
     b += text;
     b.push_back('\0');
     return b;
@@ -109,10 +108,7 @@ QuoteSim::QuoteSim(const Options& options) : m_opt(options)
     m_handlers[0x2000] = [](const Request&) { return LogonReplyBody("success"); };
 }
 
-QuoteSim::~QuoteSim()
-{
-    Stop();
-}
+QuoteSim::~QuoteSim() { Stop(); }
 
 bool QuoteSim::Start(bool anyAddress)
 {
@@ -121,7 +117,7 @@ bool QuoteSim::Start(bool anyAddress)
         return false;
     int one = 1;
     setsockopt(m_listen, SOL_SOCKET, SO_REUSEADDR, &one, sizeof(one));
-    sockaddr_in a{};
+    sockaddr_in a {};
     a.sin_family = AF_INET;
     a.sin_addr.s_addr = htonl(anyAddress ? INADDR_ANY : INADDR_LOOPBACK);
     a.sin_port = htons(m_opt.port);
@@ -214,7 +210,7 @@ void QuoteSim::PushTo(int connection, uint16_t type, const std::string& body, st
 {
     {
         std::lock_guard<std::mutex> l(m_lock);
-        m_targetedPushes.push_back(TargetedPush{connection, type, body, std::move(sending)});
+        m_targetedPushes.push_back(TargetedPush {connection, type, body, std::move(sending)});
     }
     Wake();
 }
@@ -448,8 +444,8 @@ void QuoteSim::Loop()
         }
 
         std::vector<pollfd> fds;
-        fds.push_back(pollfd{m_listen, POLLIN, 0});
-        fds.push_back(pollfd{m_wake[0], POLLIN, 0});
+        fds.push_back(pollfd {m_listen, POLLIN, 0});
+        fds.push_back(pollfd {m_wake[0], POLLIN, 0});
         int timeout = 200;
         for (auto& c : m_conns) {
             short ev = POLLIN;
@@ -460,15 +456,14 @@ void QuoteSim::Loop()
                 else if (wait < timeout)
                     timeout = static_cast<int>(wait);
             }
-            fds.push_back(pollfd{c->fd, ev, 0});
+            fds.push_back(pollfd {c->fd, ev, 0});
         }
         int rc = poll(fds.data(), fds.size(), timeout);
         if (rc < 0)
             continue;
         if (fds[1].revents & POLLIN) {
             char drain[64];
-            while (read(m_wake[0], drain, sizeof(drain)) > 0) {
-            }
+            while (read(m_wake[0], drain, sizeof(drain)) > 0) {}
         }
         now = NowMs();
         for (size_t i = 2; i < fds.size(); ++i) {

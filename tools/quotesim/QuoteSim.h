@@ -23,7 +23,8 @@
 
 namespace quotesim {
 
-enum Encoding : int {
+enum Encoding : int
+{
     ENCODE_PLAIN = 0,
     ENCODE_ZLIB = 1,
     ENCODE_CIPHER = 2,
@@ -31,7 +32,8 @@ enum Encoding : int {
 };
 
 // One request frame as the server read it.
-struct Request {
+struct Request
+{
     uint16_t type = 0;
     uint32_t token = 0;
     int32_t reserved = 0;
@@ -40,33 +42,35 @@ struct Request {
 };
 
 // A scripted fault for the next reply that goes out (any field may be combined).
-struct Fault {
-    int delayMs = 0;          // wait before the reply
-    bool silence = false;     // no reply at all
-    int closeInHeader = -1;   // send this many header bytes (0..16), then close
-    int closeInBody = -1;     // send the header and this many body bytes, then close
-    int badFlagByte = 0;      // 10, 11 or 12: that header byte is 2
-    bool overLength = false;  // header length one over the largest packet; nothing follows
-    uint32_t sequenceGap = 0; // numbers skipped before this reply
-    int pushTypeFirst = 0;    // a frame of this type goes out first (its body: "push")
+struct Fault
+{
+    int delayMs = 0;           // wait before the reply
+    bool silence = false;      // no reply at all
+    int closeInHeader = -1;    // send this many header bytes (0..16), then close
+    int closeInBody = -1;      // send the header and this many body bytes, then close
+    int badFlagByte = 0;       // 10, 11 or 12: that header byte is 2
+    bool overLength = false;   // header length one over the largest packet; nothing follows
+    uint32_t sequenceGap = 0;  // numbers skipped before this reply
+    int pushTypeFirst = 0;     // a frame of this type goes out first (its body: "push")
     bool pushGapFirst = false; // the pushed frame skips a sequence number instead of the reply
 };
 
-struct Options {
+struct Options
+{
     uint16_t port = 0; // 0: an ephemeral port
     uint64_t seed = 1;
     int encoding = ENCODE_PLAIN;
-    int cipherMode = 1; // 1 single, 2 triple
+    int cipherMode = 1;           // 1 single, 2 triple
     bool httpReplyHeader = false; // put an HTTP response header before each reply
     uint32_t largestPacket = 0x100000;
     int replyDelayMs = 0; // every reply waits this long
 };
 
-
 // A handler answers one request with the body of its reply.
 using Handler = std::function<std::string(const Request&)>;
 
-class QuoteSim {
+class QuoteSim
+{
 public:
     explicit QuoteSim(const Options& options = Options());
     ~QuoteSim();
@@ -104,14 +108,16 @@ public:
                                    int encoding, const CipherKeys& keys, int flagByte = 0);
 
 private:
-    struct Outgoing {
+    struct Outgoing
+    {
         std::string bytes;
         size_t sent = 0;
         int64_t dueMs = 0;
         bool closeAfter = false;
         std::function<void()> sending;
     };
-    struct Conn {
+    struct Conn
+    {
         int fd = -1;
         int number = 0;
         std::string in;
@@ -135,7 +141,7 @@ private:
     int m_wake[2] = {-1, -1};
     uint16_t m_port = 0;
     std::thread m_thread;
-    std::atomic<bool> m_stop{false};
+    std::atomic<bool> m_stop {false};
 
     mutable std::mutex m_lock;
     mutable std::condition_variable m_cond;
@@ -143,7 +149,8 @@ private:
     std::deque<Fault> m_faults;
     std::vector<Request> m_requests;
     std::vector<std::pair<uint16_t, std::string>> m_pushes;
-    struct TargetedPush {
+    struct TargetedPush
+    {
         int connection;
         uint16_t type;
         std::string body;

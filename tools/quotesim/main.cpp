@@ -14,19 +14,15 @@
 
 namespace {
 volatile std::sig_atomic_t g_stop = 0;
-void OnSignal(int)
-{
-    g_stop = 1;
-}
+void OnSignal(int) { g_stop = 1; }
 
 void Usage()
 {
-    std::fprintf(stderr,
-                 "usage: quotesim [--port N] [--seed N] [--encoding plain|zlib|cipher|both]\n"
-                 "                [--triple] [--http-reply-header] [--delay-ms N] [--any-address]\n"
-                 "                [--date YYYYMMDD] [--minute-ms N] [--push-ms N] [--server-list TEXT]\n"
-                 "                [--no-market] [--guest-full] [--large] [--guest USER PASSWORD]\n"
-                 "                [--http FOLDER] [--start-time HHMM] [--log-pushes]\n");
+    std::fprintf(stderr, "usage: quotesim [--port N] [--seed N] [--encoding plain|zlib|cipher|both]\n"
+                         "                [--triple] [--http-reply-header] [--delay-ms N] [--any-address]\n"
+                         "                [--date YYYYMMDD] [--minute-ms N] [--push-ms N] [--server-list TEXT]\n"
+                         "                [--no-market] [--guest-full] [--large] [--guest USER PASSWORD]\n"
+                         "                [--http FOLDER] [--start-time HHMM] [--log-pushes]\n");
 }
 }
 
@@ -51,10 +47,10 @@ int main(int argc, char** argv)
             opt.seed = std::strtoull(value(), nullptr, 10);
         else if (a == "--encoding") {
             std::string e = value();
-            opt.encoding = e == "zlib" ? quotesim::ENCODE_ZLIB
+            opt.encoding = e == "zlib"     ? quotesim::ENCODE_ZLIB
                            : e == "cipher" ? quotesim::ENCODE_CIPHER
-                           : e == "both" ? quotesim::ENCODE_BOTH
-                                         : quotesim::ENCODE_PLAIN;
+                           : e == "both"   ? quotesim::ENCODE_BOTH
+                                           : quotesim::ENCODE_PLAIN;
         } else if (a == "--triple")
             opt.cipherMode = 2;
         else if (a == "--http-reply-header")
@@ -86,8 +82,7 @@ int main(int argc, char** argv)
         else if (a == "--guest") {
             market.guestUser = value();
             market.guestPassword = value();
-        }
-        else {
+        } else {
             Usage();
             return 2;
         }

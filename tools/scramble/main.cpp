@@ -20,15 +20,14 @@ int Usage()
     return 2;
 }
 
-}  // namespace
+} // namespace
 
 int main(int argc, char** argv)
 {
     bool utf16 = false;
     std::string keyText;
     std::vector<std::string> files;
-    for (int i = 1; i < argc; ++i)
-    {
+    for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         if (arg == "--utf16")
             utf16 = true;
@@ -44,15 +43,13 @@ int main(int argc, char** argv)
 
     uint8_t key[4], step[4];
     CFileScrambler::GetDefault(key, step);
-    if (!keyText.empty() && !CFileScrambler::ParseKey(QvFromUtf8(keyText), key, step))
-    {
+    if (!keyText.empty() && !CFileScrambler::ParseKey(QvFromUtf8(keyText), key, step)) {
         std::fprintf(stderr, "scramble: --key wants 16 hexadecimal digits\n");
         return 2;
     }
 
     std::ifstream in(files[0], std::ios::binary);
-    if (!in)
-    {
+    if (!in) {
         std::fprintf(stderr, "scramble: cannot read %s\n", files[0].c_str());
         return 1;
     }
@@ -60,24 +57,19 @@ int main(int argc, char** argv)
     const CString text = QvFromUtf8(source);
 
     std::string bytes;
-    if (utf16)
-    {
+    if (utf16) {
         bytes = "\xFF\xFE";
-        for (int i = 0; i < text.GetLength(); ++i)
-        {
+        for (int i = 0; i < text.GetLength(); ++i) {
             const char16_t c = text[i];
             bytes += char(c & 0xFF);
             bytes += char(c >> 8);
         }
-    }
-    else
-    {
+    } else {
         BOOL lossy = FALSE;
         const int n = WideCharToMultiByte(CP_ACP, 0, text, text.GetLength(), nullptr, 0, nullptr, &lossy);
         bytes.assign((size_t)n, '\0');
         WideCharToMultiByte(CP_ACP, 0, text, text.GetLength(), bytes.data(), n, nullptr, &lossy);
-        if (lossy)
-        {
+        if (lossy) {
             std::fprintf(stderr, "scramble: %s holds characters the ANSI code page lacks; use --utf16\n",
                          files[0].c_str());
             return 1;
@@ -85,9 +77,8 @@ int main(int argc, char** argv)
     }
     CFileScrambler(key, step).Apply(reinterpret_cast<uint8_t*>(bytes.data()), bytes.size());
 
-    const qv::FilePiece piece{bytes.data(), bytes.size()};
-    if (!qv::ReplaceFileContents(qv::SystemPath(files[1]).c_str(), &piece, 1))
-    {
+    const qv::FilePiece piece {bytes.data(), bytes.size()};
+    if (!qv::ReplaceFileContents(qv::SystemPath(files[1]).c_str(), &piece, 1)) {
         std::fprintf(stderr, "scramble: cannot write %s\n", files[1].c_str());
         return 1;
     }

@@ -102,7 +102,8 @@ void BM_ReplyCipherDecrypt(benchmark::State& state)
     std::string data(64 * 1024, 'x');
     std::string out(data.size(), '\0');
     for (auto _ : state) {
-        cipher.DecryptBlocks(reinterpret_cast<const BYTE*>(data.data()), reinterpret_cast<BYTE*>(out.data()), data.size() / 8);
+        cipher.DecryptBlocks(reinterpret_cast<const BYTE*>(data.data()), reinterpret_cast<BYTE*>(out.data()),
+                             data.size() / 8);
         benchmark::DoNotOptimize(out.data());
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(data.size()));
@@ -119,8 +120,8 @@ void BM_OpenSslDesEcbDecrypt(benchmark::State& state)
     std::string out(data.size(), '\0');
     for (auto _ : state) {
         for (size_t i = 0; i < data.size(); i += 8)
-            DES_ecb_encrypt(reinterpret_cast<const_DES_cblock*>(data.data() + i), reinterpret_cast<DES_cblock*>(out.data() + i),
-                            &ks, DES_DECRYPT);
+            DES_ecb_encrypt(reinterpret_cast<const_DES_cblock*>(data.data() + i),
+                            reinterpret_cast<DES_cblock*>(out.data() + i), &ks, DES_DECRYPT);
         benchmark::DoNotOptimize(out.data());
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(data.size()));
@@ -129,7 +130,8 @@ BENCHMARK(BM_OpenSslDesEcbDecrypt);
 #endif
 
 // Over loopback: the facade and its worker against quotesim, delivery to a window of this thread.
-struct Loopback {
+struct Loopback
+{
     quotesim::QuoteSim sim;
     TestComModule module;
     ReplySink sink;

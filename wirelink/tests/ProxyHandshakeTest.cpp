@@ -11,10 +11,7 @@
 
 namespace {
 
-std::string Str(const CStringA& s)
-{
-    return std::string(s.GetString(), static_cast<size_t>(s.GetLength()));
-}
+std::string Str(const CStringA& s) { return std::string(s.GetString(), static_cast<size_t>(s.GetLength())); }
 
 SOCKET ConnectTo(uint16_t port)
 {
@@ -26,7 +23,8 @@ SOCKET ConnectTo(uint16_t port)
 
 std::string Echo(SOCKET s, const std::string& body)
 {
-    auto frame = BuildRequestFrame(0x7002, 0, reinterpret_cast<const BYTE*>(body.data()), static_cast<int>(body.size()));
+    auto frame =
+        BuildRequestFrame(0x7002, 0, reinterpret_cast<const BYTE*>(body.data()), static_cast<int>(body.size()));
     if (!SendBuffer(s, reinterpret_cast<char*>(frame->m_data.get()), static_cast<LONG>(frame->m_length)))
         return "send failed";
     char header[17];
@@ -40,7 +38,8 @@ std::string Echo(SOCKET s, const std::string& body)
     return reply;
 }
 
-class ProxyTest : public TempWorkFolder {
+class ProxyTest : public TempWorkFolder
+{
 protected:
     void SetUp() override
     {
@@ -67,7 +66,8 @@ TEST(ProxyHandshakeText, Base64WrapsAndEnds)
 
 TEST(ProxyHandshakeText, HttpPostNamesTheServerAndCarriesOneAuthorizationLine)
 {
-    struct Case {
+    struct Case
+    {
         const char* name;
         UINT port;
         const char16_t* user;
@@ -140,7 +140,8 @@ TEST_F(ProxyTest, Socks4aSendsTheNameBehindTheUserId)
 
 TEST_F(ProxyTest, Socks5MethodChoices)
 {
-    struct Case {
+    struct Case
+    {
         const char* name;
         std::string method;
         bool ok;
@@ -148,7 +149,9 @@ TEST_F(ProxyTest, Socks5MethodChoices)
     } cases[] = {
         // Method 0: no sub-negotiation, straight to the connect request.
         {"no authentication", std::string("\x05\x00", 2), true,
-         std::string("\x05\x01\x02" "\x05\x01\x00\x03\x0Equotes.invalid\x07\x1A", 3 + 21)},
+         std::string("\x05\x01\x02"
+                     "\x05\x01\x00\x03\x0Equotes.invalid\x07\x1A",
+                     3 + 21)},
         {"no acceptable method", std::string("\x05\xFF", 2), false, std::string("\x05\x01\x02", 3)},
     };
     for (const Case& c : cases) {

@@ -32,10 +32,7 @@ std::string Encode(const std::string& body, int encoding, uint32_t token = 0, ui
     return quotesim::QuoteSim::EncodeReply(0x2201, token, seq, body, encoding, kKeys);
 }
 
-std::string U32(uint32_t v)
-{
-    return qvtest::Bytes().i32(v).s;
-}
+std::string U32(uint32_t v) { return qvtest::Bytes().i32(v).s; }
 
 // A raw reply header with any field values.
 std::string Header(int32_t length, uint8_t flag = 0, uint8_t enc = 0, uint8_t zip = 0, uint32_t token = 0)
@@ -55,17 +52,15 @@ std::string Body(size_t n)
 
 TEST(ReplyDecoder, DeliversEveryEncodingWithTheWireLengthInTheHeader)
 {
-    struct Case {
+    struct Case
+    {
         const char* name;
         int encoding;
         size_t size;
     } cases[] = {
-        {"empty plain", quotesim::ENCODE_PLAIN, 0},
-        {"plain", quotesim::ENCODE_PLAIN, 300},
-        {"zlib", quotesim::ENCODE_ZLIB, 5000},
-        {"cipher, not a whole block", quotesim::ENCODE_CIPHER, 77},
-        {"both", quotesim::ENCODE_BOTH, 20000},
-        {"both, empty", quotesim::ENCODE_BOTH, 0},
+        {"empty plain", quotesim::ENCODE_PLAIN, 0}, {"plain", quotesim::ENCODE_PLAIN, 300},
+        {"zlib", quotesim::ENCODE_ZLIB, 5000},      {"cipher, not a whole block", quotesim::ENCODE_CIPHER, 77},
+        {"both", quotesim::ENCODE_BOTH, 20000},     {"both, empty", quotesim::ENCODE_BOTH, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -75,9 +70,9 @@ TEST(ReplyDecoder, DeliversEveryEncodingWithTheWireLengthInTheHeader)
         ASSERT_EQ(DecodedReply::Delivered, r.outcome);
         EXPECT_EQ(body, r.Body());
         const ReplyHeader* h = r.buffer->Reply();
-        EXPECT_EQ(static_cast<LONG>(wire.size() - 17), h->length); // never updated by decoding
+        EXPECT_EQ(static_cast<LONG>(wire.size() - 17), h->length);               // never updated by decoding
         EXPECT_EQ((c.encoding & quotesim::ENCODE_CIPHER) ? 1 : 0, h->encrypted); // stays set
-        EXPECT_EQ(0, h->compressed);                                              // cleared
+        EXPECT_EQ(0, h->compressed);                                             // cleared
         // Whatever the wire length says can be read behind the body pointer.
         EXPECT_GE(r.buffer->m_capacity, static_cast<DWORD>(17 + h->length));
     }
@@ -95,7 +90,8 @@ TEST(ReplyDecoder, PooledBuffersAreReusedAndZeroedBehindTheDecodedBytesUpToTheWi
     };
     CReplyBufferPool pool;
     std::set<const BYTE*> seen;
-    struct Case {
+    struct Case
+    {
         const char* name;
         int encoding;
         size_t size;
@@ -152,7 +148,8 @@ TEST(ReplyDecoder, EndOfStreamInHeaderOrBodyFailsTheRead)
     EXPECT_EQ(DecodedReply::ReadFailed, DriveReply(wire.substr(0, 9), false, Cipher()).outcome);
     EXPECT_EQ(DecodedReply::ReadFailed, DriveReply(wire.substr(0, 60), false, Cipher()).outcome);
     // Without the close the read just waits for more.
-    EXPECT_EQ(DecodedReply::Incomplete, DriveReply(wire.substr(0, 60), false, Cipher(), WIRE_LARGEST_PACKET, false).outcome);
+    EXPECT_EQ(DecodedReply::Incomplete,
+              DriveReply(wire.substr(0, 60), false, Cipher(), WIRE_LARGEST_PACKET, false).outcome);
 }
 
 TEST(ReplyDecoder, CompressedLayoutLengthsAreBounded)
@@ -160,14 +157,16 @@ TEST(ReplyDecoder, CompressedLayoutLengthsAreBounded)
     std::string good = Encode(Body(1000), quotesim::ENCODE_ZLIB);
     std::string inner = good.substr(17);
     auto withInner = [&](const std::string& in) { return Header(static_cast<int32_t>(in.size()), 0, 0, 1) + in; };
-    struct Case {
+    struct Case
+    {
         const char* name;
         std::string wire;
     } cases[] = {
         {"plain length over the largest packet", withInner(U32(0x100001) + inner.substr(4))},
         {"negative plain length", withInner(U32(0xFFFFFFFF) + inner.substr(4))},
         {"plain length too small for the data", withInner(U32(10) + inner.substr(4))},
-        {"packed length beyond the bytes received", withInner(inner.substr(0, 4) + U32(static_cast<uint32_t>(inner.size())) + inner.substr(8))},
+        {"packed length beyond the bytes received",
+         withInner(inner.substr(0, 4) + U32(static_cast<uint32_t>(inner.size())) + inner.substr(8))},
         {"negative packed length", withInner(inner.substr(0, 4) + U32(0x80000000u) + inner.substr(8))},
         {"body shorter than the layout", withInner(inner.substr(0, 6))},
         {"corrupt stream", withInner(inner.substr(0, 8) + std::string(inner.size() - 8, 'x'))},
@@ -181,7 +180,8 @@ TEST(ReplyDecoder, EncryptedLayoutLengthsAreBounded)
     std::string good = Encode(Body(40), quotesim::ENCODE_CIPHER);
     std::string inner = good.substr(17); // plain 40, cipher 40, 40 bytes
     auto withInner = [&](const std::string& in) { return Header(static_cast<int32_t>(in.size()), 0, 1, 0) + in; };
-    struct Case {
+    struct Case
+    {
         const char* name;
         std::string wire;
     } cases[] = {
@@ -250,7 +250,8 @@ TEST(ReplyDecoder, HttpHeaderReadLeavesTheFollowingFrameInTheSocket)
 
 TEST(SequenceRule, GapsAreNotedOnlyBetweenKnownNumbers)
 {
-    struct Case {
+    struct Case
+    {
         DWORD last, next;
         BYTE gap;
     } cases[] = {{5, 6, 0}, {5, 8, 1}, {0, 8, 0}, {5, 5, 0}, {0xFFFFFFFE, 0xFFFFFFFF, 0}};

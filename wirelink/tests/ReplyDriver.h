@@ -9,8 +9,17 @@
 
 #include "wirelink/ReplyDecoder.h"
 
-struct DecodedReply {
-    enum Outcome { Delivered, ReadFailed, CheckFailed, DecompressFailed, DecryptFailed, Incomplete };
+struct DecodedReply
+{
+    enum Outcome
+    {
+        Delivered,
+        ReadFailed,
+        CheckFailed,
+        DecompressFailed,
+        DecryptFailed,
+        Incomplete
+    };
     Outcome outcome = Incomplete;
     std::unique_ptr<CWireBuffer> buffer;
     std::string Body() const

@@ -8,7 +8,8 @@ namespace {
 RequestRecord* Make(WORD type, DWORD token, const std::string& body, int state = REQ_NEW)
 {
     auto* r = new RequestRecord;
-    r->m_send = BuildRequestFrame(type, token, reinterpret_cast<const BYTE*>(body.data()), static_cast<int>(body.size()));
+    r->m_send =
+        BuildRequestFrame(type, token, reinterpret_cast<const BYTE*>(body.data()), static_cast<int>(body.size()));
     r->m_type = type;
     r->m_state = state;
     return r;
@@ -57,10 +58,12 @@ TEST(RequestQueue, HoldsAt256)
 
 TEST(SpeedMeter, LevelsFromTheLastTenSamples)
 {
-    struct Case {
+    struct Case
+    {
         DWORD bytes, ms;
         int level;
-    } cases[] = {{0, 100, 1}, {400, 100, 2}, {900, 100, 3}, {1900, 100, 4}, {2000, 100, 4}, {2100, 100, 5}, {50000, 0, 5}};
+    } cases[] = {{0, 100, 1},    {400, 100, 2},  {900, 100, 3}, {1900, 100, 4},
+                 {2000, 100, 4}, {2100, 100, 5}, {50000, 0, 5}};
     for (const Case& c : cases) {
         CSpeedMeter m;
         m.AddSample(c.bytes, c.ms);

@@ -11,15 +11,13 @@
 
 namespace {
 
-CString Host(const char* h)
-{
-    return CString(h);
-}
+CString Host(const char* h) { return CString(h); }
 
 // A framed echo request and its reply over a connected, blocking-helper socket.
 std::string RoundTrip(SOCKET s, const std::string& body)
 {
-    auto frame = BuildRequestFrame(0x7001, 0, reinterpret_cast<const BYTE*>(body.data()), static_cast<int>(body.size()));
+    auto frame =
+        BuildRequestFrame(0x7001, 0, reinterpret_cast<const BYTE*>(body.data()), static_cast<int>(body.size()));
     if (!SendBuffer(s, reinterpret_cast<char*>(frame->m_data.get()), static_cast<LONG>(frame->m_length)))
         return "send failed";
     char header[17];
@@ -51,7 +49,8 @@ TEST(SocketHelpers, ConnectGoesTheDottedOrTheNameWay)
     quotesim::QuoteSim sim;
     ASSERT_TRUE(sim.Start());
     short port = static_cast<short>(sim.Port());
-    struct Case {
+    struct Case
+    {
         const char* host;
         int result;
     } cases[] = {{"127.0.0.1", 1}, {"localhost", 1}, {"no-such-host.invalid", 0}, {"", 0}};
@@ -114,7 +113,8 @@ TEST(SocketHelpers, ListeningSocketAcceptsConnections)
 
 namespace {
 // Serves one HTTP request with the body given and records the request.
-class OneShotHttpServer {
+class OneShotHttpServer
+{
 public:
     explicit OneShotHttpServer(std::string body) : m_body(std::move(body))
     {

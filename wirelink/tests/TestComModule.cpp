@@ -6,10 +6,7 @@
 #include "platform/Handles.h"
 #include "platform/Threads.h"
 
-TestComModule::TestComModule()
-{
-    m_stop = CreateEventW(nullptr, TRUE, FALSE, nullptr);
-}
+TestComModule::TestComModule() { m_stop = CreateEventW(nullptr, TRUE, FALSE, nullptr); }
 
 TestComModule::~TestComModule()
 {
@@ -78,7 +75,7 @@ const char16_t kSinkClass[] = u"WirelinkTestReplySink";
 ReplySink::ReplySink()
 {
     static bool registered = [] {
-        WNDCLASSW wc{};
+        WNDCLASSW wc {};
         wc.lpfnWndProc = &ReplySink::Proc;
         wc.lpszClassName = kSinkClass;
         return RegisterClassW(&wc) != 0;
@@ -104,7 +101,7 @@ LRESULT CALLBACK ReplySink::Proc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lPar
         // The body is valid only during this call, and may be shorter or longer than wParam; the
         // decoded length is not passed, so the test copies what the wire length says (the library
         // keeps that much readable).
-        Reply r{wParam, std::string(reinterpret_cast<const char*>(lParam), wParam)};
+        Reply r {wParam, std::string(reinterpret_cast<const char*>(lParam), wParam)};
         {
             std::lock_guard<std::mutex> l(self->m_lock);
             self->m_replies.push_back(r);
@@ -115,7 +112,7 @@ LRESULT CALLBACK ReplySink::Proc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lPar
         return 0;
     }
     if (msg == 1127) {
-        Status s{wParam, lParam, {}};
+        Status s {wParam, lParam, {}};
         if (lParam != 0 && wParam != 7 && wParam <= 5)
             s.text = reinterpret_cast<const char16_t*>(lParam);
         std::lock_guard<std::mutex> l(self->m_lock);
@@ -154,7 +151,8 @@ void ReplySink::Clear()
 }
 
 namespace {
-struct PumpState {
+struct PumpState
+{
     const std::function<bool()>* done;
     std::chrono::steady_clock::time_point end;
     bool result = false;
@@ -174,7 +172,7 @@ bool PumpUntil(const std::function<bool()>& done, int timeoutMs)
 {
     // The thread's own loop, woken by each message handled (the sink wakes it after a reply or a
     // status post) and by a short timer for the time limit.
-    PumpState s{&done, std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs)};
+    PumpState s {&done, std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs)};
     UINT_PTR timer = SetTimer(0, 0, 5, nullptr);
     qv::RunModalLoop(&KeepPumping, &s);
     KillTimer(0, timer);

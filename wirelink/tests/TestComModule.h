@@ -11,7 +11,8 @@
 #include "platform/Sync.h"
 #include "wirelink/Wirelink.h"
 
-class TestComModule : public CWirelink {
+class TestComModule : public CWirelink
+{
 public:
     TestComModule();
     ~TestComModule() override;
@@ -39,7 +40,7 @@ public:
     std::vector<CString> m_serverHosts;
     CString m_alternateHost = u"127.0.0.1";
 
-    std::atomic<int> m_logoffs{0}, m_offlines{0}, m_getParams{0};
+    std::atomic<int> m_logoffs {0}, m_offlines {0}, m_getParams {0};
 
 private:
     HANDLE m_stop = 0;
@@ -49,13 +50,16 @@ private:
 };
 
 // Replies and status posts as the GUI thread receives them.
-class ReplySink {
+class ReplySink
+{
 public:
-    struct Reply {
+    struct Reply
+    {
         WPARAM wParam;
         std::string body;
     };
-    struct Status {
+    struct Status
+    {
         WPARAM code;
         LPARAM value;
         std::u16string text; // when the post carries one

@@ -17,7 +17,7 @@
 namespace {
 sockaddr_in Loopback(uint16_t port)
 {
-    sockaddr_in a{};
+    sockaddr_in a {};
     a.sin_family = AF_INET;
     a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     a.sin_port = htons(port);
@@ -237,7 +237,7 @@ FakeProxy::FakeProxy(uint16_t targetPort, Greet greet, std::string beforeFirstRe
     m_port = ntohs(a.sin_port);
     m_acceptor = std::thread([this] {
         while (!m_stop) {
-            pollfd p{m_listen, POLLIN, 0};
+            pollfd p {m_listen, POLLIN, 0};
             if (poll(&p, 1, 20) <= 0)
                 continue;
             int fd = accept4(m_listen, nullptr, nullptr, SOCK_CLOEXEC);

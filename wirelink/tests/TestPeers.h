@@ -15,7 +15,8 @@ uint16_t FreePort();
 // Whether something accepts connections on the loopback port within the time given.
 bool WaitForPort(uint16_t port, int timeoutMs);
 // A loopback port whose connects stay pending: its listener never accepts and its queue is full.
-class BlackholePort {
+class BlackholePort
+{
 public:
     BlackholePort();
     ~BlackholePort();
@@ -28,7 +29,8 @@ private:
 };
 
 // A child process with its own process group, ended with it.
-class PeerProcess {
+class PeerProcess
+{
 public:
     ~PeerProcess() { Stop(); }
     bool Start(const std::vector<std::string>& argv);
@@ -40,7 +42,8 @@ private:
 };
 
 // microsocks on loopback with a user name and password.
-class Socks5Proxy {
+class Socks5Proxy
+{
 public:
     bool Start(const std::string& user, const std::string& password);
     uint16_t Port() const { return m_port; }
@@ -52,7 +55,8 @@ private:
 
 // danted on loopback (SOCKS4 and SOCKS5 without authentication) with a configuration file
 // written into the folder given.
-class DanteProxy {
+class DanteProxy
+{
 public:
     bool Start(const std::string& folder);
     uint16_t Port() const { return m_port; }
@@ -66,7 +70,8 @@ private:
 // blocking socket, answers it and says what to pass on upstream (false drops the connection);
 // then the connection is relayed to the target port, the first bytes from the target optionally
 // preceded by a text.
-class FakeProxy {
+class FakeProxy
+{
 public:
     using Greet = std::function<bool(int fd, std::string& seen, std::string& forward)>;
     FakeProxy(uint16_t targetPort, Greet greet, std::string beforeFirstReply = std::string());
@@ -82,7 +87,7 @@ private:
     std::string m_before;
     int m_listen = -1;
     uint16_t m_port = 0;
-    std::atomic<bool> m_stop{false};
+    std::atomic<bool> m_stop {false};
     std::thread m_acceptor;
     std::vector<std::thread> m_relays;
     std::mutex m_lock;

@@ -30,28 +30,26 @@ const WORD WX_LOGON = 0x2000;
 const WORD WX_NOWDATA = 0x2201;
 
 // A data request body: the body head (code, status, ask index) and some bytes.
-std::string DataBody(WORD code, const std::string& rest)
-{
-    return qvtest::Bytes().u16(code).zeros(5).raw(rest).s;
-}
+std::string DataBody(WORD code, const std::string& rest) { return qvtest::Bytes().u16(code).zeros(5).raw(rest).s; }
 
 // A listener on a loopback port that takes each connection and closes it at once, noting when:
 // the server's port while the server is down and a logon cannot go through.
-class ClosingListener {
+class ClosingListener
+{
 public:
     explicit ClosingListener(uint16_t port)
     {
         m_fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
         int one = 1;
         setsockopt(m_fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof(one));
-        sockaddr_in a{};
+        sockaddr_in a {};
         a.sin_family = AF_INET;
         a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
         a.sin_port = htons(port);
         m_ok = bind(m_fd, reinterpret_cast<sockaddr*>(&a), sizeof(a)) == 0 && listen(m_fd, 8) == 0;
         m_thread = std::thread([this] {
             while (!m_stop) {
-                pollfd p{m_fd, POLLIN, 0};
+                pollfd p {m_fd, POLLIN, 0};
                 if (poll(&p, 1, 5) <= 0)
                     continue;
                 int c = accept(m_fd, nullptr, nullptr);
@@ -79,13 +77,14 @@ public:
 private:
     int m_fd = -1;
     bool m_ok = false;
-    std::atomic<bool> m_stop{false};
+    std::atomic<bool> m_stop {false};
     std::thread m_thread;
     std::mutex m_lock;
     std::vector<std::chrono::steady_clock::time_point> m_times;
 };
 
-class WirelinkTest : public TempWorkFolder {
+class WirelinkTest : public TempWorkFolder
+{
 protected:
     void SetUp() override
     {
@@ -99,8 +98,9 @@ protected:
         m_module.m_port = m_sim.Port();
         // The engine's part: a logon reply with "success" marks the connection logged on.
         m_sink.m_onReply = [this](const ReplySink::Reply& r) {
-            if (r.body.size() >= 2 && static_cast<uint8_t>(r.body[0]) == 0x00 && static_cast<uint8_t>(r.body[1]) == 0x20 &&
-                r.body.find("success") != std::string::npos && m_autoLogonSucc)
+            if (r.body.size() >= 2 && static_cast<uint8_t>(r.body[0]) == 0x00 &&
+                static_cast<uint8_t>(r.body[1]) == 0x20 && r.body.find("success") != std::string::npos &&
+                m_autoLogonSucc)
                 m_module.SetLogonSucc();
         };
     }
@@ -241,18 +241,35 @@ TEST_F(WirelinkTest, ACutReplyAndAServerThatNeverAnswersAreLogged)
     WirelinkTimings t = WirelinkGetTimings();
     t.transferTimeoutMs = 300;
     WirelinkSetTimingsForTests(t);
-    struct Case {
+    struct Case
+    {
         const char* what;
         quotesim::Fault fault;
         const char16_t* status;
         const char* logged;
     } cases[] = {
-        {"cut in the body", [] { quotesim::Fault f; f.closeInBody = 4; return f; }(), u"接收数据失败",
-         "the connection ended in the middle of a reply (21 bytes of it received)"},  // 17-byte header + 4
-        {"cut in the header", [] { quotesim::Fault f; f.closeInHeader = 6; return f; }(), u"接收数据失败",
-         "the connection ended in the middle of a reply (6 bytes of it received)"},
-        {"never answers", [] { quotesim::Fault f; f.silence = true; return f; }(), u"接收数据超时",
-         "no answer from the server for 0 s (0 bytes of a reply received)"},
+        {"cut in the body",
+         [] {
+             quotesim::Fault f;
+             f.closeInBody = 4;
+             return f;
+         }(),
+         u"接收数据失败",
+         "the connection ended in the middle of a reply (21 bytes of it received)"}, // 17-byte header + 4
+        {"cut in the header",
+         [] {
+             quotesim::Fault f;
+             f.closeInHeader = 6;
+             return f;
+         }(),
+         u"接收数据失败", "the connection ended in the middle of a reply (6 bytes of it received)"},
+        {"never answers",
+         [] {
+             quotesim::Fault f;
+             f.silence = true;
+             return f;
+         }(),
+         u"接收数据超时", "no answer from the server for 0 s (0 bytes of a reply received)"},
     };
     ASSERT_TRUE(Start());
     for (const Case& c : cases) {
@@ -334,13 +351,26 @@ TEST_F(WirelinkTest, ALogonThatNeverSucceededIsNotRepeatedByTheLibrary)
 
 TEST_F(WirelinkTest, MalformedHeadersFailTheRequest)
 {
-    struct Case {
+    struct Case
+    {
         const char* name;
         quotesim::Fault fault;
         const char16_t* text;
     } cases[] = {
-        {"flag byte 2", [] { quotesim::Fault f; f.badFlagByte = 12; return f; }(), u"接收数据包错误"},
-        {"over the largest packet", [] { quotesim::Fault f; f.overLength = true; return f; }(), u"接收数据失败"},
+        {"flag byte 2",
+         [] {
+             quotesim::Fault f;
+             f.badFlagByte = 12;
+             return f;
+         }(),
+         u"接收数据包错误"},
+        {"over the largest packet",
+         [] {
+             quotesim::Fault f;
+             f.overLength = true;
+             return f;
+         }(),
+         u"接收数据失败"},
     };
     ASSERT_TRUE(Start());
     for (const Case& c : cases) {

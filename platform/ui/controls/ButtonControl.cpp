@@ -14,7 +14,8 @@ namespace {
 // the caption, which stands on it a little in from the left, so the template's first row of
 // controls (a caption's height below the box's top) lies inside the frame. The toolkit's own group
 // box puts its caption above a frame that starts a whole line lower.
-class GroupFrame : public QGroupBox {
+class GroupFrame : public QGroupBox
+{
 public:
     using QGroupBox::QGroupBox;
 
@@ -38,13 +39,14 @@ protected:
     }
 };
 
-class ButtonControl : public Control {
+class ButtonControl : public Control
+{
 public:
     using Control::Control;
     QAbstractButton* button = nullptr;
     QGroupBox* group = nullptr;
     int check = BST_UNCHECKED;
-    bool feeding = false;     // an input message is being handed to the widget
+    bool feeding = false;      // an input message is being handed to the widget
     bool clickPending = false; // the widget clicked meanwhile
     HBITMAP bitmap = 0;
 
@@ -113,7 +115,9 @@ public:
     void Show()
     {
         if (auto* c = qobject_cast<QCheckBox*>(button))
-            c->setCheckState(check == BST_CHECKED ? Qt::Checked : check == BST_INDETERMINATE ? Qt::PartiallyChecked : Qt::Unchecked);
+            c->setCheckState(check == BST_CHECKED         ? Qt::Checked
+                             : check == BST_INDETERMINATE ? Qt::PartiallyChecked
+                                                          : Qt::Unchecked);
         else if (button && button->isCheckable())
             button->setChecked(check == BST_CHECKED);
     }
@@ -184,9 +188,7 @@ public:
                 return true;
             }
             return false;
-        case BM_GETCHECK:
-            result = (IsCheck() || IsRadio()) ? check : BST_UNCHECKED;
-            return true;
+        case BM_GETCHECK: result = (IsCheck() || IsRadio()) ? check : BST_UNCHECKED; return true;
         case BM_SETCHECK:
             if (IsCheck() || IsRadio()) {
                 check = (int)wParam;
@@ -230,9 +232,7 @@ public:
             result = (LRESULT)old;
             return true;
         }
-        case BM_GETIMAGE:
-            result = (LRESULT)bitmap;
-            return true;
+        case BM_GETIMAGE: result = (LRESULT)bitmap; return true;
         case WM_LBUTTONDBLCLK:
             if ((Style() & BS_NOTIFY) || IsRadio())
                 Command(BN_DOUBLECLICKED);
@@ -245,16 +245,12 @@ public:
             if (Style() & BS_NOTIFY)
                 Command(BN_KILLFOCUS);
             return false;
-        default:
-            return false;
+        default: return false;
         }
     }
 };
 
-Control* Make(HWND h)
-{
-    return new ButtonControl(h);
-}
+Control* Make(HWND h) { return new ButtonControl(h); }
 
 LRESULT ButtonProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
 {
@@ -265,7 +261,7 @@ LRESULT ButtonProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
 
 void RegisterButtonClass()
 {
-    WNDCLASSW wc{};
+    WNDCLASSW wc {};
     wc.style = CS_DBLCLKS | CS_GLOBALCLASS;
     wc.lpfnWndProc = &ButtonProc;
     wc.cbWndExtra = sizeof(void*);

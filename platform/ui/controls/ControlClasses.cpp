@@ -88,13 +88,19 @@ BOOL CComboBox::Create(DWORD style, const RECT& rect, CWnd* parent, UINT id)
     return CreateControl(this, WC_COMBOBOXW, u"", style, rect, parent, id);
 }
 int CComboBox::AddString(LPCWSTR text) { return (int)Send(this, CB_ADDSTRING, 0, (LPARAM)text); }
-int CComboBox::InsertString(int index, LPCWSTR text) { return (int)Send(this, CB_INSERTSTRING, (WPARAM)index, (LPARAM)text); }
+int CComboBox::InsertString(int index, LPCWSTR text)
+{
+    return (int)Send(this, CB_INSERTSTRING, (WPARAM)index, (LPARAM)text);
+}
 int CComboBox::DeleteString(UINT index) { return (int)Send(this, CB_DELETESTRING, index); }
 void CComboBox::ResetContent() { Send(this, CB_RESETCONTENT); }
 int CComboBox::GetCount() const { return (int)Send(this, CB_GETCOUNT); }
 int CComboBox::GetCurSel() const { return (int)Send(this, CB_GETCURSEL); }
 int CComboBox::SetCurSel(int index) { return (int)Send(this, CB_SETCURSEL, (WPARAM)index); }
-int CComboBox::GetLBText(int index, LPWSTR buffer) const { return (int)Send(this, CB_GETLBTEXT, (WPARAM)index, (LPARAM)buffer); }
+int CComboBox::GetLBText(int index, LPWSTR buffer) const
+{
+    return (int)Send(this, CB_GETLBTEXT, (WPARAM)index, (LPARAM)buffer);
+}
 void CComboBox::GetLBText(int index, CString& text) const
 {
     int n = GetLBTextLen(index);
@@ -107,13 +113,22 @@ void CComboBox::GetLBText(int index, CString& text) const
 }
 int CComboBox::GetLBTextLen(int index) const { return (int)Send(this, CB_GETLBTEXTLEN, (WPARAM)index); }
 DWORD_PTR CComboBox::GetItemData(int index) const { return (DWORD_PTR)Send(this, CB_GETITEMDATA, (WPARAM)index); }
-int CComboBox::SetItemData(int index, DWORD_PTR data) { return (int)Send(this, CB_SETITEMDATA, (WPARAM)index, (LPARAM)data); }
-int CComboBox::FindString(int startAfter, LPCWSTR text) const { return (int)Send(this, CB_FINDSTRING, (WPARAM)startAfter, (LPARAM)text); }
+int CComboBox::SetItemData(int index, DWORD_PTR data)
+{
+    return (int)Send(this, CB_SETITEMDATA, (WPARAM)index, (LPARAM)data);
+}
+int CComboBox::FindString(int startAfter, LPCWSTR text) const
+{
+    return (int)Send(this, CB_FINDSTRING, (WPARAM)startAfter, (LPARAM)text);
+}
 int CComboBox::FindStringExact(int startAfter, LPCWSTR text) const
 {
     return (int)Send(this, CB_FINDSTRINGEXACT, (WPARAM)startAfter, (LPARAM)text);
 }
-int CComboBox::SelectString(int startAfter, LPCWSTR text) { return (int)Send(this, CB_SELECTSTRING, (WPARAM)startAfter, (LPARAM)text); }
+int CComboBox::SelectString(int startAfter, LPCWSTR text)
+{
+    return (int)Send(this, CB_SELECTSTRING, (WPARAM)startAfter, (LPARAM)text);
+}
 void CComboBox::ShowDropDown(BOOL show) { Send(this, CB_SHOWDROPDOWN, (WPARAM)show); }
 BOOL CComboBox::GetDroppedState() const { return (BOOL)Send(this, CB_GETDROPPEDSTATE); }
 BOOL CComboBox::LimitText(int chars) { return (BOOL)Send(this, CB_LIMITTEXT, (WPARAM)chars); }
@@ -148,7 +163,7 @@ BOOL CToolTipCtrl::Create(CWnd* parent, DWORD style)
 }
 BOOL CToolTipCtrl::AddTool(CWnd* wnd, LPCWSTR text, LPCRECT rect, UINT_PTR id)
 {
-    TOOLINFOW ti{};
+    TOOLINFOW ti {};
     ti.cbSize = sizeof ti;
     ti.hwnd = wnd ? wnd->m_hWnd : 0;
     ti.uId = id;
@@ -161,14 +176,14 @@ BOOL CToolTipCtrl::AddTool(CWnd* wnd, LPCWSTR text, LPCRECT rect, UINT_PTR id)
 }
 void CToolTipCtrl::DelTool(CWnd* wnd, UINT_PTR id)
 {
-    TOOLINFOW ti{};
+    TOOLINFOW ti {};
     ti.hwnd = wnd ? wnd->m_hWnd : 0;
     ti.uId = id;
     Send(this, TTM_DELTOOLW, 0, (LPARAM)&ti);
 }
 void CToolTipCtrl::SetToolRect(CWnd* wnd, UINT_PTR id, LPCRECT rect)
 {
-    TOOLINFOW ti{};
+    TOOLINFOW ti {};
     ti.hwnd = wnd ? wnd->m_hWnd : 0;
     ti.uId = id;
     if (rect)
@@ -177,7 +192,7 @@ void CToolTipCtrl::SetToolRect(CWnd* wnd, UINT_PTR id, LPCRECT rect)
 }
 void CToolTipCtrl::UpdateTipText(LPCWSTR text, CWnd* wnd, UINT_PTR id)
 {
-    TOOLINFOW ti{};
+    TOOLINFOW ti {};
     ti.hwnd = wnd ? wnd->m_hWnd : 0;
     ti.uId = id;
     ti.lpszText = const_cast<LPWSTR>(text);
@@ -186,7 +201,7 @@ void CToolTipCtrl::UpdateTipText(LPCWSTR text, CWnd* wnd, UINT_PTR id)
 CString CToolTipCtrl::GetText(CWnd* wnd, UINT_PTR id) const
 {
     WCHAR buffer[256] = {0};
-    TOOLINFOW ti{};
+    TOOLINFOW ti {};
     ti.hwnd = wnd ? wnd->m_hWnd : 0;
     ti.uId = id;
     ti.lpszText = buffer;
@@ -204,7 +219,10 @@ BOOL CListBox::Create(DWORD style, const RECT& rect, CWnd* parent, UINT id)
     return CreateControl(this, WC_LISTBOXW, u"", style, rect, parent, id);
 }
 int CListBox::AddString(LPCWSTR text) { return (int)Send(this, LB_ADDSTRING, 0, (LPARAM)text); }
-int CListBox::InsertString(int index, LPCWSTR text) { return (int)Send(this, LB_INSERTSTRING, (WPARAM)index, (LPARAM)text); }
+int CListBox::InsertString(int index, LPCWSTR text)
+{
+    return (int)Send(this, LB_INSERTSTRING, (WPARAM)index, (LPARAM)text);
+}
 int CListBox::DeleteString(UINT index) { return (int)Send(this, LB_DELETESTRING, index); }
 void CListBox::ResetContent() { Send(this, LB_RESETCONTENT); }
 int CListBox::GetCount() const { return (int)Send(this, LB_GETCOUNT); }
@@ -213,8 +231,14 @@ int CListBox::SetCurSel(int index) { return (int)Send(this, LB_SETCURSEL, (WPARA
 int CListBox::GetSel(int index) const { return (int)Send(this, LB_GETSEL, (WPARAM)index); }
 int CListBox::SetSel(int index, BOOL select) { return (int)Send(this, LB_SETSEL, (WPARAM)select, (LPARAM)index); }
 int CListBox::GetSelCount() const { return (int)Send(this, LB_GETSELCOUNT); }
-int CListBox::GetSelItems(int max, LPINT items) const { return (int)Send(this, LB_GETSELITEMS, (WPARAM)max, (LPARAM)items); }
-int CListBox::GetText(int index, LPWSTR buffer) const { return (int)Send(this, LB_GETTEXT, (WPARAM)index, (LPARAM)buffer); }
+int CListBox::GetSelItems(int max, LPINT items) const
+{
+    return (int)Send(this, LB_GETSELITEMS, (WPARAM)max, (LPARAM)items);
+}
+int CListBox::GetText(int index, LPWSTR buffer) const
+{
+    return (int)Send(this, LB_GETTEXT, (WPARAM)index, (LPARAM)buffer);
+}
 void CListBox::GetText(int index, CString& text) const
 {
     int n = GetTextLen(index);
@@ -227,15 +251,24 @@ void CListBox::GetText(int index, CString& text) const
 }
 int CListBox::GetTextLen(int index) const { return (int)Send(this, LB_GETTEXTLEN, (WPARAM)index); }
 DWORD_PTR CListBox::GetItemData(int index) const { return (DWORD_PTR)Send(this, LB_GETITEMDATA, (WPARAM)index); }
-int CListBox::SetItemData(int index, DWORD_PTR data) { return (int)Send(this, LB_SETITEMDATA, (WPARAM)index, (LPARAM)data); }
-int CListBox::FindString(int startAfter, LPCWSTR text) const { return (int)Send(this, LB_FINDSTRING, (WPARAM)startAfter, (LPARAM)text); }
+int CListBox::SetItemData(int index, DWORD_PTR data)
+{
+    return (int)Send(this, LB_SETITEMDATA, (WPARAM)index, (LPARAM)data);
+}
+int CListBox::FindString(int startAfter, LPCWSTR text) const
+{
+    return (int)Send(this, LB_FINDSTRING, (WPARAM)startAfter, (LPARAM)text);
+}
 int CListBox::FindStringExact(int startAfter, LPCWSTR text) const
 {
     return (int)Send(this, LB_FINDSTRINGEXACT, (WPARAM)startAfter, (LPARAM)text);
 }
 int CListBox::GetTopIndex() const { return (int)Send(this, LB_GETTOPINDEX); }
 int CListBox::SetTopIndex(int index) { return (int)Send(this, LB_SETTOPINDEX, (WPARAM)index); }
-int CListBox::InitStorage(int items, UINT bytes) { return (int)Send(this, LB_INITSTORAGE, (WPARAM)items, (LPARAM)bytes); }
+int CListBox::InitStorage(int items, UINT bytes)
+{
+    return (int)Send(this, LB_INITSTORAGE, (WPARAM)items, (LPARAM)bytes);
+}
 
 // ---- CProgressCtrl ----
 IMPLEMENT_DYNAMIC(CProgressCtrl, CWnd)
@@ -248,7 +281,7 @@ void CProgressCtrl::SetRange(short lower, short upper) { Send(this, PBM_SETRANGE
 void CProgressCtrl::SetRange32(int lower, int upper) { Send(this, PBM_SETRANGE32, (WPARAM)lower, (LPARAM)upper); }
 void CProgressCtrl::GetRange(int& lower, int& upper) const
 {
-    PBRANGE r{};
+    PBRANGE r {};
     Send(this, PBM_GETRANGE, TRUE, (LPARAM)&r);
     lower = r.iLow;
     upper = r.iHigh;
@@ -268,14 +301,14 @@ BOOL CDateTimeCtrl::Create(DWORD style, const RECT& rect, CWnd* parent, UINT id)
 }
 BOOL CDateTimeCtrl::SetTime(const CTime& time)
 {
-    SYSTEMTIME st{};
+    SYSTEMTIME st {};
     if (!time.GetAsSystemTime(st))
         return FALSE;
     return (BOOL)Send(this, DTM_SETSYSTEMTIME, GDT_VALID, (LPARAM)&st);
 }
 DWORD CDateTimeCtrl::GetTime(CTime& time) const
 {
-    SYSTEMTIME st{};
+    SYSTEMTIME st {};
     DWORD r = (DWORD)Send(this, DTM_GETSYSTEMTIME, 0, (LPARAM)&st);
     if (r == GDT_VALID)
         time = CTime(st.wYear, st.wMonth, st.wDay, st.wHour, st.wMinute, st.wSecond);
@@ -291,7 +324,7 @@ BOOL CListCtrl::Create(DWORD style, const RECT& rect, CWnd* parent, UINT id)
 }
 int CListCtrl::InsertColumn(int col, LPCWSTR heading, int format, int width, int subItem)
 {
-    LVCOLUMNW c{};
+    LVCOLUMNW c {};
     c.mask = LVCF_TEXT | LVCF_FMT | (width >= 0 ? LVCF_WIDTH : 0) | (subItem >= 0 ? LVCF_SUBITEM : 0);
     c.pszText = const_cast<LPWSTR>(heading);
     c.fmt = format;
@@ -299,14 +332,20 @@ int CListCtrl::InsertColumn(int col, LPCWSTR heading, int format, int width, int
     c.iSubItem = subItem;
     return InsertColumn(col, &c);
 }
-int CListCtrl::InsertColumn(int col, const LVCOLUMN* column) { return (int)Send(this, LVM_INSERTCOLUMNW, (WPARAM)col, (LPARAM)column); }
+int CListCtrl::InsertColumn(int col, const LVCOLUMN* column)
+{
+    return (int)Send(this, LVM_INSERTCOLUMNW, (WPARAM)col, (LPARAM)column);
+}
 BOOL CListCtrl::DeleteColumn(int col) { return (BOOL)Send(this, LVM_DELETECOLUMN, (WPARAM)col); }
 int CListCtrl::GetColumnWidth(int col) const { return (int)Send(this, LVM_GETCOLUMNWIDTH, (WPARAM)col); }
-BOOL CListCtrl::SetColumnWidth(int col, int width) { return (BOOL)Send(this, LVM_SETCOLUMNWIDTH, (WPARAM)col, MAKELPARAM(width, 0)); }
+BOOL CListCtrl::SetColumnWidth(int col, int width)
+{
+    return (BOOL)Send(this, LVM_SETCOLUMNWIDTH, (WPARAM)col, MAKELPARAM(width, 0));
+}
 int CListCtrl::GetColumnCount() const { return (int)Send(this, LVM_GETCOLUMNCOUNT_QV); }
 int CListCtrl::InsertItem(int item, LPCWSTR text)
 {
-    LVITEMW it{};
+    LVITEMW it {};
     it.mask = LVIF_TEXT;
     it.iItem = item;
     it.pszText = const_cast<LPWSTR>(text);
@@ -314,7 +353,7 @@ int CListCtrl::InsertItem(int item, LPCWSTR text)
 }
 int CListCtrl::InsertItem(int item, LPCWSTR text, int image)
 {
-    LVITEMW it{};
+    LVITEMW it {};
     it.mask = LVIF_TEXT | LVIF_IMAGE;
     it.iItem = item;
     it.pszText = const_cast<LPWSTR>(text);
@@ -324,14 +363,14 @@ int CListCtrl::InsertItem(int item, LPCWSTR text, int image)
 int CListCtrl::InsertItem(const LVITEM* item) { return (int)Send(this, LVM_INSERTITEMW, 0, (LPARAM)item); }
 BOOL CListCtrl::SetItemText(int item, int subItem, LPCWSTR text)
 {
-    LVITEMW it{};
+    LVITEMW it {};
     it.iSubItem = subItem;
     it.pszText = const_cast<LPWSTR>(text);
     return (BOOL)Send(this, LVM_SETITEMTEXTW, (WPARAM)item, (LPARAM)&it);
 }
 int CListCtrl::GetItemText(int item, int subItem, LPWSTR buffer, int max) const
 {
-    LVITEMW it{};
+    LVITEMW it {};
     it.iSubItem = subItem;
     it.pszText = buffer;
     it.cchTextMax = max;
@@ -355,7 +394,7 @@ BOOL CListCtrl::DeleteAllItems() { return (BOOL)Send(this, LVM_DELETEALLITEMS); 
 int CListCtrl::GetItemCount() const { return (int)Send(this, LVM_GETITEMCOUNT); }
 BOOL CListCtrl::SetItemData(int item, DWORD_PTR data)
 {
-    LVITEMW it{};
+    LVITEMW it {};
     it.mask = LVIF_PARAM;
     it.iItem = item;
     it.lParam = (LPARAM)data;
@@ -363,22 +402,31 @@ BOOL CListCtrl::SetItemData(int item, DWORD_PTR data)
 }
 DWORD_PTR CListCtrl::GetItemData(int item) const
 {
-    LVITEMW it{};
+    LVITEMW it {};
     it.mask = LVIF_PARAM;
     it.iItem = item;
     return GetItem(&it) ? (DWORD_PTR)it.lParam : 0;
 }
 BOOL CListCtrl::SetItemState(int item, UINT state, UINT mask)
 {
-    LVITEMW it{};
+    LVITEMW it {};
     it.state = state;
     it.stateMask = mask;
     return (BOOL)Send(this, LVM_SETITEMSTATE, (WPARAM)item, (LPARAM)&it);
 }
-UINT CListCtrl::GetItemState(int item, UINT mask) const { return (UINT)Send(this, LVM_GETITEMSTATE, (WPARAM)item, (LPARAM)mask); }
-BOOL CListCtrl::SetCheck(int item, BOOL check) { return SetItemState(item, INDEXTOSTATEIMAGEMASK(check ? 2 : 1), LVIS_STATEIMAGEMASK); }
+UINT CListCtrl::GetItemState(int item, UINT mask) const
+{
+    return (UINT)Send(this, LVM_GETITEMSTATE, (WPARAM)item, (LPARAM)mask);
+}
+BOOL CListCtrl::SetCheck(int item, BOOL check)
+{
+    return SetItemState(item, INDEXTOSTATEIMAGEMASK(check ? 2 : 1), LVIS_STATEIMAGEMASK);
+}
 BOOL CListCtrl::GetCheck(int item) const { return ((GetItemState(item, LVIS_STATEIMAGEMASK) >> 12) - 1) == 1; }
-int CListCtrl::GetNextItem(int item, int flags) const { return (int)Send(this, LVM_GETNEXTITEM, (WPARAM)item, (LPARAM)flags); }
+int CListCtrl::GetNextItem(int item, int flags) const
+{
+    return (int)Send(this, LVM_GETNEXTITEM, (WPARAM)item, (LPARAM)flags);
+}
 UINT CListCtrl::GetSelectedCount() const { return (UINT)Send(this, LVM_GETSELECTEDCOUNT); }
 POSITION CListCtrl::GetFirstSelectedItemPosition() const
 {
@@ -391,10 +439,16 @@ int CListCtrl::GetNextSelectedItem(POSITION& pos) const
     pos = (POSITION)(intptr_t)(GetNextItem(row, LVNI_SELECTED) + 1);
     return row;
 }
-BOOL CListCtrl::EnsureVisible(int item, BOOL partialOK) { return (BOOL)Send(this, LVM_ENSUREVISIBLE, (WPARAM)item, (LPARAM)partialOK); }
+BOOL CListCtrl::EnsureVisible(int item, BOOL partialOK)
+{
+    return (BOOL)Send(this, LVM_ENSUREVISIBLE, (WPARAM)item, (LPARAM)partialOK);
+}
 int CListCtrl::GetTopIndex() const { return (int)Send(this, LVM_GETTOPINDEX); }
 int CListCtrl::GetCountPerPage() const { return (int)Send(this, LVM_GETCOUNTPERPAGE); }
-DWORD CListCtrl::SetExtendedStyle(DWORD exStyle) { return (DWORD)Send(this, LVM_SETEXTENDEDLISTVIEWSTYLE, 0, (LPARAM)exStyle); }
+DWORD CListCtrl::SetExtendedStyle(DWORD exStyle)
+{
+    return (DWORD)Send(this, LVM_SETEXTENDEDLISTVIEWSTYLE, 0, (LPARAM)exStyle);
+}
 DWORD CListCtrl::GetExtendedStyle() const { return (DWORD)Send(this, LVM_GETEXTENDEDLISTVIEWSTYLE); }
 HIMAGELIST CListCtrl::SetImageList(CImageList* list, int which)
 {
@@ -402,11 +456,11 @@ HIMAGELIST CListCtrl::SetImageList(CImageList* list, int which)
         m_imageLists[which] = list;
     return (HIMAGELIST)Send(this, LVM_SETIMAGELIST, (WPARAM)which, (LPARAM)(list ? list->m_hImageList : 0));
 }
-CImageList* CListCtrl::GetImageList(int which) const
+CImageList* CListCtrl::GetImageList(int which) const { return which >= 0 && which < 3 ? m_imageLists[which] : nullptr; }
+BOOL CListCtrl::SortItems(PFNLVCOMPARE compare, DWORD_PTR data)
 {
-    return which >= 0 && which < 3 ? m_imageLists[which] : nullptr;
+    return (BOOL)Send(this, LVM_SORTITEMS, (WPARAM)data, (LPARAM)compare);
 }
-BOOL CListCtrl::SortItems(PFNLVCOMPARE compare, DWORD_PTR data) { return (BOOL)Send(this, LVM_SORTITEMS, (WPARAM)data, (LPARAM)compare); }
 
 // ---- CTreeCtrl ----
 IMPLEMENT_DYNAMIC(CTreeCtrl, CWnd)
@@ -417,7 +471,7 @@ BOOL CTreeCtrl::Create(DWORD style, const RECT& rect, CWnd* parent, UINT id)
 }
 HTREEITEM CTreeCtrl::InsertItem(LPCWSTR text, HTREEITEM parent, HTREEITEM after)
 {
-    TVINSERTSTRUCTW ins{};
+    TVINSERTSTRUCTW ins {};
     ins.hParent = parent;
     ins.hInsertAfter = after;
     ins.item.mask = TVIF_TEXT;
@@ -426,7 +480,7 @@ HTREEITEM CTreeCtrl::InsertItem(LPCWSTR text, HTREEITEM parent, HTREEITEM after)
 }
 HTREEITEM CTreeCtrl::InsertItem(LPCWSTR text, int image, int selectedImage, HTREEITEM parent, HTREEITEM after)
 {
-    TVINSERTSTRUCTW ins{};
+    TVINSERTSTRUCTW ins {};
     ins.hParent = parent;
     ins.hInsertAfter = after;
     ins.item.mask = TVIF_TEXT | TVIF_IMAGE | TVIF_SELECTEDIMAGE;
@@ -435,14 +489,17 @@ HTREEITEM CTreeCtrl::InsertItem(LPCWSTR text, int image, int selectedImage, HTRE
     ins.item.iSelectedImage = selectedImage;
     return InsertItem(&ins);
 }
-HTREEITEM CTreeCtrl::InsertItem(const TVINSERTSTRUCT* insert) { return (HTREEITEM)Send(this, TVM_INSERTITEMW, 0, (LPARAM)insert); }
+HTREEITEM CTreeCtrl::InsertItem(const TVINSERTSTRUCT* insert)
+{
+    return (HTREEITEM)Send(this, TVM_INSERTITEMW, 0, (LPARAM)insert);
+}
 BOOL CTreeCtrl::DeleteItem(HTREEITEM item) { return (BOOL)Send(this, TVM_DELETEITEM, 0, (LPARAM)item); }
 BOOL CTreeCtrl::DeleteAllItems() { return (BOOL)Send(this, TVM_DELETEITEM, 0, (LPARAM)TVI_ROOT); }
 UINT CTreeCtrl::GetCount() const { return (UINT)Send(this, TVM_GETCOUNT); }
 CString CTreeCtrl::GetItemText(HTREEITEM item) const
 {
     WCHAR buffer[1024];
-    TVITEMW it{};
+    TVITEMW it {};
     it.mask = TVIF_TEXT;
     it.hItem = item;
     it.pszText = buffer;
@@ -454,7 +511,7 @@ CString CTreeCtrl::GetItemText(HTREEITEM item) const
 }
 BOOL CTreeCtrl::SetItemText(HTREEITEM item, LPCWSTR text)
 {
-    TVITEMW it{};
+    TVITEMW it {};
     it.mask = TVIF_TEXT;
     it.hItem = item;
     it.pszText = const_cast<LPWSTR>(text);
@@ -462,14 +519,14 @@ BOOL CTreeCtrl::SetItemText(HTREEITEM item, LPCWSTR text)
 }
 DWORD_PTR CTreeCtrl::GetItemData(HTREEITEM item) const
 {
-    TVITEMW it{};
+    TVITEMW it {};
     it.mask = TVIF_PARAM;
     it.hItem = item;
     return GetItem(&it) ? (DWORD_PTR)it.lParam : 0;
 }
 BOOL CTreeCtrl::SetItemData(HTREEITEM item, DWORD_PTR data)
 {
-    TVITEMW it{};
+    TVITEMW it {};
     it.mask = TVIF_PARAM;
     it.hItem = item;
     it.lParam = (LPARAM)data;
@@ -477,7 +534,10 @@ BOOL CTreeCtrl::SetItemData(HTREEITEM item, DWORD_PTR data)
 }
 BOOL CTreeCtrl::GetItem(TVITEM* item) const { return (BOOL)Send(this, TVM_GETITEMW, 0, (LPARAM)item); }
 BOOL CTreeCtrl::SetItem(const TVITEM* item) { return (BOOL)Send(this, TVM_SETITEMW, 0, (LPARAM)item); }
-HTREEITEM CTreeCtrl::GetNextItem(HTREEITEM item, UINT code) const { return (HTREEITEM)Send(this, TVM_GETNEXTITEM, code, (LPARAM)item); }
+HTREEITEM CTreeCtrl::GetNextItem(HTREEITEM item, UINT code) const
+{
+    return (HTREEITEM)Send(this, TVM_GETNEXTITEM, code, (LPARAM)item);
+}
 BOOL CTreeCtrl::SelectItem(HTREEITEM item) { return (BOOL)Send(this, TVM_SELECTITEM, TVGN_CARET, (LPARAM)item); }
 BOOL CTreeCtrl::Expand(HTREEITEM item, UINT code) { return (BOOL)Send(this, TVM_EXPAND, code, (LPARAM)item); }
 BOOL CTreeCtrl::EnsureVisible(HTREEITEM item) { return (BOOL)Send(this, TVM_ENSUREVISIBLE, 0, (LPARAM)item); }

@@ -19,7 +19,8 @@ namespace {
 // event itself, and what it leaves unhandled does not climb back into the platform.
 thread_local int t_passing = 0;
 
-struct Passing {
+struct Passing
+{
     Passing() { ++t_passing; }
     ~Passing() { --t_passing; }
 };
@@ -36,13 +37,10 @@ bool IsInput(QEvent::Type t)
     case QEvent::KeyRelease:
     case QEvent::InputMethod:
     case QEvent::ShortcutOverride:
-    case QEvent::ContextMenu:
-        return true;
-    default:
-        return false;
+    case QEvent::ContextMenu: return true;
+    default: return false;
     }
 }
-
 
 Qt::KeyboardModifiers KeyModifiers()
 {
@@ -64,20 +62,11 @@ Control::~Control()
         delete widget.data();
 }
 
-DWORD Control::Style() const
-{
-    return (DWORD)GetWindowLongW(hwnd, GWL_STYLE);
-}
+DWORD Control::Style() const { return (DWORD)GetWindowLongW(hwnd, GWL_STYLE); }
 
-int Control::Id() const
-{
-    return GetDlgCtrlID(hwnd);
-}
+int Control::Id() const { return GetDlgCtrlID(hwnd); }
 
-HWND Control::Parent() const
-{
-    return GetParent(hwnd);
-}
+HWND Control::Parent() const { return GetParent(hwnd); }
 
 void Control::Command(WORD code) const
 {
@@ -143,17 +132,10 @@ bool Control::eventFilter(QObject* watched, QEvent* e)
         return true;
     }
     case QEvent::KeyPress:
-    case QEvent::KeyRelease:
-        InputSink::Key(static_cast<WndWidget*>(host), e);
-        return true;
-    case QEvent::InputMethod:
-        InputSink::Ime(static_cast<WndWidget*>(host), e);
-        return true;
-    case QEvent::ShortcutOverride:
-        e->accept();
-        return true;
-    default:
-        return true; // context menus come from WM_RBUTTONUP, as on the system
+    case QEvent::KeyRelease: InputSink::Key(static_cast<WndWidget*>(host), e); return true;
+    case QEvent::InputMethod: InputSink::Ime(static_cast<WndWidget*>(host), e); return true;
+    case QEvent::ShortcutOverride: e->accept(); return true;
+    default: return true; // context menus come from WM_RBUTTONUP, as on the system
     }
 }
 
@@ -190,14 +172,38 @@ void Control::DeliverMouse(UINT message, WPARAM wParam, LPARAM lParam)
     QEvent::Type type = QEvent::MouseMove;
     Qt::MouseButton button = Qt::NoButton;
     switch (message) {
-    case WM_LBUTTONDOWN: type = QEvent::MouseButtonPress; button = Qt::LeftButton; break;
-    case WM_LBUTTONUP: type = QEvent::MouseButtonRelease; button = Qt::LeftButton; break;
-    case WM_LBUTTONDBLCLK: type = QEvent::MouseButtonDblClick; button = Qt::LeftButton; break;
-    case WM_RBUTTONDOWN: type = QEvent::MouseButtonPress; button = Qt::RightButton; break;
-    case WM_RBUTTONUP: type = QEvent::MouseButtonRelease; button = Qt::RightButton; break;
-    case WM_RBUTTONDBLCLK: type = QEvent::MouseButtonDblClick; button = Qt::RightButton; break;
-    case WM_MBUTTONDOWN: type = QEvent::MouseButtonPress; button = Qt::MiddleButton; break;
-    case WM_MBUTTONUP: type = QEvent::MouseButtonRelease; button = Qt::MiddleButton; break;
+    case WM_LBUTTONDOWN:
+        type = QEvent::MouseButtonPress;
+        button = Qt::LeftButton;
+        break;
+    case WM_LBUTTONUP:
+        type = QEvent::MouseButtonRelease;
+        button = Qt::LeftButton;
+        break;
+    case WM_LBUTTONDBLCLK:
+        type = QEvent::MouseButtonDblClick;
+        button = Qt::LeftButton;
+        break;
+    case WM_RBUTTONDOWN:
+        type = QEvent::MouseButtonPress;
+        button = Qt::RightButton;
+        break;
+    case WM_RBUTTONUP:
+        type = QEvent::MouseButtonRelease;
+        button = Qt::RightButton;
+        break;
+    case WM_RBUTTONDBLCLK:
+        type = QEvent::MouseButtonDblClick;
+        button = Qt::RightButton;
+        break;
+    case WM_MBUTTONDOWN:
+        type = QEvent::MouseButtonPress;
+        button = Qt::MiddleButton;
+        break;
+    case WM_MBUTTONUP:
+        type = QEvent::MouseButtonRelease;
+        button = Qt::MiddleButton;
+        break;
     case WM_MOUSEMOVE: break;
     default: return;
     }
@@ -225,10 +231,7 @@ void Control::DeliverMouse(UINT message, WPARAM wParam, LPARAM lParam)
         m_grab = nullptr;
 }
 
-void Control::ForgetPress()
-{
-    m_grab = nullptr;
-}
+void Control::ForgetPress() { m_grab = nullptr; }
 
 void Control::DeliverKey(UINT message, WPARAM wParam, LPARAM)
 {
@@ -276,7 +279,7 @@ void Control::ApplyParentColours()
         set({QPalette::WindowText, QPalette::Text, QPalette::ButtonText}, text);
         changed = true;
     }
-    LOGBRUSH lb{};
+    LOGBRUSH lb {};
     if (brush && GetObjectW(brush, sizeof lb, &lb) == sizeof lb && lb.lbStyle == BS_SOLID &&
         lb.lbColor != GetSysColor(COLOR_BTNFACE) && lb.lbColor != GetSysColor(COLOR_WINDOW)) {
         set({QPalette::Window, QPalette::Base, QPalette::Button}, lb.lbColor);
@@ -304,10 +307,7 @@ UINT RefreshColoursMessage()
     return message;
 }
 
-Control* ControlOf(HWND hwnd)
-{
-    return reinterpret_cast<Control*>(GetWindowLongPtrW(hwnd, 0));
-}
+Control* ControlOf(HWND hwnd) { return reinterpret_cast<Control*>(GetWindowLongPtrW(hwnd, 0)); }
 
 LRESULT ControlProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, Control* (*make)(HWND))
 {
@@ -367,16 +367,13 @@ LRESULT ControlProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, Contr
             c->widget->setFont(FontOf(c->font));
         c->Message(message, wParam, lParam, result);
         return 0;
-    case WM_GETFONT:
-        return (LRESULT)c->font;
-    case WM_GETDLGCODE:
-        return c->DlgCode(lParam);
+    case WM_GETFONT: return (LRESULT)c->font;
+    case WM_GETDLGCODE: return c->DlgCode(lParam);
     case WM_PAINT:
         // The widget paints itself; the parent's colour answer is asked whenever the control is.
         c->ApplyParentColours();
         break;
-    default:
-        break;
+    default: break;
     }
     if (message == RefreshColoursMessage()) {
         c->ApplyParentColours();
@@ -450,15 +447,9 @@ QFont FontOf(HFONT font)
     return QApplication::font();
 }
 
-QString ToQ(LPCWSTR text)
-{
-    return text ? QString::fromUtf16(text) : QString();
-}
+QString ToQ(LPCWSTR text) { return text ? QString::fromUtf16(text) : QString(); }
 
-QString ToQ(LPCWSTR text, int length)
-{
-    return text ? QString::fromUtf16(text, length) : QString();
-}
+QString ToQ(LPCWSTR text, int length) { return text ? QString::fromUtf16(text, length) : QString(); }
 
 int CopyOut(const QString& s, LPWSTR buffer, int max)
 {
@@ -480,7 +471,7 @@ QPixmap ImageListPixmap(HIMAGELIST list, int index)
 {
     if (!list || index < 0 || index >= ImageList_GetImageCount(list))
         return QPixmap();
-    IMAGEINFO info{};
+    IMAGEINFO info {};
     if (!ImageList_GetImageInfo(list, index, &info))
         return QPixmap();
     auto strip = gdi::Get<gdi::Bitmap>(info.hbmImage);

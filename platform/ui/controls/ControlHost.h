@@ -15,7 +15,8 @@
 
 namespace qv::ui {
 
-class Control : public QObject {
+class Control : public QObject
+{
 public:
     explicit Control(HWND h) : hwnd(h) {}
     ~Control() override;
@@ -65,7 +66,8 @@ public:
 
 private:
     QPointer<QWidget> m_grab;
-    bool applied = false; // colours of the parent's answer are on the widget // the widget that took the press, until the buttons are up
+    bool applied = false; // colours of the parent's answer are on the widget // the widget that took the press, until
+                          // the buttons are up
 };
 
 // The Control of a control window (owner thread), or null.

@@ -8,7 +8,8 @@
 namespace qv::ui {
 namespace {
 
-class EditControl : public Control {
+class EditControl : public Control
+{
 public:
     using Control::Control;
     QLineEdit* line = nullptr;
@@ -36,7 +37,9 @@ public:
         line->setMaxLength(32767);
         if (style & ES_PASSWORD)
             line->setEchoMode(QLineEdit::Password);
-        line->setAlignment((style & ES_CENTER) ? Qt::AlignHCenter : (style & ES_RIGHT) ? Qt::AlignRight : Qt::AlignLeft);
+        line->setAlignment((style & ES_CENTER)  ? Qt::AlignHCenter
+                           : (style & ES_RIGHT) ? Qt::AlignRight
+                                                : Qt::AlignLeft);
         line->setText(text);
         QObject::connect(line, &QLineEdit::textChanged, this, [this] { Changed(); });
         return line;
@@ -109,12 +112,8 @@ public:
             result = TRUE;
             return true;
         }
-        case WM_GETTEXT:
-            result = CopyOut(Text(), reinterpret_cast<LPWSTR>(lParam), (int)wParam);
-            return true;
-        case WM_GETTEXTLENGTH:
-            result = Text().size();
-            return true;
+        case WM_GETTEXT: result = CopyOut(Text(), reinterpret_cast<LPWSTR>(lParam), (int)wParam); return true;
+        case WM_GETTEXTLENGTH: result = Text().size(); return true;
         case WM_CHAR: {
             // The edit's own character rules, before the widget sees the character.
             char16_t ch = (char16_t)wParam;
@@ -194,9 +193,7 @@ public:
                 line->setMaxLength(wParam ? std::min<int>((int)wParam, 32767) : 32767);
             result = 0;
             return true;
-        case EM_GETLIMITTEXT:
-            result = line ? line->maxLength() : 32767;
-            return true;
+        case EM_GETLIMITTEXT: result = line ? line->maxLength() : 32767; return true;
         case EM_SETREADONLY:
             if (line)
                 line->setReadOnly(wParam != 0);
@@ -205,25 +202,15 @@ public:
             SetWindowLongW(hwnd, GWL_STYLE, wParam ? (LONG)(Style() | ES_READONLY) : (LONG)(Style() & ~ES_READONLY));
             result = TRUE;
             return true;
-        case EM_GETLINECOUNT:
-            result = multi ? std::max(1, multi->document()->blockCount()) : 1;
-            return true;
-        case WM_SETFOCUS:
-            Command(EN_SETFOCUS);
-            return false;
-        case WM_KILLFOCUS:
-            Command(EN_KILLFOCUS);
-            return false;
-        default:
-            return false;
+        case EM_GETLINECOUNT: result = multi ? std::max(1, multi->document()->blockCount()) : 1; return true;
+        case WM_SETFOCUS: Command(EN_SETFOCUS); return false;
+        case WM_KILLFOCUS: Command(EN_KILLFOCUS); return false;
+        default: return false;
         }
     }
 };
 
-Control* Make(HWND h)
-{
-    return new EditControl(h);
-}
+Control* Make(HWND h) { return new EditControl(h); }
 
 LRESULT EditProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
 {
@@ -236,7 +223,7 @@ LRESULT EditProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
 
 void RegisterEditClass()
 {
-    WNDCLASSW wc{};
+    WNDCLASSW wc {};
     wc.style = CS_DBLCLKS | CS_GLOBALCLASS;
     wc.lpfnWndProc = &EditProc;
     wc.cbWndExtra = sizeof(void*);

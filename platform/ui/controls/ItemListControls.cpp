@@ -13,8 +13,7 @@ namespace {
 constexpr int kDataRole = Qt::UserRole + 1;
 
 // The position a sorted list gives a new text (the system compares without regard to case).
-template <class Count, class At>
-int SortedPosition(const QString& text, Count count, At at)
+template <class Count, class At> int SortedPosition(const QString& text, Count count, At at)
 {
     int lo = 0, hi = count();
     while (lo < hi) {
@@ -28,8 +27,7 @@ int SortedPosition(const QString& text, Count count, At at)
 }
 
 // Searches from the item after startAfter round to it: exact texts or prefixes, without case.
-template <class Count, class At>
-int Find(const QString& text, int startAfter, bool exact, Count count, At at)
+template <class Count, class At> int Find(const QString& text, int startAfter, bool exact, Count count, At at)
 {
     int n = count();
     if (n == 0)
@@ -44,7 +42,8 @@ int Find(const QString& text, int startAfter, bool exact, Count count, At at)
     return -1;
 }
 
-class ComboControl : public Control {
+class ComboControl : public Control
+{
 public:
     using Control::Control;
     QComboBox* box = nullptr;
@@ -77,7 +76,10 @@ public:
         if (!Simple() && rc.bottom - rc.top != FieldHeight())
             SetWindowPos(hwnd, 0, 0, 0, rc.right - rc.left, FieldHeight(), SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
     }
-    QWidget* KeyWidget() const override { return box && box->lineEdit() ? static_cast<QWidget*>(box->lineEdit()) : box; }
+    QWidget* KeyWidget() const override
+    {
+        return box && box->lineEdit() ? static_cast<QWidget*>(box->lineEdit()) : box;
+    }
     bool Dropped() const { return box && box->view() && box->view()->isVisible(); }
     // The keys reach the control window (it has the focus); while its list is open they are the
     // list's: arrows move in it, Return takes the item and Esc closes it, as the system's list does.
@@ -97,7 +99,8 @@ public:
             return CB_ERR;
         int n = box->count();
         if (Sorted())
-            index = SortedPosition(text, [&] { return box->count(); }, [&](int i) { return box->itemText(i); });
+            index = SortedPosition(
+                text, [&] { return box->count(); }, [&](int i) { return box->itemText(i); });
         else if (index < 0 || index > n)
             index = n;
         ++quiet;
@@ -123,9 +126,7 @@ public:
             FitField();
             return false;
         }
-        case WM_SETFONT:
-            FitField();
-            return false;
+        case WM_SETFONT: FitField(); return false;
         case WM_WINDOWPOSCHANGING:
             if (auto* wp = reinterpret_cast<WINDOWPOS*>(lParam); wp && !(wp->flags & SWP_NOSIZE) && !Simple())
                 wp->cy = FieldHeight();
@@ -178,8 +179,9 @@ public:
         case CB_FINDSTRING:
         case CB_FINDSTRINGEXACT:
         case CB_SELECTSTRING: {
-            int i = Find(text(), (int)wParam, message == CB_FINDSTRINGEXACT, [&] { return box->count(); },
-                         [&](int k) { return box->itemText(k); });
+            int i = Find(
+                text(), (int)wParam, message == CB_FINDSTRINGEXACT, [&] { return box->count(); },
+                [&](int k) { return box->itemText(k); });
             if (message == CB_SELECTSTRING && i >= 0) {
                 ++quiet;
                 box->setCurrentIndex(i);
@@ -233,11 +235,13 @@ public:
 };
 
 // "ComboBoxEx32": the combo box with a picture from an image list before each item.
-class ComboExControl : public ComboControl {
+class ComboExControl : public ComboControl
+{
 public:
     using ComboControl::ComboControl;
     HIMAGELIST images = 0;
-    struct Extra {
+    struct Extra
+    {
         int image = -1, selectedImage = -1, overlay = 0, indent = 0;
     };
     std::vector<Extra> extras; // parallel to the items
@@ -335,16 +339,14 @@ public:
             if ((int)wParam >= 0 && (size_t)wParam < extras.size())
                 extras.erase(extras.begin() + (int)wParam);
             return ComboControl::Message(message, wParam, lParam, result);
-        case CB_RESETCONTENT:
-            extras.clear();
-            return ComboControl::Message(message, wParam, lParam, result);
-        default:
-            return ComboControl::Message(message, wParam, lParam, result);
+        case CB_RESETCONTENT: extras.clear(); return ComboControl::Message(message, wParam, lParam, result);
+        default: return ComboControl::Message(message, wParam, lParam, result);
         }
     }
 };
 
-class ListBoxControl : public Control {
+class ListBoxControl : public Control
+{
 public:
     using Control::Control;
     QListWidget* list = nullptr;
@@ -355,7 +357,7 @@ public:
         list = new QListWidget(parent);
         list->setFrameShape(QFrame::NoFrame);
         list->setUniformItemSizes(true);
-        list->setSelectionMode((cs.style & LBS_EXTENDEDSEL) ? QAbstractItemView::ExtendedSelection
+        list->setSelectionMode((cs.style & LBS_EXTENDEDSEL)   ? QAbstractItemView::ExtendedSelection
                                : (cs.style & LBS_MULTIPLESEL) ? QAbstractItemView::MultiSelection
                                                               : QAbstractItemView::SingleSelection);
         list->setVerticalScrollBarPolicy((cs.style & WS_VSCROLL) ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
@@ -378,7 +380,8 @@ public:
             return LB_ERR;
         int n = list->count();
         if (Style() & LBS_SORT)
-            index = SortedPosition(text, [&] { return list->count(); }, [&](int i) { return list->item(i)->text(); });
+            index = SortedPosition(
+                text, [&] { return list->count(); }, [&](int i) { return list->item(i)->text(); });
         else if (index < 0 || index > n)
             index = n;
         ++quiet;
@@ -477,8 +480,9 @@ public:
         case LB_FINDSTRING:
         case LB_FINDSTRINGEXACT:
         case LB_SELECTSTRING: {
-            int i = Find(text(), (int)wParam, message == LB_FINDSTRINGEXACT, [&] { return list->count(); },
-                         [&](int k) { return list->item(k)->text(); });
+            int i = Find(
+                text(), (int)wParam, message == LB_FINDSTRINGEXACT, [&] { return list->count(); },
+                [&](int k) { return list->item(k)->text(); });
             if (message == LB_SELECTSTRING && i >= 0) {
                 ++quiet;
                 list->setCurrentRow(i);
@@ -494,21 +498,21 @@ public:
             result = valid(wParam) ? 0 : LB_ERR;
             return true;
         case LB_INITSTORAGE: result = list->count() + (int)wParam; return true;
-        case WM_SETFOCUS: if (Style() & LBS_NOTIFY) Command(LBN_SETFOCUS); return false;
-        case WM_KILLFOCUS: if (Style() & LBS_NOTIFY) Command(LBN_KILLFOCUS); return false;
+        case WM_SETFOCUS:
+            if (Style() & LBS_NOTIFY)
+                Command(LBN_SETFOCUS);
+            return false;
+        case WM_KILLFOCUS:
+            if (Style() & LBS_NOTIFY)
+                Command(LBN_KILLFOCUS);
+            return false;
         default: return false;
         }
     }
 };
 
-Control* MakeCombo(HWND h)
-{
-    return new ComboControl(h);
-}
-Control* MakeComboEx(HWND h)
-{
-    return new ComboExControl(h);
-}
+Control* MakeCombo(HWND h) { return new ComboControl(h); }
+Control* MakeComboEx(HWND h) { return new ComboExControl(h); }
 // A combo box's scroll-bar styles belong to its drop-down list, never to its own field.
 void KeepScrollBarsForTheList(HWND hwnd, UINT message)
 {
@@ -524,10 +528,7 @@ LRESULT ComboExProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
     KeepScrollBarsForTheList(hwnd, message);
     return ControlProc(hwnd, message, wParam, lParam, &MakeComboEx);
 }
-Control* MakeList(HWND h)
-{
-    return new ListBoxControl(h);
-}
+Control* MakeList(HWND h) { return new ListBoxControl(h); }
 LRESULT ComboProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
 {
     KeepScrollBarsForTheList(hwnd, message);
@@ -541,7 +542,7 @@ LRESULT ListProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
 
 void Register(const char16_t* name, WNDPROC proc)
 {
-    WNDCLASSW wc{};
+    WNDCLASSW wc {};
     wc.style = CS_DBLCLKS | CS_GLOBALCLASS;
     wc.lpfnWndProc = proc;
     wc.cbWndExtra = sizeof(void*);
@@ -559,9 +560,6 @@ void RegisterComboBoxClass()
     Register(WC_COMBOBOXEXW, &ComboExProc);
 }
 
-void RegisterListBoxClass()
-{
-    Register(WC_LISTBOXW, &ListProc);
-}
+void RegisterListBoxClass() { Register(WC_LISTBOXW, &ListProc); }
 
 } // namespace qv::ui

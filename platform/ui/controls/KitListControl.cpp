@@ -28,10 +28,7 @@ BOOL CListCtrl::GetItemRect(int item, LPRECT rect, UINT) const
     return (BOOL)::SendMessageW(m_hWnd, LVM_GETITEMRECT, (WPARAM)item, (LPARAM)rect);
 }
 
-int CBCGPHeaderCtrl::GetItemCount() const
-{
-    return m_list ? m_list->GetColumnCount() : 0;
-}
+int CBCGPHeaderCtrl::GetItemCount() const { return m_list ? m_list->GetColumnCount() : 0; }
 
 BOOL CBCGPHeaderCtrl::GetItemRect(int index, LPRECT rect) const
 {
@@ -44,10 +41,7 @@ CBCGPListCtrl::CBCGPListCtrl() : m_header(this) {}
 
 CBCGPListCtrl::~CBCGPListCtrl() = default;
 
-int CBCGPListCtrl::OnCompareItems(LPARAM, LPARAM, int)
-{
-    return 0;
-}
+int CBCGPListCtrl::OnCompareItems(LPARAM, LPARAM, int) { return 0; }
 
 int CBCGPListCtrl::Compare(LPARAM a, LPARAM b, LPARAM self)
 {

@@ -25,7 +25,8 @@ class ListViewControl;
 
 // LVS_OWNERDRAWFIXED: each row is drawn by the program into an image with GDI (WM_DRAWITEM), then
 // shown cell by cell.
-class OwnerDrawDelegate : public QStyledItemDelegate {
+class OwnerDrawDelegate : public QStyledItemDelegate
+{
 public:
     explicit OwnerDrawDelegate(ListViewControl* c) : control(c) {}
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
@@ -38,14 +39,15 @@ private:
     mutable QRect rowRect; // viewport coordinates
 };
 
-class ListViewControl : public Control {
+class ListViewControl : public Control
+{
 public:
     using Control::Control;
     QTreeWidget* view = nullptr;
     DWORD exStyle = 0;
     int quiet = 0;
     std::vector<int> formats; // LVCFMT_* per column
-    HIMAGELIST images[3]{};
+    HIMAGELIST images[3] {};
 
     QWidget* MakeWidget(QWidget* parent, const CREATESTRUCTW& cs) override
     {
@@ -74,14 +76,14 @@ public:
         QObject::connect(view, &QTreeWidget::itemChanged, this, [this](QTreeWidgetItem* item, int) { Report(item); });
         QObject::connect(view->header(), &QHeaderView::sectionClicked, this, [this](int col) {
             // The header tells the list, its parent, first (the kit's list sorts there).
-            NMHEADERW hn{};
+            NMHEADERW hn {};
             hn.hdr.hwndFrom = hwnd;
             hn.hdr.code = HDN_ITEMCLICK;
             hn.iItem = col;
             SendMessageW(hwnd, WM_NOTIFY, 0, (LPARAM)&hn);
             if (!IsWindow(hwnd))
                 return;
-            NMLISTVIEW nm{};
+            NMLISTVIEW nm {};
             nm.iItem = -1;
             nm.iSubItem = col;
             Notify(nm.hdr, LVN_COLUMNCLICK);
@@ -90,10 +92,10 @@ public:
             if (quiet)
                 return;
             tracked = col;
-            HDITEMW item{};
+            HDITEMW item {};
             item.mask = HDI_WIDTH;
             item.cxy = width;
-            NMHEADERW nm{};
+            NMHEADERW nm {};
             nm.iItem = col;
             nm.pitem = &item;
             // The header's notifications go to the list, its parent, as on the system.
@@ -103,8 +105,10 @@ public:
             nm.hdr.code = HDN_ITEMCHANGED;
             SendMessageW(hwnd, WM_NOTIFY, 0, (LPARAM)&nm);
         });
-        QObject::connect(view, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem* item, int col) { Activate(item, col, NM_CLICK); });
-        QObject::connect(view, &QTreeWidget::itemDoubleClicked, this, [this](QTreeWidgetItem* item, int col) { Activate(item, col, NM_DBLCLK); });
+        QObject::connect(view, &QTreeWidget::itemClicked, this,
+                         [this](QTreeWidgetItem* item, int col) { Activate(item, col, NM_CLICK); });
+        QObject::connect(view, &QTreeWidget::itemDoubleClicked, this,
+                         [this](QTreeWidgetItem* item, int col) { Activate(item, col, NM_DBLCLK); });
         return view;
     }
 
@@ -147,7 +151,7 @@ public:
         HDC dc = CreateCompatibleDC(0);
         HBITMAP bmp = CreateBitmap(size.width(), size.height(), 1, 32, nullptr);
         HGDIOBJ old = SelectObject(dc, bmp);
-        RECT all{0, 0, size.width(), size.height()};
+        RECT all {0, 0, size.width(), size.height()};
         FillRect(dc, &all, GetSysColorBrush(COLOR_WINDOW));
         SetViewportOrgEx(dc, -origin.x(), -origin.y(), nullptr);
         HWND self = hwnd;
@@ -181,7 +185,7 @@ public:
 
     int batching = 0;
     std::vector<QTreeWidgetItem*> pending;
-    int tracked = -1; // a column whose divider the user is dragging
+    int tracked = -1;      // a column whose divider the user is dragging
     bool buttonUp = false; // the input being handed on is the left button's release
 
     void BeginInput() override { ++batching; }
@@ -193,10 +197,10 @@ public:
         bool up = buttonUp;
         buttonUp = false;
         if (tracked >= 0 && up) {
-            HDITEMW item{};
+            HDITEMW item {};
             item.mask = HDI_WIDTH;
             item.cxy = view->columnWidth(tracked);
-            NMHEADERW nm{};
+            NMHEADERW nm {};
             nm.hdr.hwndFrom = hwnd;
             nm.hdr.code = HDN_ENDTRACK;
             nm.iItem = tracked;
@@ -241,7 +245,7 @@ public:
             item->setData(0, kStateRole, now);
             --quiet;
         }
-        NMLISTVIEW nm{};
+        NMLISTVIEW nm {};
         nm.iItem = view->indexOfTopLevelItem(item);
         nm.uNewState = now;
         nm.uOldState = old;
@@ -273,7 +277,7 @@ public:
 
     void Activate(QTreeWidgetItem* item, int col, UINT code)
     {
-        NMITEMACTIVATE nm{};
+        NMITEMACTIVATE nm {};
         nm.iItem = item ? view->indexOfTopLevelItem(item) : -1;
         nm.iSubItem = col;
         Notify(nm.hdr, code);
@@ -288,7 +292,7 @@ public:
         int fmt = col < (int)formats.size() ? formats[size_t(col)] : LVCFMT_LEFT;
         if (fmt != LVCFMT_LEFT)
             item->setTextAlignment(col, (fmt & 3) == LVCFMT_RIGHT ? (Qt::AlignRight | Qt::AlignVCenter)
-                                                                 : (Qt::AlignHCenter | Qt::AlignVCenter));
+                                                                  : (Qt::AlignHCenter | Qt::AlignVCenter));
         --quiet;
     }
 
@@ -393,9 +397,7 @@ public:
         if (!ownerDrawn && (Style() & LVS_OWNERDRAWFIXED))
             MakeOwnerDrawn();
         switch (message) {
-        case WM_LBUTTONUP:
-            buttonUp = true;
-            return false;
+        case WM_LBUTTONUP: buttonUp = true; return false;
         case WM_PAINT: {
             // What the program invalidated in an owner-drawn list is painted again (with erasing).
             RECT r;
@@ -423,7 +425,7 @@ public:
             int fmt = (c && (c->mask & LVCF_FMT)) ? c->fmt : LVCFMT_LEFT;
             formats.insert(formats.begin() + std::min<size_t>(size_t(at), formats.size()), fmt);
             head->setText(at, (c && (c->mask & LVCF_TEXT)) ? ToQ(c->pszText) : QString());
-            head->setTextAlignment(at, (fmt & 3) == LVCFMT_RIGHT ? (Qt::AlignRight | Qt::AlignVCenter)
+            head->setTextAlignment(at, (fmt & 3) == LVCFMT_RIGHT    ? (Qt::AlignRight | Qt::AlignVCenter)
                                        : (fmt & 3) == LVCFMT_CENTER ? (Qt::AlignHCenter | Qt::AlignVCenter)
                                                                     : (Qt::AlignLeft | Qt::AlignVCenter));
             view->setColumnWidth(at, (c && (c->mask & LVCF_WIDTH) && c->cx >= 0) ? c->cx : 60);
@@ -453,7 +455,9 @@ public:
             return true;
         }
         case LVM_GETCOLUMNCOUNT_QV: result = view->columnCount(); return true;
-        case LVM_GETCOLUMNWIDTH: result = (int)wParam < view->columnCount() ? view->columnWidth((int)wParam) : 0; return true;
+        case LVM_GETCOLUMNWIDTH:
+            result = (int)wParam < view->columnCount() ? view->columnWidth((int)wParam) : 0;
+            return true;
         case LVM_SETCOLUMNWIDTH: {
             int col = (int)wParam, w = (short)LOWORD(lParam);
             if (col < 0 || col >= view->columnCount()) {
@@ -561,7 +565,8 @@ public:
             result = -1;
             for (int i = (int)wParam + 1; i < Count(); ++i) {
                 QTreeWidgetItem* item = view->topLevelItem(i);
-                if (((flags & LVNI_SELECTED) && !item->isSelected()) || ((flags & LVNI_FOCUSED) && view->currentItem() != item))
+                if (((flags & LVNI_SELECTED) && !item->isSelected()) ||
+                    ((flags & LVNI_FOCUSED) && view->currentItem() != item))
                     continue;
                 result = i;
                 break;
@@ -592,7 +597,8 @@ public:
                 ++quiet;
                 for (int i = 0; i < Count(); ++i) {
                     QTreeWidgetItem* item = view->topLevelItem(i);
-                    item->setFlags(Checkable() ? item->flags() | Qt::ItemIsUserCheckable : item->flags() & ~Qt::ItemIsUserCheckable);
+                    item->setFlags(Checkable() ? item->flags() | Qt::ItemIsUserCheckable
+                                               : item->flags() & ~Qt::ItemIsUserCheckable);
                     if (Checkable())
                         item->setCheckState(0, Qt::Unchecked);
                     else
@@ -660,7 +666,7 @@ public:
             }
             QHeaderView* h = view->header();
             int x = h->sectionViewportPosition(col) + h->x();
-            *r = RECT{x, 0, x + h->sectionSize(col), view->isHeaderHidden() ? 0 : h->height()};
+            *r = RECT {x, 0, x + h->sectionSize(col), view->isHeaderHidden() ? 0 : h->height()};
             result = TRUE;
             return true;
         }
@@ -676,7 +682,7 @@ public:
             int right = 0;
             for (int c = 0; c < view->columnCount(); ++c)
                 right = std::max(right, view->header()->sectionViewportPosition(c) + view->columnWidth(c));
-            *r = RECT{origin.x(), vr.top() + origin.y(), origin.x() + right, vr.bottom() + 1 + origin.y()};
+            *r = RECT {origin.x(), vr.top() + origin.y(), origin.x() + right, vr.bottom() + 1 + origin.y()};
             result = TRUE;
             return true;
         }
@@ -704,12 +710,13 @@ void OwnerDrawDelegate::Render(int r, const QStyleOptionViewItem& option) const
     int width = 0;
     for (int c = 0; c < view->columnCount(); ++c)
         width += view->columnWidth(c);
-    rowRect = QRect(-view->header()->offset(), option.rect.top(), std::max(1, width), std::max(1, option.rect.height()));
+    rowRect =
+        QRect(-view->header()->offset(), option.rect.top(), std::max(1, width), std::max(1, option.rect.height()));
     QPoint origin = view->viewport()->mapTo(view, QPoint(0, 0)); // viewport in the list's client area
     HDC dc = CreateCompatibleDC(0);
     HBITMAP bmp = CreateBitmap(rowRect.width(), rowRect.height(), 1, 32, nullptr);
     HGDIOBJ old = SelectObject(dc, bmp);
-    RECT all{0, 0, rowRect.width(), rowRect.height()};
+    RECT all {0, 0, rowRect.width(), rowRect.height()};
     FillRect(dc, &all, GetSysColorBrush(COLOR_WINDOW));
     if (!control->background.isNull()) {
         // The row starts from the erased background, so what the program leaves unfilled shows it.
@@ -720,7 +727,7 @@ void OwnerDrawDelegate::Render(int r, const QStyleOptionViewItem& option) const
     }
     QRect client = rowRect.translated(origin);
     SetViewportOrgEx(dc, -client.left(), -client.top(), nullptr);
-    DRAWITEMSTRUCT ds{};
+    DRAWITEMSTRUCT ds {};
     ds.CtlType = ODT_LISTVIEW;
     ds.CtlID = (UINT)control->Id();
     ds.itemID = (UINT)r;
@@ -729,7 +736,7 @@ void OwnerDrawDelegate::Render(int r, const QStyleOptionViewItem& option) const
                    (view->currentItem() == item && GetFocus() == control->hwnd ? ODS_FOCUS : 0);
     ds.hwndItem = control->hwnd;
     ds.hDC = dc;
-    ds.rcItem = RECT{client.left(), client.top(), client.left() + client.width(), client.top() + client.height()};
+    ds.rcItem = RECT {client.left(), client.top(), client.left() + client.width(), client.top() + client.height()};
     ds.itemData = (ULONG_PTR)item->data(0, kDataRole).toLongLong();
     HWND hwnd = control->hwnd;
     if (!SendMessageW(control->Parent(), WM_DRAWITEM, ds.CtlID, (LPARAM)&ds) && IsWindow(hwnd))
@@ -741,10 +748,7 @@ void OwnerDrawDelegate::Render(int r, const QStyleOptionViewItem& option) const
     DeleteDC(dc);
 }
 
-Control* Make(HWND h)
-{
-    return new ListViewControl(h);
-}
+Control* Make(HWND h) { return new ListViewControl(h); }
 
 LRESULT ListViewProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
 {
@@ -755,7 +759,7 @@ LRESULT ListViewProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
 
 void RegisterListViewClass()
 {
-    WNDCLASSW wc{};
+    WNDCLASSW wc {};
     wc.style = CS_DBLCLKS | CS_GLOBALCLASS;
     wc.lpfnWndProc = &ListViewProc;
     wc.cbWndExtra = sizeof(void*);

@@ -7,7 +7,8 @@
 namespace qv::ui {
 namespace {
 
-class ProgressControl : public Control {
+class ProgressControl : public Control
+{
 public:
     using Control::Control;
     QProgressBar* bar = nullptr;
@@ -55,7 +56,7 @@ public:
             return true;
         case PBM_GETRANGE:
             if (auto* r = reinterpret_cast<PBRANGE*>(lParam))
-                *r = PBRANGE{low, high};
+                *r = PBRANGE {low, high};
             result = wParam ? low : high;
             return true;
         case PBM_SETPOS: result = Move((int)wParam); return true;
@@ -78,7 +79,8 @@ public:
     }
 };
 
-class DateControl : public Control {
+class DateControl : public Control
+{
 public:
     using Control::Control;
     QDateEdit* edit = nullptr;
@@ -90,7 +92,7 @@ public:
         edit->setCalendarPopup(!(cs.style & DTS_UPDOWN));
         edit->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
         QObject::connect(edit, &QDateEdit::dateChanged, this, [this] {
-            NMHDR hdr{};
+            NMHDR hdr {};
             Notify(hdr, DTN_DATETIMECHANGE);
         });
         return edit;
@@ -108,7 +110,7 @@ public:
                 return true;
             }
             QDate d = edit->date();
-            *st = SYSTEMTIME{};
+            *st = SYSTEMTIME {};
             st->wYear = (WORD)d.year();
             st->wMonth = (WORD)d.month();
             st->wDay = (WORD)d.day();
@@ -136,14 +138,8 @@ public:
     }
 };
 
-Control* MakeProgress(HWND h)
-{
-    return new ProgressControl(h);
-}
-Control* MakeDate(HWND h)
-{
-    return new DateControl(h);
-}
+Control* MakeProgress(HWND h) { return new ProgressControl(h); }
+Control* MakeDate(HWND h) { return new DateControl(h); }
 LRESULT ProgressProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
 {
     return ControlProc(hwnd, message, wParam, lParam, &MakeProgress);
@@ -155,7 +151,7 @@ LRESULT DateProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
 
 void Register(const char16_t* name, WNDPROC proc, int background)
 {
-    WNDCLASSW wc{};
+    WNDCLASSW wc {};
     wc.style = CS_GLOBALCLASS;
     wc.lpfnWndProc = proc;
     wc.cbWndExtra = sizeof(void*);
@@ -167,14 +163,8 @@ void Register(const char16_t* name, WNDPROC proc, int background)
 
 } // namespace
 
-void RegisterProgressClass()
-{
-    Register(PROGRESS_CLASSW, &ProgressProc, COLOR_BTNFACE);
-}
+void RegisterProgressClass() { Register(PROGRESS_CLASSW, &ProgressProc, COLOR_BTNFACE); }
 
-void RegisterDateTimeClass()
-{
-    Register(DATETIMEPICK_CLASSW, &DateProc, COLOR_WINDOW);
-}
+void RegisterDateTimeClass() { Register(DATETIMEPICK_CLASSW, &DateProc, COLOR_WINDOW); }
 
 } // namespace qv::ui

@@ -10,21 +10,16 @@
 
 namespace {
 
-struct StaticState {
+struct StaticState
+{
     HFONT font = 0;
     HBITMAP bitmap = 0;
     HICON icon = 0;
 };
 
-StaticState* StateOf(HWND hwnd)
-{
-    return reinterpret_cast<StaticState*>(GetWindowLongPtrW(hwnd, 0));
-}
+StaticState* StateOf(HWND hwnd) { return reinterpret_cast<StaticState*>(GetWindowLongPtrW(hwnd, 0)); }
 
-DWORD StyleOf(HWND hwnd)
-{
-    return (DWORD)GetWindowLongW(hwnd, GWL_STYLE);
-}
+DWORD StyleOf(HWND hwnd) { return (DWORD)GetWindowLongW(hwnd, GWL_STYLE); }
 
 void Notify(HWND hwnd, WORD code)
 {
@@ -35,10 +30,10 @@ void Notify(HWND hwnd, WORD code)
 
 SIZE BitmapSize(HBITMAP bitmap)
 {
-    BITMAP bm{};
+    BITMAP bm {};
     if (!bitmap || !GetObjectW(bitmap, sizeof bm, &bm))
-        return SIZE{0, 0};
-    return SIZE{bm.bmWidth, bm.bmHeight};
+        return SIZE {0, 0};
+    return SIZE {bm.bmWidth, bm.bmHeight};
 }
 
 // An image control takes the size of its image unless told to keep its own.
@@ -172,15 +167,13 @@ void Paint(HWND hwnd)
         Line(dc, light, rc.left + 1, rc.top, rc.left + 1, rc.bottom);
         break;
     case SS_ETCHEDFRAME: {
-        RECT inner{rc.left + 1, rc.top + 1, rc.right, rc.bottom};
+        RECT inner {rc.left + 1, rc.top + 1, rc.right, rc.bottom};
         Frame(dc, inner, light);
-        RECT outer{rc.left, rc.top, rc.right - 1, rc.bottom - 1};
+        RECT outer {rc.left, rc.top, rc.right - 1, rc.bottom - 1};
         Frame(dc, outer, shadow);
         break;
     }
-    default:
-        QvLog("Static: style type %u is not drawn", type);
-        break;
+    default: QvLog("Static: style type %u is not drawn", type); break;
     }
     if (style & SS_SUNKEN) {
         Line(dc, shadow, rc.left, rc.bottom - 1, rc.left, rc.top);
@@ -203,11 +196,8 @@ LRESULT CALLBACK StaticProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPara
         SetWindowLongPtrW(hwnd, 0, 0);
         return DefWindowProcW(hwnd, message, wParam, lParam);
     }
-    case WM_PAINT:
-        Paint(hwnd);
-        return 0;
-    case WM_ERASEBKGND:
-        return 1; // WM_PAINT fills with the parent's brush
+    case WM_PAINT: Paint(hwnd); return 0;
+    case WM_ERASEBKGND: return 1; // WM_PAINT fills with the parent's brush
     case WM_SETTEXT: {
         LRESULT r = DefWindowProcW(hwnd, message, wParam, lParam);
         InvalidateRect(hwnd, nullptr, TRUE);
@@ -220,8 +210,7 @@ LRESULT CALLBACK StaticProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPara
                 InvalidateRect(hwnd, nullptr, TRUE);
         }
         return 0;
-    case WM_GETFONT:
-        return StateOf(hwnd) ? (LRESULT)StateOf(hwnd)->font : 0;
+    case WM_GETFONT: return StateOf(hwnd) ? (LRESULT)StateOf(hwnd)->font : 0;
     case STM_SETIMAGE:
     case STM_SETICON: {
         StaticState* st = StateOf(hwnd);
@@ -246,8 +235,7 @@ LRESULT CALLBACK StaticProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPara
         if (StaticState* st = StateOf(hwnd))
             return wParam == IMAGE_BITMAP ? (LRESULT)st->bitmap : (LRESULT)st->icon;
         return 0;
-    case STM_GETICON:
-        return StateOf(hwnd) ? (LRESULT)StateOf(hwnd)->icon : 0;
+    case STM_GETICON: return StateOf(hwnd) ? (LRESULT)StateOf(hwnd)->icon : 0;
     case WM_NCHITTEST:
         // Without SS_NOTIFY the control lets the mouse through to what lies beneath.
         if (!(StyleOf(hwnd) & SS_NOTIFY))
@@ -266,17 +254,16 @@ LRESULT CALLBACK StaticProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPara
             Notify(hwnd, wParam ? STN_ENABLE : STN_DISABLE);
         InvalidateRect(hwnd, nullptr, TRUE);
         return 0;
-    case WM_GETDLGCODE:
-        return DLGC_STATIC;
-    default:
-        return DefWindowProcW(hwnd, message, wParam, lParam);
+    case WM_GETDLGCODE: return DLGC_STATIC;
+    default: return DefWindowProcW(hwnd, message, wParam, lParam);
     }
 }
 
-struct RegisterStatic {
+struct RegisterStatic
+{
     RegisterStatic()
     {
-        WNDCLASSW wc{};
+        WNDCLASSW wc {};
         wc.style = CS_DBLCLKS | CS_PARENTDC | CS_GLOBALCLASS;
         wc.lpfnWndProc = &StaticProc;
         wc.cbWndExtra = sizeof(StaticState*);
@@ -297,22 +284,10 @@ BOOL CStatic::Create(LPCWSTR text, DWORD style, const RECT& rect, CWnd* parent, 
     return CWnd::Create(WC_STATICW, text, style, rect, parent, id);
 }
 
-HBITMAP CStatic::SetBitmap(HBITMAP bitmap)
-{
-    return (HBITMAP)SendMessage(STM_SETIMAGE, IMAGE_BITMAP, (LPARAM)bitmap);
-}
+HBITMAP CStatic::SetBitmap(HBITMAP bitmap) { return (HBITMAP)SendMessage(STM_SETIMAGE, IMAGE_BITMAP, (LPARAM)bitmap); }
 
-HBITMAP CStatic::GetBitmap() const
-{
-    return (HBITMAP)SendMessage(STM_GETIMAGE, IMAGE_BITMAP, 0);
-}
+HBITMAP CStatic::GetBitmap() const { return (HBITMAP)SendMessage(STM_GETIMAGE, IMAGE_BITMAP, 0); }
 
-HICON CStatic::SetIcon(HICON icon)
-{
-    return (HICON)SendMessage(STM_SETICON, (WPARAM)icon, 0);
-}
+HICON CStatic::SetIcon(HICON icon) { return (HICON)SendMessage(STM_SETICON, (WPARAM)icon, 0); }
 
-HICON CStatic::GetIcon() const
-{
-    return (HICON)SendMessage(STM_GETICON, 0, 0);
-}
+HICON CStatic::GetIcon() const { return (HICON)SendMessage(STM_GETICON, 0, 0); }

@@ -8,7 +8,8 @@
 namespace qv::ui {
 namespace {
 
-class TabControl : public Control {
+class TabControl : public Control
+{
 public:
     using Control::Control;
     QTabBar* bar = nullptr;
@@ -36,7 +37,7 @@ public:
     {
         if (quiet || index == current)
             return;
-        NMHDR hdr{};
+        NMHDR hdr {};
         int old = current;
         if (Notify(hdr, TCN_SELCHANGING)) {
             Set(old); // the parent keeps the current tab
@@ -79,10 +80,7 @@ public:
     }
 };
 
-Control* Make(HWND h)
-{
-    return new TabControl(h);
-}
+Control* Make(HWND h) { return new TabControl(h); }
 
 LRESULT TabProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
 {
@@ -93,7 +91,7 @@ LRESULT TabProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
 
 void RegisterTabClass()
 {
-    WNDCLASSW wc{};
+    WNDCLASSW wc {};
     wc.style = CS_DBLCLKS | CS_GLOBALCLASS;
     wc.lpfnWndProc = &TabProc;
     wc.cbWndExtra = sizeof(void*);

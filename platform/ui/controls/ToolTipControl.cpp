@@ -9,10 +9,12 @@
 namespace qv::ui {
 namespace {
 
-class ToolTipControl : public Control {
+class ToolTipControl : public Control
+{
 public:
     using Control::Control;
-    struct Tool {
+    struct Tool
+    {
         HWND hwnd;
         UINT_PTR id;
         RECT rect;
@@ -48,11 +50,12 @@ public:
                 Hide();
             return;
         }
-        POINT pt{GET_X_LPARAM(m.lParam), GET_Y_LPARAM(m.lParam)};
+        POINT pt {GET_X_LPARAM(m.lParam), GET_Y_LPARAM(m.lParam)};
         for (const Tool& t : tools) {
             if (t.hwnd != m.hwnd)
                 continue;
-            if (t.wholeWindow || (pt.x >= t.rect.left && pt.x < t.rect.right && pt.y >= t.rect.top && pt.y < t.rect.bottom)) {
+            if (t.wholeWindow ||
+                (pt.x >= t.rect.left && pt.x < t.rect.right && pt.y >= t.rect.top && pt.y < t.rect.bottom)) {
                 if (shown != &t && !t.text.isEmpty()) {
                     POINT s = pt;
                     ClientToScreen(m.hwnd, &s);
@@ -111,19 +114,13 @@ public:
             if (lParam)
                 Relay(*reinterpret_cast<const MSG*>(lParam));
             return true;
-        case WM_DESTROY:
-            Hide();
-            return false;
-        default:
-            return false;
+        case WM_DESTROY: Hide(); return false;
+        default: return false;
         }
     }
 };
 
-Control* Make(HWND h)
-{
-    return new ToolTipControl(h);
-}
+Control* Make(HWND h) { return new ToolTipControl(h); }
 
 LRESULT ToolTipProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
 {
@@ -134,7 +131,7 @@ LRESULT ToolTipProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
 
 void RegisterToolTipClass()
 {
-    WNDCLASSW wc{};
+    WNDCLASSW wc {};
     wc.style = CS_GLOBALCLASS;
     wc.lpfnWndProc = &ToolTipProc;
     wc.cbWndExtra = sizeof(void*);

@@ -14,7 +14,8 @@ constexpr int kIdRole = Qt::UserRole + 1;
 constexpr int kDataRole = Qt::UserRole + 2;
 constexpr int kImageRole = Qt::UserRole + 3;
 
-class TreeViewControl : public Control {
+class TreeViewControl : public Control
+{
 public:
     using Control::Control;
     QTreeWidget* view = nullptr;
@@ -50,7 +51,7 @@ public:
 
     void Fill(TVITEMW& out, QTreeWidgetItem* item) const
     {
-        out = TVITEMW{};
+        out = TVITEMW {};
         if (!item)
             return;
         out.mask = TVIF_HANDLE | TVIF_PARAM | TVIF_STATE;
@@ -65,7 +66,7 @@ public:
             return;
         if (cur && !cur->isSelected())
             cur->setSelected(true);
-        NMTREEVIEWW nm{};
+        NMTREEVIEWW nm {};
         nm.action = action;
         Fill(nm.itemOld, prev);
         Fill(nm.itemNew, cur);
@@ -98,7 +99,8 @@ public:
         item->setText(0, text);
         uintptr_t id = nextId++;
         item->setData(0, kIdRole, QVariant::fromValue<qulonglong>(id));
-        item->setData(0, kDataRole, QVariant::fromValue<qlonglong>((ins.item.mask & TVIF_PARAM) ? (qlonglong)ins.item.lParam : 0));
+        item->setData(0, kDataRole,
+                      QVariant::fromValue<qlonglong>((ins.item.mask & TVIF_PARAM) ? (qlonglong)ins.item.lParam : 0));
         if (ins.item.mask & TVIF_IMAGE)
             SetImages(item, ins.item.iImage);
         int count = parent ? parent->childCount() : view->topLevelItemCount();
@@ -174,7 +176,8 @@ public:
             case TVGN_ROOT: out = view->topLevelItem(0); break;
             case TVGN_CARET: out = view->currentItem(); break;
             case TVGN_CHILD:
-                out = (!h || h == TVI_ROOT) ? view->topLevelItem(0) : (item && item->childCount() ? item->child(0) : nullptr);
+                out = (!h || h == TVI_ROOT) ? view->topLevelItem(0)
+                                            : (item && item->childCount() ? item->child(0) : nullptr);
                 break;
             case TVGN_PARENT: out = item ? item->parent() : nullptr; break;
             case TVGN_NEXT:
@@ -236,7 +239,8 @@ public:
             if (it->mask & TVIF_IMAGE)
                 it->iImage = item->data(0, kImageRole).isValid() ? item->data(0, kImageRole).toInt() : 0;
             if (it->mask & TVIF_STATE)
-                it->state = ((item->isSelected() ? TVIS_SELECTED : 0) | (item->isExpanded() ? TVIS_EXPANDED : 0)) & it->stateMask;
+                it->state = ((item->isSelected() ? TVIS_SELECTED : 0) | (item->isExpanded() ? TVIS_EXPANDED : 0)) &
+                            it->stateMask;
             result = TRUE;
             return true;
         }
@@ -261,10 +265,7 @@ public:
     }
 };
 
-Control* Make(HWND h)
-{
-    return new TreeViewControl(h);
-}
+Control* Make(HWND h) { return new TreeViewControl(h); }
 
 LRESULT TreeViewProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
 {
@@ -276,7 +277,7 @@ LRESULT TreeViewProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
 
 void RegisterTreeViewClass()
 {
-    WNDCLASSW wc{};
+    WNDCLASSW wc {};
     wc.style = CS_DBLCLKS | CS_GLOBALCLASS;
     wc.lpfnWndProc = &TreeViewProc;
     wc.cbWndExtra = sizeof(void*);

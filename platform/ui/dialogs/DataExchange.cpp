@@ -10,7 +10,8 @@
 namespace {
 
 // Thrown by CDataExchange::Fail, caught by UpdateData: the exchange stops at the failed field.
-struct DataExchangeFailed {};
+struct DataExchangeFailed
+{};
 
 CString TextOf(HWND h)
 {
@@ -54,8 +55,7 @@ bool ParseInt(const CString& text, long long& out)
     return true;
 }
 
-template <class T>
-void ExchangeInt(CDataExchange* dx, int id, T& value, long long lo, long long hi)
+template <class T> void ExchangeInt(CDataExchange* dx, int id, T& value, long long lo, long long hi)
 {
     HWND h = dx->PrepareEditCtrl(id);
     if (!h)
@@ -106,7 +106,7 @@ void CDataExchange::Fail()
         if (m_bEditLastControl)
             SendMessageW(m_hWndLastControl, EM_SETSEL, 0, -1);
     }
-    throw DataExchangeFailed{};
+    throw DataExchangeFailed {};
 }
 
 BOOL CDialog::UpdateData(BOOL saveAndValidate)
@@ -135,10 +135,7 @@ void DDX_Text(CDataExchange* dx, int id, CString& value)
         SetText(h, value);
 }
 
-void DDX_Text(CDataExchange* dx, int id, int& value)
-{
-    ExchangeInt(dx, id, value, INT32_MIN, INT32_MAX);
-}
+void DDX_Text(CDataExchange* dx, int id, int& value) { ExchangeInt(dx, id, value, INT32_MIN, INT32_MAX); }
 
 void DDX_Text(CDataExchange* dx, int id, UINT& value)
 {
@@ -159,10 +156,7 @@ void DDX_Text(CDataExchange* dx, int id, UINT& value)
     value = (UINT)v;
 }
 
-void DDX_Text(CDataExchange* dx, int id, long& value)
-{
-    ExchangeInt(dx, id, value, INT32_MIN, INT32_MAX);
-}
+void DDX_Text(CDataExchange* dx, int id, long& value) { ExchangeInt(dx, id, value, INT32_MIN, INT32_MAX); }
 
 void DDX_Text(CDataExchange* dx, int id, double& value)
 {
@@ -250,7 +244,7 @@ void DDX_DateTimeCtrl(CDataExchange* dx, int id, CTime& value)
     HWND h = dx->PrepareCtrl(id);
     if (!h)
         return;
-    SYSTEMTIME st{};
+    SYSTEMTIME st {};
     if (dx->m_bSaveAndValidate) {
         if (SendMessageW(h, DTM_GETSYSTEMTIME, 0, (LPARAM)&st) == GDT_VALID)
             value = CTime(st.wYear, st.wMonth, st.wDay, st.wHour, st.wMinute, st.wSecond);

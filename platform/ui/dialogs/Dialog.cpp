@@ -5,7 +5,8 @@
 
 using namespace qv::ui;
 
-struct QvDialogAccess {
+struct QvDialogAccess
+{
     static bool KeepRunning(void* context)
     {
         auto* d = static_cast<CDialog*>(context);
@@ -21,9 +22,9 @@ struct QvDialogAccess {
 IMPLEMENT_DYNAMIC(CDialog, CWnd)
 
 BEGIN_MESSAGE_MAP(CDialog, CWnd)
-    ON_COMMAND(IDOK, &CDialog::OnOK)
-    ON_COMMAND(IDCANCEL, &CDialog::OnCancel)
-    ON_WM_CLOSE()
+ON_COMMAND(IDOK, &CDialog::OnOK)
+ON_COMMAND(IDCANCEL, &CDialog::OnCancel)
+ON_WM_CLOSE()
 END_MESSAGE_MAP()
 
 CDialog::CDialog() = default;
@@ -153,15 +154,9 @@ void CDialog::OnOK()
     EndDialog(IDOK);
 }
 
-void CDialog::OnCancel()
-{
-    EndDialog(IDCANCEL);
-}
+void CDialog::OnCancel() { EndDialog(IDCANCEL); }
 
-void CDialog::OnClose()
-{
-    Default();
-}
+void CDialog::OnClose() { Default(); }
 
 void CDialog::DoDataExchange(CDataExchange*) {}
 
@@ -189,15 +184,9 @@ LRESULT CDialog::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
     return CWnd::WindowProc(message, wParam, lParam);
 }
 
-void CDialog::SetDefID(UINT id)
-{
-    SendMessage(DM_SETDEFID, id);
-}
+void CDialog::SetDefID(UINT id) { SendMessage(DM_SETDEFID, id); }
 
-DWORD CDialog::GetDefID() const
-{
-    return (DWORD)SendMessage(DM_GETDEFID);
-}
+DWORD CDialog::GetDefID() const { return (DWORD)SendMessage(DM_GETDEFID); }
 
 void CDialog::GotoDlgCtrl(CWnd* control)
 {
@@ -205,25 +194,13 @@ void CDialog::GotoDlgCtrl(CWnd* control)
         SendMessage(WM_NEXTDLGCTL, (WPARAM)control->m_hWnd, TRUE);
 }
 
-void CDialog::NextDlgCtrl() const
-{
-    SendMessage(WM_NEXTDLGCTL, 0, FALSE);
-}
+void CDialog::NextDlgCtrl() const { SendMessage(WM_NEXTDLGCTL, 0, FALSE); }
 
-void CDialog::PrevDlgCtrl() const
-{
-    SendMessage(WM_NEXTDLGCTL, 1, FALSE);
-}
+void CDialog::PrevDlgCtrl() const { SendMessage(WM_NEXTDLGCTL, 1, FALSE); }
 
-void CDialog::MapDialogRect(LPRECT rc) const
-{
-    ::MapDialogRect(m_hWnd, rc);
-}
+void CDialog::MapDialogRect(LPRECT rc) const { ::MapDialogRect(m_hWnd, rc); }
 
-void CDialog::SetDlgItemText(int id, LPCWSTR text)
-{
-    ::SetDlgItemTextW(m_hWnd, id, text);
-}
+void CDialog::SetDlgItemText(int id, LPCWSTR text) { ::SetDlgItemTextW(m_hWnd, id, text); }
 
 int CDialog::GetDlgItemText(int id, LPWSTR buffer, int max) const
 {
@@ -242,30 +219,18 @@ int CDialog::GetDlgItemText(int id, CString& text) const
     return text.GetLength();
 }
 
-void CDialog::SetDlgItemInt(int id, UINT value, BOOL isSigned)
-{
-    ::SetDlgItemInt(m_hWnd, id, value, isSigned);
-}
+void CDialog::SetDlgItemInt(int id, UINT value, BOOL isSigned) { ::SetDlgItemInt(m_hWnd, id, value, isSigned); }
 
 UINT CDialog::GetDlgItemInt(int id, BOOL* translated, BOOL isSigned) const
 {
     return ::GetDlgItemInt(m_hWnd, id, translated, isSigned);
 }
 
-void CDialog::CheckDlgButton(int id, UINT check)
-{
-    ::CheckDlgButton(m_hWnd, id, check);
-}
+void CDialog::CheckDlgButton(int id, UINT check) { ::CheckDlgButton(m_hWnd, id, check); }
 
-UINT CDialog::IsDlgButtonChecked(int id) const
-{
-    return ::IsDlgButtonChecked(m_hWnd, id);
-}
+UINT CDialog::IsDlgButtonChecked(int id) const { return ::IsDlgButtonChecked(m_hWnd, id); }
 
-void CDialog::CheckRadioButton(int first, int last, int check)
-{
-    ::CheckRadioButton(m_hWnd, first, last, check);
-}
+void CDialog::CheckRadioButton(int first, int last, int check) { ::CheckRadioButton(m_hWnd, first, last, check); }
 
 int CDialog::GetCheckedRadioButton(int first, int last) const
 {

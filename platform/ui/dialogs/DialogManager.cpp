@@ -46,10 +46,12 @@ LRESULT DefDlgProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
         DialogState* d = DialogOf(hwnd);
         if (!d)
             return FALSE;
-        if (HWND old = GetDlgItem(hwnd, (int)d->defId); old && (SendMessageW(old, WM_GETDLGCODE, 0, 0) & DLGC_DEFPUSHBUTTON))
+        if (HWND old = GetDlgItem(hwnd, (int)d->defId);
+            old && (SendMessageW(old, WM_GETDLGCODE, 0, 0) & DLGC_DEFPUSHBUTTON))
             SendMessageW(old, BM_SETSTYLE, BS_PUSHBUTTON, TRUE);
         d->defId = (UINT)wParam;
-        if (HWND now = GetDlgItem(hwnd, (int)wParam); now && (SendMessageW(now, WM_GETDLGCODE, 0, 0) & DLGC_UNDEFPUSHBUTTON))
+        if (HWND now = GetDlgItem(hwnd, (int)wParam);
+            now && (SendMessageW(now, WM_GETDLGCODE, 0, 0) & DLGC_UNDEFPUSHBUTTON))
             SendMessageW(now, BM_SETSTYLE, BS_DEFPUSHBUTTON, TRUE);
         return TRUE;
     }
@@ -75,8 +77,9 @@ LRESULT DefDlgProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
     case WM_SETFOCUS: {
         // Focus returns to the control that had it, else to the first tab stop.
         DialogState* d = DialogOf(hwnd);
-        HWND f = d && d->lastFocus && IsWindow(d->lastFocus) && IsChild(hwnd, d->lastFocus) ? d->lastFocus
-                                                                                             : GetNextDlgTabItem(hwnd, 0, FALSE);
+        HWND f = d && d->lastFocus && IsWindow(d->lastFocus) && IsChild(hwnd, d->lastFocus)
+                     ? d->lastFocus
+                     : GetNextDlgTabItem(hwnd, 0, FALSE);
         if (f)
             SetFocus(f);
         return 0;
@@ -85,8 +88,7 @@ LRESULT DefDlgProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
         DialogState* d = DialogOf(hwnd);
         return d ? (LRESULT)d->font : 0;
     }
-    default:
-        return DefWindowProcW(hwnd, message, wParam, lParam);
+    default: return DefWindowProcW(hwnd, message, wParam, lParam);
     }
 }
 
@@ -123,7 +125,7 @@ HWND ButtonOf(HWND dialog, int id)
 
 HFONT MakeFont(const char16_t* face, int points)
 {
-    LOGFONTW lf{};
+    LOGFONTW lf {};
     lf.lfHeight = -(points * 96 + 36) / 72;
     lf.lfWeight = FW_NORMAL;
     lf.lfCharSet = DEFAULT_CHARSET;
@@ -153,7 +155,7 @@ void RegisterDialogClass()
 {
     static std::once_flag once;
     std::call_once(once, [] {
-        WNDCLASSW wc{};
+        WNDCLASSW wc {};
         wc.style = CS_DBLCLKS | CS_GLOBALCLASS;
         wc.lpfnWndProc = &DefDlgProc;
         wc.cbWndExtra = sizeof(void*);
@@ -172,9 +174,9 @@ void TemplateFont(const QvDialogTemplate& t, HFONT& font, bool& own, int& baseX,
     HDC dc = CreateCompatibleDC(0);
     HGDIOBJ old = SelectObject(dc, font);
     static const char16_t letters[] = u"ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz";
-    SIZE sz{};
+    SIZE sz {};
     GetTextExtentPoint32W(dc, letters, 52, &sz);
-    TEXTMETRICW tm{};
+    TEXTMETRICW tm {};
     GetTextMetricsW(dc, &tm);
     SelectObject(dc, old);
     DeleteDC(dc);
@@ -185,12 +187,12 @@ void TemplateFont(const QvDialogTemplate& t, HFONT& font, bool& own, int& baseX,
 RECT DialogWindowRect(const QvDialogTemplate& t, DWORD style, DWORD exStyle, int baseX, int baseY, HWND owner,
                       bool child)
 {
-    RECT rc{0, 0, MulDiv(t.cx, baseX, 4), MulDiv(t.cy, baseY, 8)};
+    RECT rc {0, 0, MulDiv(t.cx, baseX, 4), MulDiv(t.cy, baseY, 8)};
     AdjustWindowRectEx(&rc, style, FALSE, exStyle);
     int w = rc.right - rc.left, h = rc.bottom - rc.top;
     int x = MulDiv(t.x, baseX, 4), y = MulDiv(t.y, baseY, 8);
     if (!child) {
-        RECT area{};
+        RECT area {};
         HWND top = owner ? GetAncestor(owner, GA_ROOT) : 0;
         if (top && IsWindowVisible(top) && !IsIconic(top))
             GetWindowRect(top, &area);
@@ -204,7 +206,7 @@ RECT DialogWindowRect(const QvDialogTemplate& t, DWORD style, DWORD exStyle, int
             y += area.top;
         }
     }
-    return RECT{x, y, x + w, y + h};
+    return RECT {x, y, x + w, y + h};
 }
 
 bool BuildDialogControls(HWND dialog, UINT templateId, const QvDialogTemplate& t)
@@ -242,7 +244,8 @@ bool BuildDialogControls(HWND dialog, UINT templateId, const QvDialogTemplate& t
         UINT code = (UINT)SendMessageW(h, WM_GETDLGCODE, 0, 0);
         if ((code & DLGC_DEFPUSHBUTTON))
             d->defId = it.id;
-        if ((code & DLGC_STATIC) && (it.style & BS_TYPEMASK) == BS_GROUPBOX && std::u16string(it.className) == WC_BUTTONW)
+        if ((code & DLGC_STATIC) && (it.style & BS_TYPEMASK) == BS_GROUPBOX &&
+            std::u16string(it.className) == WC_BUTTONW)
             groups.push_back(h);
     }
     // A group box frames the controls after it; it goes under them so they stay on top of it.
@@ -380,8 +383,7 @@ BOOL IsDialogMessageW(HWND dialog, LPMSG msg)
                 return TRUE;
             }
             break;
-        default:
-            break;
+        default: break;
         }
     }
     TranslateMessage(msg);
@@ -415,7 +417,7 @@ BOOL MapDialogRect(HWND dialog, LPRECT rc)
 
 LONG GetDialogBaseUnits()
 {
-    QvDialogTemplate t{};
+    QvDialogTemplate t {};
     HFONT font = 0;
     bool own = false;
     int x = 0, y = 0;

@@ -5,7 +5,8 @@
 
 namespace qv::ui {
 
-struct DialogState {
+struct DialogState
+{
     UINT defId = IDOK;
     HFONT font = 0;
     bool ownFont = false;

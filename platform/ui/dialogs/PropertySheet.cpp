@@ -19,7 +19,8 @@ constexpr int kTabId = 0x3020;
 
 } // namespace
 
-struct CPropertySheet::Data {
+struct CPropertySheet::Data
+{
     std::vector<CPropertyPage*> pages;
     int active = -1;
     HWND tab = 0;
@@ -55,10 +56,7 @@ BOOL CPropertyPage::OnSetActive()
     return UpdateData(FALSE);
 }
 
-BOOL CPropertyPage::OnKillActive()
-{
-    return UpdateData(TRUE);
-}
+BOOL CPropertyPage::OnKillActive() { return UpdateData(TRUE); }
 
 void CPropertyPage::OnOK() {}
 
@@ -98,10 +96,7 @@ CString CPropertyPage::GetTitle() const
 
 IMPLEMENT_DYNAMIC(CPropertySheet, CWnd)
 
-CPropertySheet::CPropertySheet() : m_data(new Data)
-{
-    m_psh.dwSize = sizeof m_psh;
-}
+CPropertySheet::CPropertySheet() : m_data(new Data) { m_psh.dwSize = sizeof m_psh; }
 
 CPropertySheet::CPropertySheet(UINT captionId, CWnd* parent, UINT selectPage) : CPropertySheet()
 {
@@ -134,7 +129,7 @@ void CPropertySheet::AddPage(CPropertyPage* page)
     m_data->pages.push_back(page);
     if (m_hWnd && m_data->tab) {
         CString title = page->GetTitle();
-        TCITEMW item{TCIF_TEXT, 0, 0, const_cast<LPWSTR>(title.GetString()), 0, -1, 0};
+        TCITEMW item {TCIF_TEXT, 0, 0, const_cast<LPWSTR>(title.GetString()), 0, -1, 0};
         ::SendMessageW(m_data->tab, TCM_INSERTITEMW, m_data->pages.size() - 1, (LPARAM)&item);
     }
 }
@@ -153,10 +148,7 @@ void CPropertySheet::RemovePage(CPropertyPage* page)
     v.erase(it);
 }
 
-int CPropertySheet::GetPageCount() const
-{
-    return (int)m_data->pages.size();
-}
+int CPropertySheet::GetPageCount() const { return (int)m_data->pages.size(); }
 
 CPropertyPage* CPropertySheet::GetPage(int index) const
 {
@@ -168,10 +160,7 @@ CPropertyPage* CPropertySheet::GetActivePage() const
     return GetPage(m_data->active >= 0 ? m_data->active : (int)m_psh.nStartPage);
 }
 
-int CPropertySheet::GetActiveIndex() const
-{
-    return m_data->active >= 0 ? m_data->active : (int)m_psh.nStartPage;
-}
+int CPropertySheet::GetActiveIndex() const { return m_data->active >= 0 ? m_data->active : (int)m_psh.nStartPage; }
 
 int CPropertySheet::GetPageIndex(CPropertyPage* page) const
 {
@@ -191,10 +180,7 @@ BOOL CPropertySheet::SetActivePage(int index)
     return ShowPage(index);
 }
 
-BOOL CPropertySheet::SetActivePage(CPropertyPage* page)
-{
-    return SetActivePage(GetPageIndex(page));
-}
+BOOL CPropertySheet::SetActivePage(CPropertyPage* page) { return SetActivePage(GetPageIndex(page)); }
 
 void CPropertySheet::SetTitle(LPCWSTR title, UINT)
 {
@@ -225,7 +211,8 @@ BOOL CPropertySheet::ShowPage(int index)
     if (!next->m_hWnd) {
         // Made only now, the first time the user (or the program) shows it.
         if (!next->CreateFromTemplate(m_hWnd, WS_CHILD | DS_CONTROL,
-                                      WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_THICKFRAME | WS_VISIBLE | DS_MODALFRAME)) {
+                                      WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_THICKFRAME | WS_VISIBLE |
+                                          DS_MODALFRAME)) {
             QvLog("property sheet: page %d (template %u) cannot be made", index, next->m_nIDTemplate);
             if (cur && cur->m_hWnd)
                 cur->ShowWindow(SW_SHOW);
@@ -233,7 +220,7 @@ BOOL CPropertySheet::ShowPage(int index)
         }
         RECT tr;
         ::GetWindowRect(d.tab, &tr);
-        POINT p{tr.left, tr.top};
+        POINT p {tr.left, tr.top};
         ::ScreenToClient(m_hWnd, &p);
         // Right after the tab row in the order, so Tab goes row, page, buttons.
         ::SetWindowPos(next->m_hWnd, d.tab, p.x + kInset, p.y + kTabH + kInset, d.page.width(), d.page.height(),
@@ -301,7 +288,7 @@ INT_PTR CPropertySheet::DoModal()
     int clientH = kMargin + kTabH + h + 2 * kInset + kMargin + kButtonH + kMargin;
     DWORD style = WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME;
     DWORD exStyle = WS_EX_DLGMODALFRAME | WS_EX_CONTROLPARENT;
-    RECT rc{0, 0, clientW, clientH};
+    RECT rc {0, 0, clientW, clientH};
     AdjustWindowRectEx(&rc, style, FALSE, exStyle);
     HWND owner = m_psh.hwndParent;
     if (!owner)
@@ -309,7 +296,7 @@ INT_PTR CPropertySheet::DoModal()
             owner = main->m_hWnd;
     if (owner)
         owner = GetAncestor(owner, GA_ROOT);
-    RECT area{};
+    RECT area {};
     if (owner && ::IsWindowVisible(owner))
         ::GetWindowRect(owner, &area);
     else
@@ -323,12 +310,13 @@ INT_PTR CPropertySheet::DoModal()
     HFONT font = (HFONT)GetStockObject(DEFAULT_GUI_FONT);
     d.tab = CreateWindowExW(0, WC_TABCONTROLW, u"", WS_CHILD | WS_VISIBLE | WS_TABSTOP | WS_GROUP, 0, 0, 10, 10, m_hWnd,
                             (HMENU)(UINT_PTR)kTabId, 0, nullptr);
-    struct ButtonDef {
+    struct ButtonDef
+    {
         int id;
         const char16_t* text;
         DWORD style;
     };
-    std::vector<ButtonDef> buttons{{IDOK, u"确定", BS_DEFPUSHBUTTON}, {IDCANCEL, u"取消", BS_PUSHBUTTON}};
+    std::vector<ButtonDef> buttons {{IDOK, u"确定", BS_DEFPUSHBUTTON}, {IDCANCEL, u"取消", BS_PUSHBUTTON}};
     if (!(m_psh.dwFlags & PSH_NOAPPLYNOW))
         buttons.push_back({ID_APPLY_NOW, u"应用(&A)", BS_PUSHBUTTON});
     for (const ButtonDef& b : buttons) {
@@ -341,7 +329,7 @@ INT_PTR CPropertySheet::DoModal()
     ::SendMessageW(d.tab, WM_SETFONT, (WPARAM)font, FALSE);
     for (size_t i = 0; i < d.pages.size(); ++i) {
         CString title = d.pages[i]->GetTitle();
-        TCITEMW item{TCIF_TEXT, 0, 0, const_cast<LPWSTR>(title.GetString()), 0, -1, 0};
+        TCITEMW item {TCIF_TEXT, 0, 0, const_cast<LPWSTR>(title.GetString()), 0, -1, 0};
         ::SendMessageW(d.tab, TCM_INSERTITEMW, i, (LPARAM)&item);
     }
     Layout();
@@ -364,7 +352,8 @@ INT_PTR CPropertySheet::DoModal()
     if (disabled)
         ::EnableWindow(owner, FALSE);
     ShowWindow(SW_SHOWNORMAL);
-    struct Loop {
+    struct Loop
+    {
         static bool Keep(void* c)
         {
             auto* s = static_cast<CPropertySheet*>(c);
@@ -448,11 +437,8 @@ BOOL CPropertySheet::OnCommand(WPARAM wParam, LPARAM lParam)
                     p->OnCancel();
             EndDialog(IDCANCEL);
             return TRUE;
-        case ID_APPLY_NOW:
-            ApplyPages();
-            return TRUE;
-        default:
-            break;
+        case ID_APPLY_NOW: ApplyPages(); return TRUE;
+        default: break;
         }
     }
     return CWnd::OnCommand(wParam, lParam);

@@ -8,8 +8,7 @@ IMPLEMENT_DYNAMIC(CMultiDocTemplate, CDocTemplate)
 CDocTemplate::CDocTemplate(UINT idResource, CRuntimeClass* docClass, CRuntimeClass* frameClass,
                            CRuntimeClass* viewClass)
     : m_nIDResource(idResource), m_pDocClass(docClass), m_pFrameClass(frameClass), m_pViewClass(viewClass)
-{
-}
+{}
 
 CDocTemplate::~CDocTemplate()
 {
@@ -19,15 +18,9 @@ CDocTemplate::~CDocTemplate()
     m_docList.RemoveAll();
 }
 
-POSITION CDocTemplate::GetFirstDocPosition() const
-{
-    return m_docList.GetHeadPosition();
-}
+POSITION CDocTemplate::GetFirstDocPosition() const { return m_docList.GetHeadPosition(); }
 
-CDocument* CDocTemplate::GetNextDoc(POSITION& pos) const
-{
-    return pos ? m_docList.GetNext(pos) : nullptr;
-}
+CDocument* CDocTemplate::GetNextDoc(POSITION& pos) const { return pos ? m_docList.GetNext(pos) : nullptr; }
 
 void CDocTemplate::AddDocument(CDocument* doc)
 {
@@ -89,7 +82,6 @@ void CDocTemplate::InitialUpdateFrame(CFrameWnd* frame, CDocument* doc, BOOL mak
 CMultiDocTemplate::CMultiDocTemplate(UINT idResource, CRuntimeClass* docClass, CRuntimeClass* frameClass,
                                      CRuntimeClass* viewClass)
     : CDocTemplate(idResource, docClass, frameClass, viewClass)
-{
-}
+{}
 
 CMultiDocTemplate::~CMultiDocTemplate() = default;

@@ -15,25 +15,13 @@ CDocument::~CDocument()
         m_pDocTemplate->RemoveDocument(this);
 }
 
-void CDocument::SetTitle(LPCWSTR title)
-{
-    m_strTitle = title ? title : u"";
-}
+void CDocument::SetTitle(LPCWSTR title) { m_strTitle = title ? title : u""; }
 
-void CDocument::SetPathName(LPCWSTR path, BOOL)
-{
-    m_strPathName = path ? path : u"";
-}
+void CDocument::SetPathName(LPCWSTR path, BOOL) { m_strPathName = path ? path : u""; }
 
-POSITION CDocument::GetFirstViewPosition() const
-{
-    return m_viewList.GetHeadPosition();
-}
+POSITION CDocument::GetFirstViewPosition() const { return m_viewList.GetHeadPosition(); }
 
-CView* CDocument::GetNextView(POSITION& pos) const
-{
-    return pos ? m_viewList.GetNext(pos) : nullptr;
-}
+CView* CDocument::GetNextView(POSITION& pos) const { return pos ? m_viewList.GetNext(pos) : nullptr; }
 
 void CDocument::AddView(CView* view)
 {
@@ -94,10 +82,7 @@ void CDocument::OnCloseDocument()
 
 void CDocument::DeleteContents() {}
 
-BOOL CDocument::CanCloseFrame(CFrameWnd*)
-{
-    return TRUE;
-}
+BOOL CDocument::CanCloseFrame(CFrameWnd*) { return TRUE; }
 
 void CDocument::OnChangedViewList()
 {

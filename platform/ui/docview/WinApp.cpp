@@ -8,10 +8,7 @@ CWinApp* g_app = nullptr;
 
 IMPLEMENT_DYNAMIC(CWinApp, CWinThread)
 
-CWinApp* AfxGetApp()
-{
-    return g_app;
-}
+CWinApp* AfxGetApp() { return g_app; }
 
 CWinApp::CWinApp(LPCWSTR appName)
 {
@@ -37,45 +34,21 @@ CWinApp::~CWinApp()
         g_app = nullptr;
 }
 
-BOOL CWinApp::InitApplication()
-{
-    return TRUE;
-}
+BOOL CWinApp::InitApplication() { return TRUE; }
 
-BOOL CWinApp::InitInstance()
-{
-    return TRUE;
-}
+BOOL CWinApp::InitInstance() { return TRUE; }
 
-int CWinApp::Run()
-{
-    return CWinThread::Run();
-}
+int CWinApp::Run() { return CWinThread::Run(); }
 
-int CWinApp::ExitInstance()
-{
-    return 0;
-}
+int CWinApp::ExitInstance() { return 0; }
 
-HCURSOR CWinApp::LoadCursor(UINT id) const
-{
-    return ::LoadCursorW(m_hInstance, MAKEINTRESOURCEW(id));
-}
+HCURSOR CWinApp::LoadCursor(UINT id) const { return ::LoadCursorW(m_hInstance, MAKEINTRESOURCEW(id)); }
 
-HCURSOR CWinApp::LoadCursor(LPCWSTR name) const
-{
-    return ::LoadCursorW(m_hInstance, name);
-}
+HCURSOR CWinApp::LoadCursor(LPCWSTR name) const { return ::LoadCursorW(m_hInstance, name); }
 
-HCURSOR CWinApp::LoadStandardCursor(LPCWSTR name) const
-{
-    return ::LoadCursorW(0, name);
-}
+HCURSOR CWinApp::LoadStandardCursor(LPCWSTR name) const { return ::LoadCursorW(0, name); }
 
-HICON CWinApp::LoadIcon(UINT id) const
-{
-    return ::LoadIconW(m_hInstance, MAKEINTRESOURCEW(id));
-}
+HICON CWinApp::LoadIcon(UINT id) const { return ::LoadIconW(m_hInstance, MAKEINTRESOURCEW(id)); }
 
 void CWinApp::AddDocTemplate(CDocTemplate* tpl)
 {

@@ -8,18 +8,18 @@ const RECT CFrameWnd::rectDefault = {CW_USEDEFAULT, CW_USEDEFAULT, 0, 0};
 IMPLEMENT_DYNCREATE(CFrameWnd, CWnd)
 
 BEGIN_MESSAGE_MAP(CFrameWnd, CWnd)
-    ON_WM_CREATE()
-    ON_WM_SIZE()
-    ON_WM_SETFOCUS()
-    ON_WM_CLOSE()
-    ON_WM_ERASEBKGND()
+ON_WM_CREATE()
+ON_WM_SIZE()
+ON_WM_SETFOCUS()
+ON_WM_CLOSE()
+ON_WM_ERASEBKGND()
 END_MESSAGE_MAP()
 
 CFrameWnd::CFrameWnd() = default;
 CFrameWnd::~CFrameWnd() = default;
 
-BOOL CFrameWnd::Create(LPCWSTR className, LPCWSTR title, DWORD style, const RECT& rect, CWnd* parent,
-                       LPCWSTR, DWORD exStyle, CCreateContext* context)
+BOOL CFrameWnd::Create(LPCWSTR className, LPCWSTR title, DWORD style, const RECT& rect, CWnd* parent, LPCWSTR,
+                       DWORD exStyle, CCreateContext* context)
 {
     m_strTitle = title ? title : u"";
     int x = rect.left, y = rect.top, cx = rect.right - rect.left, cy = rect.bottom - rect.top;
@@ -77,7 +77,7 @@ CWnd* CFrameWnd::CreateView(CCreateContext* context, UINT id)
     auto* view = static_cast<CWnd*>(cls->CreateObject());
     if (!view)
         return nullptr;
-    RECT rc{0, 0, 0, 0};
+    RECT rc {0, 0, 0, 0};
     if (!view->CreateEx(0, nullptr, nullptr, AFX_WS_DEFAULT_VIEW, rc, this, id, context)) {
         // A view that failed to create deletes itself in PostNcDestroy only when it had a window.
         if (!view->IsKindOf(RUNTIME_CLASS(CView)))
@@ -87,15 +87,9 @@ CWnd* CFrameWnd::CreateView(CCreateContext* context, UINT id)
     return view;
 }
 
-CFrameWnd* CFrameWnd::GetActiveFrame()
-{
-    return this;
-}
+CFrameWnd* CFrameWnd::GetActiveFrame() { return this; }
 
-CDocument* CFrameWnd::GetActiveDocument()
-{
-    return m_pViewActive ? m_pViewActive->GetDocument() : nullptr;
-}
+CDocument* CFrameWnd::GetActiveDocument() { return m_pViewActive ? m_pViewActive->GetDocument() : nullptr; }
 
 void CFrameWnd::SetActiveView(CView* view, BOOL notify)
 {

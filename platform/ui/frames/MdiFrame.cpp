@@ -8,7 +8,8 @@
 
 namespace {
 
-class CMDIClientWnd : public CWnd {
+class CMDIClientWnd : public CWnd
+{
 public:
     HWND m_active = 0;
     bool m_maximized = false;
@@ -17,9 +18,7 @@ public:
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override
     {
         switch (message) {
-        case WM_MDIACTIVATE:
-            Activate((HWND)wParam);
-            return 0;
+        case WM_MDIACTIVATE: Activate((HWND)wParam); return 0;
         case WM_MDIGETACTIVE:
             if (lParam)
                 *reinterpret_cast<BOOL*>(lParam) = m_active && m_maximized;
@@ -28,15 +27,9 @@ public:
             m_maximized = true;
             Maximize((HWND)wParam);
             return 0;
-        case WM_MDIDESTROY:
-            ::DestroyWindow((HWND)wParam);
-            return 0;
-        case WM_DESTROY:
-            m_closing = true;
-            break;
-        case WM_MDINEXT:
-            Next();
-            return 0;
+        case WM_MDIDESTROY: ::DestroyWindow((HWND)wParam); return 0;
+        case WM_DESTROY: m_closing = true; break;
+        case WM_MDINEXT: Next(); return 0;
         case WM_SIZE:
             if (m_maximized)
                 for (HWND c = ::GetWindow(m_hWnd, GW_CHILD); c; c = ::GetWindow(c, GW_HWNDNEXT))
@@ -52,8 +45,7 @@ public:
             ::DeleteObject(b);
             return 1;
         }
-        default:
-            break;
+        default: break;
         }
         return CWnd::WindowProc(message, wParam, lParam);
     }
@@ -129,10 +121,7 @@ public:
     void PostNcDestroy() override { delete this; }
 };
 
-CMDIClientWnd* ClientOf(HWND client)
-{
-    return dynamic_cast<CMDIClientWnd*>(CWnd::FromHandlePermanent(client));
-}
+CMDIClientWnd* ClientOf(HWND client) { return dynamic_cast<CMDIClientWnd*>(CWnd::FromHandlePermanent(client)); }
 
 } // namespace
 
@@ -143,17 +132,14 @@ IMPLEMENT_DYNCREATE(CMDIFrameWnd, CFrameWnd)
 CMDIFrameWnd::CMDIFrameWnd() = default;
 CMDIFrameWnd::~CMDIFrameWnd() = default;
 
-BOOL CMDIFrameWnd::OnCreateClient(LPCREATESTRUCT cs, CCreateContext*)
-{
-    return CreateClient(cs, nullptr);
-}
+BOOL CMDIFrameWnd::OnCreateClient(LPCREATESTRUCT cs, CCreateContext*) { return CreateClient(cs, nullptr); }
 
 BOOL CMDIFrameWnd::CreateClient(LPCREATESTRUCT, CMenu*)
 {
     auto* client = new CMDIClientWnd;
-    RECT rc{0, 0, 0, 0};
-    if (!client->CreateEx(0, nullptr, u"MDICLIENT", WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN | WS_CLIPSIBLINGS, rc,
-                          this, AFX_IDW_PANE_FIRST)) {
+    RECT rc {0, 0, 0, 0};
+    if (!client->CreateEx(0, nullptr, u"MDICLIENT", WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN | WS_CLIPSIBLINGS, rc, this,
+                          AFX_IDW_PANE_FIRST)) {
         delete client;
         return FALSE;
     }
@@ -215,7 +201,7 @@ BOOL CMDIFrameWnd::OnCmdMsg(UINT id, int code, void* extra, void* handlerInfo)
 IMPLEMENT_DYNCREATE(CMDIChildWnd, CFrameWnd)
 
 BEGIN_MESSAGE_MAP(CMDIChildWnd, CFrameWnd)
-    ON_WM_MDIACTIVATE()
+ON_WM_MDIACTIVATE()
 END_MESSAGE_MAP()
 
 CMDIChildWnd::CMDIChildWnd() = default;
@@ -304,8 +290,7 @@ LRESULT CMDIChildWnd::QvOnMDIActivateMsg(WPARAM wParam, LPARAM lParam)
 void CMDIChildWnd::OnMDIActivate(BOOL activate, CWnd*, CWnd*)
 {
     if (m_pViewActive)
-        m_pViewActive->OnActivateView(activate, activate ? m_pViewActive : nullptr,
-                                      activate ? nullptr : m_pViewActive);
+        m_pViewActive->OnActivateView(activate, activate ? m_pViewActive : nullptr, activate ? nullptr : m_pViewActive);
 }
 
 LRESULT CMDIChildWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)

@@ -11,14 +11,14 @@
 IMPLEMENT_DYNAMIC(CSplitterWnd, CWnd)
 
 BEGIN_MESSAGE_MAP(CSplitterWnd, CWnd)
-    ON_WM_PAINT()
-    ON_WM_SIZE()
-    ON_WM_LBUTTONDOWN()
-    ON_WM_MOUSEMOVE()
-    ON_WM_LBUTTONUP()
-    ON_WM_CAPTURECHANGED()
-    ON_WM_KEYDOWN()
-    ON_WM_SETCURSOR()
+ON_WM_PAINT()
+ON_WM_SIZE()
+ON_WM_LBUTTONDOWN()
+ON_WM_MOUSEMOVE()
+ON_WM_LBUTTONUP()
+ON_WM_CAPTURECHANGED()
+ON_WM_KEYDOWN()
+ON_WM_SETCURSOR()
 END_MESSAGE_MAP()
 
 CSplitterWnd::CSplitterWnd() = default;
@@ -38,15 +38,15 @@ BOOL CSplitterWnd::CreateStatic(CWnd* parent, int rows, int cols, DWORD style, U
     m_pRowInfo = new CRowColInfo[rows];
     m_pColInfo = new CRowColInfo[cols];
     for (int i = 0; i < rows; ++i)
-        m_pRowInfo[i] = CRowColInfo{0, 0, 0};
+        m_pRowInfo[i] = CRowColInfo {0, 0, 0};
     for (int i = 0; i < cols; ++i)
-        m_pColInfo[i] = CRowColInfo{0, 0, 0};
+        m_pColInfo[i] = CRowColInfo {0, 0, 0};
     CRect rc(0, 0, 0, 0);
     if (parent)
         parent->GetClientRect(&rc);
     // The panes are drawn by themselves; the bars need the splitter's own paint beneath them.
-    return CreateEx(0, AfxRegisterWndClass(CS_DBLCLKS, LoadCursorW(0, IDC_ARROW), 0), u"", style | WS_CLIPCHILDREN,
-                    rc, parent, id);
+    return CreateEx(0, AfxRegisterWndClass(CS_DBLCLKS, LoadCursorW(0, IDC_ARROW), 0), u"", style | WS_CLIPCHILDREN, rc,
+                    parent, id);
 }
 
 BOOL CSplitterWnd::CreateView(int row, int col, CRuntimeClass* viewClass, SIZE sizeInit, CCreateContext* context)
@@ -315,14 +315,16 @@ void CSplitterWnd::MoveTracker(CPoint pt)
 {
     CPoint p = pt - m_ptTrackOffset;
     if (m_htTrack >= vSplitterBar1 && m_htTrack <= vSplitterBar15) {
-        int y = std::clamp<int>(p.y, m_rectLimit.top, std::max<int>(m_rectLimit.top, m_rectLimit.bottom - m_rectTracker.Height()));
+        int y = std::clamp<int>(p.y, m_rectLimit.top,
+                                std::max<int>(m_rectLimit.top, m_rectLimit.bottom - m_rectTracker.Height()));
         if (y == m_rectTracker.top)
             return;
         OnInvertTracker(m_rectTracker);
         m_rectTracker.OffsetRect(0, y - m_rectTracker.top);
         OnInvertTracker(m_rectTracker);
     } else if (m_htTrack >= hSplitterBar1 && m_htTrack <= hSplitterBar15) {
-        int x = std::clamp<int>(p.x, m_rectLimit.left, std::max<int>(m_rectLimit.left, m_rectLimit.right - m_rectTracker.Width()));
+        int x = std::clamp<int>(p.x, m_rectLimit.left,
+                                std::max<int>(m_rectLimit.left, m_rectLimit.right - m_rectTracker.Width()));
         if (x == m_rectTracker.left)
             return;
         OnInvertTracker(m_rectTracker);
@@ -360,7 +362,7 @@ void CSplitterWnd::StopTracking(BOOL accept)
 {
     if (!m_bTracking)
         return;
-    m_bTracking = FALSE;  // before the capture goes: its loss must not stop twice
+    m_bTracking = FALSE; // before the capture goes: its loss must not stop twice
     ReleaseCapture();
     OnInvertTracker(m_rectTracker);
     if (m_bTracking2)
@@ -426,10 +428,7 @@ void CSplitterWnd::OnMouseMove(UINT, CPoint pt)
         MoveTracker(pt);
 }
 
-void CSplitterWnd::OnLButtonUp(UINT, CPoint)
-{
-    StopTracking(TRUE);
-}
+void CSplitterWnd::OnLButtonUp(UINT, CPoint) { StopTracking(TRUE); }
 
 void CSplitterWnd::OnCaptureChanged(CWnd* wnd)
 {

@@ -10,8 +10,8 @@ IMPLEMENT_DYNAMIC(CBCGPMiniFrameWnd, CWnd)
 IMPLEMENT_DYNAMIC(CBCGPReBar, CBCGPControlBar)
 
 BEGIN_MESSAGE_MAP(CBCGPControlBar, CWnd)
-    ON_WM_CREATE()
-    ON_WM_DESTROY()
+ON_WM_CREATE()
+ON_WM_DESTROY()
 END_MESSAGE_MAP()
 
 CBCGPControlBar::CBCGPControlBar() = default;
@@ -27,8 +27,8 @@ CBCGPControlBar::~CBCGPControlBar()
         site->RemoveBar(this);
 }
 
-BOOL CBCGPControlBar::Create(LPCWSTR className, LPCWSTR windowName, DWORD style, const RECT& rect,
-                             CWnd* parent, UINT id, void* context)
+BOOL CBCGPControlBar::Create(LPCWSTR className, LPCWSTR windowName, DWORD style, const RECT& rect, CWnd* parent,
+                             UINT id, void* context)
 {
     // The bar keeps its CBRS_ bits; one of them would be a dialog frame in the window style.
     m_dwStyle = style & CBRS_ALL;
@@ -78,15 +78,9 @@ BOOL CBCGPControlBar::IsVisible() const
     return (GetStyle() & WS_VISIBLE) != 0;
 }
 
-CWnd* CBCGPControlBar::GetParentFrameWnd() const
-{
-    return m_hFrame ? CWnd::FromHandle(m_hFrame) : nullptr;
-}
+CWnd* CBCGPControlBar::GetParentFrameWnd() const { return m_hFrame ? CWnd::FromHandle(m_hFrame) : nullptr; }
 
-CBarDockSite* CBCGPControlBar::GetDockSite() const
-{
-    return CBarDockSite::FromFrame(m_hFrame);
-}
+CBarDockSite* CBCGPControlBar::GetDockSite() const { return CBarDockSite::FromFrame(m_hFrame); }
 
 void CBCGPControlBar::ShowControlBar(BOOL show, BOOL delay, BOOL activate)
 {
@@ -143,11 +137,11 @@ void CBCGPControlBar::OnUpdateCmdUI(CWnd*, BOOL) {}
 // ---- the floating window ----
 
 BEGIN_MESSAGE_MAP(CBCGPMiniFrameWnd, CWnd)
-    ON_WM_PAINT()
-    ON_WM_SIZE()
-    ON_WM_LBUTTONDOWN()
-    ON_WM_MOUSEMOVE()
-    ON_WM_LBUTTONUP()
+ON_WM_PAINT()
+ON_WM_SIZE()
+ON_WM_LBUTTONDOWN()
+ON_WM_MOUSEMOVE()
+ON_WM_LBUTTONUP()
 END_MESSAGE_MAP()
 
 BOOL CBCGPMiniFrameWnd::CreateFor(CBCGPControlBar* bar, const CRect& screenRect)
@@ -159,8 +153,8 @@ BOOL CBCGPMiniFrameWnd::CreateFor(CBCGPControlBar* bar, const CRect& screenRect)
     CString title;
     bar->GetWindowText(title);
     HWND owner = bar->GetParentFrameWnd() ? bar->GetParentFrameWnd()->GetSafeHwnd() : 0;
-    if (!CreateEx(WS_EX_TOOLWINDOW, cls, title, WS_POPUP | WS_BORDER | WS_CLIPCHILDREN, screenRect.left,
-                  screenRect.top, width, height, owner, 0))
+    if (!CreateEx(WS_EX_TOOLWINDOW, cls, title, WS_POPUP | WS_BORDER | WS_CLIPCHILDREN, screenRect.left, screenRect.top,
+                  width, height, owner, 0))
         return FALSE;
     m_pBar = bar;
     bar->SetMiniFrame(this);

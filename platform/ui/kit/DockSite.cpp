@@ -21,10 +21,7 @@ constexpr DWORD kSideOrder[] = {CBRS_ALIGN_TOP, CBRS_ALIGN_BOTTOM, CBRS_ALIGN_LE
 
 CBarDockSite::CBarDockSite() = default;
 
-CBarDockSite::~CBarDockSite()
-{
-    Detach();
-}
+CBarDockSite::~CBarDockSite() { Detach(); }
 
 void CBarDockSite::Attach(CWnd* frame)
 {

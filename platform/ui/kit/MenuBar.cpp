@@ -9,7 +9,7 @@
 
 namespace {
 
-constexpr int kTextPad = 14;      // around a button's text
+constexpr int kTextPad = 14; // around a button's text
 constexpr int kSysWidth = 16;
 constexpr int kSysHeight = 14;
 constexpr int kSysGap = 2;
@@ -31,9 +31,7 @@ void DrawGlyph(CDC* dc, UINT cmd, const CRect& r, COLORREF color)
 {
     int l = r.left + 3, t = r.top + 3, w = r.Width() - 6, h = r.Height() - 6;
     switch (cmd) {
-    case SC_MINIMIZE:
-        dc->FillSolidRect(l + 1, t + h - 2, w - 2, 2, color);
-        break;
+    case SC_MINIMIZE: dc->FillSolidRect(l + 1, t + h - 2, w - 2, 2, color); break;
     case SC_MAXIMIZE:
         dc->Draw3dRect(l, t, w, h, color, color);
         dc->FillSolidRect(l, t + 1, w, 1, color);
@@ -58,8 +56,7 @@ void DrawGlyph(CDC* dc, UINT cmd, const CRect& r, COLORREF color)
         ::DeleteObject(pen);
         break;
     }
-    default:
-        break;
+    default: break;
     }
 }
 
@@ -68,15 +65,12 @@ void DrawGlyph(CDC* dc, UINT cmd, const CRect& r, COLORREF color)
 IMPLEMENT_DYNAMIC(CBCGPMenuBar, CBCGPToolBar)
 
 BEGIN_MESSAGE_MAP(CBCGPMenuBar, CBCGPToolBar)
-    ON_WM_LBUTTONDOWN()
-    ON_WM_LBUTTONUP()
-    ON_WM_TIMER()
+ON_WM_LBUTTONDOWN()
+ON_WM_LBUTTONUP()
+ON_WM_TIMER()
 END_MESSAGE_MAP()
 
-CBCGPMenuBar::CBCGPMenuBar()
-{
-    m_sizeButton = CSize(0, kRowHeight);
-}
+CBCGPMenuBar::CBCGPMenuBar() { m_sizeButton = CSize(0, kRowHeight); }
 
 CBCGPMenuBar::~CBCGPMenuBar()
 {
@@ -192,7 +186,7 @@ void CBCGPMenuBar::RecalcButtonRects()
         if (!b->IsSeparator()) {
             CString text = b->m_strText;
             text.Remove(u'&');
-            SIZE size{0, 0};
+            SIZE size {0, 0};
             ::GetTextExtentPoint32W(dc, text, text.GetLength(), &size);
             width = int(size.cx) + kTextPad;
             if (b->m_bImage && b->GetImage() >= 0 && b->GetImage() < GetImagesCount())
@@ -255,7 +249,8 @@ namespace {
 
 // While a popup of the bar is open: the pointer on another menu button, or Left and Right at the
 // popup's edge, switch to that button's popup, as on the system's menu bar.
-struct DropState {
+struct DropState
+{
     CBCGPMenuBar* bar;
     int current;
     int next = -1;
@@ -307,7 +302,7 @@ BOOL CBCGPMenuBar::DropDown(int index)
         m_dropped = index;
         Invalidate(FALSE);
         UpdateWindow();
-        DropState state{this, index};
+        DropState state {this, index};
         qv::ui::SetMenuBarHook(&SwitchHook, &state);
         // The frame gets the popup's notifications and its command, as from its own menu.
         ::TrackPopupMenu(b->GetPopupMenu(), TPM_LEFTALIGN | TPM_TOPALIGN | TPM_LEFTBUTTON, pt.x, pt.y, 0, owner,

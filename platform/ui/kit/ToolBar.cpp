@@ -9,13 +9,14 @@
 
 namespace {
 
-constexpr int kGripper = 8;       // room of the gripper at the bar's start
+constexpr int kGripper = 8; // room of the gripper at the bar's start
 constexpr int kSeparator = 8;
-constexpr int kBorder = 2;        // around the buttons
+constexpr int kBorder = 2; // around the buttons
 
-struct SharedImages {
+struct SharedImages
+{
     CImageList list;
-    CSize size{0, 0};
+    CSize size {0, 0};
     bool quickCustomize = false;
 };
 
@@ -26,7 +27,8 @@ SharedImages& Images()
 }
 
 // The command state a bar's update asks for, written into its button.
-class CToolCmdUI : public CCmdUI {
+class CToolCmdUI : public CCmdUI
+{
 public:
     CBCGPToolbarButton* button = nullptr;
     bool changed = false;
@@ -53,7 +55,7 @@ void DrawDisabledImage(CDC* dc, int image, int x, int y)
     HDC mem = ::CreateCompatibleDC(dc->m_hDC);
     HBITMAP bitmap = ::CreateCompatibleBitmap(dc->m_hDC, size.cx, size.cy);
     HGDIOBJ old = ::SelectObject(mem, bitmap);
-    RECT all{0, 0, size.cx, size.cy};
+    RECT all {0, 0, size.cx, size.cy};
     ::FillRect(mem, &all, (HBRUSH)::GetStockObject(WHITE_BRUSH));
     ::ImageList_Draw(Images().list.GetSafeHandle(), image, mem, 0, 0, ILD_MASK);
     COLORREF grey = ::GetSysColor(COLOR_GRAYTEXT);
@@ -77,15 +79,15 @@ void QvAddToolBarResource(HINSTANCE module, UINT id, const WORD* data, size_t wo
 IMPLEMENT_DYNAMIC(CBCGPToolBar, CBCGPControlBar)
 
 BEGIN_MESSAGE_MAP(CBCGPToolBar, CBCGPControlBar)
-    ON_WM_CREATE()
-    ON_WM_PAINT()
-    ON_WM_ERASEBKGND()
-    ON_WM_SIZE()
-    ON_WM_MOUSEMOVE()
-    ON_WM_MOUSELEAVE()
-    ON_WM_LBUTTONDOWN()
-    ON_WM_LBUTTONUP()
-    ON_WM_TIMER()
+ON_WM_CREATE()
+ON_WM_PAINT()
+ON_WM_ERASEBKGND()
+ON_WM_SIZE()
+ON_WM_MOUSEMOVE()
+ON_WM_MOUSELEAVE()
+ON_WM_LBUTTONDOWN()
+ON_WM_LBUTTONUP()
+ON_WM_TIMER()
 END_MESSAGE_MAP()
 
 CBCGPToolBar::CBCGPToolBar() = default;
@@ -128,8 +130,8 @@ BOOL CBCGPToolBar::LoadToolBar(UINT resId, UINT, UINT, BOOL locked, UINT, UINT, 
         shared.list.Create(imageSize.cx, imageSize.cy, ILC_COLOR32 | ILC_MASK, 0, 16);
         shared.size = imageSize;
     } else if (shared.size != imageSize) {
-        QvLog("tool bar %u: images of %dx%d do not match the kit's %dx%d", resId, int(imageSize.cx),
-              int(imageSize.cy), int(shared.size.cx), int(shared.size.cy));
+        QvLog("tool bar %u: images of %dx%d do not match the kit's %dx%d", resId, int(imageSize.cx), int(imageSize.cy),
+              int(shared.size.cx), int(shared.size.cy));
         return FALSE;
     }
     int first = shared.list.GetImageCount();
@@ -290,15 +292,9 @@ int CBCGPToolBar::HitTest(CPoint pt) const
     return -1;
 }
 
-CImageList* CBCGPToolBar::GetImages()
-{
-    return &Images().list;
-}
+CImageList* CBCGPToolBar::GetImages() { return &Images().list; }
 
-int CBCGPToolBar::GetImagesCount()
-{
-    return Images().list.GetSafeHandle() ? Images().list.GetImageCount() : 0;
-}
+int CBCGPToolBar::GetImagesCount() { return Images().list.GetSafeHandle() ? Images().list.GetImageCount() : 0; }
 
 void CBCGPToolBar::EnableQuickCustomization(BOOL enable)
 {
@@ -310,10 +306,7 @@ void CBCGPToolBar::EnableQuickCustomization(BOOL enable)
     }
 }
 
-BOOL CBCGPToolBar::IsQuickCustomizationEnabled()
-{
-    return Images().quickCustomize;
-}
+BOOL CBCGPToolBar::IsQuickCustomizationEnabled() { return Images().quickCustomize; }
 
 void CBCGPToolBar::CleanUpImages()
 {
@@ -403,10 +396,7 @@ void CBCGPToolBar::OnPaint()
     DrawBar(&dc);
 }
 
-BOOL CBCGPToolBar::OnEraseBkgnd(CDC*)
-{
-    return TRUE;
-}
+BOOL CBCGPToolBar::OnEraseBkgnd(CDC*) { return TRUE; }
 
 void CBCGPToolBar::OnSize(UINT, int, int)
 {
@@ -424,7 +414,7 @@ void CBCGPToolBar::OnMouseMove(UINT, CPoint pt)
         Invalidate(FALSE);
     }
     if (!m_tracking) {
-        TRACKMOUSEEVENT tme{sizeof(TRACKMOUSEEVENT), TME_LEAVE, m_hWnd, 0};
+        TRACKMOUSEEVENT tme {sizeof(TRACKMOUSEEVENT), TME_LEAVE, m_hWnd, 0};
         m_tracking = ::TrackMouseEvent(&tme) != FALSE;
     }
 }

@@ -35,26 +35,33 @@ IMPLEMENT_DYNCREATE(CBCGPToolbarMenuButton, CBCGPToolbarButton)
 CBCGPToolbarButton::CBCGPToolbarButton() = default;
 
 CBCGPToolbarButton::CBCGPToolbarButton(UINT id, int image, LPCWSTR text, BOOL userImage, BOOL locked)
-    : m_nID(id), m_strText(text ? text : u""), m_bText(text && *text), m_bUserButton(userImage),
-      m_bLocked(locked), m_iImage(image)
+    : m_nID(id),
+      m_strText(text ? text : u""),
+      m_bText(text && *text),
+      m_bUserButton(userImage),
+      m_bLocked(locked),
+      m_iImage(image)
 {
     if (id == 0)
         m_nStyle = TBBS_SEPARATOR;
 }
 
 CBCGPToolbarButton::CBCGPToolbarButton(const CBCGPToolbarButton& o)
-    : CObject(), m_nID(o.m_nID), m_nStyle(o.m_nStyle), m_strText(o.m_strText), m_bText(o.m_bText),
-      m_bImage(o.m_bImage), m_bUserButton(o.m_bUserButton), m_bLocked(o.m_bLocked), m_rect(o.m_rect),
+    : CObject(),
+      m_nID(o.m_nID),
+      m_nStyle(o.m_nStyle),
+      m_strText(o.m_strText),
+      m_bText(o.m_bText),
+      m_bImage(o.m_bImage),
+      m_bUserButton(o.m_bUserButton),
+      m_bLocked(o.m_bLocked),
+      m_rect(o.m_rect),
       m_iImage(o.m_iImage)
-{
-}
+{}
 
 CBCGPToolbarButton::~CBCGPToolbarButton() = default;
 
-CBCGPToolbarButton* CBCGPToolbarButton::Clone() const
-{
-    return new CBCGPToolbarButton(*this);
-}
+CBCGPToolbarButton* CBCGPToolbarButton::Clone() const { return new CBCGPToolbarButton(*this); }
 
 CBCGPToolbarMenuButton::CBCGPToolbarMenuButton() = default;
 
@@ -67,8 +74,7 @@ CBCGPToolbarMenuButton::CBCGPToolbarMenuButton(UINT id, HMENU menu, int image, L
         m_hMenu = qv::kit::DuplicateMenu(menu, true, 0);
 }
 
-CBCGPToolbarMenuButton::CBCGPToolbarMenuButton(const CBCGPToolbarMenuButton& other)
-    : CBCGPToolbarButton(other)
+CBCGPToolbarMenuButton::CBCGPToolbarMenuButton(const CBCGPToolbarMenuButton& other) : CBCGPToolbarButton(other)
 {
     m_hMenu = other.m_hMenu ? qv::kit::DuplicateMenu(other.m_hMenu, true, 0) : 0;
 }
@@ -79,12 +85,6 @@ CBCGPToolbarMenuButton::~CBCGPToolbarMenuButton()
         ::DestroyMenu(m_hMenu);
 }
 
-CBCGPToolbarButton* CBCGPToolbarMenuButton::Clone() const
-{
-    return new CBCGPToolbarMenuButton(*this);
-}
+CBCGPToolbarButton* CBCGPToolbarMenuButton::Clone() const { return new CBCGPToolbarMenuButton(*this); }
 
-HMENU CBCGPToolbarMenuButton::CreateMenu() const
-{
-    return m_hMenu ? qv::kit::DuplicateMenu(m_hMenu, true, 0) : 0;
-}
+HMENU CBCGPToolbarMenuButton::CreateMenu() const { return m_hMenu ? qv::kit::DuplicateMenu(m_hMenu, true, 0) : 0; }

@@ -10,15 +10,9 @@ namespace {
 
 std::unique_ptr<CBCGPVisualManager> g_manager;
 
-void FillRect(CDC* dc, const CRect& r, COLORREF c)
-{
-    dc->FillSolidRect(r.left, r.top, r.Width(), r.Height(), c);
-}
+void FillRect(CDC* dc, const CRect& r, COLORREF c) { dc->FillSolidRect(r.left, r.top, r.Width(), r.Height(), c); }
 
-void Frame(CDC* dc, const CRect& r, COLORREF c)
-{
-    dc->Draw3dRect(r.left, r.top, r.Width(), r.Height(), c, c);
-}
+void Frame(CDC* dc, const CRect& r, COLORREF c) { dc->Draw3dRect(r.left, r.top, r.Width(), r.Height(), c, c); }
 
 // XP colours.
 constexpr COLORREF kXpBar = RGB(236, 233, 216);
@@ -63,7 +57,7 @@ void CBCGPVisualManager::SetDefaultManager(CRuntimeClass* managerClass)
 void CBCGPVisualManager::DestroyInstance()
 {
     g_manager.reset();
-    qv::ui::SetMenuLook(qv::ui::MenuLook{});
+    qv::ui::SetMenuLook(qv::ui::MenuLook {});
 }
 
 void CBCGPVisualManager::ApplyMenuLook()
@@ -154,10 +148,7 @@ COLORREF CBCGPVisualManager::GetMenuBorderColor() const { return CLR_NONE; }
 
 // ---- the XP look ----
 
-void CBCGPVisualManagerXP::OnFillBarBackground(CDC* dc, CBCGPControlBar*, CRect rect)
-{
-    FillRect(dc, rect, kXpBar);
-}
+void CBCGPVisualManagerXP::OnFillBarBackground(CDC* dc, CBCGPControlBar*, CRect rect) { FillRect(dc, rect, kXpBar); }
 
 void CBCGPVisualManagerXP::OnDrawBarBorder(CDC* dc, CBCGPControlBar* bar, CRect rect)
 {

@@ -11,7 +11,8 @@ namespace {
 
 CBCGPWorkspace* g_workspace = nullptr;
 
-struct SavedFloatRect {
+struct SavedFloatRect
+{
     int32_t left, top, right, bottom;
 };
 static_assert(sizeof(SavedFloatRect) == 16);
@@ -25,8 +26,7 @@ bool ValidSide(DWORD side)
 bool ValidFloatRect(const SavedFloatRect& r)
 {
     constexpr int32_t kFar = 100000;
-    return r.right > r.left && r.bottom > r.top && r.left > -kFar && r.top > -kFar && r.right < kFar &&
-           r.bottom < kFar;
+    return r.right > r.left && r.bottom > r.top && r.left > -kFar && r.top > -kFar && r.right < kFar && r.bottom < kFar;
 }
 
 // A DWORD value; false when missing, with a log line when present but of another type or size.
@@ -58,10 +58,7 @@ CBCGPWorkspace::~CBCGPWorkspace()
         g_workspace = nullptr;
 }
 
-CBCGPWorkspace* CBCGPWorkspace::GetInstance()
-{
-    return g_workspace;
-}
+CBCGPWorkspace* CBCGPWorkspace::GetInstance() { return g_workspace; }
 
 LPCWSTR CBCGPWorkspace::SetRegistryBase(LPCWSTR base)
 {
@@ -95,7 +92,8 @@ BOOL CBCGPWorkspace::SaveState(CBarDockSite* site)
         section.Format(u"ControlBar-%d", bar->GetDlgCtrlID());
         CString path = GetRegSectionPath(section);
         HKEY key = 0;
-        if (RegCreateKeyExW(HKEY_CURRENT_USER, path, 0, nullptr, 0, KEY_WRITE, nullptr, &key, nullptr) != ERROR_SUCCESS) {
+        if (RegCreateKeyExW(HKEY_CURRENT_USER, path, 0, nullptr, 0, KEY_WRITE, nullptr, &key, nullptr) !=
+            ERROR_SUCCESS) {
             ok = FALSE;
             continue;
         }
@@ -107,7 +105,7 @@ BOOL CBCGPWorkspace::SaveState(CBarDockSite* site)
         if (floating) {
             CRect r;
             bar->GetMiniFrame()->GetWindowRect(&r);
-            SavedFloatRect saved{r.left, r.top, r.right, r.bottom};
+            SavedFloatRect saved {r.left, r.top, r.right, r.bottom};
             RegSetValueExW(key, u"FloatRect", 0, REG_BINARY, reinterpret_cast<const BYTE*>(&saved), sizeof(saved));
         }
         RegCloseKey(key);
@@ -140,7 +138,7 @@ BOOL CBCGPWorkspace::LoadState(CBarDockSite* site)
             QvLog("workspace: %s\\Side %u is no side, ignored", CStringA(path).GetString(), unsigned(side));
             hasSide = false;
         }
-        SavedFloatRect saved{};
+        SavedFloatRect saved {};
         bool hasRect = false;
         if (hasFloating && floating) {
             DWORD type = 0, size = sizeof(saved);

@@ -17,8 +17,8 @@
 
 namespace {
 
-std::string g_outputFile;                       // test support: every job writes this PDF
-thread_local QPrinter* t_job = nullptr;         // the printer of the job being prepared
+std::string g_outputFile;               // test support: every job writes this PDF
+thread_local QPrinter* t_job = nullptr; // the printer of the job being prepared
 thread_local QPointer<QPrintPreviewDialog> t_preview;
 
 QWidget* TopWidgetOf(CWnd* wnd)
@@ -88,10 +88,7 @@ bool PrintPages(HWND viewWnd, QPrinter* printer, CPrintInfo& info)
 
 CPrintInfo::CPrintInfo() = default;
 
-void QvSetPrintOutputFile(const char* path)
-{
-    g_outputFile = path ? path : "";
-}
+void QvSetPrintOutputFile(const char* path) { g_outputFile = path ? path : ""; }
 
 BOOL QvSavePrintPreviewPng(const char* path)
 {
@@ -142,10 +139,7 @@ BOOL CView::DoPreparePrinting(CPrintInfo* info)
     return TRUE;
 }
 
-BOOL CView::OnPreparePrinting(CPrintInfo* info)
-{
-    return DoPreparePrinting(info);
-}
+BOOL CView::OnPreparePrinting(CPrintInfo* info) { return DoPreparePrinting(info); }
 
 void CView::OnBeginPrinting(CDC*, CPrintInfo*) {}
 void CView::OnEndPrinting(CDC*, CPrintInfo*) {}
@@ -157,10 +151,7 @@ void CView::OnPrepareDC(CDC*, CPrintInfo* info)
         info->m_bContinuePrinting = info->GetMaxPage() != 0xFFFF || info->m_nCurPage == 1;
 }
 
-void CView::OnPrint(CDC* dc, CPrintInfo*)
-{
-    OnDraw(dc);
-}
+void CView::OnPrint(CDC* dc, CPrintInfo*) { OnDraw(dc); }
 
 void CView::OnFilePrint()
 {

@@ -26,7 +26,8 @@ namespace {
 
 // ---- global memory ----
 
-struct GlobalBlock : qv::HandleObject {
+struct GlobalBlock : qv::HandleObject
+{
     std::vector<BYTE> bytes;
     int locks = 0;
     bool clipboard = false; // owned by the clipboard: GlobalFree leaves it alone
@@ -62,7 +63,8 @@ QClipboard* Board()
 
 int g_trayAvailable = -1;
 
-struct TrayIcon {
+struct TrayIcon
+{
     HWND hwnd;
     UINT id;
     UINT message = 0;
@@ -300,24 +302,26 @@ BOOL Shell_NotifyIconW(DWORD message, PNOTIFYICONDATAW data)
     if (!data)
         return FALSE;
     auto& trays = Trays();
-    auto it = std::find_if(trays.begin(), trays.end(), [&](const TrayIcon& t) { return t.hwnd == data->hWnd && t.id == data->uID; });
+    auto it = std::find_if(trays.begin(), trays.end(),
+                           [&](const TrayIcon& t) { return t.hwnd == data->hWnd && t.id == data->uID; });
     switch (message) {
     case NIM_ADD: {
         if (it != trays.end() || !IsWindow(data->hWnd))
             return FALSE;
         bool available = g_trayAvailable >= 0 ? g_trayAvailable != 0
-                                              : (qv::IsGuiThread() && QApplication::instance() && QSystemTrayIcon::isSystemTrayAvailable());
+                                              : (qv::IsGuiThread() && QApplication::instance() &&
+                                                 QSystemTrayIcon::isSystemTrayAvailable());
         if (!available) {
             QvLog("Shell_NotifyIcon: the desktop has no notification area; icon %u not added", data->uID);
             return FALSE;
         }
-        TrayIcon t{data->hWnd, data->uID};
+        TrayIcon t {data->hWnd, data->uID};
         if (g_trayAvailable < 0) {
             t.icon = new QSystemTrayIcon;
             HWND hwnd = t.hwnd;
             UINT id = t.id;
             QObject::connect(t.icon, &QSystemTrayIcon::activated, [hwnd, id](QSystemTrayIcon::ActivationReason why) {
-                UINT m = why == QSystemTrayIcon::Context ? WM_RBUTTONDOWN
+                UINT m = why == QSystemTrayIcon::Context       ? WM_RBUTTONDOWN
                          : why == QSystemTrayIcon::DoubleClick ? WM_LBUTTONDBLCLK
                          : why == QSystemTrayIcon::MiddleClick ? WM_MBUTTONDOWN
                                                                : WM_LBUTTONDOWN;
@@ -341,18 +345,13 @@ BOOL Shell_NotifyIconW(DWORD message, PNOTIFYICONDATAW data)
         delete it->icon;
         trays.erase(it);
         return TRUE;
-    default:
-        QvLog("Shell_NotifyIcon: message %u is not offered", message);
-        return FALSE;
+    default: QvLog("Shell_NotifyIcon: message %u is not offered", message); return FALSE;
     }
 }
 
 namespace qv {
 
-void SetTrayAvailableForTests(int available)
-{
-    g_trayAvailable = available;
-}
+void SetTrayAvailableForTests(int available) { g_trayAvailable = available; }
 
 BOOL ClickTrayIconForTests(HWND hwnd, UINT id, UINT mouseMessage)
 {
@@ -369,15 +368,9 @@ BOOL ClickTrayIconForTests(HWND hwnd, UINT id, UINT mouseMessage)
     return FALSE;
 }
 
-void SetFileDialogAnswerForTests(const char16_t* path)
-{
-    g_fileAnswer = std::u16string(path ? path : u"");
-}
+void SetFileDialogAnswerForTests(const char16_t* path) { g_fileAnswer = std::u16string(path ? path : u""); }
 
-void ClearFileDialogAnswerForTests()
-{
-    g_fileAnswer.reset();
-}
+void ClearFileDialogAnswerForTests() { g_fileAnswer.reset(); }
 
 } // namespace qv
 
@@ -416,8 +409,8 @@ INT_PTR CFileDialog::DoModal()
     QStringList parts = QString::fromUtf16(m_filter.GetString(), m_filter.GetLength()).split(QLatin1Char('|'));
     for (int i = 0; i + 1 < parts.size(); i += 2)
         if (!parts[i].isEmpty())
-            filters << parts[i] + QStringLiteral(" (") + QString(parts[i + 1]).replace(QLatin1Char(';'), QLatin1Char(' ')) +
-                           QLatin1Char(')');
+            filters << parts[i] + QStringLiteral(" (") +
+                           QString(parts[i + 1]).replace(QLatin1Char(';'), QLatin1Char(' ')) + QLatin1Char(')');
     QString dir;
     if (m_ofn.lpstrInitialDir)
         dir = QString::fromStdString(qv::HostPath(m_ofn.lpstrInitialDir));
@@ -449,10 +442,7 @@ INT_PTR CFileDialog::DoModal()
     return IDOK;
 }
 
-CString CFileDialog::GetPathName() const
-{
-    return m_path;
-}
+CString CFileDialog::GetPathName() const { return m_path; }
 
 CString CFileDialog::GetFileName() const
 {

@@ -35,15 +35,13 @@
 
 namespace {
 
-CString C(const std::u16string& s)
-{
-    return CString(s.c_str());
-}
+CString C(const std::u16string& s) { return CString(s.c_str()); }
 
 // Before the application exists: the engine shares GL contexts with the toolkit, Chromium's
 // sandbox stays on unless we run as root (it cannot start as root with it), and the built-in
 // pages' scheme is known to the engine.
-struct EngineSetUp {
+struct EngineSetUp
+{
     EngineSetUp()
     {
         if (!QCoreApplication::instance())
@@ -61,7 +59,8 @@ struct EngineSetUp {
     }
 } g_engineSetUp;
 
-class BuiltInPages : public QWebEngineUrlSchemeHandler {
+class BuiltInPages : public QWebEngineUrlSchemeHandler
+{
 public:
     using QWebEngineUrlSchemeHandler::QWebEngineUrlSchemeHandler;
     void requestStarted(QWebEngineUrlRequestJob* job) override
@@ -84,7 +83,8 @@ public:
 
 // Every request a page makes (sub-resources too) stays within what a page may reach: a local
 // page cannot read files outside Data\html, whatever it links to.
-class RequestGuard : public QWebEngineUrlRequestInterceptor {
+class RequestGuard : public QWebEngineUrlRequestInterceptor
+{
 public:
     using QWebEngineUrlRequestInterceptor::QWebEngineUrlRequestInterceptor;
     void interceptRequest(QWebEngineUrlRequestInfo& info) override
@@ -117,9 +117,11 @@ QWebEngineProfile* Profile()
 
 } // namespace
 
-class QtWebEngine : public QObject, public CWebBrowser2::Engine {
+class QtWebEngine : public QObject, public CWebBrowser2::Engine
+{
 public:
-    class Page : public QWebEnginePage {
+    class Page : public QWebEnginePage
+    {
     public:
         Page(QtWebEngine* e, QWebEngineProfile* p) : QWebEnginePage(p, e->view), engine(e) {}
         QtWebEngine* engine;
@@ -155,8 +157,7 @@ public:
                 // The key-down handler was the old document's.
                 if (owner)
                     owner->SetDocumentKeyDownHandler(nullptr);
-            }
-            else if (info.url() != refused) // an attempt this side turned down is no page
+            } else if (info.url() != refused) // an attempt this side turned down is no page
                 Loaded();
         });
         QObject::connect(page, &QWebEnginePage::newWindowRequested, this,
@@ -209,7 +210,7 @@ public:
 
     void ApplyHostInfo()
     {
-        DOCHOSTUIINFO info{};
+        DOCHOSTUIINFO info {};
         info.cbSize = sizeof info;
         info.dwFlags = DOCHOSTUIFLAG_SCROLL_NO; // pages show no scroll bars unless the host asks
         if (IDocHostUIHandler* h = Handler()) {
@@ -249,9 +250,7 @@ public:
                 return false;
             QvLog("browser: navigation to a %s address is refused", url.scheme().toUtf8().constData());
             return false;
-        default:
-            ApplyHostInfo();
-            return true;
+        default: ApplyHostInfo(); return true;
         }
     }
 
@@ -276,8 +275,8 @@ public:
             return;
         // The handler may remove itself while it runs.
         handler->AddRef();
-        static const IID none{};
-        DISPPARAMS none_args{nullptr, nullptr, 0, 0};
+        static const IID none {};
+        DISPPARAMS none_args {nullptr, nullptr, 0, 0};
         handler->Invoke(DISPID_VALUE, none, 0, DISPATCH_METHOD, &none_args, nullptr, nullptr, nullptr);
         handler->Release();
     }
@@ -297,7 +296,7 @@ public:
     void ContextMenu(const QPoint& p)
     {
         IDocHostUIHandler* h = Handler();
-        POINT pt{view->mapToGlobal(p).x(), view->mapToGlobal(p).y()};
+        POINT pt {view->mapToGlobal(p).x(), view->mapToGlobal(p).y()};
         if (!h || h->ShowContextMenu(CONTEXT_MENU_DEFAULT, &pt, nullptr, nullptr) == S_OK)
             return;
         QMenu* menu = view->createStandardContextMenu();
@@ -322,7 +321,8 @@ namespace {
 
 // Keys typed into a page pass the program's pre-translation first, as the system's hosted
 // browser hands them through the message loop.
-class KeyRouter : public QObject {
+class KeyRouter : public QObject
+{
 public:
     bool eventFilter(QObject* o, QEvent* e) override
     {
@@ -366,7 +366,7 @@ public:
         if (GetFocus() != (HWND)hwnd.toUInt()) {
             if (QWidget* top = view->window(); top && top != view) {
                 Routed& r = m_routed[m_next++ % std::size(m_routed)];
-                r = Routed{e, ke->timestamp(), ke->key(), e->type(), true};
+                r = Routed {e, ke->timestamp(), ke->key(), e->type(), true};
                 QCoreApplication::sendEvent(top, e);
                 Blur(view);
             }
@@ -376,7 +376,7 @@ public:
         if (!qv::ui::KeyMessageOf(hwnd.toUInt(), ke, msg))
             return false;
         Routed& r = m_routed[m_next++ % std::size(m_routed)];
-        r = Routed{e, ke->timestamp(), ke->key(), e->type(), false};
+        r = Routed {e, ke->timestamp(), ke->key(), e->type(), false};
         CWinThread* t = AfxGetThread();
         BOOL handled = t ? t->PreTranslateMessage(&msg) : CWnd::WalkPreTranslateTree(0, &msg);
         r.handled = handled;
@@ -423,7 +423,8 @@ public:
     }
 
 private:
-    struct Routed {
+    struct Routed
+    {
         QEvent* event = nullptr;
         quint64 time = 0;
         int key = 0;
@@ -460,7 +461,7 @@ void InstallKeyRouter()
 } // namespace
 
 extern "C" __attribute__((visibility("default"))) CWebBrowser2::Engine* QvCreateWebEngine(CWebBrowser2* owner,
-                                                                                   void* hostWidget)
+                                                                                          void* hostWidget)
 {
     InstallKeyRouter();
     return new QtWebEngine(owner, static_cast<QWidget*>(hostWidget));

@@ -34,7 +34,8 @@ bool WaitUntil(const std::function<bool()>& done, int ms = 20000)
     return true;
 }
 
-class CNoticeView : public CHtmlView {
+class CNoticeView : public CHtmlView
+{
 public:
     std::vector<std::string> completed;
     std::vector<std::string> cancelled;
@@ -56,7 +57,8 @@ body { background: #fdf6e3; color: #202020; font: 18px sans-serif; margin: 10px;
 
 } // namespace
 
-class HtmlView : public TempWorkFolder {};
+class HtmlView : public TempWorkFolder
+{};
 
 TEST_F(HtmlView, ShowsALocalPageAndHandsItsEventsToTheView)
 {

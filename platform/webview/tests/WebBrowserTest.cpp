@@ -44,7 +44,8 @@ bool WaitFor(const std::function<bool()>& done, int ms = 20000)
 
 // The unit that hosts the browser: it records the events and cancels command links the way the
 // program's browser units do, and takes F5 for itself before the page sees it.
-class CHostWnd : public CWnd, public CWebBrowserEvents {
+class CHostWnd : public CWnd, public CWebBrowserEvents
+{
 public:
     std::vector<std::string> before, completed;
     std::vector<int> commands;
@@ -87,7 +88,8 @@ public:
 };
 
 // The handler as the program writes it: no context menu; scroll bars as its flag says.
-class CUiHandler : public IDocHostUIHandler {
+class CUiHandler : public IDocHostUIHandler
+{
 public:
     int refs = 1;
     int menus = 0;
@@ -108,7 +110,8 @@ public:
             info->dwFlags |= DOCHOSTUIFLAG_SCROLL_NO;
         return S_OK;
     }
-    HRESULT ShowUI(DWORD, IOleInPlaceActiveObject*, IOleCommandTarget*, IOleInPlaceFrame*, IOleInPlaceUIWindow*) override
+    HRESULT ShowUI(DWORD, IOleInPlaceActiveObject*, IOleCommandTarget*, IOleInPlaceFrame*,
+                   IOleInPlaceUIWindow*) override
     {
         return E_NOTIMPL;
     }
@@ -127,7 +130,8 @@ public:
 };
 
 // A document key-down handler that counts its calls.
-class CKeyHandler : public IDispatch {
+class CKeyHandler : public IDispatch
+{
 public:
     int refs = 1;
     int calls = 0;
@@ -170,7 +174,8 @@ document.addEventListener('keydown', function (e) {
 });
 </script></body></html>)";
 
-class WebBrowser : public TempWorkFolder {
+class WebBrowser : public TempWorkFolder
+{
 protected:
     void SetUp() override
     {
@@ -203,17 +208,20 @@ protected:
     // see it, its background at a corner and its heading's text in the top rows.
     bool WaitForPaint(QRgb background)
     {
-        return WaitFor([&] {
-            auto* host = static_cast<QWidget*>(QvWindowWidget(m_host.m_hWnd));
-            QImage img = host ? host->grab().toImage() : QImage();
-            if (img.isNull() || (img.pixel(img.width() - 5, img.height() - 5) & 0xFFFFFF) != (background & 0xFFFFFF))
-                return false;
-            int ink = 0;
-            for (int y = 0; y < 60 && y < img.height(); ++y)
-                for (int x = 0; x < img.width(); ++x)
-                    ink += (img.pixel(x, y) & 0xFFFFFF) != (background & 0xFFFFFF);
-            return ink > 200;
-        }, 10000);
+        return WaitFor(
+            [&] {
+                auto* host = static_cast<QWidget*>(QvWindowWidget(m_host.m_hWnd));
+                QImage img = host ? host->grab().toImage() : QImage();
+                if (img.isNull() ||
+                    (img.pixel(img.width() - 5, img.height() - 5) & 0xFFFFFF) != (background & 0xFFFFFF))
+                    return false;
+                int ink = 0;
+                for (int y = 0; y < 60 && y < img.height(); ++y)
+                    for (int x = 0; x < img.width(); ++x)
+                        ink += (img.pixel(x, y) & 0xFFFFFF) != (background & 0xFFFFFF);
+                return ink > 200;
+            },
+            10000);
     }
     QWidget* PageWidget()
     {
@@ -243,7 +251,8 @@ protected:
 
 TEST(WebBrowserPolicy, WhatThePageAndTheProgramMayOpen)
 {
-    struct Case {
+    struct Case
+    {
         const char16_t* address;
         qv::web::Target target;
     } cases[] = {
@@ -265,7 +274,8 @@ TEST(WebBrowserPolicy, WhatThePageAndTheProgramMayOpen)
         EXPECT_EQ(int(qv::web::ForProgram(c.address, "/opt/q").target), int(c.target)) << QvToUtf8(c.address);
     EXPECT_EQ(qv::web::ForProgram(u"res://\\opt\\q\\Quotaris/home.htm", "/opt/q").engineUrl, "res://app/home.htm");
 
-    struct Event {
+    struct Event
+    {
         const char* engine;
         const char16_t* shown;
     } events[] = {
@@ -298,7 +308,7 @@ TEST_F(WebBrowser, LocalPageLoadsAndCommandLinksAreCancelled)
     ::SetFocus(m_browser.m_hWnd);
     Key(Qt::Key_M, "m");
     ASSERT_TRUE(WaitFor([&] { return !m_host.commands.empty(); }));
-    EXPECT_EQ(m_host.commands, std::vector<int>{5006});
+    EXPECT_EQ(m_host.commands, std::vector<int> {5006});
     EXPECT_NE(m_host.before.back().find("!COMMAND[5006]"), std::string::npos) << m_host.before.back();
     Key(Qt::Key_C, "c");
     ASSERT_TRUE(WaitFor([&] { return m_host.closeSeen; }));
@@ -319,7 +329,7 @@ TEST_F(WebBrowser, LocalPageLoadsAndCommandLinksAreCancelled)
     bool mailed = WaitFor([&] { return !launched.empty(); });
     QvSetUrlLauncherForTests(nullptr, nullptr);
     ASSERT_TRUE(mailed);
-    EXPECT_EQ(launched, std::vector<std::string>{"mailto:service@example.cn"});
+    EXPECT_EQ(launched, std::vector<std::string> {"mailto:service@example.cn"});
     WaitFor([] { return false; }, 300);
     EXPECT_EQ(m_host.completed.size(), 1u);
     EXPECT_NE(QvToUtf8(m_browser.GetLocationURL()).find("news.html"), std::string::npos);
@@ -335,8 +345,8 @@ TEST_F(WebBrowser, KeysReachTheProgramBeforeThePage)
     Key(Qt::Key_F5);
     Key(Qt::Key_A, "a");
     ASSERT_TRUE(WaitFor([&] { return !m_host.commands.empty(); }));
-    EXPECT_EQ(m_host.commands, std::vector<int>{1000 + 65});
-    EXPECT_EQ(m_host.keys, (std::vector<UINT>{VK_F5, 'A'}));
+    EXPECT_EQ(m_host.commands, std::vector<int> {1000 + 65});
+    EXPECT_EQ(m_host.keys, (std::vector<UINT> {VK_F5, 'A'}));
     // Its location stayed on the page.
     EXPECT_NE(QvToUtf8(m_browser.GetLocationURL()).find("news.html"), std::string::npos);
 }
@@ -382,8 +392,10 @@ TEST_F(WebBrowser, ScrollBarsAndContextMenuAsTheHostSays)
     QWidget* w = PageWidget();
     ASSERT_TRUE(w);
     QPointF at(100, 100);
-    QMouseEvent press(QEvent::MouseButtonPress, at, w->mapToGlobal(at), Qt::RightButton, Qt::RightButton, Qt::NoModifier);
-    QMouseEvent release(QEvent::MouseButtonRelease, at, w->mapToGlobal(at), Qt::RightButton, Qt::NoButton, Qt::NoModifier);
+    QMouseEvent press(QEvent::MouseButtonPress, at, w->mapToGlobal(at), Qt::RightButton, Qt::RightButton,
+                      Qt::NoModifier);
+    QMouseEvent release(QEvent::MouseButtonRelease, at, w->mapToGlobal(at), Qt::RightButton, Qt::NoButton,
+                        Qt::NoModifier);
     QCoreApplication::sendEvent(w, &press);
     QCoreApplication::sendEvent(w, &release);
     QContextMenuEvent menu(QContextMenuEvent::Mouse, QPoint(100, 100), w->mapToGlobal(QPoint(100, 100)));

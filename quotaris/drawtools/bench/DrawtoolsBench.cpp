@@ -18,7 +18,7 @@ constexpr int kWidth = 1600, kHeight = 800, kBars = 2000;
 
 struct Bench
 {
-    DrawChart chart{kBars, kWidth, kHeight, kBars, false};
+    DrawChart chart {kBars, kWidth, kHeight, kBars, false};
     CDC dc;
     CBitmap bmp;
     CBitmap* old = nullptr;
@@ -40,7 +40,7 @@ struct Bench
             const int x = 80 + (i * 37) % (kWidth - 200), y = 60 + (i * 53) % (kHeight - 160);
             const int bar = 20 + (i * 97) % (kBars - 40);
             const UNIKDATA& b = chart.bars[size_t(bar)];
-            const _VALUE_INDEX_CTRL_POINT p{b.high, bar, 1, b.date, 0};
+            const _VALUE_INDEX_CTRL_POINT p {b.high, bar, 1, b.date, 0};
             CBaseFigure* f = nullptr;
             switch (kind) {
             case 11:
@@ -66,7 +66,7 @@ struct Bench
     }
     void Repaint()
     {
-        const RECT all{0, 0, kWidth, kHeight};
+        const RECT all {0, 0, kWidth, kHeight};
         chart.pane.PaintInto(dc, all);
     }
 };
@@ -96,7 +96,7 @@ void BM_PressHitsNoneOf200Figures(benchmark::State& state)
 {
     Bench b;
     b.AddFigures();
-    b.Repaint();  // the figures' drawn geometry is what they hit-test
+    b.Repaint(); // the figures' drawn geometry is what they hit-test
     // A point that touches none of them.
     CPoint miss(-1, -1);
     for (int y = 30; y < kHeight - 30 && miss.x < 0; y += 7)

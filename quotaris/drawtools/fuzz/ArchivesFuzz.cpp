@@ -43,9 +43,11 @@ const std::string& Folder()
 
 std::unique_ptr<CDrawFigure> MakeTool(int kind)
 {
-    const _VALUE_INDEX_CTRL_POINT p{100000, 10, 1, 20240105, 0};
+    const _VALUE_INDEX_CTRL_POINT p {100000, 10, 1, 20240105, 0};
     switch (kind) {
-    case 11: return std::make_unique<CFigureTradeArrow>(p, 0, 1, 1, 0, 0, 0, 1, 3, 100000, 20240105, 0, nullptr, nullptr, CString());
+    case 11:
+        return std::make_unique<CFigureTradeArrow>(p, 0, 1, 1, 0, 0, 0, 1, 3, 100000, 20240105, 0, nullptr, nullptr,
+                                                   CString());
     case 12: return std::make_unique<CFigureSplitSig>(p, nullptr, nullptr, CString(u"10送3"));
     case 13: return std::make_unique<CMinSigFigure>(p, 0, 1, 0, 0, 20240105, 0, nullptr, nullptr, CString());
     case 14: return std::make_unique<CFigureExchSig>(p, nullptr, nullptr, CString());
@@ -58,7 +60,7 @@ void Exercise(CDrawFigure& tool)
     CString tip;
     tool.GetTipText(CPoint(5, 5), tip);
     tool.HitTest(CPoint(5, 5));
-    BaseFigure_Info info{};
+    BaseFigure_Info info {};
     tool.GetBaseFigureInfo(&info, tool.m_nKind, 0);
     const std::string out = Folder() + "/out.bin";
     CFile file(qv::SystemPath(out).c_str(), CFile::modeCreate | CFile::modeWrite);
@@ -77,7 +79,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (!tool)
         return 0;
     if (data[0] >= 128) {
-        BaseFigure_Info info{};
+        BaseFigure_Info info {};
         memcpy(&info, data + 1, std::min(size - 1, sizeof info));
         tool->PutBaseFigureInfo(&info);
         Exercise(*tool);

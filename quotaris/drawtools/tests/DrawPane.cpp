@@ -5,11 +5,11 @@
 #include "testing/UiInput.h"
 
 BEGIN_MESSAGE_MAP(DrawPane, CChartViewBase)
-    ON_WM_ERASEBKGND()
-    ON_WM_PAINT()
-    ON_WM_LBUTTONDOWN()
-    ON_WM_MOUSEMOVE()
-    ON_WM_LBUTTONUP()
+ON_WM_ERASEBKGND()
+ON_WM_PAINT()
+ON_WM_LBUTTONDOWN()
+ON_WM_MOUSEMOVE()
+ON_WM_LBUTTONUP()
 END_MESSAGE_MAP()
 
 DrawChart::DrawChart(int count, int width, int height, int shown, bool window)

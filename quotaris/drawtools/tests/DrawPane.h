@@ -24,7 +24,7 @@ public:
     {
         m_arrTimeAxis.RemoveAll();
         for (const UNIKDATA& b : *m_bars)
-            m_arrTimeAxis.Add(_TIME_AXIS_PNT_{b.date, b.time});
+            m_arrTimeAxis.Add(_TIME_AXIS_PNT_ {b.date, b.time});
     }
     std::vector<UNIKDATA>* m_bars = nullptr;
 };
@@ -41,7 +41,7 @@ inline std::vector<UNIKDATA> MakeDayBars(int n, unsigned seed = 11)
     int close = 100000;
     int y = 2024, m = 1, d = 2, wd = 2;
     for (int i = 0; i < n; ++i) {
-        UNIKDATA b{};
+        UNIKDATA b {};
         b.date = y * 10000 + m * 100 + d;
         b.open = close + (rnd() % 1201) - 600;
         b.close = std::max(20000, b.open + (rnd() % 2001) - 1000 + int(300 * std::sin(i / 13.0)));
@@ -86,7 +86,7 @@ public:
     }
 
     CATTFigure* Host() { return m_arrFigures.GetSize() ? m_arrFigures[0] : nullptr; }
-    RECT Area() const { return RECT{m_nAreaLeft, m_nAreaTop, m_nAreaRight, m_nAreaBottom}; }
+    RECT Area() const { return RECT {m_nAreaLeft, m_nAreaTop, m_nAreaRight, m_nAreaBottom}; }
 
     // The picture of the pane: background, candles, then every figure but the one left out.
     void PaintInto(CDC& dc, const RECT& client)
@@ -101,7 +101,7 @@ public:
     }
 
     // Editing as the program's pane does it, reduced to what the tests drive.
-    int m_nNewKind = 0;  // a press places a figure of this kind; 0: a press picks a figure
+    int m_nNewKind = 0; // a press places a figure of this kind; 0: a press picks a figure
     int m_nTag = 0;
 
 protected:
@@ -204,13 +204,12 @@ struct DrawChart
     DrawUnit unit;
     DrawPane pane;
     CWnd top;
-    ATP_KLINE block{};
+    ATP_KLINE block {};
     HWND Hwnd() { return pane.GetSafeHwnd(); }
     // Repaints the whole pane now.
     void Repaint();
     // Adds a figure to the pane's list (the pane owns it).
-    template <class F>
-    F* Add(F* f)
+    template <class F> F* Add(F* f)
     {
         pane.m_arrDrawFigures.Add(f);
         return f;

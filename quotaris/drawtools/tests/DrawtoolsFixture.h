@@ -57,7 +57,8 @@ protected:
 };
 
 // Little-endian bytes as the archive writes them.
-struct Bytes {
+struct Bytes
+{
     std::string s;
     Bytes& i32(int32_t v)
     {

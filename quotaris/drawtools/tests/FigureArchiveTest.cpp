@@ -19,28 +19,27 @@
 
 namespace {
 
-const _VALUE_INDEX_CTRL_POINT kP1{101234, 200, 1, 20240805, 0};
-const _VALUE_INDEX_CTRL_POINT kP2{98765, 230, 1, 20240916, 0};
+const _VALUE_INDEX_CTRL_POINT kP1 {101234, 200, 1, 20240805, 0};
+const _VALUE_INDEX_CTRL_POINT kP2 {98765, 230, 1, 20240916, 0};
 
 class FigureArchiveTest : public DrawtoolsFolder
 {
 protected:
     std::unique_ptr<CDrawFigure> Make(int kind)
     {
-        const _VALUE_INDEX_CTRL_POINT p{100000, 10, 1, 20240105, 0};
+        const _VALUE_INDEX_CTRL_POINT p {100000, 10, 1, 20240105, 0};
         switch (kind) {
         case 11:
-            return std::make_unique<CFigureTradeArrow>(p, 0, 1, 1, 0, 0, 0, 1, 3, 100000, 20240105, 0, chart.pane.Host(),
-                                                       &chart.pane, CString());
+            return std::make_unique<CFigureTradeArrow>(p, 0, 1, 1, 0, 0, 0, 1, 3, 100000, 20240105, 0,
+                                                       chart.pane.Host(), &chart.pane, CString());
         case 12: return std::make_unique<CFigureSplitSig>(p, chart.pane.Host(), &chart.pane, CString());
-        case 13:
-            return std::make_unique<CMinSigFigure>(p, 0, 1, 0, 0, 0, 0, chart.pane.Host(), &chart.pane, CString());
+        case 13: return std::make_unique<CMinSigFigure>(p, 0, 1, 0, 0, 0, 0, chart.pane.Host(), &chart.pane, CString());
         case 14: return std::make_unique<CFigureExchSig>(p, chart.pane.Host(), &chart.pane, CString());
         default:
             return std::unique_ptr<CDrawFigure>(NewDrawingFigure(kind, 100, 100, chart.pane.Host(), &chart.pane, 1));
         }
     }
-    DrawChart chart{300, 640, 400, 120, false};
+    DrawChart chart {300, 640, 400, 120, false};
 };
 
 std::string Levels(const double (&v)[12])
@@ -54,7 +53,8 @@ std::string Levels(const double (&v)[12])
 const double kLevels[12] = {0.1, 0.2, 0.3, 0, 0, 0.5, 0, 0, 0, 0, 0, 1.25};
 
 // One fixture per kind: the bytes a tool of that kind reads and writes after the kind.
-struct Fixture {
+struct Fixture
+{
     int kind;
     std::string bytes;
 };
@@ -67,16 +67,62 @@ std::vector<Fixture> Fixtures()
         {2, Bytes().base(true, {kP1}).s},
         {3, Bytes().base(false, {kP1}).i32(0x0000FF).s},
         {4, Bytes().base(false, {kP1}).i32(8).i32(0xC0C0C0).i32(0).u8(3).s},
-        {5, Bytes().base(false, {kP1, kP2}).i32(9).i32(0).i32(1).i32(0).i32(0xFF00FF).i32(0).u8(2).raw(Levels(kLevels)).s},
+        {5,
+         Bytes().base(false, {kP1, kP2}).i32(9).i32(0).i32(1).i32(0).i32(0xFF00FF).i32(0).u8(2).raw(Levels(kLevels)).s},
         {6, Bytes().base(false, {kP1}).i32(10).i32(0x00FF00).i32(1).u8(1).s},
-        {7, Bytes().base(false, {kP1, kP2}).i32(11).i32(1).i32(1).i32(0).i32(0xFFFF).i32(4).u8(1).raw(Levels(kLevels)).s},
-        {8, Bytes().base(false, {kP1}).i32(12).u8(0).i32(0).u8(2).i32(3).f64(250.0).i32(0).i32(9).i32(2).i32(3)
-                .i32(4).i32(9).i32(6).i32(7).i32(8).i32(0xFFFF).s},
-        {9, Bytes().base(false, {kP1, kP2}).raw(Levels(kLevels)).i32(13).u8(1).i32(0xFFFF).i32(0).u8(1).i32(1).i32(1)
-                .i32(0).i32(1).i32(0).i32(0).i32(15).s},
+        {7,
+         Bytes().base(false, {kP1, kP2}).i32(11).i32(1).i32(1).i32(0).i32(0xFFFF).i32(4).u8(1).raw(Levels(kLevels)).s},
+        {8, Bytes()
+                .base(false, {kP1})
+                .i32(12)
+                .u8(0)
+                .i32(0)
+                .u8(2)
+                .i32(3)
+                .f64(250.0)
+                .i32(0)
+                .i32(9)
+                .i32(2)
+                .i32(3)
+                .i32(4)
+                .i32(9)
+                .i32(6)
+                .i32(7)
+                .i32(8)
+                .i32(0xFFFF)
+                .s},
+        {9, Bytes()
+                .base(false, {kP1, kP2})
+                .raw(Levels(kLevels))
+                .i32(13)
+                .u8(1)
+                .i32(0xFFFF)
+                .i32(0)
+                .u8(1)
+                .i32(1)
+                .i32(1)
+                .i32(0)
+                .i32(1)
+                .i32(0)
+                .i32(0)
+                .i32(15)
+                .s},
         {10, Bytes().base(false, {kP1}).i32(int32_t(text.size())).raw(text).i32(18).i32(0x00FFFF).s},
-        {11, Bytes().base(true, {kP1}).i32(0xFFFF).i32(6).u8(0).i32(4).i32(110000).i32(95000).i32(-1250).u8(2).u8(3)
-                 .i32(101234).i32(20240805).i32(93000).s},
+        {11, Bytes()
+                 .base(true, {kP1})
+                 .i32(0xFFFF)
+                 .i32(6)
+                 .u8(0)
+                 .i32(4)
+                 .i32(110000)
+                 .i32(95000)
+                 .i32(-1250)
+                 .u8(2)
+                 .u8(3)
+                 .i32(101234)
+                 .i32(20240805)
+                 .i32(93000)
+                 .s},
         {12, Bytes().base(true, {kP1}).s},
         {13, std::string()},
         {14, Bytes().base(true, {kP1}).s},
@@ -137,7 +183,8 @@ TEST_F(FigureArchiveTest, EveryTruncationIsRefusedAndThePointsStay)
 
 TEST_F(FigureArchiveTest, ForeignPointCountsAndTextLengthsAreRefused)
 {
-    struct Case {
+    struct Case
+    {
         const char* what;
         int kind;
         std::string bytes;
@@ -162,33 +209,64 @@ TEST_F(FigureArchiveTest, UnusableValuesAreRepaired)
     const double nan = std::numeric_limits<double>::quiet_NaN(), inf = std::numeric_limits<double>::infinity();
     const double bad[12] = {nan, 0.5, inf, 0, 0, 0, 0, 0, 0, 0, 0, -inf};
     auto arc = Make(5);
-    ASSERT_TRUE(Load(*arc, Bytes().base(false, {kP1, kP2}).i32(9).i32(0).i32(1).i32(0).i32(0).i32(9).u8(0)
-                               .raw(Levels(bad)).s));
+    ASSERT_TRUE(
+        Load(*arc, Bytes().base(false, {kP1, kP2}).i32(9).i32(0).i32(1).i32(0).i32(0).i32(9).u8(0).raw(Levels(bad)).s));
     auto* a = static_cast<CFigureDrawArc*>(arc.get());
     EXPECT_EQ(a->m_dLevels[0], 0);
     EXPECT_EQ(a->m_dLevels[1], 0.5);
     EXPECT_EQ(a->m_dLevels[2], 0);
     EXPECT_EQ(a->m_dLevels[11], 0);
-    EXPECT_EQ(a->m_nPenStyle, 0);  // style 9
-    EXPECT_EQ(a->m_nPenWidth, 1);  // width 0
+    EXPECT_EQ(a->m_nPenStyle, 0); // style 9
+    EXPECT_EQ(a->m_nPenWidth, 1); // width 0
 
     auto support = Make(7);
-    ASSERT_TRUE(Load(*support, Bytes().base(false, {kP1, kP2}).i32(11).i32(1).i32(0).i32(1).i32(0).i32(0).u8(8)
-                                   .raw(Levels(bad)).s));
+    ASSERT_TRUE(Load(
+        *support, Bytes().base(false, {kP1, kP2}).i32(11).i32(1).i32(0).i32(1).i32(0).i32(0).u8(8).raw(Levels(bad)).s));
     auto* s = static_cast<CFigureSupportLine*>(support.get());
     EXPECT_EQ(s->m_dLevels[0], -1.0);
     EXPECT_EQ(s->m_dLevels[2], -1.0);
-    EXPECT_EQ(s->m_nPenWidth, 1);  // width 8
+    EXPECT_EQ(s->m_nPenWidth, 1); // width 8
 
     auto fan = Make(9);
-    ASSERT_TRUE(Load(*fan, Bytes().base(false, {kP1, kP2}).raw(Levels(bad)).i32(1).u8(1).i32(0).i32(-1).u8(1)
-                               .i32(0).i32(1).i32(1).i32(1).i32(0).i32(0).i32(0).s));
+    ASSERT_TRUE(Load(*fan, Bytes()
+                               .base(false, {kP1, kP2})
+                               .raw(Levels(bad))
+                               .i32(1)
+                               .u8(1)
+                               .i32(0)
+                               .i32(-1)
+                               .u8(1)
+                               .i32(0)
+                               .i32(1)
+                               .i32(1)
+                               .i32(1)
+                               .i32(0)
+                               .i32(0)
+                               .i32(0)
+                               .s));
     EXPECT_EQ(static_cast<CFigureSRFan*>(fan.get())->m_dLevels[0], 0);
     EXPECT_EQ(fan->m_nPenStyle, 0);
 
     auto gann = Make(8);
-    ASSERT_TRUE(Load(*gann, Bytes().base(false, {kP1}).i32(1).u8(0).i32(0).u8(1).i32(1).f64(nan).i32(0).i32(1)
-                                .i32(2).i32(3).i32(4).i32(5).i32(6).i32(7).i32(8).i32(0xFFFF).s));
+    ASSERT_TRUE(Load(*gann, Bytes()
+                                .base(false, {kP1})
+                                .i32(1)
+                                .u8(0)
+                                .i32(0)
+                                .u8(1)
+                                .i32(1)
+                                .f64(nan)
+                                .i32(0)
+                                .i32(1)
+                                .i32(2)
+                                .i32(3)
+                                .i32(4)
+                                .i32(5)
+                                .i32(6)
+                                .i32(7)
+                                .i32(8)
+                                .i32(0xFFFF)
+                                .s));
     EXPECT_EQ(static_cast<CFigureGannFan*>(gann.get())->m_dRatio, 100.0);
 
     auto note = Make(10);
@@ -198,20 +276,21 @@ TEST_F(FigureArchiveTest, UnusableValuesAreRepaired)
 
 TEST_F(FigureArchiveTest, SnapshotsFitTheToolsPointCount)
 {
-    BaseFigure_Info info{};
+    BaseFigure_Info info {};
     info.lFirst = 1;
     info.bLocked = 0;
     info.crColor = 0x123456;
     info.points[0] = kP1;
     info.points[1] = kP2;
     info.points[2] = kP1;
-    struct Case {
+    struct Case
+    {
         int kind, points;
-        std::vector<LONG> want;  // values of the points after the put
+        std::vector<LONG> want; // values of the points after the put
     } cases[] = {
-        {1, 3, {kP1.value, kP2.value}},     // cut
-        {1, 1, {kP1.value, kP1.value}},     // padded with the first
-        {6, 2, {kP1.value}},                // cut
+        {1, 3, {kP1.value, kP2.value}}, // cut
+        {1, 1, {kP1.value, kP1.value}}, // padded with the first
+        {6, 2, {kP1.value}},            // cut
         {5, 2, {kP1.value, kP2.value}},
     };
     for (const Case& c : cases) {
@@ -234,14 +313,15 @@ TEST_F(FigureArchiveTest, SnapshotsFitTheToolsPointCount)
 
 TEST_F(FigureArchiveTest, SnapshotTextIsCutOnAWholeCharacterAndAlwaysEnds)
 {
-    struct Case {
+    struct Case
+    {
         CString text;
-        size_t bytes;  // of GBK text kept
+        size_t bytes; // of GBK text kept
     } cases[] = {
         {CString(u"abc"), 3},
         {CString(u'x', 150), 99},
-        {CString(u"中", 1) + CString(u'文', 60), 98},     // 61 characters of two bytes: 49 fit
-        {CString(u"a") + CString(u'文', 60), 99},         // 1 + 49 x 2
+        {CString(u"中", 1) + CString(u'文', 60), 98}, // 61 characters of two bytes: 49 fit
+        {CString(u"a") + CString(u'文', 60), 99},     // 1 + 49 x 2
     };
     for (const Case& c : cases) {
         CFigureText note(100, 100, chart.pane.Host(), &chart.pane, 1);
@@ -264,7 +344,7 @@ TEST_F(FigureArchiveTest, SnapshotTextIsCutOnAWholeCharacterAndAlwaysEnds)
         EXPECT_EQ(back.m_strText, c.text.Left(back.m_strText.GetLength()));
     }
     // A record without a terminator: reading stops at 100 bytes.
-    BaseFigure_Info info{};
+    BaseFigure_Info info {};
     info.nPoints = 1;
     info.points[0] = kP1;
     memset(info.byTool, 'z', 100);

@@ -19,8 +19,9 @@
 
 namespace {
 
-struct Probe {
-    int dx, dy;  // from the reference point of the case
+struct Probe
+{
+    int dx, dy; // from the reference point of the case
     bool hit;
 };
 
@@ -45,8 +46,7 @@ protected:
         f.Paint(&dc, &area, 0);
     }
     // Two points by bar index and value (one-point kinds take the first).
-    template <class F>
-    std::unique_ptr<F> Make(int kind, int i1, LONG v1, int i2 = 0, LONG v2 = 0)
+    template <class F> std::unique_ptr<F> Make(int kind, int i1, LONG v1, int i2 = 0, LONG v2 = 0)
     {
         std::unique_ptr<F> f(static_cast<F*>(NewDrawingFigure(kind, 100, 100, chart.pane.Host(), &chart.pane, 1)));
         f->m_arrPoints[0].index = i1;
@@ -67,7 +67,7 @@ protected:
     LONG Mid() { return (chart.pane.Host()->m_axis.nMaxY + chart.pane.Host()->m_axis.nMinY) / 2; }
     LONG Span() { return chart.pane.Host()->m_axis.nMaxY - chart.pane.Host()->m_axis.nMinY; }
 
-    DrawChart chart{300, 640, 400, 120, false};
+    DrawChart chart {300, 640, 400, 120, false};
     CDC dc;
     CBitmap bmp;
     CBitmap* old = nullptr;
@@ -138,12 +138,12 @@ TEST_F(FigureHitTest, BoxesTakeTheirLeftAndTopEdges)
 
     // The program's marks: the signal marks hit though locked, the trade mark never.
     const UNIKDATA& bar = chart.bars[250];
-    CFigureExchSig exch(_VALUE_INDEX_CTRL_POINT{bar.high, 250, 1, bar.date, 0}, chart.pane.Host(), &chart.pane, u"x");
+    CFigureExchSig exch(_VALUE_INDEX_CTRL_POINT {bar.high, 250, 1, bar.date, 0}, chart.pane.Host(), &chart.pane, u"x");
     Paint(exch);
     Check(exch, CPoint(exch.m_rcBox.left, exch.m_rcBox.top), {{0, 0, true}, {6, 11, true}, {7, 0, false}}, "exchange");
     exch.MoveParallelCtrl(CPoint(300, 300));
-    EXPECT_EQ(exch.m_arrPoints[0].index, 250);  // locked: it hits but never moves
-    CFigureTradeArrow trade(_VALUE_INDEX_CTRL_POINT{bar.low, 250, 1, bar.date, 0}, 0, 1, 1, 0, 0, 0, 1, 3, bar.close,
+    EXPECT_EQ(exch.m_arrPoints[0].index, 250); // locked: it hits but never moves
+    CFigureTradeArrow trade(_VALUE_INDEX_CTRL_POINT {bar.low, 250, 1, bar.date, 0}, 0, 1, 1, 0, 0, 0, 1, 3, bar.close,
                             bar.date, 0, chart.pane.Host(), &chart.pane, CString());
     Paint(trade);
     Check(trade, CPoint(trade.m_rcImage.left, trade.m_rcImage.top), {{0, 0, false}, {2, 2, false}}, "trade mark");
@@ -153,13 +153,14 @@ TEST_F(FigureHitTest, FibonacciLinesAreHitInBars)
 {
     auto fibo = Make<CFigureFiboLine>(6, 200, Mid());
     const int y = fibo->PixelOf(fibo->m_arrPoints[0]).y;
-    struct Case {
+    struct Case
+    {
         int bar;
         bool hit;
-    } cases[] = {{199, false}, {200, true}, {201, true}, {202, true}, {204, true}, {206, true},
-                 {210, false}, {213, true}, {577, true}, {580, false}};
+    } cases[] = {{199, false}, {200, true},  {201, true}, {202, true}, {204, true},
+                 {206, true},  {210, false}, {213, true}, {577, true}, {580, false}};
     for (const Case& c : cases) {
-        _VALUE_INDEX_CTRL_POINT at{Mid(), c.bar, 0, 0, 0};
+        _VALUE_INDEX_CTRL_POINT at {Mid(), c.bar, 0, 0, 0};
         EXPECT_EQ(fibo->HitTest(CPoint(fibo->PixelOf(at).x, y)), c.hit) << "bar " << c.bar;
     }
 }
@@ -209,7 +210,7 @@ TEST_F(FigureHitTest, SupportLinesMirroredLevelAndExtent)
 TEST_F(FigureHitTest, GannFanQuadrantAndHiddenLines)
 {
     auto g = Make<CFigureGannFan>(8, 200, Mid());
-    g->m_dRatio = 0;  // every line horizontal through the origin
+    g->m_dRatio = 0; // every line horizontal through the origin
     Paint(*g);
     const CPoint o(g->m_nGeometry[0], g->m_nGeometry[1]);
     // Upper right only: right of and above the origin.
@@ -238,7 +239,7 @@ TEST_F(FigureHitTest, FanRayInTheFirstPointsColumnIsMeasuredAsUpright)
     fan->m_dLevels[0] = 0.25;
     Paint(*fan);
     const CPoint p1 = fan->PixelOf(fan->m_arrPoints[0]);
-    const int above = fan->PixelOf(fan->m_arrPoints[1]).y - 40;  // away from every other line
+    const int above = fan->PixelOf(fan->m_arrPoints[1]).y - 40; // away from every other line
     Check(*fan, CPoint(p1.x, above), {{3, 0, true}, {5, 0, true}, {6, 0, false}, {-3, 0, false}}, "upright ray");
     // The same bar for both points: never hit.
     auto same = Make<CFigureSRFan>(9, 200, Mid() - Span() / 8, 200, Mid() + Span() / 8);

@@ -36,10 +36,10 @@ protected:
         CCommonFun::InitCommonFun();
     }
     // A figure of a kind with its points at two pixels (one-point kinds take the first).
-    template <class F = CDrawFigure>
-    F* Place(DrawChart& c, int kind, CPoint a, CPoint b)
+    template <class F = CDrawFigure> F* Place(DrawChart& c, int kind, CPoint a, CPoint b)
     {
-        CDrawFigure* f = NewDrawingFigure(kind, a.x, a.y, c.pane.Host(), &c.pane, int(c.pane.m_arrDrawFigures.GetSize()) + 1);
+        CDrawFigure* f =
+            NewDrawingFigure(kind, a.x, a.y, c.pane.Host(), &c.pane, int(c.pane.m_arrDrawFigures.GetSize()) + 1);
         if (f->m_arrPoints.GetSize() > 1)
             f->m_arrPoints[1] = f->PointAt(b);
         c.Add(f);
@@ -55,7 +55,8 @@ std::vector<std::array<int, 6>> FanSettingsByCode()
     DrawChart c(40, 200, 100, 40, false);
     CFigureSRFan fan(50, 50, c.pane.Host(), &c.pane, 1);
     for (int bits = 0; bits < 64; ++bits) {
-        std::array<int, 6> s{bits & 1, (bits >> 1) & 1, (bits >> 2) & 1, (bits >> 3) & 1, (bits >> 4) & 1, (bits >> 5) & 1};
+        std::array<int, 6> s {bits & 1,        (bits >> 1) & 1, (bits >> 2) & 1,
+                              (bits >> 3) & 1, (bits >> 4) & 1, (bits >> 5) & 1};
         fan.m_bSplitTime = s[0];
         fan.m_bSplitPrice = s[1];
         fan.m_bDiagonal = s[2];
@@ -87,14 +88,16 @@ TEST_F(FigurePaintTest, TwoXorPaintsRestoreEveryPixel)
 {
     DrawChart c;
     const CPoint a(200, 260), b(420, 120);
-    struct Variant {
+    struct Variant
+    {
         std::string name;
         int kind;
         std::function<void(CDrawFigure*)> set;
     };
     std::vector<Variant> variants = {
         {"trend line", 1, [](CDrawFigure*) {}},
-        {"trend line both ways, dashed", 1, [](CDrawFigure* f) {
+        {"trend line both ways, dashed", 1,
+         [](CDrawFigure* f) {
              static_cast<CFigureSingleLine*>(f)->m_byExtend = 3;
              f->m_nPenStyle = PS_DASH;
          }},
@@ -102,13 +105,13 @@ TEST_F(FigurePaintTest, TwoXorPaintsRestoreEveryPixel)
         {"Fibonacci lines", 6, [](CDrawFigure*) {}},
         {"Gann fan", 8, [](CDrawFigure*) {}},
         {"Gann fan of a huge ratio", 8, [](CDrawFigure* f) { static_cast<CFigureGannFan*>(f)->m_dRatio = 1e12; }},
-        {"arc of a level of 10^6 %", 5, [](CDrawFigure* f) {
+        {"arc of a level of 10^6 %", 5,
+         [](CDrawFigure* f) {
              static_cast<CFigureDrawArc*>(f)->m_dLevels[5] = 1e4;
              static_cast<CFigureDrawArc*>(f)->m_nWhole = 1;
          }},
-        {"support lines of a level of 10^6 %", 7, [](CDrawFigure* f) {
-             static_cast<CFigureSupportLine*>(f)->m_dLevels[7] = 1e4;
-         }},
+        {"support lines of a level of 10^6 %", 7,
+         [](CDrawFigure* f) { static_cast<CFigureSupportLine*>(f)->m_dLevels[7] = 1e4; }},
     };
     for (int shape = 0; shape < 2; ++shape)
         for (int whole = 0; whole < 2; ++whole)
@@ -143,11 +146,11 @@ TEST_F(FigurePaintTest, TwoXorPaintsRestoreEveryPixel)
             SaveWindowPng(c.top.GetSafeHwnd(), "drawtools_xor_fan_code15");
         f->DrawFigure(1);
         const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
-        if (v.name != "fan code 14") {  // the code of no element
+        if (v.name != "fan code 14") { // the code of no element
             EXPECT_NE(drawn, clean) << v.name << " drew nothing";
         }
         EXPECT_EQ(ClientPixels(c.Hwnd()), clean) << v.name;
-        EXPECT_LT(ms, 2000) << v.name;  // a huge figure is not rasterised outside the chart
+        EXPECT_LT(ms, 2000) << v.name; // a huge figure is not rasterised outside the chart
     }
 }
 
@@ -268,26 +271,29 @@ TEST_F(FigurePaintTest, Gallery)
         note->m_strText = u"突破颈线 注意回抽";
         note->m_bEditing = 0;
         CATTFigure* host = c.pane.Host();
-        struct Trade {
+        struct Trade
+        {
             int bar, image;
             BYTE below, side, action;
         } trades[] = {{200, 0, 1, 1, 3}, {215, 4, 0, 2, 4}, {240, 6, 0, 2, 3}, {260, 2, 1, 1, 4}};
         for (const Trade& t : trades) {
             const UNIKDATA& bar = c.bars[size_t(t.bar)];
-            const _VALUE_INDEX_CTRL_POINT p{t.below ? bar.low : bar.high, t.bar, 1, bar.date, 0};
+            const _VALUE_INDEX_CTRL_POINT p {t.below ? bar.low : bar.high, t.bar, 1, bar.date, 0};
             c.Add(new CFigureTradeArrow(p, t.image, t.below, t.bar, bar.close + 3000, bar.close - 2000, 1234, t.side,
                                         t.action, bar.close, bar.date, 0, host, &c.pane, CString()));
         }
         for (int bar : {190, 230, 270}) {
             const UNIKDATA& b = c.bars[size_t(bar)];
-            c.Add(new CFigureSplitSig(_VALUE_INDEX_CTRL_POINT{b.low, bar, 1, b.date, 0}, host, &c.pane, CString(u"10送3")));
-            c.Add(new CFigureExchSig(_VALUE_INDEX_CTRL_POINT{b.high, bar + 5, 1, b.date, 0}, host, &c.pane, CString()));
+            c.Add(new CFigureSplitSig(_VALUE_INDEX_CTRL_POINT {b.low, bar, 1, b.date, 0}, host, &c.pane,
+                                      CString(u"10送3")));
+            c.Add(
+                new CFigureExchSig(_VALUE_INDEX_CTRL_POINT {b.high, bar + 5, 1, b.date, 0}, host, &c.pane, CString()));
         }
         for (int k = 0; k < 4; ++k) {
             const int bar = 276 + 4 * k;
             const UNIKDATA& b = c.bars[size_t(bar)];
             const BYTE below = k % 2;
-            c.Add(new CMinSigFigure(_VALUE_INDEX_CTRL_POINT{below ? b.low : b.high, bar, 1, b.date, 0}, k, below, 0, 0,
+            c.Add(new CMinSigFigure(_VALUE_INDEX_CTRL_POINT {below ? b.low : b.high, bar, 1, b.date, 0}, k, below, 0, 0,
                                     b.date, 0, host, &c.pane, CString()));
         }
         c.Repaint();
@@ -343,7 +349,7 @@ TEST_F(FigurePaintTest, SelectedMarksEraseWithinTheirBox)
         NewDrawingFigure(2, 300, 200, c.pane.Host(), &c.pane, 1),
         NewDrawingFigure(3, 330, 200, c.pane.Host(), &c.pane, 2),
         NewDrawingFigure(10, 360, 260, c.pane.Host(), &c.pane, 3),
-        new CMinSigFigure(_VALUE_INDEX_CTRL_POINT{b.high, 250, 1, b.date, 0}, 2, 0, 0, 0, b.date, 0, c.pane.Host(),
+        new CMinSigFigure(_VALUE_INDEX_CTRL_POINT {b.high, 250, 1, b.date, 0}, 2, 0, 0, 0, b.date, 0, c.pane.Host(),
                           &c.pane, CString()),
     };
     static_cast<CFigureText*>(marks[2])->m_strText = u"支撑";
@@ -356,7 +362,7 @@ TEST_F(FigurePaintTest, SelectedMarksEraseWithinTheirBox)
     EXPECT_NE(ClientPixels(c.Hwnd()), empty);
     for (CDrawFigure* m : marks) {
         m->EraseFigure();
-        c.pane.m_arrDrawFigures.RemoveAt(0);  // as the pane takes it out after erasing
+        c.pane.m_arrDrawFigures.RemoveAt(0); // as the pane takes it out after erasing
         delete m;
     }
     PumpMessages();

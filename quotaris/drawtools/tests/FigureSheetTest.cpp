@@ -31,7 +31,7 @@ void RunScript(HWND, UINT, UINT_PTR id, DWORD)
 {
     HWND sheet = FindWindowW(nullptr, g_title);
     if (!sheet)
-        return;  // not up yet: the timer comes again
+        return; // not up yet: the timer comes again
     ::KillTimer(0, id);
     auto run = std::move(g_script);
     g_script = nullptr;
@@ -51,10 +51,11 @@ bool RunSheet(CChartViewBase* pane, CBaseFigure* f, const char16_t* title, std::
 // The visible control of an id on the sheet's current page (every page has a 1011).
 HWND Ctrl(HWND sheet, int id)
 {
-    struct Find {
+    struct Find
+    {
         int id;
         HWND found;
-    } find{id, 0};
+    } find {id, 0};
     EnumChildWindows(
         sheet,
         [](HWND h, LPARAM lp) -> BOOL {
@@ -110,8 +111,7 @@ CString Text(HWND c)
 class FigureSheetTest : public DrawtoolsFolder
 {
 protected:
-    template <class F>
-    F* New(int kind)
+    template <class F> F* New(int kind)
     {
         auto* f = static_cast<F*>(NewDrawingFigure(kind, 200, 200, chart.pane.Host(), &chart.pane, 1));
         chart.Add(f);
@@ -125,7 +125,7 @@ protected:
 TEST_F(FigureSheetTest, StylePageColourWidthAndDash)
 {
     auto* h = New<CFigurehorizline>(4);
-    h->m_crColor = 0x123456;  // not in the table
+    h->m_crColor = 0x123456; // not in the table
     EXPECT_TRUE(RunSheet(&chart.pane, h, u"水平线配置框", [](HWND sheet) {
         EXPECT_EQ(SendMessageW(Ctrl(sheet, IDC_FIGURE_COLOUR), CB_GETCURSEL, 0, 0), -1);
         EXPECT_EQ(SendMessageW(Ctrl(sheet, IDC_FIGURE_COLOUR), CB_GETCOUNT, 0, 0), 16);
@@ -134,13 +134,13 @@ TEST_F(FigureSheetTest, StylePageColourWidthAndDash)
         SaveWindowPng(sheet, "drawtools_style_page");
         Press(sheet, IDOK);
     }));
-    EXPECT_EQ(h->m_crColor, 0x123456u);  // OK without a choice keeps it
+    EXPECT_EQ(h->m_crColor, 0x123456u); // OK without a choice keeps it
 
     // A width above 1 makes the pen solid; a dash then forces width 1 and disables the widths.
     h->m_nPenStyle = PS_DOT;
     EXPECT_TRUE(RunSheet(&chart.pane, h, u"水平线配置框", [](HWND sheet) {
         EXPECT_FALSE(IsWindowEnabled(Ctrl(sheet, IDC_FIGURE_PENWIDTH)));
-        Choose(Ctrl(sheet, IDC_FIGURE_COLOUR), 9);  // 红色
+        Choose(Ctrl(sheet, IDC_FIGURE_COLOUR), 9); // 红色
         Choose(Ctrl(sheet, IDC_FIGURE_PENSTYLE), 0);
         EXPECT_TRUE(IsWindowEnabled(Ctrl(sheet, IDC_FIGURE_PENWIDTH)));
         Choose(Ctrl(sheet, IDC_FIGURE_PENWIDTH), 3);
@@ -174,13 +174,13 @@ TEST_F(FigureSheetTest, KindPagesApplyOnlyWhenShown)
         Press(sheet, IDOK);
     }));
     EXPECT_EQ(line->m_byExtend, 3);
-    EXPECT_EQ(line->m_crColor, 0xFFFFu);  // the style page never shown keeps the figure's style
+    EXPECT_EQ(line->m_crColor, 0xFFFFu); // the style page never shown keeps the figure's style
 
     // The arc's page second and never shown: its switches stay, the style applies.
     auto* arc = New<CFigureDrawArc>(5);
     arc->m_nWhole = 1;
     EXPECT_TRUE(RunSheet(&chart.pane, arc, u"速度阻力圆参数配置对话框", [](HWND sheet) {
-        Choose(Ctrl(sheet, IDC_FIGURE_COLOUR), 10);  // 绿色
+        Choose(Ctrl(sheet, IDC_FIGURE_COLOUR), 10); // 绿色
         Press(sheet, IDOK);
     }));
     EXPECT_EQ(arc->m_nWhole, 1);
@@ -190,8 +190,8 @@ TEST_F(FigureSheetTest, KindPagesApplyOnlyWhenShown)
         ChooseTab(sheet, 1);
         EXPECT_EQ(SendMessageW(Ctrl(sheet, 1079), BM_GETCHECK, 0, 0), BST_CHECKED);
         EXPECT_EQ(Text(Ctrl(sheet, 1057)), CString(u"38.20"));
-        EXPECT_FALSE(IsWindowEnabled(Ctrl(sheet, 1065)));  // level 5 is off
-        ClickCtrl(Ctrl(sheet, 1080));                         // ellipses
+        EXPECT_FALSE(IsWindowEnabled(Ctrl(sheet, 1065))); // level 5 is off
+        ClickCtrl(Ctrl(sheet, 1080));                     // ellipses
         SaveWindowPng(sheet, "drawtools_arc_page");
         Press(sheet, IDOK);
     }));
@@ -204,7 +204,7 @@ TEST_F(FigureSheetTest, KindPagesApplyOnlyWhenShown)
         ChooseTab(sheet, 1);
         ClickCtrl(Ctrl(sheet, IDC_GANN_DOWN_RIGHT));
         SetWindowTextW(Ctrl(sheet, 1166), u"250");
-        ClickCtrl(Ctrl(sheet, 1087));  // line 1, "4) 4x1", hidden
+        ClickCtrl(Ctrl(sheet, 1087)); // line 1, "4) 4x1", hidden
         Press(sheet, IDOK);
     }));
     EXPECT_EQ(gann->m_nDirection, 3);
@@ -219,13 +219,13 @@ TEST_F(FigureSheetTest, LevelEditsNegativeEntriesAndCancel)
     MessageBoxAnswers boxes({IDOK});
     EXPECT_TRUE(RunSheet(&chart.pane, fan, u"速度阻力扇参数配置对话框", [](HWND sheet) {
         ChooseTab(sheet, 1);
-        SetWindowTextW(Ctrl(sheet, 1102), u"-5");   // level 0: refused
-        SetWindowTextW(Ctrl(sheet, 1104), u"25");   // level 1
-        ClickCtrl(Ctrl(sheet, 1105));                // level 2 off
-        ClickCtrl(Ctrl(sheet, 1107));                // level 3 on, its edit enabled
+        SetWindowTextW(Ctrl(sheet, 1102), u"-5"); // level 0: refused
+        SetWindowTextW(Ctrl(sheet, 1104), u"25"); // level 1
+        ClickCtrl(Ctrl(sheet, 1105));             // level 2 off
+        ClickCtrl(Ctrl(sheet, 1107));             // level 3 on, its edit enabled
         EXPECT_TRUE(IsWindowEnabled(Ctrl(sheet, 1108)));
-        SetWindowTextW(Ctrl(sheet, 1108), u"abc");   // no number: 0
-        ClickCtrl(Ctrl(sheet, 1125));                // split the time axis
+        SetWindowTextW(Ctrl(sheet, 1108), u"abc"); // no number: 0
+        ClickCtrl(Ctrl(sheet, 1125));              // split the time axis
         Press(sheet, IDOK);
     }));
     ASSERT_EQ(boxes.Texts().size(), 1u);
@@ -240,11 +240,11 @@ TEST_F(FigureSheetTest, LevelEditsNegativeEntriesAndCancel)
     auto* support = New<CFigureSupportLine>(7);
     EXPECT_TRUE(RunSheet(&chart.pane, support, u"支持阻力线参数配置对话框", [](HWND sheet) {
         ChooseTab(sheet, 1);
-        EXPECT_EQ(Text(Ctrl(sheet, 1135)), CString(u"0.00"));  // level 0 is a real line
+        EXPECT_EQ(Text(Ctrl(sheet, 1135)), CString(u"0.00")); // level 0 is a real line
         EXPECT_EQ(SendMessageW(Ctrl(sheet, 1146), BM_GETCHECK, 0, 0), BST_UNCHECKED);
         SetWindowTextW(Ctrl(sheet, 1137), u"50");
         ClickCtrl(Ctrl(sheet, 1160));
-        ClickCtrl(Ctrl(sheet, 1134));  // row 0 off: -1
+        ClickCtrl(Ctrl(sheet, 1134)); // row 0 off: -1
         ChooseTab(sheet, 0);
         Press(sheet, IDCANCEL);
     }));
@@ -272,7 +272,8 @@ TEST_F(FigureSheetTest, DefaultsNeedTheirSection)
     EXPECT_EQ(fresh->m_crColor, 0xFFFFu);
 
     // With the section the same choices are stored and read back by new figures.
-    WriteSysIni("[\\Figureic\\SingleLine]\r\n[\\Figureic\\Arc]\r\nSetting=0000\r\n[\\Figureic\\Text]\r\nFontSize=15\r\n");
+    WriteSysIni(
+        "[\\Figureic\\SingleLine]\r\n[\\Figureic\\Arc]\r\nSetting=0000\r\n[\\Figureic\\Text]\r\nFontSize=15\r\n");
     EXPECT_TRUE(RunSheet(&chart.pane, line, u"趋势线参数配置对话框", [](HWND sheet) {
         ClickCtrl(Ctrl(sheet, 1011));
         ChooseTab(sheet, 1);
@@ -286,7 +287,7 @@ TEST_F(FigureSheetTest, DefaultsNeedTheirSection)
     std::unique_ptr<CDrawFigure> next(NewDrawingFigure(1, 100, 100, chart.pane.Host(), &chart.pane, 3));
     EXPECT_EQ(static_cast<CFigureSingleLine*>(next.get())->m_byExtend, 0);
     EXPECT_EQ(next->m_nPenWidth, 3);
-    EXPECT_EQ(next->m_crColor, 0x0000FFu);  // red, chosen in the first sheet
+    EXPECT_EQ(next->m_crColor, 0x0000FFu); // red, chosen in the first sheet
 
     // A binary value of the wrong size is left aside; the arc keeps its built-in switches.
     std::unique_ptr<CDrawFigure> arc(NewDrawingFigure(5, 100, 100, chart.pane.Host(), &chart.pane, 4));

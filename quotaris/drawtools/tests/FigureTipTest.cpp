@@ -29,22 +29,23 @@ protected:
         EXPECT_TRUE(f.GetTipText(p, t));
         return t;
     }
-    DrawChart chart{300, 640, 400, 120, false};
+    DrawChart chart {300, 640, 400, 120, false};
 };
 
 } // namespace
 
 TEST(FigureTipRule, PricesByMarketAndSign)
 {
-    struct Case {
+    struct Case
+    {
         WORD market;
         const char16_t* code;
         LONG value;
         const char16_t* want;
     } cases[] = {
-        {0x4853, u"600000", 123450, u"12.34"},  // the third decimal is cut
+        {0x4853, u"600000", 123450, u"12.34"}, // the third decimal is cut
         {0x5A53, u"000001", 123456, u"12.34"},
-        {0x4853, u"600000", -12300, u"-1.23"},  // sign first, not "-1.-23"
+        {0x4853, u"600000", -12300, u"-1.23"}, // sign first, not "-1.-23"
         {0x4853, u"600000", -5000, u"-0.50"},
         {0x4853, u"600000", 7, u"0.00"},
         {5, u"USDJPY", 1234567, u"123.45"},
@@ -66,9 +67,9 @@ TEST_F(FigureTipTest, TemplatesOfEachKind)
     const UNIKDATA& b200 = chart.bars[200];
     auto line = std::unique_ptr<CFigureSingleLine>(
         static_cast<CFigureSingleLine*>(NewDrawingFigure(1, 100, 100, chart.pane.Host(), &chart.pane, 7)));
-    line->m_arrPoints[0] = _VALUE_INDEX_CTRL_POINT{123450, 200, 1, 0, 0};
-    line->m_arrPoints[1] = _VALUE_INDEX_CTRL_POINT{-12300, 400, 1, 0, 0};  // past the newest bar
-    const _VALUE_INDEX_CTRL_POINT at{0, 210, 0, 0, 0};
+    line->m_arrPoints[0] = _VALUE_INDEX_CTRL_POINT {123450, 200, 1, 0, 0};
+    line->m_arrPoints[1] = _VALUE_INDEX_CTRL_POINT {-12300, 400, 1, 0, 0}; // past the newest bar
+    const _VALUE_INDEX_CTRL_POINT at {0, 210, 0, 0, 0};
     const CString t = Tip(*line, line->PixelOf(at));
     const UNIKDATA& last = chart.bars.back();
     CString want;
@@ -76,10 +77,10 @@ TEST_F(FigureTipTest, TemplatesOfEachKind)
                 chart.bars[210].date % 100);
     EXPECT_EQ(t.Left(want.GetLength()), want) << U8(t);
     CString start, end;
-    start.Format(u" 开始日期:%d/%02d/%02d\n 开始时间:0:00:00\n 开始价格:12.34\n", b200.date / 10000, b200.date / 100 % 100,
-                 b200.date % 100);
-    end.Format(u" 结束日期:%d/%02d/%02d\n 结束时间:0:00:00\n 结束价格:-1.23\n", last.date / 10000, last.date / 100 % 100,
-               last.date % 100);
+    start.Format(u" 开始日期:%d/%02d/%02d\n 开始时间:0:00:00\n 开始价格:12.34\n", b200.date / 10000,
+                 b200.date / 100 % 100, b200.date % 100);
+    end.Format(u" 结束日期:%d/%02d/%02d\n 结束时间:0:00:00\n 结束价格:-1.23\n", last.date / 10000,
+               last.date / 100 % 100, last.date % 100);
     EXPECT_GE(t.Find(start), 0) << U8(t);
     EXPECT_GE(t.Find(end), 0) << U8(t);
     EXPECT_GE(t.Find(u" 角度: "), 0);
@@ -95,7 +96,8 @@ TEST_F(FigureTipTest, TemplatesOfEachKind)
     chart.pane.m_nMarket = 5;
     chart.pane.m_strCode = u"EURUSD";
     const CString fourDigits = Tip(*down);
-    EXPECT_EQ(fourDigits.Mid(fourDigits.Find(u"价格: ") + 4).Find(u"."), fourDigits.Mid(fourDigits.Find(u"价格: ") + 4).GetLength() - 6)
+    EXPECT_EQ(fourDigits.Mid(fourDigits.Find(u"价格: ") + 4).Find(u"."),
+              fourDigits.Mid(fourDigits.Find(u"价格: ") + 4).GetLength() - 6)
         << U8(fourDigits);
     chart.pane.m_nMarket = 0x4853;
     chart.pane.m_strCode = u"600000";
@@ -117,7 +119,7 @@ TEST_F(FigureTipTest, LevelTipsListEveryLevel)
         fan->m_dLevels[k] = 0.05 * (k + 1);
     const CString t = Tip(*fan);
     EXPECT_TRUE(StartsWith(t, u" 速度/阻力线 \n 开始价格:10.00\n 结束价格:12.00\n")) << U8(t);
-    EXPECT_GE(t.Find(u" 5.00% =11.90\n"), 0) << U8(t);    // 12.00 + 0.05 x (10.00 - 12.00)
+    EXPECT_GE(t.Find(u" 5.00% =11.90\n"), 0) << U8(t); // 12.00 + 0.05 x (10.00 - 12.00)
     EXPECT_GE(t.Find(u" 60.00% =10.80\n"), 0) << U8(t);
     int lines = 0;
     for (int i = 0; i < t.GetLength(); ++i)
@@ -134,9 +136,9 @@ TEST_F(FigureTipTest, LevelTipsListEveryLevel)
     support->m_nGeometry[3] = 100;
     const CString s = Tip(*support);
     EXPECT_TRUE(StartsWith(s, u" 支持/阻力线 \n")) << U8(s);
-    EXPECT_GE(s.Find(u" 0.00% ="), 0);      // level 0 is listed
+    EXPECT_GE(s.Find(u" 0.00% ="), 0); // level 0 is listed
     EXPECT_GE(s.Find(u" 100.00% ="), 0);
-    EXPECT_LT(s.Find(u"-100.00%"), 0);      // levels of -1 are not
+    EXPECT_LT(s.Find(u"-100.00%"), 0); // levels of -1 are not
     auto arc = std::unique_ptr<CFigureDrawArc>(
         static_cast<CFigureDrawArc*>(NewDrawingFigure(5, 200, 300, chart.pane.Host(), &chart.pane, 1)));
     EXPECT_GE(Tip(*arc).Find(u" 38.20% ="), 0);
@@ -144,14 +146,17 @@ TEST_F(FigureTipTest, LevelTipsListEveryLevel)
 
 TEST_F(FigureTipTest, TradeAndSignalMarks)
 {
-    const _VALUE_INDEX_CTRL_POINT p{100000, 100, 1, 20240315, 0};
-    struct Case {
+    const _VALUE_INDEX_CTRL_POINT p {100000, 100, 1, 20240315, 0};
+    struct Case
+    {
         BYTE side, action;
         const char16_t* note;
         const char16_t* want;
     } cases[] = {
-        {1, 3, u"", u" 5: 买入开仓\n 日期: 2024/03/15\n 时间: 9:30:00\n 价格: 12.34\n 止盈价格: 13.00\n 止损价格: 11.50\n"},
-        {2, 3, u"", u" 5: 卖出开仓\n 日期: 2024/03/15\n 时间: 9:30:00\n 价格: 12.34\n 止盈价格: 13.00\n 止损价格: 11.50\n"},
+        {1, 3, u"",
+         u" 5: 买入开仓\n 日期: 2024/03/15\n 时间: 9:30:00\n 价格: 12.34\n 止盈价格: 13.00\n 止损价格: 11.50\n"},
+        {2, 3, u"",
+         u" 5: 卖出开仓\n 日期: 2024/03/15\n 时间: 9:30:00\n 价格: 12.34\n 止盈价格: 13.00\n 止损价格: 11.50\n"},
         {2, 4, u"止损", u" 5: 卖出平仓\n 日期: 2024/03/15\n 时间: 9:30:00\n 价格: 12.34\n 盈亏: -0.12止损\n"},
         {1, 4, u"", u" 5: 买入平仓\n 日期: 2024/03/15\n 时间: 9:30:00\n 价格: 12.34\n 盈亏: -0.12"},
     };

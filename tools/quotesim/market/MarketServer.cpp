@@ -19,13 +19,14 @@ namespace {
 // "quotesim WHAT MS" on standard output, the monotonic clock in milliseconds.
 void LogMoment(const char* what)
 {
-    timespec now{};
+    timespec now {};
     clock_gettime(CLOCK_MONOTONIC, &now);
     std::printf("quotesim %s %.3f\n", what, now.tv_sec * 1000.0 + now.tv_nsec / 1e6);
     std::fflush(stdout);
 }
 
-enum : uint16_t {
+enum : uint16_t
+{
     CMD_LOGON = 0x2000,
     CMD_INIT = 0x2001,
     CMD_LOGOFF = 0x2002,
@@ -60,7 +61,8 @@ int64_t NowMs()
 }
 
 // Little-endian body building.
-struct Out {
+struct Out
+{
     std::string s;
     Out& u8(int v)
     {
@@ -131,7 +133,7 @@ int64_t SessionMinuteOf(int hhmm)
 int TodayInChina()
 {
     const time_t now = time(nullptr) + 8 * 3600;
-    tm t{};
+    tm t {};
     gmtime_r(&now, &t);
     return (t.tm_year + 1900) * 10000 + (t.tm_mon + 1) * 100 + t.tm_mday;
 }
@@ -153,7 +155,8 @@ int UnpackDate(int32_t v)
     return static_cast<int>((u >> 20) * 10000 + ((u >> 16) & 0xF) * 100 + ((u >> 11) & 0x1F));
 }
 
-struct Aggregate {
+struct Aggregate
+{
     float high = 0, low = 0, latest = 0, volume = 0, amount = 0;
     int32_t time = 0;
     uint16_t deals = 0;
@@ -182,7 +185,9 @@ Aggregate Summarise(const std::vector<SimTrade>& trades)
 } // namespace
 
 MarketServer::MarketServer(QuoteSim& sim, const MarketOptions& options)
-    : m_sim(sim), m_opt(options), m_market(options.seed, SessionDate(options.date), options.large),
+    : m_sim(sim),
+      m_opt(options),
+      m_market(options.seed, SessionDate(options.date), options.large),
       m_startMs(NowMs() - SessionMinuteOf(options.startTime) * (int64_t)std::max(1, options.msPerMinute)),
       m_guestFull(options.guestFull)
 {
@@ -212,10 +217,7 @@ MarketServer::MarketServer(QuoteSim& sim, const MarketOptions& options)
     m_market.Prepare();
 }
 
-MarketServer::~MarketServer()
-{
-    StopSession();
-}
+MarketServer::~MarketServer() { StopSession(); }
 
 int MarketServer::Minute() const
 {
@@ -301,11 +303,9 @@ std::string MarketServer::OnLogon(const Request& r)
         password = plain.substr(a + 1, b == std::string::npos ? std::string::npos : b - a - 1);
     }
     static const std::map<std::string, std::pair<std::string, std::string>> users = {
-        {"demo", {"demo", "success"}},    {"first", {"first", "success_first"}},
-        {"old", {"old", "expired"}},      {"busy", {"busy", "relogin"}},
-        {"echo", {"echo", "success"}},    {"bare", {"bare", "success"}},
-        {"longhex", {"longhex", "success"}}, {"longkey", {"longkey", "success"}},
-        {"badlist", {"badlist", "errpwd"}},
+        {"demo", {"demo", "success"}},       {"first", {"first", "success_first"}}, {"old", {"old", "expired"}},
+        {"busy", {"busy", "relogin"}},       {"echo", {"echo", "success"}},         {"bare", {"bare", "success"}},
+        {"longhex", {"longhex", "success"}}, {"longkey", {"longkey", "success"}},   {"badlist", {"badlist", "errpwd"}},
     };
     std::string result;
     auto it = users.find(user);
@@ -329,7 +329,7 @@ std::string MarketServer::OnLogon(const Request& r)
         time_t now = time(nullptr) + 8 * 3600;
         if (m_opt.startTime > 0)
             now = SimMarket::MinuteTime(m_market.Date(), Minute()) + 8 * 3600;
-        tm t{};
+        tm t {};
         gmtime_r(&now, &t);
         char stamp[64];
         std::snprintf(stamp, sizeof(stamp), "%04d%02d%02d%02d%02d%02d", t.tm_year + 1900, t.tm_mon + 1, t.tm_mday,
@@ -508,8 +508,19 @@ std::string MarketServer::OnRankData(const Request& r)
 {
     // Ten blocks of ten: 0 and 1 change ratio (highest, lowest), 2 and 3 five-minute speed, 4
     // amplitude, 5 turnover, 6 volume ratio, 7 and 8 order imbalance, 9 amount in 10,000s.
-    enum { CHANGE, SPEED, AMPLITUDE, TURNOVER, VOLRATIO, IMBALANCE, AMOUNT, FIGURES };
-    struct Row {
+    enum
+    {
+        CHANGE,
+        SPEED,
+        AMPLITUDE,
+        TURNOVER,
+        VOLRATIO,
+        IMBALANCE,
+        AMOUNT,
+        FIGURES
+    };
+    struct Row
+    {
         const SimStock* s;
         float prev, latest, volume;
         float figure[FIGURES];
@@ -524,7 +535,7 @@ std::string MarketServer::OnRankData(const Request& r)
             const float prev = m_market.PrevClose(s);
             const float latest = m_market.PriceAt(s, minute);
             const float before = m_market.PriceAt(s, std::max(0, minute - 5));
-            Row row{&s, prev, latest, a.volume, {}};
+            Row row {&s, prev, latest, a.volume, {}};
             // The change ratio is a fraction, as the quote records keep it; the others are percents.
             row.figure[CHANGE] = prev > 0 ? (latest - prev) / prev : 0;
             row.figure[SPEED] = before > 0 ? (latest - before) / before * 100 : 0;
@@ -537,12 +548,13 @@ std::string MarketServer::OnRankData(const Request& r)
             row.figure[AMOUNT] = a.amount / 10000.0f;
             rows.push_back(row);
         }
-    struct Block {
+    struct Block
+    {
         int figure;
         bool highest;
     };
-    const Block blocks[10] = {{CHANGE, true},    {CHANGE, false},   {SPEED, true},     {SPEED, false},
-                              {AMPLITUDE, true}, {TURNOVER, true},  {VOLRATIO, true},  {IMBALANCE, true},
+    const Block blocks[10] = {{CHANGE, true},     {CHANGE, false},  {SPEED, true},    {SPEED, false},
+                              {AMPLITUDE, true},  {TURNOVER, true}, {VOLRATIO, true}, {IMBALANCE, true},
                               {IMBALANCE, false}, {AMOUNT, true}};
     Out b;
     b.head(CMD_RANKDATA, 1, I32(r.body, 3)).i32(I32(r.body, 7)).i32(I32(r.body, 11));
@@ -637,7 +649,8 @@ std::string MarketServer::IndexSummaries(const SimStock&) const
     // yuan}: the whole Shanghai and Shenzhen markets, then the A shares, B shares, bonds and funds
     // of both (the list types 25, 26, 29 and 27 are 沪深 lists). A security without a previous
     // close has no change: it is flat.
-    struct Slot {
+    struct Slot
+    {
         int type;
         uint16_t market;
         int kind; // -1: every security but the indexes
@@ -686,12 +699,20 @@ std::string MarketServer::OnPankou(const Request& r)
     // The snapshots at or after the since-time.
     std::vector<SimTrade> trades = m_market.Snapshots(*s, minute);
     if (since != 0)
-        trades.erase(std::remove_if(trades.begin(), trades.end(), [since](const SimTrade& t) { return t.time < since; }),
-                     trades.end());
+        trades.erase(
+            std::remove_if(trades.begin(), trades.end(), [since](const SimTrade& t) { return t.time < since; }),
+            trades.end());
     b.f32(m_market.PrevClose(*s)).f32(m_market.Open(*s)).i32(static_cast<int>(trades.size()));
     for (const SimTrade& t : trades)
-        b.i32(t.time).f32(t.bidVolume).f32(t.askVolume).f32(t.price).f32(t.volume).f32(t.amount).u16(t.deals)
-            .u8(t.direction).u8(0);
+        b.i32(t.time)
+            .f32(t.bidVolume)
+            .f32(t.askVolume)
+            .f32(t.price)
+            .f32(t.volume)
+            .f32(t.amount)
+            .u16(t.deals)
+            .u8(t.direction)
+            .u8(0);
     std::lock_guard<std::mutex> l(m_lock);
     m_traced[{market, index}] = minute;
     return b.s;
@@ -728,7 +749,8 @@ std::string MarketServer::OnContent(const Request& r)
     if (contentKind != 3) {
         // A message's text, by the identity its title record carried.
         std::string heading;
-        const std::string text = MessageText(static_cast<uint32_t>(I32(r.body, 18)), static_cast<uint32_t>(I32(r.body, 22)), heading);
+        const std::string text =
+            MessageText(static_cast<uint32_t>(I32(r.body, 18)), static_cast<uint32_t>(I32(r.body, 22)), heading);
         b.u16(1).text(heading, 128).i32(static_cast<int64_t>(text.size()));
         b.s += text;
         return b.s;
@@ -868,7 +890,10 @@ std::string MarketServer::OnPoolOrBoard(const Request& r)
     b.i32(static_cast<int>(members.size()));
     for (const SimStock* s : members) {
         if (r.type == CMD_POOLLIST)
-            b.u16(static_cast<uint16_t>(s->index)).u16(s->market).text(s->code, 10).i32(m_market.Date())
+            b.u16(static_cast<uint16_t>(s->index))
+                .u16(s->market)
+                .text(s->code, 10)
+                .i32(m_market.Date())
                 .i32(std::lround(m_market.PrevClose(*s) * 10000));
         else
             b.stock(*s);
@@ -936,7 +961,8 @@ void MarketServer::PushRound()
         const int slice = std::max(1, std::min(m_opt.batchSlice, n));
         const int from = static_cast<int>((static_cast<int64_t>(round) * slice) % n);
         PushToLoggedOn(round % 5 == 0 ? CMD_NOWDATA : CMD_NOWDATA_SHORT,
-                       round % 5 == 0 ? FullBatch(market, minute, from, slice) : ShortBatch(market, minute, from, slice),
+                       round % 5 == 0 ? FullBatch(market, minute, from, slice)
+                                      : ShortBatch(market, minute, from, slice),
                        std::move(first));
         first = nullptr;
     }
@@ -956,8 +982,15 @@ void MarketServer::PushRound()
         Out b;
         b.head(CMD_TRACEDATA, 1, 0).stock(*s).i32(static_cast<int>(fresh.size()));
         for (const SimTrade& t : fresh)
-            b.i32(t.time).f32(t.bidVolume).f32(t.askVolume).f32(t.price).f32(t.volume).f32(t.amount).u16(t.deals)
-                .u8(t.direction).u8(0);
+            b.i32(t.time)
+                .f32(t.bidVolume)
+                .f32(t.askVolume)
+                .f32(t.price)
+                .f32(t.volume)
+                .f32(t.amount)
+                .u16(t.deals)
+                .u8(t.direction)
+                .u8(0);
         PushToLoggedOn(CMD_TRACEDATA, b.s);
         std::lock_guard<std::mutex> l(m_lock);
         m_traced[key] = minute;

@@ -20,24 +20,25 @@
 
 namespace quotesim {
 
-struct MarketOptions {
+struct MarketOptions
+{
     uint64_t seed = 1;
-    int date = 0;                // the session's trading day YYYYMMDD; 0: today's in China
-    int msPerMinute = 60000;     // real milliseconds per session minute
-    int pushIntervalMs = 3000;   // quote batches of a running session
-    int batchSlice = 250;        // stocks of each market per batch
+    int date = 0;                           // the session's trading day YYYYMMDD; 0: today's in China
+    int msPerMinute = 60000;                // real milliseconds per session minute
+    int pushIntervalMs = 3000;              // quote batches of a running session
+    int batchSlice = 250;                   // stocks of each market per batch
     std::string cipherKey = "qnwtkebj4173"; // the text cipher's key, shared with the client
-    std::string serverList;      // "name;host;" pairs sent behind the logon reply when not empty
+    std::string serverList;                 // "name;host;" pairs sent behind the logon reply when not empty
     // The program's guest account (its settings GuestUser and GuestPassword by default).
     std::string guestUser = "guest";
     std::string guestPassword = "guest";
-    bool guestFull = false;      // the guest account is refused ("nouser") while set
-    bool large = false;          // a market of 5,000 securities
-    int startTime = 0;           // HHMM of the session clock at start (0: 09:30); the logon's
-                                 // server time follows the same clock
-    bool logPushes = false;      // lines on standard output at each push round (the monotonic
-                                 // clock in ms), for timing the client from outside: "round" as
-                                 // the round begins, "push" as its first batch, made, is sent
+    bool guestFull = false; // the guest account is refused ("nouser") while set
+    bool large = false;     // a market of 5,000 securities
+    int startTime = 0;      // HHMM of the session clock at start (0: 09:30); the logon's
+                            // server time follows the same clock
+    bool logPushes = false; // lines on standard output at each push round (the monotonic
+                            // clock in ms), for timing the client from outside: "round" as
+                            // the round begins, "push" as its first batch, made, is sent
 };
 
 // The logon results of the user table: user "demo" (password "demo") logs on, "first" logs on
@@ -46,7 +47,8 @@ struct MarketOptions {
 // full. Faults, each with its name as password: "echo" answers for another user, "bare" answers
 // a bare "success", "longhex" a reply of 264 hexadecimal characters, "longkey" a success whose
 // key makes the reply too long to read, "badlist" a wrong password with a server list behind it.
-class MarketServer {
+class MarketServer
+{
 public:
     // Registers its handlers in the server's table; the server must be stopped before this
     // object goes, as the handlers point to it.
@@ -100,9 +102,11 @@ private:
     std::string OnPankou(const Request& r);
     std::string OnRLine(const Request& r);
     std::string RLineBody(uint16_t market, int index, int32_t ask);
+
 public:
     // The 96-byte block of market summaries a quote-panel reply about an index carries.
     std::string IndexSummaries(const SimStock& index) const;
+
 private:
     std::string OnListPush(const Request& r);
     std::string OnRankData(const Request& r);
@@ -120,14 +124,14 @@ private:
     MarketOptions m_opt;
     SimMarket m_market;
     int64_t m_startMs;
-    std::atomic<int> m_fixedMinute{-1};
-    std::atomic<int> m_logons{0};
-    std::atomic<bool> m_guestFull{false};
+    std::atomic<int> m_fixedMinute {-1};
+    std::atomic<int> m_logons {0};
+    std::atomic<bool> m_guestFull {false};
 
     mutable std::mutex m_lock;
     std::set<int> m_loggedOn;
     std::map<std::pair<uint16_t, int>, int> m_traced; // subscribed stock -> last minute pushed
-    std::set<std::pair<uint16_t, int>> m_rline;        // quote panels pushed each round
+    std::set<std::pair<uint16_t, int>> m_rline;       // quote panels pushed each round
     bool m_sentInit = false;
     int m_round = 0;
 

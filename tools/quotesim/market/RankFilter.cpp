@@ -7,8 +7,7 @@ namespace quotesim {
 bool RankTypeMatches(uint16_t market, const std::string& code, int stockType)
 {
     auto begins = [&](const char* prefix) { return code.rfind(prefix, 0) == 0; };
-    switch (stockType)
-    {
+    switch (stockType) {
     case 2: return market == SIM_SH && begins("6");
     case 3: return market == SIM_SH && begins("900");
     case 5: return market == SIM_SZ && begins("00");
@@ -18,4 +17,4 @@ bool RankTypeMatches(uint16_t market, const std::string& code, int stockType)
     }
 }
 
-}  // namespace quotesim
+} // namespace quotesim

@@ -8,4 +8,4 @@ namespace quotesim {
 
 bool RankTypeMatches(uint16_t market, const std::string& code, int stockType);
 
-}  // namespace quotesim
+} // namespace quotesim

@@ -60,14 +60,10 @@ bool InBoard(const SimStock& s, const SimBoard& b, const std::string& suffix)
 {
     if (s.kind != 1)
         return false;
-    switch (b.type)
-    {
-    case SIM_BOARD_REGION:
-        return (int)((s.hash >> 40) % 16) == b.id - kRegionBase;
-    case SIM_BOARD_INDUSTRY:
-        return EndsWith(s.name, suffix);
-    default:
-        return ((s.hash >> (28 + (b.id - kConceptBase))) & 15) == 0;
+    switch (b.type) {
+    case SIM_BOARD_REGION: return (int)((s.hash >> 40) % 16) == b.id - kRegionBase;
+    case SIM_BOARD_INDUSTRY: return EndsWith(s.name, suffix);
+    default: return ((s.hash >> (28 + (b.id - kConceptBase))) & 15) == 0;
     }
 }
 
@@ -147,23 +143,20 @@ std::string BoardQuoteBlock(const SimMarket& market, const SimBoard& board, int 
         const SimStock* s;
     };
     std::vector<Gain> gains;
-    for (const SimStock* s : members)
-    {
+    for (const SimStock* s : members) {
         const double prev = market.PrevClose(*s);
         if (prev <= 0)
             continue;
         prevSum += prev;
         const double open = market.Open(*s);
         openSum += open > 0 ? open : prev;
-        for (int m = 0; m <= minute; ++m)
-        {
+        for (int m = 0; m <= minute; ++m) {
             const double p = market.PriceAt(*s, m);
             sums[(size_t)m] += p > 0 ? p : prev;
         }
         const double latest = market.PriceAt(*s, minute) > 0 ? market.PriceAt(*s, minute) : prev;
         const std::vector<SimTrade> trades = market.Trades(*s, minute);
-        if (!trades.empty())
-        {
+        if (!trades.empty()) {
             volume += trades.back().volume;
             amount += trades.back().amount;
         }
@@ -176,8 +169,7 @@ std::string BoardQuoteBlock(const SimMarket& market, const SimBoard& board, int 
     auto index = [&](double sum) { return prevSum > 0 ? 1000.0 * sum / prevSum : 0.0; };
     const double latest = index(sums[(size_t)minute]);
     double high = latest, low = latest;
-    for (double s : sums)
-    {
+    for (double s : sums) {
         high = std::max(high, index(s));
         low = std::min(low, index(s));
     }
@@ -217,16 +209,12 @@ std::string BoardQuoteBlock(const SimMarket& market, const SimBoard& board, int 
     b.i32(rising);
     b.i32(falling);
     // 136: the leading gainers.
-    for (size_t k = 0; k < 4; ++k)
-    {
-        if (k < gains.size())
-        {
+    for (size_t k = 0; k < 4; ++k) {
+        if (k < gains.size()) {
             b.u16((uint16_t)gains[k].s->index);
             b.u16(gains[k].s->market);
             b.text(gains[k].s->code, 10);
-        }
-        else
-        {
+        } else {
             b.u16(0xFFFF);
             b.u16(0);
             b.text("", 10);
@@ -240,8 +228,7 @@ std::string BoardQuoteBlock(const SimMarket& market, const SimBoard& board, int 
 std::string BoardFileText(const SimMarket& market)
 {
     std::string out;
-    for (const SimBoard& board : Boards())
-    {
+    for (const SimBoard& board : Boards()) {
         out += std::to_string(board.id) + ";" + std::to_string(board.type) + ";0;" + board.name + ";";
         for (const SimStock* s : BoardStocks(market, board))
             out += std::to_string(s->market) + "." + s->code + ":";
@@ -250,21 +237,16 @@ std::string BoardFileText(const SimMarket& market)
     return out;
 }
 
-bool IsPool(int id)
-{
-    return std::find(std::begin(kPoolIds), std::end(kPoolIds), id) != std::end(kPoolIds);
-}
+bool IsPool(int id) { return std::find(std::begin(kPoolIds), std::end(kPoolIds), id) != std::end(kPoolIds); }
 
 std::vector<SimPoolEntry> PoolEntries(const SimMarket& market, int id)
 {
     std::vector<SimPoolEntry> out;
     if (!IsPool(id))
         return out;
-    for (uint16_t m : {SIM_SH, SIM_SZ})
-    {
+    for (uint16_t m : {SIM_SH, SIM_SZ}) {
         int taken = 0;
-        for (const SimStock& s : market.Stocks(m))
-        {
+        for (const SimStock& s : market.Stocks(m)) {
             if (s.kind != 1 || s.special != SIM_SPECIAL_NONE || ((s.hash >> 44) + (uint64_t)id * 7) % 151 != 0)
                 continue;
             SimPoolEntry e;
@@ -283,8 +265,7 @@ std::vector<SimPoolEntry> PoolEntries(const SimMarket& market, int id)
                 break;
         }
     }
-    if (id == 200 && out.size() >= 2)
-    {
+    if (id == 200 && out.size() >= 2) {
         // The server's odd entries: one without an entry price, and one whose security the
         // market table does not hold (its index lies past the table).
         out[1].price = 0;

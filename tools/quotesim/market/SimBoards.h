@@ -22,9 +22,9 @@ enum
 
 struct SimBoard
 {
-    int id = 0;        // below 1000 and none of the pool ids
-    int type = 0;      // SIM_BOARD_*
-    std::string name;  // GBK
+    int id = 0;       // below 1000 and none of the pool ids
+    int type = 0;     // SIM_BOARD_*
+    std::string name; // GBK
 };
 
 // Every board, regions first, then industries and concepts, by id.
@@ -54,8 +54,8 @@ struct SimPoolEntry
     uint16_t market = 0;
     int16_t index = -1;
     std::string code;
-    int32_t date = 0;   // entry date YYYYMMDD
-    int32_t price = 0;  // entry price x 10000
+    int32_t date = 0;  // entry date YYYYMMDD
+    int32_t price = 0; // entry price x 10000
 };
 
 bool IsPool(int id);

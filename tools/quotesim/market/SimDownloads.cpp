@@ -75,10 +75,7 @@ std::vector<const SimStock*> Shares(const SimMarket& market)
 const size_t kFinRecordSize = 100; // finlist.dat: i32 count, then one record per stock
 const size_t kCqcxRecordSize = 48; // cqcx.dat: records only
 
-void PutBytes(std::string& out, size_t offset, const void* value, size_t size)
-{
-    memcpy(&out[offset], value, size);
-}
+void PutBytes(std::string& out, size_t offset, const void* value, size_t size) { memcpy(&out[offset], value, size); }
 
 void PutU16(std::string& out, size_t offset, uint16_t value)
 {
@@ -188,7 +185,7 @@ std::string BoardListFile(const SimMarket& market)
 
 std::string GzipBytes(const std::string& bytes)
 {
-    z_stream z{};
+    z_stream z {};
     if (deflateInit2(&z, Z_BEST_COMPRESSION, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY) != Z_OK)
         return std::string();
     std::string out(deflateBound(&z, (uLong)bytes.size()) + 32, '\0');

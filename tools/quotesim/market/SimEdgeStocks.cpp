@@ -33,12 +33,11 @@ struct Special
 };
 
 const Special kSpecials[] = {
-    {true, "600036", u"招商银行", SIM_SPECIAL_NONE},        // 行: zsyh, zsyx
-    {false, "000066", u"长城电脑", SIM_SPECIAL_NONE},       // 长: ccdn, zcdn
-    {true, "600100", u"同名股份", SIM_SPECIAL_NONE},        // the same name ...
-    {false, "000100", u"同名股份", SIM_SPECIAL_NONE},       // ... in the other market
-    {true, "601499", u"N新上市", SIM_SPECIAL_NEW_LISTING},
-    {true, "600099", u"停牌股份", SIM_SPECIAL_SUSPENDED},
+    {true, "600036", u"招商银行", SIM_SPECIAL_NONE},  // 行: zsyh, zsyx
+    {false, "000066", u"长城电脑", SIM_SPECIAL_NONE}, // 长: ccdn, zcdn
+    {true, "600100", u"同名股份", SIM_SPECIAL_NONE},  // the same name ...
+    {false, "000100", u"同名股份", SIM_SPECIAL_NONE}, // ... in the other market
+    {true, "601499", u"N新上市", SIM_SPECIAL_NEW_LISTING}, {true, "600099", u"停牌股份", SIM_SPECIAL_SUSPENDED},
 };
 
 } // namespace
@@ -46,8 +45,7 @@ const Special kSpecials[] = {
 void SimMarket::ApplySpecials(std::vector<SimStock>& sh, std::vector<SimStock>& sz)
 {
     for (const Special& x : kSpecials)
-        if (SimStock* s = FindIn(x.shanghai ? sh : sz, x.code))
-        {
+        if (SimStock* s = FindIn(x.shanghai ? sh : sz, x.code)) {
             s->name = Gbk(x.name);
             s->special = x.special;
         }

@@ -8,30 +8,24 @@ namespace quotesim {
 
 namespace {
 
-bool Growth(const SimStock& s)
-{
-    return s.market == SIM_SZ && s.code.compare(0, 3, "300") == 0;
-}
+bool Growth(const SimStock& s) { return s.market == SIM_SZ && s.code.compare(0, 3, "300") == 0; }
 
-bool Small(const SimStock& s)
-{
-    return s.market == SIM_SZ && s.code.compare(0, 3, "002") == 0;
-}
+bool Small(const SimStock& s) { return s.market == SIM_SZ && s.code.compare(0, 3, "002") == 0; }
 
 } // namespace
 
 std::vector<const SimStock*> CategoryMembers(const SimMarket& market, int id)
 {
     // (market filter, kind filter) of each list id; kind -1: every kind.
-    struct Rule {
+    struct Rule
+    {
         int id;
         int markets; // 1 Shanghai, 2 Shenzhen, 3 both
         int kind;
     };
     static const Rule rules[] = {
-        {1, 1, 0},  {2, 1, 1},  {3, 1, 2},  {4, 1, 3},  {6, 1, 4},  {12, 2, 0}, {13, 2, 1}, {14, 2, 2},
-        {15, 2, 3}, {17, 2, 4}, {24, 3, 0}, {25, 3, 1}, {26, 3, 2}, {27, 3, 3}, {29, 3, 4}, {35, 2, -1},
-        {36, 1, -1}, {37, 3, -1},
+        {1, 1, 0},  {2, 1, 1},  {3, 1, 2},  {4, 1, 3},  {6, 1, 4},  {12, 2, 0}, {13, 2, 1},  {14, 2, 2},  {15, 2, 3},
+        {17, 2, 4}, {24, 3, 0}, {25, 3, 1}, {26, 3, 2}, {27, 3, 3}, {29, 3, 4}, {35, 2, -1}, {36, 1, -1}, {37, 3, -1},
     };
     std::vector<const SimStock*> out;
     for (uint16_t m : {SIM_SH, SIM_SZ}) {
@@ -81,11 +75,12 @@ void ListSubscriptions::Note(int connection, uint16_t type, const std::string& b
     const std::string list = body.substr(7, 8);
     m_entries.erase(std::remove_if(m_entries.begin(), m_entries.end(),
                                    [&](const Entry& e) {
-                                       return e.connection == connection && e.type == type && e.body.substr(7, 8) == list;
+                                       return e.connection == connection && e.type == type &&
+                                              e.body.substr(7, 8) == list;
                                    }),
                     m_entries.end());
     if (body[2] != 0)
-        m_entries.push_back(Entry{connection, type, body});
+        m_entries.push_back(Entry {connection, type, body});
 }
 
 std::vector<ListSubscriptions::Entry> ListSubscriptions::Snapshot() const

@@ -42,8 +42,7 @@ std::string MakeName(const SimStock& s)
 {
     const uint64_t h = s.hash;
     std::u16string name;
-    switch (s.kind)
-    {
+    switch (s.kind) {
     case 0:
         name = s.market == SIM_SH ? u"上证" : u"深证";
         name += kMiddles[h % 10];
@@ -97,10 +96,7 @@ int CivilFromDays(int z)
     return y * 10000 + m * 100 + d;
 }
 
-int DayNumber(int date)
-{
-    return DaysFromCivil(date / 10000, date % 10000 / 100, date % 100);
-}
+int DayNumber(int date) { return DaysFromCivil(date / 10000, date % 10000 / 100, date % 100); }
 
 float Round(double price, int kind)
 {
@@ -110,8 +106,7 @@ float Round(double price, int kind)
 
 void AddRange(std::vector<SimStock>& out, uint16_t market, int first, int last, int kind, uint64_t seed)
 {
-    for (int c = first; c <= last; ++c)
-    {
+    for (int c = first; c <= last; ++c) {
         SimStock s;
         s.market = market;
         char code[8];
@@ -120,8 +115,7 @@ void AddRange(std::vector<SimStock>& out, uint16_t market, int first, int last, 
         s.kind = kind;
         s.hash = HashText(seed, market, s.code);
         const double u = (double)(s.hash >> 11) / (double)(1ull << 53);
-        switch (kind)
-        {
+        switch (kind) {
         case 0: s.base = 1000 + 3000 * u; break;
         case 2: s.base = 0.3 + 2 * u; break;
         case 3: s.base = 0.8 + 2 * u; break;
@@ -153,8 +147,7 @@ SimMarket::SimMarket(uint64_t seed, int date, bool large) : m_seed(seed), m_date
     AddRange(m_sz, SIM_SZ, 200001, 200050, 2, seed);
     AddRange(m_sz, SIM_SZ, 300001, 300100, 1, seed);
     AddRange(m_sz, SIM_SZ, 399001, 399020, 0, seed);
-    if (large)
-    {
+    if (large) {
         // 3,920 above; 540 more A shares in each market make 5,000.
         AddRange(m_sh, SIM_SH, 601500, 602039, 1, seed);
         AddRange(m_sz, SIM_SZ, 300101, 300640, 1, seed);
@@ -162,10 +155,10 @@ SimMarket::SimMarket(uint64_t seed, int date, bool large) : m_seed(seed), m_date
     // A market table lists its codes in ascending order (the client's look-ups search it), so the
     // large market's extra shares take their places among the others.
     for (auto* list : {&m_sh, &m_sz})
-        std::stable_sort(list->begin(), list->end(), [](const SimStock& a, const SimStock& b) { return a.code < b.code; });
+        std::stable_sort(list->begin(), list->end(),
+                         [](const SimStock& a, const SimStock& b) { return a.code < b.code; });
     for (auto* list : {&m_sh, &m_sz})
-        for (size_t i = 0; i < list->size(); ++i)
-        {
+        for (size_t i = 0; i < list->size(); ++i) {
             (*list)[i].index = (int16_t)i;
             (*list)[i].name = MakeName((*list)[i]);
         }
@@ -214,10 +207,9 @@ int SimMarket::AddTradingDays(int date, int days)
 {
     int n = DayNumber(date);
     const int step = days < 0 ? -1 : 1;
-    for (int left = days < 0 ? -days : days; left > 0;)
-    {
+    for (int left = days < 0 ? -days : days; left > 0;) {
         n += step;
-        const int weekday = ((n % 7) + 10) % 7;  // 0 Monday; day 0 was a Thursday
+        const int weekday = ((n % 7) + 10) % 7; // 0 Monday; day 0 was a Thursday
         if (weekday < 5)
             --left;
     }
@@ -235,8 +227,7 @@ const std::vector<SimBar>& SimMarket::DayBars(const SimStock& s) const
     std::vector<SimBar> bars((size_t)count);
     double close = RefClose(s);
     int date = AddTradingDays(m_date, -1);
-    for (int i = count - 1; i >= 0; --i, date = AddTradingDays(date, -1))
-    {
+    for (int i = count - 1; i >= 0; --i, date = AddTradingDays(date, -1)) {
         // Backwards in time a close above the level came from a lower one: the pull is negative.
         const double pull = -0.02 * std::log(close / s.base);
         const double before = close * std::exp(pull + 0.02 * Noise(s.hash, 4 * i + 1));
@@ -259,10 +250,7 @@ const std::vector<SimBar>& SimMarket::DayBars(const SimStock& s) const
     return m_days.emplace(&s, std::move(bars)).first->second;
 }
 
-float SimMarket::RefClose(const SimStock& s) const
-{
-    return Round(s.base * (1 + 0.2 * Noise(s.hash, -7)), s.kind);
-}
+float SimMarket::RefClose(const SimStock& s) const { return Round(s.base * (1 + 0.2 * Noise(s.hash, -7)), s.kind); }
 
 float SimMarket::PrevClose(const SimStock& s) const
 {
@@ -276,10 +264,7 @@ float SimMarket::Open(const SimStock& s) const
     return Round(RefClose(s) * (1 + 0.01 * Noise(s.hash ^ (uint64_t)m_date, -1)), s.kind);
 }
 
-float SimMarket::VolumeFactor(const SimStock& s)
-{
-    return s.kind == 0 ? 10.0f : 100.0f;
-}
+float SimMarket::VolumeFactor(const SimStock& s) { return s.kind == 0 ? 10.0f : 100.0f; }
 
 float SimMarket::DayVolume(const SimStock& s, int bar, double* amount) const
 {
@@ -307,8 +292,7 @@ const std::vector<std::pair<double, double>>& SimMarket::MarketDays(uint16_t mar
     std::vector<std::pair<double, double>> days((size_t)kDayBars, {0.0, 0.0});
     for (const SimStock& other : Stocks(market))
         if (other.kind != 0)
-            for (int bar = 0; bar < kDayBars; ++bar)
-            {
+            for (int bar = 0; bar < kDayBars; ++bar) {
                 const double noise = (double)(Mix(other.hash ^ keys[(size_t)bar]) >> 11) / (double)(1ull << 52) - 1.0;
                 const double lots = std::floor(10000 + 5000 * (1 + noise));
                 days[(size_t)bar].first += lots;
@@ -321,8 +305,7 @@ const std::vector<std::pair<double, double>>& SimMarket::MarketDays(uint16_t mar
 
 void SimMarket::Prepare() const
 {
-    for (uint16_t market : {SIM_SH, SIM_SZ})
-    {
+    for (uint16_t market : {SIM_SH, SIM_SZ}) {
         MarketSession(market);
         MarketDays(market);
     }
@@ -338,14 +321,12 @@ const SimMarket::SessionSums& SimMarket::MarketSession(uint16_t market) const
     SessionSums sums;
     sums.lots.assign(242, 0.0);
     sums.amount.assign(242, 0.0);
-    for (const SimStock& s : Stocks(market))
-    {
+    for (const SimStock& s : Stocks(market)) {
         if (s.kind == 0)
             continue;
         const std::vector<SimTrade> trades = Trades(s, 241);
         for (int m = 0; m < 242; ++m)
-            if (!trades.empty())
-            {
+            if (!trades.empty()) {
                 const SimTrade& t = trades[(size_t)std::min(m, (int)trades.size() - 1)];
                 sums.lots[(size_t)m] += t.volume;
                 sums.amount[(size_t)m] += t.amount;
@@ -368,8 +349,7 @@ void SimMarket::OuterInner(const std::vector<SimTrade>& trades, const SimStock& 
 {
     double buy = 0, sell = 0;
     double last = 0;
-    for (const SimTrade& t : trades)
-    {
+    for (const SimTrade& t : trades) {
         const double lots = (double)t.volume - last;
         last = t.volume;
         (t.direction == 1 ? buy : sell) += lots;
@@ -403,18 +383,14 @@ std::vector<SimTrade> SimMarket::Trades(const SimStock& s, int minute) const
     const double limit = RefClose(s);
     const SessionSums* market = s.kind == 0 ? &MarketSession(s.market) : nullptr;
     float volume = 0, amount = 0, prev = (float)limit;
-    for (int m = 0; m <= last; ++m)
-    {
+    for (int m = 0; m <= last; ++m) {
         if (m > 0)
             p *= std::exp(0.0015 * Noise(h, m));
         const float price = Round(std::clamp(p, limit * 0.9, limit * 1.1), s.kind);
-        if (market != nullptr)
-        {
+        if (market != nullptr) {
             volume = (float)IndexLots(market->lots[(size_t)m]);
             amount = (float)market->amount[(size_t)m];
-        }
-        else
-        {
+        } else {
             const float lots = (float)std::floor(20 + 20 * (1 + Noise(h, -m - 1)));
             volume += lots;
             amount += lots * 100 * price;
@@ -445,8 +421,7 @@ SimBook SimMarket::Book(const SimStock& s, const std::vector<SimTrade>& trades) 
     // Levels beyond a limit stay empty; the side's sum goes to those within.
     auto side = [&](float* prices, float* lots, double step, float sum) {
         int n = 0;
-        for (int k = 0; k < 5; ++k)
-        {
+        for (int k = 0; k < 5; ++k) {
             const float p = Round(t.price + step * tick * (k + 1), s.kind);
             if (p > up + 1e-6f || p < down - 1e-6f || p <= 0)
                 break;
@@ -466,14 +441,13 @@ std::vector<SimBar> SimMarket::MinuteBars(const SimStock& s, int minute) const
     std::vector<SimBar> out;
     const std::vector<SimBar>& days = DayBars(s);
     // The last 20 days: 48 five-minute bars each, from the day's open to its close inside its range.
-    for (size_t d = days.size() - 20; d < days.size(); ++d)
-    {
+    for (size_t d = days.size() - 20; d < days.size(); ++d) {
         const SimBar& day = days[d];
         float prevClose = day.open;
-        for (int k = 0; k < 48; ++k)
-        {
+        for (int k = 0; k < 48; ++k) {
             const double t = (k + 1) / 48.0;
-            double c = day.open + (day.close - day.open) * t + (day.high - day.low) * 0.3 * Noise(s.hash ^ (uint64_t)day.date, k);
+            double c = day.open + (day.close - day.open) * t +
+                       (day.high - day.low) * 0.3 * Noise(s.hash ^ (uint64_t)day.date, k);
             c = std::clamp(c, (double)day.low, (double)day.high);
             SimBar b;
             b.date = day.date;
@@ -493,8 +467,7 @@ std::vector<SimBar> SimMarket::MinuteBars(const SimStock& s, int minute) const
     // Today's, from the trades.
     const std::vector<SimTrade> trades = Trades(s, minute);
     float cumVolume = 0, cumAmount = 0;
-    for (size_t start = 0; start < trades.size(); start += 5)
-    {
+    for (size_t start = 0; start < trades.size(); start += 5) {
         const size_t end = std::min(start + 5, trades.size());
         SimBar b;
         b.date = m_date;
@@ -505,8 +478,7 @@ std::vector<SimBar> SimMarket::MinuteBars(const SimStock& s, int minute) const
         b.open = trades[start].price;
         b.close = trades[end - 1].price;
         b.high = b.low = b.open;
-        for (size_t i = start; i < end; ++i)
-        {
+        for (size_t i = start; i < end; ++i) {
             b.high = std::max(b.high, trades[i].price);
             b.low = std::min(b.low, trades[i].price);
         }
@@ -525,8 +497,7 @@ std::vector<SimMarket::Event> SimMarket::Events(const SimStock& s) const
     if (s.kind != 1)
         return out;
     const int n = (int)(s.hash % 4);
-    for (int i = 0; i < n; ++i)
-    {
+    for (int i = 0; i < n; ++i) {
         const int date = AddTradingDays(m_date, -(int)(200 + 500 * i + (s.hash >> (8 * i)) % 200));
         Event e;
         e.time = DayTime(date, 0);

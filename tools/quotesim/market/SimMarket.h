@@ -23,20 +23,20 @@ struct SimStock
 {
     uint16_t market = 0;
     int16_t index = 0;
-    std::string code;     // ASCII digits
-    std::string name;     // GBK
-    int kind = 0;         // 0 index, 1 A share, 2 B share, 3 fund, 4 bond
-    double base = 10;     // price level of the stock
+    std::string code; // ASCII digits
+    std::string name; // GBK
+    int kind = 0;     // 0 index, 1 A share, 2 B share, 3 fund, 4 bond
+    double base = 10; // price level of the stock
     uint64_t hash = 0;
-    int special = 0;      // SIM_SPECIAL_*
+    int special = 0; // SIM_SPECIAL_*
 };
 
 // Securities that test the clients' edges (tools/quotesim/market/SimEdgeStocks.cpp).
 enum
 {
     SIM_SPECIAL_NONE = 0,
-    SIM_SPECIAL_NEW_LISTING = 1,  // first day: previous close 0
-    SIM_SPECIAL_SUSPENDED = 2,    // no open, no trades today
+    SIM_SPECIAL_NEW_LISTING = 1, // first day: previous close 0
+    SIM_SPECIAL_SUSPENDED = 2,   // no open, no trades today
 };
 
 // One trade of today's session, as the order book and trace pushes carry it (28 bytes on the
@@ -65,8 +65,8 @@ struct SimBook
 
 struct SimBar
 {
-    int32_t time;    // seconds since 1970 (UTC)
-    int32_t date;    // YYYYMMDD
+    int32_t time; // seconds since 1970 (UTC)
+    int32_t date; // YYYYMMDD
     int32_t hhmm;
     float open, high, low, close, volume, amount;
 };

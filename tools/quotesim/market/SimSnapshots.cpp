@@ -15,19 +15,16 @@ std::vector<SimTrade> SimMarket::Snapshots(const SimStock& s, int minute) const
     std::vector<SimTrade> out;
     out.reserve(trades.size() * 20);
     const float start = Open(s);
-    for (size_t m = 0; m < trades.size(); ++m)
-    {
+    for (size_t m = 0; m < trades.size(); ++m) {
         const SimTrade& t = trades[m];
         const int per = m < 239 ? 20 : 1;
         const float fromPrice = m > 0 ? trades[m - 1].price : start;
         const float fromVolume = m > 0 ? trades[m - 1].volume : 0;
         const float fromAmount = m > 0 ? trades[m - 1].amount : 0;
         const int32_t base = MinuteTime(m_date, (int)m);
-        for (int k = 0; k < per; ++k)
-        {
+        for (int k = 0; k < per; ++k) {
             SimTrade snap = t;
-            if (k + 1 < per)
-            {
+            if (k + 1 < per) {
                 const float f = (float)(k + 1) / (float)per;
                 const float unit = s.kind == 2 || s.kind == 3 ? 1000.0f : 100.0f;
                 snap.price = std::round((fromPrice + (t.price - fromPrice) * f) * unit) / unit;

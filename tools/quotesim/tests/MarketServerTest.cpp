@@ -20,17 +20,16 @@ using namespace quotesim;
 
 namespace {
 
-const int kDate = 20260106;  // a Tuesday
+const int kDate = 20260106; // a Tuesday
 
 int Connect(uint16_t port)
 {
     int fd = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
+    sockaddr_in a {};
     a.sin_family = AF_INET;
     a.sin_port = htons(port);
     a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof(a)) != 0)
-    {
+    if (connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof(a)) != 0) {
         close(fd);
         return -1;
     }
@@ -51,10 +50,8 @@ std::string Exchange(uint16_t port, uint16_t type, const std::string& body, int 
     send(fd, frame.data(), frame.size(), 0);
     std::string in;
     char buffer[65536];
-    for (;;)
-    {
-        if (in.size() >= 17)
-        {
+    for (;;) {
+        if (in.size() >= 17) {
             uint32_t n;
             std::memcpy(&n, in.data(), 4);
             if (in.size() >= 17 + n)
@@ -84,19 +81,17 @@ int32_t I32(const std::string& b, size_t at)
     return v;
 }
 
-}  // namespace
+} // namespace
 
 TEST(SimMarket, TablesHoldAboutTwoThousandSecuritiesEachInCodeOrder)
 {
     SimMarket market(3, kDate);
-    for (uint16_t m : {SIM_SH, SIM_SZ})
-    {
+    for (uint16_t m : {SIM_SH, SIM_SZ}) {
         const auto& stocks = market.Stocks(m);
         EXPECT_GT(stocks.size(), 1900u);
         EXPECT_LT(stocks.size(), 2200u);
         int kinds[5] = {};
-        for (size_t i = 0; i < stocks.size(); ++i)
-        {
+        for (size_t i = 0; i < stocks.size(); ++i) {
             ASSERT_EQ((int)i, stocks[i].index);
             ASSERT_FALSE(stocks[i].name.empty());
             EXPECT_LT(stocks[i].name.size(), 32u);
@@ -115,8 +110,7 @@ TEST(SimMarket, TablesHoldAboutTwoThousandSecuritiesEachInCodeOrder)
 TEST(SimMarket, BarsMinutesTradesAndQuoteOfAStockAgree)
 {
     SimMarket market(3, kDate);
-    for (const char* code : {"600000", "000001", "510010"})
-    {
+    for (const char* code : {"600000", "000001", "510010"}) {
         SCOPED_TRACE(code);
         const SimStock* s = market.FindCode(SIM_SH, code);
         ASSERT_NE(nullptr, s);
@@ -124,8 +118,7 @@ TEST(SimMarket, BarsMinutesTradesAndQuoteOfAStockAgree)
         ASSERT_EQ(2500u, days.size());
         EXPECT_EQ(market.PrevClose(*s), days.back().close);
         EXPECT_EQ(SimMarket::AddTradingDays(kDate, -1), days.back().date);
-        for (size_t i = 0; i < days.size(); ++i)
-        {
+        for (size_t i = 0; i < days.size(); ++i) {
             ASSERT_GE(days[i].high, std::max(days[i].open, days[i].close));
             ASSERT_LE(days[i].low, std::min(days[i].open, days[i].close));
             if (i > 0) {
@@ -158,20 +151,16 @@ TEST(SimMarket, BarsMinutesTradesAndQuoteOfAStockAgree)
 TEST(SimMarket, AnIndexTradesItsMarketsVolume)
 {
     SimMarket market(3, kDate);
-    for (uint16_t m : {SIM_SH, SIM_SZ})
-    {
+    for (uint16_t m : {SIM_SH, SIM_SZ}) {
         const SimStock* index = market.FindCode(m, m == SIM_SH ? "000001" : "399001");
         ASSERT_NE(nullptr, index);
         SCOPED_TRACE(index->code);
-        for (int minute : {0, 60, 241})
-        {
+        for (int minute : {0, 60, 241}) {
             double lots = 0, amount = 0;
             for (const SimStock& s : market.Stocks(m))
-                if (s.kind != 0)
-                {
+                if (s.kind != 0) {
                     const auto trades = market.Trades(s, minute);
-                    if (!trades.empty())
-                    {
+                    if (!trades.empty()) {
                         lots += trades.back().volume;
                         amount += trades.back().amount;
                     }
@@ -191,8 +180,7 @@ TEST(SimMarket, AnIndexTradesItsMarketsVolume)
         const auto trades = market.Trades(*index, 241);
         ASSERT_GT(trades.back().volume, 16777216.0f);
         const auto snaps = market.Snapshots(*index, 241);
-        for (size_t i = 0; i < snaps.size(); ++i)
-        {
+        for (size_t i = 0; i < snaps.size(); ++i) {
             ASSERT_EQ(0.0, std::fmod((double)snaps[i].volume, 4.0)) << i;
             if (i > 0) {
                 ASSERT_LE(snaps[i - 1].volume, snaps[i].volume) << i;
@@ -207,8 +195,7 @@ TEST(SimMarket, AnIndexTradesItsMarketsVolume)
         // The day bars: the market's lots of each day, the five days' average minute from them.
         const auto& days = market.DayBars(*index);
         double five = 0;
-        for (int i : {0, 1000, 2495, 2496, 2497, 2498, 2499})
-        {
+        for (int i : {0, 1000, 2495, 2496, 2497, 2498, 2499}) {
             double lots = 0;
             for (const SimStock& s : market.Stocks(m))
                 if (s.kind != 0)
@@ -247,18 +234,13 @@ TEST(MarketServer, TheUserTableAnswersEachLogon)
         const char* password;
         const char* result;
     } cases[] = {
-        {"demo", "demo", "success&demo&"},
-        {"first", "first", "success_first&first&"},
-        {"old", "old", "expired&old"},
-        {"busy", "busy", "relogin&busy"},
-        {"demo", "wrong", "errpwd&demo"},
-        {"nobody", "x", "nouser&nobody"},
-        {"guest", "guest", "success&guest&"},
-        {"guest", "x", "errpwd&guest"},
+        {"demo", "demo", "success&demo&"},    {"first", "first", "success_first&first&"},
+        {"old", "old", "expired&old"},        {"busy", "busy", "relogin&busy"},
+        {"demo", "wrong", "errpwd&demo"},     {"nobody", "x", "nouser&nobody"},
+        {"guest", "guest", "success&guest&"}, {"guest", "x", "errpwd&guest"},
         {"echo", "echo", "success&someone&"},
     };
-    for (const auto& c : cases)
-    {
+    for (const auto& c : cases) {
         SCOPED_TRACE(c.user);
         std::string request = MarketServer::LogonRequest(c.user, c.password, key);
         request.push_back('\0');
@@ -316,12 +298,12 @@ TEST(MarketServer, PushesAndTheirTimingLinesFollowTheConnectedClients)
     ASSERT_GT(logon(second).size(), 2u);
     for (int i = 0; i < 200 && server.LoggedOnConnections().size() > 1; ++i)
         usleep(10000);
-    EXPECT_EQ(std::set<int>{2}, server.LoggedOnConnections());
+    EXPECT_EQ(std::set<int> {2}, server.LoggedOnConnections());
 
     testing::internal::CaptureStdout();
     server.PushRound();
     char buffer[4096];
-    timeval wait{5, 0};
+    timeval wait {5, 0};
     setsockopt(second, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
     const ssize_t got = recv(second, buffer, sizeof buffer, 0);
     const std::string out = testing::internal::GetCapturedStdout();
@@ -337,11 +319,9 @@ TEST(MarketServer, ALargeMarketHoldsFiveThousandSecurities)
     const SimMarket large(1, kDate, true);
     EXPECT_EQ(5000, large.Count());
     // The client's look-ups search the tables by code: the extra shares take their places.
-    for (uint16_t m : {SIM_SH, SIM_SZ})
-    {
+    for (uint16_t m : {SIM_SH, SIM_SZ}) {
         const auto& stocks = large.Stocks(m);
-        for (size_t i = 1; i < stocks.size(); ++i)
-        {
+        for (size_t i = 1; i < stocks.size(); ++i) {
             ASSERT_LT(stocks[i - 1].code, stocks[i].code) << m;
             ASSERT_EQ((int)i, stocks[i].index);
         }
@@ -364,7 +344,8 @@ TEST(MarketServer, RepliesComeFromTheSameMarket)
     const std::string head = std::string("\x01\x09\x00\x00\x00", 5);
 
     // Order book: trades of the session up to the minute, the last at the quote's price.
-    const std::string book = Exchange(sim.Port(), 0x2301, std::string("\x01\x23", 2) + head + stock + std::string(8, '\0'));
+    const std::string book =
+        Exchange(sim.Port(), 0x2301, std::string("\x01\x23", 2) + head + stock + std::string(8, '\0'));
     ASSERT_GE(book.size(), 27u);
     EXPECT_EQ(9, I32(book, 3));
     ASSERT_EQ(61 * 20, I32(book, 23));
@@ -373,7 +354,8 @@ TEST(MarketServer, RepliesComeFromTheSameMarket)
     EXPECT_EQ(server.Market().PriceAt(*s, 60), F32(book, 27 + (61 * 20 - 1) * 28 + 12));
 
     // Day bars of the whole history, ending the day before.
-    const std::string bars = Exchange(sim.Port(), 0x2501, std::string("\x01\x25", 2) + head + stock + std::string(10, '\0'));
+    const std::string bars =
+        Exchange(sim.Port(), 0x2501, std::string("\x01\x25", 2) + head + stock + std::string(10, '\0'));
     ASSERT_EQ(2500, I32(bars, 13));
     ASSERT_EQ(17u + 2500 * 28, bars.size());
     EXPECT_EQ(server.Market().PrevClose(*s), F32(bars, 17 + 2499 * 28 + 16));

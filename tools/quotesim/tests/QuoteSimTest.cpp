@@ -13,21 +13,25 @@
 
 namespace {
 
-class Client {
+class Client
+{
 public:
     explicit Client(uint16_t port)
     {
         m_fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in a{};
+        sockaddr_in a {};
         a.sin_family = AF_INET;
         a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
         a.sin_port = htons(port);
         connect(m_fd, reinterpret_cast<sockaddr*>(&a), sizeof(a));
-        timeval tv{2, 0};
+        timeval tv {2, 0};
         setsockopt(m_fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof(tv));
     }
     ~Client() { close(m_fd); }
-    void Send(const std::string& bytes) { ASSERT_EQ(static_cast<ssize_t>(bytes.size()), send(m_fd, bytes.data(), bytes.size(), 0)); }
+    void Send(const std::string& bytes)
+    {
+        ASSERT_EQ(static_cast<ssize_t>(bytes.size()), send(m_fd, bytes.data(), bytes.size(), 0));
+    }
     void Request(uint16_t type, const std::string& body, uint32_t token = 0)
     {
         std::string f(14, '\0');
@@ -51,7 +55,8 @@ public:
         return out;
     }
     // One whole frame: header fields and body as sent.
-    struct Frame {
+    struct Frame
+    {
         int32_t length = -1;
         uint16_t type = 0;
         uint32_t token = 0, sequence = 0;
@@ -113,7 +118,7 @@ TEST(QuoteSim, APushTellsWhenItStartsLeaving)
     Client c(sim.Port());
     c.Request(0x2000, "logon text");
     ASSERT_EQ(0x2000, c.ReadFrame().type);
-    std::atomic<int> calls{0};
+    std::atomic<int> calls {0};
     sim.PushTo(1, 0x2202, "batch", [&] { ++calls; });
     sim.PushTo(1, 0x2303, "list");
     Client::Frame batch = c.ReadFrame();
@@ -129,7 +134,8 @@ TEST(QuoteSim, SkipsTheHttpPreambleAndCanAnswerWithAResponseHeader)
     ASSERT_TRUE(sim.Start());
     sim.SetHttpReplyHeader(true);
     Client c(sim.Port());
-    c.Send("POST HTTP://127.0.0.1:1818/1 HTTP/1.1\r\nConnection: Keep-Alive\nPragma: no-cache\r\nContent-Length: 18\r\n\r\n");
+    c.Send("POST HTTP://127.0.0.1:1818/1 HTTP/1.1\r\nConnection: Keep-Alive\nPragma: no-cache\r\nContent-Length: "
+           "18\r\n\r\n");
     c.Request(0x2201, "abcd");
     std::string head = c.Read(19);
     EXPECT_EQ("HTTP/1.1 200 OK\r\n", head.substr(0, 17));
@@ -155,15 +161,16 @@ TEST(QuoteSim, EncodesCompressedAndEncryptedBodies)
     EXPECT_EQ(static_cast<int32_t>(f.body.size() - 8), packed);
     std::string inner(static_cast<size_t>(plain), '\0');
     uLongf n = static_cast<uLongf>(plain);
-    ASSERT_EQ(Z_OK, uncompress(reinterpret_cast<Bytef*>(inner.data()), &n, reinterpret_cast<const Bytef*>(f.body.data() + 8),
-                               static_cast<uLong>(packed)));
+    ASSERT_EQ(Z_OK, uncompress(reinterpret_cast<Bytef*>(inner.data()), &n,
+                               reinterpret_cast<const Bytef*>(f.body.data() + 8), static_cast<uLong>(packed)));
     int32_t plainLen, cipherLen;
     std::memcpy(&plainLen, &inner[0], 4);
     std::memcpy(&cipherLen, &inner[4], 4);
     EXPECT_EQ(1000, plainLen);
     EXPECT_EQ(1000, cipherLen);
     std::string out(1000, '\0');
-    quotesim::BitDesDecrypt(sim.Keys(), reinterpret_cast<const uint8_t*>(inner.data() + 8), reinterpret_cast<uint8_t*>(out.data()), 125);
+    quotesim::BitDesDecrypt(sim.Keys(), reinterpret_cast<const uint8_t*>(inner.data() + 8),
+                            reinterpret_cast<uint8_t*>(out.data()), 125);
     EXPECT_EQ(body, out);
 }
 

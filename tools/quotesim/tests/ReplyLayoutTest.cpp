@@ -27,7 +27,7 @@ using namespace quotesim;
 
 namespace {
 
-const int kDate = 20260106;  // a Tuesday
+const int kDate = 20260106; // a Tuesday
 
 uint16_t U16(const std::string& b, size_t at)
 {
@@ -73,7 +73,8 @@ std::string Le(std::initializer_list<std::pair<int, int64_t>> fields)
 }
 
 // One logged-on connection to the simulator that reads whole reply frames.
-struct Link {
+struct Link
+{
     int fd = -1;
     std::string in;
     uint16_t lastType = 0; // the frame type of the last body Next() returned
@@ -81,7 +82,7 @@ struct Link {
     explicit Link(uint16_t port)
     {
         fd = socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in a{};
+        sockaddr_in a {};
         a.sin_family = AF_INET;
         a.sin_port = htons(port);
         a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
@@ -113,7 +114,7 @@ struct Link {
                     return body;
                 }
             }
-            pollfd p{fd, POLLIN, 0};
+            pollfd p {fd, POLLIN, 0};
             if (poll(&p, 1, 2000) <= 0) {
                 lastType = 0;
                 return std::string();
@@ -145,7 +146,8 @@ struct Link {
 };
 
 // Where a reply's count lies, how wide it is (signed), and the records it counts.
-struct Counted {
+struct Counted
+{
     size_t countAt;
     int width;
     size_t recordsAt;
@@ -165,12 +167,13 @@ int CheckCounted(const std::string& body, uint16_t code, const Counted& c)
     const int count = c.width == 2 ? static_cast<int16_t>(U16(body, c.countAt)) : I32(body, c.countAt);
     EXPECT_GT(count, 0);
     const bool fills = count >= 0 && c.recordsAt + static_cast<size_t>(count) * c.recordSize == body.size();
-    EXPECT_TRUE(fills) << "count " << count << " of " << c.recordSize << "-byte records from " << c.recordsAt
-                       << " in " << body.size() << " bytes";
+    EXPECT_TRUE(fills) << "count " << count << " of " << c.recordSize << "-byte records from " << c.recordsAt << " in "
+                       << body.size() << " bytes";
     return fills ? count : 0;
 }
 
-class ReplyLayout : public ::testing::Test {
+class ReplyLayout : public ::testing::Test
+{
 protected:
     void SetUp() override
     {
@@ -204,21 +207,21 @@ protected:
     std::unique_ptr<MarketServer> server;
     std::unique_ptr<Link> link;
     const SimStock* stock = nullptr;
-    std::string id;  // market word and stock index
+    std::string id; // market word and stock index
 };
 
-}  // namespace
+} // namespace
 
 TEST_F(ReplyLayout, MarketTablesAndQuoteBatches)
 {
     // Market table at 7: market word, ..., trading date at 28, stock count at 54, 44-byte entries.
     link->Send(0x2001, Le({{2, 0x2001}, {1, 0}, {4, 0}, {4, 0}, {4, 0x1234}, {4, 0}}));
-    const std::string tables[] = {link->Next(), link->Next()};  // the reply and the other market's push
+    const std::string tables[] = {link->Next(), link->Next()}; // the reply and the other market's push
     for (const std::string& body : tables) {
         const uint16_t code = U16(body, 0);
         SCOPED_TRACE(code);
         EXPECT_TRUE(code == 0x2001 || code == 0x2131);
-        EXPECT_EQ(0x1234, I32(body, 3));  // the window comes back in the ask-index field
+        EXPECT_EQ(0x1234, I32(body, 3)); // the window comes back in the ask-index field
         const int n = CheckCounted(body, code, {61, 2, 63, 44});
         EXPECT_EQ(kDate, I32(body, 7 + 28));
         const uint16_t market = U16(body, 7);
@@ -236,9 +239,9 @@ TEST_F(ReplyLayout, MarketTablesAndQuoteBatches)
     EXPECT_EQ(stock->index, (int16_t)U16(full, 9 + 2));
     EXPECT_EQ(prev, F32(full, 9 + 8));
     EXPECT_EQ(latest, F32(full, 9 + 24));
-    EXPECT_LT(F32(full, 9 + 40), latest);   // bid price 1
-    EXPECT_GT(F32(full, 9 + 80), latest);   // ask price 1
-    EXPECT_GT(F32(full, 9 + 60), 0.0f);     // bid volume 1
+    EXPECT_LT(F32(full, 9 + 40), latest); // bid price 1
+    EXPECT_GT(F32(full, 9 + 80), latest); // ask price 1
+    EXPECT_GT(F32(full, 9 + 60), 0.0f);   // bid volume 1
     const std::string shortBatch = server->ShortBatch(SIM_SH, 60, stock->index, 2);
     ASSERT_EQ(2, CheckCounted(shortBatch, 0x2202, {7, 2, 9, 32}));
     EXPECT_EQ(latest, F32(shortBatch, 9 + 8));
@@ -248,7 +251,7 @@ TEST_F(ReplyLayout, MarketTablesAndQuoteBatches)
     ASSERT_EQ(1, CheckCounted(standard, 0x2203, {7, 2, 9, 56}));
     EXPECT_EQ(prev, F32(standard, 9 + 8));
     EXPECT_EQ(latest, F32(standard, 9 + 24));
-    EXPECT_GT(I32(standard, 9 + 44), 0);  // average volume per minute (its figure: TheMarketAddsUp)
+    EXPECT_GT(I32(standard, 9 + 44), 0); // average volume per minute (its figure: TheMarketAddsUp)
     EXPECT_GT(F32(standard, 9 + 52), latest);
 
     // A quote-list subscription of listed stocks answers with a standard batch.
@@ -338,8 +341,7 @@ TEST_F(ReplyLayout, InformationTitlesAndTexts)
 {
     // Titles: sub-kind at 7, content kind at 8, stock, i16 count at 13, 128-byte titles from 15
     // (identity 8, date, time, 17 unread, tag 17, title 78).
-    const std::string titles =
-        link->Ask(0x2402, Le({{1, 1}, {2, stock->market}, {2, stock->index}, {4, 0}, {4, 0}}));
+    const std::string titles = link->Ask(0x2402, Le({{1, 1}, {2, stock->market}, {2, stock->index}, {4, 0}, {4, 0}}));
     const int n = CheckCounted(titles, 0x2402, {13, 2, 15, 128});
     EXPECT_EQ(1, titles[8]);
     for (int i = 0; i < n; ++i) {
@@ -354,8 +356,8 @@ TEST_F(ReplyLayout, InformationTitlesAndTexts)
 
     // Text: market word at 9, index at 11, stamp at 13, i16 count at 17, length at 147, GBK text
     // from 151, and nothing after it.
-    const std::string content = link->Ask(
-        0x2403, Le({{1, 3}, {2, stock->market}, {2, stock->index}, {2, 1}, {4, 4321}, {4, 0}, {4, 0}}));
+    const std::string content =
+        link->Ask(0x2403, Le({{1, 3}, {2, stock->market}, {2, stock->index}, {2, 1}, {4, 4321}, {4, 0}, {4, 0}}));
     const std::string pushed = [&] {
         server->PushInfoContent(stock->market, stock->index);
         return link->NextOf(0x2403);
@@ -369,8 +371,8 @@ TEST_F(ReplyLayout, InformationTitlesAndTexts)
     }
     // The server's stamp; asked again with it, no text comes.
     const int32_t stamp = I32(content, 13);
-    const std::string again = link->Ask(
-        0x2403, Le({{1, 3}, {2, stock->market}, {2, stock->index}, {2, 1}, {4, stamp}, {4, 0}, {4, 0}}));
+    const std::string again =
+        link->Ask(0x2403, Le({{1, 3}, {2, stock->market}, {2, stock->index}, {2, 1}, {4, stamp}, {4, 0}, {4, 0}}));
     EXPECT_EQ(0, (int16_t)U16(again, 17));
 }
 
@@ -386,13 +388,18 @@ TEST_F(ReplyLayout, InformationTextsHoldEverySectionOfTheirTable)
     auto numbered = [&](const char16_t* numeral, const char16_t* title) {
         return gbk(numeral) + gbk(u"、========`") + gbk(title) + gbk(u"`========");
     };
-    const struct {
+    const struct
+    {
         uint16_t market;
         const char* code;
-        std::vector<std::string> headings;  // first, a middle one and the last row of the table
+        std::vector<std::string> headings; // first, a middle one and the last row of the table
     } cases[] = {
-        {SIM_SH, "600007", {numbered(u"一", u"最新提示"), numbered(u"八", u"行业分析"), numbered(u"十六", u"关联个股")}},
-        {SIM_SZ, "300001", {numbered(u"一", u"最新提示"), numbered(u"八", u"经营分析"), numbered(u"十六", u"业内财经")}},
+        {SIM_SH,
+         "600007",
+         {numbered(u"一", u"最新提示"), numbered(u"八", u"行业分析"), numbered(u"十六", u"关联个股")}},
+        {SIM_SZ,
+         "300001",
+         {numbered(u"一", u"最新提示"), numbered(u"八", u"经营分析"), numbered(u"十六", u"业内财经")}},
         {SIM_SH, "510010", {numbered(u"一", u"最新简况"), numbered(u"七", u"基金系"), numbered(u"十六", u"持股明细")}},
         {SIM_SH, "010001", {numbered(u"一", u"国债概况"), numbered(u"七", u"债券估值")}},
         {SIM_SH, "000001", {gbk(u"☆今日提示☆"), gbk(u"☆风云榜☆"), gbk(u"☆外汇牌价☆")}},
@@ -402,8 +409,8 @@ TEST_F(ReplyLayout, InformationTextsHoldEverySectionOfTheirTable)
         SCOPED_TRACE(c.code);
         const SimStock* s = server->Market().FindCode(c.market, c.code);
         ASSERT_NE(nullptr, s);
-        const std::string body = link->Ask(
-            0x2403, Le({{1, 3}, {2, s->market}, {2, s->index}, {2, 1}, {4, 0}, {4, 0}, {4, 0}}));
+        const std::string body =
+            link->Ask(0x2403, Le({{1, 3}, {2, s->market}, {2, s->index}, {2, 1}, {4, 0}, {4, 0}, {4, 0}}));
         ASSERT_GE(body.size(), 151u);
         for (const std::string& heading : c.headings)
             EXPECT_NE(std::string::npos, body.find(heading, 151));
@@ -487,7 +494,7 @@ TEST_F(ReplyLayout, BarsExRightsPoolsAndBoards)
     const int boardMembers = CheckCounted(board, 0x2603, {15, 4, 19, 4});
     ASSERT_GT(boardMembers, 20);
     EXPECT_EQ(22, U16(board, 7));
-    const std::string bank = "\xD2\xF8\xD0\xD0";  // 银行 in GBK
+    const std::string bank = "\xD2\xF8\xD0\xD0"; // 银行 in GBK
     std::set<uint16_t> boardMarkets;
     bool zsyh = false;
     for (int i = 0; i < boardMembers; ++i) {
@@ -508,7 +515,8 @@ TEST_F(ReplyLayout, Pushes)
 {
     // Day and minute bars, ex-rights events and trades of one stock: stock at 7, i32 count at 11,
     // records from 15.
-    const struct {
+    const struct
+    {
         uint16_t code;
         std::function<void()> push;
         size_t recordSize;
@@ -704,8 +712,7 @@ TEST_F(ReplyLayout, EveryBatchCarriesTheOneBookAndTheFlowsAddUp)
     const SimStock* share = market.FindCode(SIM_SH, "600010");
     ASSERT_NE(nullptr, share);
     server->FixMinute(60);
-    const std::string panel =
-        link->Ask(0x2302, Le({{2, share->market}, {2, share->index}}) + std::string(8, '\0'));
+    const std::string panel = link->Ask(0x2302, Le({{2, share->market}, {2, share->index}}) + std::string(8, '\0'));
     ASSERT_EQ(351u, panel.size());
     const std::vector<SimTrade> trades = market.Trades(*share, 60);
     double inShares = 0, outShares = 0, amount = 0;
@@ -713,8 +720,8 @@ TEST_F(ReplyLayout, EveryBatchCarriesTheOneBookAndTheFlowsAddUp)
         (c < 3 ? inShares : outShares) += I32(panel, 135 + 8 * c + 4);
         amount += I32(panel, 135 + 8 * c);
     }
-    EXPECT_EQ(I32(panel, 131), inShares);   // outer
-    EXPECT_EQ(I32(panel, 127), outShares);  // inner
+    EXPECT_EQ(I32(panel, 131), inShares);  // outer
+    EXPECT_EQ(I32(panel, 127), outShares); // inner
     EXPECT_NEAR(trades.back().amount / 10000.0, amount, 3.0);
 }
 
@@ -729,10 +736,11 @@ TEST_F(ReplyLayout, AnIndexPanelCarriesTheMarketSummaries)
     // list types and what each covers, worked out here from the market: 上证全部, 深证全部, then the
     // 沪深 lists of A shares, B shares, bonds and funds (0: both markets). A security without a
     // previous close (a first listing) has no change: flat.
-    const struct {
+    const struct
+    {
         int type;
         uint16_t market;
-        int kind;  // -1: every security but the indexes
+        int kind; // -1: every security but the indexes
     } slots[6] = {{36, SIM_SH, -1}, {35, SIM_SZ, -1}, {25, 0, 1}, {26, 0, 2}, {29, 0, 4}, {27, 0, 3}};
     for (int k = 0; k < 6; ++k) {
         SCOPED_TRACE(slots[k].type);

@@ -14,10 +14,9 @@ using namespace quotesim;
 
 namespace {
 
-template <typename T>
-T At(const std::string& b, size_t at)
+template <typename T> T At(const std::string& b, size_t at)
 {
-    T v{};
+    T v {};
     if (at + sizeof(T) <= b.size())
         std::memcpy(&v, b.data() + at, sizeof(T));
     return v;
@@ -40,11 +39,11 @@ TEST(SimBoards, ThreeTypesWithGbkNamesAndMembersOfBothMarkets)
         types.insert(b.type);
         EXPECT_TRUE(ids.insert(b.id).second);
         EXPECT_FALSE(IsPool(b.id));
-        EXPECT_LT(b.id, 1000);  // inside the board menus' id range
+        EXPECT_LT(b.id, 1000); // inside the board menus' id range
         ASSERT_FALSE(b.name.empty());
         EXPECT_LT(b.name.size(), 32u);
         EXPECT_TRUE(std::any_of(b.name.begin(), b.name.end(), [](char c) { return (unsigned char)c >= 0x81; }))
-            << b.name;  // Chinese in GBK
+            << b.name; // Chinese in GBK
         const auto members = BoardStocks(market, b);
         EXPECT_GT(members.size(), 5u);
         std::set<uint16_t> markets;
@@ -52,9 +51,9 @@ TEST(SimBoards, ThreeTypesWithGbkNamesAndMembersOfBothMarkets)
             markets.insert(s->market);
         EXPECT_EQ(2u, markets.size());
     }
-    EXPECT_EQ((std::set<int>{1, 2, 3}), types);
+    EXPECT_EQ((std::set<int> {1, 2, 3}), types);
     ASSERT_NE(nullptr, FindBoard(1));
-    EXPECT_EQ("\xC9\xCF\xBA\xA3\xB0\xE5\xBF\xE9", FindBoard(1)->name);  // 上海板块
+    EXPECT_EQ("\xC9\xCF\xBA\xA3\xB0\xE5\xBF\xE9", FindBoard(1)->name); // 上海板块
     EXPECT_EQ(nullptr, FindBoard(200));
 }
 
@@ -85,13 +84,13 @@ TEST(SimBoards, QuoteBlockFieldsAtTheClientsPositions)
     EXPECT_EQ(board.name, Text(q, 4, 32));
     EXPECT_EQ(2, At<int32_t>(q, 36));
     EXPECT_EQ(20261214, At<int32_t>(q, 40));
-    EXPECT_EQ(111000, At<int32_t>(q, 44));  // minute 100: 11:10
+    EXPECT_EQ(111000, At<int32_t>(q, 44)); // minute 100: 11:10
     const float latest = At<float>(q, 48), high = At<float>(q, 56), low = At<float>(q, 60), prev = At<float>(q, 64);
     EXPECT_FLOAT_EQ(1000.0f, prev);
     EXPECT_GE(high, latest);
     EXPECT_LE(low, latest);
-    EXPECT_GT(At<double>(q, 68), 0.0);  // volume
-    EXPECT_GT(At<double>(q, 76), 0.0);  // amount
+    EXPECT_GT(At<double>(q, 68), 0.0); // volume
+    EXPECT_GT(At<double>(q, 76), 0.0); // amount
     EXPECT_NEAR(latest - prev, At<float>(q, 108), 0.01);
     EXPECT_NEAR((latest - prev) * 100 / prev, At<float>(q, 192), 0.001);
     EXPECT_NEAR((high - low) / prev, At<float>(q, 116), 1e-5);

@@ -30,20 +30,17 @@ const quotesim::SimMarket& Market()
     return market;
 }
 
-std::string Field(const char* field, size_t size)
-{
-    return std::string(field, strnlen(field, size));
-}
+std::string Field(const char* field, size_t size) { return std::string(field, strnlen(field, size)); }
 
 // One GET on a fresh connection: the status line's code and the body.
 std::pair<int, std::string> Get(uint16_t port, const std::string& path)
 {
     const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in a{};
+    sockaddr_in a {};
     a.sin_family = AF_INET;
     a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     a.sin_port = htons(port);
-    timeval tv{5, 0};
+    timeval tv {5, 0};
     setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
     if (connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
         close(fd);
@@ -75,7 +72,7 @@ std::pair<int, std::string> Get(uint16_t port, const std::string& path)
 
 std::string Gunzip(const std::string& packed)
 {
-    z_stream z{};
+    z_stream z {};
     inflateInit2(&z, 15 + 16);
     std::string out(packed.size() * 20 + 1024, '\0');
     z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(packed.data()));
@@ -174,7 +171,7 @@ TEST(SimDownloads, BoardsCarryGbkNamesAndTheQuoteSidesMembers)
         }
     }
     EXPECT_TRUE(bank);
-    EXPECT_EQ(types, (std::set<int>{BKTYPE_REGION, BKTYPE_INDUSTRY, BKTYPE_CONCEPT}));
+    EXPECT_EQ(types, (std::set<int> {BKTYPE_REGION, BKTYPE_INDUSTRY, BKTYPE_CONCEPT}));
 }
 
 TEST(SimDownloads, TheHttpSideServesThemPackedUnderTheirFaults)

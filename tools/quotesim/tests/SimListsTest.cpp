@@ -21,7 +21,8 @@ std::string ListRequest(uint8_t status, int kind, int id)
 TEST(SimLists, CategoriesHoldTheirMarketsAndKinds)
 {
     const SimMarket market(1, 20261214);
-    const struct {
+    const struct
+    {
         int id;
         size_t count;
     } cases[] = {{1, 20}, {2, 1500}, {3, 50}, {13, 1700}, {12, 20}, {25, 3200}, {38, 200}, {41, 100}, {99, 0}};
@@ -38,7 +39,7 @@ TEST(SimLists, SubscriptionsStandUntilCancelled)
 {
     ListSubscriptions subs;
     subs.Note(1, 0x2303, ListRequest(1, 0, 2));
-    subs.Note(1, 0x2303, ListRequest(1, 0, 2));  // the same list again replaces it
+    subs.Note(1, 0x2303, ListRequest(1, 0, 2)); // the same list again replaces it
     subs.Note(1, 0x2303, ListRequest(1, 0, 13));
     subs.Note(2, 0x2303, ListRequest(1, 0, 2));
     EXPECT_EQ(3u, subs.Count());
@@ -46,6 +47,6 @@ TEST(SimLists, SubscriptionsStandUntilCancelled)
     ASSERT_EQ(2u, subs.Count());
     for (const auto& e : subs.Snapshot())
         EXPECT_FALSE(e.connection == 1 && e.body[11] == 2);
-    subs.Note(1, 0x2303, std::string(5, '\1'));  // too short: ignored
+    subs.Note(1, 0x2303, std::string(5, '\1')); // too short: ignored
     EXPECT_EQ(2u, subs.Count());
 }

@@ -10,12 +10,9 @@ using namespace quotesim;
 
 namespace {
 
-std::string Name(const SimStock* s)
-{
-    return QvToUtf8(CString(CStringA(s->name.c_str())));
-}
+std::string Name(const SimStock* s) { return QvToUtf8(CString(CStringA(s->name.c_str()))); }
 
-}  // namespace
+} // namespace
 
 TEST(SimSnapshots, SeveralAMinuteADayWithinTheLimitEachMinuteEndingOnItsTrade)
 {
@@ -26,15 +23,13 @@ TEST(SimSnapshots, SeveralAMinuteADayWithinTheLimitEachMinuteEndingOnItsTrade)
     EXPECT_EQ(239 * 20 + 3, (int)day.size());
     EXPECT_LE((int)day.size(), 4800);
     const auto trades = market.Trades(*s, 241);
-    for (int m : {0, 7, 120, 238})
-    {
+    for (int m : {0, 7, 120, 238}) {
         const SimTrade& last = day[(size_t)m * 20 + 19];
         EXPECT_EQ(trades[(size_t)m].price, last.price) << m;
         EXPECT_EQ(trades[(size_t)m].volume, last.volume) << m;
         EXPECT_EQ(SimMarket::MinuteTime(20260105, m) + 57, last.time) << m;
     }
-    for (size_t i = 1; i < day.size(); ++i)
-    {
+    for (size_t i = 1; i < day.size(); ++i) {
         ASSERT_LT(day[i - 1].time, day[i].time) << i;
         ASSERT_LE(day[i - 1].volume, day[i].volume) << i;
     }
