@@ -1,5 +1,6 @@
 #include "tickvault/WindowReplies.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "tickvault/BodyBytes.h"
@@ -82,20 +83,12 @@ ReplyFit ReadExRightsReply(const uint8_t* body, long long length, ExRightsReply&
     return ReplyFit::Whole;
 }
 
-ReplyFit ReadSnapshotReply(const uint8_t* body, long long length, SnapshotReplyData& out)
+namespace {
+
+void ReadSnapshots(const uint8_t* body, int32_t n, SnapshotReplyData& out)
 {
-    out = SnapshotReplyData {};
-    if (body == nullptr || length < SNAPSHOT_REPLY_HEAD)
-        return ReplyFit::Short;
-    out.stock = StockAt(body);
-    out.since = GetI32(body + 11);
-    out.prevClose = GetF32(body + 15);
-    out.open = GetF32(body + 19);
-    out.count = GetI32(body + 23);
-    if (!Fits(SNAPSHOT_REPLY_HEAD, out.count, SNAPSHOT_RECORD_SIZE, length))
-        return ReplyFit::Lying;
-    out.snapshots.resize((size_t)out.count);
-    for (int32_t i = 0; i < out.count; ++i) {
+    out.snapshots.resize((size_t)n);
+    for (int32_t i = 0; i < n; ++i) {
         const uint8_t* p = body + SNAPSHOT_REPLY_HEAD + (size_t)i * SNAPSHOT_RECORD_SIZE;
         MinuteSnapshot& s = out.snapshots[(size_t)i];
         s.time = GetI32(p);
@@ -107,7 +100,46 @@ ReplyFit ReadSnapshotReply(const uint8_t* body, long long length, SnapshotReplyD
         s.deals = GetU16(p + 24);
         s.direction = p[26];
     }
+}
+
+void ReadSnapshotHead(const uint8_t* body, SnapshotReplyData& out)
+{
+    out.stock = StockAt(body);
+    out.since = GetI32(body + 11);
+    out.prevClose = GetF32(body + 15);
+    out.open = GetF32(body + 19);
+    out.count = GetI32(body + 23);
+}
+
+} // namespace
+
+ReplyFit ReadSnapshotReply(const uint8_t* body, long long length, SnapshotReplyData& out)
+{
+    out = SnapshotReplyData {};
+    if (body == nullptr || length < SNAPSHOT_REPLY_HEAD)
+        return ReplyFit::Short;
+    ReadSnapshotHead(body, out);
+    if (!Fits(SNAPSHOT_REPLY_HEAD, out.count, SNAPSHOT_RECORD_SIZE, length))
+        return ReplyFit::Lying;
+    ReadSnapshots(body, out.count, out);
     return ReplyFit::Whole;
+}
+
+ReplyFit ReadSnapshotsThatFit(const uint8_t* body, long long length, SnapshotReplyData& out)
+{
+    out = SnapshotReplyData {};
+    if (body == nullptr || (length >= 0 && length < SNAPSHOT_REPLY_HEAD))
+        return ReplyFit::Short;
+    ReadSnapshotHead(body, out);
+    if (out.count <= 0)
+        return out.count == 0 ? ReplyFit::Whole : ReplyFit::Lying;
+    if (length < 0) {
+        ReadSnapshots(body, out.count, out);
+        return ReplyFit::Whole;
+    }
+    const long long held = (length - SNAPSHOT_REPLY_HEAD) / SNAPSHOT_RECORD_SIZE;
+    ReadSnapshots(body, (int32_t)std::min<long long>(out.count, held), out);
+    return held >= out.count ? ReplyFit::Whole : ReplyFit::Lying;
 }
 
 ReplyFit ReadF10TextReply(const uint8_t* body, long long length, F10TextReply& out)

@@ -87,6 +87,10 @@ struct SnapshotReplyData
     std::vector<MinuteSnapshot> snapshots;
 };
 TICKVAULT_API ReplyFit ReadSnapshotReply(const uint8_t* body, long long length, SnapshotReplyData& out);
+// The same body as the intraday chart takes it: a count beyond the body is cut to the snapshots the
+// body holds (Lying then, with those snapshots read), and a length below 0 is a block the engine
+// built itself, whose count stands (Whole).
+TICKVAULT_API ReplyFit ReadSnapshotsThatFit(const uint8_t* body, long long length, SnapshotReplyData& out);
 
 // A company-information text (data type 8, and the pushed texts): the stock, the stamp of the
 // text, the number of its sections, then from byte 147 the text's length and from 151 the text

@@ -14,7 +14,9 @@
 #include "tickvault/CommonFun.h"
 #include "tickvault/DataMng.h"
 #include "tickvault/QuoteMng.h"
+#include "tickvault/QuoteReplies.h"
 #include "tickvault/RecvDataEngine.h"
+#include "tickvault/WindowReplies.h"
 
 IMPLEMENT_DYNCREATE(CRtLineWnd, CBaseUnitWnd)
 
@@ -22,9 +24,6 @@ namespace {
 
 // {E6E7F97F-7979-4265-ACDD-4DAFE67190A8}
 const GUID kRtLineGuid = {0xE6E7F97F, 0x7979, 0x4265, {0xAC, 0xDD, 0x4D, 0xAF, 0xE6, 0x71, 0x90, 0xA8}};
-
-const int kMinuteRecord = 28;
-const int kMinuteHead = 27;
 
 CRecvDataEngine* Engine() { return CRecvDataEngine::Instance(nullptr, nullptr); }
 
@@ -62,20 +61,6 @@ CString CodeOf(const QUOTEREC& q)
     char code[sizeof(q.code) + 1] = {};
     std::memcpy(code, q.code, sizeof(q.code));
     return CString(code);
-}
-
-int32_t Int32At(const BYTE* p)
-{
-    int32_t v;
-    std::memcpy(&v, p, 4);
-    return v;
-}
-
-float FloatAt(const BYTE* p)
-{
-    float v;
-    std::memcpy(&v, p, 4);
-    return v;
 }
 
 } // namespace
@@ -443,8 +428,8 @@ LRESULT CRtLineWnd::OnEngineData(UINT type, LPARAM data)
     const long long length = engine != nullptr ? engine->GetNotifyLength() : -1;
     if (length >= 0 && length < BODY_HEAD_SIZE)
         return 0;
-    const BYTE status = block[2];
-    const int32_t ask = Int32At(block + 3);
+    const BYTE status = tv::ReplyHead {block}.Status();
+    const int32_t ask = tv::ReplyHead {block}.AskIndex();
     if (status == REQSTATUS_TIMEOUT) {
         if (m_nReqRefresh != -1 && m_nReqRefresh == ask)
             m_nReqRefresh = -1;
@@ -540,20 +525,14 @@ LRESULT CRtLineWnd::ApplyQuoteChange()
 
 LRESULT CRtLineWnd::ApplyServerMinutes(const BYTE* block, long long length, bool increment)
 {
-    if (length >= 0 && length < kMinuteHead)
-        return 0;
-    int count = Int32At(block + 23);
-    if (count <= 0)
-        return 0;
     // The engine measured the body; a block it built is bounded by what it says it sent.
-    if (length >= 0)
-        count = (int)std::min<long long>(count, (length - kMinuteHead) / kMinuteRecord);
-    if (count <= 0)
+    tv::SnapshotReplyData reply;
+    if (tv::ReadSnapshotsThatFit(block, length, reply) == tv::ReplyFit::Short || reply.snapshots.empty())
         return 0;
+    const int count = (int)reply.snapshots.size();
     FetchQuote(false);
-    const BYTE* records = block + kMinuteHead;
     int first = 0;
-    while (first < count && FloatAt(records + (size_t)first * kMinuteRecord + 12) == 0.0f)
+    while (first < count && reply.snapshots[(size_t)first].price == 0.0f)
         ++first;
     if (first == count)
         return 0;
@@ -562,9 +541,9 @@ LRESULT CRtLineWnd::ApplyServerMinutes(const BYTE* block, long long length, bool
     int lastTime = -1, lastDate = 0, lastHms = 0;
     bool converted = false;
     for (int r = first; r < count; ++r) {
-        const BYTE* rec = records + (size_t)r * kMinuteRecord;
+        const tv::MinuteSnapshot& rec = reply.snapshots[(size_t)r];
         int date = 0, hhmmss = 0, hour = 0, minute = 0;
-        const int32_t time = Int32At(rec);
+        const int32_t time = rec.time;
         if (!LocalMinute(time, date, hhmmss, hour, minute))
             continue;
         const int i = CCommonFun::TimeToRtMinIndex(m_nMarket, hour, minute);
@@ -576,11 +555,11 @@ LRESULT CRtLineWnd::ApplyServerMinutes(const BYTE* block, long long length, bool
         }
         converted = true;
         RTMINDATA& slot = m_series[i];
-        slot.price = FloatAt(rec + 12);
-        slot.volume = qv::SaturateCast<int32_t>(FloatAt(rec + 16));
-        slot.amount = FloatAt(rec + 20);
-        slot.bidVolume = qv::SaturateCast<int32_t>(FloatAt(rec + 4));
-        slot.askVolume = qv::SaturateCast<int32_t>(FloatAt(rec + 8));
+        slot.price = rec.price;
+        slot.volume = qv::SaturateCast<int32_t>(rec.volumeLots);
+        slot.amount = rec.amount;
+        slot.bidVolume = qv::SaturateCast<int32_t>(rec.bidLots);
+        slot.askVolume = qv::SaturateCast<int32_t>(rec.askLots);
         for (int k = std::max(prev, 0) + 1; prev >= 0 && k < i; ++k)
             m_series[k] = m_series[prev];
         prev = std::max(prev, i);
@@ -646,24 +625,18 @@ LRESULT CRtLineWnd::ApplyOverlay(const BYTE* block, long long length, BYTE statu
             RedrawWindow(nullptr, nullptr, RDW_INVALIDATE);
         return 0;
     }
-    if (length >= 0 && length < kMinuteHead)
+    tv::SnapshotReplyData reply;
+    if (tv::ReadSnapshotsThatFit(block, length, reply) == tv::ReplyFit::Short || reply.snapshots.empty())
         return 0;
-    int count = Int32At(block + 23);
-    if (length >= 0)
-        count = (int)std::min<long long>(count, (length - kMinuteHead) / kMinuteRecord);
-    if (count <= 0)
-        return 0;
-    const BYTE* records = block + kMinuteHead;
     int highest = -1;
     bool leading = true;
-    for (int r = 0; r < count; ++r) {
-        const BYTE* rec = records + (size_t)r * kMinuteRecord;
-        const float price = FloatAt(rec + 12);
+    for (const tv::MinuteSnapshot& rec : reply.snapshots) {
+        const float price = rec.price;
         if (leading && price == 0.0f)
             continue;
         leading = false;
         int date = 0, hhmmss = 0, hour = 0, minute = 0;
-        if (!LocalMinute(Int32At(rec), date, hhmmss, hour, minute))
+        if (!LocalMinute(rec.time, date, hhmmss, hour, minute))
             continue;
         const int i = CCommonFun::TimeToRtMinIndex(m_nMarket, hour, minute);
         if (i < 0 || i >= RTLINE_SLOTS)

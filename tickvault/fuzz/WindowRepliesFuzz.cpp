@@ -45,6 +45,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         tv::SnapshotReplyData r;
         if (tv::ReadSnapshotReply(b, n, r) == tv::ReplyFit::Whole)
             Touch(r.snapshots.data(), r.snapshots.size() * sizeof(r.snapshots[0]));
+        // The intraday chart's reading: whatever snapshots the body holds.
+        tv::ReadSnapshotsThatFit(b, n, r);
+        Touch(r.snapshots.data(), r.snapshots.size() * sizeof(r.snapshots[0]));
         break;
     }
     case 3: {

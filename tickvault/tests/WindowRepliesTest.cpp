@@ -262,6 +262,21 @@ TEST(WindowReplies, CountsThatLieOrAreNegativeDropTheRecordsButKeepTheHead)
     const std::string snaps = SnapshotBody(-5, 0);
     tv::SnapshotReplyData s;
     EXPECT_EQ(ReplyFit::Lying, tv::ReadSnapshotReply(At(snaps), (long long)snaps.size(), s));
+    // The intraday chart takes the snapshots a body holds when its count says more, and a block
+    // the engine built (no length) as its count says.
+    const std::string cut = SnapshotBody(5, 3);
+    EXPECT_EQ(ReplyFit::Lying, tv::ReadSnapshotsThatFit(At(cut), (long long)cut.size() - 1, s));
+    EXPECT_EQ(2u, s.snapshots.size());
+    EXPECT_EQ(5, s.count);
+    EXPECT_EQ(ReplyFit::Lying, tv::ReadSnapshotsThatFit(At(cut), (long long)cut.size(), s));
+    ASSERT_EQ(3u, s.snapshots.size());
+    EXPECT_FLOAT_EQ(10.02f, s.snapshots[2].price);
+    const std::string whole = SnapshotBody(3, 3);
+    EXPECT_EQ(ReplyFit::Whole, tv::ReadSnapshotsThatFit(At(whole), -1, s));
+    EXPECT_EQ(3u, s.snapshots.size());
+    EXPECT_EQ(ReplyFit::Short, tv::ReadSnapshotsThatFit(At(whole), 26, s));
+    EXPECT_EQ(ReplyFit::Lying, tv::ReadSnapshotsThatFit(At(snaps), (long long)snaps.size(), s));
+    EXPECT_TRUE(s.snapshots.empty());
     // A 16-bit count read signed: 0xFFFF is -1.
     const std::string rights = Stock(Bytes().head(WX_CQ, 1, 0)).u16(0xFFFF).s;
     tv::ExRightsReply e;
