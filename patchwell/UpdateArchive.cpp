@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 
 #include <cstdio>
+#include <unistd.h>
 #include <cstring>
 
 #include "patchwell/PatchwellHelper.h"
@@ -128,6 +129,9 @@ bool UnpackUpdateArchive(const std::string& archive, const std::string& folder, 
     }
     // A CRC mismatch shows at the close.
     if (unzCloseCurrentFile(a.zip) != UNZ_OK)
+        ok = false;
+    // Flushed to the disk before it is renamed into place.
+    if (std::fflush(out) != 0 || ::fsync(::fileno(out)) != 0)
         ok = false;
     if (std::fclose(out) != 0)
         ok = false;

@@ -216,7 +216,10 @@ bool DownloadUpdateFile(LPCWSTR localPath, CString& error, HWND progress, HANDLE
     curl_easy_cleanup(easy);
     curl_multi_cleanup(multi);
     curl_slist_free_all(headers);
-    bool closed = std::fclose(t.file) == 0;
+    // The file reaches the disk before it is renamed into place: a power loss leaves no empty file
+    // under the final name.
+    bool closed = std::fflush(t.file) == 0 && ::fsync(::fileno(t.file)) == 0;
+    closed = std::fclose(t.file) == 0 && closed;
     bytes = DWORD(std::min<uint64_t>(t.received, 0xFFFFFFFFu));
 
     auto fail = [&](const CString& text) {

@@ -10,6 +10,7 @@
 #include "platform/Conversions.h"
 #include "platform/Handles.h"
 #include "platform/Sync.h"
+#include "testing/DiskSyncRecorder.h"
 #include "testing/MessageRecorder.h"
 #include "testing/UiInput.h"
 
@@ -81,6 +82,38 @@ TEST_F(DownloadTest, AWrongHashOrAnOversizedFileIsRefused)
         EXPECT_FALSE(Fetch("a.dll", "Update/a.dll", error));
         EXPECT_EQ(error, CString(u"升级文件超出允许的大小，升级中止!"));
         EXPECT_FALSE(Exists(PathOf("Update/a.dll")));
+    }
+}
+
+// A downloaded file and an unpacked entry are on the disk before they take their names: a power
+// loss never leaves an empty file under the name of a verified one.
+TEST_F(DownloadTest, AFileAndAnUnpackedEntryReachTheDiskBeforeTheyTakeTheirNames)
+{
+    auto syncedBeforeRename = [](const std::vector<std::string>& events, const std::string& target) {
+        const std::string part = target + ".part";
+        bool synced = false;
+        for (const std::string& e : events) {
+            if (e == "sync " + part)
+                synced = true;
+            if (e == "rename " + part + " -> " + target)
+                return synced;
+        }
+        return false;
+    };
+    ServerFile("a.dll", "real bytes");
+    CString error;
+    {
+        qvtest::DiskSyncRecorder disk;
+        ASSERT_TRUE(Fetch("a.dll", "Update/a.dll", error)) << QvToUtf8(error);
+        EXPECT_TRUE(syncedBeforeRename(disk.Events(), PathOf("Update/a.dll")));
+    }
+    std::filesystem::create_directories(PathOf("Update/plug"));
+    MakeZip(PathOf("server/Patchwell/plug/x.zip"), {{"x.dll", "the entry"}});
+    UpdateFileCheck check {u"x.dll", QvFromUtf8(Sha256Hex("the entry"))};
+    {
+        qvtest::DiskSyncRecorder disk;
+        ASSERT_TRUE(Fetch("plug/x.zip", "Update/plug/x.zip", error, true, &check)) << QvToUtf8(error);
+        EXPECT_TRUE(syncedBeforeRename(disk.Events(), PathOf("Update/plug/x.dll")));
     }
 }
 
