@@ -7,9 +7,9 @@
 #include "platform/AfxString.h"
 #include "platform/Time.h"
 #include "platform/WinTypes.h"
-#include "tickvault/QuoteApplier.h"
 
 class CKeyboardDispatch;
+struct QuoteClock;
 class CMainFrameQuotes;
 class CPen;
 class CWnd;
