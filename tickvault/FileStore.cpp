@@ -174,6 +174,36 @@ bool ReplaceFile(const CString& path, std::initializer_list<Piece> pieces)
     return true;
 }
 
+bool StoreFile(const CString& path, std::initializer_list<Piece> pieces)
+{
+    size_t total = 0;
+    for (const Piece& p : pieces)
+        total += p.size;
+    std::vector<BYTE> held;
+    bool read = false;
+    if (const int fd = OpenByCachedFolder(path); fd >= 0) {
+        struct stat st;
+        if (fstat(fd, &st) == 0 && (uint64_t)st.st_size == total) {
+            held.resize(total);
+            read = ReadAllFd(fd, held.data(), total);
+        }
+        close(fd);
+    } else {
+        read = ReadFileBytes(path, held, total) && held.size() == total;
+    }
+    if (read) {
+        size_t at = 0;
+        bool same = true;
+        for (const Piece& p : pieces) {
+            same = same && (p.size == 0 || memcmp(held.data() + at, p.data, p.size) == 0);
+            at += p.size;
+        }
+        if (same)
+            return true;
+    }
+    return ReplaceFile(path, pieces);
+}
+
 bool FolderExists(const CString& path)
 {
     const DWORD attr = GetFileAttributesW(path);

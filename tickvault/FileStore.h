@@ -28,6 +28,10 @@ inline bool ReplaceFile(const CString& path, const void* data, size_t size)
 {
     return ReplaceFile(path, {Piece {data, size}});
 }
+// ReplaceFile unless the file holds exactly these pieces already: a store that is sent the same
+// records again (a chart's reply repeating what it keeps) reads them back and leaves the file,
+// and the disk flush of its replacement, alone.
+bool StoreFile(const CString& path, std::initializer_list<Piece> pieces);
 
 bool FolderExists(const CString& path);
 // Creates the last level of `path` when it is missing; true when it is a folder afterwards.

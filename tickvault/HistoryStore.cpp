@@ -197,7 +197,7 @@ bool CDataMng::PrepareMarketFolder(const WCHAR* relative, uint16_t market)
 bool CDataMng::WriteBars(const CString& path, const UNIKDATA* bars, int count)
 {
     const int32_t n = count;
-    return tv::ReplaceFile(path, {tv::Piece {&n, 4}, tv::Piece {bars, (size_t)count * sizeof(UNIKDATA)}});
+    return tv::StoreFile(path, {tv::Piece {&n, 4}, tv::Piece {bars, (size_t)count * sizeof(UNIKDATA)}});
 }
 
 void* CDataMng::GetData(DWORD type, HWND window, _DM_REQ_DATA* request)
@@ -318,8 +318,8 @@ void CDataMng::UpdateMinData(const RTMINDATA* records, int count, int date, uint
     if (path.IsEmpty() || !PrepareMarketFolder(m_szMinDataPath, market))
         return;
     const int32_t head[2] = {date, count};
-    tv::ReplaceFile(path, {tv::Piece {head, 8}, tv::Piece {records, (size_t)count * sizeof(RTMINDATA)},
-                           tv::Piece {ext, ext != nullptr ? (size_t)count * sizeof(RTMINDATA_EXT) : 0}});
+    tv::StoreFile(path, {tv::Piece {head, 8}, tv::Piece {records, (size_t)count * sizeof(RTMINDATA)},
+                         tv::Piece {ext, ext != nullptr ? (size_t)count * sizeof(RTMINDATA_EXT) : 0}});
 }
 
 DM_RET_RTMINDATA* CDataMng::GenerateMinData(_DM_REQ_DATA* request, HWND)
@@ -523,7 +523,7 @@ void StoreMinuteBars(CDataMng& store, const CString& path, std::vector<UNIKDATA>
     if (out.empty())
         return;
     const int32_t n = (int32_t)out.size();
-    tv::ReplaceFile(path, {tv::Piece {&n, 4}, tv::Piece {out.data(), out.size() * sizeof(UNIKDATA)}});
+    tv::StoreFile(path, {tv::Piece {&n, 4}, tv::Piece {out.data(), out.size() * sizeof(UNIKDATA)}});
 }
 
 } // namespace

@@ -861,7 +861,12 @@ void CATTLineView::UpdateLiveBar()
         if (appended)
             unit->RebuildTimeAxis();
         unit->ShareBars();
-        unit->RefreshAllPanes();
+        // The indicators (the life line among them) follow a live bar changed in place when
+        // they are seen; a bar added or the bars moved rebinds them at once.
+        if (appended || moved)
+            unit->RefreshAllPanes();
+        else
+            unit->RefreshShownPanes();
     } else {
         SetFiguresData();
     }

@@ -531,6 +531,10 @@ bool CATTLineView::UpdateCursorTags()
 
 void CATTLineView::OnPaint()
 {
+    // Bars that moved while the unit was hidden: the figures first, so this paint (which their
+    // relayout joins) draws them.
+    if (CKLineWnd* unit = Unit())
+        unit->RefreshStalePanes();
     CPaintDC dc(this);
     CRect client;
     GetClientRect(&client);

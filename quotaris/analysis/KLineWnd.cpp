@@ -38,6 +38,7 @@ ON_WM_LBUTTONDBLCLK()
 ON_WM_KEYDOWN()
 ON_WM_KEYUP()
 ON_MESSAGE(WM_DATA_NOTIFY, &CKLineWnd::OnEngineDataMsg)
+ON_MESSAGE(WM_KLINE_LOADSETTLED, &CKLineWnd::OnLoadSettled)
 ON_COMMAND_RANGE(ID_TOOL_POINTER, ID_TOOL_DELETEALL, &CKLineWnd::OnToolCommand)
 ON_UPDATE_COMMAND_UI_RANGE(ID_TOOL_POINTER, ID_TOOL_TEXT, &CKLineWnd::OnUpdateTool)
 ON_COMMAND(ID_ZOOM_SELECTION, &CKLineWnd::OnZoomSelection)
@@ -188,8 +189,22 @@ bool CKLineWnd::IsKeyFilted(UINT key) { return key == VK_F5 || key == VK_F6 || C
 void CKLineWnd::ProcessActivate2(bool activate)
 {
     CDayLineBase::ProcessActivate2(activate);
-    if (activate && m_bActive && !m_strCode.IsEmpty())
+    if (!activate)
+        m_bActivationLoad = false;
+    if (activate && m_bActive && !m_strCode.IsEmpty()) {
         SetStock(m_strCode, m_wMarket);
+        // A page switch sends the security to its units right after it shows them: the same
+        // security in this turn of the loop is the one just loaded (bars, indicators, signals
+        // and requests alike), not loaded a second time.
+        if (!m_bActivationLoad && GetCurView() && m_hWnd && PostMessage(WM_KLINE_LOADSETTLED))
+            m_bActivationLoad = true;
+    }
+}
+
+LRESULT CKLineWnd::OnLoadSettled(WPARAM, LPARAM)
+{
+    m_bActivationLoad = false;
+    return 0;
 }
 
 void CKLineWnd::OnStyleChange(bool shown)
@@ -315,7 +330,13 @@ LRESULT CKLineWnd::ProcessCommand(UINT id, LPARAM param)
         const bool index = CCommonFun::IsZhiShu(WORD(p->nMarket), p->strCode);
         if ((m_bStockOnly && index) || (m_bZsOnly && !index))
             return 1;
-        SetStock(p->strCode, p->nMarket);
+        const bool loaded = m_bActivationLoad && cur && WORD(p->nMarket) == m_wMarket && p->strCode == m_strCode &&
+                            cur->m_strCode == m_strCode;
+        if (!loaded)
+            SetStock(p->strCode, p->nMarket);
+        else if (cur->GetSafeHwnd())
+            cur->SetFocus(); // as loading the security does
+
         Invalidate(FALSE);
         if (cur) {
             cur->FeedDetailWnd();
@@ -488,8 +509,24 @@ void CKLineWnd::ShareBars()
 
 void CKLineWnd::RefreshAllPanes()
 {
+    m_bPanesStale = false;
     for (INT_PTR i = 0; i < m_arrPanes.GetSize(); ++i)
         m_arrPanes[i]->SetFiguresData();
+}
+
+void CKLineWnd::RefreshShownPanes()
+{
+    if (GetSafeHwnd() && !IsWindowVisible()) {
+        m_bPanesStale = true;
+        return;
+    }
+    RefreshAllPanes();
+}
+
+void CKLineWnd::RefreshStalePanes()
+{
+    if (m_bPanesStale)
+        RefreshAllPanes();
 }
 
 void CKLineWnd::ResetSelectedBars()

@@ -25,6 +25,9 @@ enum
 {
     IDR_KLINE_SELECTION_MENU = 182
 };
+// Posted by the unit to itself when it loads its security on activation: until it arrives the
+// same security sent again (the page switch's broadcast that follows) is not loaded again.
+#define WM_KLINE_LOADSETTLED (WM_USER + 151)
 // The built-in trading systems: command - TRADESYS_CODE_OFFSET is the indicator code (76 to 88).
 enum
 {
@@ -71,6 +74,10 @@ public:
     void SyncPanes();
     void ShareBars();
     void RefreshAllPanes();
+    // RefreshAllPanes while the unit shows; hidden, the panes are marked stale and refreshed
+    // when one of them next paints (a hidden unit still follows its security's quotes).
+    void RefreshShownPanes();
+    void RefreshStalePanes();
     void ResetSelectedBars();
     void ScrollToNewest(CATTLineView* pane);
     void MoveAllLeft(int n);
@@ -167,6 +174,10 @@ public:
     int m_nNavMarket;
     KLINE_TEXTNOTE* m_pNote;
     bool m_bCreated;
+    // Bars changed while hidden: the panes' figures are computed when one of them paints.
+    bool m_bPanesStale = false;
+    // Loaded on activation, WM_KLINE_LOADSETTLED not yet taken.
+    bool m_bActivationLoad = false;
     bool m_bAcptCode, m_bZsOnly, m_bStockOnly, m_bTrackMouse, m_bBkChart;
     CString m_strTechList;
     int m_nCursorMode;
@@ -242,6 +253,7 @@ protected:
     afx_msg void OnKeyDown(UINT key, UINT repeat, UINT flags);
     afx_msg void OnKeyUp(UINT key, UINT repeat, UINT flags);
     afx_msg LRESULT OnEngineDataMsg(WPARAM, LPARAM);
+    afx_msg LRESULT OnLoadSettled(WPARAM, LPARAM);
     afx_msg void OnToolCommand(UINT id);
     afx_msg void OnUpdateTool(CCmdUI* ui);
     afx_msg void OnZoomSelection();

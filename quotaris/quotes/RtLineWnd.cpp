@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 #include <ctime>
+#include <memory>
 
 #include "platform/Crt.h"
 #include "platform/File.h"
@@ -523,6 +524,52 @@ LRESULT CRtLineWnd::ApplyQuoteChange()
     return 0;
 }
 
+// What a paint draws of the day: a reply that leaves it as it was paints nothing again.
+struct CRtLineWnd::ShownDay
+{
+    QUOTEREC quote;
+    bool hasQuote, hasData;
+    int date, time, count;
+    RTMINDATA series[RTLINE_SLOTS];
+    double cumVolume[RTLINE_SLOTS];
+    float average[RTLINE_SLOTS];
+};
+
+void CRtLineWnd::KeepShownDay(ShownDay& day)
+{
+    std::memcpy(&day.quote, &m_quote, sizeof(m_quote));
+    day.hasQuote = m_bHasQuote;
+    day.hasData = m_bHasData;
+    day.date = m_nDate;
+    day.time = m_nTime;
+    // A paint extends the day to the clock first: the minutes it draws are those, while the
+    // unit's own stay as they are until it paints.
+    const int count = m_nCount;
+    auto kept = std::make_unique<ShownDay>();
+    std::memcpy(kept->series, m_series, sizeof(m_series));
+    std::memcpy(kept->cumVolume, m_cumVolume, sizeof(m_cumVolume));
+    std::memcpy(kept->average, m_average, sizeof(m_average));
+    if (UnitServices().Connected())
+        ExtendToClock();
+    day.count = m_nCount;
+    std::memcpy(day.series, m_series, sizeof(m_series));
+    std::memcpy(day.cumVolume, m_cumVolume, sizeof(m_cumVolume));
+    std::memcpy(day.average, m_average, sizeof(m_average));
+    m_nCount = count;
+    std::memcpy(m_series, kept->series, sizeof(m_series));
+    std::memcpy(m_cumVolume, kept->cumVolume, sizeof(m_cumVolume));
+    std::memcpy(m_average, kept->average, sizeof(m_average));
+}
+
+bool CRtLineWnd::SameDay(const ShownDay& a, const ShownDay& b)
+{
+    return std::memcmp(&a.quote, &b.quote, sizeof(a.quote)) == 0 && a.hasQuote == b.hasQuote &&
+           a.hasData == b.hasData && a.date == b.date && a.time == b.time && a.count == b.count &&
+           std::memcmp(a.series, b.series, sizeof(a.series)) == 0 &&
+           std::memcmp(a.cumVolume, b.cumVolume, sizeof(a.cumVolume)) == 0 &&
+           std::memcmp(a.average, b.average, sizeof(a.average)) == 0;
+}
+
 LRESULT CRtLineWnd::ApplyServerMinutes(const BYTE* block, long long length, bool increment)
 {
     // The engine measured the body; a block it built is bounded by what it says it sent.
@@ -530,6 +577,8 @@ LRESULT CRtLineWnd::ApplyServerMinutes(const BYTE* block, long long length, bool
     if (tv::ReadSnapshotsThatFit(block, length, reply) == tv::ReplyFit::Short || reply.snapshots.empty())
         return 0;
     const int count = (int)reply.snapshots.size();
+    auto before = std::make_unique<ShownDay>();
+    KeepShownDay(*before);
     FetchQuote(false);
     int first = 0;
     while (first < count && reply.snapshots[(size_t)first].price == 0.0f)
@@ -598,7 +647,11 @@ LRESULT CRtLineWnd::ApplyServerMinutes(const BYTE* block, long long length, bool
         if (CDataMng* data = engine->GetDataMng())
             data->UpdateMinData(m_series, m_nCount, m_nDate, (uint16_t)m_nMarket, m_strStock, nullptr);
     m_bHasData = true;
-    if (m_hWnd != 0)
+    // A reply repeating the minutes held for the stock (those the page switch painted from)
+    // changes no pixel: the chart is not painted again for it.
+    auto after = std::make_unique<ShownDay>();
+    KeepShownDay(*after);
+    if (m_hWnd != 0 && !SameDay(*before, *after))
         RedrawWindow(nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE);
     return 0;
 }

@@ -130,6 +130,10 @@ protected:
     void CancelRequest(int& handle, bool tellServer);
     LRESULT ApplyQuoteChange();
     LRESULT ApplyServerMinutes(const BYTE* block, long long length, bool increment);
+    struct ShownDay;
+    // What a paint would draw of the day now, the unit left as it is.
+    void KeepShownDay(ShownDay& day);
+    static bool SameDay(const ShownDay& a, const ShownDay& b);
     LRESULT ApplyOverlay(const BYTE* block, long long length, BYTE status);
     void LoadCachedMinutes();
     void FetchQuote(bool live);
