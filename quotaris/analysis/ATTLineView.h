@@ -277,6 +277,8 @@ public:
     BYTE m_bMouseState[2];
     int m_nDrag[6];
     int m_nDataState;
+    // The last RequestData found the bars the pane held already and kept its array.
+    bool m_bBarsKept = false;
     int m_nKeyStep, m_nKeyRepeat;
     BYTE m_bNeedMore;
     BYTE m_bFitAll;

@@ -109,7 +109,16 @@ void CATTLineView::RequestData(int setState, int withToday)
             store->GetData(m_nDataKind == 8 ? DM_HISMINDATA : DM_DAYDATA, GetSafeHwnd(), &req));
     UNIKDATA* old = m_pBars;
     const int oldCount = m_nBarCount;
-    if (block && block->count > 0 && block->data) {
+    // The same bars again (a reply repeating what the store held when the pane loaded): the
+    // pane keeps its array, which its figures were computed over.
+    const bool same = block && block->data && old && block->count == oldCount && oldCount > 0 &&
+                      std::memcmp(block->data, old, sizeof(UNIKDATA) * size_t(oldCount)) == 0;
+    m_bBarsKept = same;
+    if (same) {
+        delete[] block->data;
+        block->data = nullptr;
+        old = nullptr;
+    } else if (block && block->count > 0 && block->data) {
         m_pBars = block->data;
         m_nBarCount = m_nBarCapacity = block->count;
         m_nLastDate = m_pBars[m_nBarCount - 1].date;
@@ -122,7 +131,7 @@ void CATTLineView::RequestData(int setState, int withToday)
         m_nLastDate = m_nLastTime = 0;
     }
     // Other panes still point at the old array until the unit shares the new one.
-    if (CKLineWnd* unit = Unit()) {
+    if (CKLineWnd* unit = Unit(); unit && !same) {
         for (INT_PTR i = 0; i < unit->m_arrPanes.GetSize(); ++i)
             if (CATTLineView* p = unit->m_arrPanes[i]; p != this && p->m_pBars == old) {
                 p->m_pBars = m_pBars;
@@ -538,7 +547,17 @@ LRESULT CATTLineView::OnEngineData(WPARAM type, const BYTE* body, long long leng
         if (sub != 0 && sub != 1)
             return 0;
         RequestData(true, true);
-        if (unit) {
+        if (unit && m_bBarsKept) {
+            // The bars the unit loaded the security with: its figures and signals stand, the
+            // titles leave "waiting for data".
+            unit->ShareBars();
+            for (INT_PTR i = 0; i < unit->m_arrPanes.GetSize(); ++i)
+                unit->m_arrPanes[i]->Relayout();
+            for (INT_PTR i = 0; i < unit->m_arrPanes.GetSize(); ++i) {
+                unit->m_arrPanes[i]->CopyViewSettings(this);
+                unit->m_arrPanes[i]->CopyAxis(this);
+            }
+        } else if (unit) {
             unit->ShareBars();
             unit->RefreshAllPanes();
             unit->OnBarsChanged();
@@ -705,7 +724,13 @@ void CATTLineView::UpdateLiveBar()
     QUOTEREC q {};
     if (!quotes || !quotes->GetRecord(WORD(m_nMarket), m_strCode, q, false))
         return;
-    const bool moved = GrowBars(m_nBarCount + 1);
+    // Room for a new bar is made when one is added: a quote merged into the newest bar keeps
+    // the array the figures were computed over.
+    bool moved = false;
+    auto grow = [&] { moved = GrowBars(m_nBarCount + 1) || moved; };
+    const bool hadBars = m_nBarCount > 0 && m_pBars != nullptr;
+    const UNIKDATA newestBefore = hadBars ? m_pBars[m_nBarCount - 1] : UNIKDATA {};
+    const int countBefore = m_nBarCount;
     int D = 0, hhmmss = 0, hour = 0, minute = 0;
     LocalParts(time_t(q.time), D, hhmmss, hour, minute);
     bool merged = false, appended = false;
@@ -733,6 +758,7 @@ void CATTLineView::UpdateLiveBar()
             if (store)
                 store->ReSplit(uint16_t(m_nMarket), m_strCode, mode, &t, 1);
             if (fresh) {
+                grow();
                 m_pBars[m_nBarCount++] = t;
                 appended = true;
                 if (unit)
@@ -842,6 +868,7 @@ void CATTLineView::UpdateLiveBar()
                 sums(m_nBarCount, V, A);
                 n.amount = RoundInt(std::max(0.0, qa - A));
                 n.volume = RoundInt(std::max(0.0, qv - V));
+                grow();
                 m_pBars[m_nBarCount++] = n;
                 appended = true;
                 if (unit)
@@ -851,6 +878,11 @@ void CATTLineView::UpdateLiveBar()
         }
     }
     if (!merged && !moved)
+        return;
+    // The quote the bars were loaded with (or last merged) again: the figures, the titles and
+    // the pixels stay as they are.
+    if (!moved && !appended && hadBars && m_nBarCount == countBefore &&
+        std::memcmp(&newestBefore, &m_pBars[m_nBarCount - 1], sizeof(UNIKDATA)) == 0)
         return;
     if (m_nBarCount > 0) {
         m_nLastDate = m_pBars[m_nBarCount - 1].date;
