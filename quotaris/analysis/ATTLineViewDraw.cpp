@@ -54,6 +54,25 @@ void DashedH(CDC* dc, int y, int left, int right, COLORREF c)
     dc->SelectObject(old);
 }
 
+// Every second pixel of column x from top (included) to bottom (left out), as SetPixel at each
+// would set them, drawn as one line of a cosmetic alternate pen over a transparent background.
+void DottedV(CDC* dc, int x, int top, int bottom, COLORREF c)
+{
+    if (top >= bottom)
+        return;
+    LOGBRUSH brush {BS_SOLID, c, 0};
+    CPen pen;
+    pen.Attach(ExtCreatePen(PS_COSMETIC | PS_ALTERNATE, 1, &brush, 0, nullptr));
+    CPen* old = dc->SelectObject(&pen);
+    const int mode = dc->SetBkMode(TRANSPARENT);
+    const int rop = dc->SetROP2(R2_COPYPEN);
+    dc->MoveTo(x, top);
+    dc->LineTo(x, bottom);
+    dc->SetROP2(rop);
+    dc->SetBkMode(mode);
+    dc->SelectObject(old);
+}
+
 void SolidLine(CDC* dc, int x1, int y1, int x2, int y2, COLORREF c)
 {
     CPen pen(PS_SOLID, 1, c);
@@ -608,8 +627,7 @@ void CATTLineView::DrawGrid(CDC* dc)
             if (l.nFlags & 0x100)
                 DashedV(dc, l.x, m_nAreaTop, m_nAreaBottom, kHighlight);
             else
-                for (int y = m_nAreaTop; y < m_nAreaBottom; y += 2)
-                    dc->SetPixel(l.x, y, kGrid);
+                DottedV(dc, l.x, m_nAreaTop, m_nAreaBottom, kGrid);
         } else if (!(l.nFlags & 0x40)) {
             SolidLine(dc, l.x, m_nAreaTop, l.x, m_nAreaBottom, kGrid);
         }
