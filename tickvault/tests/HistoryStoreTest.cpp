@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include <sys/stat.h>
+
 #include "tickvault/BarConversion.h"
 #include "tickvault/CalendarMath.h"
 #include "tickvault/DataMng.h"
@@ -220,6 +222,54 @@ TEST_F(HistoryStore, DayFilesAreSplicedAndMustFitTheirCount)
     // An unknown stock stores nothing.
     store->UpdateEngineDayData(recs, 3, tagStockID {MARKET_SH, 9});
     EXPECT_FALSE(Exists(PathOf("Data/Day/Sh/.dat")));
+}
+
+// A chart's reply mostly repeats what the store holds: the same records leave the file (and
+// the disk flush of replacing it) alone, new ones replace it.
+TEST_F(HistoryStore, RecordsAlreadyHeldLeaveTheirFileAsItIs)
+{
+    auto inode = [this](const char* rel) {
+        struct stat st
+        {};
+        return ::stat(PathOf(rel).c_str(), &st) == 0 ? st.st_ino : ino_t(0);
+    };
+    std::vector<RTMINDATA> mins(3);
+    for (int i = 0; i < 3; ++i)
+        mins[i] = RTMINDATA {10.0f + i, 100 * i, 1000.0 * i, 5, 6};
+    store->UpdateMinData(mins.data(), 3, 20240304, MARKET_SZ, u"000002", nullptr);
+    const ino_t minutes = inode("Data/Min/Sz/000002.dat");
+    ASSERT_NE(minutes, ino_t(0));
+    store->UpdateMinData(mins.data(), 3, 20240304, MARKET_SZ, u"000002", nullptr);
+    EXPECT_EQ(inode("Data/Min/Sz/000002.dat"), minutes);
+    // A changed minute, one minute less (the held file begins with the same bytes) and another
+    // day each replace it.
+    const struct
+    {
+        int count, date;
+        float price;
+    } changes[] = {{3, 20240304, 13.5f}, {2, 20240304, 13.5f}, {2, 20240305, 13.5f}};
+    for (const auto& c : changes) {
+        mins[1].price = c.price;
+        const ino_t before = inode("Data/Min/Sz/000002.dat");
+        store->UpdateMinData(mins.data(), c.count, c.date, MARKET_SZ, u"000002", nullptr);
+        EXPECT_NE(inode("Data/Min/Sz/000002.dat"), before) << c.count << " " << c.date;
+        const std::string bytes = ReadBytes(PathOf("Data/Min/Sz/000002.dat"));
+        ASSERT_EQ(bytes.size(), 8u + size_t(c.count) * sizeof(RTMINDATA));
+        int32_t date = 0;
+        memcpy(&date, bytes.data(), 4);
+        EXPECT_EQ(date, c.date);
+    }
+
+    // Day bars spliced from a reply that brings nothing new.
+    const tagRCV_HISTORY_STRUCTEx recs[2] = {Received(20240304, 0, 10), Received(20240305, 0, 11)};
+    store->UpdateEngineDayData(recs, 2, tagStockID {MARKET_SH, 1});
+    const ino_t days = inode("Data/Day/Sh/600000.dat");
+    store->UpdateEngineDayData(recs, 2, tagStockID {MARKET_SH, 1});
+    EXPECT_EQ(inode("Data/Day/Sh/600000.dat"), days);
+    const tagRCV_HISTORY_STRUCTEx next[1] = {Received(20240306, 0, 12)};
+    store->UpdateEngineDayData(next, 1, tagStockID {MARKET_SH, 1});
+    EXPECT_NE(inode("Data/Day/Sh/600000.dat"), days);
+    EXPECT_EQ(ParseBars(ReadBytes(PathOf("Data/Day/Sh/600000.dat"))).size(), 3u);
 }
 
 TEST_F(HistoryStore, DownloadedDaysAndIndexScaling)
