@@ -529,7 +529,7 @@ struct CRtLineWnd::ShownDay
 {
     QUOTEREC quote;
     bool hasQuote, hasData;
-    int date, time, count;
+    int date, count;
     RTMINDATA series[RTLINE_SLOTS];
     double cumVolume[RTLINE_SLOTS];
     float average[RTLINE_SLOTS];
@@ -541,7 +541,6 @@ void CRtLineWnd::KeepShownDay(ShownDay& day)
     day.hasQuote = m_bHasQuote;
     day.hasData = m_bHasData;
     day.date = m_nDate;
-    day.time = m_nTime;
     // A paint extends the day to the clock first: the minutes it draws are those, while the
     // unit's own stay as they are until it paints.
     const int count = m_nCount;
@@ -564,7 +563,7 @@ void CRtLineWnd::KeepShownDay(ShownDay& day)
 bool CRtLineWnd::SameDay(const ShownDay& a, const ShownDay& b)
 {
     return std::memcmp(&a.quote, &b.quote, sizeof(a.quote)) == 0 && a.hasQuote == b.hasQuote &&
-           a.hasData == b.hasData && a.date == b.date && a.time == b.time && a.count == b.count &&
+           a.hasData == b.hasData && a.date == b.date && a.count == b.count &&
            std::memcmp(a.series, b.series, sizeof(a.series)) == 0 &&
            std::memcmp(a.cumVolume, b.cumVolume, sizeof(a.cumVolume)) == 0 &&
            std::memcmp(a.average, b.average, sizeof(a.average)) == 0;

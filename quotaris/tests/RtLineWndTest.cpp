@@ -201,6 +201,33 @@ TEST_F(RtLineTest, AnIncrementFromMinute100KeepsTheMorningAndSplitsItsFirstMinut
     EXPECT_EQ(15, u->Minute(101).volume);
 }
 
+// A page switch asks for the day again while the chart shows it: a reply repeating the drawn
+// minutes paints nothing again; a changed minute or quote does.
+TEST_F(RtLineTest, AReplyRepeatingTheDrawnDayPaintsNothingAgain)
+{
+    TestRtLine* u = Unit();
+    u->SetStock(u"600000", SH, 0, true);
+    u->SetStanding(7);
+    auto invalid = [u] { return ::GetUpdateRect(u->GetSafeHwnd(), nullptr, FALSE) != FALSE; };
+    std::vector<Tick> day = Day(60);
+    u->Feed(MinuteBlock(1, 7, SH, 1, day));
+    ASSERT_TRUE(invalid());
+    u->UpdateWindow();
+    ASSERT_FALSE(invalid());
+    u->Feed(MinuteBlock(1, 7, SH, 1, day));
+    EXPECT_FALSE(invalid());
+    EXPECT_EQ(60, u->GetCount());
+
+    day[30].price += 0.05f;
+    u->Feed(MinuteBlock(1, 7, SH, 1, day));
+    EXPECT_TRUE(invalid());
+    EXPECT_FLOAT_EQ(day[30].price, u->Minute(30).price);
+    u->UpdateWindow();
+    Quote(u"600000", SH, 10.0f, 10.0f, 10.03f, 9.95f, 10.02f, At(103000));
+    u->Feed(MinuteBlock(1, 7, SH, 1, day));
+    EXPECT_TRUE(invalid());
+}
+
 TEST_F(RtLineTest, PushedQuotesFillTheirMinuteAndNeverShrinkTheDay)
 {
     TestRtLine* u = Unit();
