@@ -278,6 +278,98 @@ TEST(KLineScale, IntervalsAndPercentSteps)
         EXPECT_NEAR(s.step, KLinePercentStep(s.p), 1e-9) << s.p;
 }
 
+// A page switch shows the unit (which loads its security) and then sends the security to the
+// page's units: the same security in that turn is not loaded again; later, or another one, is.
+TEST_F(KLineTest, APageSwitchLoadsTheSecurityOnce)
+{
+    WriteDays(u"600000", 60, 20260901);
+    WriteDays(u"600036", 60, 20260901);
+    MakeUnit();
+    theApp.m_bConnected = 1;
+    unit->SetStock(u"600000", MARKET_SH);
+    qvtest::PumpMessages();
+    auto loads = [this] {
+        int n = 0;
+        for (const Request& r : requests)
+            n += r.type == REQTYPE_KLINE;
+        return n;
+    };
+    auto send = [this](const char16_t* code) {
+        UNIT_SETSTOCK rec;
+        rec.strCode = code;
+        rec.nMarket = MARKET_SH;
+        unit->ProcessCommand(UCMD_SETSTOCK, LPARAM(&rec));
+    };
+    const struct
+    {
+        const char* what;
+        bool activate, settle;
+        const char16_t* code;
+        int loads;
+    } cases[] = {
+        {"shown, then the same security in the same turn", true, false, u"600000", 1},
+        {"shown, then the same security after the turn", true, true, u"600000", 2},
+        {"shown, then another security in the same turn", true, false, u"600036", 2},
+        {"the same security without a show", false, false, u"600036", 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        qvtest::PumpMessages();
+        requests.clear();
+        if (c.activate)
+            unit->ProcessActivate2(true);
+        if (c.settle)
+            qvtest::PumpMessages();
+        send(c.code);
+        EXPECT_EQ(c.loads, loads());
+        EXPECT_EQ(CString(c.code), Main()->m_strCode);
+        // The chart has the keys, as after any load.
+        EXPECT_EQ(Main()->GetSafeHwnd(), ::GetFocus());
+    }
+    theApp.m_bConnected = 0;
+}
+
+// Quotes reach a hidden unit: the newest bar follows them, the indicators are computed when a
+// pane next paints; a quote that leaves the newest bar as it is computes nothing.
+TEST_F(KLineTest, AHiddenUnitComputesItsIndicatorsWhenItPaints)
+{
+    WriteDays(u"600000", 60, 20260901);
+    MakeUnit();
+    theApp.m_bConnected = 0;
+    unit->SetStock(u"600000", MARKET_SH);
+    CATTLineView* p = Main();
+    ASSERT_GT(p->m_nBarCount, 0);
+    const int date = p->m_pBars[p->m_nBarCount - 1].date;
+    auto quote = [&](float latest) {
+        quotes->m_cacheSH.Clear();
+        quotes->m_cacheSH.Append(Quote("600000", LocalSeconds(date, 100000), 10.0f, 99.0f, 0.5f, latest, 777700, 1e7));
+        p->UpdateLiveBar();
+    };
+    quote(12.34f);
+    qvtest::PumpMessages();
+    EXPECT_FALSE(unit->m_bPanesStale);
+    const UNIKDATA* bars = p->m_pBars;
+
+    // The same quote again: nothing to compute or paint.
+    p->UpdateWindow();
+    quote(12.34f);
+    EXPECT_FALSE(::GetUpdateRect(p->GetSafeHwnd(), nullptr, FALSE));
+    EXPECT_EQ(bars, p->m_pBars);
+
+    host->ShowWindow(SW_HIDE);
+    quote(12.50f);
+    EXPECT_EQ(125000, p->m_pBars[p->m_nBarCount - 1].close);
+    EXPECT_TRUE(unit->m_bPanesStale);
+    host->ShowWindow(SW_SHOW);
+    p->Invalidate(FALSE);
+    p->UpdateWindow();
+    EXPECT_FALSE(unit->m_bPanesStale);
+    // Shown, a quote computes at once.
+    quote(12.60f);
+    EXPECT_FALSE(unit->m_bPanesStale);
+    EXPECT_TRUE(::GetUpdateRect(p->GetSafeHwnd(), nullptr, FALSE));
+}
+
 TEST_F(KLineTest, TheNewestBarFollowsTheQuoteByPeriod)
 {
     WriteDays(u"600000", 60, 20260901);
