@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdio>
 #include <cstring>
 #include <mutex>
 #include <vector>
@@ -697,6 +698,41 @@ QBackingStore* DirectStore(QWidget* w)
     return store;
 }
 
+// Whether the store's pixels are shared with the X server (the toolkit's MIT-SHM way, a mapping
+// shared with the server): a flush then sends no pixels down the socket, the server reads them
+// where they lie. Pixels written there reach the screen by a flush alone: the toolkit's
+// bookkeeping between its begin and end of a paint serves its scroll of the server's copy, which
+// is not used with such a store, and its begin waits for a round trip to the server wherever the
+// server may still be reading pixels flushed before (a ticker step a round trip). The server
+// reads what is there when it takes the request; a write before it only shows the newer pixels,
+// and the flush that follows the write shows them anyway.
+bool SharedWithServer(const QImage& pixels)
+{
+    static const uchar* checkedBits = nullptr;
+    static qsizetype checkedBytes = 0;
+    static bool shared = false;
+    if (pixels.constBits() == checkedBits && pixels.sizeInBytes() == checkedBytes)
+        return shared;
+    checkedBits = pixels.constBits();
+    checkedBytes = pixels.sizeInBytes();
+    shared = false;
+    FILE* maps = std::fopen("/proc/self/maps", "r");
+    if (!maps)
+        return false;
+    const auto at = reinterpret_cast<uintptr_t>(checkedBits);
+    char line[512];
+    while (std::fgets(line, sizeof line, maps)) {
+        unsigned long long from = 0, to = 0;
+        char perms[8] = {};
+        if (std::sscanf(line, "%llx-%llx %7s", &from, &to, perms) != 3 || at < from || at >= to)
+            continue;
+        shared = perms[3] == 's' && at + size_t(checkedBytes) <= to;
+        break;
+    }
+    std::fclose(maps);
+    return shared;
+}
+
 // Where w's pixels lie in its top-level window's backing store.
 QPoint InTop(QWidget* w)
 {
@@ -740,7 +776,10 @@ void ScrollShown(VisibleWindow& v, const QRegion& moved, QPoint delta)
     // The store holds the whole window composed: only pixels of the window's own, coming from
     // pixels of its own, can be moved there (the X server's copy of the store, without sending
     // them again).
-    if (store && OwnPixels(w, moved | from) == (moved | from)) {
+    // A store shared with the server is written and flushed for the moved pixels instead: they
+    // cost the server one copy out of the shared pixels and no round trip.
+    auto* pixels = store ? static_cast<QImage*>(store->paintDevice()) : nullptr;
+    if (store && pixels && !SharedWithServer(*pixels) && OwnPixels(w, moved | from) == (moved | from)) {
         if (store->scroll(from.translated(InTop(w)), delta.x(), delta.y())) {
             v.moved |= moved;
             FlushQueued(v); // shown with what is drawn next, at the DC's release
@@ -779,8 +818,12 @@ void ShowUnshown(VisibleWindow& v)
         QWidget* top = w->window();
         QPoint at = InTop(w);
         QRegion target = own.translated(at);
-        store->beginPaint(target);
         auto* pixels = static_cast<QImage*>(store->paintDevice());
+        const bool shared = pixels && SharedWithServer(*pixels);
+        if (!shared) {
+            store->beginPaint(target);
+            pixels = static_cast<QImage*>(store->paintDevice());
+        }
         bool written = pixels && pixels->depth() == 32 && (pixels->rect().contains(target.boundingRect()));
         if (written)
             for (const QRect& r : own) {
@@ -792,7 +835,8 @@ void ShowUnshown(VisibleWindow& v)
                         dst[i] = src[i] | 0xFF000000u;
                 }
             }
-        store->endPaint();
+        if (!shared)
+            store->endPaint();
         if (written) {
             store->flush(target | moved.translated(at), top->windowHandle());
             changed -= own;
