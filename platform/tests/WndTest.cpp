@@ -395,15 +395,19 @@ TEST(WndImage, MemoryOnlyForPixelsShown)
     double shown = ResidentMb();
     EXPECT_LT(shown - before, 19.0);
 
-    // Hidden, the pixels go (at the loop's next turn: an image shown in their place in the same
-    // turn takes them); shown again, every window inside is painted whole.
+    // Hidden, the pixels are kept a moment for an image shown in their place: shown again at
+    // once, every window inside is painted whole on them, no fresh memory taken.
     ShowWindow(top, SW_HIDE);
     PumpMessages();
-    EXPECT_GT(shown - ResidentMb(), 5.0);
     rec.Clear();
     ShowWindow(top, SW_SHOW);
     PumpMessages();
     EXPECT_TRUE(rec.Matches(inner, {{WM_PAINT, posted}, {WM_ERASEBKGND, sent}}));
+    EXPECT_LT(ResidentMb() - shown, 3.0);
+    // Hidden for good, they go within two seconds.
+    ShowWindow(top, SW_HIDE);
+    PumpFor(2500);
+    EXPECT_GT(shown - ResidentMb(), 5.0);
     DestroyWindow(top);
 }
 

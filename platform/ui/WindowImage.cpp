@@ -7,12 +7,14 @@
 #include <QPaintEvent>
 #include <QScreen>
 #include <QThread>
+#include <QTimer>
 #include <QWindow>
 
 #include <sys/mman.h>
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <mutex>
@@ -58,14 +60,20 @@ void FillRegion(QImage& img, const QRegion& r, uint32_t pixel)
     }
 }
 
-// Pixels let go by windows hidden, kept for the images made in the same turn of the loop: a
-// page that swaps its units hides one and shows another in its place, and fresh pages cost a
-// fault each at the first fill (about a tenth of a switch). What is not taken again goes when
-// the loop turns: a hidden window's pixels still cost nothing.
+// Pixels let go by windows hidden, kept a moment for the images made after: a page that swaps
+// its units hides one and shows another in its place (and the other back at the next switch), and
+// fresh pages cost a fault each at the first fill (a few milliseconds of a switch). What is not
+// taken again within kPoolHold goes: a hidden window's pixels cost nothing for long.
+struct PooledPixels
+{
+    PixelStore store;
+    std::chrono::steady_clock::time_point since;
+};
+
 struct PixelPool
 {
     std::mutex mutex;
-    std::vector<PixelStore> stores;
+    std::vector<PooledPixels> stores; // oldest first
     size_t bytes = 0;
     bool drainQueued = false;
 };
@@ -76,19 +84,27 @@ PixelPool& Pool()
     return *p;
 }
 
+constexpr size_t kPoolBytes = size_t(32) << 20;
+constexpr auto kPoolHold = std::chrono::milliseconds(1500);
+constexpr size_t kPooledMin = size_t(256) << 10; // smaller images fault in few pages
+
+// Lets go of what was kept longer than kPoolHold, and comes back for the rest (GUI thread).
 void DrainPool()
 {
     PixelPool& pool = Pool();
     std::lock_guard<std::mutex> lock(pool.mutex);
-    for (const PixelStore& s : pool.stores)
-        munmap(s.data, s.bytes);
-    pool.stores.clear();
-    pool.bytes = 0;
-    pool.drainQueued = false;
+    const auto now = std::chrono::steady_clock::now();
+    while (!pool.stores.empty() && now - pool.stores.front().since >= kPoolHold) {
+        munmap(pool.stores.front().store.data, pool.stores.front().store.bytes);
+        pool.bytes -= pool.stores.front().store.bytes;
+        pool.stores.erase(pool.stores.begin());
+    }
+    pool.drainQueued = !pool.stores.empty();
+    if (pool.drainQueued) {
+        auto due = std::chrono::ceil<std::chrono::milliseconds>(pool.stores.front().since + kPoolHold - now);
+        QTimer::singleShot(std::max<int>(1, int(due.count())), QCoreApplication::instance(), [] { DrainPool(); });
+    }
 }
-
-constexpr size_t kPoolBytes = size_t(32) << 20;
-constexpr size_t kPooledMin = size_t(256) << 10; // smaller images fault in few pages
 
 bool TakePooled(PixelStore& s, int width, int height)
 {
@@ -97,13 +113,13 @@ bool TakePooled(PixelStore& s, int width, int height)
     const size_t needed = size_t(width) * size_t(height) * 4;
     auto best = pool.stores.end();
     for (auto it = pool.stores.begin(); it != pool.stores.end(); ++it)
-        if (it->width >= width && it->height >= height && it->bytes <= 2 * needed + kPooledMin &&
-            (best == pool.stores.end() || it->bytes < best->bytes))
+        if (it->store.width >= width && it->store.height >= height && it->store.bytes <= 2 * needed + kPooledMin &&
+            (best == pool.stores.end() || it->store.bytes < best->store.bytes))
             best = it;
     if (best == pool.stores.end())
         return false;
-    s = *best;
-    pool.bytes -= best->bytes;
+    s = best->store;
+    pool.bytes -= best->store.bytes;
     pool.stores.erase(best);
     return true;
 }
@@ -136,19 +152,23 @@ void UnmapPixels(PixelStore& s, bool pooled = false)
         std::lock_guard<std::mutex> lock(pool.mutex);
         // The oldest go first.
         while (!pool.stores.empty() && pool.bytes + s.bytes > kPoolBytes) {
-            munmap(pool.stores.front().data, pool.stores.front().bytes);
-            pool.bytes -= pool.stores.front().bytes;
+            munmap(pool.stores.front().store.data, pool.stores.front().store.bytes);
+            pool.bytes -= pool.stores.front().store.bytes;
             pool.stores.erase(pool.stores.begin());
         }
         QCoreApplication* app = QCoreApplication::instance();
         if (s.bytes <= kPoolBytes && app) {
-            pool.stores.push_back(s);
+            pool.stores.push_back({s, std::chrono::steady_clock::now()});
             pool.bytes += s.bytes;
             s = PixelStore {};
             if (!pool.drainQueued) {
                 pool.drainQueued = true;
                 QMetaObject::invokeMethod(
-                    app, [] { DrainPool(); }, Qt::QueuedConnection);
+                    app,
+                    [] {
+                        QTimer::singleShot(int(kPoolHold.count()), QCoreApplication::instance(), [] { DrainPool(); });
+                    },
+                    Qt::QueuedConnection);
             }
             return;
         }
