@@ -1,6 +1,7 @@
 // Visible windows: message sequences, geometry, painting into retained images, parenting,
 // the class library's message maps, and input through the toolkit's event path.
 #include <gtest/gtest.h>
+#include <QEvent>
 #include <QImage>
 #include <QWidget>
 
@@ -499,6 +500,82 @@ TEST(WndImage, AWindowShownInAHiddenOnesPlaceHasNoneOfItsPixels)
     PumpMessages();
     EXPECT_EQ(At(top, 100, 100), 0x0000B4u);
     EXPECT_EQ(At(top, 300, 200), 0xFFFFFFu);
+    DestroyWindow(top);
+}
+
+namespace {
+
+// Counts the toolkit's paints of a widget: each one composes the window's pixels anew into the
+// top-level window's store, to be sent to the screen.
+struct PaintCount : QObject
+{
+    int n = 0;
+    bool eventFilter(QObject*, QEvent* e) override
+    {
+        n += e->type() == QEvent::Paint;
+        return false;
+    }
+};
+
+} // namespace
+
+// A layout putting side-by-side panes on top in turn, and the frame erasing what the panes leave
+// of it, change no pane's pixels: no pane is composed again (a page switch sent the whole window
+// to the screen for it). Panes that overlap show the new order at once.
+TEST(WndImage, RestackingAndErasingAroundPanesComposeNoPaneUnlessTheyOverlap)
+{
+    MessageRecorder rec;
+    HWND top = rec.Create(0, WS_POPUP | WS_VISIBLE);
+    MoveWindow(top, 0, 0, 300, 100, TRUE);
+    std::vector<HWND> panes;
+    for (int i = 0; i < 3; ++i) {
+        panes.push_back(rec.Create(top, WS_CHILD | WS_VISIBLE));
+        MoveWindow(panes.back(), 10 + 100 * i, 10, 80, 80, TRUE);
+    }
+    const COLORREF frameColour = RGB(0, 0, 180), paneColours[3] = {RGB(200, 0, 0), RGB(0, 160, 0), RGB(200, 200, 0)};
+    rec.SetHandler([&](HWND h, UINT m, WPARAM wp, LPARAM, LRESULT& r) {
+        if (m != WM_ERASEBKGND)
+            return false;
+        auto pane = std::find(panes.begin(), panes.end(), h);
+        RECT rc;
+        GetClientRect(h, &rc);
+        HBRUSH br = CreateSolidBrush(pane == panes.end() ? frameColour : paneColours[pane - panes.begin()]);
+        FillRect((HDC)wp, &rc, br);
+        DeleteObject(br);
+        r = 1;
+        return true;
+    });
+    InvalidateRect(top, nullptr, TRUE);
+    for (HWND p : panes)
+        InvalidateRect(p, nullptr, TRUE);
+    PumpMessages();
+    PaintCount counts[3];
+    for (int i = 0; i < 3; ++i)
+        static_cast<QWidget*>(QvWindowWidget(panes[i]))->installEventFilter(&counts[i]);
+    auto shown = [&](int x, int y) {
+        QImage all = static_cast<QWidget*>(QvWindowWidget(top))->grab().toImage();
+        return all.pixel(x, y) & 0xFFFFFFu;
+    };
+
+    for (int pass = 0; pass < 2; ++pass)
+        for (HWND p : panes)
+            SetWindowPos(p, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+    InvalidateRect(top, nullptr, TRUE);
+    PumpMessages();
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(counts[i].n, 0) << "pane " << i;
+    EXPECT_EQ(GetWindow(top, GW_CHILD), panes[2]) << "the last put on top is first";
+    EXPECT_EQ(shown(5, 5), Rgb(frameColour));
+    EXPECT_EQ(shown(150, 50), Rgb(paneColours[1]));
+
+    // Pane 1 over pane 0, then pane 0 put on top: the overlap shows pane 0.
+    MoveWindow(panes[1], 50, 10, 80, 80, TRUE);
+    PumpMessages();
+    EXPECT_EQ(shown(70, 50), Rgb(paneColours[1]));
+    SetWindowPos(panes[0], HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+    PumpMessages();
+    EXPECT_EQ(shown(70, 50), Rgb(paneColours[0]));
+    EXPECT_EQ(shown(120, 50), Rgb(paneColours[1]));
     DestroyWindow(top);
 }
 
