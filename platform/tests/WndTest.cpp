@@ -568,6 +568,33 @@ TEST(WndImage, RestackingAndErasingAroundPanesComposeNoPaneUnlessTheyOverlap)
     EXPECT_EQ(shown(5, 5), Rgb(frameColour));
     EXPECT_EQ(shown(150, 50), Rgb(paneColours[1]));
 
+    // A paint of the frame drawing many pieces around the panes (dots along its edges): every
+    // piece shows, still no pane is composed.
+    const COLORREF dot = RGB(250, 250, 250);
+    rec.SetHandler([&](HWND h, UINT m, WPARAM, LPARAM, LRESULT& r) {
+        if (m != WM_PAINT || h != top)
+            return false;
+        PAINTSTRUCT ps;
+        HDC dc = BeginPaint(h, &ps);
+        for (int x = 0; x < 300; x += 10) {
+            SetPixel(dc, x, 2, dot);
+            SetPixel(dc, x + 5, 95, dot);
+        }
+        EndPaint(h, &ps);
+        r = 0;
+        return true;
+    });
+    for (PaintCount& c : counts)
+        c.n = 0; // grabbing the window above painted them
+    InvalidateRect(top, nullptr, FALSE);
+    PumpMessages();
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(counts[i].n, 0) << "pane " << i;
+    EXPECT_EQ(shown(0, 2), Rgb(dot));
+    EXPECT_EQ(shown(290, 2), Rgb(dot));
+    EXPECT_EQ(shown(295, 95), Rgb(dot));
+    EXPECT_EQ(shown(3, 2), Rgb(frameColour));
+
     // Pane 1 over pane 0, then pane 0 put on top: the overlap shows pane 0.
     MoveWindow(panes[1], 50, 10, 80, 80, TRUE);
     PumpMessages();

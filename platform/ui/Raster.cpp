@@ -110,25 +110,11 @@ Canvas::Canvas(Dc& d) : dc(d)
 
 Canvas::~Canvas()
 {
-    if (!m_img || m_changed.isEmpty() || !dc.surface)
-        return;
-    QRect r = m_changed & m_bounds;
-    if (r.isEmpty())
-        return;
-    // Under a clip of several rectangles (a window's erase between its children, the gaps of an
-    // update region) only what the clip lets through changed: reported whole, the rectangle
-    // around it would show again the children inside it and send all of them to the X server.
-    // A clip of very many pieces is reported by the rectangle around it.
-    constexpr int kChangedPieces = 64;
-    if (!m_simple) {
-        const QRegion changed = m_clip & r;
-        if (changed.rectCount() <= kChangedPieces) {
-            for (const QRect& piece : changed)
-                dc.surface->Changed(piece.translated(-m_imageOffset));
-            return;
-        }
+    if (m_img && !m_changed.isEmpty() && dc.surface) {
+        QRect r = m_changed & m_bounds;
+        if (!r.isEmpty())
+            dc.surface->Changed(r.translated(-m_imageOffset));
     }
-    dc.surface->Changed(r.translated(-m_imageOffset));
 }
 
 void Canvas::Span(int x0, int x1, int y, uint32_t color, int rop)

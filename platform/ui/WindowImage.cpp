@@ -500,9 +500,12 @@ struct WindowSurface : gdi::Surface
         VisibleWindow* v = GetVisible(hwnd);
         if (!v)
             return;
-        // What WM_PAINT draws is shown by the paint cycle it is part of; an own DC is never
-        // released, so nothing would say when its drawing is done.
-        if (v->inPaint || v->ownDc)
+        // What WM_PAINT draws is shown by the paint cycle it is part of, all of it at its end (a
+        // paint draws hundreds of pieces); an own DC is never released, so nothing would say
+        // when its drawing is done.
+        if (v->inPaint)
+            v->painted.push_back(r.translated(ImageOffset()));
+        else if (v->ownDc)
             ShowChanged(*v, r.translated(ImageOffset()));
         else
             QueueShow(*v, r.translated(ImageOffset()));
@@ -639,6 +642,27 @@ void ShowChanged(VisibleWindow& v, const QRect& rect)
         v.widget->update(rect);
 }
 
+void ShowPainted(VisibleWindow& v)
+{
+    if (v.painted.empty())
+        return;
+    std::vector<QRect> pieces;
+    pieces.swap(v.painted);
+    QRegion shown;
+    if (pieces.size() <= 16) {
+        for (const QRect& r : pieces)
+            shown |= r;
+    } else {
+        // Many pieces: the rectangle around them, less the children (their pixels are theirs).
+        QRect box;
+        for (const QRect& r : pieces)
+            box |= r;
+        shown = QRegion(box) - ChildCover(v).translated(v.nc.left(), v.nc.top());
+    }
+    for (const QRect& r : shown)
+        ShowChanged(v, r);
+}
+
 namespace {
 
 // Where the XOR overlay has nothing drawn it shows the windows below it as they are.
@@ -753,6 +777,35 @@ bool SharedWithServer(const QImage& pixels)
     return shared;
 }
 
+// Moves pixels inside an image: `moved` is where they go, `delta` how far they go.
+bool MoveInImage(QImage& img, const QRegion& moved, QPoint delta)
+{
+    if (img.depth() != 32 || !img.rect().contains(moved.boundingRect()) ||
+        !img.rect().contains(moved.boundingRect().translated(-delta)))
+        return false;
+    if (moved.rectCount() == 1) {
+        // Rows in the order that reads each before it is written over.
+        const QRect r = moved.boundingRect();
+        const size_t bytes = size_t(r.width()) * 4;
+        for (int i = 0; i < r.height(); ++i) {
+            const int y = delta.y() > 0 ? r.bottom() - i : r.top() + i;
+            std::memmove(img.scanLine(y) + size_t(r.left()) * 4,
+                         img.constScanLine(y - delta.y()) + size_t(r.left() - delta.x()) * 4, bytes);
+        }
+        return true;
+    }
+    // Several rectangles may read what another one wrote: from a copy of the sources.
+    const QRect from = moved.boundingRect().translated(-delta);
+    const QImage sources = img.copy(from);
+    for (const QRect& r : moved)
+        for (int y = r.top(); y <= r.bottom(); ++y)
+            std::memcpy(img.scanLine(y) + size_t(r.left()) * 4,
+                        sources.constScanLine(y - delta.y() - from.top()) +
+                            size_t(r.left() - delta.x() - from.left()) * 4,
+                        size_t(r.width()) * 4);
+    return true;
+}
+
 // Where w's pixels lie in its top-level window's backing store.
 QPoint InTop(QWidget* w)
 {
@@ -794,13 +847,14 @@ void ScrollShown(VisibleWindow& v, const QRegion& moved, QPoint delta)
     QRegion from = moved.translated(-delta);
     QBackingStore* store = v.image.isNull() ? nullptr : DirectStore(w);
     // The store holds the whole window composed: only pixels of the window's own, coming from
-    // pixels of its own, can be moved there (the X server's copy of the store, without sending
-    // them again).
-    // A store shared with the server is written and flushed for the moved pixels instead: they
-    // cost the server one copy out of the shared pixels and no round trip.
+    // pixels of its own, can be moved there: in the X server's copy of the store, without
+    // sending them again, or, in a store shared with the server, in the shared pixels, the
+    // server taking them from there at the flush (one copy on its side, no round trip).
     auto* pixels = store ? static_cast<QImage*>(store->paintDevice()) : nullptr;
-    if (store && pixels && !SharedWithServer(*pixels) && OwnPixels(w, moved | from) == (moved | from)) {
-        if (store->scroll(from.translated(InTop(w)), delta.x(), delta.y())) {
+    if (store && pixels && OwnPixels(w, moved | from) == (moved | from)) {
+        const bool shared = SharedWithServer(*pixels);
+        if (shared ? MoveInImage(*pixels, moved.translated(InTop(w)), delta)
+                   : store->scroll(from.translated(InTop(w)), delta.x(), delta.y())) {
             v.moved |= moved;
             FlushQueued(v); // shown with what is drawn next, at the DC's release
             return;
@@ -1204,8 +1258,10 @@ BOOL EndPaint(HWND hwnd, const PAINTSTRUCT* ps)
     if (!ps)
         return FALSE;
     VisibleWindow* v = GetVisible(hwnd);
-    if (v)
+    if (v) {
         v->inPaint = false;
+        ShowPainted(*v);
+    }
     if (v && ps->hdc == v->ownDc) {
         if (auto d = gdi::GetDc(ps->hdc))
             d->paintClip.reset();
