@@ -777,32 +777,21 @@ bool SharedWithServer(const QImage& pixels)
     return shared;
 }
 
-// Moves pixels inside an image: `moved` is where they go, `delta` how far they go.
+// Moves a rectangle of pixels inside an image: `moved` is where they go, `delta` how far they
+// go. Moves of several rectangles are left to be written again.
 bool MoveInImage(QImage& img, const QRegion& moved, QPoint delta)
 {
-    if (img.depth() != 32 || !img.rect().contains(moved.boundingRect()) ||
-        !img.rect().contains(moved.boundingRect().translated(-delta)))
+    const QRect r = moved.boundingRect();
+    if (moved.rectCount() != 1 || img.depth() != 32 || !img.rect().contains(r) ||
+        !img.rect().contains(r.translated(-delta)))
         return false;
-    if (moved.rectCount() == 1) {
-        // Rows in the order that reads each before it is written over.
-        const QRect r = moved.boundingRect();
-        const size_t bytes = size_t(r.width()) * 4;
-        for (int i = 0; i < r.height(); ++i) {
-            const int y = delta.y() > 0 ? r.bottom() - i : r.top() + i;
-            std::memmove(img.scanLine(y) + size_t(r.left()) * 4,
-                         img.constScanLine(y - delta.y()) + size_t(r.left() - delta.x()) * 4, bytes);
-        }
-        return true;
+    // Rows in the order that reads each before it is written over.
+    const size_t bytes = size_t(r.width()) * 4;
+    for (int i = 0; i < r.height(); ++i) {
+        const int y = delta.y() > 0 ? r.bottom() - i : r.top() + i;
+        std::memmove(img.scanLine(y) + size_t(r.left()) * 4,
+                     img.constScanLine(y - delta.y()) + size_t(r.left() - delta.x()) * 4, bytes);
     }
-    // Several rectangles may read what another one wrote: from a copy of the sources.
-    const QRect from = moved.boundingRect().translated(-delta);
-    const QImage sources = img.copy(from);
-    for (const QRect& r : moved)
-        for (int y = r.top(); y <= r.bottom(); ++y)
-            std::memcpy(img.scanLine(y) + size_t(r.left()) * 4,
-                        sources.constScanLine(y - delta.y() - from.top()) +
-                            size_t(r.left() - delta.x() - from.left()) * 4,
-                        size_t(r.width()) * 4);
     return true;
 }
 
