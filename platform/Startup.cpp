@@ -26,10 +26,6 @@ bool AfxPlatformStartup(int& argc, char** argv)
     // driver (and its renderer threads) at every start. The browser library makes it before it
     // loads the web engine.
     if (!QApplication::instance()) {
-        // Window pixels go to the X server as plain image requests: the shared-memory way makes
-        // each repaint of a place still being shown (the ticker's strip, 50 a second) wait for a
-        // round trip to the server.
-        setenv("QT_XCB_NO_MITSHM", "1", 0);
         g_app = new QApplication(argc, argv);
         // A program that ends without the shutdown (a benchmark's main) still ends its windows
         // and the application at exit, before the libraries are finalized.

@@ -1,6 +1,7 @@
 // Visible windows: message sequences, geometry, painting into retained images, parenting,
 // the class library's message maps, and input through the toolkit's event path.
 #include <gtest/gtest.h>
+#include <QEvent>
 #include <QImage>
 #include <QWidget>
 
@@ -395,15 +396,19 @@ TEST(WndImage, MemoryOnlyForPixelsShown)
     double shown = ResidentMb();
     EXPECT_LT(shown - before, 19.0);
 
-    // Hidden, the pixels go (at the loop's next turn: an image shown in their place in the same
-    // turn takes them); shown again, every window inside is painted whole.
+    // Hidden, the pixels are kept a moment for an image shown in their place: shown again at
+    // once, every window inside is painted whole on them, no fresh memory taken.
     ShowWindow(top, SW_HIDE);
     PumpMessages();
-    EXPECT_GT(shown - ResidentMb(), 5.0);
     rec.Clear();
     ShowWindow(top, SW_SHOW);
     PumpMessages();
     EXPECT_TRUE(rec.Matches(inner, {{WM_PAINT, posted}, {WM_ERASEBKGND, sent}}));
+    EXPECT_LT(ResidentMb() - shown, 3.0);
+    // Hidden for good, they go within two seconds.
+    ShowWindow(top, SW_HIDE);
+    PumpFor(2500);
+    EXPECT_GT(shown - ResidentMb(), 5.0);
     DestroyWindow(top);
 }
 
@@ -495,6 +500,109 @@ TEST(WndImage, AWindowShownInAHiddenOnesPlaceHasNoneOfItsPixels)
     PumpMessages();
     EXPECT_EQ(At(top, 100, 100), 0x0000B4u);
     EXPECT_EQ(At(top, 300, 200), 0xFFFFFFu);
+    DestroyWindow(top);
+}
+
+namespace {
+
+// Counts the toolkit's paints of a widget: each one composes the window's pixels anew into the
+// top-level window's store, to be sent to the screen.
+struct PaintCount : QObject
+{
+    int n = 0;
+    bool eventFilter(QObject*, QEvent* e) override
+    {
+        n += e->type() == QEvent::Paint;
+        return false;
+    }
+};
+
+} // namespace
+
+// A layout putting side-by-side panes on top in turn, and the frame erasing what the panes leave
+// of it, change no pane's pixels: no pane is composed again (a page switch sent the whole window
+// to the screen for it). Panes that overlap show the new order at once.
+TEST(WndImage, RestackingAndErasingAroundPanesComposeNoPaneUnlessTheyOverlap)
+{
+    MessageRecorder rec;
+    HWND top = rec.Create(0, WS_POPUP | WS_VISIBLE);
+    MoveWindow(top, 0, 0, 300, 100, TRUE);
+    std::vector<HWND> panes;
+    for (int i = 0; i < 3; ++i) {
+        panes.push_back(rec.Create(top, WS_CHILD | WS_VISIBLE));
+        MoveWindow(panes.back(), 10 + 100 * i, 10, 80, 80, TRUE);
+    }
+    const COLORREF frameColour = RGB(0, 0, 180), paneColours[3] = {RGB(200, 0, 0), RGB(0, 160, 0), RGB(200, 200, 0)};
+    rec.SetHandler([&](HWND h, UINT m, WPARAM wp, LPARAM, LRESULT& r) {
+        if (m != WM_ERASEBKGND)
+            return false;
+        auto pane = std::find(panes.begin(), panes.end(), h);
+        RECT rc;
+        GetClientRect(h, &rc);
+        HBRUSH br = CreateSolidBrush(pane == panes.end() ? frameColour : paneColours[pane - panes.begin()]);
+        FillRect((HDC)wp, &rc, br);
+        DeleteObject(br);
+        r = 1;
+        return true;
+    });
+    InvalidateRect(top, nullptr, TRUE);
+    for (HWND p : panes)
+        InvalidateRect(p, nullptr, TRUE);
+    PumpMessages();
+    PaintCount counts[3];
+    for (int i = 0; i < 3; ++i)
+        static_cast<QWidget*>(QvWindowWidget(panes[i]))->installEventFilter(&counts[i]);
+    auto shown = [&](int x, int y) {
+        QImage all = static_cast<QWidget*>(QvWindowWidget(top))->grab().toImage();
+        return all.pixel(x, y) & 0xFFFFFFu;
+    };
+
+    for (int pass = 0; pass < 2; ++pass)
+        for (HWND p : panes)
+            SetWindowPos(p, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+    InvalidateRect(top, nullptr, TRUE);
+    PumpMessages();
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(counts[i].n, 0) << "pane " << i;
+    EXPECT_EQ(GetWindow(top, GW_CHILD), panes[2]) << "the last put on top is first";
+    EXPECT_EQ(shown(5, 5), Rgb(frameColour));
+    EXPECT_EQ(shown(150, 50), Rgb(paneColours[1]));
+
+    // A paint of the frame drawing many pieces around the panes (dots along its edges): every
+    // piece shows, still no pane is composed.
+    const COLORREF dot = RGB(250, 250, 250);
+    rec.SetHandler([&](HWND h, UINT m, WPARAM, LPARAM, LRESULT& r) {
+        if (m != WM_PAINT || h != top)
+            return false;
+        PAINTSTRUCT ps;
+        HDC dc = BeginPaint(h, &ps);
+        for (int x = 0; x < 300; x += 10) {
+            SetPixel(dc, x, 2, dot);
+            SetPixel(dc, x + 5, 95, dot);
+        }
+        EndPaint(h, &ps);
+        r = 0;
+        return true;
+    });
+    for (PaintCount& c : counts)
+        c.n = 0; // grabbing the window above painted them
+    InvalidateRect(top, nullptr, FALSE);
+    PumpMessages();
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(counts[i].n, 0) << "pane " << i;
+    EXPECT_EQ(shown(0, 2), Rgb(dot));
+    EXPECT_EQ(shown(290, 2), Rgb(dot));
+    EXPECT_EQ(shown(295, 95), Rgb(dot));
+    EXPECT_EQ(shown(3, 2), Rgb(frameColour));
+
+    // Pane 1 over pane 0, then pane 0 put on top: the overlap shows pane 0.
+    MoveWindow(panes[1], 50, 10, 80, 80, TRUE);
+    PumpMessages();
+    EXPECT_EQ(shown(70, 50), Rgb(paneColours[1]));
+    SetWindowPos(panes[0], HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+    PumpMessages();
+    EXPECT_EQ(shown(70, 50), Rgb(paneColours[0]));
+    EXPECT_EQ(shown(120, 50), Rgb(paneColours[1]));
     DestroyWindow(top);
 }
 

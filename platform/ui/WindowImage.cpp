@@ -7,12 +7,15 @@
 #include <QPaintEvent>
 #include <QScreen>
 #include <QThread>
+#include <QTimer>
 #include <QWindow>
 
 #include <sys/mman.h>
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <mutex>
 #include <vector>
@@ -57,14 +60,20 @@ void FillRegion(QImage& img, const QRegion& r, uint32_t pixel)
     }
 }
 
-// Pixels let go by windows hidden, kept for the images made in the same turn of the loop: a
-// page that swaps its units hides one and shows another in its place, and fresh pages cost a
-// fault each at the first fill (about a tenth of a switch). What is not taken again goes when
-// the loop turns: a hidden window's pixels still cost nothing.
+// Pixels let go by windows hidden, kept a moment for the images made after: a page that swaps
+// its units hides one and shows another in its place (and the other back at the next switch), and
+// fresh pages cost a fault each at the first fill (a few milliseconds of a switch). What is not
+// taken again within kPoolHold goes: a hidden window's pixels cost nothing for long.
+struct PooledPixels
+{
+    PixelStore store;
+    std::chrono::steady_clock::time_point since;
+};
+
 struct PixelPool
 {
     std::mutex mutex;
-    std::vector<PixelStore> stores;
+    std::vector<PooledPixels> stores; // oldest first
     size_t bytes = 0;
     bool drainQueued = false;
 };
@@ -75,19 +84,27 @@ PixelPool& Pool()
     return *p;
 }
 
+constexpr size_t kPoolBytes = size_t(32) << 20;
+constexpr auto kPoolHold = std::chrono::milliseconds(1500);
+constexpr size_t kPooledMin = size_t(256) << 10; // smaller images fault in few pages
+
+// Lets go of what was kept longer than kPoolHold, and comes back for the rest (GUI thread).
 void DrainPool()
 {
     PixelPool& pool = Pool();
     std::lock_guard<std::mutex> lock(pool.mutex);
-    for (const PixelStore& s : pool.stores)
-        munmap(s.data, s.bytes);
-    pool.stores.clear();
-    pool.bytes = 0;
-    pool.drainQueued = false;
+    const auto now = std::chrono::steady_clock::now();
+    while (!pool.stores.empty() && now - pool.stores.front().since >= kPoolHold) {
+        munmap(pool.stores.front().store.data, pool.stores.front().store.bytes);
+        pool.bytes -= pool.stores.front().store.bytes;
+        pool.stores.erase(pool.stores.begin());
+    }
+    pool.drainQueued = !pool.stores.empty();
+    if (pool.drainQueued) {
+        auto due = std::chrono::ceil<std::chrono::milliseconds>(pool.stores.front().since + kPoolHold - now);
+        QTimer::singleShot(std::max<int>(1, int(due.count())), QCoreApplication::instance(), [] { DrainPool(); });
+    }
 }
-
-constexpr size_t kPoolBytes = size_t(32) << 20;
-constexpr size_t kPooledMin = size_t(256) << 10; // smaller images fault in few pages
 
 bool TakePooled(PixelStore& s, int width, int height)
 {
@@ -96,13 +113,13 @@ bool TakePooled(PixelStore& s, int width, int height)
     const size_t needed = size_t(width) * size_t(height) * 4;
     auto best = pool.stores.end();
     for (auto it = pool.stores.begin(); it != pool.stores.end(); ++it)
-        if (it->width >= width && it->height >= height && it->bytes <= 2 * needed + kPooledMin &&
-            (best == pool.stores.end() || it->bytes < best->bytes))
+        if (it->store.width >= width && it->store.height >= height && it->store.bytes <= 2 * needed + kPooledMin &&
+            (best == pool.stores.end() || it->store.bytes < best->store.bytes))
             best = it;
     if (best == pool.stores.end())
         return false;
-    s = *best;
-    pool.bytes -= best->bytes;
+    s = best->store;
+    pool.bytes -= best->store.bytes;
     pool.stores.erase(best);
     return true;
 }
@@ -135,19 +152,23 @@ void UnmapPixels(PixelStore& s, bool pooled = false)
         std::lock_guard<std::mutex> lock(pool.mutex);
         // The oldest go first.
         while (!pool.stores.empty() && pool.bytes + s.bytes > kPoolBytes) {
-            munmap(pool.stores.front().data, pool.stores.front().bytes);
-            pool.bytes -= pool.stores.front().bytes;
+            munmap(pool.stores.front().store.data, pool.stores.front().store.bytes);
+            pool.bytes -= pool.stores.front().store.bytes;
             pool.stores.erase(pool.stores.begin());
         }
         QCoreApplication* app = QCoreApplication::instance();
         if (s.bytes <= kPoolBytes && app) {
-            pool.stores.push_back(s);
+            pool.stores.push_back({s, std::chrono::steady_clock::now()});
             pool.bytes += s.bytes;
             s = PixelStore {};
             if (!pool.drainQueued) {
                 pool.drainQueued = true;
                 QMetaObject::invokeMethod(
-                    app, [] { DrainPool(); }, Qt::QueuedConnection);
+                    app,
+                    [] {
+                        QTimer::singleShot(int(kPoolHold.count()), QCoreApplication::instance(), [] { DrainPool(); });
+                    },
+                    Qt::QueuedConnection);
             }
             return;
         }
@@ -479,9 +500,12 @@ struct WindowSurface : gdi::Surface
         VisibleWindow* v = GetVisible(hwnd);
         if (!v)
             return;
-        // What WM_PAINT draws is shown by the paint cycle it is part of; an own DC is never
-        // released, so nothing would say when its drawing is done.
-        if (v->inPaint || v->ownDc)
+        // What WM_PAINT draws is shown by the paint cycle it is part of, all of it at its end (a
+        // paint draws hundreds of pieces); an own DC is never released, so nothing would say
+        // when its drawing is done.
+        if (v->inPaint)
+            v->painted.push_back(r.translated(ImageOffset()));
+        else if (v->ownDc)
             ShowChanged(*v, r.translated(ImageOffset()));
         else
             QueueShow(*v, r.translated(ImageOffset()));
@@ -618,6 +642,27 @@ void ShowChanged(VisibleWindow& v, const QRect& rect)
         v.widget->update(rect);
 }
 
+void ShowPainted(VisibleWindow& v)
+{
+    if (v.painted.empty())
+        return;
+    std::vector<QRect> pieces;
+    pieces.swap(v.painted);
+    QRegion shown;
+    if (pieces.size() <= 16) {
+        for (const QRect& r : pieces)
+            shown |= r;
+    } else {
+        // Many pieces: the rectangle around them, less the children (their pixels are theirs).
+        QRect box;
+        for (const QRect& r : pieces)
+            box |= r;
+        shown = QRegion(box) - ChildCover(v).translated(v.nc.left(), v.nc.top());
+    }
+    for (const QRect& r : shown)
+        ShowChanged(v, r);
+}
+
 namespace {
 
 // Where the XOR overlay has nothing drawn it shows the windows below it as they are.
@@ -697,6 +742,59 @@ QBackingStore* DirectStore(QWidget* w)
     return store;
 }
 
+// Whether the store's pixels are shared with the X server (the toolkit's MIT-SHM way, a mapping
+// shared with the server): a flush then sends no pixels down the socket, the server reads them
+// where they lie. Pixels written there reach the screen by a flush alone: the toolkit's
+// bookkeeping between its begin and end of a paint serves its scroll of the server's copy, which
+// is not used with such a store, and its begin waits for a round trip to the server wherever the
+// server may still be reading pixels flushed before (a ticker step a round trip). The server
+// reads what is there when it takes the request; a write before it only shows the newer pixels,
+// and the flush that follows the write shows them anyway.
+bool SharedWithServer(const QImage& pixels)
+{
+    static const uchar* checkedBits = nullptr;
+    static qsizetype checkedBytes = 0;
+    static bool shared = false;
+    if (pixels.constBits() == checkedBits && pixels.sizeInBytes() == checkedBytes)
+        return shared;
+    checkedBits = pixels.constBits();
+    checkedBytes = pixels.sizeInBytes();
+    shared = false;
+    FILE* maps = std::fopen("/proc/self/maps", "r");
+    if (!maps)
+        return false;
+    const auto at = reinterpret_cast<uintptr_t>(checkedBits);
+    char line[512];
+    while (std::fgets(line, sizeof line, maps)) {
+        unsigned long long from = 0, to = 0;
+        char perms[8] = {};
+        if (std::sscanf(line, "%llx-%llx %7s", &from, &to, perms) != 3 || at < from || at >= to)
+            continue;
+        shared = perms[3] == 's' && at + size_t(checkedBytes) <= to;
+        break;
+    }
+    std::fclose(maps);
+    return shared;
+}
+
+// Moves a rectangle of pixels inside an image: `moved` is where they go, `delta` how far they
+// go. Moves of several rectangles are left to be written again.
+bool MoveInImage(QImage& img, const QRegion& moved, QPoint delta)
+{
+    const QRect r = moved.boundingRect();
+    if (moved.rectCount() != 1 || img.depth() != 32 || !img.rect().contains(r) ||
+        !img.rect().contains(r.translated(-delta)))
+        return false;
+    // Rows in the order that reads each before it is written over.
+    const size_t bytes = size_t(r.width()) * 4;
+    for (int i = 0; i < r.height(); ++i) {
+        const int y = delta.y() > 0 ? r.bottom() - i : r.top() + i;
+        std::memmove(img.scanLine(y) + size_t(r.left()) * 4,
+                     img.constScanLine(y - delta.y()) + size_t(r.left() - delta.x()) * 4, bytes);
+    }
+    return true;
+}
+
 // Where w's pixels lie in its top-level window's backing store.
 QPoint InTop(QWidget* w)
 {
@@ -738,10 +836,14 @@ void ScrollShown(VisibleWindow& v, const QRegion& moved, QPoint delta)
     QRegion from = moved.translated(-delta);
     QBackingStore* store = v.image.isNull() ? nullptr : DirectStore(w);
     // The store holds the whole window composed: only pixels of the window's own, coming from
-    // pixels of its own, can be moved there (the X server's copy of the store, without sending
-    // them again).
-    if (store && OwnPixels(w, moved | from) == (moved | from)) {
-        if (store->scroll(from.translated(InTop(w)), delta.x(), delta.y())) {
+    // pixels of its own, can be moved there: in the X server's copy of the store, without
+    // sending them again, or, in a store shared with the server, in the shared pixels, the
+    // server taking them from there at the flush (one copy on its side, no round trip).
+    auto* pixels = store ? static_cast<QImage*>(store->paintDevice()) : nullptr;
+    if (store && pixels && OwnPixels(w, moved | from) == (moved | from)) {
+        const bool shared = SharedWithServer(*pixels);
+        if (shared ? MoveInImage(*pixels, moved.translated(InTop(w)), delta)
+                   : store->scroll(from.translated(InTop(w)), delta.x(), delta.y())) {
             v.moved |= moved;
             FlushQueued(v); // shown with what is drawn next, at the DC's release
             return;
@@ -779,8 +881,12 @@ void ShowUnshown(VisibleWindow& v)
         QWidget* top = w->window();
         QPoint at = InTop(w);
         QRegion target = own.translated(at);
-        store->beginPaint(target);
         auto* pixels = static_cast<QImage*>(store->paintDevice());
+        const bool shared = pixels && SharedWithServer(*pixels);
+        if (!shared) {
+            store->beginPaint(target);
+            pixels = static_cast<QImage*>(store->paintDevice());
+        }
         bool written = pixels && pixels->depth() == 32 && (pixels->rect().contains(target.boundingRect()));
         if (written)
             for (const QRect& r : own) {
@@ -792,7 +898,8 @@ void ShowUnshown(VisibleWindow& v)
                         dst[i] = src[i] | 0xFF000000u;
                 }
             }
-        store->endPaint();
+        if (!shared)
+            store->endPaint();
         if (written) {
             store->flush(target | moved.translated(at), top->windowHandle());
             changed -= own;
@@ -1140,8 +1247,10 @@ BOOL EndPaint(HWND hwnd, const PAINTSTRUCT* ps)
     if (!ps)
         return FALSE;
     VisibleWindow* v = GetVisible(hwnd);
-    if (v)
+    if (v) {
         v->inPaint = false;
+        ShowPainted(*v);
+    }
     if (v && ps->hdc == v->ownDc) {
         if (auto d = gdi::GetDc(ps->hdc))
             d->paintClip.reset();

@@ -60,6 +60,7 @@ struct VisibleWindow : WindowExtension
     bool frameDirty = false;   // the frame changed with the style; SWP_FRAMECHANGED reports it
     HDC ownDc = 0;             // CS_OWNDC
     bool inPaint = false;
+    std::vector<QRect> painted; // drawn in this WM_PAINT, shown at its end (window coordinates)
     std::shared_ptr<gdi::Surface> clientSurface, windowSurface;
 
     QRect ClientRect() const
@@ -83,6 +84,8 @@ QPoint ClientOrigin(HWND hwnd);
 HWND TopLevelOf(HWND hwnd);
 // The window's widget shows its image changed in `rect` (window coordinates).
 void ShowChanged(VisibleWindow& v, const QRect& rect);
+// What the window's WM_PAINT drew shows, at its end: one update of the toolkit for all of it.
+void ShowPainted(VisibleWindow& v);
 // Pixels drawn through a DC outside WM_PAINT: kept until the DC is released (ShowUnshown).
 void QueueShow(VisibleWindow& v, const QRect& rect);
 // What the window drew outside WM_PAINT reaches the screen now: written into the top-level

@@ -55,6 +55,40 @@ void RaiseTopLevel(HWND hwnd)
         vw->widget->raise();
 }
 
+// Whether a child widget overlaps none of its shown siblings: restacked, it shows exactly the
+// pixels it showed. The toolkit takes every restack for a change of the widget's whole area (a
+// layout that puts each pane on top in turn, at every page switch, had the whole window
+// composed and sent to the X server again).
+bool OverlapsNoSibling(QWidget* w)
+{
+    QWidget* parent = w->parentWidget();
+    if (!parent || w->isWindow() || !w->isVisible())
+        return false;
+    const QRect g = w->geometry();
+    for (QObject* o : parent->children()) {
+        if (o == w || !o->isWidgetType())
+            continue;
+        auto* s = static_cast<QWidget*>(o);
+        if (!s->isWindow() && s->isVisible() && s->geometry().intersects(g))
+            return false;
+    }
+    return true;
+}
+
+// Runs a restack of `w` without the toolkit's repaint of what it covers (`quiet` widget: the
+// one whose area the toolkit marks, w for a raise, its parent otherwise). Updates are held
+// through the attribute alone: setUpdatesEnabled(true) would repaint the widget whole.
+template <class Restack> void RestackQuietly(QWidget* w, QWidget* quiet, Restack restack)
+{
+    if (!quiet || quiet->testAttribute(Qt::WA_UpdatesDisabled) || !OverlapsNoSibling(w)) {
+        restack();
+        return;
+    }
+    quiet->setAttribute(Qt::WA_UpdatesDisabled, true);
+    restack();
+    quiet->setAttribute(Qt::WA_UpdatesDisabled, false);
+}
+
 } // namespace
 
 void RaiseOwnedWindows(HWND owner)
@@ -95,8 +129,9 @@ void ApplyZOrder(WindowRecord& record, VisibleWindow& visible, HWND insertAfter,
     WindowRecord* w = &record;
     VisibleWindow* v = &visible;
     HWND hwnd = w->hwnd;
+    QWidget* widget = v->widget;
     if (insertAfter == HWND_BOTTOM) {
-        v->widget->lower();
+        RestackQuietly(widget, widget->parentWidget(), [&] { widget->lower(); });
     } else if (insertAfter == HWND_TOP || insertAfter == HWND_TOPMOST || insertAfter == HWND_NOTOPMOST) {
         if (insertAfter == HWND_TOPMOST || insertAfter == HWND_NOTOPMOST) {
             std::lock_guard<std::mutex> lock(SyncMutex());
@@ -112,10 +147,12 @@ void ApplyZOrder(WindowRecord& record, VisibleWindow& visible, HWND insertAfter,
             if (vis)
                 v->widget->show();
         }
-        if (!v->widget->isWindow() || !Offscreen())
-            v->widget->raise();
+        if (!widget->isWindow())
+            RestackQuietly(widget, widget, [&] { widget->raise(); });
+        else if (!Offscreen())
+            widget->raise();
     } else if (VisibleWindow* after = GetVisible(insertAfter); after && after->widget) {
-        v->widget->stackUnder(after->widget);
+        RestackQuietly(widget, widget->parentWidget(), [&] { widget->stackUnder(after->widget); });
     }
     // GetWindow walks the same order the widgets are stacked in.
     auto restack = [&](std::vector<HWND>& c) {
