@@ -326,13 +326,13 @@ int FontInfo::Advance(const QString& s) const
         return fm->horizontalAdvance(s);
     {
         std::lock_guard<std::mutex> l(advances->lock);
-        if (const int* w = advances->widths.Find(s))
-            return *w;
         if (!advances->digits.built)
             BuildComposedDigits(*this, advances->digits);
         int w = 0;
         if (advances->digits.Width(s, w))
             return w;
+        if (const int* kept = advances->widths.Find(s))
+            return *kept;
     }
     int w = fm->horizontalAdvance(s);
     std::lock_guard<std::mutex> l(advances->lock);
@@ -349,15 +349,14 @@ bool FontInfo::Shape(const QString& s, Shaped& out) const
         return false;
     {
         std::lock_guard<std::mutex> l(advances->lock);
-        if (const Shaped* kept = advances->runs.Find(s)) {
-            out = *kept;
-            return true;
-        }
         if (!advances->digits.built)
             BuildComposedDigits(*this, advances->digits);
-        Shaped composed;
-        if (advances->digits.Compose(s, composed)) {
-            out = *advances->runs.Put(s, composed);
+        // Numbers are put together at each draw rather than kept: they change at every push, and
+        // keeping each new one cost more than putting it together again.
+        if (advances->digits.Compose(s, out))
+            return true;
+        if (const Shaped* kept = advances->runs.Find(s)) {
+            out = *kept;
             return true;
         }
     }
