@@ -2,6 +2,7 @@
 // page and columns after a sideways scroll copied from the saved image of the last paint, only
 // what came into view drawn again.
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstdint>
 
@@ -168,6 +169,18 @@ void CStockListBody::OnPaint()
             return;
         }
     }
+    {
+        const int p = m_nPrevTopRow;
+        const bool savedValid = m_nPrevLeftColumn >= 0;
+        const bool rowsCopied =
+            m_bRowsScrolled && savedValid && std::abs(p - t) < m_nPageRows && m_nPrevLeftColumn == m_nLeftColumn;
+        const bool columnsCopied = !rowsCopied && m_bColumnsScrolled && !m_bRowsScrolled && savedValid && p == t &&
+                                   std::abs(m_nOffset - m_nPrevOffset) < client.Width() - GetFixColumnWidth();
+        if (!rowsCopied && !columnsCopied) {
+            PaintWholePage(paint, client, t, end);
+            return;
+        }
+    }
     CMemDC mem(&paint, client);
     HDC dc = mem.GetSafeHdc();
     mem.FillSolidRect(&client, RGB(0, 0, 0));
@@ -257,6 +270,39 @@ void CStockListBody::OnPaint()
     DefWindowProc(WM_PAINT, (WPARAM)dc, 0);
 }
 
+// Nothing of the saved image is kept (a new page, a sort, a resize): the page is drawn into the
+// saved image itself and copied to the window once, with no buffer of its own to make, fill and
+// copy again (a page is megabytes).
+void CStockListBody::PaintWholePage(CDC& paint, const CRect& client, int t, int end)
+{
+    m_bRowsScrolled = m_bColumnsScrolled = false;
+    HDC dc = m_savedDC.GetSafeHdc();
+    m_savedDC.FillSolidRect(&client, RGB(0, 0, 0));
+    if (m_bWaterMark) {
+        int waterX = client.left;
+        for (int c = 1; c <= m_nLeftColumn && c < (int)m_widths.size(); ++c)
+            waterX -= m_widths[(size_t)c];
+        DrawWaterMark(&m_savedDC, waterX, client.top - t * m_nRowHeight, client);
+    }
+    for (int r = t; r < end; ++r)
+        DrawItem(dc, r);
+    paint.BitBlt(client.left, client.top, client.Width(), client.Height(), &m_savedDC, client.left, client.top,
+                 SRCCOPY);
+    // The focus frame and the border are the window's alone, as on the other paths.
+    m_nPrevSelected = m_nSelected;
+    if (m_nSelected >= 0 && m_nSelected >= t && m_nSelected < end)
+        DrawSelRect(paint.GetSafeHdc(), m_nSelected, false);
+    CPen border(PS_SOLID, 1, kBorder);
+    CPen* old = paint.SelectObject(&border);
+    paint.MoveTo(client.left, client.top);
+    paint.LineTo(client.left, client.bottom);
+    paint.SelectObject(old);
+    m_nPrevTopRow = t;
+    m_nPrevLeftColumn = m_nLeftColumn;
+    m_nPrevOffset = m_nOffset;
+    DefWindowProc(WM_PAINT, (WPARAM)paint.GetSafeHdc(), 0);
+}
+
 // Only some cells were invalidated (written by a quote batch) or some rows (moved by a re-sort):
 // the cells that meet the update are drawn into the saved image, which holds the rest of the last
 // paint, and only they go to the window (the window's pixels go to the screen as they change).
@@ -267,8 +313,12 @@ void CStockListBody::PaintChangedCells(CDC& paint, const CRect& client, int t, i
     const int fixedWidth = GetFixColumnWidth();
     const int count = (int)m_widths.size();
     CPen border(PS_SOLID, 1, kBorder);
-    std::vector<CRect> shown;
+    std::vector<CRect> shown, runs;
     std::vector<std::pair<int, CRect>> cells;
+    CRect bounds(0, 0, 0, 0);
+    long long runsArea = 0;
+    bool selectedDrawn = false;
+    int bandsTop = INT_MAX, bandsBottom = INT_MIN;
     for (int r = t; r < end; ++r) {
         int top = rowsTop + (r - t) * m_nRowHeight;
         CRect band(client.left, top, client.right, top + m_nRowHeight);
@@ -335,15 +385,34 @@ void CStockListBody::PaintChangedCells(CDC& paint, const CRect& client, int t, i
                       shown[i].bottom == run.bottom;
                  ++i)
                 run.right = shown[i].right;
-            paint.BitBlt(run.left, run.top, run.Width(), run.Height(), &m_savedDC, run.left, run.top, SRCCOPY);
+            runs.push_back(run);
+            runsArea += (long long)run.Width() * run.Height();
+            bounds.UnionRect(&bounds, &run);
         }
-        if (r == m_nSelected)
-            DrawSelRect(paint.GetSafeHdc(), r, false);
-        CPen* old = paint.SelectObject(&border);
-        paint.MoveTo(client.left, band.top);
-        paint.LineTo(client.left, band.bottom);
-        paint.SelectObject(old);
+        selectedDrawn = selectedDrawn || r == m_nSelected;
+        bandsTop = std::min(bandsTop, (int)band.top);
+        bandsBottom = std::max(bandsBottom, (int)band.bottom);
     }
+    if (runs.empty())
+        return;
+    // The saved image holds every drawn cell and the window's clip is the update: a copy of the
+    // runs' bounds puts the same pixels as a copy of each run. It is one copy, one rectangle for
+    // the screen, where the runs fill most of their bounds (a new minute moves most cells of
+    // every row); scattered runs go one by one, or the screen would take their whole bounds.
+    if (runsArea * 3 >= (long long)bounds.Width() * bounds.Height() * 2)
+        paint.BitBlt(bounds.left, bounds.top, bounds.Width(), bounds.Height(), &m_savedDC, bounds.left, bounds.top,
+                     SRCCOPY);
+    else
+        for (const CRect& run : runs)
+            paint.BitBlt(run.left, run.top, run.Width(), run.Height(), &m_savedDC, run.left, run.top, SRCCOPY);
+    // The focus frame and the border are the window's alone; drawn over fresh pixels only (the
+    // clip), as on a whole paint.
+    if (selectedDrawn)
+        DrawSelRect(paint.GetSafeHdc(), m_nSelected, false);
+    CPen* old = paint.SelectObject(&border);
+    paint.MoveTo(client.left, bandsTop);
+    paint.LineTo(client.left, bandsBottom);
+    paint.SelectObject(old);
 }
 
 void CStockListBody::DrawItem(HDC dc, int row)
