@@ -196,6 +196,7 @@ private:
     int DrawPart(HDC dc, RECT* rc, const CString& text);
     void PaintChangedCells(CDC& paint, const CRect& client, int t, int end);
     void PaintWholePage(CDC& paint, const CRect& client, int t, int end);
+    void PaintScrolledRows(CDC& paint, const CRect& client, int t, int end);
     // Invalidates a visible row across the client width (a row moved into its place).
     void InvalidateRow(int row);
     // Invalidates the part of a visible cell that shows (by visible column index): a written

@@ -180,6 +180,10 @@ void CStockListBody::OnPaint()
             PaintWholePage(paint, client, t, end);
             return;
         }
+        if (rowsCopied && !m_bWaterMark) {
+            PaintScrolledRows(paint, client, t, end);
+            return;
+        }
     }
     CMemDC mem(&paint, client);
     HDC dc = mem.GetSafeHdc();
@@ -289,6 +293,75 @@ void CStockListBody::PaintWholePage(CDC& paint, const CRect& client, int t, int 
     paint.BitBlt(client.left, client.top, client.Width(), client.Height(), &m_savedDC, client.left, client.top,
                  SRCCOPY);
     // The focus frame and the border are the window's alone, as on the other paths.
+    m_nPrevSelected = m_nSelected;
+    if (m_nSelected >= 0 && m_nSelected >= t && m_nSelected < end)
+        DrawSelRect(paint.GetSafeHdc(), m_nSelected, false);
+    CPen border(PS_SOLID, 1, kBorder);
+    CPen* old = paint.SelectObject(&border);
+    paint.MoveTo(client.left, client.top);
+    paint.LineTo(client.left, client.bottom);
+    paint.SelectObject(old);
+    m_nPrevTopRow = t;
+    m_nPrevLeftColumn = m_nLeftColumn;
+    m_nPrevOffset = m_nOffset;
+    DefWindowProc(WM_PAINT, (WPARAM)paint.GetSafeHdc(), 0);
+}
+
+// A vertical scroll of less than a page (PgDn moves by a page less one row): the rows kept move
+// within the saved image, the rows that came into view are drawn there, and the page goes to the
+// window in one copy.
+void CStockListBody::PaintScrolledRows(CDC& paint, const CRect& client, int t, int end)
+{
+    const int p = m_nPrevTopRow;
+    const int rowsTop = client.top + m_nHeaderHeight;
+    m_bRowsScrolled = m_bColumnsScrolled = false;
+    HDC dc = m_savedDC.GetSafeHdc();
+    const int shift = std::abs(t - p) * m_nRowHeight;
+    const int band = (m_nPageRows - std::abs(t - p)) * m_nRowHeight;
+    // In steps no taller than the shift, in the order that never reads a pixel a step wrote.
+    CRect kept(client.left, rowsTop, client.right, rowsTop);
+    if (p < t) {
+        for (int y = 0; y < band; y += shift) {
+            const int h = std::min(shift, band - y);
+            m_savedDC.BitBlt(0, rowsTop + y, client.Width(), h, &m_savedDC, 0, rowsTop + shift + y, SRCCOPY);
+        }
+        kept.bottom = rowsTop + band;
+    } else if (p > t) {
+        for (int y = band; y > 0; y -= shift) {
+            const int h = std::min(shift, y);
+            m_savedDC.BitBlt(0, rowsTop + shift + y - h, client.Width(), h, &m_savedDC, 0, rowsTop + y - h, SRCCOPY);
+        }
+        kept.top = rowsTop + shift;
+        kept.bottom = rowsTop + shift + band;
+    }
+    // Everything of the rows' area but the kept rows is cleared, as a whole paint clears it.
+    m_savedDC.FillSolidRect(client.left, rowsTop, client.Width(), kept.top - rowsTop, RGB(0, 0, 0));
+    m_savedDC.FillSolidRect(client.left, kept.bottom, client.Width(), client.bottom - kept.bottom, RGB(0, 0, 0));
+    if (p < t) {
+        for (int r = std::max(p + m_nPageRows, t); r < end; ++r)
+            DrawItem(dc, r);
+    } else {
+        for (int r = t; r < std::min(p, t + m_nPageRows) && r < end; ++r)
+            DrawItem(dc, r);
+    }
+    // Rows kept carry the highlight of the last paint: the rows whose highlight changed since are
+    // drawn again, or two rows would show as selected.
+    if (m_nPrevSelected != m_nSelected) {
+        for (int r : {m_nPrevSelected, m_nSelected}) {
+            if (r < t || r >= end)
+                continue;
+            RECT rc;
+            GetItemRect(r, &rc, 0);
+            CRect row(client.left, rc.top, client.right, rc.bottom);
+            const int state = m_savedDC.SaveDC();
+            m_savedDC.IntersectClipRect(&row);
+            m_savedDC.FillSolidRect(&row, RGB(0, 0, 0));
+            DrawItem(dc, r);
+            m_savedDC.RestoreDC(state);
+        }
+    }
+    paint.BitBlt(client.left, client.top, client.Width(), client.Height(), &m_savedDC, client.left, client.top,
+                 SRCCOPY);
     m_nPrevSelected = m_nSelected;
     if (m_nSelected >= 0 && m_nSelected >= t && m_nSelected < end)
         DrawSelRect(paint.GetSafeHdc(), m_nSelected, false);

@@ -194,6 +194,11 @@ TEST_F(StockList, ScrollingByARowDrawsOneNewRow)
     list.ScrollUp();
     PumpMessages();
     EXPECT_EQ(list.rows, std::vector<int> {0});
+    // The rows kept moved down a row in the saved image, the last one first.
+    auto up = ClientPixels(list);
+    list.Invalidate(FALSE);
+    PumpMessages();
+    EXPECT_EQ(ClientPixels(list), up);
     // A wrap to the first page paints every row.
     list.SetTopIndex(199);
     PumpMessages();
