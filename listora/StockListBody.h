@@ -223,6 +223,8 @@ private:
     int m_nPageRows = 27;
     int m_nSelected = -1;
     int m_nPrevSelected = -1; // selected row of the last full paint, as the saved image shows it
+    // Cells invalidated one by one (a row counts all its cells) since the last paint.
+    int m_nCellsInvalidated = 0;
     int m_nFocusRow = -1;
     CDC m_savedDC;
     CBitmap m_savedBitmap;

@@ -111,6 +111,7 @@ void CStockListBody::InvalidateRow(int row)
     rc.left = client.left;
     rc.right = client.right;
     InvalidateRect(&rc, FALSE);
+    m_nCellsInvalidated += (int)m_widths.size();
 }
 
 void CStockListBody::InvalidateCell(int row, int column)
@@ -130,8 +131,10 @@ void CStockListBody::InvalidateCell(int row, int column)
     if (column >= m_nFixedColumns)
         cell.left = std::max(cell.left, (int)client.left + GetFixColumnWidth());
     cell.right = std::min(cell.right, client.right);
-    if (cell.left < cell.right)
+    if (cell.left < cell.right) {
         InvalidateRect(&cell, FALSE);
+        ++m_nCellsInvalidated;
+    }
 }
 
 void CStockListBody::OnPaint()
@@ -159,8 +162,13 @@ void CStockListBody::OnPaint()
     int t = std::min(m_nTopRow, std::max(rows - 1, 0));
     int end = std::min(t + m_nPageRows, rows);
     int rowsTop = client.top + m_nHeaderHeight;
+    const int cellsInvalidated = m_nCellsInvalidated;
+    m_nCellsInvalidated = 0;
+    // Most cells of the page written (a new minute's push): the page is drawn whole, which is the
+    // same pixels for less work than cell after cell.
+    const bool mostCells = cellsInvalidated * 3 >= std::max(end - t, 1) * (int)m_widths.size() * 2;
     if (!m_bRowsScrolled && !m_bColumnsScrolled && !m_bWaterMark && m_nPrevLeftColumn == m_nLeftColumn &&
-        m_nPrevTopRow == t && anyUpdate) {
+        m_nPrevTopRow == t && anyUpdate && !mostCells) {
         CRgn rowsArea, left;
         rowsArea.CreateRectRgn(client.left, rowsTop, client.right, client.bottom);
         left.CreateRectRgn(0, 0, 0, 0);

@@ -396,10 +396,13 @@ TEST_F(StockList, AColumnWrittenInEveryRowRepaintsOnlyItsCells)
 }
 
 // At a new minute a push writes several columns side by side in every row: their cells go to the
-// window together, with the pixels of a full paint (scrolled sideways and across a selected row too).
+// window together, with the pixels of a full paint (scrolled sideways and across a selected row too),
+// and so does a page most of whose cells were written (drawn whole then).
 TEST_F(StockList, ColumnsSideBySideWrittenInEveryRowShowThePixelsOfAFullPaint)
 {
-    for (int stepsRight : {0, 1}) {
+    for (int c = 0; c < 4; ++c) {
+        const int stepsRight = c % 2;
+        const bool codesToo = c >= 2;
         CountingList list;
         Build(list, 60);
         for (int i = 0; i < stepsRight; ++i)
@@ -407,15 +410,18 @@ TEST_F(StockList, ColumnsSideBySideWrittenInEveryRowShowThePixelsOfAFullPaint)
         list.SetSelectedItem(2);
         list.Invalidate(FALSE);
         PumpMessages();
-        for (int i = 0; i < 60; ++i)
+        for (int i = 0; i < 60; ++i) {
+            CStockListBodySubItemCollection* cells = list.GetRows()->GetHashItem(Code(i))->m_pSubItems;
             for (int k : {3, 4, 5})
-                list.GetRows()->GetHashItem(Code(i))->m_pSubItems->GetItem(k)->SetValue(3.0 * k + i * 0.37,
-                                                                                        RGB(255, 63, 64));
+                cells->GetItem(k)->SetValue(3.0 * k + i * 0.37, RGB(255, 63, 64));
+            if (codesToo)
+                cells->GetItem(1)->SetText(u"X" + Code(i));
+        }
         PumpMessages();
         auto partial = ClientPixels(list);
         list.Invalidate(FALSE);
         PumpMessages();
-        EXPECT_EQ(ClientPixels(list), partial) << stepsRight << " steps right";
+        EXPECT_EQ(ClientPixels(list), partial) << stepsRight << " steps right" << (codesToo ? ", codes too" : "");
     }
 }
 
