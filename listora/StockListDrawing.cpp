@@ -180,8 +180,8 @@ void CStockListBody::OnPaint()
     {
         const int p = m_nPrevTopRow;
         const bool savedValid = m_nPrevLeftColumn >= 0;
-        const bool rowsCopied =
-            m_bRowsScrolled && savedValid && std::abs(p - t) < m_nPageRows && m_nPrevLeftColumn == m_nLeftColumn;
+        const bool rowsCopied = m_bRowsScrolled && savedValid && p != t && std::abs(p - t) < m_nPageRows &&
+                                m_nPrevLeftColumn == m_nLeftColumn;
         const bool columnsCopied = !rowsCopied && m_bColumnsScrolled && !m_bRowsScrolled && savedValid && p == t &&
                                    std::abs(m_nOffset - m_nPrevOffset) < client.Width() - GetFixColumnWidth();
         if (!rowsCopied && !columnsCopied) {

@@ -484,6 +484,24 @@ TEST_F(StockList, ANewColumnSetReplacesTheOldOneWhole)
 
 // After a keyboard scroll that copies rows from the last picture, exactly the selected row is
 // highlighted: the pixels equal those of a full repaint.
+// A list a row high: PgDn leaves the top where it is, and the row still shows (nothing of the
+// last paint moves).
+TEST_F(StockList, APageOfOneRowShowsItsRowAfterPageDown)
+{
+    CStockListBody list;
+    Build(list, 60, 600, 80);
+    ASSERT_EQ(1, list.GetPageRows());
+    list.SetSelectedItem(0);
+    list.Invalidate(FALSE);
+    PumpMessages();
+    list.PageDown();
+    PumpMessages();
+    auto stepped = ClientPixels(list);
+    list.Invalidate(FALSE);
+    PumpMessages();
+    EXPECT_EQ(ClientPixels(list), stepped);
+}
+
 TEST_F(StockList, KeyboardScrollsLeaveOneHighlightedRow)
 {
     CStockListBody list;
