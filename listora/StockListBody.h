@@ -195,6 +195,8 @@ private:
     SIZE MeasureText(HDC dc, const CString& text);
     int DrawPart(HDC dc, RECT* rc, const CString& text);
     void PaintChangedCells(CDC& paint, const CRect& client, int t, int end);
+    void PaintWholePage(CDC& paint, const CRect& client, int t, int end);
+    void PaintScrolledRows(CDC& paint, const CRect& client, int t, int end);
     // Invalidates a visible row across the client width (a row moved into its place).
     void InvalidateRow(int row);
     // Invalidates the part of a visible cell that shows (by visible column index): a written
@@ -221,6 +223,8 @@ private:
     int m_nPageRows = 27;
     int m_nSelected = -1;
     int m_nPrevSelected = -1; // selected row of the last full paint, as the saved image shows it
+    // Cells invalidated one by one (a row counts all its cells) since the last paint.
+    int m_nCellsInvalidated = 0;
     int m_nFocusRow = -1;
     CDC m_savedDC;
     CBitmap m_savedBitmap;

@@ -2,6 +2,7 @@
 // page and columns after a sideways scroll copied from the saved image of the last paint, only
 // what came into view drawn again.
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstdint>
 
@@ -110,6 +111,7 @@ void CStockListBody::InvalidateRow(int row)
     rc.left = client.left;
     rc.right = client.right;
     InvalidateRect(&rc, FALSE);
+    m_nCellsInvalidated += (int)m_widths.size();
 }
 
 void CStockListBody::InvalidateCell(int row, int column)
@@ -129,8 +131,10 @@ void CStockListBody::InvalidateCell(int row, int column)
     if (column >= m_nFixedColumns)
         cell.left = std::max(cell.left, (int)client.left + GetFixColumnWidth());
     cell.right = std::min(cell.right, client.right);
-    if (cell.left < cell.right)
+    if (cell.left < cell.right) {
         InvalidateRect(&cell, FALSE);
+        ++m_nCellsInvalidated;
+    }
 }
 
 void CStockListBody::OnPaint()
@@ -158,13 +162,34 @@ void CStockListBody::OnPaint()
     int t = std::min(m_nTopRow, std::max(rows - 1, 0));
     int end = std::min(t + m_nPageRows, rows);
     int rowsTop = client.top + m_nHeaderHeight;
+    const int cellsInvalidated = m_nCellsInvalidated;
+    m_nCellsInvalidated = 0;
+    // Most cells of the page written (a new minute's push): the page is drawn whole, which is the
+    // same pixels for less work than cell after cell.
+    const bool mostCells = cellsInvalidated * 3 >= std::max(end - t, 1) * (int)m_widths.size() * 2;
     if (!m_bRowsScrolled && !m_bColumnsScrolled && !m_bWaterMark && m_nPrevLeftColumn == m_nLeftColumn &&
-        m_nPrevTopRow == t && anyUpdate) {
+        m_nPrevTopRow == t && anyUpdate && !mostCells) {
         CRgn rowsArea, left;
         rowsArea.CreateRectRgn(client.left, rowsTop, client.right, client.bottom);
         left.CreateRectRgn(0, 0, 0, 0);
         if (left.CombineRgn(&rowsArea, &update, RGN_DIFF) != NULLREGION) {
             PaintChangedCells(paint, client, t, end);
+            return;
+        }
+    }
+    {
+        const int p = m_nPrevTopRow;
+        const bool savedValid = m_nPrevLeftColumn >= 0;
+        const bool rowsCopied = m_bRowsScrolled && savedValid && p != t && std::abs(p - t) < m_nPageRows &&
+                                m_nPrevLeftColumn == m_nLeftColumn;
+        const bool columnsCopied = !rowsCopied && m_bColumnsScrolled && !m_bRowsScrolled && savedValid && p == t &&
+                                   std::abs(m_nOffset - m_nPrevOffset) < client.Width() - GetFixColumnWidth();
+        if (!rowsCopied && !columnsCopied) {
+            PaintWholePage(paint, client, t, end);
+            return;
+        }
+        if (rowsCopied && !m_bWaterMark) {
+            PaintScrolledRows(paint, client, t, end);
             return;
         }
     }
@@ -257,6 +282,108 @@ void CStockListBody::OnPaint()
     DefWindowProc(WM_PAINT, (WPARAM)dc, 0);
 }
 
+// Nothing of the saved image is kept (a new page, a sort, a resize): the page is drawn into the
+// saved image itself and copied to the window once, with no buffer of its own to make, fill and
+// copy again (a page is megabytes).
+void CStockListBody::PaintWholePage(CDC& paint, const CRect& client, int t, int end)
+{
+    m_bRowsScrolled = m_bColumnsScrolled = false;
+    HDC dc = m_savedDC.GetSafeHdc();
+    m_savedDC.FillSolidRect(&client, RGB(0, 0, 0));
+    if (m_bWaterMark) {
+        int waterX = client.left;
+        for (int c = 1; c <= m_nLeftColumn && c < (int)m_widths.size(); ++c)
+            waterX -= m_widths[(size_t)c];
+        DrawWaterMark(&m_savedDC, waterX, client.top - t * m_nRowHeight, client);
+    }
+    for (int r = t; r < end; ++r)
+        DrawItem(dc, r);
+    paint.BitBlt(client.left, client.top, client.Width(), client.Height(), &m_savedDC, client.left, client.top,
+                 SRCCOPY);
+    // The focus frame and the border are the window's alone, as on the other paths.
+    m_nPrevSelected = m_nSelected;
+    if (m_nSelected >= 0 && m_nSelected >= t && m_nSelected < end)
+        DrawSelRect(paint.GetSafeHdc(), m_nSelected, false);
+    CPen border(PS_SOLID, 1, kBorder);
+    CPen* old = paint.SelectObject(&border);
+    paint.MoveTo(client.left, client.top);
+    paint.LineTo(client.left, client.bottom);
+    paint.SelectObject(old);
+    m_nPrevTopRow = t;
+    m_nPrevLeftColumn = m_nLeftColumn;
+    m_nPrevOffset = m_nOffset;
+    DefWindowProc(WM_PAINT, (WPARAM)paint.GetSafeHdc(), 0);
+}
+
+// A vertical scroll of less than a page (PgDn moves by a page less one row): the rows kept move
+// within the saved image, the rows that came into view are drawn there, and the page goes to the
+// window in one copy.
+void CStockListBody::PaintScrolledRows(CDC& paint, const CRect& client, int t, int end)
+{
+    const int p = m_nPrevTopRow;
+    const int rowsTop = client.top + m_nHeaderHeight;
+    m_bRowsScrolled = m_bColumnsScrolled = false;
+    HDC dc = m_savedDC.GetSafeHdc();
+    const int shift = std::abs(t - p) * m_nRowHeight;
+    const int band = (m_nPageRows - std::abs(t - p)) * m_nRowHeight;
+    // In steps no taller than the shift, in the order that never reads a pixel a step wrote.
+    CRect kept(client.left, rowsTop, client.right, rowsTop);
+    if (p < t) {
+        for (int y = 0; y < band; y += shift) {
+            const int h = std::min(shift, band - y);
+            m_savedDC.BitBlt(0, rowsTop + y, client.Width(), h, &m_savedDC, 0, rowsTop + shift + y, SRCCOPY);
+        }
+        kept.bottom = rowsTop + band;
+    } else if (p > t) {
+        for (int y = band; y > 0; y -= shift) {
+            const int h = std::min(shift, y);
+            m_savedDC.BitBlt(0, rowsTop + shift + y - h, client.Width(), h, &m_savedDC, 0, rowsTop + y - h, SRCCOPY);
+        }
+        kept.top = rowsTop + shift;
+        kept.bottom = rowsTop + shift + band;
+    }
+    // Everything of the rows' area but the kept rows is cleared, as a whole paint clears it.
+    m_savedDC.FillSolidRect(client.left, rowsTop, client.Width(), kept.top - rowsTop, RGB(0, 0, 0));
+    m_savedDC.FillSolidRect(client.left, kept.bottom, client.Width(), client.bottom - kept.bottom, RGB(0, 0, 0));
+    if (p < t) {
+        for (int r = std::max(p + m_nPageRows, t); r < end; ++r)
+            DrawItem(dc, r);
+    } else {
+        for (int r = t; r < std::min(p, t + m_nPageRows) && r < end; ++r)
+            DrawItem(dc, r);
+    }
+    // Rows kept carry the highlight of the last paint: the rows whose highlight changed since are
+    // drawn again, or two rows would show as selected.
+    if (m_nPrevSelected != m_nSelected) {
+        for (int r : {m_nPrevSelected, m_nSelected}) {
+            if (r < t || r >= end)
+                continue;
+            RECT rc;
+            GetItemRect(r, &rc, 0);
+            CRect row(client.left, rc.top, client.right, rc.bottom);
+            const int state = m_savedDC.SaveDC();
+            m_savedDC.IntersectClipRect(&row);
+            m_savedDC.FillSolidRect(&row, RGB(0, 0, 0));
+            DrawItem(dc, r);
+            m_savedDC.RestoreDC(state);
+        }
+    }
+    paint.BitBlt(client.left, client.top, client.Width(), client.Height(), &m_savedDC, client.left, client.top,
+                 SRCCOPY);
+    m_nPrevSelected = m_nSelected;
+    if (m_nSelected >= 0 && m_nSelected >= t && m_nSelected < end)
+        DrawSelRect(paint.GetSafeHdc(), m_nSelected, false);
+    CPen border(PS_SOLID, 1, kBorder);
+    CPen* old = paint.SelectObject(&border);
+    paint.MoveTo(client.left, client.top);
+    paint.LineTo(client.left, client.bottom);
+    paint.SelectObject(old);
+    m_nPrevTopRow = t;
+    m_nPrevLeftColumn = m_nLeftColumn;
+    m_nPrevOffset = m_nOffset;
+    DefWindowProc(WM_PAINT, (WPARAM)paint.GetSafeHdc(), 0);
+}
+
 // Only some cells were invalidated (written by a quote batch) or some rows (moved by a re-sort):
 // the cells that meet the update are drawn into the saved image, which holds the rest of the last
 // paint, and only they go to the window (the window's pixels go to the screen as they change).
@@ -267,8 +394,12 @@ void CStockListBody::PaintChangedCells(CDC& paint, const CRect& client, int t, i
     const int fixedWidth = GetFixColumnWidth();
     const int count = (int)m_widths.size();
     CPen border(PS_SOLID, 1, kBorder);
-    std::vector<CRect> shown;
+    std::vector<CRect> shown, runs;
     std::vector<std::pair<int, CRect>> cells;
+    CRect bounds(0, 0, 0, 0);
+    long long runsArea = 0;
+    bool selectedDrawn = false;
+    int bandsTop = INT_MAX, bandsBottom = INT_MIN;
     for (int r = t; r < end; ++r) {
         int top = rowsTop + (r - t) * m_nRowHeight;
         CRect band(client.left, top, client.right, top + m_nRowHeight);
@@ -335,15 +466,34 @@ void CStockListBody::PaintChangedCells(CDC& paint, const CRect& client, int t, i
                       shown[i].bottom == run.bottom;
                  ++i)
                 run.right = shown[i].right;
-            paint.BitBlt(run.left, run.top, run.Width(), run.Height(), &m_savedDC, run.left, run.top, SRCCOPY);
+            runs.push_back(run);
+            runsArea += (long long)run.Width() * run.Height();
+            bounds.UnionRect(&bounds, &run);
         }
-        if (r == m_nSelected)
-            DrawSelRect(paint.GetSafeHdc(), r, false);
-        CPen* old = paint.SelectObject(&border);
-        paint.MoveTo(client.left, band.top);
-        paint.LineTo(client.left, band.bottom);
-        paint.SelectObject(old);
+        selectedDrawn = selectedDrawn || r == m_nSelected;
+        bandsTop = std::min(bandsTop, (int)band.top);
+        bandsBottom = std::max(bandsBottom, (int)band.bottom);
     }
+    if (runs.empty())
+        return;
+    // The saved image holds every drawn cell and the window's clip is the update: a copy of the
+    // runs' bounds puts the same pixels as a copy of each run. It is one copy, one rectangle for
+    // the screen, where the runs fill most of their bounds (a new minute moves most cells of
+    // every row); scattered runs go one by one, or the screen would take their whole bounds.
+    if (runsArea * 3 >= (long long)bounds.Width() * bounds.Height() * 2)
+        paint.BitBlt(bounds.left, bounds.top, bounds.Width(), bounds.Height(), &m_savedDC, bounds.left, bounds.top,
+                     SRCCOPY);
+    else
+        for (const CRect& run : runs)
+            paint.BitBlt(run.left, run.top, run.Width(), run.Height(), &m_savedDC, run.left, run.top, SRCCOPY);
+    // The focus frame and the border are the window's alone; drawn over fresh pixels only (the
+    // clip), as on a whole paint.
+    if (selectedDrawn)
+        DrawSelRect(paint.GetSafeHdc(), m_nSelected, false);
+    CPen* old = paint.SelectObject(&border);
+    paint.MoveTo(client.left, bandsTop);
+    paint.LineTo(client.left, bandsBottom);
+    paint.SelectObject(old);
 }
 
 void CStockListBody::DrawItem(HDC dc, int row)

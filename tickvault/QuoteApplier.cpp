@@ -198,6 +198,7 @@ void CQuoteApplier::ReplayHeldBatches(uint16_t market, QuoteClock clock)
 
 void CQuoteApplier::ApplyBatch(WPARAM type, const BYTE* body, long long length, QuoteClock clock, uint16_t onlyMarket)
 {
+    m_nLastBatchType = type;
     const int size = type == NOTIFY_NOWDATA ? FULL_SIZE : type == NOTIFY_LISTDATA ? STANDARD_SIZE : SHORT_SIZE;
     const long long count = length >= BATCH_HEAD ? tv::QuoteBatchCount(body) : -1;
     if (count < 0 || BATCH_HEAD + count * size > length) {

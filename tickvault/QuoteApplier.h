@@ -68,6 +68,9 @@ public:
     static float* PriceWindow(QUOTEREC& r);
     static float OrderImbalance(const QUOTEREC& r);
 
+    // The type of the quote batch applied last. The engine sends a batch's notices before it
+    // applies the next, so a notice's receiver reads here which batch it follows.
+    WPARAM m_nLastBatchType = 0;
     RANKITEM m_RankTables[RANK_TABLES][RANK_ROWS];
     // Four further tables that the ranking units read and nothing fills.
     RANKITEM m_RankTablesMore[4][RANK_ROWS];

@@ -194,6 +194,11 @@ TEST_F(StockList, ScrollingByARowDrawsOneNewRow)
     list.ScrollUp();
     PumpMessages();
     EXPECT_EQ(list.rows, std::vector<int> {0});
+    // The rows kept moved down a row in the saved image, the last one first.
+    auto up = ClientPixels(list);
+    list.Invalidate(FALSE);
+    PumpMessages();
+    EXPECT_EQ(ClientPixels(list), up);
     // A wrap to the first page paints every row.
     list.SetTopIndex(199);
     PumpMessages();
@@ -391,10 +396,13 @@ TEST_F(StockList, AColumnWrittenInEveryRowRepaintsOnlyItsCells)
 }
 
 // At a new minute a push writes several columns side by side in every row: their cells go to the
-// window together, with the pixels of a full paint (scrolled sideways and across a selected row too).
+// window together, with the pixels of a full paint (scrolled sideways and across a selected row too),
+// and so does a page most of whose cells were written (drawn whole then).
 TEST_F(StockList, ColumnsSideBySideWrittenInEveryRowShowThePixelsOfAFullPaint)
 {
-    for (int stepsRight : {0, 1}) {
+    for (int c = 0; c < 4; ++c) {
+        const int stepsRight = c % 2;
+        const bool codesToo = c >= 2;
         CountingList list;
         Build(list, 60);
         for (int i = 0; i < stepsRight; ++i)
@@ -402,15 +410,18 @@ TEST_F(StockList, ColumnsSideBySideWrittenInEveryRowShowThePixelsOfAFullPaint)
         list.SetSelectedItem(2);
         list.Invalidate(FALSE);
         PumpMessages();
-        for (int i = 0; i < 60; ++i)
+        for (int i = 0; i < 60; ++i) {
+            CStockListBodySubItemCollection* cells = list.GetRows()->GetHashItem(Code(i))->m_pSubItems;
             for (int k : {3, 4, 5})
-                list.GetRows()->GetHashItem(Code(i))->m_pSubItems->GetItem(k)->SetValue(3.0 * k + i * 0.37,
-                                                                                        RGB(255, 63, 64));
+                cells->GetItem(k)->SetValue(3.0 * k + i * 0.37, RGB(255, 63, 64));
+            if (codesToo)
+                cells->GetItem(1)->SetText(u"X" + Code(i));
+        }
         PumpMessages();
         auto partial = ClientPixels(list);
         list.Invalidate(FALSE);
         PumpMessages();
-        EXPECT_EQ(ClientPixels(list), partial) << stepsRight << " steps right";
+        EXPECT_EQ(ClientPixels(list), partial) << stepsRight << " steps right" << (codesToo ? ", codes too" : "");
     }
 }
 
@@ -473,6 +484,24 @@ TEST_F(StockList, ANewColumnSetReplacesTheOldOneWhole)
 
 // After a keyboard scroll that copies rows from the last picture, exactly the selected row is
 // highlighted: the pixels equal those of a full repaint.
+// A list a row high: PgDn leaves the top where it is, and the row still shows (nothing of the
+// last paint moves).
+TEST_F(StockList, APageOfOneRowShowsItsRowAfterPageDown)
+{
+    CStockListBody list;
+    Build(list, 60, 600, 80);
+    ASSERT_EQ(1, list.GetPageRows());
+    list.SetSelectedItem(0);
+    list.Invalidate(FALSE);
+    PumpMessages();
+    list.PageDown();
+    PumpMessages();
+    auto stepped = ClientPixels(list);
+    list.Invalidate(FALSE);
+    PumpMessages();
+    EXPECT_EQ(ClientPixels(list), stepped);
+}
+
 TEST_F(StockList, KeyboardScrollsLeaveOneHighlightedRow)
 {
     CStockListBody list;

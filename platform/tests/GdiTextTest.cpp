@@ -295,9 +295,10 @@ TEST_F(GdiText, EscapementRotatesAboutTheReferencePoint)
     EXPECT_LE(box.bottom, 125);
 }
 
-// Short texts are shaped once per font and their glyphs kept: drawn again, from the kept glyphs,
-// they are the very pixels of the text shaped anew (a text with trailing blanks is too long to be
-// kept and is shaped at each draw).
+// Short texts are shaped once per font (numbers put together from their characters' glyphs) and
+// their glyphs kept: drawn first and again, from the kept glyphs, they are the very pixels of the
+// text shaped anew (a text with trailing blanks is too long to be kept and is shaped at each
+// draw).
 TEST_F(GdiText, KeptShapesDrawTheSamePixelsAsTextShapedAnew)
 {
     struct Face
@@ -309,7 +310,9 @@ TEST_F(GdiText, KeptShapesDrawTheSamePixelsAsTextShapedAnew)
     const Face faces[] = {{-14, FW_NORMAL, DEFAULT_CHARSET, u"Arial"},
                           {-12, FW_NORMAL, GB2312_CHARSET, u"宋体"},
                           {-16, FW_BOLD, DEFAULT_CHARSET, u"Arial"}};
-    const char16_t* texts[] = {u"12.34", u"-0.56%", u"+1,234", u"600000", u"浦发银行", u"股票12", u"ST康美A", u"0"};
+    // Numbers are put together from their characters' glyphs, other texts shaped whole.
+    const char16_t* texts[] = {u"12.34",   u"-0.56%", u"+1,234",  u"600000", u"浦发银行",        u"股票12",
+                               u"ST康美A", u"0",      u"14:59/3", u"-.%",    u"-1234567890.0987"};
     // A clip rectangle: none, one that holds the text (a list cell's), one that cuts it.
     const RECT* clip = nullptr;
     auto picture = [&](const std::u16string& text) {

@@ -157,6 +157,72 @@ private:
     std::unordered_map<QString, Value, ShortTextHash> m_new, m_old;
 };
 
+// Number texts put together from their characters' glyphs. Without kerning (the table's fonts
+// have it off) and with no ligature among digits, signs and separators, such a text shapes as its
+// characters one after the other: its glyphs, places, width and ink follow from each character's
+// own. A list's numbers change at every push, and shaping each new one was most of its paint.
+// Each font checks this against its own shaping once, and is left to the shaper if it differs.
+struct ComposedDigits
+{
+    static constexpr char16_t kChars[] = u"%+,-./0123456789:";
+    bool built = false;
+    bool ok = false;
+    QGlyphRun run; // one character's run: its font and flags
+    struct Glyph
+    {
+        bool has = false;
+        quint32 index = 0;
+        QPointF offset; // from the pen, the baseline at 0
+        qreal advance = 0;
+        QRectF ink; // from the pen
+    };
+    Glyph glyphs[128];
+
+    static bool Composable(const QString& s)
+    {
+        for (QChar ch : s)
+            if (ch.unicode() >= 128 ||
+                std::char_traits<char16_t>::find(kChars, std::size(kChars) - 1, ch.unicode()) == nullptr)
+                return false;
+        return !s.isEmpty();
+    }
+    // The text's width as the font metrics measure it (their sum rounded), when it can be composed.
+    bool Width(const QString& s, int& width) const
+    {
+        if (!ok || !Composable(s))
+            return false;
+        qreal w = 0;
+        for (QChar ch : s)
+            w += glyphs[ch.unicode()].advance;
+        width = int(std::floor(w + 0.5));
+        return true;
+    }
+    bool Compose(const QString& s, FontInfo::Shaped& out) const
+    {
+        if (!Width(s, out.width))
+            return false;
+        QList<quint32> indexes;
+        QList<QPointF> positions;
+        indexes.reserve(s.size());
+        positions.reserve(s.size());
+        QRectF ink;
+        qreal pen = 0;
+        for (QChar ch : s) {
+            const Glyph& g = glyphs[ch.unicode()];
+            indexes.append(g.index);
+            positions.append(QPointF(pen, 0) + g.offset);
+            ink |= g.ink.translated(pen, 0);
+            pen += g.advance;
+        }
+        QGlyphRun r = run;
+        r.setGlyphIndexes(indexes);
+        r.setPositions(positions);
+        out.runs = {r};
+        out.ink = ink;
+        return true;
+    }
+};
+
 struct AdvanceCache
 {
     // Texts up to this length are kept.
@@ -165,7 +231,91 @@ struct AdvanceCache
     KeptTexts<int> widths;
     // Shaped short texts: their width, glyph runs placed with the baseline at 0 and ink.
     KeptTexts<FontInfo::Shaped> runs;
+    ComposedDigits digits; // built at the font's first short text, under the lock
 };
+
+namespace {
+
+// A short text shaped as the toolkit shapes it: its glyph runs with the baseline at 0 and its ink.
+bool ShapeByLayout(const QFont& font, const QString& s, QList<QGlyphRun>& runs, QRectF& ink)
+{
+    QTextLayout layout(s, font);
+    layout.setCacheEnabled(true);
+    layout.beginLayout();
+    QTextLine line = layout.createLine();
+    layout.endLayout();
+    if (!line.isValid())
+        return false;
+    runs = layout.glyphRuns();
+    // The layout puts the baseline at the line's ascent: moved to 0.
+    const qreal ascent = line.ascent();
+    ink = QRectF();
+    for (QGlyphRun& run : runs) {
+        QList<QPointF> positions = run.positions();
+        for (QPointF& pos : positions)
+            pos.ry() -= ascent;
+        run.setPositions(positions);
+        const QRawFont raw = run.rawFont();
+        const QList<quint32> glyphs = run.glyphIndexes();
+        for (qsizetype i = 0; i < glyphs.size() && i < positions.size(); ++i)
+            ink |= raw.boundingRect(glyphs[i]).translated(positions[i]);
+    }
+    return true;
+}
+
+// Each character shaped alone, then texts of them composed and compared with the same texts
+// shaped whole (glyphs, places, ink and width): any difference leaves the font to the shaper.
+void BuildComposedDigits(const FontInfo& fi, ComposedDigits& d)
+{
+    d.built = true;
+    d.ok = false;
+    const QFont& f = fi.qfont;
+    if (!fi.fm || f.underline() || f.strikeOut() || f.overline() || f.kerning() || f.letterSpacing() != 0 ||
+        f.wordSpacing() != 0 || fi.angle != 0)
+        return;
+    QRawFont raw;
+    for (qsizetype i = 0; i + 1 < qsizetype(std::size(ComposedDigits::kChars)); ++i) {
+        const char16_t c = ComposedDigits::kChars[i];
+        QList<QGlyphRun> runs;
+        QRectF ink;
+        QTextLayout layout(QString(QChar(c)), f);
+        layout.beginLayout();
+        QTextLine line = layout.createLine();
+        layout.endLayout();
+        if (!line.isValid() || !ShapeByLayout(f, QString(QChar(c)), runs, ink) || runs.size() != 1 ||
+            runs[0].glyphIndexes().size() != 1 || runs[0].positions().size() != 1)
+            return;
+        if (i == 0) {
+            raw = runs[0].rawFont();
+            d.run = runs[0];
+        } else if (!(runs[0].rawFont() == raw))
+            return; // a character from a fallback font
+        ComposedDigits::Glyph& g = d.glyphs[c];
+        g.has = true;
+        g.index = runs[0].glyphIndexes()[0];
+        g.offset = runs[0].positions()[0];
+        g.advance = line.naturalTextWidth();
+        g.ink = raw.boundingRect(g.index).translated(g.offset);
+    }
+    d.ok = true;
+    static const char16_t* const kChecks[] = {u"0123456789",    u"-12.34%", u"+1,234.56", u"10:30/9", u"%%--++..,,::",
+                                              u"9876543210.05", u"-0.00%",  u"+99.9%",    u"1/2/3",   u"11111"};
+    for (const char16_t* check : kChecks) {
+        const QString s = QString::fromUtf16(check);
+        FontInfo::Shaped composed;
+        QList<QGlyphRun> runs;
+        QRectF ink;
+        if (!d.Compose(s, composed) || !ShapeByLayout(f, s, runs, ink) || runs.size() != 1 ||
+            runs[0].glyphIndexes() != composed.runs[0].glyphIndexes() ||
+            runs[0].positions() != composed.runs[0].positions() || !(runs[0].rawFont() == raw) || ink != composed.ink ||
+            composed.width != fi.fm->horizontalAdvance(s)) {
+            d.ok = false;
+            return;
+        }
+    }
+}
+
+} // namespace
 
 int FontInfo::Advance(const QString& s) const
 {
@@ -176,8 +326,13 @@ int FontInfo::Advance(const QString& s) const
         return fm->horizontalAdvance(s);
     {
         std::lock_guard<std::mutex> l(advances->lock);
-        if (const int* w = advances->widths.Find(s))
-            return *w;
+        if (!advances->digits.built)
+            BuildComposedDigits(*this, advances->digits);
+        int w = 0;
+        if (advances->digits.Width(s, w))
+            return w;
+        if (const int* kept = advances->widths.Find(s))
+            return *kept;
     }
     int w = fm->horizontalAdvance(s);
     std::lock_guard<std::mutex> l(advances->lock);
@@ -194,32 +349,20 @@ bool FontInfo::Shape(const QString& s, Shaped& out) const
         return false;
     {
         std::lock_guard<std::mutex> l(advances->lock);
+        if (!advances->digits.built)
+            BuildComposedDigits(*this, advances->digits);
+        // Numbers are put together at each draw rather than kept: they change at every push, and
+        // keeping each new one cost more than putting it together again.
+        if (advances->digits.Compose(s, out))
+            return true;
         if (const Shaped* kept = advances->runs.Find(s)) {
             out = *kept;
             return true;
         }
     }
-    QTextLayout layout(s, qfont);
-    layout.setCacheEnabled(true);
-    layout.beginLayout();
-    QTextLine line = layout.createLine();
-    layout.endLayout();
-    if (!line.isValid())
-        return false;
     Shaped shaped;
-    shaped.runs = layout.glyphRuns();
-    // The layout puts the baseline at the line's ascent: moved to 0.
-    const qreal ascent = line.ascent();
-    for (QGlyphRun& run : shaped.runs) {
-        QList<QPointF> positions = run.positions();
-        for (QPointF& pos : positions)
-            pos.ry() -= ascent;
-        run.setPositions(positions);
-        const QRawFont raw = run.rawFont();
-        const QList<quint32> glyphs = run.glyphIndexes();
-        for (qsizetype i = 0; i < glyphs.size() && i < positions.size(); ++i)
-            shaped.ink |= raw.boundingRect(glyphs[i]).translated(positions[i]);
-    }
+    if (!ShapeByLayout(qfont, s, shaped.runs, shaped.ink))
+        return false;
     shaped.width = Advance(s);
     std::lock_guard<std::mutex> l(advances->lock);
     advances->runs.Put(s, shaped);

@@ -24,6 +24,7 @@
 #include "quotaris/services/UnitServices.h"
 #include "quotaris/services/UnitCommands.h"
 #include "tickvault/CommonFun.h"
+#include "tickvault/QuoteApplier.h"
 #include "tickvault/QuoteMng.h"
 #include "tickvault/RecvDataEngine.h"
 #include "tickvault/TickvaultContext.h"
@@ -45,6 +46,10 @@ END_MESSAGE_MAP()
 namespace {
 
 const int kFolderLimit = 300;
+
+// The wait for the list's own push after a market batch's notice, and its timer.
+const UINT_PTR kTimerOwnPush = 1;
+const UINT kOwnPushWaitMs = 200;
 
 // Colours (0x00BBGGRR).
 const COLORREF kRowNumberColour = 0xE1E100;
@@ -160,7 +165,17 @@ void CStockListWnd::OnSetFocus(CWnd*)
         m_list.SetFocus();
 }
 
-void CStockListWnd::OnTimer(UINT_PTR) {}
+void CStockListWnd::OnTimer(UINT_PTR id)
+{
+    if (id != kTimerOwnPush)
+        return;
+    KillTimer(kTimerOwnPush);
+    if (!m_bPushAwaited)
+        return;
+    m_bPushAwaited = false;
+    if (m_bShown && m_bTabActive)
+        RefreshRows();
+}
 
 void CStockListWnd::CustomDraw(CPaintDC* dc)
 {
@@ -747,8 +762,26 @@ LRESULT CStockListWnd::ProcessCommand(UINT id, LPARAM param)
 LRESULT CStockListWnd::OnEngineData(UINT type, LPARAM)
 {
     // List pushes count, like quote updates, only for a list the user sees.
-    if (type == REQTYPE_LISTPUSH && m_bShown && m_bTabActive)
-        RefreshRows();
+    if (type != REQTYPE_LISTPUSH || !m_bShown || !m_bTabActive)
+        return 0;
+    // Every quote batch is followed by this notice, and a round's market batches by the list's
+    // own push, which writes the same rows again (at a new minute nearly every cell, 现手 back to
+    // 0): refreshed at each, the page was drawn twice a round, the second time after the first
+    // paint had held the push up. The rows wait for the push and are drawn once, as they stand
+    // after it.
+    const auto* applier = dynamic_cast<const CQuoteApplier*>(Mng());
+    const WPARAM batch = applier != nullptr ? applier->m_nLastBatchType : 0;
+    if (batch == NOTIFY_NOWDATA || batch == NOTIFY_NOWDATA_SHORT) {
+        if (!m_bPushAwaited && SetTimer(kTimerOwnPush, kOwnPushWaitMs, nullptr) != 0)
+            m_bPushAwaited = true;
+        if (m_bPushAwaited)
+            return 0;
+    }
+    if (m_bPushAwaited) {
+        m_bPushAwaited = false;
+        KillTimer(kTimerOwnPush);
+    }
+    RefreshRows();
     return 0;
 }
 

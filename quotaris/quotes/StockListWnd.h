@@ -125,6 +125,9 @@ private:
     bool m_bOutOfSight = false;
     bool m_bRefreshDue = false;
     bool m_bRepaintDue = false;
+    // A market batch's notice came and the list's own push, which follows it in the same round,
+    // is awaited: the rows are refreshed once, at the push (or when the wait ends without it).
+    bool m_bPushAwaited = false;
     // Rows added or removed since the last load: the load repaints the whole list, not only the
     // rows whose cells it wrote.
     bool m_bRowsReshaped = false;

@@ -23,6 +23,8 @@
 #include "quotaris/tests/AppFixture.h"
 #include "testing/UiInput.h"
 #include "testing/WindowSnapshot.h"
+#include "tickvault/EngineKinds.h"
+#include "tickvault/QuoteApplier.h"
 #include "tickvault/QuoteMng.h"
 #include "tickvault/TickvaultContext.h"
 #include "tools/quotesim/market/SimBoards.h"
@@ -179,7 +181,7 @@ protected:
         unit->ProcessCommand(UCMD_SHOWLIST, (LPARAM)&r);
     }
 
-    CQuoteMng mng;
+    CQuoteApplier mng;
     CQuoteMng* old = nullptr;
     CWnd parent;
     std::unique_ptr<CStockListWnd> unit;
@@ -469,6 +471,51 @@ TEST_F(QuoteListUnitTest, NoticesFollowEveryChangedRecordAndTheMainForceSwitch)
     EXPECT_EQ(0.0, Cell(1, 15)->GetValue());
     unit->OnEngineData(REQTYPE_LISTPUSH, 0);
     EXPECT_EQ(42.0, Cell(0, 15)->GetValue());
+}
+
+// A market batch's notice waits for the list's own push, which follows it in the round: the rows
+// are written and drawn once, as they stand after both. Without the push they follow the batch
+// a moment later all the same.
+TEST_F(QuoteListUnitTest, AMarketBatchsNoticeWaitsForTheListsOwnPush)
+{
+    Open(u"SEQTYPE=0;SEQIDX=2;ACTWND=1;ACTTAB=1;");
+    ShowList(0, 2, 0, true);
+    const std::vector<std::string> sorted = Keys();
+    ASSERT_EQ("18515.600004", sorted.front());
+    unit->GetList().UpdateWindow();
+    RECT none {};
+
+    for (WPARAM batch : {(WPARAM)NOTIFY_NOWDATA, (WPARAM)NOTIFY_NOWDATA_SHORT}) {
+        SetRatio(MARKET_SH, u"600001", 0.5f);
+        mng.m_nLastBatchType = batch;
+        unit->OnEngineData(REQTYPE_LISTPUSH, 0);
+        unit->OnEngineData(REQTYPE_LISTPUSH, 0); // the other market's batch
+        EXPECT_EQ(sorted, Keys()) << batch;
+        EXPECT_FALSE(unit->GetList().GetUpdateRect(&none)) << batch;
+
+        mng.Find(u"600001", MARKET_SH)->curVolume = 4200;
+        mng.m_nLastBatchType = NOTIFY_LISTDATA;
+        unit->OnEngineData(REQTYPE_LISTPUSH, 0);
+        ASSERT_EQ("18515.600001", Keys().front()) << batch;
+        EXPECT_NEAR(50.0, Cell(0, 4)->GetValue(), 1e-4);
+        EXPECT_EQ(42.0, Cell(0, 15)->GetValue());
+        unit->GetList().UpdateWindow();
+
+        // The push came: the wait's end changes nothing.
+        qvtest::PumpFor(300);
+        EXPECT_FALSE(unit->GetList().GetUpdateRect(&none)) << batch;
+        SetRatio(MARKET_SH, u"600001", -0.02f);
+        unit->OnEngineData(REQTYPE_LISTPUSH, 0);
+        ASSERT_EQ(sorted, Keys());
+        unit->GetList().UpdateWindow();
+    }
+
+    // No push follows: the batch shows when the wait ends.
+    SetRatio(MARKET_SH, u"600002", 0.7f);
+    mng.m_nLastBatchType = NOTIFY_NOWDATA_SHORT;
+    unit->OnEngineData(REQTYPE_LISTPUSH, 0);
+    EXPECT_EQ(sorted, Keys());
+    EXPECT_TRUE(qvtest::PumpUntil([&] { return Keys().front() == "18515.600002"; }, 2000));
 }
 
 TEST_F(QuoteListUnitTest, PushesToRowsOutOfViewShowWhenSortedOrScrolledTo)
