@@ -1,10 +1,12 @@
 #include "platform/Startup.h"
 
 #include <QApplication>
+#include <QFontDatabase>
 #include <clocale>
 #include <cstdlib>
 #include <ctime>
 #include <memory>
+#include <thread>
 
 #include "platform/FileSystem.h"
 #include "platform/Log.h"
@@ -15,6 +17,9 @@ namespace {
 // Not a static object: at the libraries' finalization the toolkit's platform plugin, loaded
 // after this library, is already finalized, and the application cannot be destroyed then.
 QApplication* g_app = nullptr;
+// Reads the system's font configuration and lists its faces while the GUI thread goes on with the
+// program's own start: the first window's first text would otherwise wait for it.
+std::thread g_fontWarmUp;
 }
 
 bool AfxPlatformStartup(int& argc, char** argv)
@@ -31,6 +36,9 @@ bool AfxPlatformStartup(int& argc, char** argv)
         // round trip to the server.
         setenv("QT_XCB_NO_MITSHM", "1", 0);
         g_app = new QApplication(argc, argv);
+        // The toolkit's font database is shared between threads behind its own lock: a font the
+        // GUI thread makes meanwhile waits for the listing, it does not do it twice.
+        g_fontWarmUp = std::thread([] { QFontDatabase::families(); });
         // A program that ends without the shutdown (a benchmark's main) still ends its windows
         // and the application at exit, before the libraries are finalized.
         std::atexit([] { AfxPlatformShutdown(); });
@@ -58,6 +66,8 @@ void AfxPlatformShutdown()
 {
     qv::DestroyMessageBoxRelay();
     qv::StopGuiPump();
+    if (g_fontWarmUp.joinable())
+        g_fontWarmUp.join();
     delete g_app;
     g_app = nullptr;
 }
