@@ -1,8 +1,8 @@
 // The quote panel: what each band shows of a record (labels always, values while the record is
 // valid; "----" before the first trade and for empty levels, 委比 in doubles), the layout classes
 // (share, plain, index) and when they change, the lock, which notices refetch, a partial repaint
-// below the title that fetches nothing, and a notice that repaints only the rows it changed. PNGs of a share, an index
-// and a bond at two heights.
+// below the title that fetches nothing, and a notice that repaints only the rows it changed. PNGs
+// of a share, an index and a bond at two heights.
 #include <gtest/gtest.h>
 
 #include <cmath>
