@@ -14,9 +14,15 @@
 
 IMPLEMENT_DYNCREATE(CStockQuoteWnd, CBaseUnitWnd)
 
+namespace {
+// A notice's comparison, posted: it runs once the notice's whole delivery has written the record.
+constexpr UINT kCompareShown = WM_APP + 0x51;
+} // namespace
+
 BEGIN_MESSAGE_MAP(CStockQuoteWnd, CBaseUnitWnd)
 ON_WM_CREATE()
 ON_WM_SIZE()
+ON_MESSAGE(kCompareShown, &CStockQuoteWnd::OnCompareShown)
 END_MESSAGE_MAP()
 
 namespace {
@@ -210,6 +216,21 @@ LRESULT CStockQuoteWnd::OnEngineData(UINT type, LPARAM)
         m_bShownKnown = false;
         return 0;
     }
+    // The engine writes the reply's fields into the record after this notice: what the notice
+    // changed is known once its delivery ends. Notices meanwhile make one comparison.
+    if (!m_bComparePosted && PostMessage(kCompareShown))
+        m_bComparePosted = true;
+    else if (!m_bComparePosted) {
+        m_bRecordValid = 0;
+        m_bShownKnown = false;
+        Invalidate(FALSE);
+    }
+    return 0;
+}
+
+LRESULT CStockQuoteWnd::OnCompareShown(WPARAM, LPARAM)
+{
+    m_bComparePosted = false;
     InvalidateChanged();
     return 0;
 }

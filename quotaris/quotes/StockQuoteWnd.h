@@ -77,6 +77,7 @@ protected:
 
     afx_msg int OnCreate(LPCREATESTRUCT cs);
     afx_msg void OnSize(UINT type, int cx, int cy);
+    afx_msg LRESULT OnCompareShown(WPARAM, LPARAM);
     DECLARE_MESSAGE_MAP()
 
     int m_nListTypes[6] = {36, 35, 25, 26, 29, 27};
@@ -103,4 +104,5 @@ protected:
     std::vector<Cell> m_shown[6];
     CString m_strShownTitle;
     bool m_bShownKnown = false;
+    bool m_bComparePosted = false;
 };

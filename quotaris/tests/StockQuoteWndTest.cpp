@@ -327,13 +327,27 @@ TEST_F(QuotePanelTest, NoticesOfOtherSecuritiesAndPartialRepaints)
     EXPECT_FLOAT_EQ(10.5f, (float)panel.GetQuote().latest);
     EXPECT_TRUE(panel.IsRecordValid());
 
-    // A data notice of type 18 fetches at once: the paint draws the copy it was compared with.
-    Rec(SH, u"600000").latest = 10.7f;
+    // A data notice of type 18 fetches once its delivery is over (what the engine writes after
+    // the notice is in), before the paint: the paint draws the copy it was compared with.
+    Rec(SH, u"600000").latest = 10.6f;
     panel.OnEngineData(REQTYPE_QUOTE_PANEL, 0);
+    Rec(SH, u"600000").latest = 10.7f;
+    qvtest::PumpMessages();
     EXPECT_TRUE(panel.IsRecordValid());
     EXPECT_FLOAT_EQ(10.7f, (float)panel.GetQuote().latest);
-    panel.UpdateWindow();
 }
+
+namespace {
+
+// The window's posted messages only, not its paint.
+void DeliverPosted(HWND window)
+{
+    MSG msg;
+    while (PeekMessageW(&msg, window, WM_USER, 0xBFFF, PM_REMOVE))
+        DispatchMessageW(&msg);
+}
+
+} // namespace
 
 // A notice repaints only the rows whose cells it changed, and the panel then shows what a whole
 // repaint of the new record shows; a notice that changes nothing repaints nothing.
@@ -363,6 +377,7 @@ TEST_F(QuotePanelTest, NoticesRepaintOnlyWhatChanged)
         panel.UpdateWindow();
         c.change(Rec(SH, c.code));
         panel.OnEngineData(REQTYPE_QUOTE_PANEL, 0);
+        DeliverPosted(panel.GetSafeHwnd());
         CRect dirty;
         const bool any = panel.GetUpdateRect(&dirty, FALSE) != FALSE && !dirty.IsRectEmpty();
         EXPECT_EQ(c.repaints, any);
