@@ -36,9 +36,6 @@ bool AfxPlatformStartup(int& argc, char** argv)
         // round trip to the server.
         setenv("QT_XCB_NO_MITSHM", "1", 0);
         g_app = new QApplication(argc, argv);
-        // The toolkit's font database is shared between threads behind its own lock: a font the
-        // GUI thread makes meanwhile waits for the listing, it does not do it twice.
-        g_fontWarmUp = std::thread([] { QFontDatabase::families(); });
         // A program that ends without the shutdown (a benchmark's main) still ends its windows
         // and the application at exit, before the libraries are finalized.
         std::atexit([] { AfxPlatformShutdown(); });
@@ -60,6 +57,15 @@ bool AfxPlatformStartup(int& argc, char** argv)
         return false;
     }
     return true;
+}
+
+void AfxPlatformWarmUpFonts()
+{
+    if (g_app == nullptr || g_fontWarmUp.joinable())
+        return;
+    // The toolkit's font database is shared between threads behind its own lock: a font the GUI
+    // thread makes meanwhile waits for the listing, it does not do it twice.
+    g_fontWarmUp = std::thread([] { QFontDatabase::families(); });
 }
 
 void AfxPlatformShutdown()
