@@ -389,7 +389,11 @@ protected:
     afx_msg void OnLButtonDown(UINT flags, CPoint pt);
     afx_msg void OnLButtonUp(UINT flags, CPoint pt);
     afx_msg void OnTimer(UINT_PTR id);
+    afx_msg void OnShowWindow(BOOL show, UINT status);
     DECLARE_MESSAGE_MAP()
+
+    // The update timer stops while the bar is hidden and starts again when it shows.
+    bool m_bUpdatesPaused = false;
 };
 
 // ---- the menu bar ----

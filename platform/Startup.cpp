@@ -1,10 +1,12 @@
 #include "platform/Startup.h"
 
 #include <QApplication>
+#include <QFontDatabase>
 #include <clocale>
 #include <cstdlib>
 #include <ctime>
 #include <memory>
+#include <thread>
 
 #include "platform/FileSystem.h"
 #include "platform/Log.h"
@@ -15,6 +17,9 @@ namespace {
 // Not a static object: at the libraries' finalization the toolkit's platform plugin, loaded
 // after this library, is already finalized, and the application cannot be destroyed then.
 QApplication* g_app = nullptr;
+// Reads the system's font configuration and lists its faces while the GUI thread goes on with the
+// program's own start: the first window's first text would otherwise wait for it.
+std::thread g_fontWarmUp;
 }
 
 bool AfxPlatformStartup(int& argc, char** argv)
@@ -50,10 +55,21 @@ bool AfxPlatformStartup(int& argc, char** argv)
     return true;
 }
 
+void AfxPlatformWarmUpFonts()
+{
+    if (g_app == nullptr || g_fontWarmUp.joinable())
+        return;
+    // The toolkit's font database is shared between threads behind its own lock: a font the GUI
+    // thread makes meanwhile waits for the listing, it does not do it twice.
+    g_fontWarmUp = std::thread([] { QFontDatabase::families(); });
+}
+
 void AfxPlatformShutdown()
 {
     qv::DestroyMessageBoxRelay();
     qv::StopGuiPump();
+    if (g_fontWarmUp.joinable())
+        g_fontWarmUp.join();
     delete g_app;
     g_app = nullptr;
 }

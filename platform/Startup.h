@@ -7,5 +7,10 @@
 // loop from then on (posted messages, timers and sends to its windows), and GetMessageW on it
 // keeps the toolkit's events flowing.
 PLATFORM_API bool AfxPlatformStartup(int& argc, char** argv);
-// Undoes the start-up at the end of main.
+// For a program's start, after the start-up: reads the system's font configuration and lists its
+// faces on a thread of its own while the GUI thread goes on (its first font waits for the listing
+// rather than doing it). The configuration reads the environment: nothing may change it (setenv,
+// setlocale) until the GUI thread has made its first font.
+PLATFORM_API void AfxPlatformWarmUpFonts();
+// Undoes the start-up at the end of main (and waits for the fonts' listing).
 PLATFORM_API void AfxPlatformShutdown();

@@ -1,7 +1,10 @@
 // Market tables: one per market word, received from the server and kept in Data\Market.dat.
+#include <algorithm>
 #include <cctype>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
+#include <vector>
 
 #include "platform/Log.h"
 #include "tickvault/EngineInternals.h"
@@ -111,6 +114,53 @@ void CRecvDataEngine::_AddMarket2Link(const tagMarket* received)
     SaveMarket();
 }
 
+namespace {
+
+// Whether Market.dat holds the same tables as the file's bytes `out` (of `tables` tables), in any
+// order: the table count and each table's bytes, whole.
+bool FileHoldsTables(const std::vector<BYTE>& out, int tables)
+{
+    std::vector<BYTE> held;
+    if (!tv::ReadFileBytes(MarketFile(), held, out.size()) || held.size() != out.size())
+        return false;
+    if (held == out)
+        return true;
+    auto split = [tables](const std::vector<BYTE>& file) {
+        std::vector<std::pair<size_t, size_t>> parts; // offset, size
+        int32_t m = 0;
+        std::memcpy(&m, file.data(), 4);
+        if (m != tables)
+            return parts;
+        size_t at = 4 + 4 * (size_t)tables;
+        for (int i = 0; i < tables; ++i) {
+            int32_t count = 0;
+            std::memcpy(&count, file.data() + 4 + 4 * (size_t)i, 4);
+            const size_t size = FILE_HEAD_SIZE + (size_t)std::max(count, 0) * sizeof(tagMarketStock);
+            if (count < 0 || at + size > file.size())
+                return std::vector<std::pair<size_t, size_t>>();
+            parts.emplace_back(at, size);
+            at += size;
+        }
+        return parts;
+    };
+    const auto ours = split(out), theirs = split(held);
+    if (ours.size() != (size_t)tables || theirs.size() != ours.size())
+        return false;
+    std::vector<bool> used(theirs.size(), false);
+    for (const auto& [at, size] : ours) {
+        bool found = false;
+        for (size_t j = 0; j < theirs.size() && !found; ++j)
+            if (!used[j] && theirs[j].second == size &&
+                std::memcmp(out.data() + at, held.data() + theirs[j].first, size) == 0)
+                used[j] = found = true;
+        if (!found)
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
 void CRecvDataEngine::SaveMarket()
 {
     std::lock_guard<std::recursive_mutex> guard(m_lock);
@@ -128,6 +178,10 @@ void CRecvDataEngine::SaveMarket()
         const BYTE* stocks = reinterpret_cast<const BYTE*>(market.Stocks());
         PutBytes(out, stocks, sizeof(tagMarketStock) * market.count);
     }
+    // The server sends the same tables at every start of the day: a file that holds them already,
+    // in whatever order (a load reverses it), is left as it is (no write, no wait for the disk).
+    if (FileHoldsTables(out, tables))
+        return;
     tv::MakeFolder(CQuoteMng::m_strWorkPath + u"\\Data");
     // A failed write keeps the old file whole.
     if (!tv::ReplaceFile(MarketFile(), out.data(), out.size()))

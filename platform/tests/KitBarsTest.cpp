@@ -547,6 +547,37 @@ TEST_F(KitFrame, TheCaptionlessFramesBorderSizesItFromEachEdgeAndCorner)
     EXPECT_EQ(frame->SendMessage(WM_NCHITTEST, 0, MAKELPARAM(r.left + 1, r.top + 200)), LRESULT(HTBORDER));
 }
 
+TEST_F(KitFrame, AHiddenBarsButtonsFollowTheFrameOnceItShowsAgain)
+{
+    CBCGPToolBar& bar = frame->m_wndToolBar;
+    const int checked = bar.CommandToIndex(32775);
+    ASSERT_GE(checked, 0);
+    bar.SetTimer(CBCGPToolBar::kUpdateTimer, 0);
+    Sleep(20);
+    PumpMessages();
+    ASSERT_TRUE(bar.GetButton(checked)->m_nStyle & TBBS_CHECKED);
+
+    // Hidden, the bar's update stops at its next tick; the frame's state changes meanwhile.
+    bar.ShowControlBar(FALSE);
+    bar.SetTimer(CBCGPToolBar::kUpdateTimer, 0);
+    Sleep(20);
+    PumpMessages();
+    frame->toolChecked = FALSE;
+    Sleep(CBCGPToolBar::kUpdateInterval + 100);
+    PumpMessages();
+    EXPECT_TRUE(bar.GetButton(checked)->m_nStyle & TBBS_CHECKED);
+
+    // Shown again, it takes the state at once, not an interval later, and goes on following it.
+    bar.ShowControlBar(TRUE);
+    Sleep(20);
+    PumpMessages();
+    EXPECT_FALSE(bar.GetButton(checked)->m_nStyle & TBBS_CHECKED);
+    frame->toolChecked = TRUE;
+    Sleep(CBCGPToolBar::kUpdateInterval + 100);
+    PumpMessages();
+    EXPECT_TRUE(bar.GetButton(checked)->m_nStyle & TBBS_CHECKED);
+}
+
 TEST_F(KitFrame, TheMainFrameAsAPersonSeesIt)
 {
     frame->SetWindowPos(nullptr, 0, 0, 1000, 640, SWP_NOMOVE | SWP_NOZORDER);

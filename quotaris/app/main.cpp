@@ -8,6 +8,8 @@ int main(int argc, char** argv)
 {
     if (!AfxPlatformStartup(argc, argv))
         return 1;
+    // The loading window's first text does not wait for the system's font list.
+    AfxPlatformWarmUpFonts();
     theApp.SetCommandLine(argc, argv);
     int rc = 0;
     if (theApp.InitInstance())

@@ -14,9 +14,15 @@
 
 IMPLEMENT_DYNCREATE(CStockQuoteWnd, CBaseUnitWnd)
 
+namespace {
+// A notice's comparison, posted: it runs once the notice's whole delivery has written the record.
+constexpr UINT kCompareShown = WM_APP + 0x51;
+} // namespace
+
 BEGIN_MESSAGE_MAP(CStockQuoteWnd, CBaseUnitWnd)
 ON_WM_CREATE()
 ON_WM_SIZE()
+ON_MESSAGE(kCompareShown, &CStockQuoteWnd::OnCompareShown)
 END_MESSAGE_MAP()
 
 namespace {
@@ -181,6 +187,7 @@ LRESULT CStockQuoteWnd::ProcessCommand(UINT id, LPARAM param)
         const auto* r = reinterpret_cast<const UNIT_QUOTEUPDATE*>(param);
         if (r != nullptr && r->nMarket == m_nMarket && r->strCode == m_strCode) {
             m_bRecordValid = 0;
+            m_bShownKnown = false;
             if (m_hWnd)
                 Invalidate(FALSE);
         }
@@ -204,10 +211,81 @@ LRESULT CStockQuoteWnd::OnEngineData(UINT type, LPARAM)
         return 0;
     if (m_bIsIndex)
         RefreshSummaries();
-    m_bRecordValid = 0;
-    if (m_hWnd)
+    if (m_hWnd == 0) {
+        m_bRecordValid = 0;
+        m_bShownKnown = false;
+        return 0;
+    }
+    // The engine writes the reply's fields into the record after this notice: what the notice
+    // changed is known once its delivery ends. Notices meanwhile make one comparison.
+    if (!m_bComparePosted && PostMessage(kCompareShown))
+        m_bComparePosted = true;
+    else if (!m_bComparePosted) {
+        m_bRecordValid = 0;
+        m_bShownKnown = false;
         Invalidate(FALSE);
+    }
     return 0;
+}
+
+LRESULT CStockQuoteWnd::OnCompareShown(WPARAM, LPARAM)
+{
+    m_bComparePosted = false;
+    InvalidateChanged();
+    return 0;
+}
+
+void CStockQuoteWnd::CollectShown(std::vector<Cell> (&bands)[6], CString& title)
+{
+    title =
+        PanelAnsiField(m_quote.code, sizeof(m_quote.code)) + u"|" + PanelAnsiField(m_quote.name, sizeof(m_quote.name));
+    for (int band = 1; band < 6; ++band) {
+        bands[band].clear();
+        CollectCells(band, bands[band]);
+    }
+}
+
+void CStockQuoteWnd::InvalidateChanged()
+{
+    if (!FetchRecord()) {
+        m_bRecordValid = 0;
+        m_bShownKnown = false;
+        Invalidate(FALSE);
+        return;
+    }
+    // The paint draws this copy: it is what the comparison below was made with.
+    m_bRecordValid = 1;
+    std::vector<Cell> now[6];
+    CString title;
+    CollectShown(now, title);
+    if (!m_bShownKnown) {
+        Invalidate(FALSE);
+    } else {
+        if (title != m_strShownTitle)
+            InvalidateRect(&m_rcBands[0], FALSE);
+        for (int band = 1; band < 6; ++band) {
+            const CRect& b = m_rcBands[band];
+            const std::vector<Cell>& was = m_shown[band];
+            const std::vector<Cell>& is = now[band];
+            if (was.size() != is.size()) {
+                InvalidateRect(&b, FALSE);
+                continue;
+            }
+            // A changed cell repaints its row across the band, a little above and below: a text
+            // wider than its cell, or a glyph over its edge, is drawn again with it.
+            for (size_t i = 0; i < is.size(); ++i)
+                if (!(is[i] == was[i]))
+                    for (const CRect* r : {&is[i].rect, &was[i].rect}) {
+                        CRect row(b.left, r->top - 3, b.right, r->bottom + 3);
+                        row.IntersectRect(&row, &b);
+                        InvalidateRect(&row, FALSE);
+                    }
+        }
+    }
+    for (int band = 1; band < 6; ++band)
+        m_shown[band].swap(now[band]);
+    m_strShownTitle = title;
+    m_bShownKnown = true;
 }
 
 void CStockQuoteWnd::RefreshSummaries()
@@ -238,6 +316,7 @@ void CStockQuoteWnd::SetStock(LPCWSTR code, int market)
     m_strCode = newCode;
     m_nDecimals = CCommonFun::GetDecimal((unsigned short)market, newCode);
     m_bRecordValid = 0;
+    m_bShownKnown = false;
     std::memset(&m_quote, 0, sizeof(m_quote));
     if (CQuoteMng* mng = PanelQuotes())
         mng->GetRecord((unsigned short)market, newCode, m_quote, false);
@@ -264,6 +343,7 @@ void CStockQuoteWnd::SetStock(LPCWSTR code, int market)
 
 void CStockQuoteWnd::RecalcLayout(int left, int top, int right, int bottom)
 {
+    m_bShownKnown = false;
     right -= m_nRightMargin;
     const int H = bottom - top;
     // The panel's own security decides; before it has one, the main frame's current security.
@@ -654,4 +734,13 @@ void CStockQuoteWnd::CustomDraw(CPaintDC* paint)
     if (oldBrush)
         dc->SelectObject(oldBrush);
     dc->SelectObject(oldPen);
+    // A whole paint of a valid record: the notices from here on repaint only what they change.
+    CRect whole;
+    whole.UnionRect(&clip, &client);
+    if (m_bRecordValid && whole == clip) {
+        CollectShown(m_shown, m_strShownTitle);
+        m_bShownKnown = true;
+    } else if (m_bShownKnown && !m_bRecordValid) {
+        m_bShownKnown = false;
+    }
 }

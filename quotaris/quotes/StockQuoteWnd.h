@@ -41,6 +41,7 @@ public:
         COLORREF colour = 0;
         int font = 2; // 2 label font, 3 digits font
         UINT align = DT_LEFT;
+        bool operator==(const Cell&) const = default;
     };
     // The cells of band b (1 summary to 5 band 6); values only while the record is valid.
     void CollectCells(int band, std::vector<Cell>& out);
@@ -68,9 +69,15 @@ protected:
     void DrawTitle(CDC* dc);
     void IndexCells(int band, std::vector<Cell>& out);
     void ShareCells(int band, std::vector<Cell>& out);
+    // Every band's cells of the record as it is now, and the title's text.
+    void CollectShown(std::vector<Cell> (&bands)[6], CString& title);
+    // A notice of the panel's security: the record fetched now, and only what it changed on the
+    // screen made to repaint (the whole panel when what it shows is not known).
+    void InvalidateChanged();
 
     afx_msg int OnCreate(LPCREATESTRUCT cs);
     afx_msg void OnSize(UINT type, int cx, int cy);
+    afx_msg LRESULT OnCompareShown(WPARAM, LPARAM);
     DECLARE_MESSAGE_MAP()
 
     int m_nListTypes[6] = {36, 35, 25, 26, 29, 27};
@@ -92,4 +99,10 @@ protected:
     CFont* m_pFonts[4] = {}; // code, name, label, digits
     int m_nDecimals = 2;
     int m_nLayoutClass = LAYOUT_PLAIN;
+    // What the last whole paint, or the notices since, put on the screen: each band's cells (and
+    // the title's text) from the record the panel holds. Not known after anything else repaints.
+    std::vector<Cell> m_shown[6];
+    CString m_strShownTitle;
+    bool m_bShownKnown = false;
+    bool m_bComparePosted = false;
 };

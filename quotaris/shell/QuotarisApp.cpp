@@ -493,8 +493,9 @@ BOOL CQuotarisApp::InitInstance()
         m_strLayout = QvFromUtf8(AuthoredLayoutText());
     }
     m_strAppSite = CPanehostWnd::GetAppSite(m_strLayout);
+    // The HTTP download manager (and its worker thread) is made by its first request, with this
+    // host: nothing asks it for one during the start.
     m_strHttpHost = m_strAppSite;
-    m_strHttpHost = CHTTPDataMng::Instance()->GetHost();
 
     // 6. A restart after an update skips the update check.
     if (m_arrArgs.GetSize() >= 1) {

@@ -559,12 +559,13 @@ LRESULT CStatusWnd::OnEngineData(WPARAM wParam, LPARAM lParam)
     if (wParam == REQTYPE_QUOTE_CHANGES) {
         if (length < 7)
             return 0;
+        // The group's cells paint in their turn: the three indices a push changes paint once,
+        // after the push's notices, not each inside its own.
         const int32_t ask = tv::ReplyHead {body}.AskIndex();
         for (int i = 0; i < 3; ++i)
             if (m_groups[i].nAskIndex == ask) {
                 CRect cells(m_rcCells[i][0].left, m_rcCells[i][0].top, m_rcCells[i][4].right, m_rcCells[i][4].bottom);
                 InvalidateRect(&cells, FALSE);
-                UpdateWindow();
             }
     } else if (wParam == REQTYPE_DATA_REPLY) {
         tv::TickerQuoteList list;

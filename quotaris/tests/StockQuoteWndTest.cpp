@@ -1,8 +1,8 @@
 // The quote panel: what each band shows of a record (labels always, values while the record is
 // valid; "----" before the first trade and for empty levels, 委比 in doubles), the layout classes
-// (share, plain, index) and when they change, the lock, which notices refetch, and a partial
-// repaint below the title that fetches nothing. PNGs of a share, an index and a bond at two
-// heights.
+// (share, plain, index) and when they change, the lock, which notices refetch, a partial repaint
+// below the title that fetches nothing, and a notice that repaints only the rows it changed. PNGs
+// of a share, an index and a bond at two heights.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -327,12 +327,69 @@ TEST_F(QuotePanelTest, NoticesOfOtherSecuritiesAndPartialRepaints)
     EXPECT_FLOAT_EQ(10.5f, (float)panel.GetQuote().latest);
     EXPECT_TRUE(panel.IsRecordValid());
 
-    // A data notice of type 18 does the same.
-    Rec(SH, u"600000").latest = 10.7f;
+    // A data notice of type 18 fetches once its delivery is over (what the engine writes after
+    // the notice is in), before the paint: the paint draws the copy it was compared with.
+    Rec(SH, u"600000").latest = 10.6f;
     panel.OnEngineData(REQTYPE_QUOTE_PANEL, 0);
-    EXPECT_FALSE(panel.IsRecordValid());
-    panel.UpdateWindow();
+    Rec(SH, u"600000").latest = 10.7f;
+    qvtest::PumpMessages();
+    EXPECT_TRUE(panel.IsRecordValid());
     EXPECT_FLOAT_EQ(10.7f, (float)panel.GetQuote().latest);
+}
+
+namespace {
+
+// The window's posted messages only, not its paint.
+void DeliverPosted(HWND window)
+{
+    MSG msg;
+    while (PeekMessageW(&msg, window, WM_USER, 0xBFFF, PM_REMOVE))
+        DispatchMessageW(&msg);
+}
+
+} // namespace
+
+// A notice repaints only the rows whose cells it changed, and the panel then shows what a whole
+// repaint of the new record shows; a notice that changes nothing repaints nothing.
+TEST_F(QuotePanelTest, NoticesRepaintOnlyWhatChanged)
+{
+    FillShare(Rec(SH, u"000001"), 3050.12f);
+    struct Case
+    {
+        const char16_t* code;
+        const char* what;
+        void (*change)(QUOTEREC&);
+        bool repaints;
+    } cases[] = {
+        {u"600000", "nothing", [](QUOTEREC&) {}, false},
+        {u"600000", "latest price", [](QUOTEREC& r) { r.latest += 0.13f; }, true},
+        {u"600000", "first bid volume", [](QUOTEREC& r) { r.bid[0].volume += 12300; }, true},
+        {u"600000", "volume and outer", [](QUOTEREC& r) { r.volume += 54300, r.outerVolume += 54300; }, true},
+        {u"600000", "no trade yet", [](QUOTEREC& r) { r.latest = 0; }, true},
+        {u"000001", "index amount", [](QUOTEREC& r) { r.amount *= 1.5; }, true},
+    };
+    CRect client;
+    panel.GetClientRect(&client);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        panel.SetStock(c.code, SH);
+        panel.Invalidate(FALSE);
+        panel.UpdateWindow();
+        c.change(Rec(SH, c.code));
+        panel.OnEngineData(REQTYPE_QUOTE_PANEL, 0);
+        DeliverPosted(panel.GetSafeHwnd());
+        CRect dirty;
+        const bool any = panel.GetUpdateRect(&dirty, FALSE) != FALSE && !dirty.IsRectEmpty();
+        EXPECT_EQ(c.repaints, any);
+        if (any) {
+            EXPECT_LT(dirty.Height(), client.Height() / 2);
+        }
+        panel.UpdateWindow();
+        const std::vector<uint32_t> after = qvtest::ClientPixels(panel.GetSafeHwnd());
+        panel.Invalidate(FALSE);
+        panel.UpdateWindow();
+        EXPECT_TRUE(after == qvtest::ClientPixels(panel.GetSafeHwnd()));
+    }
 }
 
 TEST_F(QuotePanelTest, PicturesOfAShareAnIndexAndABondAtTwoHeights)

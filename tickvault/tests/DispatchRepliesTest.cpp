@@ -2,6 +2,8 @@
 // bars, information, pools and boards, ex-rights, and bodies whose counts do not fit.
 #include "tickvault/tests/EngineFixture.h"
 
+#include <sys/stat.h>
+
 #include "platform/Messages.h"
 #include "testing/MessageBoxAnswers.h"
 #include "testing/MessageRecorder.h"
@@ -102,6 +104,26 @@ TEST_F(EngineTest, MarketDatRoundTripReversesTheListAndDropsOldTables)
     Restart();
     ASSERT_EQ(1, engine->GetMarketCount());
     EXPECT_EQ(MARKET_SH, engine->GetMarketAt(0)->market);
+}
+
+// The same tables again (each start of a day) leave Market.dat as it is; a changed one writes it.
+TEST_F(EngineTest, MarketDatIsWrittenOnlyWhenItsTablesChange)
+{
+    Reply(MarketBody(MARKET_SH, 20260105, {{"600000", "a"}}));
+    Reply(MarketBody(MARKET_SZ, 20260105, {{"000001", "c"}}));
+    auto inode = [&] {
+        struct stat st = {};
+        return stat(std::string(PathOf("Data/Market.dat")).c_str(), &st) == 0 ? st.st_ino : 0;
+    };
+    const auto first = inode();
+    ASSERT_NE(0u, first);
+    Restart();
+    Reply(MarketBody(MARKET_SH, 20260105, {{"600000", "a"}}));
+    Reply(MarketBody(MARKET_SZ, 20260105, {{"000001", "c"}}));
+    EXPECT_EQ(first, inode());
+    Reply(MarketBody(MARKET_SZ, 20260105, {{"000001", "c"}, {"000002", "d"}}));
+    EXPECT_NE(first, inode());
+    EXPECT_EQ(4u + 8 + (55 + 44) + (55 + 2 * 44), ReadBytes(PathOf("Data/Market.dat")).size());
 }
 
 // A stored table that fails its checks is dropped from memory and from the file, and its date with

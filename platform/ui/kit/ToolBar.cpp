@@ -88,6 +88,7 @@ ON_WM_MOUSELEAVE()
 ON_WM_LBUTTONDOWN()
 ON_WM_LBUTTONUP()
 ON_WM_TIMER()
+ON_WM_SHOWWINDOW()
 END_MESSAGE_MAP()
 
 CBCGPToolBar::CBCGPToolBar() = default;
@@ -467,8 +468,25 @@ void CBCGPToolBar::OnTimer(UINT_PTR id)
         CBCGPControlBar::OnTimer(id);
         return;
     }
+    // A hidden bar has no button to show: its timer stops until the bar's window shows again
+    // (WM_SHOWWINDOW; a floating bar is hidden with its mini frame).
+    if (!(GetStyle() & WS_VISIBLE)) {
+        KillTimer(kUpdateTimer);
+        m_bUpdatesPaused = true;
+        return;
+    }
     // Re-armed with the bar's own interval whatever it was set to: SetTimer(2, 0) means "now".
     SetTimer(kUpdateTimer, kUpdateInterval);
     if (IsVisible())
         OnUpdateCmdUI(GetParentFrameWnd(), TRUE);
+}
+
+void CBCGPToolBar::OnShowWindow(BOOL show, UINT status)
+{
+    CBCGPControlBar::OnShowWindow(show, status);
+    if (show && m_bUpdatesPaused) {
+        m_bUpdatesPaused = false;
+        // The buttons' states are brought up to date at once, then every interval.
+        SetTimer(kUpdateTimer, 0);
+    }
 }
