@@ -211,6 +211,34 @@ TEST_F(GdiDraw, ADeletedDcIsFoundByNoLaterCall)
     }
 }
 
+// A pen or brush used and then deleted is gone for every later call, whichever thread deleted
+// it: no drawing picks it up again.
+TEST_F(GdiDraw, ADeletedPenOrBrushIsFoundByNoLaterCall)
+{
+    for (const bool otherThread : {false, true}) {
+        SCOPED_TRACE(otherThread ? "deleted on another thread" : "deleted on this thread");
+        HPEN pen = CreatePen(PS_SOLID, 1, kRed);
+        HBRUSH brush = CreateSolidBrush(kRed);
+        HGDIOBJ oldPen = SelectObject(dc, pen);
+        ASSERT_EQ(pen, SelectObject(dc, oldPen));
+        RECT r {0, 0, 4, 4};
+        ASSERT_TRUE(FillRect(dc, &r, brush));
+        auto drop = [pen, brush] {
+            DeleteObject(pen);
+            DeleteObject(brush);
+        };
+        if (otherThread)
+            std::thread(drop).join();
+        else
+            drop();
+        EXPECT_EQ(HGDIOBJ(0), SelectObject(dc, pen));
+        EXPECT_EQ(0, GetObjectType(brush));
+        RECT white {10, 10, 14, 14};
+        FillRect(dc, &white, brush);
+        EXPECT_EQ(RGB(255, 255, 255), Px(11, 11));
+    }
+}
+
 TEST_F(GdiDraw, SelectObjectReturnsThePreviousAndSaveDcRestores)
 {
     HPEN a = CreatePen(PS_SOLID, 1, kRed), b = CreatePen(PS_SOLID, 2, kRed);
