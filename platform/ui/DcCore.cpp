@@ -71,13 +71,22 @@ struct LastDc
     HDC hdc = 0;
     uint64_t generation = 0;
     std::shared_ptr<Dc> dc;
+    ~LastDc();
 };
 thread_local LastDc t_lastDc;
+// DCs deleted while the program ends (static ones), after the thread's entry went, are looked up
+// in the handle table alone.
+thread_local bool t_lastDcGone = false;
+LastDc::~LastDc()
+{
+    if (this == &t_lastDc)
+        t_lastDcGone = true;
+}
 
 void DcGone(HDC hdc)
 {
     g_dcGeneration.fetch_add(1, std::memory_order_release);
-    if (t_lastDc.hdc == hdc)
+    if (!t_lastDcGone && t_lastDc.hdc == hdc)
         t_lastDc = LastDc {};
 }
 
@@ -87,6 +96,8 @@ std::shared_ptr<Dc> GetDc(HDC hdc)
 {
     if (!hdc)
         return nullptr;
+    if (t_lastDcGone)
+        return HandleTable::Instance().GetAs<Dc>(hdc);
     const uint64_t generation = g_dcGeneration.load(std::memory_order_acquire);
     if (hdc == t_lastDc.hdc && generation == t_lastDc.generation)
         return t_lastDc.dc;

@@ -27,8 +27,13 @@ struct ObjCache
     uint64_t generation = 0;
     uint32_t handle[kSlots] = {};
     std::shared_ptr<GdiObject> object[kSlots];
+    ~ObjCache();
 };
 thread_local ObjCache t_objects;
+// Objects deleted while the program ends (static ones), after the thread's table went, are looked
+// up in the handle table alone.
+thread_local bool t_objectsGone = false;
+ObjCache::~ObjCache() { t_objectsGone = true; }
 
 bool Kept(const GdiObject& o)
 {
@@ -39,6 +44,8 @@ bool Kept(const GdiObject& o)
 void ObjectGone(uint32_t h)
 {
     g_objGeneration.fetch_add(1, std::memory_order_release);
+    if (t_objectsGone)
+        return;
     const size_t slot = h % ObjCache::kSlots;
     if (t_objects.handle[slot] == h) {
         t_objects.handle[slot] = 0;
@@ -52,6 +59,8 @@ std::shared_ptr<GdiObject> GetObj(HGDIOBJ h)
 {
     if (!h)
         return nullptr;
+    if (t_objectsGone)
+        return Get<GdiObject>(h);
     ObjCache& c = t_objects;
     const uint64_t generation = g_objGeneration.load(std::memory_order_acquire);
     if (generation != c.generation) {
