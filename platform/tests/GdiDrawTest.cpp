@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <thread>
 #include <vector>
 
 #include "platform/Gdi.h"
@@ -185,6 +186,57 @@ TEST_F(GdiDraw, DashesApplyAtWidthOneOnly)
     SetBkColor(dc, RGB(0, 255, 0));
     EXPECT_EQ(run(PS_DOT, 1, 60), "###ggg###ggg###ggg###ggg###ggg");
     EXPECT_EQ(run(PS_NULL, 1, 70), std::string(30, '.'));
+}
+
+// A DC used and then deleted is gone for every later call, whichever thread deleted it; the
+// other DCs draw on.
+TEST_F(GdiDraw, ADeletedDcIsFoundByNoLaterCall)
+{
+    for (const bool otherThread : {false, true}) {
+        SCOPED_TRACE(otherThread ? "deleted on another thread" : "deleted on this thread");
+        HDC gone = CreateCompatibleDC(0);
+        ASSERT_TRUE(MoveToEx(gone, 1, 2, nullptr));
+        if (otherThread)
+            std::thread([gone] { DeleteDC(gone); }).join();
+        else
+            EXPECT_TRUE(DeleteDC(gone));
+        POINT at {};
+        EXPECT_FALSE(GetCurrentPositionEx(gone, &at));
+        EXPECT_FALSE(MoveToEx(gone, 3, 4, nullptr));
+        EXPECT_FALSE(DeleteDC(gone));
+        EXPECT_TRUE(MoveToEx(dc, 5, 6, nullptr));
+        EXPECT_TRUE(GetCurrentPositionEx(dc, &at));
+        EXPECT_EQ(5, at.x);
+        EXPECT_EQ(6, at.y);
+    }
+}
+
+// A pen or brush used and then deleted is gone for every later call, whichever thread deleted
+// it: no drawing picks it up again.
+TEST_F(GdiDraw, ADeletedPenOrBrushIsFoundByNoLaterCall)
+{
+    for (const bool otherThread : {false, true}) {
+        SCOPED_TRACE(otherThread ? "deleted on another thread" : "deleted on this thread");
+        HPEN pen = CreatePen(PS_SOLID, 1, kRed);
+        HBRUSH brush = CreateSolidBrush(kRed);
+        HGDIOBJ oldPen = SelectObject(dc, pen);
+        ASSERT_EQ(pen, SelectObject(dc, oldPen));
+        RECT r {0, 0, 4, 4};
+        ASSERT_TRUE(FillRect(dc, &r, brush));
+        auto drop = [pen, brush] {
+            DeleteObject(pen);
+            DeleteObject(brush);
+        };
+        if (otherThread)
+            std::thread(drop).join();
+        else
+            drop();
+        EXPECT_EQ(HGDIOBJ(0), SelectObject(dc, pen));
+        EXPECT_EQ(0, GetObjectType(brush));
+        RECT white {10, 10, 14, 14};
+        FillRect(dc, &white, brush);
+        EXPECT_EQ(RGB(255, 255, 255), Px(11, 11));
+    }
 }
 
 TEST_F(GdiDraw, SelectObjectReturnsThePreviousAndSaveDcRestores)

@@ -2,6 +2,7 @@
 #include <QGuiApplication>
 #include <QScreen>
 
+#include <atomic>
 #include <mutex>
 
 #include "platform/Log.h"
@@ -59,7 +60,52 @@ QRegion Dc::Clip() const
     return r;
 }
 
-std::shared_ptr<Dc> GetDc(HDC hdc) { return hdc ? HandleTable::Instance().GetAs<Dc>(hdc) : nullptr; }
+namespace {
+
+// A paint asks for its DC at every drawing call: each thread keeps the DC it found last. A DC
+// that goes counts up the generation, so no thread finds a handle that is gone (handles are never
+// reused, the generation says whether any DC went since the lookup).
+std::atomic<uint64_t> g_dcGeneration {0};
+struct LastDc
+{
+    HDC hdc = 0;
+    uint64_t generation = 0;
+    std::shared_ptr<Dc> dc;
+    ~LastDc();
+};
+thread_local LastDc t_lastDc;
+// DCs deleted while the program ends (static ones), after the thread's entry went, are looked up
+// in the handle table alone.
+thread_local bool t_lastDcGone = false;
+LastDc::~LastDc()
+{
+    if (this == &t_lastDc)
+        t_lastDcGone = true;
+}
+
+void DcGone(HDC hdc)
+{
+    g_dcGeneration.fetch_add(1, std::memory_order_release);
+    if (!t_lastDcGone && t_lastDc.hdc == hdc)
+        t_lastDc = LastDc {};
+}
+
+} // namespace
+
+std::shared_ptr<Dc> GetDc(HDC hdc)
+{
+    if (!hdc)
+        return nullptr;
+    if (t_lastDcGone)
+        return HandleTable::Instance().GetAs<Dc>(hdc);
+    const uint64_t generation = g_dcGeneration.load(std::memory_order_acquire);
+    if (hdc == t_lastDc.hdc && generation == t_lastDc.generation)
+        return t_lastDc.dc;
+    auto dc = HandleTable::Instance().GetAs<Dc>(hdc);
+    if (dc)
+        t_lastDc = LastDc {hdc, generation, dc};
+    return dc;
+}
 
 QImage* DcImage(Dc& dc) { return dc.surface ? dc.surface->Image() : nullptr; }
 
@@ -90,6 +136,7 @@ bool ReleaseSurfaceDc(HDC hdc)
         return false;
     dc->painter.reset();
     HandleTable::Instance().Remove(hdc);
+    DcGone(hdc);
     ForgetTemporary(hdc);
     return true;
 }
@@ -158,6 +205,7 @@ BOOL DeleteDC(HDC hdc)
             s.bitmapObj->selectedIn = 0;
     dc->painter.reset();
     qv::HandleTable::Instance().Remove(hdc);
+    DcGone(hdc);
     ForgetTemporary(hdc);
     return TRUE;
 }

@@ -244,10 +244,10 @@ HBRUSH BrushArg(HBRUSH brush)
 
 void FillImageRect(Canvas& c, const QRect& r, HBRUSH brush, int rop)
 {
-    auto b = Get<Brush>(BrushArg(brush));
-    if (!b)
+    auto o = GetObj(BrushArg(brush));
+    if (!o || o->Type() != OBJ_BRUSH)
         return;
-    BrushPaint bp(c.dc, b.get(), c.Offset());
+    BrushPaint bp(c.dc, static_cast<const Brush*>(o.get()), c.Offset());
     c.FillRect(r, bp, rop);
 }
 

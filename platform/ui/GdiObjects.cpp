@@ -3,6 +3,7 @@
 #include <QPainterPath>
 #include <QPolygon>
 
+#include <atomic>
 #include <cstring>
 #include <mutex>
 
@@ -13,7 +14,72 @@ namespace qv::gdi {
 
 void ForgetTemporary(uint32_t h);
 
-std::shared_ptr<GdiObject> GetObj(HGDIOBJ h) { return Get<GdiObject>(h); }
+namespace {
+
+// Pens, brushes and fonts a paint selects over and over (a pen per bar), kept per thread by
+// handle. Any object deleted counts up the generation, which empties every thread's table at its
+// next lookup (handles are never reused). Bitmaps and regions are left out: they may be large and
+// other parts of the platform take theirs out of the handle table themselves.
+std::atomic<uint64_t> g_objGeneration {0};
+struct ObjCache
+{
+    static constexpr size_t kSlots = 64;
+    uint64_t generation = 0;
+    uint32_t handle[kSlots] = {};
+    std::shared_ptr<GdiObject> object[kSlots];
+    ~ObjCache();
+};
+thread_local ObjCache t_objects;
+// Objects deleted while the program ends (static ones), after the thread's table went, are looked
+// up in the handle table alone.
+thread_local bool t_objectsGone = false;
+ObjCache::~ObjCache() { t_objectsGone = true; }
+
+bool Kept(const GdiObject& o)
+{
+    const DWORD type = o.Type();
+    return type == OBJ_PEN || type == OBJ_EXTPEN || type == OBJ_BRUSH || type == OBJ_FONT;
+}
+
+void ObjectGone(uint32_t h)
+{
+    g_objGeneration.fetch_add(1, std::memory_order_release);
+    if (t_objectsGone)
+        return;
+    const size_t slot = h % ObjCache::kSlots;
+    if (t_objects.handle[slot] == h) {
+        t_objects.handle[slot] = 0;
+        t_objects.object[slot].reset();
+    }
+}
+
+} // namespace
+
+std::shared_ptr<GdiObject> GetObj(HGDIOBJ h)
+{
+    if (!h)
+        return nullptr;
+    if (t_objectsGone)
+        return Get<GdiObject>(h);
+    ObjCache& c = t_objects;
+    const uint64_t generation = g_objGeneration.load(std::memory_order_acquire);
+    if (generation != c.generation) {
+        for (size_t i = 0; i < ObjCache::kSlots; ++i) {
+            c.handle[i] = 0;
+            c.object[i].reset();
+        }
+        c.generation = generation;
+    }
+    const size_t slot = h % ObjCache::kSlots;
+    if (c.handle[slot] == h)
+        return c.object[slot];
+    auto o = Get<GdiObject>(h);
+    if (o && Kept(*o)) {
+        c.handle[slot] = h;
+        c.object[slot] = o;
+    }
+    return o;
+}
 
 namespace {
 
@@ -293,6 +359,7 @@ BOOL DeleteObject(HGDIOBJ h)
     if (auto bm = std::dynamic_pointer_cast<Bitmap>(o); bm && bm->selectedIn)
         return FALSE; // still selected into a DC
     qv::HandleTable::Instance().Remove(h);
+    ObjectGone(h);
     ForgetTemporary(h);
     return TRUE;
 }

@@ -93,6 +93,12 @@ public:
     void Reload(bool keepCache, bool request);
     void RequestEngine(bool unused = true);
     void SetSecurity(const WCHAR* code, WORD market);
+    // True when the pane shows this security and the store holds exactly the bars it shows (the
+    // security shown again before new bars came): they and the figures computed over them stand.
+    bool ShowsStoredBars(const CString& code, WORD market);
+    // Shows the security it holds again: the selection and popup as after a load, the newest bars
+    // asked for. The panes keep their titles: a reply repeating the bars changes nothing.
+    void ShowSecurityAgain();
     void SetPeriod(int type, int length);
     void SetPeriodAndSpan(int type, int length);
     void SignalsFollowPeriod();

@@ -277,6 +277,45 @@ void CATTLineView::SetSecurity(const WCHAR* code, WORD market)
     Relayout();
 }
 
+bool CATTLineView::ShowsStoredBars(const CString& code, WORD market)
+{
+    if (Unit() && !IsMainPane())
+        return false;
+    if (code != m_strCode || short(market) != m_nMarket || !m_pBars || m_nBarCount <= 0 || m_nDataState != 2)
+        return false;
+    CDataMng* store = kline::Store();
+    if (!store)
+        return false;
+    _DM_REQ_DATA req;
+    FillRangeRequest(req, m_nMarket, m_strCode, m_nPeriod, Unit() ? uint32_t(Unit()->m_nExRights) : 0, 1);
+    auto* block = static_cast<DM_RET_UNIKDATA*>(
+        store->GetData(m_nDataKind == 8 ? DM_HISMINDATA : DM_DAYDATA, GetSafeHwnd(), &req));
+    const bool same = block && block->data && block->count == m_nBarCount &&
+                      std::memcmp(block->data, m_pBars, sizeof(UNIKDATA) * size_t(m_nBarCount)) == 0;
+    if (block)
+        delete[] block->data;
+    delete block;
+    return same;
+}
+
+void CATTLineView::ShowSecurityAgain()
+{
+    if (GetSafeHwnd())
+        SetFocus();
+    RequestEngine();
+    // What the panes show is this security's bars: no "waiting for data" while the request is out.
+    if (m_nBarCount > 0)
+        m_nDataState = 2;
+    FeedDetailWnd();
+    if (CKLineWnd* unit = Unit())
+        for (INT_PTR i = 0; i < unit->m_arrPanes.GetSize(); ++i)
+            if (CATTLineView* p = unit->m_arrPanes[i]; p != this) {
+                p->m_nSelectedBar = -1;
+                p->m_nCursorX = 0;
+            }
+    Relayout();
+}
+
 void CATTLineView::SetPeriod(int type, int length)
 {
     if (type == m_nDataKind && length == m_nPeriod)
@@ -546,8 +585,16 @@ LRESULT CATTLineView::OnEngineData(WPARAM type, const BYTE* body, long long leng
             store->UpdateEngineMinData(reply.bars.data(), count, reply.stock);
         if (sub != 0 && sub != 1)
             return 0;
+        const int stateBefore = m_nDataState;
         RequestData(true, true);
-        if (unit && m_bBarsKept) {
+        if (unit && m_bBarsKept && stateBefore == 2) {
+            // The bars the panes show already, titles and all: nothing to draw again.
+            unit->ShareBars();
+            for (INT_PTR i = 0; i < unit->m_arrPanes.GetSize(); ++i) {
+                unit->m_arrPanes[i]->CopyViewSettings(this);
+                unit->m_arrPanes[i]->CopyAxis(this);
+            }
+        } else if (unit && m_bBarsKept) {
             // The bars the unit loaded the security with: its figures and signals stand, the
             // titles leave "waiting for data".
             unit->ShareBars();

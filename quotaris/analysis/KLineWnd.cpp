@@ -302,6 +302,14 @@ void CKLineWnd::SetStock(const CString& code, int market)
     CATTLineView* cur = GetCurView();
     // The exchange mark belonged to the security before.
     cur->PlaceExchangeMark(-1, CString(), CString(), CString(), false);
+    if (cur->ShowsStoredBars(code, WORD(market))) {
+        // The same security with the bars the store holds: its figures and signals stand.
+        cur->ShowSecurityAgain();
+        ShareBars();
+        ScrollToNewest(cur);
+        SyncPanes();
+        return;
+    }
     ClearSignalMarks();
     cur->SetSecurity(code, WORD(market));
     OnBarsChanged();

@@ -2,6 +2,7 @@
 // the two period messages, the live newest bar per period, today's minute bars from a thin
 // stock, the history reply, zoom steps, blank bars and the value-pixel rule with a minimum at or
 // below 0, the scale tables, the indicator names, the options of the parameter text and the rows.
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -326,6 +327,59 @@ TEST_F(KLineTest, APageSwitchLoadsTheSecurityOnce)
         // The chart has the keys, as after any load.
         EXPECT_EQ(Main()->GetSafeHwnd(), ::GetFocus());
     }
+    theApp.m_bConnected = 0;
+}
+
+// The security shown again while the store holds the bars the panes show: the bars and what was
+// computed over them stand, no pane waits for data, the newest bars are still asked for, and a
+// reply that brings nothing new draws nothing. Bars the store got meanwhile load anew.
+TEST_F(KLineTest, TheSameSecurityShownAgainKeepsItsBarsAndAReplyWithNothingNewDrawsNothing)
+{
+    WriteDays(u"600000", 60, 20260901);
+    MakeUnit();
+    theApp.m_bConnected = 1;
+    BYTE empty[17] = {}; // a day-bar reply of no records: the store stays as it is
+    empty[2] = 1;
+    auto reply = [&] { Main()->OnEngineData(REQTYPE_KLINE, empty, sizeof empty); };
+    auto drawn = [&] {
+        for (INT_PTR i = 0; i < unit->m_arrPanes.GetSize(); ++i)
+            unit->m_arrPanes[i]->UpdateWindow();
+    };
+    auto toDraw = [&] {
+        int n = 0;
+        for (INT_PTR i = 0; i < unit->m_arrPanes.GetSize(); ++i)
+            n += unit->m_arrPanes[i]->IsWindowVisible() &&
+                 ::GetUpdateRect(unit->m_arrPanes[i]->GetSafeHwnd(), nullptr, FALSE);
+        return n;
+    };
+    unit->SetStock(u"600000", MARKET_SH);
+    EXPECT_EQ(0, Main()->m_nDataState);
+    reply();
+    ASSERT_EQ(2, Main()->m_nDataState);
+    const UNIKDATA* bars = Main()->m_pBars;
+
+    requests.clear();
+    unit->SetStock(u"600000", MARKET_SH);
+    EXPECT_EQ(bars, Main()->m_pBars);
+    for (INT_PTR i = 0; i < unit->m_arrPanes.GetSize(); ++i)
+        EXPECT_EQ(2, unit->m_arrPanes[i]->m_nDataState) << i;
+    EXPECT_TRUE(
+        std::any_of(requests.begin(), requests.end(), [](const Request& r) { return r.type == REQTYPE_KLINE; }));
+    EXPECT_EQ(Main()->GetSafeHwnd(), ::GetFocus());
+    drawn();
+    ASSERT_EQ(0, toDraw());
+    reply();
+    EXPECT_EQ(0, toDraw());
+    EXPECT_EQ(bars, Main()->m_pBars);
+
+    WriteDays(u"600000", 61, 20260901);
+    unit->SetStock(u"600000", MARKET_SH);
+    EXPECT_EQ(61, Main()->m_nBarCount);
+    EXPECT_EQ(0, Main()->m_nDataState);
+    drawn();
+    reply();
+    EXPECT_EQ(2, Main()->m_nDataState);
+    EXPECT_GT(toDraw(), 0); // the titles leave "waiting for data"
     theApp.m_bConnected = 0;
 }
 
