@@ -296,7 +296,14 @@ TEST_F(QuoteListProgramTest, BoardsOpenFromTheMenusWithTheirNamesAndMembers)
     const float later = server->Market().PriceAt(*sz, 170);
     server->FixMinute(170);
     server->PushRound();
-    ASSERT_TRUE(qvtest::PumpUntil([&] { return (float)row->m_pSubItems->m_cells[3]->GetValue() == later; }, 10000))
+    // Read where the user sees it: the list writes the cells of rows off the page when they come
+    // into view.
+    ASSERT_TRUE(qvtest::PumpUntil(
+        [&] {
+            list.ScrollRowTo(row->m_nDisplayIndex);
+            return (float)row->m_pSubItems->m_cells[3]->GetValue() == later;
+        },
+        10000))
         << row->m_pSubItems->m_cells[3]->GetValue();
     list.UpdateWindow();
     qvtest::PumpMessages();
