@@ -115,6 +115,7 @@ CStockListWnd::CStockListWnd() = default;
 
 CStockListWnd::~CStockListWnd()
 {
+    m_list.SetRowsDue(nullptr);
     m_fontSystem.DeleteObject();
     m_fontArial.DeleteObject();
     m_fontSong.DeleteObject();
