@@ -8,6 +8,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <tuple>
 
 #include "quotaris/quotes/StockRankWnd.h"
 #include "quotaris/services/UnitCommands.h"
@@ -139,12 +140,12 @@ TEST_F(RankPageTest, TheCacheFileIsWrittenAgainOnlyWhenATableChanged)
 {
     Reply();
     const std::string path = PathOf("Data/DpInfo/rk2.dat");
-    // A write replaces the file by a new one: its inode tells whether it was written.
+    // A write replaces the file by a new one: its inode and time tell whether it was written.
     auto inode = [&] {
-        struct stat st
-        {};
+        struct stat st;
+        std::memset(&st, 0, sizeof(st));
         EXPECT_EQ(0, ::stat(path.c_str(), &st));
-        return st.st_ino;
+        return std::make_tuple(st.st_ino, st.st_mtim.tv_sec, st.st_mtim.tv_nsec);
     };
     const auto first = inode();
     Reply();
