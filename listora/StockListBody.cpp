@@ -210,6 +210,16 @@ void CStockListBody::UpdateVThumb()
 {
     if (m_vbar.m_hWnd)
         m_vbar.UpdateThumbPosition(m_nTopRow);
+    // Every scroll comes here: the rows it brought onto the page are current from now on.
+    RowsOnPageDue();
+}
+
+void CStockListBody::RowsOnPageDue()
+{
+    if (!m_rowsDue || GetItemCount() == 0)
+        return;
+    const int first = std::min(m_nTopRow, GetItemCount() - 1);
+    m_rowsDue(first, std::min(first + m_nPageRows, GetItemCount()));
 }
 
 // The sideways places the list can take: 0 to count - fixed - 1, the last non-fixed column never
@@ -702,6 +712,9 @@ BOOL CStockListBody::SortItems(int column, bool descending, int extra)
     int type = col->m_nType;
     if (type != 2 && type != 3 && type != 4 && type != 5)
         return 0;
+    // Only the sort column is kept current in every row.
+    if (m_rowsDue && (!m_bSorted || column != m_nSortColumn))
+        m_rowsDue(0, GetItemCount());
     int n = GetItemCount();
     std::vector<SortKey> keys((size_t)n);
     for (int j = 0; j < n; ++j) {
@@ -773,6 +786,8 @@ BOOL CStockListBody::SortItems(PFNSTOCKLISTCOMPARE compare, LPARAM param)
 {
     if (!compare)
         return 0;
+    if (m_rowsDue)
+        m_rowsDue(0, GetItemCount());
     int n = GetItemCount();
     // The routine sees display positions of the order before the sort; item data keeps its places.
     std::vector<LPARAM> saved = m_itemData;

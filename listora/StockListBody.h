@@ -4,6 +4,7 @@
 // siblings under its parent) and a tip window. The object model (StockListItems.h) and the list's
 // per-row arrays, kept by display position, stay in step.
 #include <climits>
+#include <functional>
 #include <vector>
 
 #include "listora/ListTipWnd.h"
@@ -135,6 +136,11 @@ public:
     int GetSortColumn() const { return m_nSortColumn; }
     bool IsSortDescending() const { return m_bSortDescending; }
 
+    // Called with display positions [from, to) before those rows are drawn, and with every row
+    // before a sort by another column: an owner that writes the cells of rows off the page late
+    // writes them here.
+    void SetRowsDue(std::function<void(int from, int to)> due) { m_rowsDue = std::move(due); }
+
     void NeedTip(bool on) { m_bNeedTip = on; }
     CListTipWnd* GetTipWnd() const { return m_pTip; }
     CScrollbar2& GetVScrollBar() { return m_vbar; }
@@ -171,6 +177,8 @@ private:
     void CheckCell(int row, int visibleIndex) const;
     void Layout();
     void UpdateVThumb();
+    // Hands the owner the rows on the page (SetRowsDue).
+    void RowsOnPageDue();
     void UpdateHThumb();
     int ScrollPlaces() const;
     // Width of the non-fixed columns scrolled out when `left` columns are scrolled.
@@ -202,6 +210,9 @@ private:
     // Invalidates the part of a visible cell that shows (by visible column index): a written
     // value repaints its cell, not its row.
     void InvalidateCell(int row, int column);
+    // Counts cells written on the page; true once enough of them are that the page is drawn
+    // whole at the next paint (its rows' area is then invalid already).
+    bool PageAlreadyInvalid(int cells);
 
     std::vector<CString> m_titles;
     std::vector<int> m_widths;
@@ -225,6 +236,7 @@ private:
     int m_nPrevSelected = -1; // selected row of the last full paint, as the saved image shows it
     // Cells invalidated one by one (a row counts all its cells) since the last paint.
     int m_nCellsInvalidated = 0;
+    bool m_bPageInvalidated = false;
     int m_nFocusRow = -1;
     CDC m_savedDC;
     CBitmap m_savedBitmap;
@@ -242,6 +254,7 @@ private:
     CBrush m_brRise, m_brFall, m_brFlat;
     CScrollbar2 m_hbar {SB_HORZ};
     CScrollbar2 m_vbar {SB_VERT};
+    std::function<void(int, int)> m_rowsDue;
     bool m_bSorted = false;
     int m_nSortColumn = -1;
     bool m_bSortDescending = false;

@@ -100,9 +100,29 @@ HBRUSH CStockListBody::BrushOf(COLORREF colour)
     return m_brushCache.back().second;
 }
 
+bool CStockListBody::PageAlreadyInvalid(int cells)
+{
+    m_nCellsInvalidated += cells;
+    if (m_bPageInvalidated)
+        return true;
+    // Past this many cells the next paint draws the page whole (see OnPaint): the rows' area is
+    // invalidated once, and the cells written after it add nothing to the update region.
+    const int shown = std::max(std::min(m_nPageRows, GetItemCount() - m_nTopRow), 1);
+    if (m_nCellsInvalidated * 3 < shown * (int)m_widths.size() * 2)
+        return false;
+    CRect rows;
+    GetClientRect(&rows);
+    rows.top += m_nHeaderHeight;
+    InvalidateRect(&rows, FALSE);
+    m_bPageInvalidated = true;
+    return true;
+}
+
 void CStockListBody::InvalidateRow(int row)
 {
     if (!m_hWnd || row < m_nTopRow || row >= m_nTopRow + m_nPageRows)
+        return;
+    if (PageAlreadyInvalid((int)m_widths.size()))
         return;
     RECT rc;
     GetItemRect(row, &rc, 0);
@@ -111,12 +131,13 @@ void CStockListBody::InvalidateRow(int row)
     rc.left = client.left;
     rc.right = client.right;
     InvalidateRect(&rc, FALSE);
-    m_nCellsInvalidated += (int)m_widths.size();
 }
 
 void CStockListBody::InvalidateCell(int row, int column)
 {
     if (!m_hWnd || row < m_nTopRow || row >= m_nTopRow + m_nPageRows || column < 0 || column >= (int)m_widths.size())
+        return;
+    if (PageAlreadyInvalid(1))
         return;
     RECT item;
     GetItemRect(row, &item, 0);
@@ -131,18 +152,22 @@ void CStockListBody::InvalidateCell(int row, int column)
     if (column >= m_nFixedColumns)
         cell.left = std::max(cell.left, (int)client.left + GetFixColumnWidth());
     cell.right = std::min(cell.right, client.right);
-    if (cell.left < cell.right) {
+    if (cell.left < cell.right)
         InvalidateRect(&cell, FALSE);
-        ++m_nCellsInvalidated;
-    }
 }
 
 void CStockListBody::OnPaint()
 {
+    // Before the update region is read: cells written now are drawn by this paint.
+    RowsOnPageDue();
     // Whether the update covers every row: written cells alone are drawn where they are.
     CRgn update;
     update.CreateRectRgn(0, 0, 0, 0);
     const bool anyUpdate = ::GetUpdateRgn(m_hWnd, (HRGN)update.GetSafeHandle(), FALSE) > NULLREGION;
+    // The paint validates what was invalid, whichever way it returns.
+    const int cellsInvalidated = m_nCellsInvalidated;
+    m_nCellsInvalidated = 0;
+    m_bPageInvalidated = false;
     CPaintDC paint(this);
     CRect client;
     GetClientRect(&client);
@@ -162,8 +187,6 @@ void CStockListBody::OnPaint()
     int t = std::min(m_nTopRow, std::max(rows - 1, 0));
     int end = std::min(t + m_nPageRows, rows);
     int rowsTop = client.top + m_nHeaderHeight;
-    const int cellsInvalidated = m_nCellsInvalidated;
-    m_nCellsInvalidated = 0;
     // Most cells of the page written (a new minute's push): the page is drawn whole, which is the
     // same pixels for less work than cell after cell.
     const bool mostCells = cellsInvalidated * 3 >= std::max(end - t, 1) * (int)m_widths.size() * 2;

@@ -115,6 +115,7 @@ CStockListWnd::CStockListWnd() = default;
 
 CStockListWnd::~CStockListWnd()
 {
+    m_list.SetRowsDue(nullptr);
     m_fontSystem.DeleteObject();
     m_fontArial.DeleteObject();
     m_fontSong.DeleteObject();
@@ -145,6 +146,7 @@ int CStockListWnd::OnCreate(LPCREATESTRUCT cs)
     m_list.SetFontEx(CStockListBody::BodyFont1, &m_fontSystem);
     m_list.SetFontEx(CStockListBody::BodyFont2, &m_fontArial);
     m_list.SetFontEx(CStockListBody::BodyFont3, &m_fontSong);
+    m_list.SetRowsDue([this](int from, int to) { WriteLaggingRows(from, to); });
     m_bCreated = true;
     return 0;
 }
@@ -259,6 +261,62 @@ void CStockListWnd::SetColumnSet(int set)
     SetupColumns();
 }
 
+namespace {
+
+// The numeric cells of a quote row, from 最新 on (a pool's 目前收益 first): value, text colour and,
+// for prices, the decimals.
+struct QuoteCell
+{
+    double value;
+    COLORREF colour;
+    int decimals;
+};
+constexpr int kQuoteCellsMax = 20;
+
+int QuoteCells(const QUOTEREC& r, bool pool, int decimals, int price, QuoteCell* out)
+{
+    const double prev = F(r.prevClose);
+    const COLORREF flat = SignColour(0);
+    int n = 0;
+    auto put = [&](double value, COLORREF colour, int cellDecimals = -1) { out[n++] = {value, colour, cellDecimals}; };
+    if (pool) {
+        const double p = F(r.latest) != 0 ? F(r.latest) : prev;
+        const double e = price / 10000.0;
+        // No entry price: no profit to show (the ratio would divide by zero).
+        const double gain = e > 0 ? (p - e) / e * 100 : 0;
+        put(gain, SignColour(gain));
+    }
+    const double latest = F(r.latest);
+    put(latest, SignColour(latest - prev), decimals);
+    put(F(r.changeRatio) * 100, SignColour(F(r.changeRatio)));
+    put(F(r.change), SignColour(F(r.change)), decimals);
+    put(F(r.turnover), kPale);
+    put(prev, kGrey, decimals);
+    put(F(r.open), SignColour(F(r.open) - prev), decimals);
+    put(F(r.high), SignColour(F(r.high) - prev), decimals);
+    put(F(r.low), SignColour(F(r.low) - prev), decimals);
+    const double bid = F(r.bid[0].price), ask = F(r.ask[0].price);
+    put(bid, bid < 0.001 ? flat : SignColour(bid - prev), decimals);
+    put(ask, ask < 0.001 ? flat : SignColour(ask - prev), decimals);
+    put((double)(r.volume / 100), kPale);
+    put(std::isfinite(r.amount) ? r.amount / 10000 : 0.0, kPale);
+    if (g_nShowZLInList != 0)
+        put((double)r.mainForceState, SignColour(r.mainForceState));
+    else
+        put((double)(r.curVolume / 100), kPale);
+    // The record keeps a fraction; shown as a percentage, as 涨幅 is.
+    put(F(r.amplitude) * 100, kPale);
+    put(F(r.peRatio), kPale);
+    put(F(r.pbRatio), kPale);
+    put((double)(r.outerVolume / 100), SignColour(1));
+    put((double)(r.innerVolume / 100), SignColour(-1));
+    return n;
+}
+
+bool SameCell(const QuoteCell& a, const QuoteCell& b) { return a.value == b.value && a.colour == b.colour; }
+
+} // namespace
+
 void CStockListWnd::ClearRows(bool deleteItems)
 {
     // Row keys live in the rows' hash codes: removing the rows frees them.
@@ -266,7 +324,56 @@ void CStockListWnd::ClearRows(bool deleteItems)
         m_list.DeleteAllItem();
         m_bRowsReshaped = true;
         m_written.clear();
+        m_lagging.clear();
     }
+}
+
+bool CStockListWnd::OnPage(const CStockListBodyItem* row) const
+{
+    const int top = m_list.GetTopIndex();
+    return row->m_nDisplayIndex >= top && row->m_nDisplayIndex < top + m_list.GetPageRows();
+}
+
+void CStockListWnd::WriteLaggingRows(int from, int to)
+{
+    if (m_lagging.empty())
+        return;
+    std::vector<std::pair<CStockListBodyItem*, size_t>> due;
+    if ((size_t)std::max(to - from, 0) < m_lagging.size()) {
+        for (int r = std::max(from, 0); r < to && r < m_list.GetItemCount(); ++r) {
+            CStockListBodyItem* row = m_list.GetRows()->GetVItem(r);
+            auto it = m_lagging.find(row);
+            if (it != m_lagging.end())
+                due.push_back(*it);
+        }
+    } else {
+        for (const auto& entry : m_lagging)
+            if (entry.first->m_nDisplayIndex >= from && entry.first->m_nDisplayIndex < to)
+                due.push_back(entry);
+    }
+    for (const auto& [row, member] : due) {
+        m_lagging.erase(row);
+        if (member < m_written.size())
+            UpdateQuoteRow(m_written[member].rec, row);
+    }
+}
+
+void CStockListWnd::WriteSortCell(const QUOTEREC& rec, CStockListBodyItem* row)
+{
+    if (!m_list.IsSorted())
+        return;
+    const int column = m_list.GetSortColumn();
+    // Quote rows of the list's plain columns: the numeric cells from 最新 (cell 3) on.
+    const int i = column - 3;
+    if (i < 0 || m_nColumnSet != 0 || column >= row->m_pSubItems->GetCount())
+        return;
+    const CString code = CodeOf(rec.code, sizeof(rec.code));
+    QuoteCell cells[kQuoteCellsMax];
+    if (i >= QuoteCells(rec, false, CCommonFun::GetDecimal(rec.market, code), 0, cells))
+        return;
+    CStockListBodySubItem* c = row->m_pSubItems->m_cells[(size_t)column];
+    if (c->GetValue() != cells[i].value || c->m_crText != cells[i].colour)
+        c->SetValue(cells[i].value, cells[i].colour);
 }
 
 CStockListBodyItem* CStockListWnd::FindQuoteRow(int market, const CString& code)
@@ -308,85 +415,57 @@ void CStockListWnd::FindPoolEntry(int market, const CString& code, int listId, i
     }
 }
 
-void CStockListWnd::WriteQuoteCells(const QUOTEREC& r, CStockListBodyItem* row, bool adding, int date, int price)
+void CStockListWnd::WriteQuoteCells(const QUOTEREC& r, CStockListBodyItem* row, bool adding, int date, int price,
+                                    const QUOTEREC* before)
 {
     const CString code = CodeOf(r.code, sizeof(r.code));
     const int decimals = CCommonFun::GetDecimal(r.market, code);
-    const double prev = F(r.prevClose);
-    const COLORREF flat = SignColour(0);
+    const bool pool = m_nColumnSet == 1;
+    QuoteCell now[kQuoteCellsMax];
+    const int count = QuoteCells(r, pool, decimals, price, now);
     CStockListBodySubItemCollection* cells = row->m_pSubItems;
-    int at = 0;
-    auto put = [&](double value, COLORREF colour, int cellDecimals = -1) {
-        if (adding) {
-            CStockListBodySubItem* c = cells->Add(u"", value, colour);
-            c->m_bOwnColors = true;
-            c->m_crBack = 0;
-            c->m_nDecimals = cellDecimals;
-        } else if (at < cells->GetCount()) {
-            // Only changed cells are written: each write repaints its row.
-            CStockListBodySubItem* c = cells->m_cells[(size_t)at];
-            if (c->GetValue() != value || c->m_crText != colour)
-                c->SetValue(value, colour);
+    // The first numeric cell: after the row number, 代码, 名称 (and a pool's 加入日期).
+    const int first = pool ? 4 : 3;
+    if (!adding) {
+        // The cells hold what the record written before gave them: a cell whose value and colour
+        // are the same from both records is not looked at (the cells lie apart in memory; the
+        // records side by side).
+        QuoteCell was[kQuoteCellsMax];
+        const bool compare = before != nullptr && QuoteCells(*before, pool, decimals, price, was) == count;
+        for (int i = 0; i < count && first + i < cells->GetCount(); ++i) {
+            if (compare && SameCell(was[i], now[i]))
+                continue;
+            // Only changed cells are written: each write repaints its cell.
+            CStockListBodySubItem* c = cells->m_cells[(size_t)(first + i)];
+            if (compare || c->GetValue() != now[i].value || c->m_crText != now[i].colour)
+                c->SetValue(now[i].value, now[i].colour);
         }
-        ++at;
-    };
-    auto putText = [&](const CString& text, COLORREF colour) {
-        if (adding) {
-            CStockListBodySubItem* c = cells->Add(text, 0, colour);
-            c->m_bOwnColors = true;
-            c->m_crBack = 0;
-        }
-        ++at;
-    };
-    if (adding) {
-        // Cell 0 (the row number) came with the row.
-        CStockListBodySubItem* first = cells->m_cells[0];
-        first->m_bOwnColors = true;
-        first->m_crBack = 0;
-        ++at;
-        putText(code, kGrey);
-        CString name;
-        name.Format(u"%s", (LPCWSTR)CString(CStringA(r.name, (int)strnlen(r.name, sizeof(r.name)))));
-        putText(name, kYellow);
-    } else
-        at = 3;
-    if (m_nColumnSet == 1) {
-        if (adding) {
-            CString when;
-            when.Format(u"%d-%02d-%02d", date / 10000, date / 100 % 100, date % 100);
-            putText(when, flat);
-        } else
-            ++at;
-        const double p = F(r.latest) != 0 ? F(r.latest) : prev;
-        const double e = price / 10000.0;
-        // No entry price: no profit to show (the ratio would divide by zero).
-        const double gain = e > 0 ? (p - e) / e * 100 : 0;
-        put(gain, SignColour(gain));
+        return;
     }
-    const double latest = F(r.latest);
-    put(latest, SignColour(latest - prev), decimals);
-    put(F(r.changeRatio) * 100, SignColour(F(r.changeRatio)));
-    put(F(r.change), SignColour(F(r.change)), decimals);
-    put(F(r.turnover), kPale);
-    put(prev, kGrey, decimals);
-    put(F(r.open), SignColour(F(r.open) - prev), decimals);
-    put(F(r.high), SignColour(F(r.high) - prev), decimals);
-    put(F(r.low), SignColour(F(r.low) - prev), decimals);
-    const double bid = F(r.bid[0].price), ask = F(r.ask[0].price);
-    put(bid, bid < 0.001 ? flat : SignColour(bid - prev), decimals);
-    put(ask, ask < 0.001 ? flat : SignColour(ask - prev), decimals);
-    put((double)(r.volume / 100), kPale);
-    put(std::isfinite(r.amount) ? r.amount / 10000 : 0.0, kPale);
-    if (g_nShowZLInList != 0)
-        put((double)r.mainForceState, SignColour(r.mainForceState));
-    else
-        put((double)(r.curVolume / 100), kPale);
-    // The record keeps a fraction; shown as a percentage, as 涨幅 is.
-    put(F(r.amplitude) * 100, kPale);
-    put(F(r.peRatio), kPale);
-    put(F(r.pbRatio), kPale);
-    put((double)(r.outerVolume / 100), SignColour(1));
-    put((double)(r.innerVolume / 100), SignColour(-1));
+    auto putText = [&](const CString& text, COLORREF colour) {
+        CStockListBodySubItem* c = cells->Add(text, 0, colour);
+        c->m_bOwnColors = true;
+        c->m_crBack = 0;
+    };
+    // Cell 0 (the row number) came with the row.
+    CStockListBodySubItem* rowNumber = cells->m_cells[0];
+    rowNumber->m_bOwnColors = true;
+    rowNumber->m_crBack = 0;
+    putText(code, kGrey);
+    CString name;
+    name.Format(u"%s", (LPCWSTR)CString(CStringA(r.name, (int)strnlen(r.name, sizeof(r.name)))));
+    putText(name, kYellow);
+    if (pool) {
+        CString when;
+        when.Format(u"%d-%02d-%02d", date / 10000, date / 100 % 100, date % 100);
+        putText(when, SignColour(0));
+    }
+    for (int i = 0; i < count; ++i) {
+        CStockListBodySubItem* c = cells->Add(u"", now[i].value, now[i].colour);
+        c->m_bOwnColors = true;
+        c->m_crBack = 0;
+        c->m_nDecimals = now[i].decimals;
+    }
 }
 
 CStockListBodyItem* CStockListWnd::AddQuoteRow(const CString& code, const QUOTEREC& rec)
@@ -405,7 +484,7 @@ CStockListBodyItem* CStockListWnd::AddQuoteRow(const CString& code, const QUOTER
     return row;
 }
 
-bool CStockListWnd::UpdateQuoteRow(const QUOTEREC& rec, CStockListBodyItem* row)
+bool CStockListWnd::UpdateQuoteRow(const QUOTEREC& rec, CStockListBodyItem* row, const QUOTEREC* before)
 {
     if (row == nullptr || row->m_nDisplayIndex < 0 || row->m_nDisplayIndex >= m_list.GetItemCount())
         return false;
@@ -413,7 +492,7 @@ bool CStockListWnd::UpdateQuoteRow(const QUOTEREC& rec, CStockListBodyItem* row)
     int date = 0, price = 0;
     if (m_nColumnSet == 1)
         FindPoolEntry(rec.market, CodeOf(rec.code, sizeof(rec.code)), m_nListId, date, price);
-    WriteQuoteCells(rec, row, false, date, price);
+    WriteQuoteCells(rec, row, false, date, price, before);
     return true;
 }
 
@@ -595,6 +674,8 @@ void CStockListWnd::ShowList(int kind, int id, int sortColumn, int order, bool r
                            m_written.size() == (size_t)members->GetSize() && m_nWrittenShowZL == g_nShowZLInList &&
                            m_nWrittenQuoteDate == quoteDate;
         if (!reuse) {
+            // Every row is written again, from its cells: none lags behind a record any more.
+            WriteLaggingRows(0, m_list.GetItemCount());
             m_written.assign((size_t)members->GetSize(), WrittenRow {});
             m_pWrittenMembers = members;
             m_nWrittenShowZL = g_nShowZLInList;
@@ -622,8 +703,16 @@ void CStockListWnd::ShowList(int kind, int id, int sortColumn, int order, bool r
             if (row == nullptr) {
                 row = AddQuoteRow(code, rec);
                 written.shown = true;
-            } else
-                written.shown = UpdateQuoteRow(rec, row);
+            } else if (reuse && written.shown && written.row == row && !OnPage(row)) {
+                // Off the page only the sort column is written; the row is written whole when it
+                // comes into view (the page's rows are written after the sort, below).
+                WriteSortCell(rec, row);
+                m_lagging.emplace(row, (size_t)i);
+            } else {
+                const bool lagging = m_lagging.erase(row) != 0;
+                const bool known = reuse && written.shown && written.row == row && !lagging;
+                written.shown = UpdateQuoteRow(rec, row, known ? &written.rec : nullptr);
+            }
             written.row = written.shown ? row : nullptr;
             std::memcpy(&written.rec, &rec, sizeof(rec));
         }
@@ -652,6 +741,11 @@ void CStockListWnd::ShowList(int kind, int id, int sortColumn, int order, bool r
             m_list.SortItems();
         else if (!m_list.IsSorted() && keptColumn >= 0 && keptSet == m_nColumnSet)
             m_list.SortItems(keptColumn, keptDescending, 0); // removing the rows forgot the order
+    }
+    // The rows the sort brought onto the page show their current records.
+    if (!m_lagging.empty()) {
+        const int top = m_list.GetTopIndex();
+        WriteLaggingRows(top, top + m_list.GetPageRows());
     }
     m_list.PositionScrollBars();
     // A load that only rewrote cells has invalidated the rows it changed (and a re-sort the rows

@@ -3,6 +3,7 @@
 // category, a favourite folder, a board or pool, or the boards of one board type) as a sortable
 // quote table, kept current by a standing list subscription and the pushes that follow it. Its
 // clicks, keys, right-button menu and folder commands are here too.
+#include <unordered_map>
 #include <vector>
 
 #include "listora/StockListBody.h"
@@ -84,13 +85,15 @@ private:
     void SetColumnSet(int set);
     void ClearRows(bool deleteItems);
     CStockListBodyItem* AddQuoteRow(const CString& code, const QUOTEREC& rec);
-    bool UpdateQuoteRow(const QUOTEREC& rec, CStockListBodyItem* row);
+    // `before`: the record the row's cells were last written from, when known.
+    bool UpdateQuoteRow(const QUOTEREC& rec, CStockListBodyItem* row, const QUOTEREC* before = nullptr);
     void AddBoardRow(const CString& name, const BANKUAIDATA& board);
     void UpdateBoardRow(const BANKUAIDATA& board, CStockListBodyItem* row);
     CStockListBodyItem* FindQuoteRow(int market, const CString& code);
     CStockListBodyItem* FindBoardRow(const BANKUAIDATA& board);
     void FindPoolEntry(int market, const CString& code, int listId, int& date, int& price);
-    void WriteQuoteCells(const QUOTEREC& rec, CStockListBodyItem* row, bool adding, int date, int price);
+    void WriteQuoteCells(const QUOTEREC& rec, CStockListBodyItem* row, bool adding, int date, int price,
+                         const QUOTEREC* before = nullptr);
     void WriteBoardCells(const BANKUAIDATA& board, CStockListBodyItem* row, bool adding);
     void Subscribe();
     void Unsubscribe(bool cancelStanding);
@@ -143,6 +146,14 @@ private:
     };
     static bool SameAsWritten(CQuoteMng& mng, const stockDefine& member, const WrittenRow& written);
     std::vector<WrittenRow> m_written;
+    // Rows off the page whose cells, but for the sort column's, lag behind their member's written
+    // record (by member index): a push writes the rows on the page and the sort column of the
+    // others; the rest of a row is written when it comes into view or the rows are sorted by
+    // another column.
+    std::unordered_map<CStockListBodyItem*, size_t> m_lagging;
+    void WriteLaggingRows(int from, int to);
+    void WriteSortCell(const QUOTEREC& rec, CStockListBodyItem* row);
+    bool OnPage(const CStockListBodyItem* row) const;
     const void* m_pWrittenMembers = nullptr;
     int m_nWrittenShowZL = 0;
     int m_nWrittenQuoteDate = 0;

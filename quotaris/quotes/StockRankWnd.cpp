@@ -239,8 +239,18 @@ const RANKITEM* CStockRankWnd::SourceTable(const BYTE* cache, const BYTE* extra,
 
 void CStockRankWnd::CopyFromMainFrame()
 {
-    if (const RANKITEM* table = SourceTable(nullptr, nullptr, true))
+    const RANKITEM* table = SourceTable(nullptr, nullptr, true);
+    // Every ranking notice reaches every ranking unit, most of them about tables that did not
+    // change: the same rows of the same ranking draw the same pixels.
+    const bool same = table != nullptr && m_bCopiedShown && m_nCopiedType == m_nStockType && m_nCopiedKind == m_nKind &&
+                      std::memcmp(m_items, table, sizeof(m_items)) == 0;
+    if (same)
+        return;
+    if (table != nullptr)
         std::memcpy(m_items, table, sizeof(m_items));
+    m_bCopiedShown = table != nullptr && m_hWnd != 0;
+    m_nCopiedType = m_nStockType;
+    m_nCopiedKind = m_nKind;
     if (m_hWnd) {
         Invalidate(TRUE);
         UpdateWindow();
@@ -249,6 +259,7 @@ void CStockRankWnd::CopyFromMainFrame()
 
 bool CStockRankWnd::LoadCache()
 {
+    m_bCacheSaved = false;
     if (m_nMainRole <= 1)
         return ReadCacheFile(CachePath(), m_cache, RANK_CACHE_BYTES);
     return ReadCacheFile(ExtraCachePath(), m_extra, RANK_EXTRA_BYTES);
@@ -258,6 +269,7 @@ void CStockRankWnd::ShowCache()
 {
     if (const RANKITEM* table = SourceTable(m_cache, m_extra, false))
         std::memcpy(m_items, table, sizeof(m_items));
+    m_bCopiedShown = false;
     if (m_hWnd) {
         Invalidate(TRUE);
         UpdateWindow();
@@ -268,11 +280,19 @@ bool CStockRankWnd::SaveRankCache()
 {
     CMainFrameQuotes* frame = PanelFrameQuotes();
     const int32_t head[3] = {UnitServices().QuoteDate(), 5, m_nStockType};
-    std::memcpy(m_cache, head, sizeof(head));
+    BYTE image[RANK_CACHE_BYTES];
+    std::memcpy(image, m_cache, sizeof(image));
+    std::memcpy(image, head, sizeof(head));
     if (frame != nullptr)
         for (int t = 0; t < 9; ++t)
-            std::memcpy(m_cache + 12 + t * RANK_BLOCK_BYTES, frame->m_RankTables[t], RANK_BLOCK_BYTES);
-    return WriteCacheFile(CachePath(), m_cache, RANK_CACHE_BYTES);
+            std::memcpy(image + 12 + t * RANK_BLOCK_BYTES, frame->m_RankTables[t], RANK_BLOCK_BYTES);
+    // Each ranking notice brings the tables again, most times as they were: the file (flushed to
+    // the disk at each write) is written when they differ from what this unit last wrote there.
+    if (m_bCacheSaved && std::memcmp(image, m_cache, sizeof(image)) == 0)
+        return true;
+    std::memcpy(m_cache, image, sizeof(image));
+    m_bCacheSaved = WriteCacheFile(CachePath(), m_cache, RANK_CACHE_BYTES);
+    return m_bCacheSaved;
 }
 
 LRESULT CStockRankWnd::OnEngineData(UINT type, LPARAM)

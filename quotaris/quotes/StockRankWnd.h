@@ -94,4 +94,10 @@ protected:
     BYTE m_nKind = 0;
     BYTE m_nStockType = 2;
     RANKITEM m_items[RANK_ROWS] = {};
+    // m_cache is what this unit last wrote to its cache file.
+    bool m_bCacheSaved = false;
+    // m_items were copied from the frame's tables and drawn, for this ranking.
+    bool m_bCopiedShown = false;
+    BYTE m_nCopiedType = 0;
+    BYTE m_nCopiedKind = 0;
 };

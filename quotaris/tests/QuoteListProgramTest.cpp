@@ -296,7 +296,14 @@ TEST_F(QuoteListProgramTest, BoardsOpenFromTheMenusWithTheirNamesAndMembers)
     const float later = server->Market().PriceAt(*sz, 170);
     server->FixMinute(170);
     server->PushRound();
-    ASSERT_TRUE(qvtest::PumpUntil([&] { return (float)row->m_pSubItems->m_cells[3]->GetValue() == later; }, 10000))
+    // Read where the user sees it: the list writes the cells of rows off the page when they come
+    // into view.
+    ASSERT_TRUE(qvtest::PumpUntil(
+        [&] {
+            list.ScrollRowTo(row->m_nDisplayIndex);
+            return (float)row->m_pSubItems->m_cells[3]->GetValue() == later;
+        },
+        10000))
         << row->m_pSubItems->m_cells[3]->GetValue();
     list.UpdateWindow();
     qvtest::PumpMessages();
@@ -465,13 +472,15 @@ TEST_F(QuoteListProgramTest, AListOnAPageNotShownTakesNoPushAndCatchesUpWhenShow
     EXPECT_FALSE(unit->IsShownInFrame());
     EXPECT_GE(unit->GetSubscription(), 0) << "the page behind keeps its list subscribed";
 
-    const quotesim::SimStock* s = server->Market().FindCode(quotesim::SIM_SH, "600010");
+    // A row on the page (the list writes the cells of the others when they come into view).
+    ASSERT_GT(list.GetItemCount(), 0);
+    CStockListBodyItem* watched = list.GetRows()->GetVItem(list.GetTopIndex());
+    const CString key = watched->GetHashCode();
+    const quotesim::SimStock* s = server->Market().FindCode(quotesim::SIM_SH, QvToUtf8(key.Mid(key.Find(u'.') + 1)));
     ASSERT_NE(nullptr, s);
     const float earlier = server->Market().PriceAt(*s, 60);
     const float later = server->Market().PriceAt(*s, 150);
     ASSERT_NE(earlier, later);
-    CStockListBodyItem* watched = list.GetRows()->GetHashItem(u"18515.600010");
-    ASSERT_NE(nullptr, watched);
     ASSERT_EQ(earlier, (float)watched->m_pSubItems->m_cells[3]->GetValue());
     server->FixMinute(150);
     server->PushRound();

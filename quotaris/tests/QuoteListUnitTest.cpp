@@ -554,9 +554,10 @@ TEST_F(QuoteListUnitTest, PushesToRowsOutOfViewShowWhenSortedOrScrolledTo)
     ASSERT_EQ(climberKey, Keys().front());
     EXPECT_FLOAT_EQ(10.7f, (float)Cell(0, 3)->GetValue());
     EXPECT_NEAR(7.0, Cell(0, 4)->GetValue(), 1e-4);
-    list.SendMessage(WM_VSCROLL, SB_BOTTOM, 0);
-    qvtest::PumpMessages();
+    // The list writes the cells of rows off the page when they come into view.
     ASSERT_GT(rowOf(stayKey.c_str()), 200);
+    list.ScrollRowTo(rowOf(stayKey.c_str()));
+    qvtest::PumpMessages();
     EXPECT_FLOAT_EQ(13.0f, (float)Cell(rowOf(stayKey.c_str()), 9)->GetValue());
 
     // Sorted by 最高, the pushed high comes first.

@@ -4,9 +4,11 @@
 // items the current list (kind 8) and opens the security; the row chosen by a click or by Up and
 // Down is drawn selected. The cache files are read only when whole; value texts by kind.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <fstream>
+#include <tuple>
 
 #include "quotaris/quotes/StockRankWnd.h"
 #include "quotaris/services/UnitCommands.h"
@@ -132,6 +134,37 @@ TEST_F(RankPageTest, AReplyFillsEveryUnitsTableAndTheCache)
     EXPECT_EQ(std::string(600, '\0'), bytes.substr(12 + 5400));
 
     EXPECT_FALSE(qvtest::SaveWindowPng(frame->GetSafeHwnd(), "RankPage_3x3").empty());
+}
+
+TEST_F(RankPageTest, TheCacheFileIsWrittenAgainOnlyWhenATableChanged)
+{
+    Reply();
+    const std::string path = PathOf("Data/DpInfo/rk2.dat");
+    // A write replaces the file by a new one: its inode and time tell whether it was written.
+    auto inode = [&] {
+        struct stat st;
+        std::memset(&st, 0, sizeof(st));
+        EXPECT_EQ(0, ::stat(path.c_str(), &st));
+        return std::make_tuple(st.st_ino, st.st_mtim.tv_sec, st.st_mtim.tv_nsec);
+    };
+    const auto first = inode();
+    Reply();
+    EXPECT_EQ(first, inode());
+
+    frame->m_RankTables[0][0].value = 0.25f;
+    units[0]->OnEngineData(REQTYPE_RANKDATA, 0);
+    qvtest::PumpMessages();
+    EXPECT_NE(first, inode());
+    std::ifstream in(path, std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(in)), {});
+    ASSERT_EQ((size_t)RANK_CACHE_BYTES, bytes.size());
+    EXPECT_EQ(0, std::memcmp(bytes.data() + 12, frame->m_RankTables[0], 600));
+    // The unit showing that table shows the new value.
+    for (CStockRankWnd* u : units) {
+        if (u->GetKind() == 1) {
+            EXPECT_FLOAT_EQ(0.25f, (float)u->GetItem(0).value);
+        }
+    }
 }
 
 TEST_F(RankPageTest, ArrowKeysMoveAndHandTheSelectionAcrossTheGrid)
