@@ -205,6 +205,7 @@ private:
     void PaintChangedCells(CDC& paint, const CRect& client, int t, int end);
     void PaintWholePage(CDC& paint, const CRect& client, int t, int end);
     void PaintScrolledRows(CDC& paint, const CRect& client, int t, int end);
+    void ShowSavedPage(CDC& paint, const CRect& client, int t, int end);
     // Invalidates a visible row across the client width (a row moved into its place).
     void InvalidateRow(int row);
     // Invalidates the part of a visible cell that shows (by visible column index): a written

@@ -321,9 +321,15 @@ void CStockListBody::PaintWholePage(CDC& paint, const CRect& client, int t, int 
     }
     for (int r = t; r < end; ++r)
         DrawItem(dc, r);
+    ShowSavedPage(paint, client, t, end);
+}
+
+// The saved image, drawn for rows t to end, goes to the window in one copy; the focus frame and the
+// border are the window's alone, as on the other paths.
+void CStockListBody::ShowSavedPage(CDC& paint, const CRect& client, int t, int end)
+{
     paint.BitBlt(client.left, client.top, client.Width(), client.Height(), &m_savedDC, client.left, client.top,
                  SRCCOPY);
-    // The focus frame and the border are the window's alone, as on the other paths.
     m_nPrevSelected = m_nSelected;
     if (m_nSelected >= 0 && m_nSelected >= t && m_nSelected < end)
         DrawSelRect(paint.GetSafeHdc(), m_nSelected, false);
@@ -391,20 +397,7 @@ void CStockListBody::PaintScrolledRows(CDC& paint, const CRect& client, int t, i
             m_savedDC.RestoreDC(state);
         }
     }
-    paint.BitBlt(client.left, client.top, client.Width(), client.Height(), &m_savedDC, client.left, client.top,
-                 SRCCOPY);
-    m_nPrevSelected = m_nSelected;
-    if (m_nSelected >= 0 && m_nSelected >= t && m_nSelected < end)
-        DrawSelRect(paint.GetSafeHdc(), m_nSelected, false);
-    CPen border(PS_SOLID, 1, kBorder);
-    CPen* old = paint.SelectObject(&border);
-    paint.MoveTo(client.left, client.top);
-    paint.LineTo(client.left, client.bottom);
-    paint.SelectObject(old);
-    m_nPrevTopRow = t;
-    m_nPrevLeftColumn = m_nLeftColumn;
-    m_nPrevOffset = m_nOffset;
-    DefWindowProc(WM_PAINT, (WPARAM)paint.GetSafeHdc(), 0);
+    ShowSavedPage(paint, client, t, end);
 }
 
 // Only some cells were invalidated (written by a quote batch) or some rows (moved by a re-sort):
