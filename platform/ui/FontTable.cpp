@@ -236,8 +236,10 @@ struct AdvanceCache
 
 namespace {
 
-// A short text shaped as the toolkit shapes it: its glyph runs with the baseline at 0 and its ink.
-bool ShapeByLayout(const QFont& font, const QString& s, QList<QGlyphRun>& runs, QRectF& ink)
+// A short text shaped as the toolkit shapes it: its glyph runs with the baseline at 0 and its ink
+// (and, asked for, its width unrounded).
+bool ShapeByLayout(const QFont& font, const QString& s, QList<QGlyphRun>& runs, QRectF& ink,
+                   qreal* naturalWidth = nullptr)
 {
     QTextLayout layout(s, font);
     layout.setCacheEnabled(true);
@@ -246,6 +248,8 @@ bool ShapeByLayout(const QFont& font, const QString& s, QList<QGlyphRun>& runs, 
     layout.endLayout();
     if (!line.isValid())
         return false;
+    if (naturalWidth)
+        *naturalWidth = line.naturalTextWidth();
     runs = layout.glyphRuns();
     // The layout puts the baseline at the line's ascent: moved to 0.
     const qreal ascent = line.ascent();
@@ -278,11 +282,8 @@ void BuildComposedDigits(const FontInfo& fi, ComposedDigits& d)
         const char16_t c = ComposedDigits::kChars[i];
         QList<QGlyphRun> runs;
         QRectF ink;
-        QTextLayout layout(QString(QChar(c)), f);
-        layout.beginLayout();
-        QTextLine line = layout.createLine();
-        layout.endLayout();
-        if (!line.isValid() || !ShapeByLayout(f, QString(QChar(c)), runs, ink) || runs.size() != 1 ||
+        qreal advance = 0;
+        if (!ShapeByLayout(f, QString(QChar(c)), runs, ink, &advance) || runs.size() != 1 ||
             runs[0].glyphIndexes().size() != 1 || runs[0].positions().size() != 1)
             return;
         if (i == 0) {
@@ -294,7 +295,7 @@ void BuildComposedDigits(const FontInfo& fi, ComposedDigits& d)
         g.has = true;
         g.index = runs[0].glyphIndexes()[0];
         g.offset = runs[0].positions()[0];
-        g.advance = line.naturalTextWidth();
+        g.advance = advance;
         g.ink = raw.boundingRect(g.index).translated(g.offset);
     }
     d.ok = true;

@@ -13,6 +13,7 @@ class CMenu;
 class CKLineWnd;
 struct ATTLineViewInfo;
 struct _DM_REQ_DATA;
+struct DM_RET_UNIKDATA;
 
 // Messages of the pane.
 enum
@@ -99,6 +100,11 @@ public:
     // Shows the security it holds again: the selection and popup as after a load, the newest bars
     // asked for. The panes keep their titles: a reply repeating the bars changes nothing.
     void ShowSecurityAgain();
+    // The store's bars of the pane's security, period and ex-rights, the caller's to free (null
+    // without a store or a security).
+    DM_RET_UNIKDATA* StoredBars(int withToday);
+    // Whether `block` holds exactly the bars the pane holds.
+    bool HoldsBars(const DM_RET_UNIKDATA* block) const;
     void SetPeriod(int type, int length);
     void SetPeriodAndSpan(int type, int length);
     void SignalsFollowPeriod();

@@ -99,20 +99,12 @@ void CATTLineView::RequestData(int setState, int withToday)
 {
     if (Unit() && !IsMainPane())
         return;
-    _DM_REQ_DATA req;
-    FillRangeRequest(req, m_nMarket, m_strCode, m_nPeriod, Unit() ? uint32_t(Unit()->m_nExRights) : 0,
-                     withToday ? 1 : 0);
-    CDataMng* store = kline::Store();
-    DM_RET_UNIKDATA* block = nullptr;
-    if (store && !m_strCode.IsEmpty())
-        block = static_cast<DM_RET_UNIKDATA*>(
-            store->GetData(m_nDataKind == 8 ? DM_HISMINDATA : DM_DAYDATA, GetSafeHwnd(), &req));
+    DM_RET_UNIKDATA* block = StoredBars(withToday);
     UNIKDATA* old = m_pBars;
     const int oldCount = m_nBarCount;
     // The same bars again (a reply repeating what the store held when the pane loaded): the
     // pane keeps its array, which its figures were computed over.
-    const bool same = block && block->data && old && block->count == oldCount && oldCount > 0 &&
-                      std::memcmp(block->data, old, sizeof(UNIKDATA) * size_t(oldCount)) == 0;
+    const bool same = HoldsBars(block);
     m_bBarsKept = same;
     if (same) {
         delete[] block->data;
@@ -283,19 +275,30 @@ bool CATTLineView::ShowsStoredBars(const CString& code, WORD market)
         return false;
     if (code != m_strCode || short(market) != m_nMarket || !m_pBars || m_nBarCount <= 0 || m_nDataState != 2)
         return false;
-    CDataMng* store = kline::Store();
-    if (!store)
-        return false;
-    _DM_REQ_DATA req;
-    FillRangeRequest(req, m_nMarket, m_strCode, m_nPeriod, Unit() ? uint32_t(Unit()->m_nExRights) : 0, 1);
-    auto* block = static_cast<DM_RET_UNIKDATA*>(
-        store->GetData(m_nDataKind == 8 ? DM_HISMINDATA : DM_DAYDATA, GetSafeHwnd(), &req));
-    const bool same = block && block->data && block->count == m_nBarCount &&
-                      std::memcmp(block->data, m_pBars, sizeof(UNIKDATA) * size_t(m_nBarCount)) == 0;
+    DM_RET_UNIKDATA* block = StoredBars(1);
+    const bool same = HoldsBars(block);
     if (block)
         delete[] block->data;
     delete block;
     return same;
+}
+
+DM_RET_UNIKDATA* CATTLineView::StoredBars(int withToday)
+{
+    CDataMng* store = kline::Store();
+    if (!store || m_strCode.IsEmpty())
+        return nullptr;
+    _DM_REQ_DATA req;
+    FillRangeRequest(req, m_nMarket, m_strCode, m_nPeriod, Unit() ? uint32_t(Unit()->m_nExRights) : 0,
+                     withToday ? 1 : 0);
+    return static_cast<DM_RET_UNIKDATA*>(
+        store->GetData(m_nDataKind == 8 ? DM_HISMINDATA : DM_DAYDATA, GetSafeHwnd(), &req));
+}
+
+bool CATTLineView::HoldsBars(const DM_RET_UNIKDATA* block) const
+{
+    return block && block->data && m_pBars && m_nBarCount > 0 && block->count == m_nBarCount &&
+           std::memcmp(block->data, m_pBars, sizeof(UNIKDATA) * size_t(m_nBarCount)) == 0;
 }
 
 void CATTLineView::ShowSecurityAgain()
@@ -587,19 +590,14 @@ LRESULT CATTLineView::OnEngineData(WPARAM type, const BYTE* body, long long leng
             return 0;
         const int stateBefore = m_nDataState;
         RequestData(true, true);
-        if (unit && m_bBarsKept && stateBefore == 2) {
-            // The bars the panes show already, titles and all: nothing to draw again.
+        if (unit && m_bBarsKept) {
+            // The bars the unit loaded the security with: its figures and signals stand. Shown
+            // already, titles and all, there is nothing to draw again; else the titles leave
+            // "waiting for data".
             unit->ShareBars();
-            for (INT_PTR i = 0; i < unit->m_arrPanes.GetSize(); ++i) {
-                unit->m_arrPanes[i]->CopyViewSettings(this);
-                unit->m_arrPanes[i]->CopyAxis(this);
-            }
-        } else if (unit && m_bBarsKept) {
-            // The bars the unit loaded the security with: its figures and signals stand, the
-            // titles leave "waiting for data".
-            unit->ShareBars();
-            for (INT_PTR i = 0; i < unit->m_arrPanes.GetSize(); ++i)
-                unit->m_arrPanes[i]->Relayout();
+            if (stateBefore != 2)
+                for (INT_PTR i = 0; i < unit->m_arrPanes.GetSize(); ++i)
+                    unit->m_arrPanes[i]->Relayout();
             for (INT_PTR i = 0; i < unit->m_arrPanes.GetSize(); ++i) {
                 unit->m_arrPanes[i]->CopyViewSettings(this);
                 unit->m_arrPanes[i]->CopyAxis(this);
