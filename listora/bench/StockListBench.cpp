@@ -99,6 +99,36 @@ void BM_PaintFullPage(benchmark::State& state)
 }
 BENCHMARK(BM_PaintFullPage)->Unit(benchmark::kMillisecond);
 
+// A page on, as PgDn scrolls it: every row but one comes into view and its cells are texts the
+// page before did not draw. After the last page the list is back at the top with its values moved
+// on (outside the timing), so no lap repeats the texts of the one before.
+void BM_PaintNextPage(benchmark::State& state)
+{
+    Fixture& f = Shared();
+    f.list.SetTopIndex(0);
+    f.list.UpdateWindow();
+    double tick = 0;
+    for (auto _ : state) {
+        if (f.list.GetTopIndex() >= f.list.GetItemCount() - f.list.GetPageRows()) {
+            state.PauseTiming();
+            tick += 1.01;
+            for (int r = 0; r < f.list.GetItemCount(); ++r)
+                for (int k = 2; k < 16; ++k) {
+                    CStockListBodySubItem* cell = f.list.GetRows()->GetItem(r)->m_pSubItems->GetItem(k);
+                    cell->SetValue(cell->GetValue() + tick);
+                }
+            f.list.SetTopIndex(0);
+            f.list.Invalidate(FALSE);
+            f.list.UpdateWindow();
+            state.ResumeTiming();
+        }
+        f.list.PageDown();
+        f.list.UpdateWindow();
+    }
+    state.counters["rows"] = f.list.GetPageRows();
+}
+BENCHMARK(BM_PaintNextPage)->Unit(benchmark::kMillisecond);
+
 // The floor: the texts one page shows, put out one by one into a 1920x1080 memory DC.
 void BM_TextOutFloor(benchmark::State& state)
 {
