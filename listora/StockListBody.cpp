@@ -2,6 +2,7 @@
 #include "listora/StockListBody.h"
 
 #include <algorithm>
+#include <cmath>
 #include <numeric>
 
 #include "platform/Exceptions.h"
@@ -397,6 +398,7 @@ void CStockListBody::DeleteAllItem()
     m_pHeaderMenu = nullptr;
     m_nRowHeight = 20;
     m_bSorted = false;
+    m_nSortedRows = -1;
     m_nSortColumn = -1;
     m_bSortDescending = false;
     m_nSelected = m_nFocusRow = m_nPrevSelected = -1;
@@ -700,6 +702,44 @@ struct SortKey
     int pos;
 };
 
+SortKey KeyOf(CStockListBodyItem* row, int column, int type, int extra, int pos)
+{
+    SortKey k;
+    k.pos = pos;
+    k.text1 = &CellText(row, 1);
+    k.tie = &CellText(row, column);
+    k.key = 0;
+    if (column < row->m_pSubItems->GetCount()) {
+        CStockListBodySubItem* cell = row->m_pSubItems->m_cells[(size_t)column];
+        if (type == 5) {
+            int i = std::clamp(extra / 2, 0, 3);
+            k.key = extra % 2 == 0 ? cell->m_dExtra[3] - cell->m_dExtra[i] : cell->m_dExtra[i];
+        } else {
+            k.key = cell->m_dValue;
+        }
+    }
+    return k;
+}
+
+// The comparisons of the system: a before b when the result is positive.
+int CompareKeys(const SortKey& a, const SortKey& b, int type, bool descending)
+{
+    const int r = descending ? -1 : 1;
+    if (type == 4) {
+        int t = OrdinalB(*a.tie, *b.tie);
+        if (t)
+            return t * r;
+        return OrdinalB(*a.text1, *b.text1) * r;
+    }
+    double d = b.key - a.key;
+    if (d > 0)
+        return r;
+    if (d < 0)
+        return -r;
+    int t = OrdinalB(*a.text1, *b.text1);
+    return (type == 5 ? -t : t) * r;
+}
+
 } // namespace
 
 BOOL CStockListBody::SortItems(int column, bool descending, int extra)
@@ -717,41 +757,10 @@ BOOL CStockListBody::SortItems(int column, bool descending, int extra)
         m_rowsDue(0, GetItemCount());
     int n = GetItemCount();
     std::vector<SortKey> keys((size_t)n);
-    for (int j = 0; j < n; ++j) {
-        CStockListBodyItem* row = m_pRows->m_vitems[(size_t)j];
-        SortKey& k = keys[(size_t)j];
-        k.pos = j;
-        k.text1 = &CellText(row, 1);
-        k.tie = &CellText(row, column);
-        k.key = 0;
-        if (column < row->m_pSubItems->GetCount()) {
-            CStockListBodySubItem* cell = row->m_pSubItems->m_cells[(size_t)column];
-            if (type == 5) {
-                int i = std::clamp(extra / 2, 0, 3);
-                k.key = extra % 2 == 0 ? cell->m_dExtra[3] - cell->m_dExtra[i] : cell->m_dExtra[i];
-            } else {
-                k.key = cell->m_dValue;
-            }
-        }
-    }
-    // The comparisons of the system: a before b when the result is positive.
-    const int r = descending ? -1 : 1;
-    auto compare = [&](const SortKey& a, const SortKey& b) -> int {
-        if (type == 4) {
-            int t = OrdinalB(*a.tie, *b.tie);
-            if (t)
-                return t * r;
-            return OrdinalB(*a.text1, *b.text1) * r;
-        }
-        double d = b.key - a.key;
-        if (d > 0)
-            return r;
-        if (d < 0)
-            return -r;
-        int t = OrdinalB(*a.text1, *b.text1);
-        return (type == 5 ? -t : t) * r;
-    };
-    std::stable_sort(keys.begin(), keys.end(), [&](const SortKey& a, const SortKey& b) { return compare(a, b) > 0; });
+    for (int j = 0; j < n; ++j)
+        keys[(size_t)j] = KeyOf(m_pRows->m_vitems[(size_t)j], column, type, extra, j);
+    std::stable_sort(keys.begin(), keys.end(),
+                     [&](const SortKey& a, const SortKey& b) { return CompareKeys(a, b, type, descending) > 0; });
     std::vector<int> order((size_t)n);
     for (int j = 0; j < n; ++j)
         order[(size_t)j] = keys[(size_t)j].pos;
@@ -760,11 +769,35 @@ BOOL CStockListBody::SortItems(int column, bool descending, int extra)
     // push) leaves it where it is.
     bool markMoves = !m_bSorted || m_nSortColumn != column || m_bSortDescending != descending;
     m_bSorted = true;
+    m_nSortedRows = extra == 0 ? n : -1;
     m_nSortColumn = column;
     m_bSortDescending = descending;
     if (markMoves && m_header.m_hWnd)
         m_header.Invalidate(FALSE);
     return 1;
+}
+
+bool CStockListBody::StaysInOrder(const std::vector<int>& written) const
+{
+    const int n = GetItemCount();
+    if (!m_bSorted || m_nSortedRows != n || m_nSortColumn < 0 || m_nSortColumn >= m_pColumns->GetCount())
+        return false;
+    const CStockListBodyColumnHeader* col = m_pColumns->GetAt(m_nSortColumn);
+    const int type = col->m_nType;
+    if (!col->m_bSortable || (type != 2 && type != 3 && type != 4))
+        return false;
+    // A pair whose key compares with nothing (NaN) has no order to hold: the sort decides.
+    auto inOrder = [&](int a) {
+        const SortKey first = KeyOf(m_pRows->m_vitems[(size_t)a], m_nSortColumn, type, 0, a);
+        const SortKey second = KeyOf(m_pRows->m_vitems[(size_t)a + 1], m_nSortColumn, type, 0, a + 1);
+        return !std::isnan(first.key) && !std::isnan(second.key) &&
+               CompareKeys(second, first, type, m_bSortDescending) <= 0;
+    };
+    for (int j : written) {
+        if (j < 0 || j >= n || (j > 0 && !inOrder(j - 1)) || (j + 1 < n && !inOrder(j)))
+            return false;
+    }
+    return true;
 }
 
 BOOL CStockListBody::SortVItems(int visibleIndex, bool descending, int extra)
@@ -799,6 +832,7 @@ BOOL CStockListBody::SortItems(PFNSTOCKLISTCOMPARE compare, LPARAM param)
     std::stable_sort(order.begin(), order.end(), [&](int a, int b) { return compare(a, b, param) > 0; });
     ApplyOrder(order);
     m_itemData = std::move(saved);
+    m_nSortedRows = -1;
     return 1;
 }
 

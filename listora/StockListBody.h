@@ -133,6 +133,10 @@ public:
     BOOL SortItems();
     BOOL SortItems(PFNSTOCKLISTCOMPARE compare, LPARAM param);
     bool IsSorted() const { return m_bSorted; }
+    // Whether SortItems() would leave the rows where they are, when since the last sort by the
+    // sort column only the rows at the given display positions had cells written: each is
+    // compared with its neighbours, the rest were in order and are as they were.
+    bool StaysInOrder(const std::vector<int>& written) const;
     int GetSortColumn() const { return m_nSortColumn; }
     bool IsSortDescending() const { return m_bSortDescending; }
 
@@ -257,6 +261,7 @@ private:
     CScrollbar2 m_vbar {SB_VERT};
     std::function<void(int, int)> m_rowsDue;
     bool m_bSorted = false;
+    int m_nSortedRows = -1; // the row count of the last sort by a column, -1 after another order
     int m_nSortColumn = -1;
     bool m_bSortDescending = false;
     int m_nTopRow = 0;

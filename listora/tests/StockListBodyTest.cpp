@@ -3,6 +3,7 @@
 // click sorts; scrolling by a row draws one new row; the pictures for a person to look at.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
 #include <tuple>
 
@@ -447,6 +448,78 @@ TEST_F(StockList, AReSortAfterAWriteRepaintsTheRowsThatMovedAndNoOthers)
     list.Invalidate(FALSE);
     PumpMessages();
     EXPECT_EQ(ClientPixels(list), partial) << "the same pixels as a full paint";
+}
+
+// After a sort, cells written in a few rows: the list tells whether a re-sort would move any row
+// by looking at the written rows' neighbours only. Each case writes one row's sort cell and checks
+// the answer against what SortItems() then does.
+TEST_F(StockList, AWriteThatKeepsTheOrderNeedsNoReSort)
+{
+    struct Case
+    {
+        const char* what;
+        int column;
+        bool descending;
+        int row;                                 // display row written
+        std::function<double(double, double)> v; // from the values above and below it
+        bool stays;
+    };
+    const double nan = std::nan("");
+    const std::vector<Case> cases = {
+        {"between its neighbours", 3, false, 5, [](double a, double b) { return (a + b) / 2; }, true},
+        {"past the row below", 3, false, 5, [](double, double b) { return b + 0.05; }, false},
+        {"before the row above", 3, false, 5, [](double a, double) { return a - 0.05; }, false},
+        {"far down a descending list", 3, true, 5, [](double, double b) { return b - 5; }, false},
+        {"within a descending list", 3, true, 5, [](double a, double b) { return (a + b) / 2; }, true},
+        {"first row, still the least", 3, false, 0, [](double, double b) { return b - 1; }, true},
+        {"first row, now past the second", 3, false, 0, [](double, double b) { return b + 0.05; }, false},
+        {"last row, before the one above", 4, false, 39, [](double a, double) { return a - 1; }, false},
+        {"equal to the row below (the code decides)", 5, false, 5, [](double, double b) { return b; }, true},
+        {"no number", 3, false, 5, [nan](double, double) { return nan; }, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        CStockListBody list;
+        Build(list, 40);
+        ASSERT_TRUE(list.SortItems(c.column, c.descending, 0));
+        auto value = [&](int r) { return list.GetRows()->GetVItem(r)->m_pSubItems->GetItem(c.column)->GetValue(); };
+        const double above = c.row > 0 ? value(c.row - 1) : value(c.row) - 10;
+        const double below = c.row + 1 < list.GetItemCount() ? value(c.row + 1) : value(c.row) + 10;
+        list.GetRows()->GetVItem(c.row)->m_pSubItems->GetItem(c.column)->SetValue(c.v(above, below));
+        EXPECT_EQ(list.StaysInOrder({c.row}), c.stays);
+        std::vector<CStockListBodyItem*> before;
+        for (int r = 0; r < list.GetItemCount(); ++r)
+            before.push_back(list.GetRows()->GetVItem(r));
+        ASSERT_TRUE(list.SortItems());
+        bool moved = false;
+        for (int r = 0; r < list.GetItemCount(); ++r)
+            moved = moved || list.GetRows()->GetVItem(r) != before[(size_t)r];
+        if (!std::isnan(c.v(above, below)))
+            EXPECT_EQ(!moved, c.stays) << "the answer is what the sort does";
+        DestroyWindow(parent);
+        parent = 0;
+    }
+}
+
+// Only an order the list's own sort by a column gave can be held: rows added since, an order
+// of the caller's routine or a sub-area sort is sorted again.
+TEST_F(StockList, AnOrderTheSortDidNotGiveIsSortedAgain)
+{
+    CStockListBody list;
+    Build(list, 30);
+    EXPECT_FALSE(list.StaysInOrder({})) << "never sorted";
+    ASSERT_TRUE(list.SortItems(3, false, 0));
+    EXPECT_TRUE(list.StaysInOrder({}));
+    AddRow(list, 30, 1.0);
+    EXPECT_FALSE(list.StaysInOrder({})) << "a row added at the end";
+    ASSERT_TRUE(list.SortItems());
+    EXPECT_TRUE(list.StaysInOrder({}));
+    ASSERT_TRUE(list.SortItems([](int a, int b, LPARAM) { return a < b ? 1 : a > b ? -1 : 0; }, 0));
+    EXPECT_FALSE(list.StaysInOrder({})) << "the caller's order";
+    ASSERT_TRUE(list.SortItems(3, false, 1));
+    EXPECT_FALSE(list.StaysInOrder({})) << "a sort the plain re-sort would not repeat";
+    list.DeleteAllItem();
+    EXPECT_FALSE(list.StaysInOrder({}));
 }
 
 TEST_F(StockList, ANewColumnSetReplacesTheOldOneWhole)

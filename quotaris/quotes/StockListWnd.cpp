@@ -633,6 +633,11 @@ void CStockListWnd::ShowList(int kind, int id, int sortColumn, int order, bool r
     CArray<stockDefine>* members = nullptr;
     // A load that wrote no row leaves the sorted order as it was.
     bool rowsWritten = true;
+    // The rows whose cells this load wrote, while each write is known: a re-sort that would move
+    // none of them is left out (the list's own push comes every round, and on the way back to
+    // the list the rows written meanwhile are a few of many).
+    std::vector<CStockListBodyItem*> writtenRows;
+    bool writesKnown = false;
     if (kind == LISTKIND_BOARDTYPE) {
         const bool append = m_list.GetItemCount() == 0;
         for (int i = 0; i < mng->m_arBanKuai.GetSize(); ++i) {
@@ -684,6 +689,7 @@ void CStockListWnd::ShowList(int kind, int id, int sortColumn, int order, bool r
         QUOTEREC rec;
         std::memset(&rec, 0, sizeof(rec));
         rowsWritten = false;
+        writesKnown = reuse;
         for (int i = 0; i < members->GetSize(); ++i) {
             const stockDefine& s = members->GetAt(i);
             WrittenRow& written = m_written[(size_t)i];
@@ -715,6 +721,8 @@ void CStockListWnd::ShowList(int kind, int id, int sortColumn, int order, bool r
             }
             written.row = written.shown ? row : nullptr;
             std::memcpy(&written.rec, &rec, sizeof(rec));
+            if (writesKnown)
+                writtenRows.push_back(row);
         }
     }
 
@@ -737,7 +745,7 @@ void CStockListWnd::ShowList(int kind, int id, int sortColumn, int order, bool r
     if (m_list.GetItemCount() > 0) {
         if (sortColumn >= 0)
             m_list.SortItems(sortColumn, order != 0, 0);
-        else if (m_list.IsSorted() && (rowsWritten || m_bRowsReshaped))
+        else if (m_list.IsSorted() && (rowsWritten || m_bRowsReshaped) && !RowsStayInOrder(writtenRows, writesKnown))
             m_list.SortItems();
         else if (!m_list.IsSorted() && keptColumn >= 0 && keptSet == m_nColumnSet)
             m_list.SortItems(keptColumn, keptDescending, 0); // removing the rows forgot the order
@@ -753,6 +761,17 @@ void CStockListWnd::ShowList(int kind, int id, int sortColumn, int order, bool r
     if (m_bRowsReshaped || sortColumn >= 0)
         m_list.Invalidate(FALSE);
     m_bRowsReshaped = false;
+}
+
+bool CStockListWnd::RowsStayInOrder(const std::vector<CStockListBodyItem*>& written, bool writesKnown) const
+{
+    if (!writesKnown || m_bRowsReshaped)
+        return false;
+    std::vector<int> at;
+    at.reserve(written.size());
+    for (const CStockListBodyItem* row : written)
+        at.push_back(row->m_nDisplayIndex);
+    return m_list.StaysInOrder(at);
 }
 
 int CStockListWnd::SortColumnOfField(int field)

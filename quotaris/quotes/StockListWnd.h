@@ -153,6 +153,7 @@ private:
     std::unordered_map<CStockListBodyItem*, size_t> m_lagging;
     void WriteLaggingRows(int from, int to);
     void WriteSortCell(const QUOTEREC& rec, CStockListBodyItem* row);
+    bool RowsStayInOrder(const std::vector<CStockListBodyItem*>& written, bool writesKnown) const;
     bool OnPage(const CStockListBodyItem* row) const;
     const void* m_pWrittenMembers = nullptr;
     int m_nWrittenShowZL = 0;
