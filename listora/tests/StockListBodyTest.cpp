@@ -494,8 +494,9 @@ TEST_F(StockList, AWriteThatKeepsTheOrderNeedsNoReSort)
         bool moved = false;
         for (int r = 0; r < list.GetItemCount(); ++r)
             moved = moved || list.GetRows()->GetVItem(r) != before[(size_t)r];
-        if (!std::isnan(c.v(above, below)))
+        if (!std::isnan(c.v(above, below))) {
             EXPECT_EQ(!moved, c.stays) << "the answer is what the sort does";
+        }
         DestroyWindow(parent);
         parent = 0;
     }
