@@ -207,6 +207,9 @@ private:
     SIZE MeasureText(HDC dc, const CString& text);
     int DrawPart(HDC dc, RECT* rc, const CString& text);
     void PaintChangedCells(CDC& paint, const CRect& client, int t, int end);
+    void PaintWrittenCells(CDC& paint, const CRect& client, int t, int end, const std::vector<unsigned char>& written);
+    // Notes a written cell of the page (by visible column index; -1: the whole row).
+    void NoteWritten(int row, int column);
     void PaintWholePage(CDC& paint, const CRect& client, int t, int end);
     void PaintScrolledRows(CDC& paint, const CRect& client, int t, int end);
     void ShowSavedPage(CDC& paint, const CRect& client, int t, int end);
@@ -242,6 +245,11 @@ private:
     // Cells invalidated one by one (a row counts all its cells) since the last paint.
     int m_nCellsInvalidated = 0;
     bool m_bPageInvalidated = false;
+    // The cells of the page on show written since the last paint, row by row (1: written), for
+    // the page whose top row is m_nWrittenTop; m_bWrittenLost once one could not be noted.
+    std::vector<unsigned char> m_written;
+    int m_nWrittenTop = -1;
+    bool m_bWrittenLost = true;
     int m_nFocusRow = -1;
     CDC m_savedDC;
     CBitmap m_savedBitmap;

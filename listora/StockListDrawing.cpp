@@ -118,10 +118,25 @@ bool CStockListBody::PageAlreadyInvalid(int cells)
     return true;
 }
 
+void CStockListBody::NoteWritten(int row, int column)
+{
+    const int columns = (int)m_widths.size();
+    if (m_bWrittenLost || m_nWrittenTop != m_nTopRow || m_written.size() != (size_t)m_nPageRows * (size_t)columns) {
+        m_bWrittenLost = true;
+        return;
+    }
+    unsigned char* at = m_written.data() + (size_t)(row - m_nTopRow) * (size_t)columns;
+    if (column < 0)
+        std::fill(at, at + columns, 1);
+    else
+        at[column] = 1;
+}
+
 void CStockListBody::InvalidateRow(int row)
 {
     if (!m_hWnd || row < m_nTopRow || row >= m_nTopRow + m_nPageRows)
         return;
+    NoteWritten(row, -1);
     if (PageAlreadyInvalid((int)m_widths.size()))
         return;
     RECT rc;
@@ -137,6 +152,7 @@ void CStockListBody::InvalidateCell(int row, int column)
 {
     if (!m_hWnd || row < m_nTopRow || row >= m_nTopRow + m_nPageRows || column < 0 || column >= (int)m_widths.size())
         return;
+    NoteWritten(row, column);
     if (PageAlreadyInvalid(1))
         return;
     RECT item;
@@ -166,8 +182,13 @@ void CStockListBody::OnPaint()
     const bool anyUpdate = ::GetUpdateRgn(m_hWnd, (HRGN)update.GetSafeHandle(), FALSE) > NULLREGION;
     // The paint validates what was invalid, whichever way it returns.
     const int cellsInvalidated = m_nCellsInvalidated;
+    const bool pageInvalidated = m_bPageInvalidated;
     m_nCellsInvalidated = 0;
     m_bPageInvalidated = false;
+    std::vector<unsigned char> written;
+    written.swap(m_written);
+    const bool writtenKnown = !m_bWrittenLost && m_nWrittenTop == m_nTopRow &&
+                              written.size() == (size_t)std::max(m_nPageRows, 0) * m_widths.size();
     CPaintDC paint(this);
     CRect client;
     GetClientRect(&client);
@@ -190,13 +211,26 @@ void CStockListBody::OnPaint()
     // Most cells of the page written (a new minute's push): the page is drawn whole, which is the
     // same pixels for less work than cell after cell.
     const bool mostCells = cellsInvalidated * 3 >= std::max(end - t, 1) * (int)m_widths.size() * 2;
+    // From here on the cells written are noted for the page this paint shows.
+    m_written.assign((size_t)std::max(m_nPageRows, 0) * m_widths.size(), 0);
+    m_nWrittenTop = m_nTopRow;
+    m_bWrittenLost = false;
     if (!m_bRowsScrolled && !m_bColumnsScrolled && !m_bWaterMark && m_nPrevLeftColumn == m_nLeftColumn &&
-        m_nPrevTopRow == t && anyUpdate && !mostCells) {
+        m_nPrevTopRow == t && anyUpdate) {
         CRgn rowsArea, left;
         rowsArea.CreateRectRgn(client.left, rowsTop, client.right, client.bottom);
-        left.CreateRectRgn(0, 0, 0, 0);
-        if (left.CombineRgn(&rowsArea, &update, RGN_DIFF) != NULLREGION) {
-            PaintChangedCells(paint, client, t, end);
+        if (!mostCells) {
+            left.CreateRectRgn(0, 0, 0, 0);
+            if (left.CombineRgn(&rowsArea, &update, RGN_DIFF) != NULLREGION) {
+                PaintChangedCells(paint, client, t, end);
+                return;
+            }
+        } else if (pageInvalidated && writtenKnown && t == m_nTopRow && m_nPrevSelected == m_nSelected &&
+                   rowsArea.EqualRgn(&update)) {
+            // Most cells written and nothing else invalid (the rows' area was invalidated for them
+            // alone): the cells written are drawn and the others keep their pixels (at a new
+            // minute 代码 and 名称 and the prices of the day before stay as they are).
+            PaintWrittenCells(paint, client, t, end, written);
             return;
         }
     }
@@ -509,6 +543,79 @@ void CStockListBody::PaintChangedCells(CDC& paint, const CRect& client, int t, i
     CPen* old = paint.SelectObject(&border);
     paint.MoveTo(client.left, bandsTop);
     paint.LineTo(client.left, bandsBottom);
+    paint.SelectObject(old);
+}
+
+// The cells noted as written, drawn into the saved image over black as a whole paint draws them;
+// the bounds of what was drawn go to the window in one copy, and the focus frame and the border
+// are drawn again within those bounds only (where the window's pixels are fresh).
+void CStockListBody::PaintWrittenCells(CDC& paint, const CRect& client, int t, int end,
+                                       const std::vector<unsigned char>& written)
+{
+    const int rowsTop = client.top + m_nHeaderHeight;
+    HDC saved = m_savedDC.GetSafeHdc();
+    const int fixedWidth = GetFixColumnWidth();
+    const int count = (int)m_widths.size();
+    CRect bounds(0, 0, 0, 0);
+    std::vector<std::pair<int, CRect>> cells;
+    for (int r = t; r < end; ++r) {
+        const unsigned char* marks = written.data() + (size_t)(r - t) * (size_t)count;
+        const int top = rowsTop + (r - t) * m_nRowHeight;
+        RECT item;
+        GetItemRect(r, &item, 0);
+        bool underFixed = false;
+        cells.clear();
+        int x = item.left;
+        for (int v = 0; v < count; ++v) {
+            const int w = m_widths[(size_t)v];
+            CRect cell(x, top, x + w, top + m_nRowHeight);
+            x += w;
+            if (v < m_nFixedColumns || !marks[v])
+                continue;
+            CRect part(std::max(cell.left, (int)client.left + fixedWidth), top, std::min(cell.right, client.right),
+                       cell.bottom);
+            if (part.left >= part.right)
+                continue;
+            underFixed = underFixed || cell.left < client.left + fixedWidth;
+            cells.push_back({v, cell});
+            bounds.UnionRect(&bounds, &part);
+        }
+        for (size_t i = 0; i < cells.size();) {
+            CRect run = cells[i].second;
+            for (++i; i < cells.size() && cells[i].second.left == run.right; ++i)
+                run.right = cells[i].second.right;
+            m_savedDC.FillSolidRect(&run, RGB(0, 0, 0));
+        }
+        m_bOverBlack = true;
+        for (const auto& [v, cell] : cells) {
+            CRect at = cell;
+            DrawItem(saved, &at, r, v);
+        }
+        m_bOverBlack = false;
+        x = client.left;
+        for (int v = 0; v < m_nFixedColumns && v < count; ++v) {
+            const int w = m_widths[(size_t)v];
+            CRect cell(x, top, x + w, top + m_nRowHeight);
+            x += w;
+            if (!marks[v] && !underFixed)
+                continue;
+            DrawItem(saved, &cell, r, v);
+            CRect part(cell.left, cell.top, std::min(cell.right, client.right), cell.bottom);
+            if (part.left < part.right)
+                bounds.UnionRect(&bounds, &part);
+        }
+    }
+    if (bounds.IsRectEmpty())
+        return;
+    paint.IntersectClipRect(&bounds);
+    paint.BitBlt(bounds.left, bounds.top, bounds.Width(), bounds.Height(), &m_savedDC, bounds.left, bounds.top,
+                 SRCCOPY);
+    if (m_nSelected >= t && m_nSelected < end)
+        DrawSelRect(paint.GetSafeHdc(), m_nSelected, false);
+    CPen border(PS_SOLID, 1, kBorder);
+    CPen* old = paint.SelectObject(&border);
+    paint.MoveTo(client.left, bounds.top);
+    paint.LineTo(client.left, bounds.bottom);
     paint.SelectObject(old);
 }
 

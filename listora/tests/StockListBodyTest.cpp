@@ -30,8 +30,15 @@ public:
             volumeRows.push_back(row);
         CStockListBody::DrawNumericItem(dc, rc, row, column);
     }
+    void DrawStringItem(HDC dc, RECT* rc, int row, int column) override
+    {
+        if (column == 2)
+            nameRows.push_back(row);
+        CStockListBody::DrawStringItem(dc, rc, row, column);
+    }
     std::vector<int> rows;       // price cells drawn
     std::vector<int> volumeRows; // volume cells drawn
+    std::vector<int> nameRows;   // name cells drawn
 };
 
 int RowY(CStockListBody& list, int displayRow)
@@ -398,7 +405,7 @@ TEST_F(StockList, AColumnWrittenInEveryRowRepaintsOnlyItsCells)
 
 // At a new minute a push writes several columns side by side in every row: their cells go to the
 // window together, with the pixels of a full paint (scrolled sideways and across a selected row too),
-// and so does a page most of whose cells were written (drawn whole then).
+// and so does a page most of whose cells were written, whose other cells (the names) keep theirs.
 TEST_F(StockList, ColumnsSideBySideWrittenInEveryRowShowThePixelsOfAFullPaint)
 {
     for (int c = 0; c < 4; ++c) {
@@ -418,7 +425,11 @@ TEST_F(StockList, ColumnsSideBySideWrittenInEveryRowShowThePixelsOfAFullPaint)
             if (codesToo)
                 cells->GetItem(1)->SetText(u"X" + Code(i));
         }
+        list.nameRows.clear();
+        list.rows.clear();
         PumpMessages();
+        EXPECT_TRUE(list.nameRows.empty()) << "no name was written";
+        EXPECT_EQ((int)list.rows.size(), std::min(60, list.GetPageRows())) << "each price shown, once";
         auto partial = ClientPixels(list);
         list.Invalidate(FALSE);
         PumpMessages();
