@@ -208,8 +208,9 @@ void CStockListBody::OnPaint()
     int t = std::min(m_nTopRow, std::max(rows - 1, 0));
     int end = std::min(t + m_nPageRows, rows);
     int rowsTop = client.top + m_nHeaderHeight;
-    // Most cells of the page written (a new minute's push): the page is drawn whole, which is the
-    // same pixels for less work than cell after cell.
+    // Most cells of the page written (a new minute's push): the rows' area is invalid whole, and
+    // the cells noted as written are drawn by PaintWrittenCells, or the page whole where they are
+    // not known (the same pixels for less work than cell after cell through the update region).
     const bool mostCells = cellsInvalidated * 3 >= std::max(end - t, 1) * (int)m_widths.size() * 2;
     // From here on the cells written are noted for the page this paint shows.
     m_written.assign((size_t)std::max(m_nPageRows, 0) * m_widths.size(), 0);
