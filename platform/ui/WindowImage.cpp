@@ -1019,7 +1019,9 @@ QImage* StoreImage(QWidget* w, QPainter& p, QPoint& at)
         return nullptr;
     auto* pixels = static_cast<QImage*>(device);
     const QTransform& t = p.deviceTransform();
-    if (t.type() > QTransform::TxTranslate || pixels->devicePixelRatio() != 1.0 ||
+    // A store image shared with another would be copied at the first write, and the pixels
+    // written would never reach the screen.
+    if (!pixels->isDetached() || t.type() > QTransform::TxTranslate || pixels->devicePixelRatio() != 1.0 ||
         (pixels->format() != QImage::Format_RGB32 && pixels->format() != QImage::Format_ARGB32_Premultiplied))
         return nullptr;
     at = QPoint(int(t.dx()), int(t.dy()));
