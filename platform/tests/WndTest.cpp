@@ -1,6 +1,7 @@
 // Visible windows: message sequences, geometry, painting into retained images, parenting,
 // the class library's message maps, and input through the toolkit's event path.
 #include <gtest/gtest.h>
+#include <QBackingStore>
 #include <QEvent>
 #include <QImage>
 #include <QWidget>
@@ -788,6 +789,53 @@ TEST(WndImage, SizingKeepsPixelsThatStay)
             EXPECT_EQ(At(top, 80, 20), 0x0000FAu) << s.cx;
         }
     }
+    DestroyWindow(top);
+}
+
+// The toolkit's paint copies each window's image into the top-level window's backing store:
+// what lands there, a frame's border around its panes included (a region of several
+// rectangles), is what the painter draws of the same windows elsewhere.
+TEST(WndImage, BackingStoreHoldsWhatThePainterDraws)
+{
+    MessageRecorder rec;
+    rec.SetHandler([](HWND h, UINT m, WPARAM, LPARAM, LRESULT& r) {
+        if (m != WM_PAINT)
+            return false;
+        // A pattern that shows any pixel put in another place, per window.
+        PAINTSTRUCT ps;
+        HDC dc = BeginPaint(h, &ps);
+        const int salt = int(uintptr_t(h) % 97);
+        for (int y = ps.rcPaint.top; y < ps.rcPaint.bottom; ++y)
+            for (int x = ps.rcPaint.left; x < ps.rcPaint.right; x += 3)
+                SetPixel(dc, x, y, RGB((x * 7 + salt) & 255, (y * 5) & 255, (x + y + salt * 3) & 255));
+        EndPaint(h, &ps);
+        r = 0;
+        return true;
+    });
+    HWND top = rec.Create(0, WS_POPUP | WS_VISIBLE);
+    MoveWindow(top, 0, 0, 160, 120, TRUE);
+    HWND left = rec.Create(top, WS_CHILD | WS_VISIBLE);
+    MoveWindow(left, 3, 2, 70, 100, TRUE);
+    HWND right = rec.Create(top, WS_CHILD | WS_VISIBLE);
+    MoveWindow(right, 76, 2, 82, 60, TRUE);
+    HWND inner = rec.Create(right, WS_CHILD | WS_VISIBLE);
+    MoveWindow(inner, 10, 12, 30, 20, TRUE);
+    PumpMessages();
+
+    auto* w = static_cast<QWidget*>(QvWindowWidget(top));
+    ASSERT_NE(w, nullptr);
+    w->repaint(); // the whole window, in the store
+    auto* store = w->backingStore() ? dynamic_cast<QImage*>(w->backingStore()->paintDevice()) : nullptr;
+    ASSERT_NE(store, nullptr);
+    const QImage shown = store->copy(w->rect()).convertToFormat(QImage::Format_RGB32);
+    const QImage drawn = w->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    ASSERT_EQ(shown.size(), drawn.size());
+    int wrong = 0;
+    for (int y = 0; y < shown.height(); ++y)
+        for (int x = 0; x < shown.width(); ++x)
+            wrong += shown.pixel(x, y) != drawn.pixel(x, y);
+    EXPECT_EQ(wrong, 0);
+    EXPECT_EQ(shown.pixel(160 - 1, 119) & 0xFFFFFFu, At(top, 159, 119)); // the border, from the top's image
     DestroyWindow(top);
 }
 

@@ -2,6 +2,7 @@
 // on, the update region and WM_PAINT, the widget's paint event that copies the image, and the
 // screen overlay of XOR drawing.
 #include <QBackingStore>
+#include <QPaintEngine>
 #include <QGuiApplication>
 #include <QPainter>
 #include <QPaintEvent>
@@ -1005,6 +1006,32 @@ void SchedulePaintTree(HWND hwnd)
             SchedulePaintTree(c);
 }
 
+namespace {
+
+// The top-level window's backing store image when the painter draws into it unscaled, and where
+// the widget's pixels lie in it.
+QImage* StoreImage(QWidget* w, QPainter& p, QPoint& at)
+{
+    QPaintEngine* engine = p.paintEngine();
+    QPaintDevice* device = engine ? engine->paintDevice() : nullptr;
+    QBackingStore* store = w->window()->backingStore();
+    if (!device || !store || device != store->paintDevice() || device->devType() != QInternal::Image)
+        return nullptr;
+    auto* pixels = static_cast<QImage*>(device);
+    const QTransform& t = p.deviceTransform();
+    // A store image shared with another would be copied at the first write, and the pixels
+    // written would never reach the screen.
+    if (!pixels->isDetached() || t.type() > QTransform::TxTranslate || pixels->devicePixelRatio() != 1.0 ||
+        (pixels->format() != QImage::Format_RGB32 && pixels->format() != QImage::Format_ARGB32_Premultiplied))
+        return nullptr;
+    at = QPoint(int(t.dx()), int(t.dy()));
+    if (QPointF(at) != QPointF(t.dx(), t.dy()))
+        return nullptr;
+    return pixels;
+}
+
+} // namespace
+
 void WndWidget::paintEvent(QPaintEvent* e)
 {
     VisibleWindow* v = GetVisible(hwnd);
@@ -1012,6 +1039,33 @@ void WndWidget::paintEvent(QPaintEvent* e)
     if (!img)
         return;
     QPainter p(this);
+    // The event's region is the painter's clip: where the backing store holds the image's
+    // pixels, the rows are copied as they are. The painter's own copy goes span by span through
+    // a clip of several rectangles (the border of a frame around its panes), a few hundred
+    // microseconds for a column of 2 pixels.
+    QPoint at;
+    QImage* store = StoreImage(this, p, at);
+    const QRect inImage = img->rect();
+    if (store && img->depth() == 32) {
+        const QRect target = store->rect().translated(-at) & inImage;
+        bool inside = true;
+        for (const QRect& r : e->region())
+            inside = inside && target.contains(r);
+        if (inside) {
+            uchar* bits = store->bits();
+            const qsizetype line = store->bytesPerLine();
+            for (const QRect& r : e->region()) {
+                const size_t n = size_t(r.width());
+                for (int y = r.top(); y <= r.bottom(); ++y) {
+                    auto* src = reinterpret_cast<const uint32_t*>(img->constScanLine(y)) + r.left();
+                    auto* dst = reinterpret_cast<uint32_t*>(bits + qsizetype(y + at.y()) * line) + r.left() + at.x();
+                    for (size_t i = 0; i < n; ++i)
+                        dst[i] = src[i] | 0xFF000000u;
+                }
+            }
+            return;
+        }
+    }
     p.setCompositionMode(QPainter::CompositionMode_Source);
     for (const QRect& r : e->region())
         p.drawImage(r.topLeft(), *img, r);
