@@ -73,10 +73,10 @@ struct RunStyle
     const INT* dx = nullptr;
 };
 
-// The common run: a short text, unrotated, without spacing or an underline, whose glyphs lie
-// within its clip (numbers in their cells). It is drawn from its kept glyphs at its place on the
-// DC's painter as it stands, without a painter state of its own: the same pixels as DrawRun's.
-// False when the run is not such a one (nothing drawn then).
+// The common run: a short text, unrotated, without spacing or an underline (numbers and names in
+// their cells). It is drawn from its kept glyphs at its place on the DC's painter as it stands,
+// the same pixels as DrawRun's; only a text whose glyphs pass its clip (a bold '%' at a cell's
+// right edge) has the clip set for it. False when the run is not such a one (nothing drawn then).
 bool DrawPlainRun(Canvas& c, const FontInfo& fi, int x, int y, const QString& s, const RunStyle& rs, int& width)
 {
     Dc& dc = c.dc;
@@ -90,13 +90,13 @@ bool DrawPlainRun(Canvas& c, const FontInfo& fi, int x, int y, const QString& s,
     const double top = y + (rs.vAlign == TA_BASELINE ? -fi.ascent : (rs.vAlign == TA_BOTTOM ? -fi.height : 0));
     const double base = top + fi.glyphAscent;
     const QRectF box(left, top, w, fi.height);
-    if (rs.clip) {
-        // The glyphs' boxes are those of their rendered images, antialiased edges included.
-        const QRect ink = shaped.ink.translated(left, base).toAlignedRect();
-        if (!rs.clip->contains(ink))
-            return false;
-    }
+    // The glyphs' boxes are those of their rendered images, antialiased edges included.
+    const bool clipped = rs.clip && !rs.clip->contains(shaped.ink.translated(left, base).toAlignedRect());
     QPainter& p = c.Painter();
+    if (clipped) {
+        p.save();
+        p.setClipRect(*rs.clip, Qt::IntersectClip);
+    }
     if (rs.opaque) {
         const QRectF fill = rs.clip ? box & QRectF(*rs.clip) : box;
         if (!fill.isEmpty())
@@ -108,6 +108,8 @@ bool DrawPlainRun(Canvas& c, const FontInfo& fi, int x, int y, const QString& s,
         p.setPen(colour);
     for (const QGlyphRun& run : shaped.runs)
         p.drawGlyphRun(QPointF(left, base), run);
+    if (clipped)
+        p.restore();
     c.Touch(p.transform().mapRect(box.adjusted(-2, -2, fi.maxCharWidth / 2 + 2, 2)).toAlignedRect());
     width = w;
     return true;
