@@ -82,7 +82,7 @@ bool DrawPlainRun(Canvas& c, const FontInfo& fi, int x, int y, const QString& s,
     Dc& dc = c.dc;
     if (rs.dx || dc.st.charExtra || rs.underlineIndex >= 0 || fi.angle != 0 || !c.Ok())
         return false;
-    FontInfo::Shaped shaped;
+    FontInfo::Shaped& shaped = c.TextGlyphs();
     if (!fi.Shape(s, shaped))
         return false;
     const int w = shaped.width;

@@ -273,23 +273,26 @@ struct ComposedTexts
     {
         if (!Width(s, out.width))
             return false;
-        QList<quint32> indexes;
-        QList<QPointF> positions;
-        indexes.reserve(s.size());
-        positions.reserve(s.size());
+        const size_t n = size_t(s.size());
+        out.glyphs.resize(n);
+        out.positions.resize(n);
         QRectF ink;
         qreal pen = 0;
-        for (QChar ch : s) {
-            const Glyph& g = *Find(ch.unicode());
-            indexes.append(g.index);
-            positions.append(QPointF(pen, 0) + g.offset);
+        for (size_t i = 0; i < n; ++i) {
+            const Glyph& g = *Find(s[qsizetype(i)].unicode());
+            out.glyphs[i] = g.index;
+            out.positions[i] = QPointF(pen, 0) + g.offset;
             ink |= g.ink.translated(pen, 0);
             pen += g.advance;
         }
-        QGlyphRun r = run;
-        r.setGlyphIndexes(indexes);
-        r.setPositions(positions);
-        out.runs = {r};
+        // The run of the Shaped given is used again while it is this font's: a page draws text
+        // after text in the same font, and a run made anew for each cost a few allocations.
+        if (out.runs.size() != 1)
+            out.runs = {run};
+        QGlyphRun& r = out.runs.first();
+        if (!(r.rawFont() == raw) || r.flags() != run.flags())
+            r = run;
+        r.setRawData(out.glyphs.data(), out.positions.data(), int(n));
         out.ink = ink;
         return true;
     }
@@ -409,7 +412,9 @@ bool FontInfo::Shape(const QString& s, Shaped& out) const
         if (advances->composed.Compose(s, out))
             return true;
         if (const Shaped* kept = advances->runs.Find(s)) {
-            out = *kept;
+            out.width = kept->width;
+            out.runs = kept->runs;
+            out.ink = kept->ink;
             return true;
         }
     }
@@ -419,7 +424,9 @@ bool FontInfo::Shape(const QString& s, Shaped& out) const
     shaped.width = Advance(s);
     std::lock_guard<std::mutex> l(advances->lock);
     advances->runs.Put(s, shaped);
-    out = std::move(shaped);
+    out.width = shaped.width;
+    out.runs = std::move(shaped.runs);
+    out.ink = shaped.ink;
     return true;
 }
 

@@ -87,6 +87,8 @@ struct HeldPainter
     QRect bounds;
     QRegion clip;
     QPoint origin;
+    // The glyphs of the last short text drawn, whose memory the next one uses again.
+    FontInfo::Shaped text;
 };
 
 class Canvas
@@ -158,6 +160,12 @@ public:
     void StrokePath(const QPainterPath& path, const Pen& pen, bool closed);
     // A painter on the image clipped to the DC (text and images), opened on demand.
     QPainter& Painter();
+    // Room for a short text's glyphs while it is drawn with Painter() (open once this is asked).
+    FontInfo::Shaped& TextGlyphs()
+    {
+        Painter();
+        return dc.painter->text;
+    }
 
     Dc& dc;
     int rop2 = R2_COPYPEN;
