@@ -82,7 +82,8 @@ bool DrawPlainRun(Canvas& c, const FontInfo& fi, int x, int y, const QString& s,
     Dc& dc = c.dc;
     if (rs.dx || dc.st.charExtra || rs.underlineIndex >= 0 || fi.angle != 0 || !c.Ok())
         return false;
-    FontInfo::Shaped& shaped = c.TextGlyphs();
+    HeldPainter& held = c.Held();
+    FontInfo::Shaped& shaped = held.text;
     if (!fi.Shape(s, shaped))
         return false;
     const int w = shaped.width;
@@ -92,7 +93,7 @@ bool DrawPlainRun(Canvas& c, const FontInfo& fi, int x, int y, const QString& s,
     const QRectF box(left, top, w, fi.height);
     // The glyphs' boxes are those of their rendered images, antialiased edges included.
     const bool clipped = rs.clip && !rs.clip->contains(shaped.ink.translated(left, base).toAlignedRect());
-    QPainter& p = c.Painter();
+    QPainter& p = held.painter;
     if (clipped) {
         p.save();
         p.setClipRect(*rs.clip, Qt::IntersectClip);
@@ -102,10 +103,16 @@ bool DrawPlainRun(Canvas& c, const FontInfo& fi, int x, int y, const QString& s,
         if (!fill.isEmpty())
             p.fillRect(fill, QColor::fromRgb(ToPixel(dc.st.bk)));
     }
-    const QColor colour = QColor::fromRgb(ToPixel(dc.st.text));
-    if (p.pen().color() != colour || p.pen().style() != Qt::SolidLine || p.pen().widthF() != 1.0 ||
-        p.pen().brush().style() != Qt::SolidPattern)
-        p.setPen(colour);
+    // Cells of a colour follow one another: the pen is set only when the colour changes. One set
+    // between the clip's save and restore is gone after it, and the one kept stands again.
+    const uint32_t colour = ToPixel(dc.st.text);
+    if (!held.textPenSet || held.textPen != colour) {
+        p.setPen(QColor::fromRgb(colour));
+        if (!clipped) {
+            held.textPenSet = true;
+            held.textPen = colour;
+        }
+    }
     for (const QGlyphRun& run : shaped.runs)
         p.drawGlyphRun(QPointF(left, base), run);
     if (clipped)
@@ -338,7 +345,7 @@ int DrawTextW(HDC hdc, LPCWSTR text, int count, RECT* rc, UINT format)
     // Prefix characters: "&x" underlines x, "&&" is one ampersand.
     QString disp;
     int underline = -1;
-    if (format & DT_NOPREFIX) {
+    if ((format & DT_NOPREFIX) || !src.contains(QLatin1Char('&'))) {
         disp = src;
     } else {
         for (qsizetype i = 0; i < src.size(); ++i) {
@@ -352,7 +359,7 @@ int DrawTextW(HDC hdc, LPCWSTR text, int count, RECT* rc, UINT format)
             disp += src[i];
         }
     }
-    if (format & DT_EXPANDTABS) {
+    if ((format & DT_EXPANDTABS) && disp.contains(QLatin1Char('\t'))) {
         QString t;
         for (QChar ch : disp) {
             if (ch == QLatin1Char('\t'))
@@ -369,8 +376,10 @@ int DrawTextW(HDC hdc, LPCWSTR text, int count, RECT* rc, UINT format)
     bool single = format & DT_SINGLELINE;
     if (single) {
         QString t = disp;
-        t.remove(QLatin1Char('\r'));
-        t.remove(QLatin1Char('\n'));
+        if (t.contains(QLatin1Char('\r')) || t.contains(QLatin1Char('\n'))) {
+            t.remove(QLatin1Char('\r'));
+            t.remove(QLatin1Char('\n'));
+        }
         lines.push_back({t, 0, Width(*fi, *dc, t)});
     } else {
         qsizetype start = 0;

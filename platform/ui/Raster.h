@@ -89,6 +89,9 @@ struct HeldPainter
     QPoint origin;
     // The glyphs of the last short text drawn, whose memory the next one uses again.
     FontInfo::Shaped text;
+    // The solid one-pixel pen the texts last left the painter with (texts draw with no other).
+    bool textPenSet = false;
+    uint32_t textPen = 0;
 };
 
 class Canvas
@@ -160,11 +163,11 @@ public:
     void StrokePath(const QPainterPath& path, const Pen& pen, bool closed);
     // A painter on the image clipped to the DC (text and images), opened on demand.
     QPainter& Painter();
-    // Room for a short text's glyphs while it is drawn with Painter() (open once this is asked).
-    FontInfo::Shaped& TextGlyphs()
+    // The painter's holder, with room for a short text's glyphs (the painter opened if it is not).
+    HeldPainter& Held()
     {
         Painter();
-        return dc.painter->text;
+        return *dc.painter;
     }
 
     Dc& dc;
