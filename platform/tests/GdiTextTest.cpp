@@ -574,6 +574,14 @@ TEST(GdiHeldPainter, TextsBetweenOtherDrawingGiveThePixelsOfOneCallAtATime)
         text(6, 5, u"12.34", ETO_OPAQUE | ETO_CLIPPED, &cell);
         SetBkMode(dc, TRANSPARENT);
         text(60, 5, u"-0.56% clipped at the cell", ETO_CLIPPED, &cell);
+        // A new colour first for a short text cut by its cell (its pen set under the cut), then
+        // for a text drawn whole, then the first colour again.
+        SetTextColor(dc, RGB(60, 220, 60));
+        RECT cut {4, 24, 40, 38};
+        text(20, 24, u"-0.56%", ETO_CLIPPED, &cut);
+        text(44, 24, u"7.5");
+        SetTextColor(dc, RGB(255, 60, 60));
+        text(64, 24, u"8.25");
         MoveToEx(dc, 0, 20, nullptr);
         LineTo(dc, W, 28);
         step();
