@@ -4,6 +4,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
+#include <cwchar>
 
 #include "platform/Gdi.h"
 #include "platform/Startup.h"
@@ -62,6 +63,84 @@ void BM_Repaint5000Lines500Texts(benchmark::State& state)
     DeleteObject(font);
 }
 BENCHMARK(BM_Repaint5000Lines500Texts)->Unit(benchmark::kMillisecond);
+
+// A list's page of short texts: 40 rows of 25 cells (row number, 6-digit code, a 2-4 character
+// Chinese name, prices, percentages and volumes) in a few colours, numbers in the list's bold
+// System font right-aligned in clipped cells, names in 宋体 centred by DrawText. With `fresh` the
+// texts differ at every repaint, as after a PgDn or a new minute's push (the names from a market's
+// few thousand characters); without, the same page is drawn again.
+void TextPage(benchmark::State& state, bool fresh)
+{
+    Surface s;
+    HFONT numbers = CreateFontW(16, 0, 0, 0, 700, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0, 0, u"System");
+    HFONT names = CreateFontW(14, 0, 0, 0, 400, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0, 0, u"宋体");
+    const COLORREF colours[] = {RGB(255, 80, 80), RGB(0, 230, 0), RGB(192, 192, 192), RGB(255, 255, 0)};
+    HBRUSH black = HBRUSH(GetStockObject(BLACK_BRUSH));
+    RECT all {0, 0, kW, kH};
+    SetBkMode(s.dc, TRANSPARENT);
+    constexpr int kRows = 40, kCols = 25, kCellW = 76, kRowH = 20;
+    unsigned page = 0;
+    wchar_t buf[32];
+    char16_t text[32];
+    auto put = [&](HDC dc, const RECT& cell, int n, bool centred) {
+        for (int i = 0; i < n; ++i)
+            text[i] = char16_t(buf[i]);
+        if (centred)
+            DrawTextW(dc, text, n, const_cast<RECT*>(&cell), DT_SINGLELINE | DT_VCENTER | DT_CENTER);
+        else {
+            SIZE size {};
+            GetTextExtentPoint32W(dc, text, n, &size);
+            ExtTextOutW(dc, cell.right - size.cx, cell.top + (kRowH - size.cy) / 2, ETO_CLIPPED, &cell, text, UINT(n),
+                        nullptr);
+        }
+    };
+    for (auto _ : state) {
+        if (fresh)
+            ++page;
+        FillRect(s.dc, &all, black);
+        for (int row = 0; row < kRows; ++row) {
+            const unsigned k = page * kRows + unsigned(row);
+            for (int col = 0; col < kCols; ++col) {
+                const RECT cell {col * kCellW + 1, row * kRowH + 30, (col + 1) * kCellW - 1, (row + 1) * kRowH + 30};
+                SetTextColor(s.dc, colours[(k + unsigned(col)) % 4]);
+                const unsigned v = k * 7919u + unsigned(col) * 104729u;
+                if (col == 2) {
+                    SelectObject(s.dc, names);
+                    const int n = 2 + int(k % 3);
+                    for (int i = 0; i < n; ++i)
+                        text[i] = char16_t(0x4E00 + ((k * 37u + unsigned(i) * 1013u) % 3000u) * 5u);
+                    DrawTextW(s.dc, text, n, const_cast<RECT*>(&cell), DT_SINGLELINE | DT_VCENTER | DT_CENTER);
+                    continue;
+                }
+                SelectObject(s.dc, numbers);
+                int n = 0;
+                switch (col) {
+                case 0: n = swprintf(buf, 32, L"%u", unsigned(row) + 1); break;
+                case 1: n = swprintf(buf, 32, L"%06u", 600000u + k % 4000u); break;
+                default:
+                    switch (col % 4) {
+                    case 0: n = swprintf(buf, 32, L"%u.%02u", v % 300u, v / 7u % 100u); break;
+                    case 1: n = swprintf(buf, 32, L"%s%u.%02u%%", v % 2 ? L"-" : L"", v % 10u, v / 3u % 100u); break;
+                    case 2: n = swprintf(buf, 32, L"%u", v % 9000000u); break;
+                    default: n = swprintf(buf, 32, L"%u.%u", v % 100000u, v / 11u % 10u); break;
+                    }
+                }
+                put(s.dc, cell, n, col == 0);
+            }
+        }
+        benchmark::DoNotOptimize(GetPixel(s.dc, 5, 5));
+    }
+    state.SetLabel(fresh ? "ms per page of new texts" : "ms per page drawn again");
+    SelectObject(s.dc, GetStockObject(DEFAULT_GUI_FONT));
+    DeleteObject(numbers);
+    DeleteObject(names);
+}
+
+void BM_TextPageNew(benchmark::State& state) { TextPage(state, true); }
+BENCHMARK(BM_TextPageNew)->Unit(benchmark::kMillisecond);
+
+void BM_TextPageAgain(benchmark::State& state) { TextPage(state, false); }
+BENCHMARK(BM_TextPageAgain)->Unit(benchmark::kMillisecond);
 
 void BM_BitBlt1920x1080(benchmark::State& state)
 {

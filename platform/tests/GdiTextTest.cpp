@@ -307,12 +307,36 @@ TEST_F(GdiText, KeptShapesDrawTheSamePixelsAsTextShapedAnew)
         BYTE charset;
         const char16_t* name;
     };
+    // The list's faces among them: bold System (numbers, a '%' whose ink passes its advance) and
+    // 宋体 by cell height (names).
     const Face faces[] = {{-14, FW_NORMAL, DEFAULT_CHARSET, u"Arial"},
                           {-12, FW_NORMAL, GB2312_CHARSET, u"宋体"},
-                          {-16, FW_BOLD, DEFAULT_CHARSET, u"Arial"}};
-    // Numbers are put together from their characters' glyphs, other texts shaped whole.
-    const char16_t* texts[] = {u"12.34",   u"-0.56%", u"+1,234",  u"600000", u"浦发银行",        u"股票12",
-                               u"ST康美A", u"0",      u"14:59/3", u"-.%",    u"-1234567890.0987"};
+                          {-16, FW_BOLD, DEFAULT_CHARSET, u"Arial"},
+                          {16, 700, DEFAULT_CHARSET, u"System"},
+                          {14, FW_NORMAL, DEFAULT_CHARSET, u"宋体"}};
+    // Numbers, capitals and Chinese characters are put together from their characters' glyphs
+    // where the font shapes them so, other texts shaped whole.
+    const char16_t* texts[] = {u"12.34",
+                               u"-0.56%",
+                               u"+1,234",
+                               u"600000",
+                               u"浦发银行",
+                               u"股票12",
+                               u"ST康美A",
+                               u"0",
+                               u"14:59/3",
+                               u"-.%",
+                               u"-1234567890.0987",
+                               u"中国平安",
+                               u"万科A",
+                               u"*ST海润",
+                               u"鑫龘",
+                               u"上证50",
+                               u"一",
+                               u"XD工行",
+                               u"AVATAR",
+                               u"N中芯-1%",
+                               u"浦发银行股份有限公司上海分行"};
     // A clip rectangle: none, one that holds the text (a list cell's), one that cuts it.
     const RECT* clip = nullptr;
     auto picture = [&](const std::u16string& text) {
@@ -334,6 +358,14 @@ TEST_F(GdiText, KeptShapesDrawTheSamePixelsAsTextShapedAnew)
             const std::u16string anew = kept + std::u16string(30, u' ');
             SIZE size {};
             GetTextExtentPoint32W(dc, text, int(kept.size()), &size);
+            // The width as the text shaped whole measures it (the fonts' advances are whole pixels:
+            // a text repeated past the kept length is as wide as its copies together).
+            std::u16string repeated;
+            int copies = 0;
+            for (; repeated.size() <= 30; ++copies)
+                repeated += kept;
+            EXPECT_EQ(Width(repeated.c_str()), copies * size.cx)
+                << QStringLiteralDummy(f.name) << " " << QStringLiteralDummy(text);
             const RECT holding {5, 4, 5 + size.cx, 4 + size.cy};
             const RECT cutting {7, 7, 5 + size.cx - 3, 4 + size.cy - 3};
             for (const RECT* c : {(const RECT*)nullptr, &holding, &cutting}) {
@@ -542,6 +574,14 @@ TEST(GdiHeldPainter, TextsBetweenOtherDrawingGiveThePixelsOfOneCallAtATime)
         text(6, 5, u"12.34", ETO_OPAQUE | ETO_CLIPPED, &cell);
         SetBkMode(dc, TRANSPARENT);
         text(60, 5, u"-0.56% clipped at the cell", ETO_CLIPPED, &cell);
+        // A new colour first for a short text cut by its cell (its pen set under the cut), then
+        // for a text drawn whole, then the first colour again.
+        SetTextColor(dc, RGB(60, 220, 60));
+        RECT cut {4, 24, 40, 38};
+        text(20, 24, u"-0.56%", ETO_CLIPPED, &cut);
+        text(44, 24, u"7.5");
+        SetTextColor(dc, RGB(255, 60, 60));
+        text(64, 24, u"8.25");
         MoveToEx(dc, 0, 20, nullptr);
         LineTo(dc, W, 28);
         step();

@@ -73,16 +73,17 @@ struct RunStyle
     const INT* dx = nullptr;
 };
 
-// The common run: a short text, unrotated, without spacing or an underline, whose glyphs lie
-// within its clip (numbers in their cells). It is drawn from its kept glyphs at its place on the
-// DC's painter as it stands, without a painter state of its own: the same pixels as DrawRun's.
-// False when the run is not such a one (nothing drawn then).
+// The common run: a short text, unrotated, without spacing or an underline (numbers and names in
+// their cells). It is drawn from its kept glyphs at its place on the DC's painter as it stands,
+// the same pixels as DrawRun's; only a text whose glyphs pass its clip (a bold '%' at a cell's
+// right edge) has the clip set for it. False when the run is not such a one (nothing drawn then).
 bool DrawPlainRun(Canvas& c, const FontInfo& fi, int x, int y, const QString& s, const RunStyle& rs, int& width)
 {
     Dc& dc = c.dc;
     if (rs.dx || dc.st.charExtra || rs.underlineIndex >= 0 || fi.angle != 0 || !c.Ok())
         return false;
-    FontInfo::Shaped shaped;
+    HeldPainter& held = c.Held();
+    FontInfo::Shaped& shaped = held.text;
     if (!fi.Shape(s, shaped))
         return false;
     const int w = shaped.width;
@@ -90,24 +91,32 @@ bool DrawPlainRun(Canvas& c, const FontInfo& fi, int x, int y, const QString& s,
     const double top = y + (rs.vAlign == TA_BASELINE ? -fi.ascent : (rs.vAlign == TA_BOTTOM ? -fi.height : 0));
     const double base = top + fi.glyphAscent;
     const QRectF box(left, top, w, fi.height);
-    if (rs.clip) {
-        // The glyphs' boxes are those of their rendered images, antialiased edges included.
-        const QRect ink = shaped.ink.translated(left, base).toAlignedRect();
-        if (!rs.clip->contains(ink))
-            return false;
+    // The glyphs' boxes are those of their rendered images, antialiased edges included.
+    const bool clipped = rs.clip && !rs.clip->contains(shaped.ink.translated(left, base).toAlignedRect());
+    QPainter& p = held.painter;
+    if (clipped) {
+        p.save();
+        p.setClipRect(*rs.clip, Qt::IntersectClip);
     }
-    QPainter& p = c.Painter();
     if (rs.opaque) {
         const QRectF fill = rs.clip ? box & QRectF(*rs.clip) : box;
         if (!fill.isEmpty())
             p.fillRect(fill, QColor::fromRgb(ToPixel(dc.st.bk)));
     }
-    const QColor colour = QColor::fromRgb(ToPixel(dc.st.text));
-    if (p.pen().color() != colour || p.pen().style() != Qt::SolidLine || p.pen().widthF() != 1.0 ||
-        p.pen().brush().style() != Qt::SolidPattern)
-        p.setPen(colour);
+    // Cells of a colour follow one another: the pen is set only when the colour changes. One set
+    // between the clip's save and restore is gone after it, and the one kept stands again.
+    const uint32_t colour = ToPixel(dc.st.text);
+    if (!held.textPenSet || held.textPen != colour) {
+        p.setPen(QColor::fromRgb(colour));
+        if (!clipped) {
+            held.textPenSet = true;
+            held.textPen = colour;
+        }
+    }
     for (const QGlyphRun& run : shaped.runs)
         p.drawGlyphRun(QPointF(left, base), run);
+    if (clipped)
+        p.restore();
     c.Touch(p.transform().mapRect(box.adjusted(-2, -2, fi.maxCharWidth / 2 + 2, 2)).toAlignedRect());
     width = w;
     return true;
@@ -336,7 +345,7 @@ int DrawTextW(HDC hdc, LPCWSTR text, int count, RECT* rc, UINT format)
     // Prefix characters: "&x" underlines x, "&&" is one ampersand.
     QString disp;
     int underline = -1;
-    if (format & DT_NOPREFIX) {
+    if ((format & DT_NOPREFIX) || !src.contains(QLatin1Char('&'))) {
         disp = src;
     } else {
         for (qsizetype i = 0; i < src.size(); ++i) {
@@ -350,7 +359,7 @@ int DrawTextW(HDC hdc, LPCWSTR text, int count, RECT* rc, UINT format)
             disp += src[i];
         }
     }
-    if (format & DT_EXPANDTABS) {
+    if ((format & DT_EXPANDTABS) && disp.contains(QLatin1Char('\t'))) {
         QString t;
         for (QChar ch : disp) {
             if (ch == QLatin1Char('\t'))
@@ -367,8 +376,10 @@ int DrawTextW(HDC hdc, LPCWSTR text, int count, RECT* rc, UINT format)
     bool single = format & DT_SINGLELINE;
     if (single) {
         QString t = disp;
-        t.remove(QLatin1Char('\r'));
-        t.remove(QLatin1Char('\n'));
+        if (t.contains(QLatin1Char('\r')) || t.contains(QLatin1Char('\n'))) {
+            t.remove(QLatin1Char('\r'));
+            t.remove(QLatin1Char('\n'));
+        }
         lines.push_back({t, 0, Width(*fi, *dc, t)});
     } else {
         qsizetype start = 0;

@@ -157,89 +157,10 @@ private:
     std::unordered_map<QString, Value, ShortTextHash> m_new, m_old;
 };
 
-// Number texts put together from their characters' glyphs. Without kerning (the table's fonts
-// have it off) and with no ligature among digits, signs and separators, such a text shapes as its
-// characters one after the other: its glyphs, places, width and ink follow from each character's
-// own. A list's numbers change at every push, and shaping each new one was most of its paint.
-// Each font checks this against its own shaping once, and is left to the shaper if it differs.
-struct ComposedDigits
-{
-    static constexpr char16_t kChars[] = u"%+,-./0123456789:";
-    bool built = false;
-    bool ok = false;
-    QGlyphRun run; // one character's run: its font and flags
-    struct Glyph
-    {
-        bool has = false;
-        quint32 index = 0;
-        QPointF offset; // from the pen, the baseline at 0
-        qreal advance = 0;
-        QRectF ink; // from the pen
-    };
-    Glyph glyphs[128];
-
-    static bool Composable(const QString& s)
-    {
-        for (QChar ch : s)
-            if (ch.unicode() >= 128 ||
-                std::char_traits<char16_t>::find(kChars, std::size(kChars) - 1, ch.unicode()) == nullptr)
-                return false;
-        return !s.isEmpty();
-    }
-    // The text's width as the font metrics measure it (their sum rounded), when it can be composed.
-    bool Width(const QString& s, int& width) const
-    {
-        if (!ok || !Composable(s))
-            return false;
-        qreal w = 0;
-        for (QChar ch : s)
-            w += glyphs[ch.unicode()].advance;
-        width = int(std::floor(w + 0.5));
-        return true;
-    }
-    bool Compose(const QString& s, FontInfo::Shaped& out) const
-    {
-        if (!Width(s, out.width))
-            return false;
-        QList<quint32> indexes;
-        QList<QPointF> positions;
-        indexes.reserve(s.size());
-        positions.reserve(s.size());
-        QRectF ink;
-        qreal pen = 0;
-        for (QChar ch : s) {
-            const Glyph& g = glyphs[ch.unicode()];
-            indexes.append(g.index);
-            positions.append(QPointF(pen, 0) + g.offset);
-            ink |= g.ink.translated(pen, 0);
-            pen += g.advance;
-        }
-        QGlyphRun r = run;
-        r.setGlyphIndexes(indexes);
-        r.setPositions(positions);
-        out.runs = {r};
-        out.ink = ink;
-        return true;
-    }
-};
-
-struct AdvanceCache
-{
-    // Texts up to this length are kept.
-    static constexpr qsizetype kLongest = 24;
-    std::mutex lock;
-    KeptTexts<int> widths;
-    // Shaped short texts: their width, glyph runs placed with the baseline at 0 and ink.
-    KeptTexts<FontInfo::Shaped> runs;
-    ComposedDigits digits; // built at the font's first short text, under the lock
-};
-
 namespace {
 
-// A short text shaped as the toolkit shapes it: its glyph runs with the baseline at 0 and its ink
-// (and, asked for, its width unrounded).
-bool ShapeByLayout(const QFont& font, const QString& s, QList<QGlyphRun>& runs, QRectF& ink,
-                   qreal* naturalWidth = nullptr)
+// A short text shaped as the toolkit shapes it: its glyph runs with the baseline at 0 and its ink.
+bool ShapeByLayout(const QFont& font, const QString& s, QList<QGlyphRun>& runs, QRectF& ink)
 {
     QTextLayout layout(s, font);
     layout.setCacheEnabled(true);
@@ -248,8 +169,6 @@ bool ShapeByLayout(const QFont& font, const QString& s, QList<QGlyphRun>& runs, 
     layout.endLayout();
     if (!line.isValid())
         return false;
-    if (naturalWidth)
-        *naturalWidth = line.naturalTextWidth();
     runs = layout.glyphRuns();
     // The layout puts the baseline at the line's ascent: moved to 0.
     const qreal ascent = line.ascent();
@@ -267,52 +186,188 @@ bool ShapeByLayout(const QFont& font, const QString& s, QList<QGlyphRun>& runs, 
     return true;
 }
 
-// Each character shaped alone, then texts of them composed and compared with the same texts
-// shaped whole (glyphs, places, ink and width): any difference leaves the font to the shaper.
-void BuildComposedDigits(const FontInfo& fi, ComposedDigits& d)
+} // namespace
+
+// Texts put together from their characters' glyphs: numbers, codes and names. Without kerning
+// (the table's fonts have it off) and with no ligature among digits, signs, capitals and Chinese
+// characters, such a text shapes as its characters one after the other: its glyphs, places, width
+// and ink follow from each character's own. A list's numbers change at every push and a page down
+// brings names not drawn before; shaping each new one was most of a list's paint. Each font checks
+// this against its own shaping once per kind of character (numbers, capitals, Chinese), and leaves
+// a kind that differs to the shaper.
+struct ComposedTexts
 {
-    d.built = true;
-    d.ok = false;
-    const QFont& f = fi.qfont;
-    if (!fi.fm || f.underline() || f.strikeOut() || f.overline() || f.kerning() || f.letterSpacing() != 0 ||
-        f.wordSpacing() != 0 || fi.angle != 0)
-        return;
+    static constexpr char16_t kNumberChars[] = u"%+,-./0123456789:";
+    static constexpr char16_t kCapitalChars[] = u"*ABCDEFGHIJKLMNOPQRSTUVWXYZ";
+    struct Glyph
+    {
+        bool has = false;
+        quint32 index = 0;
+        QPointF offset; // from the pen, the baseline at 0
+        qreal advance = 0;
+        QRectF ink; // from the pen
+    };
+    bool built = false;
+    bool ideographs = false; // Chinese characters put together (each shaped at its first use)
+    QFont font;
     QRawFont raw;
-    for (qsizetype i = 0; i + 1 < qsizetype(std::size(ComposedDigits::kChars)); ++i) {
-        const char16_t c = ComposedDigits::kChars[i];
+    QGlyphRun run; // one character's run: its font and flags
+    Glyph ascii[128];
+    std::unordered_map<char16_t, Glyph> wide; // Chinese characters met; has is false for another font's
+
+    static bool Ideograph(char16_t c) { return (c >= 0x4E00 && c <= 0x9FFF) || (c >= 0x3400 && c <= 0x4DBF); }
+
+    // One character shaped alone: false when it is not one glyph of the font's own.
+    bool ShapeAlone(char16_t c, Glyph& g)
+    {
         QList<QGlyphRun> runs;
         QRectF ink;
-        qreal advance = 0;
-        if (!ShapeByLayout(f, QString(QChar(c)), runs, ink, &advance) || runs.size() != 1 ||
+        if (!ShapeByLayout(font, QString(QChar(c)), runs, ink) || runs.size() != 1 ||
             runs[0].glyphIndexes().size() != 1 || runs[0].positions().size() != 1)
-            return;
-        if (i == 0) {
+            return false;
+        if (!raw.isValid()) {
             raw = runs[0].rawFont();
-            d.run = runs[0];
-        } else if (!(runs[0].rawFont() == raw))
-            return; // a character from a fallback font
-        ComposedDigits::Glyph& g = d.glyphs[c];
-        g.has = true;
+            run = runs[0];
+        } else if (!(runs[0].rawFont() == raw)) {
+            return false; // a character from a fallback font
+        }
         g.index = runs[0].glyphIndexes()[0];
         g.offset = runs[0].positions()[0];
-        g.advance = advance;
+        // The glyph's own advance: a line's natural width also takes in ink past the advance
+        // (the bold '%'), which the next character does not start after.
+        g.advance = raw.advancesForGlyphIndexes(QList<quint32> {g.index}).value(0).x();
         g.ink = raw.boundingRect(g.index).translated(g.offset);
+        g.has = true;
+        return true;
     }
-    d.ok = true;
-    static const char16_t* const kChecks[] = {u"0123456789",    u"-12.34%", u"+1,234.56", u"10:30/9", u"%%--++..,,::",
-                                              u"9876543210.05", u"-0.00%",  u"+99.9%",    u"1/2/3",   u"11111"};
-    for (const char16_t* check : kChecks) {
+    const Glyph* Find(char16_t c)
+    {
+        if (c < 128)
+            return ascii[c].has ? &ascii[c] : nullptr;
+        if (!ideographs || !Ideograph(c))
+            return nullptr;
+        auto it = wide.find(c);
+        if (it == wide.end()) {
+            Glyph g;
+            ShapeAlone(c, g);
+            it = wide.emplace(c, g).first;
+        }
+        return it->second.has ? &it->second : nullptr;
+    }
+    // The text's width as the font metrics measure it (their sum rounded), when it can be composed.
+    bool Width(const QString& s, int& width)
+    {
+        if (!raw.isValid() || s.isEmpty())
+            return false;
+        qreal w = 0;
+        for (QChar ch : s) {
+            const Glyph* g = Find(ch.unicode());
+            if (!g)
+                return false;
+            w += g->advance;
+        }
+        width = int(std::floor(w + 0.5));
+        return true;
+    }
+    bool Compose(const QString& s, FontInfo::Shaped& out)
+    {
+        if (!Width(s, out.width))
+            return false;
+        const size_t n = size_t(s.size());
+        out.glyphs.resize(n);
+        out.positions.resize(n);
+        QRectF ink;
+        qreal pen = 0;
+        for (size_t i = 0; i < n; ++i) {
+            const Glyph& g = *Find(s[qsizetype(i)].unicode());
+            out.glyphs[i] = g.index;
+            out.positions[i] = QPointF(pen, 0) + g.offset;
+            ink |= g.ink.translated(pen, 0);
+            pen += g.advance;
+        }
+        // The run of the Shaped given is used again while it is this font's: a page draws text
+        // after text in the same font, and a run made anew for each cost a few allocations.
+        if (out.runs.size() != 1)
+            out.runs = {run};
+        QGlyphRun& r = out.runs.first();
+        if (!(r.rawFont() == raw) || r.flags() != run.flags())
+            r = run;
+        r.setRawData(out.glyphs.data(), out.positions.data(), int(n));
+        out.ink = ink;
+        return true;
+    }
+};
+
+struct AdvanceCache
+{
+    // Texts up to this length are kept.
+    static constexpr qsizetype kLongest = 24;
+    std::mutex lock;
+    KeptTexts<int> widths;
+    // Shaped short texts: their width, glyph runs placed with the baseline at 0 and ink.
+    KeptTexts<FontInfo::Shaped> runs;
+    ComposedTexts composed; // built at the font's first short text, under the lock
+};
+
+namespace {
+
+// Texts composed and compared with the same texts shaped whole (glyphs, places, ink and width).
+bool ComposesAsShaped(const FontInfo& fi, ComposedTexts& d, std::initializer_list<const char16_t*> checks)
+{
+    for (const char16_t* check : checks) {
         const QString s = QString::fromUtf16(check);
         FontInfo::Shaped composed;
         QList<QGlyphRun> runs;
         QRectF ink;
-        if (!d.Compose(s, composed) || !ShapeByLayout(f, s, runs, ink) || runs.size() != 1 ||
+        if (!d.Compose(s, composed) || !ShapeByLayout(fi.qfont, s, runs, ink) || runs.size() != 1 ||
             runs[0].glyphIndexes() != composed.runs[0].glyphIndexes() ||
-            runs[0].positions() != composed.runs[0].positions() || !(runs[0].rawFont() == raw) || ink != composed.ink ||
-            composed.width != fi.fm->horizontalAdvance(s)) {
-            d.ok = false;
-            return;
-        }
+            runs[0].positions() != composed.runs[0].positions() || !(runs[0].rawFont() == d.raw) ||
+            ink != composed.ink || composed.width != fi.fm->horizontalAdvance(s))
+            return false;
+    }
+    return true;
+}
+
+// Each character shaped alone, then texts of them checked against the shaper, kind by kind:
+// numbers first (without them nothing is composed), then capitals, then Chinese characters.
+void BuildComposedTexts(const FontInfo& fi, ComposedTexts& d)
+{
+    d.built = true;
+    const QFont& f = fi.qfont;
+    if (!fi.fm || f.underline() || f.strikeOut() || f.overline() || f.kerning() || f.letterSpacing() != 0 ||
+        f.wordSpacing() != 0 || fi.angle != 0)
+        return;
+    d.font = f;
+    auto shapeAll = [&](const char16_t* chars) {
+        for (; *chars; ++chars)
+            if (!d.ShapeAlone(*chars, d.ascii[*chars]))
+                return false;
+        return true;
+    };
+    auto drop = [&](const char16_t* chars) {
+        for (; *chars; ++chars)
+            d.ascii[*chars] = {};
+    };
+    if (!shapeAll(ComposedTexts::kNumberChars) ||
+        !ComposesAsShaped(fi, d,
+                          {u"0123456789", u"-12.34%", u"+1,234.56", u"10:30/9", u"%%--++..,,::", u"9876543210.05",
+                           u"-0.00%", u"+99.9%", u"1/2/3", u"11111"})) {
+        drop(ComposedTexts::kNumberChars);
+        d.raw = QRawFont();
+        return;
+    }
+    if (!shapeAll(ComposedTexts::kCapitalChars) ||
+        !ComposesAsShaped(fi, d,
+                          {u"ABCDEFGHIJKLM", u"NOPQRSTUVWXYZ", u"*ST", u"ST", u"XD", u"DR", u"AVATAR", u"LTWYFJ",
+                           u"ST600000", u"A1B2.C3-D4%", u"TTYYVVWWAA", u"PJFFIL"}))
+        drop(ComposedTexts::kCapitalChars);
+    d.ideographs = true;
+    if (!ComposesAsShaped(fi, d,
+                          {u"浦发银行", u"中国平安", u"贵州茅台", u"上证指数", u"一丁七万丈三上下", u"深证成指",
+                           u"鑫龘齉麤", u"国泰君安-1.2%", u"上证50", u"工商银行600000"}) ||
+        (d.ascii[u'S'].has && !ComposesAsShaped(fi, d, {u"ST康美", u"*ST海润", u"万科A", u"N中芯", u"XD工行"}))) {
+        d.ideographs = false;
+        d.wide.clear();
     }
 }
 
@@ -327,10 +382,10 @@ int FontInfo::Advance(const QString& s) const
         return fm->horizontalAdvance(s);
     {
         std::lock_guard<std::mutex> l(advances->lock);
-        if (!advances->digits.built)
-            BuildComposedDigits(*this, advances->digits);
+        if (!advances->composed.built)
+            BuildComposedTexts(*this, advances->composed);
         int w = 0;
-        if (advances->digits.Width(s, w))
+        if (advances->composed.Width(s, w))
             return w;
         if (const int* kept = advances->widths.Find(s))
             return *kept;
@@ -350,14 +405,16 @@ bool FontInfo::Shape(const QString& s, Shaped& out) const
         return false;
     {
         std::lock_guard<std::mutex> l(advances->lock);
-        if (!advances->digits.built)
-            BuildComposedDigits(*this, advances->digits);
-        // Numbers are put together at each draw rather than kept: they change at every push, and
-        // keeping each new one cost more than putting it together again.
-        if (advances->digits.Compose(s, out))
+        if (!advances->composed.built)
+            BuildComposedTexts(*this, advances->composed);
+        // Numbers, codes and names are put together at each draw rather than kept: numbers change
+        // at every push, and keeping each new one cost more than putting it together again.
+        if (advances->composed.Compose(s, out))
             return true;
         if (const Shaped* kept = advances->runs.Find(s)) {
-            out = *kept;
+            out.width = kept->width;
+            out.runs = kept->runs;
+            out.ink = kept->ink;
             return true;
         }
     }
@@ -367,7 +424,9 @@ bool FontInfo::Shape(const QString& s, Shaped& out) const
     shaped.width = Advance(s);
     std::lock_guard<std::mutex> l(advances->lock);
     advances->runs.Put(s, shaped);
-    out = std::move(shaped);
+    out.width = shaped.width;
+    out.runs = std::move(shaped.runs);
+    out.ink = shaped.ink;
     return true;
 }
 

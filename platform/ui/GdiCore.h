@@ -114,6 +114,10 @@ struct FontInfo
         int width = 0;
         QList<QGlyphRun> runs;
         QRectF ink;
+        // A text put together from its characters' glyphs: its one run points at these, and a
+        // Shaped used again for the next text keeps their memory (no copy of it may outlive it).
+        std::vector<quint32> glyphs;
+        std::vector<QPointF> positions;
     };
     bool Shape(const QString& s, Shaped& out) const;
 };

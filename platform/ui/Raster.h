@@ -87,6 +87,11 @@ struct HeldPainter
     QRect bounds;
     QRegion clip;
     QPoint origin;
+    // The glyphs of the last short text drawn, whose memory the next one uses again.
+    FontInfo::Shaped text;
+    // The solid one-pixel pen the texts last left the painter with (texts draw with no other).
+    bool textPenSet = false;
+    uint32_t textPen = 0;
 };
 
 class Canvas
@@ -158,6 +163,12 @@ public:
     void StrokePath(const QPainterPath& path, const Pen& pen, bool closed);
     // A painter on the image clipped to the DC (text and images), opened on demand.
     QPainter& Painter();
+    // The painter's holder, with room for a short text's glyphs (the painter opened if it is not).
+    HeldPainter& Held()
+    {
+        Painter();
+        return *dc.painter;
+    }
 
     Dc& dc;
     int rop2 = R2_COPYPEN;
