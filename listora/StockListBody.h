@@ -5,6 +5,7 @@
 // per-row arrays, kept by display position, stay in step.
 #include <climits>
 #include <functional>
+#include <utility>
 #include <vector>
 
 #include "listora/ListTipWnd.h"
@@ -207,6 +208,7 @@ private:
     SIZE MeasureText(HDC dc, const CString& text);
     int DrawPart(HDC dc, RECT* rc, const CString& text);
     void PaintChangedCells(CDC& paint, const CRect& client, int t, int end);
+    void DrawCellsOverBlack(HDC saved, int row, const std::vector<std::pair<int, CRect>>& cells);
     void PaintWrittenCells(CDC& paint, const CRect& client, int t, int end, const std::vector<unsigned char>& written);
     // Notes a written cell of the page (by visible column index; -1: the whole row).
     void NoteWritten(int row, int column);

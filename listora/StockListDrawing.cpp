@@ -438,6 +438,24 @@ void CStockListBody::PaintScrolledRows(CDC& paint, const CRect& client, int t, i
 // Only some cells were invalidated (written by a quote batch) or some rows (moved by a re-sort):
 // the cells that meet the update are drawn into the saved image, which holds the rest of the last
 // paint, and only they go to the window (the window's pixels go to the screen as they change).
+// Cells side by side are cleared in one fill (at a new minute most of a row changes), then drawn
+// over the black as a whole page's paint draws them.
+void CStockListBody::DrawCellsOverBlack(HDC saved, int row, const std::vector<std::pair<int, CRect>>& cells)
+{
+    for (size_t i = 0; i < cells.size();) {
+        CRect run = cells[i].second;
+        for (++i; i < cells.size() && cells[i].second.left == run.right; ++i)
+            run.right = cells[i].second.right;
+        m_savedDC.FillSolidRect(&run, RGB(0, 0, 0));
+    }
+    m_bOverBlack = true;
+    for (const auto& [v, cell] : cells) {
+        CRect at = cell;
+        DrawItem(saved, &at, row, v);
+    }
+    m_bOverBlack = false;
+}
+
 void CStockListBody::PaintChangedCells(CDC& paint, const CRect& client, int t, int end)
 {
     int rowsTop = client.top + m_nHeaderHeight;
@@ -478,20 +496,7 @@ void CStockListBody::PaintChangedCells(CDC& paint, const CRect& client, int t, i
             cells.push_back({v, cell});
             shown.push_back(part);
         }
-        // Cells side by side are cleared in one fill (at a new minute most of a row changes), then
-        // drawn over the black as a whole page's paint draws them.
-        for (size_t i = 0; i < cells.size();) {
-            CRect run = cells[i].second;
-            for (++i; i < cells.size() && cells[i].second.left == run.right; ++i)
-                run.right = cells[i].second.right;
-            m_savedDC.FillSolidRect(&run, RGB(0, 0, 0));
-        }
-        m_bOverBlack = true;
-        for (const auto& [v, cell] : cells) {
-            CRect at = cell;
-            DrawItem(saved, &at, r, v);
-        }
-        m_bOverBlack = false;
+        DrawCellsOverBlack(saved, r, cells);
         // What lies right of the last column is black in the saved image already.
         if (x < client.right) {
             CRect rest(std::max(x, (int)client.left + fixedWidth), top, client.right, band.bottom);
@@ -581,18 +586,7 @@ void CStockListBody::PaintWrittenCells(CDC& paint, const CRect& client, int t, i
             cells.push_back({v, cell});
             bounds.UnionRect(&bounds, &part);
         }
-        for (size_t i = 0; i < cells.size();) {
-            CRect run = cells[i].second;
-            for (++i; i < cells.size() && cells[i].second.left == run.right; ++i)
-                run.right = cells[i].second.right;
-            m_savedDC.FillSolidRect(&run, RGB(0, 0, 0));
-        }
-        m_bOverBlack = true;
-        for (const auto& [v, cell] : cells) {
-            CRect at = cell;
-            DrawItem(saved, &at, r, v);
-        }
-        m_bOverBlack = false;
+        DrawCellsOverBlack(saved, r, cells);
         x = client.left;
         for (int v = 0; v < m_nFixedColumns && v < count; ++v) {
             const int w = m_widths[(size_t)v];
