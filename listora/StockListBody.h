@@ -223,6 +223,7 @@ private:
     // Counts cells written on the page; true once enough of them are that the page is drawn
     // whole at the next paint (its rows' area is then invalid already).
     bool PageAlreadyInvalid(int cells);
+    CRect ShownRowsArea(const CRect& client);
 
     std::vector<CString> m_titles;
     std::vector<int> m_widths;

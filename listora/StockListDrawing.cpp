@@ -100,19 +100,31 @@ HBRUSH CStockListBody::BrushOf(COLORREF colour)
     return m_brushCache.back().second;
 }
 
+// The rows shown, from below the header to the last row's bottom (what lies below the last row
+// has nothing a push changes).
+CRect CStockListBody::ShownRowsArea(const CRect& client)
+{
+    CRect rows(client.left, client.top + m_nHeaderHeight, client.right, client.bottom);
+    const int shown = std::min(m_nPageRows, GetItemCount() - m_nTopRow);
+    RECT last;
+    if (shown > 0 && GetItemRect(m_nTopRow + shown - 1, &last, 0))
+        rows.bottom = std::clamp((int)last.bottom, (int)rows.top, (int)client.bottom);
+    return rows;
+}
+
 bool CStockListBody::PageAlreadyInvalid(int cells)
 {
     m_nCellsInvalidated += cells;
     if (m_bPageInvalidated)
         return true;
-    // Past this many cells the next paint draws the page whole (see OnPaint): the rows' area is
+    // Past this many cells the next paint draws the page whole (see OnPaint): the shown rows are
     // invalidated once, and the cells written after it add nothing to the update region.
     const int shown = std::max(std::min(m_nPageRows, GetItemCount() - m_nTopRow), 1);
     if (m_nCellsInvalidated * 3 < shown * (int)m_widths.size() * 2)
         return false;
-    CRect rows;
-    GetClientRect(&rows);
-    rows.top += m_nHeaderHeight;
+    CRect client;
+    GetClientRect(&client);
+    const CRect rows = ShownRowsArea(client);
     InvalidateRect(&rows, FALSE);
     m_bPageInvalidated = true;
     return true;
@@ -218,8 +230,9 @@ void CStockListBody::OnPaint()
     m_bWrittenLost = false;
     if (!m_bRowsScrolled && !m_bColumnsScrolled && !m_bWaterMark && m_nPrevLeftColumn == m_nLeftColumn &&
         m_nPrevTopRow == t && anyUpdate) {
-        CRgn rowsArea, left;
+        CRgn rowsArea, left, shownRows;
         rowsArea.CreateRectRgn(client.left, rowsTop, client.right, client.bottom);
+        const CRect shownArea = ShownRowsArea(client);
         if (!mostCells) {
             left.CreateRectRgn(0, 0, 0, 0);
             if (left.CombineRgn(&rowsArea, &update, RGN_DIFF) != NULLREGION) {
@@ -227,8 +240,8 @@ void CStockListBody::OnPaint()
                 return;
             }
         } else if (pageInvalidated && writtenKnown && t == m_nTopRow && m_nPrevSelected == m_nSelected &&
-                   rowsArea.EqualRgn(&update)) {
-            // Most cells written and nothing else invalid (the rows' area was invalidated for them
+                   shownRows.CreateRectRgnIndirect(&shownArea) && shownRows.EqualRgn(&update)) {
+            // Most cells written and nothing else invalid (the shown rows were invalidated for them
             // alone): the cells written are drawn and the others keep their pixels (at a new
             // minute 代码 and 名称 and the prices of the day before stay as they are).
             PaintWrittenCells(paint, client, t, end, written);

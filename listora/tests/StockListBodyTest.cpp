@@ -437,6 +437,39 @@ TEST_F(StockList, ColumnsSideBySideWrittenInEveryRowShowThePixelsOfAFullPaint)
     }
 }
 
+// A new minute writes most cells of every row: the rows wait for a paint, not the empty space
+// under a list shorter than its page, and the paint shows what a whole repaint shows.
+TEST_F(StockList, MostCellsWrittenInvalidateTheRowsAndNothingBelowThem)
+{
+    CountingList list;
+    Build(list, 6);
+    ASSERT_GT(list.GetPageRows(), 6);
+    list.Invalidate(FALSE);
+    PumpMessages();
+    for (int i = 0; i < 6; ++i) {
+        CStockListBodySubItemCollection* cells = list.GetRows()->GetHashItem(Code(i))->m_pSubItems;
+        for (int k : {3, 4, 5})
+            cells->GetItem(k)->SetValue(2.0 * k + i * 0.41, RGB(0, 255, 0));
+        cells->GetItem(1)->SetText(u"Y" + Code(i));
+    }
+    RECT last {};
+    ASSERT_TRUE(list.GetItemRect(5, &last, 0));
+    CRect client;
+    list.GetClientRect(&client);
+    CRgn update;
+    update.CreateRectRgn(0, 0, 0, 0);
+    ASSERT_NE(::GetUpdateRgn(list.m_hWnd, (HRGN)update.GetSafeHandle(), FALSE), NULLREGION);
+    const CRect row(client.left, last.top, client.right, last.bottom);
+    const CRect below(client.left, last.bottom, client.right, client.bottom);
+    EXPECT_TRUE(update.RectInRegion(&row));
+    EXPECT_FALSE(update.RectInRegion(&below));
+    PumpMessages();
+    auto partial = ClientPixels(list);
+    list.Invalidate(FALSE);
+    PumpMessages();
+    EXPECT_EQ(ClientPixels(list), partial);
+}
+
 TEST_F(StockList, AReSortAfterAWriteRepaintsTheRowsThatMovedAndNoOthers)
 {
     CountingList list;
