@@ -105,6 +105,7 @@ public:
     DM_RET_UNIKDATA* StoredBars(int withToday);
     // Whether `block` holds exactly the bars the pane holds.
     bool HoldsBars(const DM_RET_UNIKDATA* block) const;
+    void ForgetOtherPanesCursor();
     void SetPeriod(int type, int length);
     void SetPeriodAndSpan(int type, int length);
     void SignalsFollowPeriod();

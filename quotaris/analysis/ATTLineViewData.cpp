@@ -260,13 +260,19 @@ void CATTLineView::SetSecurity(const WCHAR* code, WORD market)
     Reload(false, true);
     // After the reload: fed before it, the popup showed the previous security's bar.
     FeedDetailWnd();
+    ForgetOtherPanesCursor();
+    Relayout();
+}
+
+// The unit's other panes leave their selected bar and cursor for the security now shown.
+void CATTLineView::ForgetOtherPanesCursor()
+{
     if (CKLineWnd* unit = Unit())
         for (INT_PTR i = 0; i < unit->m_arrPanes.GetSize(); ++i)
             if (CATTLineView* p = unit->m_arrPanes[i]; p != this) {
                 p->m_nSelectedBar = -1;
                 p->m_nCursorX = 0;
             }
-    Relayout();
 }
 
 bool CATTLineView::ShowsStoredBars(const CString& code, WORD market)
@@ -310,12 +316,7 @@ void CATTLineView::ShowSecurityAgain()
     if (m_nBarCount > 0)
         m_nDataState = 2;
     FeedDetailWnd();
-    if (CKLineWnd* unit = Unit())
-        for (INT_PTR i = 0; i < unit->m_arrPanes.GetSize(); ++i)
-            if (CATTLineView* p = unit->m_arrPanes[i]; p != this) {
-                p->m_nSelectedBar = -1;
-                p->m_nCursorX = 0;
-            }
+    ForgetOtherPanesCursor();
     Relayout();
 }
 
