@@ -123,6 +123,31 @@ void BM_RepaintAfterPush(benchmark::State& state)
 }
 BENCHMARK(BM_RepaintAfterPush)->Unit(benchmark::kMillisecond);
 
+// A new minute's push: every record changes (the current hand back to 0, the volume on), a tenth
+// of them in price too, so that most rows keep their place in the order by 涨幅.
+void BM_ListPushNewMinute(benchmark::State& state)
+{
+    ListFixture f;
+    for (auto _ : state) {
+        state.PauseTiming();
+        ++f.round;
+        QUOTEREC* data = f.mng.m_cacheSH.GetData();
+        for (int i = 0; i < kRows; ++i) {
+            QUOTEREC& r = data[i];
+            r.volume += 100;
+            r.curVolume = 0;
+            if ((i + f.round) % 10 == 0) {
+                r.latest = 10 + 0.01f * (float)((i * 7 + f.round * 13) % 200 - 100);
+                r.changeRatio = (r.latest - r.prevClose) / r.prevClose;
+            }
+        }
+        f.unit->GetList().UpdateWindow();
+        state.ResumeTiming();
+        f.unit->OnEngineData(REQTYPE_LISTPUSH, 0);
+    }
+}
+BENCHMARK(BM_ListPushNewMinute)->Unit(benchmark::kMillisecond);
+
 // A notice that changed none of the list's records (the other market's batch reaching a list of
 // one market): what the unit does before any repaint.
 void BM_ListNoticeNothingChanged(benchmark::State& state)

@@ -315,6 +315,18 @@ int QuoteCells(const QUOTEREC& r, bool pool, int decimals, int price, QuoteCell*
 
 bool SameCell(const QuoteCell& a, const QuoteCell& b) { return a.value == b.value && a.colour == b.colour; }
 
+// Whether the numeric cell at i (a quote column's sort key) holds another value from the second
+// record than from the first. The value is the record's alone (decimals only shape its text); a
+// key that compares with nothing (NaN) counts as moved.
+bool SortValueMoved(const QUOTEREC& was, const QUOTEREC& now, int i)
+{
+    QuoteCell a[kQuoteCellsMax], b[kQuoteCellsMax];
+    const int n = QuoteCells(was, false, 0, 0, a);
+    if (QuoteCells(now, false, 0, 0, b) != n || i >= n)
+        return true;
+    return !(a[i].value == b[i].value);
+}
+
 } // namespace
 
 void CStockListWnd::ClearRows(bool deleteItems)
@@ -328,10 +340,13 @@ void CStockListWnd::ClearRows(bool deleteItems)
     }
 }
 
-bool CStockListWnd::OnPage(const CStockListBodyItem* row) const
+int CStockListWnd::SortQuoteCell() const
 {
-    const int top = m_list.GetTopIndex();
-    return row->m_nDisplayIndex >= top && row->m_nDisplayIndex < top + m_list.GetPageRows();
+    if (!m_list.IsSorted() || m_nColumnSet != 0)
+        return -1;
+    // The numeric cells from 最新 (cell 3) on; the columns before them hold texts no quote changes.
+    const int i = m_list.GetSortColumn() - 3;
+    return i >= 0 && i < kQuoteCellsMax ? i : -1;
 }
 
 void CStockListWnd::WriteLaggingRows(int from, int to)
@@ -367,9 +382,10 @@ void CStockListWnd::WriteSortCell(const QUOTEREC& rec, CStockListBodyItem* row)
     const int i = column - 3;
     if (i < 0 || m_nColumnSet != 0 || column >= row->m_pSubItems->GetCount())
         return;
-    const CString code = CodeOf(rec.code, sizeof(rec.code));
+    // A cell's value and colour are the record's alone (the decimals only shape its text, set
+    // when the row is written whole).
     QuoteCell cells[kQuoteCellsMax];
-    if (i >= QuoteCells(rec, false, CCommonFun::GetDecimal(rec.market, code), 0, cells))
+    if (i >= QuoteCells(rec, false, 0, 0, cells))
         return;
     CStockListBodySubItem* c = row->m_pSubItems->m_cells[(size_t)column];
     if (c->GetValue() != cells[i].value || c->m_crText != cells[i].colour)
@@ -690,6 +706,16 @@ void CStockListWnd::ShowList(int kind, int id, int sortColumn, int order, bool r
         std::memset(&rec, 0, sizeof(rec));
         rowsWritten = false;
         writesKnown = reuse;
+        // The rows on the page, known by their pointers: the rows off it are not looked at where
+        // they lie (at a new minute every member's record changed, some 1,700 rows on 上证A股).
+        std::vector<const CStockListBodyItem*> pageRows;
+        const int sortCell = SortQuoteCell();
+        if (reuse) {
+            const int top = m_list.GetTopIndex();
+            for (int r = std::max(top, 0); r < top + m_list.GetPageRows() && r < m_list.GetItemCount(); ++r)
+                pageRows.push_back(m_list.GetRows()->GetVItem(r));
+            std::sort(pageRows.begin(), pageRows.end());
+        }
         for (int i = 0; i < members->GetSize(); ++i) {
             const stockDefine& s = members->GetAt(i);
             WrittenRow& written = m_written[(size_t)i];
@@ -706,14 +732,25 @@ void CStockListWnd::ShowList(int kind, int id, int sortColumn, int order, bool r
             CStockListBodyItem* row = append                   ? nullptr
                                       : written.row != nullptr ? written.row
                                                                : FindQuoteRow(s.market, code);
+            // A row holding the written record whose sort key is as it was keeps its place: the
+            // re-sort need not look at it.
+            const bool holdsWritten = reuse && written.shown && written.row == row && row != nullptr;
+            const bool keyMoved = !holdsWritten || (sortCell >= 0 && SortValueMoved(written.rec, rec, sortCell));
             if (row == nullptr) {
                 row = AddQuoteRow(code, rec);
                 written.shown = true;
-            } else if (reuse && written.shown && written.row == row && !OnPage(row)) {
-                // Off the page only the sort column is written; the row is written whole when it
-                // comes into view (the page's rows are written after the sort, below).
-                WriteSortCell(rec, row);
+            } else if (holdsWritten && !std::binary_search(pageRows.begin(), pageRows.end(), row)) {
+                // Off the page only the sort column is written, and only where its value moved
+                // (it holds the written record's); the row is written whole when it comes into
+                // view (the page's rows are written after the sort, below).
+                if (keyMoved)
+                    WriteSortCell(rec, row);
                 m_lagging.emplace(row, (size_t)i);
+                written.row = row;
+                std::memcpy(&written.rec, &rec, sizeof(rec));
+                if (keyMoved)
+                    writtenRows.push_back(row);
+                continue;
             } else {
                 const bool lagging = m_lagging.erase(row) != 0;
                 const bool known = reuse && written.shown && written.row == row && !lagging;
@@ -721,7 +758,7 @@ void CStockListWnd::ShowList(int kind, int id, int sortColumn, int order, bool r
             }
             written.row = written.shown ? row : nullptr;
             std::memcpy(&written.rec, &rec, sizeof(rec));
-            if (writesKnown)
+            if (writesKnown && (keyMoved || !written.shown))
                 writtenRows.push_back(row);
         }
     }

@@ -154,7 +154,9 @@ private:
     void WriteLaggingRows(int from, int to);
     void WriteSortCell(const QUOTEREC& rec, CStockListBodyItem* row);
     bool RowsStayInOrder(const std::vector<CStockListBodyItem*>& written, bool writesKnown) const;
-    bool OnPage(const CStockListBodyItem* row) const;
+    // The sort column's place among a quote row's numeric cells, or -1 where the list is not
+    // sorted by one of them (no quote moves its order then).
+    int SortQuoteCell() const;
     const void* m_pWrittenMembers = nullptr;
     int m_nWrittenShowZL = 0;
     int m_nWrittenQuoteDate = 0;

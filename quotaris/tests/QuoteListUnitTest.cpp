@@ -566,6 +566,48 @@ TEST_F(QuoteListUnitTest, PushesToRowsOutOfViewShowWhenSortedOrScrolledTo)
     EXPECT_FLOAT_EQ(13.0f, (float)Cell(0, 9)->GetValue());
 }
 
+TEST_F(QuoteListUnitTest, ARowOffThePageWhoseSortKeyStaysShowsItsPushedColoursWhenScrolledTo)
+{
+    std::vector<QUOTEREC> records;
+    mng.m_sysLists[1].RemoveAll();
+    for (int i = 0; i < 300; ++i) {
+        char code[8];
+        std::snprintf(code, sizeof(code), "6%05d", i % 100000);
+        records.push_back(Record({MARKET_SH, code, "S", 10, 10.1f + 0.01f * (float)(i % 7), 0.01f}, (int16_t)i));
+        mng.m_sysLists[1].Add(Member(MARKET_SH, code));
+    }
+    ASSERT_TRUE(mng.m_cacheSH.Assign((int)records.size(), records.data()));
+    Open(u"SEQTYPE=0;SEQIDX=2;ACTWND=1;ACTTAB=1;");
+    ShowList(0, 2, 0, true);
+    CStockListBody& list = unit->GetList();
+    list.SortItems(3, true, 0); // by 最新
+    const std::vector<std::string> before = Keys();
+    const std::string key = before[280];
+    const CString code(CStringA(key.substr(6).c_str()));
+    const COLORREF up = Cell(280, 3)->m_crText;
+
+    // Pushes move the row's previous close above its price: 最新, the sort key, keeps its value
+    // and takes the falling colour; no row moves.
+    for (int push = 0; push < 2; ++push) {
+        QUOTEREC* r = mng.Find(code, MARKET_SH);
+        r->prevClose = 11.0f + (float)push;
+        r->volume += 100;
+        unit->OnEngineData(REQTYPE_LISTPUSH, 0);
+    }
+    ASSERT_EQ(before, Keys());
+    list.ScrollRowTo(280);
+    qvtest::PumpMessages();
+    EXPECT_NE(up, Cell(280, 3)->m_crText);
+    EXPECT_FLOAT_EQ(12.0f, (float)Cell(280, 7)->GetValue()); // 昨收
+
+    // A push that lowers its price below the rest's takes it to the end of the order.
+    mng.Find(code, MARKET_SH)->latest = 9.0f;
+    list.ScrollRowTo(0);
+    qvtest::PumpMessages();
+    unit->OnEngineData(REQTYPE_LISTPUSH, 0);
+    EXPECT_EQ(key, Keys().back());
+}
+
 TEST_F(QuoteListUnitTest, ANewQuoteDayClearsTheRecordsOfTheDayBeforeAtTheNextNotice)
 {
     // The program's own helper keeps the quote day; the records are of 2023-11-15 (the exchange's time).
