@@ -743,7 +743,7 @@ void CATTLineView::AppendTodayMinutes(const BYTE* body, long long length)
     }
     if (CDataMng* store = kline::Store())
         store->ReSplit(uint16_t(m_nMarket), m_strCode, Unit() ? Unit()->m_nExRights : 0, slots, last + 1);
-    GrowBars(m_nBarCount + last + 1);
+    const bool moved = GrowBars(m_nBarCount + last + 1);
     memcpy(m_pBars + m_nBarCount, slots, sizeof(UNIKDATA) * size_t(last + 1));
     m_nBarCount += last + 1;
     m_nLastDate = m_pBars[m_nBarCount - 1].date;
@@ -752,7 +752,13 @@ void CATTLineView::AppendTodayMinutes(const BYTE* body, long long length)
     if (CKLineWnd* unit = Unit()) {
         unit->RebuildTimeAxis();
         unit->ShareBars();
-        unit->RefreshAllPanes();
+        // Bars that moved leave the figures pointing at the old array: they are bound again at
+        // once. Bars added where they were leave the figures as computed over the bars before,
+        // which a unit that does not show computes again when it does.
+        if (moved)
+            unit->RefreshAllPanes();
+        else
+            unit->RefreshShownPanes();
     } else {
         SetFiguresData();
     }
@@ -939,9 +945,9 @@ void CATTLineView::UpdateLiveBar()
         if (appended)
             unit->RebuildTimeAxis();
         unit->ShareBars();
-        // The indicators (the life line among them) follow a live bar changed in place when
-        // they are seen; a bar added or the bars moved rebinds them at once.
-        if (appended || moved)
+        // The indicators (the life line among them) follow the bars when they are seen; bars
+        // that moved rebind them at once.
+        if (moved)
             unit->RefreshAllPanes();
         else
             unit->RefreshShownPanes();
