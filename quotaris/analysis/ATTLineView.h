@@ -144,8 +144,11 @@ public:
     void UpdateLiveBar();
     LRESULT OnEngineData(WPARAM type, const BYTE* body, long long length);
     void AppendTodayMinutes(const BYTE* body, long long length);
-    // Grows the bar array by 100 when it is full; true when it moved.
-    bool GrowBars(int need);
+    // Grows the bar array by 100 when it is full; true when it moved. With keepOld the old array
+    // stays (the figures computed over it read it until the unit's panes are computed again).
+    bool GrowBars(int need, bool keepOld = false);
+    // Frees the array GrowBars kept, once no figure points at it.
+    void FreeRetiredBars();
     // The next period in F8's cycle; false when the pane's period is none of the cycle.
     bool NextPeriod(int& type, int& length) const;
 
@@ -370,6 +373,8 @@ protected:
     void ReadAxisSides();
     // Applies the archive's or the record's tool list; shared checks of kind and host.
     void FreeBars();
+
+    UNIKDATA* m_pRetiredBars = nullptr; // what GrowBars kept for the figures
 };
 
 // The period of a command, false for other ids.

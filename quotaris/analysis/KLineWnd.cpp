@@ -524,11 +524,15 @@ void CKLineWnd::RefreshAllPanes()
     m_bPanesStale = false;
     for (INT_PTR i = 0; i < m_arrPanes.GetSize(); ++i)
         m_arrPanes[i]->SetFiguresData();
+    for (INT_PTR i = 0; i < m_arrPanes.GetSize(); ++i)
+        m_arrPanes[i]->FreeRetiredBars();
 }
+
+bool CKLineWnd::PanesShown() const { return !GetSafeHwnd() || (!m_bOutOfSight && IsWindowVisible()); }
 
 void CKLineWnd::RefreshShownPanes()
 {
-    if (GetSafeHwnd() && (m_bOutOfSight || !IsWindowVisible())) {
+    if (!PanesShown()) {
         // The panes keep their pixels while hidden or covered: invalidated, they paint again (the
         // figures computed first) once they show.
         if (!m_bPanesStale)

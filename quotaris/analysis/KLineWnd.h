@@ -78,6 +78,8 @@ public:
     // are marked stale and invalidated, and refreshed when one of them next paints or the page
     // comes back (such a unit still follows its security's quotes).
     void RefreshShownPanes();
+    // Not hidden, and on the active page (or on none).
+    bool PanesShown() const;
     void RefreshStalePanes();
     void ResetSelectedBars();
     void ScrollToNewest(CATTLineView* pane);
