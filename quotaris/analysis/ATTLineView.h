@@ -2,6 +2,8 @@
 // CATTLineView: one chart pane of the K-line unit. It shows the bars of one security in one
 // period with its indicator figures and the user's drawing tools. The unit's main pane (row 0)
 // loads and requests the bars and owns them; the other panes borrow them.
+#include <vector>
+
 #include "grafmint/ATTFigure.h"
 #include "grafmint/ChartViewBase.h"
 #include "platform/Collections.h"
@@ -147,7 +149,7 @@ public:
     // Grows the bar array by 100 when it is full; true when it moved. With keepOld the old array
     // stays (the figures computed over it read it until the unit's panes are computed again).
     bool GrowBars(int need, bool keepOld = false);
-    // Frees the array GrowBars kept, once no figure points at it.
+    // Frees the arrays GrowBars kept, once no figure points at them.
     void FreeRetiredBars();
     // The next period in F8's cycle; false when the pane's period is none of the cycle.
     bool NextPeriod(int& type, int& length) const;
@@ -374,7 +376,8 @@ protected:
     // Applies the archive's or the record's tool list; shared checks of kind and host.
     void FreeBars();
 
-    UNIKDATA* m_pRetiredBars = nullptr; // what GrowBars kept for the figures
+    // The arrays GrowBars kept: some figure may still point at any of them.
+    std::vector<UNIKDATA*> m_arrRetiredBars;
 };
 
 // The period of a command, false for other ids.

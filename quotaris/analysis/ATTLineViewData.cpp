@@ -69,9 +69,8 @@ bool CATTLineView::GrowBars(int need, bool keepOld)
     UNIKDATA* bars = new UNIKDATA[size_t(capacity)]();
     if (m_pBars && m_nBarCount > 0)
         memcpy(bars, m_pBars, sizeof(UNIKDATA) * size_t(m_nBarCount));
-    // An array kept already is the one the figures read: the one moving now is no figure's.
-    if (keepOld && !m_pRetiredBars)
-        m_pRetiredBars = m_pBars;
+    if (keepOld && m_pBars)
+        m_arrRetiredBars.push_back(m_pBars);
     else
         delete[] m_pBars;
     m_pBars = bars;
@@ -81,8 +80,9 @@ bool CATTLineView::GrowBars(int need, bool keepOld)
 
 void CATTLineView::FreeRetiredBars()
 {
-    delete[] m_pRetiredBars;
-    m_pRetiredBars = nullptr;
+    for (UNIKDATA* bars : m_arrRetiredBars)
+        delete[] bars;
+    m_arrRetiredBars.clear();
 }
 
 void CATTLineView::SetBars(UNIKDATA* bars, int count)
