@@ -80,7 +80,7 @@ void CTechAnalysis::GenerateMAExchange(UNIKDATA* pData, FENXIDATA*& pRows, int n
     if (!Periods2Ok(pData, n, p1, p2) || !(pRows = RawRows(n)))
         return;
     FENXIDATA* rows = pRows;
-    ZeroBeyond(rows, n, m_Buffer.GetCapacity());
+    m_Buffer.ZeroBeyond(n);
     double* s = Col(0, n);
     double* a1 = Col(1, n);
     double* a2 = Col(2, n);
@@ -130,7 +130,7 @@ void CTechAnalysis::GenerateBOLLExchange(UNIKDATA* pData, FENXIDATA*& pRows, int
 void CTechAnalysis::GenerateDMIExchange(UNIKDATA* pData, FENXIDATA*& pRows, int n, int p1, FENXIDATA_PROPERTY* pProp)
 {
     EXCHANGE_ROWS(AdxArgsOk(pData, n, p1, p1));
-    ZeroBeyond(rows, n, m_Buffer.GetCapacity());
+    m_Buffer.ZeroBeyond(n);
     // -DI meeting +DI from above buys, from below sells
     const ArrowRule r {ArrowRule::kLineCross, 8, 6, 0, 0};
     AdxRows(pData, rows, n, p1, p1, true, &r);
@@ -188,7 +188,7 @@ void CTechAnalysis::GenerateVRExchange(UNIKDATA* pData, FENXIDATA*& pRows, int n
                                        FENXIDATA_PROPERTY* pProp)
 {
     EXCHANGE_ROWS(VrArgsOk(pData, n, p1));
-    ZeroBeyond(rows, n, m_Buffer.GetCapacity());
+    m_Buffer.ZeroBeyond(n);
     const ArrowRule r {ArrowRule::kFallBuys, 0, 0, (double)nLow, (double)nHigh};
     VrRows(pData, rows, n, p1, &r);
     ArrowLines(pProp, n);

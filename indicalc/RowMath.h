@@ -87,14 +87,6 @@ inline void ScatterZero(FENXIDATA* rows, int n, std::initializer_list<LineOut> o
 // that it goes to memory once.
 constexpr int kBlockZeroRows = (8 << 20) / (int)sizeof(FENXIDATA);
 
-// Zeroes the rows of the block past n, for the generators that leave the whole block zeroed
-// apart from their lines.
-inline void ZeroBeyond(FENXIDATA* rows, int n, int capacity)
-{
-    if (capacity > n)
-        std::memset((void*)(rows + n), 0, (size_t)(capacity - n) * sizeof(FENXIDATA));
-}
-
 // Calls f(i, line) for rows [0, n) of an unzeroed block, each row zeroed before.
 template <typename F> inline void ForRows(FENXIDATA* rows, int n, F&& f)
 {

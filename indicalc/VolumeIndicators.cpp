@@ -20,7 +20,7 @@ void CTechAnalysis::GenerateVOL1(UNIKDATA* pData, FENXIDATA*& pRows, int n, FENX
 {
     if (!pData || n < 1 || !pProp || !(pRows = RawRows(n)))
         return;
-    ZeroBeyond(pRows, n, m_Buffer.GetCapacity());
+    m_Buffer.ZeroBeyond(n);
     ForRows(pRows, n, [&](int i, double* l) { l[0] = Vol(pData[i]); });
     Publish(pProp, 0, n, 11);
     Common(pProp, 1, "%.0f");
@@ -30,7 +30,7 @@ void CTechAnalysis::GenerateVOL(UNIKDATA* pData, FENXIDATA*& pRows, int n, int p
 {
     if (!pData || n < 1 || !pProp || !PeriodOk(p1) || !PeriodOk(p2) || !(pRows = RawRows(n)))
         return;
-    ZeroBeyond(pRows, n, m_Buffer.GetCapacity());
+    m_Buffer.ZeroBeyond(n);
     // GetVolMA of both periods; volumes are integers, so running sums are the walk back
     int64_t s1 = 0, s2 = 0;
     ForRows(pRows, n, [&](int i, double* l) {
@@ -89,7 +89,7 @@ void CTechAnalysis::GenerateVR(UNIKDATA* pData, FENXIDATA*& pRows, int n, int p1
 {
     if (!VrArgsOk(pData, n, p1) || !(pRows = RawRows(n)))
         return;
-    ZeroBeyond(pRows, n, m_Buffer.GetCapacity());
+    m_Buffer.ZeroBeyond(n);
     VrRows(pData, pRows, n, p1, nullptr);
     if (pProp) {
         SetLine(pProp, 0, p1, n, 3);
@@ -123,7 +123,7 @@ void CTechAnalysis::GenerateEMV2(UNIKDATA* pData, FENXIDATA*& pRows, int n, int 
 {
     if (!pData || n < 1 || !pProp || !PeriodOk(p1) || !PeriodOk(p2) || !(pRows = RawRows(n)))
         return;
-    ZeroBeyond(pRows, n, m_Buffer.GetCapacity());
+    m_Buffer.ZeroBeyond(n);
     double* range = Col(0, n);
     double* raw = Col(1, n);
     double* emv = Col(2, n);
@@ -204,7 +204,7 @@ void CTechAnalysis::GenerateWVAD(UNIKDATA* pData, FENXIDATA*& pRows, int n, int 
 {
     if (!pData || n < 1 || !pProp || !PeriodOk(p1) || !(pRows = RawRows(n)))
         return;
-    ZeroBeyond(pRows, n, m_Buffer.GetCapacity());
+    m_Buffer.ZeroBeyond(n);
     double* w = Col(0, n);
     double* s = Col(1, n);
     for (int i = 0; i < n; ++i) {
@@ -258,7 +258,7 @@ void CTechAnalysis::GenerateBRAR(UNIKDATA* pData, FENXIDATA*& pRows, int n, int 
 {
     if (!pData || n < 1 || !pProp || !PeriodOk(p1) || !(pRows = RawRows(n)))
         return;
-    ZeroBeyond(pRows, n, m_Buffer.GetCapacity());
+    m_Buffer.ZeroBeyond(n);
     int64_t s0 = 0, s4 = 0, s1 = 0, s5 = 0;
     auto terms = [&](int i, int64_t& t0, int64_t& t4, int64_t& t1, int64_t& t5) {
         const UNIKDATA& d = pData[i];
@@ -303,7 +303,7 @@ void CTechAnalysis::GenerateCR(UNIKDATA* pData, FENXIDATA*& pRows, int n, int p1
     if (!pData || n < 1 || !pProp || !PeriodOk(p1) || !PeriodOk(a) || !PeriodOk(b) || !PeriodOk(c) || !PeriodOk(d) ||
         !(pRows = RawRows(n)))
         return;
-    ZeroBeyond(pRows, n, m_Buffer.GetCapacity());
+    m_Buffer.ZeroBeyond(n);
     double* m = Col(0, n);
     double* t1 = Col(1, n);
     double* t2 = Col(2, n);
@@ -349,7 +349,7 @@ void CTechAnalysis::GenerateASI(UNIKDATA* pData, FENXIDATA*& pRows, int n, int p
 {
     if (!pData || n < 1 || !pProp || !PeriodOk(p1) || !(pRows = RawRows(n)))
         return;
-    ZeroBeyond(pRows, n, m_Buffer.GetCapacity());
+    m_Buffer.ZeroBeyond(n);
     double* asi = Col(0, n);
     RunMa ma(p1);
     double acc = 0;
@@ -482,7 +482,7 @@ void CTechAnalysis::GenerateADX(UNIKDATA* pData, FENXIDATA*& pRows, int n, int p
 {
     if (!AdxArgsOk(pData, n, p1, p2) || !(pRows = RawRows(n)))
         return;
-    ZeroBeyond(pRows, n, m_Buffer.GetCapacity());
+    m_Buffer.ZeroBeyond(n);
     AdxRows(pData, pRows, n, p1, p2, false, nullptr);
     if (pProp) {
         SetLine(pProp, 6, p1, n, 3);
@@ -496,7 +496,7 @@ void CTechAnalysis::GenerateDMI(UNIKDATA* pData, FENXIDATA*& pRows, int n, int p
 {
     if (!AdxArgsOk(pData, n, p1, p2) || !(pRows = RawRows(n)))
         return;
-    ZeroBeyond(pRows, n, m_Buffer.GetCapacity());
+    m_Buffer.ZeroBeyond(n);
     AdxRows(pData, pRows, n, p1, p2, true, nullptr);
     if (pProp) {
         SetLine(pProp, 6, p1, n, 3);

@@ -21,6 +21,30 @@ TEST(Engine, SecondCallZeroesTheWholeBlockAndReusesIt)
         }
 }
 
+// A block has room past the bars it was made for: a series a bar longer (a live chart's new bar)
+// is computed in the same block, and a shorter series after it leaves every row past its own
+// zero, those the longer one wrote among them.
+TEST(Engine, ABarMoreGoesIntoTheSameBlockAndAShorterSeriesZeroesWhatTheLongerWrote)
+{
+    CTechAnalysis ta;
+    auto bars = Walk(41);
+    auto prop = FreshProperty();
+    FENXIDATA* rows = nullptr;
+    ta.GenerateVOL1(bars.data(), rows, 40, &prop);
+    FENXIDATA* first = rows;
+    ASSERT_NE(first, nullptr);
+    ta.GenerateMACD(bars.data(), rows, 41, 12, 26, 9, &prop);
+    EXPECT_EQ(rows, first);
+    ASSERT_NE(L(rows, 40, 5), 0.0);
+    ta.GenerateVOL1(bars.data(), rows, 10, &prop);
+    EXPECT_EQ(rows, first);
+    for (int i = 0; i < 41; ++i)
+        for (int k = 0; k < 21; ++k) {
+            const double want = (i < 10 && k == 0) ? (double)(uint32_t)bars[i].volume : 0.0;
+            ASSERT_EQ(L(rows, i, k), want) << "row " << i << " line " << k;
+        }
+}
+
 TEST(Engine, NoBarsNoCountOrMissingRequiredPropertyTouchNothing)
 {
     CTechAnalysis ta;

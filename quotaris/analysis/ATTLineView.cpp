@@ -200,6 +200,7 @@ CATTLineView::~CATTLineView()
     if (IsMainPane())
         FreeBars();
     DeleteAllFigures();
+    FreeRetiredBars();
     m_dropTarget.Revoke();
 }
 

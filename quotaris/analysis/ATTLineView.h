@@ -2,6 +2,8 @@
 // CATTLineView: one chart pane of the K-line unit. It shows the bars of one security in one
 // period with its indicator figures and the user's drawing tools. The unit's main pane (row 0)
 // loads and requests the bars and owns them; the other panes borrow them.
+#include <vector>
+
 #include "grafmint/ATTFigure.h"
 #include "grafmint/ChartViewBase.h"
 #include "platform/Collections.h"
@@ -144,8 +146,11 @@ public:
     void UpdateLiveBar();
     LRESULT OnEngineData(WPARAM type, const BYTE* body, long long length);
     void AppendTodayMinutes(const BYTE* body, long long length);
-    // Grows the bar array by 100 when it is full; true when it moved.
-    bool GrowBars(int need);
+    // Grows the bar array by 100 when it is full; true when it moved. With keepOld the old array
+    // stays (the figures computed over it read it until the unit's panes are computed again).
+    bool GrowBars(int need, bool keepOld = false);
+    // Frees the arrays GrowBars kept, once no figure points at them.
+    void FreeRetiredBars();
     // The next period in F8's cycle; false when the pane's period is none of the cycle.
     bool NextPeriod(int& type, int& length) const;
 
@@ -370,6 +375,9 @@ protected:
     void ReadAxisSides();
     // Applies the archive's or the record's tool list; shared checks of kind and host.
     void FreeBars();
+
+    // The arrays GrowBars kept: some figure may still point at any of them.
+    std::vector<UNIKDATA*> m_arrRetiredBars;
 };
 
 // The period of a command, false for other ids.

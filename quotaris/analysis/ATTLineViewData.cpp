@@ -61,7 +61,7 @@ void FillCode(WCHAR* dst, int room, const CString& code)
 
 } // namespace
 
-bool CATTLineView::GrowBars(int need)
+bool CATTLineView::GrowBars(int need, bool keepOld)
 {
     if (need <= m_nBarCapacity && m_pBars)
         return false;
@@ -69,10 +69,20 @@ bool CATTLineView::GrowBars(int need)
     UNIKDATA* bars = new UNIKDATA[size_t(capacity)]();
     if (m_pBars && m_nBarCount > 0)
         memcpy(bars, m_pBars, sizeof(UNIKDATA) * size_t(m_nBarCount));
-    delete[] m_pBars;
+    if (keepOld && m_pBars)
+        m_arrRetiredBars.push_back(m_pBars);
+    else
+        delete[] m_pBars;
     m_pBars = bars;
     m_nBarCapacity = capacity;
     return true;
+}
+
+void CATTLineView::FreeRetiredBars()
+{
+    for (UNIKDATA* bars : m_arrRetiredBars)
+        delete[] bars;
+    m_arrRetiredBars.clear();
 }
 
 void CATTLineView::SetBars(UNIKDATA* bars, int count)
@@ -743,7 +753,9 @@ void CATTLineView::AppendTodayMinutes(const BYTE* body, long long length)
     }
     if (CDataMng* store = kline::Store())
         store->ReSplit(uint16_t(m_nMarket), m_strCode, Unit() ? Unit()->m_nExRights : 0, slots, last + 1);
-    GrowBars(m_nBarCount + last + 1);
+    CKLineWnd* owner = Unit();
+    const bool shown = !owner || owner->PanesShown();
+    const bool moved = GrowBars(m_nBarCount + last + 1, !shown);
     memcpy(m_pBars + m_nBarCount, slots, sizeof(UNIKDATA) * size_t(last + 1));
     m_nBarCount += last + 1;
     m_nLastDate = m_pBars[m_nBarCount - 1].date;
@@ -752,7 +764,12 @@ void CATTLineView::AppendTodayMinutes(const BYTE* body, long long length)
     if (CKLineWnd* unit = Unit()) {
         unit->RebuildTimeAxis();
         unit->ShareBars();
-        unit->RefreshAllPanes();
+        // Bars that moved are bound again at once where the unit shows; a unit that does not
+        // show computes its figures when it does, over the bars before (kept where they moved).
+        if (moved && shown)
+            unit->RefreshAllPanes();
+        else
+            unit->RefreshShownPanes();
     } else {
         SetFiguresData();
     }
@@ -773,7 +790,8 @@ void CATTLineView::UpdateLiveBar()
     // Room for a new bar is made when one is added: a quote merged into the newest bar keeps
     // the array the figures were computed over.
     bool moved = false;
-    auto grow = [&] { moved = GrowBars(m_nBarCount + 1) || moved; };
+    const bool shown = !unit || unit->PanesShown();
+    auto grow = [&] { moved = GrowBars(m_nBarCount + 1, !shown) || moved; };
     const bool hadBars = m_nBarCount > 0 && m_pBars != nullptr;
     const UNIKDATA newestBefore = hadBars ? m_pBars[m_nBarCount - 1] : UNIKDATA {};
     const int countBefore = m_nBarCount;
@@ -939,9 +957,10 @@ void CATTLineView::UpdateLiveBar()
         if (appended)
             unit->RebuildTimeAxis();
         unit->ShareBars();
-        // The indicators (the life line among them) follow a live bar changed in place when
-        // they are seen; a bar added or the bars moved rebinds them at once.
-        if (appended || moved)
+        // The indicators (the life line among them) follow the bars when they are seen; bars
+        // that moved rebind them at once where the unit shows (else the old array is kept for
+        // them until then).
+        if (moved && shown)
             unit->RefreshAllPanes();
         else
             unit->RefreshShownPanes();

@@ -217,8 +217,12 @@ void CKLineWnd::OnStyleChange(bool shown)
 
 void CKLineWnd::OnMDIActivate(BOOL activate, CWnd*, CWnd*)
 {
-    if (activate)
+    m_bOutOfSight = !activate;
+    if (activate) {
+        // Back on top: what pushes changed while the page was covered is computed and drawn.
+        RefreshStalePanes();
         return;
+    }
     for (CKLineTipWnd* t : m_pTips)
         if (t && t->GetSafeHwnd())
             t->HideTip();
@@ -520,11 +524,21 @@ void CKLineWnd::RefreshAllPanes()
     m_bPanesStale = false;
     for (INT_PTR i = 0; i < m_arrPanes.GetSize(); ++i)
         m_arrPanes[i]->SetFiguresData();
+    for (INT_PTR i = 0; i < m_arrPanes.GetSize(); ++i)
+        m_arrPanes[i]->FreeRetiredBars();
 }
+
+bool CKLineWnd::PanesShown() const { return !GetSafeHwnd() || (!m_bOutOfSight && IsWindowVisible()); }
 
 void CKLineWnd::RefreshShownPanes()
 {
-    if (GetSafeHwnd() && !IsWindowVisible()) {
+    if (!PanesShown()) {
+        // The panes keep their pixels while hidden or covered: invalidated, they paint again (the
+        // figures computed first) once they show.
+        if (!m_bPanesStale)
+            for (INT_PTR i = 0; i < m_arrPanes.GetSize(); ++i)
+                if (m_arrPanes[i]->GetSafeHwnd())
+                    m_arrPanes[i]->Invalidate(TRUE);
         m_bPanesStale = true;
         return;
     }

@@ -74,9 +74,12 @@ public:
     void SyncPanes();
     void ShareBars();
     void RefreshAllPanes();
-    // RefreshAllPanes while the unit shows; hidden, the panes are marked stale and refreshed
-    // when one of them next paints (a hidden unit still follows its security's quotes).
+    // RefreshAllPanes while the unit shows; hidden, or on a page another page covers, the panes
+    // are marked stale and invalidated, and refreshed when one of them next paints or the page
+    // comes back (such a unit still follows its security's quotes).
     void RefreshShownPanes();
+    // Not hidden, and on the active page (or on none).
+    bool PanesShown() const;
     void RefreshStalePanes();
     void ResetSelectedBars();
     void ScrollToNewest(CATTLineView* pane);
@@ -174,8 +177,12 @@ public:
     int m_nNavMarket;
     KLINE_TEXTNOTE* m_pNote;
     bool m_bCreated;
-    // Bars changed while hidden: the panes' figures are computed when one of them paints.
+    // Bars changed while hidden or covered: the panes' figures are computed when one of them
+    // paints or the page comes back.
     bool m_bPanesStale = false;
+    // The unit's page is not the frame's active one: another page covers it whole, and its tips
+    // and the value popup are hidden.
+    bool m_bOutOfSight = false;
     // Loaded on activation, WM_KLINE_LOADSETTLED not yet taken.
     bool m_bActivationLoad = false;
     bool m_bAcptCode, m_bZsOnly, m_bStockOnly, m_bTrackMouse, m_bBkChart;

@@ -3,11 +3,13 @@
 // own pane of 2,000 candles and three figures drawn on a memory bitmap; one scroll step and one
 // zoom step to the repainted unit (goal under 8 ms); following a new security from local day
 // files, SetStock to the painted unit (goal under 50 ms); the trade signals re-run with their marks
-// placed and the price pane repainted (goal under 16 ms); one cursor move of the cross-hair overlay.
+// placed and the price pane repainted (goal under 16 ms); one cursor move of the cross-hair overlay;
+// a pushed quote that moves the newest bar of the start page's three rows to the repainted unit.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -188,6 +190,40 @@ void BM_KLineSetStockFromDayFiles(benchmark::State& state)
     }
 }
 BENCHMARK(BM_KLineSetStockFromDayFiles)->Unit(benchmark::kMillisecond);
+
+// The start page's chart (price, volume and MACD rows) at a pushed quote that moves the newest
+// bar: UpdateLiveBar to the repainted unit, what the GUI thread does at such a push.
+void BM_KLinePushedQuoteToRepaintedStartPage(benchmark::State& state)
+{
+    Chart c; // made before the timing, destroyed before the platform ends
+    c.unit->SetSubRowCount(3);
+    c.Paint();
+    CATTLineView* p = c.unit->GetCurView();
+    const UNIKDATA last = p->m_pBars[p->m_nBarCount - 1];
+    const int32_t when = int32_t(CTime(last.date / 10000, last.date / 100 % 100, last.date % 100, 10, 0, 0).GetTime());
+    int tick = 0;
+    for (auto _ : state) {
+        QUOTEREC q {};
+        q.market = MARKET_SH;
+        strcpy(q.code, "600000");
+        q.time = when;
+        q.open = q.prevClose = float(last.open) / 10000;
+        q.high = float(last.high) / 10000 + 0.5f;
+        q.low = float(last.low) / 10000 - 0.5f;
+        q.latest = float(last.close) / 10000 + ((++tick & 1) ? 0.1f : -0.1f);
+        q.volume = 77770000;
+        q.amount = 1e9;
+        c.quotes->m_cacheSH.Clear();
+        c.quotes->m_cacheSH.Append(q);
+        p->UpdateLiveBar();
+        for (int i = 0; i < KLINE_ROWS; ++i)
+            if (CATTLineView* pane = c.unit->Pane(i); pane && pane->IsWindowVisible())
+                pane->UpdateWindow();
+    }
+    state.counters["bars"] = p->m_nBarCount;
+    state.counters["rows"] = c.unit->GetShownRowCount();
+}
+BENCHMARK(BM_KLinePushedQuoteToRepaintedStartPage)->Unit(benchmark::kMillisecond);
 
 // The trade signals re-run over the 2,000 bars, their marks placed and the price pane repainted
 // (goal under 16 ms).

@@ -2,7 +2,9 @@
 // the unit; a security opened by keyboard fills it with quotesim's day bars and its standing
 // quote; a pushed round moves the newest bar; the 5-minute command brings minute bars without a
 // negative volume; the layout is saved at the close and restored by the next unit.
+#include <algorithm>
 #include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -25,7 +27,40 @@
 #include "tickvault/RecvDataEngine.h"
 #include "tools/quotesim/market/MarketServer.h"
 
-namespace {} // namespace
+namespace {
+
+// What the shown rows' figures computed: per figure its bar count, its valid-row ranges, its rows
+// and the bars it keeps of its own (the price chart's), byte for byte.
+std::vector<std::string> FigureBytes(CKLineWnd* unit)
+{
+    std::vector<std::string> out;
+    for (int r = 0; r < unit->GetShownRowCount(); ++r) {
+        CATTLineView* pane = unit->Pane(r);
+        for (INT_PTR k = 0; k < pane->m_arrFigures.GetSize(); ++k) {
+            const CATTFigure* f = pane->m_arrFigures[k];
+            const size_t n = size_t(std::max(0, f->m_nBarCount));
+            std::string s(reinterpret_cast<const char*>(&f->m_nBarCount), sizeof f->m_nBarCount);
+            s.append(reinterpret_cast<const char*>(f->m_property.nBegin), sizeof f->m_property.nBegin);
+            s.append(reinterpret_cast<const char*>(f->m_property.nEnd), sizeof f->m_property.nEnd);
+            if (f->m_pRows)
+                s.append(reinterpret_cast<const char*>(f->m_pRows), n * sizeof(FENXIDATA));
+            if (f->m_pBars && f->m_pBars != pane->m_pBars)
+                s.append(reinterpret_cast<const char*>(f->m_pBars), n * sizeof(UNIKDATA));
+            out.push_back(std::move(s));
+        }
+    }
+    return out;
+}
+
+std::vector<std::vector<uint32_t>> PanePixels(CKLineWnd* unit)
+{
+    std::vector<std::vector<uint32_t>> out;
+    for (int r = 0; r < unit->GetShownRowCount(); ++r)
+        out.push_back(qvtest::ClientPixels(unit->Pane(r)->GetSafeHwnd()));
+    return out;
+}
+
+} // namespace
 
 class KLineProgramTest : public ProgramFixture
 {};
@@ -132,4 +167,60 @@ TEST_F(KLineProgramTest, OpensFillsFollowsPushesAndKeepsTheLayout)
     EXPECT_EQ(CString(u"600010"), again.GetCurView()->m_strCode);
     again.DestroyWindow();
     host.DestroyWindow();
+}
+
+// The list page over the start page: a push that moves the chart's newest bar computes no
+// indicator while the chart is covered; back on top (Esc), the chart's figures and pixels are
+// those a fresh refresh gives.
+TEST_F(KLineProgramTest, ACoveredChartComputesNoIndicatorAtAPushAndComesBackAsAFreshRefreshDrawsIt)
+{
+    CMainFrame* frame = qvtest::StartAsGuest(1920, 1080);
+    ASSERT_NE(nullptr, frame);
+    CKLineWnd* unit = FindKLineUnit(frame);
+    ASSERT_NE(nullptr, unit);
+    CATTLineView* pane = unit->GetCurView();
+    ASSERT_TRUE(qvtest::PumpUntil([&] { return pane->m_nDataState == 2 && pane->m_nBarCount > 30; }, 10000));
+    auto newest = [&] { return pane->m_pBars[pane->m_nBarCount - 1]; };
+    // Rounds at minutes of their own until the security's newest bar moves.
+    int minute = 100;
+    auto pushUntilMoved = [&] {
+        const UNIKDATA before = newest();
+        for (int i = 0; i < 5; ++i) {
+            server->FixMinute(++minute);
+            server->PushRound();
+            if (qvtest::PumpUntil(
+                    [&] { return std::memcmp(&before, &pane->m_pBars[pane->m_nBarCount - 1], sizeof before) != 0; },
+                    3000)) {
+                qvtest::PumpMessages();
+                return true;
+            }
+        }
+        return false;
+    };
+    ASSERT_TRUE(pushUntilMoved());
+    EXPECT_FALSE(unit->m_bPanesStale) << "shown, the chart follows at once";
+
+    CMDIChildWnd* startPage = frame->MDIGetActive();
+    frame->SendMessage(WM_COMMAND, ID_QUOTES_SH_A, 0);
+    qvtest::PumpMessages();
+    ASSERT_NE(startPage, frame->MDIGetActive());
+    ASSERT_TRUE(unit->IsWindowVisible()) << "covered by the list page, not hidden";
+    const std::vector<std::string> before = FigureBytes(unit);
+    const auto coveredPixels = PanePixels(unit);
+    ASSERT_TRUE(pushUntilMoved());
+    EXPECT_TRUE(unit->m_bPanesStale);
+    EXPECT_TRUE(before == FigureBytes(unit)) << "no indicator computed under the list page";
+
+    frame->ReturnToPrevPage();
+    qvtest::PumpMessages();
+    ASSERT_EQ(startPage, frame->MDIGetActive());
+    EXPECT_FALSE(unit->m_bPanesStale);
+    const std::vector<std::string> back = FigureBytes(unit);
+    const auto backPixels = PanePixels(unit);
+    EXPECT_TRUE(coveredPixels != backPixels) << "the chart paints the bar that moved";
+    unit->RefreshAllPanes();
+    for (int r = 0; r < unit->GetShownRowCount(); ++r)
+        unit->Pane(r)->UpdateWindow();
+    EXPECT_TRUE(FigureBytes(unit) == back) << "the figures of a fresh refresh";
+    EXPECT_TRUE(PanePixels(unit) == backPixels) << "the pixels of a fresh refresh";
 }

@@ -424,6 +424,52 @@ TEST_F(KLineTest, AHiddenUnitComputesItsIndicatorsWhenItPaints)
     EXPECT_TRUE(::GetUpdateRect(p->GetSafeHwnd(), nullptr, FALSE));
 }
 
+// A quote of a new day reaches a unit whose page is covered: the bar is added, the array moves,
+// and the figures stay as computed over the bars before, which stay readable; the page back, the
+// figures are those of a fresh computation.
+TEST_F(KLineTest, ACoveredUnitKeepsTheBarsItsFiguresReadUntilItComputesThemAgain)
+{
+    WriteDays(u"600000", 60, 20260901);
+    MakeUnit();
+    theApp.m_bConnected = 0;
+    unit->SetStock(u"600000", MARKET_SH);
+    unit->ShowIndicatorInNewRow(12);
+    CATTLineView* p = Main();
+    ASSERT_EQ(60, p->m_nBarCount);
+    auto figures = [&] {
+        std::vector<std::vector<double>> out;
+        for (INT_PTR r = 0; r < unit->m_arrPanes.GetSize(); ++r)
+            for (INT_PTR k = 0; k < unit->m_arrPanes[r]->m_arrFigures.GetSize(); ++k) {
+                const CATTFigure* f = unit->m_arrPanes[r]->m_arrFigures[k];
+                std::vector<double> v;
+                for (int i = 0; f->m_pBars && i < f->m_nBarCount; ++i)
+                    v.push_back(f->m_pBars[i].close);
+                for (int i = 0; f->m_pRows && i < f->m_nBarCount; ++i)
+                    v.insert(v.end(), f->m_pRows[i].dLine, f->m_pRows[i].dLine + 21);
+                out.push_back(std::move(v));
+            }
+        return out;
+    };
+    const auto before = figures();
+    const UNIKDATA* bars = p->m_pBars;
+
+    unit->OnMDIActivate(FALSE, nullptr, nullptr);
+    quotes->m_cacheSH.Clear();
+    quotes->m_cacheSH.Append(Quote("600000", LocalSeconds(20261201, 100000), 10.0f, 12.0f, 9.5f, 11.0f, 777700, 1e7));
+    p->UpdateLiveBar();
+    ASSERT_EQ(61, p->m_nBarCount);
+    ASSERT_NE(bars, p->m_pBars) << "the array moved";
+    EXPECT_TRUE(unit->m_bPanesStale);
+    EXPECT_EQ(before, figures()) << "computed over the bars before, still there";
+
+    unit->OnMDIActivate(TRUE, nullptr, nullptr);
+    EXPECT_FALSE(unit->m_bPanesStale);
+    const auto back = figures();
+    EXPECT_NE(before, back);
+    unit->RefreshAllPanes();
+    EXPECT_EQ(back, figures());
+}
+
 TEST_F(KLineTest, TheNewestBarFollowsTheQuoteByPeriod)
 {
     WriteDays(u"600000", 60, 20260901);
