@@ -94,6 +94,37 @@ bool DrawPlainRun(Canvas& c, const FontInfo& fi, int x, int y, const QString& s,
     // The glyphs' boxes are those of their rendered images, antialiased edges included.
     const bool clipped = rs.clip && !rs.clip->contains(shaped.ink.translated(left, base).toAlignedRect());
     QPainter& p = held.painter;
+    const QTransform& t = p.transform();
+    if (!shaped.masks.empty() && c.Image()->format() == QImage::Format_RGB32 && !c.Overlay() &&
+        c.Image()->devicePixelRatio() == 1 && t.type() <= QTransform::TxTranslate && t.dx() == c.X(0) &&
+        t.dy() == c.Y(0)) {
+        // The font's glyphs blend as the toolkit blends them, on whole pixels: their masks go
+        // straight into the image, clipped as the painter would clip them.
+        if (rs.opaque) {
+            const QRectF fill = rs.clip ? box & QRectF(*rs.clip) : box;
+            if (!fill.isEmpty())
+                p.fillRect(fill, QColor::fromRgb(ToPixel(dc.st.bk)));
+        }
+        const uint32_t colour = ToPixel(dc.st.text);
+        const QPoint pen(c.X(int(left)), c.Y(int(base)));
+        const QRect extra = rs.clip ? rs.clip->translated(c.Offset()) : QRect();
+        auto blendWithin = [&](const QRect& area) {
+            const QRect within = rs.clip ? area & extra : area;
+            if (within.isEmpty())
+                return;
+            for (size_t i = 0; i < shaped.masks.size(); ++i)
+                BlendGlyphMask(c.Bits(), c.BytesPerLine(), *shaped.masks[i], pen + shaped.positions[i].toPoint(),
+                               colour, within);
+        };
+        if (c.Simple())
+            blendWithin(c.ClipBounds());
+        else
+            for (const QRect& area : c.Clip())
+                blendWithin(area);
+        c.Touch(t.mapRect(box.adjusted(-2, -2, fi.maxCharWidth / 2 + 2, 2)).toAlignedRect());
+        width = w;
+        return true;
+    }
     if (clipped) {
         p.save();
         p.setClipRect(*rs.clip, Qt::IntersectClip);
