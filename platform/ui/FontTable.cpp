@@ -197,7 +197,9 @@ bool ShapeByLayout(const QFont& font, const QString& s, QList<QGlyphRun>& runs, 
 // and ink follow from each character's own. A list's numbers change at every push and a page down
 // brings names not drawn before; shaping each new one was most of a list's paint. Each font checks
 // this against its own shaping once per kind of character (numbers, capitals, Chinese), and leaves
-// a kind that differs to the shaper.
+// a kind that differs to the shaper. Numbers are checked at the font's first short text, the other
+// kinds at the first text that has one of theirs (a font that never draws a Chinese character
+// never shapes the texts that check them).
 struct ComposedTexts
 {
     static constexpr char16_t kNumberChars[] = u"%+,-./0123456789:";
@@ -217,7 +219,20 @@ struct ComposedTexts
     // does once its numbers blend there as the toolkit draws them.
     bool masksWanted = false;
     bool blend = false;
-    bool ideographs = false; // Chinese characters put together (each shaped at its first use)
+    // Whether capitals and Chinese characters are put together (Chinese characters each shaped at
+    // their first use); a kind is checked while its first text is composed.
+    enum class Kind : uint8_t
+    {
+        Unchecked,
+        Checking,
+        Passed,
+        Failed
+    };
+    Kind capitals = Kind::Failed, chinese = Kind::Failed;
+    const FontInfo* info = nullptr; // the font, for the checks
+    void CheckCapitals();
+    void CheckChinese();
+    static bool Capital(char16_t c) { return c == u'*' || (c >= u'A' && c <= u'Z'); }
     QFont font;
     QRawFont raw;
     QGlyphRun run; // one character's run: its font and flags
@@ -267,9 +282,16 @@ struct ComposedTexts
     }
     const Glyph* Find(char16_t c)
     {
-        if (c < 128)
+        if (c < 128) {
+            if (!ascii[c].has && capitals == Kind::Unchecked && Capital(c))
+                CheckCapitals();
             return ascii[c].has ? &ascii[c] : nullptr;
-        if (!ideographs || !Ideograph(c))
+        }
+        if (!Ideograph(c))
+            return nullptr;
+        if (chinese == Kind::Unchecked)
+            CheckChinese();
+        if (chinese == Kind::Failed)
             return nullptr;
         auto it = wide.find(c);
         if (it == wide.end()) {
@@ -432,22 +454,43 @@ void BuildComposedTexts(const FontInfo& fi, ComposedTexts& d)
     }
     d.blend = d.masksWanted && BlendsAsDrawn(fi, d);
     d.masksWanted = d.blend;
-    if (!shapeAll(ComposedTexts::kCapitalChars) ||
-        !ComposesAsShaped(fi, d,
-                          {u"ABCDEFGHIJKLM", u"NOPQRSTUVWXYZ", u"*ST", u"ST", u"XD", u"DR", u"AVATAR", u"LTWYFJ",
-                           u"ST600000", u"A1B2.C3-D4%", u"TTYYVVWWAA", u"PJFFIL"}))
-        drop(ComposedTexts::kCapitalChars);
-    d.ideographs = true;
-    if (!ComposesAsShaped(fi, d,
-                          {u"浦发银行", u"中国平安", u"贵州茅台", u"上证指数", u"一丁七万丈三上下", u"深证成指",
-                           u"鑫龘齉麤", u"国泰君安-1.2%", u"上证50", u"工商银行600000"}) ||
-        (d.ascii[u'S'].has && !ComposesAsShaped(fi, d, {u"ST康美", u"*ST海润", u"万科A", u"N中芯", u"XD工行"}))) {
-        d.ideographs = false;
-        d.wide.clear();
-    }
+    d.info = &fi;
+    d.capitals = ComposedTexts::Kind::Unchecked;
+    d.chinese = ComposedTexts::Kind::Unchecked;
 }
 
 } // namespace
+
+void ComposedTexts::CheckCapitals()
+{
+    capitals = Kind::Checking;
+    bool same = true;
+    for (const char16_t* c = kCapitalChars; *c && same; ++c)
+        same = ShapeAlone(*c, ascii[*c]);
+    same = same && ComposesAsShaped(*info, *this,
+                                    {u"ABCDEFGHIJKLM", u"NOPQRSTUVWXYZ", u"*ST", u"ST", u"XD", u"DR", u"AVATAR",
+                                     u"LTWYFJ", u"ST600000", u"A1B2.C3-D4%", u"TTYYVVWWAA", u"PJFFIL"});
+    if (!same)
+        for (const char16_t* c = kCapitalChars; *c; ++c)
+            ascii[*c] = {};
+    capitals = same ? Kind::Passed : Kind::Failed;
+}
+
+void ComposedTexts::CheckChinese()
+{
+    // Names put capitals and Chinese characters together: the capitals' own check comes first.
+    if (capitals == Kind::Unchecked)
+        CheckCapitals();
+    chinese = Kind::Checking;
+    const bool same =
+        ComposesAsShaped(*info, *this,
+                         {u"浦发银行", u"中国平安", u"贵州茅台", u"上证指数", u"一丁七万丈三上下", u"深证成指",
+                          u"鑫龘齉麤", u"国泰君安-1.2%", u"上证50", u"工商银行600000"}) &&
+        (!ascii[u'S'].has || ComposesAsShaped(*info, *this, {u"ST康美", u"*ST海润", u"万科A", u"N中芯", u"XD工行"}));
+    if (!same)
+        wide.clear();
+    chinese = same ? Kind::Passed : Kind::Failed;
+}
 
 namespace {
 
