@@ -719,18 +719,40 @@ TEST(GdiTextBlend, TextsPutTogetherGiveTheToolkitsPixels)
             for (const std::u16string& text : latin)
                 check(bg, text, "System 16");
     }
-    // A cell cutting the glyphs, and a region of two parts on the DC besides.
+    // A cell cutting the glyphs, and a region of two parts on the DC besides; then the same with
+    // the background filled (within the text's box: the whole text's box takes in its spaces).
     SetTextColor(dc, RGB(255, 63, 64));
-    const RECT cutting {6, 8, 120, 17};
-    clip = &cutting;
-    check(Varied, latin[0], "cut by a cell");
+    SIZE size {};
+    GetTextExtentPoint32W(dc, latin[0].c_str(), int(latin[0].size()), &size);
+    const RECT holding {3, 5, 3 + size.cx, 5 + size.cy}, cutting {6, 8, 120, 17};
     HRGN two = CreateRectRgn(0, 0, 40, H), right = CreateRectRgn(70, 9, W, H);
     CombineRgn(two, two, right, RGN_OR);
-    SelectClipRgn(dc, two);
-    check(Varied, latin[0], "a region and a cell");
+    for (int mode : {TRANSPARENT, OPAQUE}) {
+        SetBkMode(dc, mode);
+        SetBkColor(dc, RGB(0, 0, 128));
+        const char* how = mode == OPAQUE ? "opaque" : "transparent";
+        clip = &cutting;
+        check(Varied, latin[0], how);
+        SelectClipRgn(dc, two);
+        check(Varied, latin[0], how);
+        clip = mode == OPAQUE ? &holding : nullptr;
+        check(Varied, latin[0], how);
+        SelectClipRgn(dc, 0);
+        check(Varied, latin[0], how);
+    }
+    // Unclipped, the background is the text's box.
     clip = nullptr;
-    check(Varied, latin[1], "a region");
-    SelectClipRgn(dc, 0);
+    SetBkMode(dc, OPAQUE);
+    const std::vector<uint32_t> opaque = picture(Varied, latin[0]);
+    SetBkMode(dc, TRANSPARENT);
+    fill(Varied);
+    HBRUSH navy = CreateSolidBrush(RGB(0, 0, 128));
+    FillRect(dc, &holding, navy);
+    DeleteObject(navy);
+    const std::u16string whole = latin[0] + std::u16string(30, u' ');
+    ExtTextOutW(dc, 3, 5, 0, nullptr, whole.c_str(), UINT(whole.size()), nullptr);
+    GetBitmapBits(bmp, LONG(pixels.size() * 4), pixels.data());
+    EXPECT_TRUE(opaque == pixels) << "opaque, unclipped";
     DeleteObject(two);
     DeleteObject(right);
 

@@ -1,6 +1,7 @@
 // Text: TextOut, ExtTextOut, DrawText and the measuring calls.
 #include <QTransform>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -99,19 +100,24 @@ bool DrawPlainRun(Canvas& c, const FontInfo& fi, int x, int y, const QString& s,
         c.Image()->devicePixelRatio() == 1 && t.type() <= QTransform::TxTranslate && t.dx() == c.X(0) &&
         t.dy() == c.Y(0)) {
         // The font's glyphs blend as the toolkit blends them, on whole pixels: their masks go
-        // straight into the image, clipped as the painter would clip them.
-        if (rs.opaque) {
-            const QRectF fill = rs.clip ? box & QRectF(*rs.clip) : box;
-            if (!fill.isEmpty())
-                p.fillRect(fill, QColor::fromRgb(ToPixel(dc.st.bk)));
-        }
+        // straight into the image, clipped as the painter would clip them, over the background's
+        // box (whole pixels too) filled as the painter fills it.
         const uint32_t colour = ToPixel(dc.st.text);
         const QPoint pen(c.X(int(left)), c.Y(int(base)));
         const QRect extra = rs.clip ? rs.clip->translated(c.Offset()) : QRect();
+        const QRect fill = QRect(c.X(int(left)), c.Y(int(top)), w, fi.height);
+        const uint32_t bk = ToPixel(dc.st.bk);
         auto blendWithin = [&](const QRect& area) {
             const QRect within = rs.clip ? area & extra : area;
             if (within.isEmpty())
                 return;
+            if (rs.opaque) {
+                const QRect filled = fill & within;
+                for (int y = filled.top(); y <= filled.bottom(); ++y) {
+                    uint32_t* row = reinterpret_cast<uint32_t*>(c.Bits() + qsizetype(y) * c.BytesPerLine());
+                    std::fill(row + filled.left(), row + filled.left() + filled.width(), bk);
+                }
+            }
             for (size_t i = 0; i < shaped.masks.size(); ++i)
                 BlendGlyphMask(c.Bits(), c.BytesPerLine(), *shaped.masks[i], pen + shaped.positions[i].toPoint(),
                                colour, within);
