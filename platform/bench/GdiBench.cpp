@@ -142,6 +142,25 @@ BENCHMARK(BM_TextPageNew)->Unit(benchmark::kMillisecond);
 void BM_TextPageAgain(benchmark::State& state) { TextPage(state, false); }
 BENCHMARK(BM_TextPageAgain)->Unit(benchmark::kMillisecond);
 
+// A font's first text: the list's bold numbers drawn in a font made anew each time (a LOGFONT not
+// seen before resolves and checks its glyphs afresh), as at the program's first pages.
+void BM_FontFirstNumbers(benchmark::State& state)
+{
+    Surface s;
+    SetBkMode(s.dc, TRANSPARENT);
+    int made = 0;
+    for (auto _ : state) {
+        // The orientation is part of the LOGFONT a font is kept by, and changes nothing drawn.
+        HFONT font = CreateFontW(16, 0, 0, ++made, 700, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0, 0, u"System");
+        HGDIOBJ old = SelectObject(s.dc, font);
+        TextOutW(s.dc, 10, 10, u"-12.34%", 7);
+        SelectObject(s.dc, old);
+        DeleteObject(font);
+    }
+    state.SetLabel("ms per font's first text");
+}
+BENCHMARK(BM_FontFirstNumbers)->Unit(benchmark::kMillisecond);
+
 void BM_BitBlt1920x1080(benchmark::State& state)
 {
     Surface src, dst;

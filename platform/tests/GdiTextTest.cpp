@@ -652,3 +652,132 @@ TEST(GdiHeldPainter, TextsBetweenOtherDrawingGiveThePixelsOfOneCallAtATime)
     EXPECT_EQ(held.final[size_t(47 * W + 7)], RGB(0, 255, 0));
     EXPECT_NE(held.midway, held.final);
 }
+
+// The list's texts put together from their glyphs may be blended into the image without the
+// toolkit: they give its pixels, every glyph of the list's two fonts that is put together (bold
+// System 16's numbers and capitals, 宋体 14's Chinese characters), in the list's colours, over flat
+// backgrounds and one whose every pixel differs, and clipped by a cell or by a region of two parts.
+TEST(GdiTextBlend, TextsPutTogetherGiveTheToolkitsPixels)
+{
+    constexpr int W = 400, H = 30, kChunk = 24; // 24: the longest text put together
+    HDC dc = CreateCompatibleDC(0), pattern = CreateCompatibleDC(0);
+    HBITMAP bmp = CreateBitmap(W, H, 1, 32, nullptr), patternBmp = CreateBitmap(W, H, 1, 32, nullptr);
+    HGDIOBJ oldBmp = SelectObject(dc, bmp), oldPattern = SelectObject(pattern, patternBmp);
+    for (int y = 0; y < H; ++y)
+        for (int x = 0; x < W; ++x)
+            SetPixel(pattern, x, y,
+                     RGB((x * 7 + y * 13) & 0xFF, (x * 3 + y * 29 + 90) & 0xFF, (x * 11 + y * 5) & 0xFF));
+    enum Background
+    {
+        Black,
+        Grey,
+        Varied
+    };
+    auto fill = [&](Background bg) {
+        if (bg == Varied) {
+            BitBlt(dc, 0, 0, W, H, pattern, 0, 0, SRCCOPY);
+            return;
+        }
+        HBRUSH brush = CreateSolidBrush(bg == Black ? RGB(0, 0, 0) : RGB(224, 224, 224));
+        RECT all {0, 0, W, H};
+        FillRect(dc, &all, brush);
+        DeleteObject(brush);
+    };
+    std::vector<uint32_t> pixels(size_t(W) * H);
+    const RECT* clip = nullptr;
+    auto picture = [&](Background bg, const std::u16string& text) {
+        fill(bg);
+        ExtTextOutW(dc, 3, 5, clip ? ETO_CLIPPED : 0, clip, text.c_str(), UINT(text.size()), nullptr);
+        GetBitmapBits(bmp, LONG(pixels.size() * 4), pixels.data());
+        return pixels;
+    };
+    // Drawn put together, then shaped whole by the toolkit (a text past the longest put together).
+    auto check = [&](Background bg, const std::u16string& text, const char* what) {
+        const std::vector<uint32_t> together = picture(bg, text);
+        const std::vector<uint32_t> whole = picture(bg, text + std::u16string(30, u' '));
+        if (together == whole)
+            return true;
+        ADD_FAILURE() << what << ": first character U+" << std::hex << unsigned(text[0]) << " background " << int(bg);
+        return false;
+    };
+    auto chunks = [&](const std::u16string& chars) {
+        std::vector<std::u16string> out;
+        for (size_t i = 0; i < chars.size(); i += kChunk)
+            out.push_back(chars.substr(i, kChunk));
+        return out;
+    };
+    SetBkMode(dc, TRANSPARENT);
+    const COLORREF colours[] = {RGB(255, 63, 64),   RGB(0, 255, 0), RGB(255, 255, 0), RGB(225, 225, 225),
+                                RGB(128, 128, 128), RGB(0, 0, 0),   RGB(60, 60, 200)};
+
+    HFONT numbers = CreateFontW(16, 0, 0, 0, 700, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0, 0, u"System");
+    HGDIOBJ oldFont = SelectObject(dc, numbers);
+    const std::vector<std::u16string> latin = chunks(u"%+,-./0123456789:*ABCDEFGHIJKLMNOPQRSTUVWXYZ-8.5%");
+    for (COLORREF colour : colours) {
+        SetTextColor(dc, colour);
+        for (Background bg : {Black, Grey, Varied})
+            for (const std::u16string& text : latin)
+                check(bg, text, "System 16");
+    }
+    // A cell cutting the glyphs, and a region of two parts on the DC besides; then the same with
+    // the background filled (within the text's box: the whole text's box takes in its spaces).
+    SetTextColor(dc, RGB(255, 63, 64));
+    SIZE size {};
+    GetTextExtentPoint32W(dc, latin[0].c_str(), int(latin[0].size()), &size);
+    const RECT holding {3, 5, 3 + size.cx, 5 + size.cy}, cutting {6, 8, 120, 17};
+    HRGN two = CreateRectRgn(0, 0, 40, H), right = CreateRectRgn(70, 9, W, H);
+    CombineRgn(two, two, right, RGN_OR);
+    for (int mode : {TRANSPARENT, OPAQUE}) {
+        SetBkMode(dc, mode);
+        SetBkColor(dc, RGB(0, 0, 128));
+        const char* how = mode == OPAQUE ? "opaque" : "transparent";
+        clip = &cutting;
+        check(Varied, latin[0], how);
+        SelectClipRgn(dc, two);
+        check(Varied, latin[0], how);
+        clip = mode == OPAQUE ? &holding : nullptr;
+        check(Varied, latin[0], how);
+        SelectClipRgn(dc, 0);
+        check(Varied, latin[0], how);
+    }
+    // Unclipped, the background is the text's box.
+    clip = nullptr;
+    SetBkMode(dc, OPAQUE);
+    const std::vector<uint32_t> opaque = picture(Varied, latin[0]);
+    SetBkMode(dc, TRANSPARENT);
+    fill(Varied);
+    HBRUSH navy = CreateSolidBrush(RGB(0, 0, 128));
+    FillRect(dc, &holding, navy);
+    DeleteObject(navy);
+    const std::u16string whole = latin[0] + std::u16string(30, u' ');
+    ExtTextOutW(dc, 3, 5, 0, nullptr, whole.c_str(), UINT(whole.size()), nullptr);
+    GetBitmapBits(bmp, LONG(pixels.size() * 4), pixels.data());
+    EXPECT_TRUE(opaque == pixels) << "opaque, unclipped";
+    DeleteObject(two);
+    DeleteObject(right);
+
+    HFONT names = CreateFontW(14, 0, 0, 0, FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0, 0, u"宋体");
+    SelectObject(dc, names);
+    std::u16string ideographs;
+    for (char16_t c = 0x3400; c <= 0x4DBF; ++c)
+        ideographs += c;
+    for (char16_t c = 0x4E00; c <= 0x9FFF; ++c)
+        ideographs += c;
+    const std::vector<std::u16string> chinese = chunks(ideographs);
+    for (COLORREF colour : {RGB(255, 255, 0), RGB(225, 225, 225), RGB(60, 60, 200)}) {
+        SetTextColor(dc, colour);
+        for (Background bg : {Black, Varied})
+            for (const std::u16string& text : chinese)
+                if (!check(bg, text, "宋体 14"))
+                    break;
+    }
+    SelectObject(dc, oldFont);
+    DeleteObject(numbers);
+    DeleteObject(names);
+    SelectObject(dc, oldBmp);
+    SelectObject(pattern, oldPattern);
+    DeleteObject(bmp);
+    DeleteObject(patternBmp);
+    DeleteDC(dc);
+    DeleteDC(pattern);
+}

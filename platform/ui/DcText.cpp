@@ -1,6 +1,7 @@
 // Text: TextOut, ExtTextOut, DrawText and the measuring calls.
 #include <QTransform>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -94,6 +95,42 @@ bool DrawPlainRun(Canvas& c, const FontInfo& fi, int x, int y, const QString& s,
     // The glyphs' boxes are those of their rendered images, antialiased edges included.
     const bool clipped = rs.clip && !rs.clip->contains(shaped.ink.translated(left, base).toAlignedRect());
     QPainter& p = held.painter;
+    const QTransform& t = p.transform();
+    if (!shaped.masks.empty() && c.Image()->format() == QImage::Format_RGB32 && !c.Overlay() &&
+        c.Image()->devicePixelRatio() == 1 && t.type() <= QTransform::TxTranslate && t.dx() == c.X(0) &&
+        t.dy() == c.Y(0)) {
+        // The font's glyphs blend as the toolkit blends them, on whole pixels: their masks go
+        // straight into the image, clipped as the painter would clip them, over the background's
+        // box (whole pixels too) filled as the painter fills it.
+        const uint32_t colour = ToPixel(dc.st.text);
+        const QPoint pen(c.X(int(left)), c.Y(int(base)));
+        const QRect extra = rs.clip ? rs.clip->translated(c.Offset()) : QRect();
+        const QRect fill = QRect(c.X(int(left)), c.Y(int(top)), w, fi.height);
+        const uint32_t bk = ToPixel(dc.st.bk);
+        auto blendWithin = [&](const QRect& area) {
+            const QRect within = rs.clip ? area & extra : area;
+            if (within.isEmpty())
+                return;
+            if (rs.opaque) {
+                const QRect filled = fill & within;
+                for (int y = filled.top(); y <= filled.bottom(); ++y) {
+                    uint32_t* row = reinterpret_cast<uint32_t*>(c.Bits() + qsizetype(y) * c.BytesPerLine());
+                    std::fill(row + filled.left(), row + filled.left() + filled.width(), bk);
+                }
+            }
+            for (size_t i = 0; i < shaped.masks.size(); ++i)
+                BlendGlyphMask(c.Bits(), c.BytesPerLine(), *shaped.masks[i], pen + shaped.positions[i].toPoint(),
+                               colour, within);
+        };
+        if (c.Simple())
+            blendWithin(c.ClipBounds());
+        else
+            for (const QRect& area : c.Clip())
+                blendWithin(area);
+        c.Touch(t.mapRect(box.adjusted(-2, -2, fi.maxCharWidth / 2 + 2, 2)).toAlignedRect());
+        width = w;
+        return true;
+    }
     if (clipped) {
         p.save();
         p.setClipRect(*rs.clip, Qt::IntersectClip);

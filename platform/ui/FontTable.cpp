@@ -8,6 +8,9 @@
 #include <QFontMetricsF>
 
 #include <cmath>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 #include <cstring>
 #include <map>
 #include <mutex>
@@ -194,7 +197,9 @@ bool ShapeByLayout(const QFont& font, const QString& s, QList<QGlyphRun>& runs, 
 // and ink follow from each character's own. A list's numbers change at every push and a page down
 // brings names not drawn before; shaping each new one was most of a list's paint. Each font checks
 // this against its own shaping once per kind of character (numbers, capitals, Chinese), and leaves
-// a kind that differs to the shaper.
+// a kind that differs to the shaper. Numbers are checked at the font's first short text, the other
+// kinds at the first text that has one of theirs (a font that never draws a Chinese character
+// never shapes the texts that check them).
 struct ComposedTexts
 {
     static constexpr char16_t kNumberChars[] = u"%+,-./0123456789:";
@@ -205,10 +210,29 @@ struct ComposedTexts
         quint32 index = 0;
         QPointF offset; // from the pen, the baseline at 0
         qreal advance = 0;
-        QRectF ink; // from the pen
+        QRectF ink;           // from the pen
+        bool hasMask = false; // the mask below, for a glyph on whole pixels
+        GlyphMask mask;
     };
     bool built = false;
-    bool ideographs = false; // Chinese characters put together (each shaped at its first use)
+    // Glyph masks are made while the font may blend its texts straight into an image, which it
+    // does once its numbers blend there as the toolkit draws them.
+    bool masksWanted = false;
+    bool blend = false;
+    // Whether capitals and Chinese characters are put together (Chinese characters each shaped at
+    // their first use); a kind is checked while its first text is composed.
+    enum class Kind : uint8_t
+    {
+        Unchecked,
+        Checking,
+        Passed,
+        Failed
+    };
+    Kind capitals = Kind::Failed, chinese = Kind::Failed;
+    const FontInfo* info = nullptr; // the font, for the checks
+    void CheckCapitals();
+    void CheckChinese();
+    static bool Capital(char16_t c) { return c == u'*' || (c >= u'A' && c <= u'Z'); }
     QFont font;
     QRawFont raw;
     QGlyphRun run; // one character's run: its font and flags
@@ -238,13 +262,36 @@ struct ComposedTexts
         g.advance = raw.advancesForGlyphIndexes(QList<quint32> {g.index}).value(0).x();
         g.ink = raw.boundingRect(g.index).translated(g.offset);
         g.has = true;
+        if (masksWanted)
+            MakeMask(g);
         return true;
+    }
+    static bool Whole(qreal v) { return v == std::floor(v); }
+    // The glyph's mask goes where its rendered image's box is, from a pen on a whole pixel; a
+    // glyph off whole pixels has none (the toolkit would place it by its own rounding).
+    void MakeMask(Glyph& g)
+    {
+        const QRectF box = raw.boundingRect(g.index);
+        if (!Whole(g.offset.x()) || !Whole(g.offset.y()) || !Whole(g.advance) || !Whole(box.x()) || !Whole(box.y()))
+            return;
+        QImage mask = raw.alphaMapForGlyph(g.index, QRawFont::PixelAntialiasing);
+        if (mask.isNull() || mask.format() != QImage::Format_Alpha8)
+            return;
+        g.mask = {mask, int(g.offset.x() + box.x()), int(g.offset.y() + box.y())};
+        g.hasMask = true;
     }
     const Glyph* Find(char16_t c)
     {
-        if (c < 128)
+        if (c < 128) {
+            if (!ascii[c].has && capitals == Kind::Unchecked && Capital(c))
+                CheckCapitals();
             return ascii[c].has ? &ascii[c] : nullptr;
-        if (!ideographs || !Ideograph(c))
+        }
+        if (!Ideograph(c))
+            return nullptr;
+        if (chinese == Kind::Unchecked)
+            CheckChinese();
+        if (chinese == Kind::Failed)
             return nullptr;
         auto it = wide.find(c);
         if (it == wide.end()) {
@@ -294,6 +341,17 @@ struct ComposedTexts
             r = run;
         r.setRawData(out.glyphs.data(), out.positions.data(), int(n));
         out.ink = ink;
+        out.masks.clear();
+        if (blend) {
+            for (size_t i = 0; i < n; ++i) {
+                const Glyph& g = *Find(s[qsizetype(i)].unicode());
+                if (!g.hasMask) {
+                    out.masks.clear();
+                    break;
+                }
+                out.masks.push_back(&g.mask);
+            }
+        }
         return true;
     }
 };
@@ -328,6 +386,43 @@ bool ComposesAsShaped(const FontInfo& fi, ComposedTexts& d, std::initializer_lis
     return true;
 }
 
+// The numbers drawn by the toolkit and blended by BlendGlyphMask, in colours on backgrounds where
+// a gamma-corrected blend differs from a plain one: the same pixels, or the font's texts are left
+// to the toolkit.
+bool BlendsAsDrawn(const FontInfo& fi, ComposedTexts& d)
+{
+    FontInfo::Shaped text;
+    if (!d.Compose(QString::fromUtf16(u"-0123456789.%+,:/"), text))
+        return false;
+    const size_t n = text.glyphs.size();
+    std::vector<const GlyphMask*> masks;
+    for (QChar ch : QString::fromUtf16(u"-0123456789.%+,:/")) {
+        const ComposedTexts::Glyph* g = d.Find(ch.unicode());
+        if (!g || !g->hasMask)
+            return false;
+        masks.push_back(&g->mask);
+    }
+    const QPoint pen(4, 4 + fi.height);
+    const QSize size(text.width + fi.maxCharWidth + 8, fi.height * 2 + 8);
+    const uint32_t pairs[][2] = {{0xFF4080C0u, 0xFF302010u}, {0xFFFF5050u, 0xFF000000u}, {0xFF00E600u, 0xFFC0C0C0u}};
+    for (const auto& pair : pairs) {
+        QImage drawn(size, QImage::Format_RGB32), blended(size, QImage::Format_RGB32);
+        drawn.fill(pair[1]);
+        blended.fill(pair[1]);
+        {
+            QPainter p(&drawn);
+            p.setPen(QColor::fromRgb(pair[0]));
+            p.drawGlyphRun(pen, text.runs[0]);
+        }
+        for (size_t i = 0; i < n; ++i)
+            BlendGlyphMask(blended.bits(), blended.bytesPerLine(), *masks[i], pen + text.positions[i].toPoint(),
+                           pair[0], blended.rect());
+        if (drawn != blended)
+            return false;
+    }
+    return true;
+}
+
 // Each character shaped alone, then texts of them checked against the shaper, kind by kind:
 // numbers first (without them nothing is composed), then capitals, then Chinese characters.
 void BuildComposedTexts(const FontInfo& fi, ComposedTexts& d)
@@ -338,6 +433,7 @@ void BuildComposedTexts(const FontInfo& fi, ComposedTexts& d)
         f.wordSpacing() != 0 || fi.angle != 0)
         return;
     d.font = f;
+    d.masksWanted = !(f.styleStrategy() & QFont::NoAntialias);
     auto shapeAll = [&](const char16_t* chars) {
         for (; *chars; ++chars)
             if (!d.ShapeAlone(*chars, d.ascii[*chars]))
@@ -356,22 +452,134 @@ void BuildComposedTexts(const FontInfo& fi, ComposedTexts& d)
         d.raw = QRawFont();
         return;
     }
-    if (!shapeAll(ComposedTexts::kCapitalChars) ||
-        !ComposesAsShaped(fi, d,
-                          {u"ABCDEFGHIJKLM", u"NOPQRSTUVWXYZ", u"*ST", u"ST", u"XD", u"DR", u"AVATAR", u"LTWYFJ",
-                           u"ST600000", u"A1B2.C3-D4%", u"TTYYVVWWAA", u"PJFFIL"}))
-        drop(ComposedTexts::kCapitalChars);
-    d.ideographs = true;
-    if (!ComposesAsShaped(fi, d,
-                          {u"浦发银行", u"中国平安", u"贵州茅台", u"上证指数", u"一丁七万丈三上下", u"深证成指",
-                           u"鑫龘齉麤", u"国泰君安-1.2%", u"上证50", u"工商银行600000"}) ||
-        (d.ascii[u'S'].has && !ComposesAsShaped(fi, d, {u"ST康美", u"*ST海润", u"万科A", u"N中芯", u"XD工行"}))) {
-        d.ideographs = false;
-        d.wide.clear();
-    }
+    d.blend = d.masksWanted && BlendsAsDrawn(fi, d);
+    d.masksWanted = d.blend;
+    d.info = &fi;
+    d.capitals = ComposedTexts::Kind::Unchecked;
+    d.chinese = ComposedTexts::Kind::Unchecked;
 }
 
 } // namespace
+
+void ComposedTexts::CheckCapitals()
+{
+    capitals = Kind::Checking;
+    bool same = true;
+    for (const char16_t* c = kCapitalChars; *c && same; ++c)
+        same = ShapeAlone(*c, ascii[*c]);
+    same = same && ComposesAsShaped(*info, *this,
+                                    {u"ABCDEFGHIJKLM", u"NOPQRSTUVWXYZ", u"*ST", u"ST", u"XD", u"DR", u"AVATAR",
+                                     u"LTWYFJ", u"ST600000", u"A1B2.C3-D4%", u"TTYYVVWWAA", u"PJFFIL"});
+    if (!same)
+        for (const char16_t* c = kCapitalChars; *c; ++c)
+            ascii[*c] = {};
+    capitals = same ? Kind::Passed : Kind::Failed;
+}
+
+void ComposedTexts::CheckChinese()
+{
+    // Names put capitals and Chinese characters together: the capitals' own check comes first.
+    if (capitals == Kind::Unchecked)
+        CheckCapitals();
+    chinese = Kind::Checking;
+    const bool same =
+        ComposesAsShaped(*info, *this,
+                         {u"浦发银行", u"中国平安", u"贵州茅台", u"上证指数", u"一丁七万丈三上下", u"深证成指",
+                          u"鑫龘齉麤", u"国泰君安-1.2%", u"上证50", u"工商银行600000"}) &&
+        (!ascii[u'S'].has || ComposesAsShaped(*info, *this, {u"ST康美", u"*ST海润", u"万科A", u"N中芯", u"XD工行"}));
+    if (!same)
+        wide.clear();
+    chinese = same ? Kind::Passed : Kind::Failed;
+}
+
+namespace {
+
+// The toolkit's product of a pixel's bytes and a coverage, each rounded: (x * a + (x * a >> 8) +
+// 0x80) >> 8, two bytes at a time.
+inline uint32_t ByteMul(uint32_t x, uint32_t a)
+{
+    uint32_t t = (x & 0xFF00FFu) * a;
+    t = ((t + ((t >> 8) & 0xFF00FFu) + 0x800080u) >> 8) & 0xFF00FFu;
+    x = ((x >> 8) & 0xFF00FFu) * a;
+    x = (x + ((x >> 8) & 0xFF00FFu) + 0x800080u) & 0xFF00FF00u;
+    return x | t;
+}
+
+// The toolkit's blend of a coverage into an opaque pixel: the colour scaled by the coverage, over
+// the pixel scaled by what the scaled colour's alpha leaves. A coverage of 0 keeps the pixel and
+// one of 255 gives the colour, as the products round.
+inline uint32_t BlendPixel(uint32_t d, uint32_t colour, uint32_t a)
+{
+    const uint32_t s = ByteMul(colour, a);
+    return s + ByteMul(d, 255 - (s >> 24));
+}
+
+#if defined(__SSE2__)
+// The same products for two pixels, a byte in each 16-bit lane.
+inline __m128i ByteMul16(__m128i x, __m128i a)
+{
+    const __m128i t = _mm_mullo_epi16(x, a);
+    return _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(t, _mm_srli_epi16(t, 8)), _mm_set1_epi16(0x80)), 8);
+}
+
+// Four pixels blended as BlendPixel blends each; `cover` holds their four coverages.
+inline __m128i BlendPixels4(__m128i d, __m128i colour16, uint32_t cover)
+{
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i full = _mm_set1_epi16(255);
+    // Each coverage across its pixel's four lanes.
+    __m128i a = _mm_unpacklo_epi8(_mm_cvtsi32_si128(int(cover)), zero); // a0 a1 a2 a3 in 16 bits
+    a = _mm_unpacklo_epi16(a, a);                                       // a0 a0 a1 a1 a2 a2 a3 a3
+    const __m128i aLo = _mm_unpacklo_epi32(a, a);
+    const __m128i aHi = _mm_unpackhi_epi32(a, a);
+    const __m128i sLo = ByteMul16(colour16, aLo), sHi = ByteMul16(colour16, aHi);
+    // What each scaled colour's alpha (lane 3 of each pixel) leaves.
+    const __m128i leftLo = _mm_sub_epi16(full, _mm_shufflehi_epi16(_mm_shufflelo_epi16(sLo, 0xFF), 0xFF));
+    const __m128i leftHi = _mm_sub_epi16(full, _mm_shufflehi_epi16(_mm_shufflelo_epi16(sHi, 0xFF), 0xFF));
+    const __m128i dLo = ByteMul16(_mm_unpacklo_epi8(d, zero), leftLo);
+    const __m128i dHi = ByteMul16(_mm_unpackhi_epi8(d, zero), leftHi);
+    // The two parts added as whole pixels, as the toolkit adds them.
+    return _mm_add_epi32(_mm_packus_epi16(sLo, sHi), _mm_packus_epi16(dLo, dHi));
+}
+#endif
+
+} // namespace
+
+void BlendGlyphMask(uchar* bits, qsizetype bpl, const GlyphMask& glyph, QPoint pen, uint32_t colour, const QRect& clip)
+{
+    const QRect at(pen.x() + glyph.left, pen.y() + glyph.top, glyph.mask.width(), glyph.mask.height());
+    const QRect r = at & clip;
+    if (r.isEmpty())
+        return;
+    const uchar* mask =
+        glyph.mask.constBits() + qsizetype(r.top() - at.top()) * glyph.mask.bytesPerLine() + (r.left() - at.left());
+    const qsizetype maskBpl = glyph.mask.bytesPerLine();
+    const int n = r.width();
+#if defined(__SSE2__)
+    const __m128i colour16 = _mm_unpacklo_epi8(_mm_set1_epi32(int(colour)), _mm_setzero_si128());
+    const __m128i solid = _mm_set1_epi32(int(colour));
+#endif
+    for (int y = r.top(); y <= r.bottom(); ++y, mask += maskBpl) {
+        uint32_t* p = reinterpret_cast<uint32_t*>(bits + qsizetype(y) * bpl) + r.left();
+        int x = 0;
+#if defined(__SSE2__)
+        for (; x + 4 <= n; x += 4) {
+            uint32_t cover;
+            std::memcpy(&cover, mask + x, 4);
+            if (cover == 0)
+                continue;
+            __m128i* at4 = reinterpret_cast<__m128i*>(p + x);
+            if (cover == 0xFFFFFFFFu)
+                _mm_storeu_si128(at4, solid);
+            else
+                _mm_storeu_si128(at4, BlendPixels4(_mm_loadu_si128(at4), colour16, cover));
+        }
+#endif
+        for (; x < n; ++x)
+            if (mask[x])
+                p[x] = BlendPixel(p[x], colour, mask[x]);
+    }
+}
 
 int FontInfo::Advance(const QString& s) const
 {
@@ -411,6 +619,7 @@ bool FontInfo::Shape(const QString& s, Shaped& out) const
         // at every push, and keeping each new one cost more than putting it together again.
         if (advances->composed.Compose(s, out))
             return true;
+        out.masks.clear(); // a kept text is drawn by the toolkit
         if (const Shaped* kept = advances->runs.Find(s)) {
             out.width = kept->width;
             out.runs = kept->runs;

@@ -89,6 +89,19 @@ std::shared_ptr<GdiObject> GetObj(HGDIOBJ h);
 
 struct AdvanceCache;
 
+// A glyph's coverage as the toolkit renders it (Alpha8), with its top-left corner's place from
+// the pen on the baseline.
+struct GlyphMask
+{
+    QImage mask;
+    int left = 0, top = 0;
+};
+
+// Blends a glyph's mask in an opaque colour into an RGB32 image's pixels, the pen at `pen` (image
+// pixels), within `clip` (inside the image): the toolkit's own blend of a glyph for a font it does
+// not blend gamma-corrected.
+void BlendGlyphMask(uchar* bits, qsizetype bpl, const GlyphMask& glyph, QPoint pen, uint32_t colour, const QRect& clip);
+
 struct FontInfo
 {
     LOGFONTW lf {};
@@ -118,6 +131,9 @@ struct FontInfo
         // Shaped used again for the next text keeps their memory (no copy of it may outlive it).
         std::vector<quint32> glyphs;
         std::vector<QPointF> positions;
+        // Each glyph's mask when the text may be blended straight into an image (BlendGlyphMask
+        // gives the toolkit's pixels for its font, and its glyphs sit on whole pixels); else empty.
+        std::vector<const GlyphMask*> masks;
     };
     bool Shape(const QString& s, Shaped& out) const;
 };

@@ -105,6 +105,9 @@ public:
     bool Ok() const { return m_img && !m_bounds.isEmpty(); }
     bool Simple() const { return m_simple; }
     QImage* Image() const { return m_img; }
+    // The image's pixels as this canvas writes them.
+    uchar* Bits() const { return m_bits; }
+    qsizetype BytesPerLine() const { return m_bpl; }
     // Logical coordinates to image coordinates.
     int X(int x) const { return x + m_dx; }
     int Y(int y) const { return y + m_dy; }
