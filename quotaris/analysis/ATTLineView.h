@@ -187,6 +187,12 @@ public:
     // After new values of the newest bar: the popup again when the cursor is on it (or was, on
     // `lastBefore`, the newest bar before bars were appended).
     void RefeedDetailAtNewest(int lastBefore);
+    // This pane and the unit's other panes to their newest end (MoveToEnd), as a security's
+    // bars come: the panes share one time axis.
+    void ScrollUnitToEnd();
+    // After bars appended: an axis showing three blank places keeps them after the new newest
+    // bar, as ShareBars keeps the other panes' axes.
+    void KeepBlankPlacesAfterNewest();
 
     // Fixed value range and panning.
     void LockValueRange();

@@ -625,10 +625,9 @@ LRESULT CATTLineView::OnEngineData(WPARAM type, const BYTE* body, long long leng
             SetFiguresData();
         }
         if (sub == 0) {
-            if (unit)
-                for (INT_PTR i = 0; i < unit->m_arrPanes.GetSize(); ++i)
-                    if (unit->m_arrPanes[i] != this)
-                        unit->m_arrPanes[i]->MoveToEnd();
+            // Every pane, this one first, goes to the newest end: the unit scrolled this pane
+            // there when it asked for the bars, before they came, and the panes share one axis.
+            ScrollUnitToEnd();
             if (m_nExchDate != -1)
                 PlaceExchangeMark(m_nExchDate, CString(), CString(), CString(), false);
             FeedDetailWnd();
@@ -637,10 +636,7 @@ LRESULT CATTLineView::OnEngineData(WPARAM type, const BYTE* body, long long leng
             if (m_nDataKind == 8 && m_nPeriod >= 5)
                 n = count / (m_nPeriod / 5);
             if (!m_bNeedMore) {
-                if (unit)
-                    for (INT_PTR i = 0; i < unit->m_arrPanes.GetSize(); ++i)
-                        if (unit->m_arrPanes[i] != this)
-                            unit->m_arrPanes[i]->MoveToEnd();
+                ScrollUnitToEnd();
             } else {
                 everyPane([n](CATTLineView* p) { p->SetFirstVisibleBar(n); });
                 BroadcastSelectedDate();
@@ -761,6 +757,7 @@ void CATTLineView::AppendTodayMinutes(const BYTE* body, long long length)
     m_nLastDate = m_pBars[m_nBarCount - 1].date;
     m_nLastTime = m_pBars[m_nBarCount - 1].time;
     AxisParam().nBarCount = m_nBarCount;
+    KeepBlankPlacesAfterNewest();
     if (CKLineWnd* unit = Unit()) {
         unit->RebuildTimeAxis();
         unit->ShareBars();
@@ -953,6 +950,8 @@ void CATTLineView::UpdateLiveBar()
         m_nLastTime = m_pBars[m_nBarCount - 1].time;
     }
     AxisParam().nBarCount = m_nBarCount;
+    if (appended)
+        KeepBlankPlacesAfterNewest();
     if (unit) {
         if (appended)
             unit->RebuildTimeAxis();
@@ -978,6 +977,24 @@ void CATTLineView::FeedDetailWnd()
     const int bar = std::min(m_nSelectedBar, m_nBarCount - 1);
     if (bar >= 0 && m_pBars)
         kline::FeedDetail(this, bar);
+}
+
+void CATTLineView::ScrollUnitToEnd()
+{
+    CKLineWnd* unit = Unit();
+    if (!unit)
+        return;
+    MoveToEnd();
+    for (INT_PTR i = 0; i < unit->m_arrPanes.GetSize(); ++i)
+        if (unit->m_arrPanes[i] != this)
+            unit->m_arrPanes[i]->MoveToEnd();
+}
+
+void CATTLineView::KeepBlankPlacesAfterNewest()
+{
+    AXISPARAM& a = AxisParam();
+    if (a.nBlankBars == 3)
+        a.nLastVisible = a.nBarCount;
 }
 
 void CATTLineView::RefeedDetailAtNewest(int lastBefore)

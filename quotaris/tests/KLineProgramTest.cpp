@@ -224,3 +224,64 @@ TEST_F(KLineProgramTest, ACoveredChartComputesNoIndicatorAtAPushAndComesBackAsAF
     EXPECT_TRUE(FigureBytes(unit) == back) << "the figures of a fresh refresh";
     EXPECT_TRUE(PanePixels(unit) == backPixels) << "the pixels of a fresh refresh";
 }
+
+// The start page's chart from a fresh start, and today's bar added by quotesim's first minute
+// while the chart shows (false) or lies under the list page (true): every row keeps the main
+// row's time axis, first bar, last bar, blank places and pitch, the newest bar in sight.
+class KLineTodayBarTest : public ProgramFixture, public ::testing::WithParamInterface<bool>
+{};
+
+TEST_P(KLineTodayBarTest, EveryRowShowsTheBarsOfTheMainRowAtTheSameX)
+{
+    const bool covered = GetParam();
+    CMainFrame* frame = qvtest::StartAsGuest(1920, 1080);
+    ASSERT_NE(nullptr, frame);
+    CKLineWnd* unit = FindKLineUnit(frame);
+    ASSERT_NE(nullptr, unit);
+    CATTLineView* pane = unit->GetCurView();
+    ASSERT_TRUE(qvtest::PumpUntil([&] { return pane->m_nDataState == 2 && pane->m_nBarCount > 30; }, 10000));
+    qvtest::PumpMessages();
+    ASSERT_EQ(pane, unit->Pane(0));
+    auto inStep = [&](const char* when) {
+        const AXISPARAM& m = pane->AxisParam();
+        const int newest = int(unit->m_arrTimeAxis.GetSize()) - 1;
+        EXPECT_EQ(pane->m_nBarCount - 1, newest) << when;
+        EXPECT_LE(m.nFirstVisible, newest) << when;
+        EXPECT_GE(m.nLastVisible, newest) << when << ": the newest bar in sight";
+        for (int r = 1; r < unit->GetShownRowCount(); ++r) {
+            CATTLineView* p = unit->Pane(r);
+            const AXISPARAM& a = p->AxisParam();
+            EXPECT_EQ(m.nBarCount, a.nBarCount) << when << ", row " << r;
+            EXPECT_EQ(m.nFirstVisible, a.nFirstVisible) << when << ", row " << r;
+            EXPECT_EQ(m.nLastVisible, a.nLastVisible) << when << ", row " << r;
+            EXPECT_EQ(m.nBlankBars, a.nBlankBars) << when << ", row " << r;
+            EXPECT_EQ(m.dPitch, a.dPitch) << when << ", row " << r;
+            EXPECT_EQ(pane->BarToX(newest), p->BarToX(newest)) << when << ", row " << r;
+        }
+    };
+    inStep("fresh start");
+
+    const int before = pane->m_nBarCount;
+    CMDIChildWnd* startPage = frame->MDIGetActive();
+    if (covered) {
+        frame->SendMessage(WM_COMMAND, ID_QUOTES_SH_A, 0);
+        qvtest::PumpMessages();
+        ASSERT_NE(startPage, frame->MDIGetActive());
+    }
+    int minute = 60;
+    for (int i = 0; i < 5 && pane->m_nBarCount == before; ++i) {
+        server->FixMinute(++minute);
+        server->PushRound();
+        qvtest::PumpUntil([&] { return pane->m_nBarCount != before; }, 3000);
+    }
+    ASSERT_EQ(before + 1, pane->m_nBarCount) << "today's bar";
+    qvtest::PumpMessages();
+    if (covered) {
+        frame->ReturnToPrevPage();
+        qvtest::PumpMessages();
+        ASSERT_EQ(startPage, frame->MDIGetActive());
+    }
+    inStep("today's bar added");
+}
+
+INSTANTIATE_TEST_SUITE_P(ShownOrCovered, KLineTodayBarTest, ::testing::Bool());
