@@ -391,12 +391,13 @@ bool ComposesAsShaped(const FontInfo& fi, ComposedTexts& d, std::initializer_lis
 // to the toolkit.
 bool BlendsAsDrawn(const FontInfo& fi, ComposedTexts& d)
 {
+    const QString numbers = QString::fromUtf16(ComposedTexts::kNumberChars);
     FontInfo::Shaped text;
-    if (!d.Compose(QString::fromUtf16(u"-0123456789.%+,:/"), text))
+    if (!d.Compose(numbers, text))
         return false;
     const size_t n = text.glyphs.size();
     std::vector<const GlyphMask*> masks;
-    for (QChar ch : QString::fromUtf16(u"-0123456789.%+,:/")) {
+    for (QChar ch : numbers) {
         const ComposedTexts::Glyph* g = d.Find(ch.unicode());
         if (!g || !g->hasMask)
             return false;

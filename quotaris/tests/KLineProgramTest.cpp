@@ -60,6 +60,16 @@ std::vector<std::vector<uint32_t>> PanePixels(CKLineWnd* unit)
     return out;
 }
 
+// The start page's chart unit once its security's bars are in (more than 30 of them), or nullptr.
+CKLineWnd* LoadedStartChart(CMainFrame* frame)
+{
+    CKLineWnd* unit = frame != nullptr ? FindKLineUnit(frame) : nullptr;
+    if (unit == nullptr)
+        return nullptr;
+    CATTLineView* pane = unit->GetCurView();
+    return qvtest::PumpUntil([&] { return pane->m_nDataState == 2 && pane->m_nBarCount > 30; }, 10000) ? unit : nullptr;
+}
+
 } // namespace
 
 class KLineProgramTest : public ProgramFixture
@@ -176,10 +186,9 @@ TEST_F(KLineProgramTest, ACoveredChartComputesNoIndicatorAtAPushAndComesBackAsAF
 {
     CMainFrame* frame = qvtest::StartAsGuest(1920, 1080);
     ASSERT_NE(nullptr, frame);
-    CKLineWnd* unit = FindKLineUnit(frame);
+    CKLineWnd* unit = LoadedStartChart(frame);
     ASSERT_NE(nullptr, unit);
     CATTLineView* pane = unit->GetCurView();
-    ASSERT_TRUE(qvtest::PumpUntil([&] { return pane->m_nDataState == 2 && pane->m_nBarCount > 30; }, 10000));
     auto newest = [&] { return pane->m_pBars[pane->m_nBarCount - 1]; };
     // Rounds at minutes of their own until the security's newest bar moves.
     int minute = 100;
@@ -236,10 +245,9 @@ TEST_P(KLineTodayBarTest, EveryRowShowsTheBarsOfTheMainRowAtTheSameX)
     const bool covered = GetParam();
     CMainFrame* frame = qvtest::StartAsGuest(1920, 1080);
     ASSERT_NE(nullptr, frame);
-    CKLineWnd* unit = FindKLineUnit(frame);
+    CKLineWnd* unit = LoadedStartChart(frame);
     ASSERT_NE(nullptr, unit);
     CATTLineView* pane = unit->GetCurView();
-    ASSERT_TRUE(qvtest::PumpUntil([&] { return pane->m_nDataState == 2 && pane->m_nBarCount > 30; }, 10000));
     qvtest::PumpMessages();
     ASSERT_EQ(pane, unit->Pane(0));
     auto inStep = [&](const char* when) {

@@ -148,6 +148,20 @@ protected:
         AppTest::TearDown();
     }
 
+    // The list's members made n shares (600000 on) at the price latest(i), the same change each.
+    bool FillShares(int n, const std::function<float(int)>& latest)
+    {
+        std::vector<QUOTEREC> records;
+        mng.m_sysLists[1].RemoveAll();
+        for (int i = 0; i < n; ++i) {
+            char code[8];
+            std::snprintf(code, sizeof(code), "6%05d", i % 100000);
+            records.push_back(Record({MARKET_SH, code, "S", 10, latest(i), 0.01f}, (int16_t)i));
+            mng.m_sysLists[1].Add(Member(MARKET_SH, code));
+        }
+        return mng.m_cacheSH.Assign((int)records.size(), records.data());
+    }
+
     void Open(const char16_t* param)
     {
         unit = std::make_unique<CStockListWnd>();
@@ -521,15 +535,7 @@ TEST_F(QuoteListUnitTest, AMarketBatchsNoticeWaitsForTheListsOwnPush)
 TEST_F(QuoteListUnitTest, PushesToRowsOutOfViewShowWhenSortedOrScrolledTo)
 {
     // 300 shares at the same change: the list shows a few of them.
-    std::vector<QUOTEREC> records;
-    mng.m_sysLists[1].RemoveAll();
-    for (int i = 0; i < 300; ++i) {
-        char code[8];
-        std::snprintf(code, sizeof(code), "6%05d", i % 100000);
-        records.push_back(Record({MARKET_SH, code, "S", 10, 10.1f, 0.01f}, (int16_t)i));
-        mng.m_sysLists[1].Add(Member(MARKET_SH, code));
-    }
-    ASSERT_TRUE(mng.m_cacheSH.Assign((int)records.size(), records.data()));
+    ASSERT_TRUE(FillShares(300, [](int) { return 10.1f; }));
     Open(u"SEQTYPE=0;SEQIDX=2;ACTWND=1;ACTTAB=1;");
     ShowList(0, 2, 0, true);
     CStockListBody& list = unit->GetList();
@@ -568,15 +574,7 @@ TEST_F(QuoteListUnitTest, PushesToRowsOutOfViewShowWhenSortedOrScrolledTo)
 
 TEST_F(QuoteListUnitTest, ARowOffThePageWhoseSortKeyStaysShowsItsPushedColoursWhenScrolledTo)
 {
-    std::vector<QUOTEREC> records;
-    mng.m_sysLists[1].RemoveAll();
-    for (int i = 0; i < 300; ++i) {
-        char code[8];
-        std::snprintf(code, sizeof(code), "6%05d", i % 100000);
-        records.push_back(Record({MARKET_SH, code, "S", 10, 10.1f + 0.01f * (float)(i % 7), 0.01f}, (int16_t)i));
-        mng.m_sysLists[1].Add(Member(MARKET_SH, code));
-    }
-    ASSERT_TRUE(mng.m_cacheSH.Assign((int)records.size(), records.data()));
+    ASSERT_TRUE(FillShares(300, [](int i) { return 10.1f + 0.01f * (float)(i % 7); }));
     Open(u"SEQTYPE=0;SEQIDX=2;ACTWND=1;ACTTAB=1;");
     ShowList(0, 2, 0, true);
     CStockListBody& list = unit->GetList();
