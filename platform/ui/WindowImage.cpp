@@ -11,8 +11,6 @@
 #include <QTimer>
 #include <QWindow>
 
-#include <sys/mman.h>
-
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -26,6 +24,7 @@
 #include "platform/Threads.h"
 #include "platform/messages/GuiDrain.h"
 #include "platform/threads/ThreadQueue.h"
+#include "platform/ui/PixelPages.h"
 #include "platform/ui/WindowLayer.h"
 
 namespace qv::ui {
@@ -96,7 +95,7 @@ void DrainPool()
     std::lock_guard<std::mutex> lock(pool.mutex);
     const auto now = std::chrono::steady_clock::now();
     while (!pool.stores.empty() && now - pool.stores.front().since >= kPoolHold) {
-        munmap(pool.stores.front().store.data, pool.stores.front().store.bytes);
+        gdi::UnmapPixelPages(pool.stores.front().store.data, pool.stores.front().store.bytes);
         pool.bytes -= pool.stores.front().store.bytes;
         pool.stores.erase(pool.stores.begin());
     }
@@ -125,21 +124,27 @@ bool TakePooled(PixelStore& s, int width, int height)
     return true;
 }
 
-// Pages untouched until drawn on: a window's image costs what it shows, not its size.
-bool MapPixels(PixelStore& s, int width, int height)
+// Pages untouched until drawn on: a window's image costs what it shows, not its size (in large
+// pages for a large image: what it shows, rounded up to 2 MB pieces).
+bool MapPixels(PixelStore& s, int width, int height, bool large)
 {
-    if (TakePooled(s, width, height))
+    if (TakePooled(s, width, height)) {
+        if (s.large != large)
+            gdi::AdvisePixelPages(s.data, s.bytes, large);
+        s.large = large;
         return true;
-    size_t bytes = size_t(width) * size_t(height) * 4;
-    void* p = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (p == MAP_FAILED) {
+    }
+    size_t mapped = 0;
+    unsigned char* p = gdi::MapPixelPages(size_t(width) * size_t(height) * 4, mapped, large);
+    if (!p) {
         QvLog("window image: %dx%d pixels cannot be had", width, height);
         return false;
     }
-    s.data = static_cast<unsigned char*>(p);
-    s.bytes = bytes;
+    s.data = p;
+    s.bytes = mapped;
     s.width = width;
     s.height = height;
+    s.large = large;
     return true;
 }
 
@@ -153,7 +158,7 @@ void UnmapPixels(PixelStore& s, bool pooled = false)
         std::lock_guard<std::mutex> lock(pool.mutex);
         // The oldest go first.
         while (!pool.stores.empty() && pool.bytes + s.bytes > kPoolBytes) {
-            munmap(pool.stores.front().store.data, pool.stores.front().store.bytes);
+            gdi::UnmapPixelPages(pool.stores.front().store.data, pool.stores.front().store.bytes);
             pool.bytes -= pool.stores.front().store.bytes;
             pool.stores.erase(pool.stores.begin());
         }
@@ -174,7 +179,7 @@ void UnmapPixels(PixelStore& s, bool pooled = false)
             return;
         }
     }
-    munmap(s.data, s.bytes);
+    gdi::UnmapPixelPages(s.data, s.bytes);
     s = PixelStore {};
 }
 
@@ -190,6 +195,16 @@ int Room(int needed, int had)
     if (needed <= had)
         return had;
     return (std::max(needed, had + had / 4) + 15) & ~15;
+}
+
+// Whether the window draws most of its image itself (its children cover at most a quarter of
+// it): such an image is asked for in large pages (see PixelPages.h).
+bool DrawnWhole(VisibleWindow& v, QSize size)
+{
+    qint64 covered = 0;
+    for (const QRect& r : ChildCover(v))
+        covered += qint64(r.width()) * r.height();
+    return covered * 4 <= qint64(size.width()) * size.height();
 }
 
 QSize ImageSize(const VisibleWindow& v) { return QSize(std::max(1, v.rect.width()), std::max(1, v.rect.height())); }
@@ -263,7 +278,7 @@ QImage* WindowImage(VisibleWindow& v)
     }
     v.unfilled = QRegion();
     QSize size = ImageSize(v);
-    if (!MapPixels(v.pixels, Room(size.width(), 0), Room(size.height(), 0)))
+    if (!MapPixels(v.pixels, Room(size.width(), 0), Room(size.height(), 0), DrawnWhole(v, size)))
         return nullptr;
     v.image = ImageOn(v.pixels, size);
     FillRegion(v.image, Uncovered(v, v.image.rect()), BackgroundPixel(v.hwnd));
@@ -293,7 +308,8 @@ void FitImage(VisibleWindow& v, const QRect& keep, QPoint keepAt)
         p.drawImage(keepAt, old);
     } else {
         PixelStore fresh;
-        if (!MapPixels(fresh, Room(size.width(), v.pixels.width), Room(size.height(), v.pixels.height))) {
+        if (!MapPixels(fresh, Room(size.width(), v.pixels.width), Room(size.height(), v.pixels.height),
+                       DrawnWhole(v, size))) {
             v.image = QImage();
             UnmapPixels(v.pixels);
             return;

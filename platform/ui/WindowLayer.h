@@ -27,6 +27,7 @@ struct PixelStore
     unsigned char* data = nullptr;
     size_t bytes = 0;
     int width = 0, height = 0; // capacity in pixels; the image's rows are width * 4 bytes apart
+    bool large = false;        // asked for in large pages (an image its window draws whole)
 };
 
 struct VisibleWindow : WindowExtension
