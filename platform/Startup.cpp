@@ -3,15 +3,10 @@
 #include <QApplication>
 #include <QFontDatabase>
 #include <clocale>
-#include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <ctime>
 #include <memory>
-#include <string>
 #include <thread>
-
-#include <unistd.h>
 
 #include "platform/FileSystem.h"
 #include "platform/Log.h"
@@ -25,43 +20,6 @@ QApplication* g_app = nullptr;
 // Reads the system's font configuration and lists its faces while the GUI thread goes on with the
 // program's own start: the first window's first text would otherwise wait for it.
 std::thread g_fontWarmUp;
-}
-
-void AfxPlatformUseLargePages(char** argv)
-{
-    constexpr const char* kName = "GLIBC_TUNABLES";
-    constexpr const char* kSetting = "glibc.malloc.hugetlb=1";
-    const char* had = std::getenv(kName);
-    if (!argv || !argv[0] || (had && std::strstr(had, "glibc.malloc.hugetlb")))
-        return;
-    // Only where large pages are given on request: "always" gives them to the heap already,
-    // "never" not at all.
-    std::FILE* f = std::fopen("/sys/kernel/mm/transparent_hugepage/enabled", "r");
-    if (!f)
-        return;
-    char mode[128] = {};
-    const bool read = std::fgets(mode, sizeof mode, f) != nullptr;
-    std::fclose(f);
-    if (!read || !std::strstr(mode, "[madvise]"))
-        return;
-    // The program's own file by its name (the process keeps its name; "/proc/self/exe" would
-    // name it "exe"), not when it was replaced or removed since the start.
-    char self[4096];
-    const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
-    if (n <= 0)
-        return;
-    self[n] = 0;
-    if (std::strstr(self, " (deleted)") || access(self, X_OK) != 0)
-        return;
-    const std::string before = had ? had : "";
-    const std::string now = before.empty() ? std::string(kSetting) : before + ":" + kSetting;
-    setenv(kName, now.c_str(), 1);
-    execv(self, argv);
-    // Not started again: the environment as it was.
-    if (had)
-        setenv(kName, before.c_str(), 1);
-    else
-        unsetenv(kName);
 }
 
 bool AfxPlatformStartup(int& argc, char** argv)

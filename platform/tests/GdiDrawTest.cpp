@@ -303,32 +303,6 @@ TEST_F(GdiDraw, ClippingLimitsEveryDrawing)
     DeleteObject(rgn);
 }
 
-// A compatible bitmap of a page's size (a list's saved image) lies on pages of its own: black
-// from the first, drawn on and copied from like a small one, and made again after it is deleted.
-TEST_F(GdiDraw, APageSizedBitmapIsBlackTakesDrawingAndGoesWhenDeleted)
-{
-    for (int round = 0; round < 2; ++round) {
-        HDC page = CreateCompatibleDC(dc);
-        HBITMAP pb = CreateCompatibleBitmap(dc, 1920, 1080);
-        ASSERT_TRUE(pb);
-        HGDIOBJ old = SelectObject(page, pb);
-        EXPECT_EQ(GetPixel(page, 0, 0), RGB(0, 0, 0));
-        EXPECT_EQ(GetPixel(page, 1919, 1079), RGB(0, 0, 0));
-        RECT cell {1800, 1000, 1919, 1079};
-        HBRUSH red = CreateSolidBrush(kRed);
-        FillRect(page, &cell, red);
-        EXPECT_EQ(GetPixel(page, 1800, 1000), kRed);
-        EXPECT_EQ(GetPixel(page, 1919, 1079), RGB(0, 0, 0)); // the rectangle's right and bottom are out
-        EXPECT_TRUE(BitBlt(dc, 0, 0, 20, 20, page, 1795, 995, SRCCOPY));
-        EXPECT_EQ(Px(4, 4), RGB(0, 0, 0));
-        EXPECT_EQ(Px(5, 5), kRed);
-        SelectObject(page, old);
-        DeleteObject(pb);
-        DeleteObject(red);
-        DeleteDC(page);
-    }
-}
-
 TEST_F(GdiDraw, BlitsWithRasterOperations)
 {
     HDC src = CreateCompatibleDC(dc);

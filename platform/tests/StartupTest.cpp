@@ -5,17 +5,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "platform/Collections.h"
 #include "platform/FileSystem.h"
 #include "platform/Process.h"
-#include "platform/Startup.h"
 #include "platform/Wnd.h"
-#include "testing/TempFolder.h"
 
 // The platform's start-up has run in the test main by now.
 TEST(Startup, MarketClockAndDecimalPoint)
@@ -66,65 +62,4 @@ TEST(Startup, AProgramThatEndsWithWindowsLeftEndsCleanly)
     unsetenv("QV_EXIT_WITH_WINDOWS");
     ASSERT_TRUE(ran);
     EXPECT_EQ(code, 0u);
-}
-
-// Run in a child by the test below: asks for the heap in large pages with its own command line,
-// then adds its name and the allocator's setting it runs with to a file.
-TEST(StartupChild, AddsItsAllocatorSetting)
-{
-    const char* out = getenv("QV_LARGE_PAGES_OUT");
-    if (!out)
-        GTEST_SKIP() << "runs as the child of StartupLargePages.TheProgramStartsAgainOnceWithTheSettingAdded";
-    std::ifstream cmdline("/proc/self/cmdline", std::ios::binary);
-    std::vector<std::string> parts;
-    for (std::string part; std::getline(cmdline, part, '\0');)
-        parts.push_back(part);
-    std::vector<char*> argv;
-    for (std::string& part : parts)
-        argv.push_back(part.data());
-    argv.push_back(nullptr);
-    AfxPlatformUseLargePages(argv.data());
-    const char* setting = getenv("GLIBC_TUNABLES");
-    std::string name;
-    std::getline(std::ifstream("/proc/self/comm"), name);
-    std::ofstream(out, std::ios::app) << name << " " << (setting ? setting : "(none)") << "\n";
-}
-
-using StartupLargePages = TempWorkFolder;
-
-// Where the system gives large pages on request, the program starts again in its place once,
-// with the setting added after what the environment had; the second start goes on.
-TEST_F(StartupLargePages, TheProgramStartsAgainOnceWithTheSettingAdded)
-{
-    std::ifstream modeFile("/sys/kernel/mm/transparent_hugepage/enabled");
-    std::string mode;
-    std::getline(modeFile, mode);
-    if (mode.find("[madvise]") == std::string::npos)
-        GTEST_SKIP() << "large pages are not given on request here (" << mode << "): the program is not started again";
-    char exe[4096];
-    ssize_t n = readlink("/proc/self/exe", exe, sizeof exe - 1);
-    ASSERT_GT(n, 0);
-    const std::string out = PathOf("setting.txt");
-    CStringArray args;
-    args.Add(u"--gtest_filter=StartupChild.AddsItsAllocatorSetting");
-    const char* had = getenv("GLIBC_TUNABLES");
-    const std::string before = had ? had : "";
-    setenv("QV_LARGE_PAGES_OUT", out.c_str(), 1);
-    setenv("GLIBC_TUNABLES", "glibc.malloc.perturb=0", 1);
-    DWORD code = 99;
-    const bool ran = QvRunProcess(qv::SystemPath(std::string(exe, size_t(n))).c_str(), args, nullptr, 60000, &code);
-    unsetenv("QV_LARGE_PAGES_OUT");
-    if (had)
-        setenv("GLIBC_TUNABLES", before.c_str(), 1);
-    else
-        unsetenv("GLIBC_TUNABLES");
-    ASSERT_TRUE(ran);
-    EXPECT_EQ(code, 0u);
-    std::stringstream written;
-    written << std::ifstream(out).rdbuf();
-    // One line: the first start went on as the second, which did not start again, under the
-    // program's own name (the system shows it by that name).
-    const std::string name =
-        std::string(exe, size_t(n)).substr(std::string(exe, size_t(n)).rfind('/') + 1).substr(0, 15);
-    EXPECT_EQ(written.str(), name + " glibc.malloc.perturb=0:glibc.malloc.hugetlb=1\n");
 }

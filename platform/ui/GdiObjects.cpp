@@ -6,11 +6,9 @@
 #include <atomic>
 #include <cstring>
 #include <mutex>
-#include <utility>
 
 #include "platform/Log.h"
 #include "platform/ui/GdiCore.h"
-#include "platform/ui/PixelPages.h"
 
 namespace qv::gdi {
 
@@ -284,32 +282,6 @@ HFONT CreateFontW(int height, int width, int escapement, int orientation, int we
     return CreateFontIndirectW(&lf);
 }
 
-namespace {
-
-void UnmapImage(void* info)
-{
-    auto* mapping = static_cast<std::pair<unsigned char*, size_t>*>(info);
-    qv::gdi::UnmapPixelPages(mapping->first, mapping->second);
-    delete mapping;
-}
-
-// A bitmap of a page's size (a list's or a chart's saved image) on pages of its own, large where
-// the system gives them (see PixelPages.h); smaller ones on the heap.
-QImage LargeOrPlainImage(int width, int height)
-{
-    const size_t bytes = size_t(width) * size_t(height) * 4;
-    if (bytes >= qv::gdi::kLargePixelBytes) {
-        size_t mapped = 0;
-        if (unsigned char* p = qv::gdi::MapPixelPages(bytes, mapped, true)) {
-            auto* mapping = new std::pair<unsigned char*, size_t>(p, mapped);
-            return QImage(p, width, height, qsizetype(width) * 4, QImage::Format_RGB32, UnmapImage, mapping);
-        }
-    }
-    return QImage(width, height, QImage::Format_RGB32);
-}
-
-} // namespace
-
 HBITMAP CreateCompatibleBitmap(HDC hdc, int width, int height)
 {
     auto dc = GetDc(hdc);
@@ -323,7 +295,7 @@ HBITMAP CreateCompatibleBitmap(HDC hdc, int width, int height)
     // A memory DC's compatible bitmap has the depth of the bitmap selected in it.
     if (dc && dc->kind == Dc::Memory && dc->st.bitmapObj && dc->st.bitmapObj->bitsPerPixel == 1)
         bm->bitsPerPixel = 1;
-    bm->image = LargeOrPlainImage(std::max(width, 1), std::max(height, 1));
+    bm->image = QImage(std::max(width, 1), std::max(height, 1), QImage::Format_RGB32);
     bm->image.fill(0xFF000000u);
     if (width == 0 || height == 0)
         bm->image = QImage(1, 1, QImage::Format_RGB32), bm->image.fill(0xFF000000u), bm->bitsPerPixel = 1;

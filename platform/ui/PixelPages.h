@@ -9,8 +9,10 @@ namespace qv::gdi {
 // first touch after such a pause costs a page-table walk of its own (a microsecond or more in a
 // virtual machine, two thousand of them for a page of 1,900 x 1,000 pixels); in the system's
 // large pages (2 MB, where it gives them) a handful. A large page is resident whole once any of
-// its pixels is written: they are for images drawn whole (a window's children do not cover it,
-// a page's saved image), not for a frame whose children cover most of it.
+// its pixels is written: they are for a window's image that the window draws whole (its children
+// do not cover it), kept while the window shows, not for a frame whose children cover most of
+// it. Nor for a bitmap made and deleted at each paint: a fresh large page is zeroed whole at its
+// first write and its mapping's end stops every processor the process runs on.
 constexpr size_t kLargePixelBytes = size_t(2) << 20;
 
 // Fresh zeroed pages of at least `bytes`, untouched until written; `mapped` receives the length

@@ -6,7 +6,6 @@
 
 int main(int argc, char** argv)
 {
-    AfxPlatformUseLargePages(argv);
     if (!AfxPlatformStartup(argc, argv))
         return 1;
     // The loading window's first text does not wait for the system's font list.
