@@ -11,9 +11,12 @@
 #include <QTimer>
 #include <QWindow>
 
+#include <sys/mman.h>
+
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <mutex>
@@ -24,7 +27,6 @@
 #include "platform/Threads.h"
 #include "platform/messages/GuiDrain.h"
 #include "platform/threads/ThreadQueue.h"
-#include "platform/ui/PixelPages.h"
 #include "platform/ui/WindowLayer.h"
 
 namespace qv::ui {
@@ -58,6 +60,48 @@ void FillRegion(QImage& img, const QRegion& r, uint32_t pixel)
             std::fill(row + rc.left(), row + rc.left() + rc.width(), pixel);
         }
     }
+}
+
+// A window's image is written a cell here and a row there, often after seconds left alone (a
+// list's new minute writes most of its cells once a minute). In pages of 4 KB each first touch
+// after such a pause costs a page-table walk of its own (a microsecond or more in a virtual
+// machine, two thousand of them for a page of 1,900 x 1,000 pixels); in the system's large pages
+// (2 MB, where it gives them on request) a handful. A large page is resident whole once any of its
+// pixels is written: they are for an image its window draws whole (its children do not cover it),
+// kept while the window shows, not for a frame whose children cover most of it. (Bitmaps made and
+// deleted at each paint stay on the heap: each would be fresh large pages, zeroed whole at the
+// first write; under load a page switch took 214 ms once with them.)
+constexpr size_t kLargePageBytes = size_t(2) << 20;
+
+// Fresh zeroed pages of at least `bytes`, untouched until written; `mapped` receives the length
+// to give back. With `large` and kLargePageBytes or more, aligned to and asked for in large pages.
+unsigned char* MapPages(size_t bytes, size_t& mapped, bool large)
+{
+    mapped = 0;
+    if (!large || bytes < kLargePageBytes) {
+        void* p = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (p == MAP_FAILED)
+            return nullptr;
+        mapped = bytes;
+        return static_cast<unsigned char*>(p);
+    }
+    // A large page needs its address aligned: a whole page more is mapped, and what lies before
+    // the first aligned address and after the last large page is given back at once.
+    const size_t length = (bytes + kLargePageBytes - 1) & ~(kLargePageBytes - 1);
+    void* p = mmap(nullptr, length + kLargePageBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (p == MAP_FAILED)
+        return nullptr;
+    auto* raw = static_cast<unsigned char*>(p);
+    auto* aligned = reinterpret_cast<unsigned char*>((reinterpret_cast<uintptr_t>(raw) + kLargePageBytes - 1) &
+                                                     ~uintptr_t(kLargePageBytes - 1));
+    if (aligned > raw)
+        munmap(raw, size_t(aligned - raw));
+    if (unsigned char* tail = aligned + length; tail < raw + length + kLargePageBytes)
+        munmap(tail, size_t(raw + length + kLargePageBytes - tail));
+    // Only advice: without large pages (switched off, none free) the pages are the plain ones.
+    madvise(aligned, length, MADV_HUGEPAGE);
+    mapped = length;
+    return aligned;
 }
 
 // Pixels let go by windows hidden, kept a moment for the images made after: a page that swaps
@@ -95,7 +139,7 @@ void DrainPool()
     std::lock_guard<std::mutex> lock(pool.mutex);
     const auto now = std::chrono::steady_clock::now();
     while (!pool.stores.empty() && now - pool.stores.front().since >= kPoolHold) {
-        gdi::UnmapPixelPages(pool.stores.front().store.data, pool.stores.front().store.bytes);
+        munmap(pool.stores.front().store.data, pool.stores.front().store.bytes);
         pool.bytes -= pool.stores.front().store.bytes;
         pool.stores.erase(pool.stores.begin());
     }
@@ -129,13 +173,14 @@ bool TakePooled(PixelStore& s, int width, int height)
 bool MapPixels(PixelStore& s, int width, int height, bool large)
 {
     if (TakePooled(s, width, height)) {
-        if (s.large != large)
-            gdi::AdvisePixelPages(s.data, s.bytes, large);
+        // Large pages or plain ones from now on, as the window taking them draws.
+        if (s.large != large && s.bytes >= kLargePageBytes)
+            madvise(s.data, s.bytes, large ? MADV_HUGEPAGE : MADV_NOHUGEPAGE);
         s.large = large;
         return true;
     }
     size_t mapped = 0;
-    unsigned char* p = gdi::MapPixelPages(size_t(width) * size_t(height) * 4, mapped, large);
+    unsigned char* p = MapPages(size_t(width) * size_t(height) * 4, mapped, large);
     if (!p) {
         QvLog("window image: %dx%d pixels cannot be had", width, height);
         return false;
@@ -158,7 +203,7 @@ void UnmapPixels(PixelStore& s, bool pooled = false)
         std::lock_guard<std::mutex> lock(pool.mutex);
         // The oldest go first.
         while (!pool.stores.empty() && pool.bytes + s.bytes > kPoolBytes) {
-            gdi::UnmapPixelPages(pool.stores.front().store.data, pool.stores.front().store.bytes);
+            munmap(pool.stores.front().store.data, pool.stores.front().store.bytes);
             pool.bytes -= pool.stores.front().store.bytes;
             pool.stores.erase(pool.stores.begin());
         }
@@ -179,7 +224,7 @@ void UnmapPixels(PixelStore& s, bool pooled = false)
             return;
         }
     }
-    gdi::UnmapPixelPages(s.data, s.bytes);
+    munmap(s.data, s.bytes);
     s = PixelStore {};
 }
 
@@ -198,7 +243,7 @@ int Room(int needed, int had)
 }
 
 // Whether the window draws most of its image itself (its children cover at most a quarter of
-// it): such an image is asked for in large pages (see PixelPages.h).
+// it): such an image is asked for in large pages (see MapPages).
 bool DrawnWhole(VisibleWindow& v, QSize size)
 {
     qint64 covered = 0;

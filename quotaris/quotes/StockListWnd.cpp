@@ -375,12 +375,9 @@ void CStockListWnd::WriteLaggingRows(int from, int to)
 
 void CStockListWnd::WriteSortCell(const QUOTEREC& rec, CStockListBodyItem* row)
 {
-    if (!m_list.IsSorted())
-        return;
+    const int i = SortQuoteCell();
     const int column = m_list.GetSortColumn();
-    // Quote rows of the list's plain columns: the numeric cells from 最新 (cell 3) on.
-    const int i = column - 3;
-    if (i < 0 || m_nColumnSet != 0 || column >= row->m_pSubItems->GetCount())
+    if (i < 0 || column >= row->m_pSubItems->GetCount())
         return;
     // A cell's value and colour are the record's alone (the decimals only shape its text, set
     // when the row is written whole).
