@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "listora/ListoraApi.h"
+#include "listora/RowMemory.h"
 #include "platform/AfxString.h"
 #include "platform/Gdi.h"
 
@@ -74,6 +75,7 @@ class LISTORA_API CStockListBodySubItem
 public:
     CStockListBodySubItem();
     virtual ~CStockListBodySubItem() = default;
+    LISTORA_ROW_MEMORY
 
     // Stores the text and writes it into the list's row texts of this row's display position.
     void SetText(const CString& text);
@@ -101,6 +103,7 @@ class LISTORA_API CStockListBodySubItemCollection
 public:
     explicit CStockListBodySubItemCollection(CStockListBodyItem* owner) : m_pOwner(owner) {}
     virtual ~CStockListBodySubItemCollection();
+    LISTORA_ROW_MEMORY
     CStockListBodySubItemCollection(const CStockListBodySubItemCollection&) = delete;
     CStockListBodySubItemCollection& operator=(const CStockListBodySubItemCollection&) = delete;
 
@@ -112,7 +115,7 @@ public:
     virtual CStockListBodySubItem* GetItem(int index) const;
 
     CStockListBodyItem* m_pOwner;
-    std::vector<CStockListBodySubItem*> m_cells;
+    std::vector<CStockListBodySubItem*, listora::RowAllocator<CStockListBodySubItem*>> m_cells;
 };
 
 class LISTORA_API CStockListBodyItem
@@ -122,6 +125,7 @@ public:
     explicit CStockListBodyItem(const CString& text);
     CStockListBodyItem(const CString& text, COLORREF colour);
     virtual ~CStockListBodyItem();
+    LISTORA_ROW_MEMORY
     CStockListBodyItem(const CStockListBodyItem&) = delete;
     CStockListBodyItem& operator=(const CStockListBodyItem&) = delete;
 

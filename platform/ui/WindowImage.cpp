@@ -22,6 +22,7 @@
 #include <mutex>
 #include <vector>
 
+#include "platform/LargePages.h"
 #include "platform/Log.h"
 #include "platform/PaintWhileHidden.h"
 #include "platform/Threads.h"
@@ -63,46 +64,11 @@ void FillRegion(QImage& img, const QRegion& r, uint32_t pixel)
 }
 
 // A window's image is written a cell here and a row there, often after seconds left alone (a
-// list's new minute writes most of its cells once a minute). In pages of 4 KB each first touch
-// after such a pause costs a page-table walk of its own (a microsecond or more in a virtual
-// machine, two thousand of them for a page of 1,900 x 1,000 pixels); in the system's large pages
-// (2 MB, where it gives them on request) a handful. A large page is resident whole once any of its
-// pixels is written: they are for an image its window draws whole (its children do not cover it),
-// kept while the window shows, not for a frame whose children cover most of it. (Bitmaps made and
+// list's new minute writes most of its cells once a minute): an image its window draws whole (its
+// children do not cover it) is mapped in large pages (see MapPages), kept while the window shows;
+// not a frame whose children cover most of it (a large page is resident whole). (Bitmaps made and
 // deleted at each paint stay on the heap: each would be fresh large pages, zeroed whole at the
 // first write; under load a page switch took 214 ms once with them.)
-constexpr size_t kLargePageBytes = size_t(2) << 20;
-
-// Fresh zeroed pages of at least `bytes`, untouched until written; `mapped` receives the length
-// to give back. With `large` and kLargePageBytes or more, aligned to and asked for in large pages.
-unsigned char* MapPages(size_t bytes, size_t& mapped, bool large)
-{
-    mapped = 0;
-    if (!large || bytes < kLargePageBytes) {
-        void* p = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-        if (p == MAP_FAILED)
-            return nullptr;
-        mapped = bytes;
-        return static_cast<unsigned char*>(p);
-    }
-    // A large page needs its address aligned: a whole page more is mapped, and what lies before
-    // the first aligned address and after the last large page is given back at once.
-    const size_t length = (bytes + kLargePageBytes - 1) & ~(kLargePageBytes - 1);
-    void* p = mmap(nullptr, length + kLargePageBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (p == MAP_FAILED)
-        return nullptr;
-    auto* raw = static_cast<unsigned char*>(p);
-    auto* aligned = reinterpret_cast<unsigned char*>((reinterpret_cast<uintptr_t>(raw) + kLargePageBytes - 1) &
-                                                     ~uintptr_t(kLargePageBytes - 1));
-    if (aligned > raw)
-        munmap(raw, size_t(aligned - raw));
-    if (unsigned char* tail = aligned + length; tail < raw + length + kLargePageBytes)
-        munmap(tail, size_t(raw + length + kLargePageBytes - tail));
-    // Only advice: without large pages (switched off, none free) the pages are the plain ones.
-    madvise(aligned, length, MADV_HUGEPAGE);
-    mapped = length;
-    return aligned;
-}
 
 // Pixels let go by windows hidden, kept a moment for the images made after: a page that swaps
 // its units hides one and shows another in its place (and the other back at the next switch), and

@@ -609,17 +609,28 @@ void CStockListWnd::UpdateBoardRow(const BANKUAIDATA& board, CStockListBodyItem*
 // ---------------------------------------------------------------------------------------------
 // Loading
 
-bool CStockListWnd::SameAsWritten(CQuoteMng& mng, const stockDefine& member, const WrittenRow& written)
+CStockListWnd::Live CStockListWnd::ReadLive(CQuoteMng& mng, const stockDefine& member, const WrittenRow& written,
+                                            QUOTEREC& out)
 {
     CQuoteCache* cache = mng.GetQuoteCache(member.market);
     if (cache == nullptr)
-        return false;
+        return Live::Read;
     cache->Lock();
     const QUOTEREC* live = mng.FindRecord(member.market, written.rec.index);
+    Live result = Live::Read;
     // The written record holds the member's market and code: equal bytes are the member's record.
-    const bool same = live != nullptr && std::memcmp(live, &written.rec, sizeof(*live)) == 0;
+    if (live != nullptr && std::memcmp(live, &written.rec, sizeof(*live)) == 0) {
+        result = Live::Same;
+    } else if (live != nullptr && live->market == written.rec.market &&
+               std::memcmp(live->code, written.rec.code, sizeof(live->code)) == 0 && written.rec.time > 0 &&
+               live->time >= written.rec.time) {
+        // Later than a record of the quote day (the written one, read on this day): of the quote
+        // day too, nothing for the reading by code to clear.
+        std::memcpy(&out, live, sizeof(out));
+        result = Live::Copied;
+    }
     cache->Unlock();
-    return same;
+    return result;
 }
 
 void CStockListWnd::ShowList(int kind, int id, int sortColumn, int order, bool renew)
@@ -717,12 +728,17 @@ void CStockListWnd::ShowList(int kind, int id, int sortColumn, int order, bool r
             const stockDefine& s = members->GetAt(i);
             WrittenRow& written = m_written[(size_t)i];
             // Most members' records are as they were written: compared where they lie in the
-            // cache (the place checked by the code), without a copy, a code string or a row lookup.
-            if (reuse && written.row != nullptr && SameAsWritten(*mng, s, written))
+            // cache (the place checked by the code), without a copy, a code string or a row lookup;
+            // a record that moved on is copied from there.
+            Live live = Live::Read;
+            if (reuse && written.row != nullptr && (live = ReadLive(*mng, s, written, rec)) == Live::Same)
                 continue;
-            const CString code = CodeOf(s.code, sizeof(s.code));
-            if (!mng->GetRecord(s.market, code, rec, false))
-                continue;
+            CString code;
+            if (live == Live::Read) {
+                code = CodeOf(s.code, sizeof(s.code));
+                if (!mng->GetRecord(s.market, code, rec, false))
+                    continue;
+            }
             if (reuse && written.shown && std::memcmp(&written.rec, &rec, sizeof(rec)) == 0)
                 continue;
             rowsWritten = true;

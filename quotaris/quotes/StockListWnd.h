@@ -144,7 +144,16 @@ private:
         CStockListBodyItem* row = nullptr; // that row while it is shown
         QUOTEREC rec;
     };
-    static bool SameAsWritten(CQuoteMng& mng, const stockDefine& member, const WrittenRow& written);
+    // A member's record in the cache against the one written last: the same, copied into `out`,
+    // or to be read by its code (a record the cache's place does not hold, or one a new quote day
+    // may have to clear).
+    enum class Live
+    {
+        Same,
+        Copied,
+        Read
+    };
+    static Live ReadLive(CQuoteMng& mng, const stockDefine& member, const WrittenRow& written, QUOTEREC& out);
     std::vector<WrittenRow> m_written;
     // Rows off the page whose cells, but for the sort column's, lag behind their member's written
     // record (by member index): a push writes the rows on the page and the sort column of the
