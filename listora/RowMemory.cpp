@@ -24,9 +24,9 @@ struct Block
 {
     unsigned char* base = nullptr;
     size_t mapped = 0;
-    size_t used = 0;            // bytes handed out from the start, freed or not
-    size_t live = 0;            // objects not freed
-    void* free[kClasses] = {};  // freed objects of each size, linked through their first bytes
+    size_t used = 0;           // bytes handed out from the start, freed or not
+    size_t live = 0;           // objects not freed
+    void* free[kClasses] = {}; // freed objects of each size, linked through their first bytes
 };
 
 struct RowMemory

@@ -16,26 +16,19 @@ LISTORA_API void* AllocateRowMemory(size_t size);
 LISTORA_API void FreeRowMemory(void* p, size_t size);
 
 // For the arrays that belong to a row (its cells' places).
-template <class T>
-struct RowAllocator
+template <class T> struct RowAllocator
 {
     using value_type = T;
     RowAllocator() = default;
-    template <class U>
-    RowAllocator(const RowAllocator<U>&)
-    {}
+    template <class U> RowAllocator(const RowAllocator<U>&) {}
     T* allocate(size_t n) { return static_cast<T*>(AllocateRowMemory(n * sizeof(T))); }
     void deallocate(T* p, size_t n) { FreeRowMemory(p, n * sizeof(T)); }
-    template <class U>
-    bool operator==(const RowAllocator<U>&) const
-    {
-        return true;
-    }
+    template <class U> bool operator==(const RowAllocator<U>&) const { return true; }
 };
 
 } // namespace listora
 
 // The members of the row and cell classes that put them there.
-#define LISTORA_ROW_MEMORY                                                                             \
-    static void* operator new(size_t size) { return listora::AllocateRowMemory(size); }                \
+#define LISTORA_ROW_MEMORY                                                              \
+    static void* operator new(size_t size) { return listora::AllocateRowMemory(size); } \
     static void operator delete(void* p, size_t size) { listora::FreeRowMemory(p, size); }
