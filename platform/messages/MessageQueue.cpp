@@ -249,6 +249,17 @@ int RunMessageLoop()
 
 using namespace qv;
 
+namespace {
+
+void SpinPause()
+{
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();
+#endif
+}
+
+} // namespace
+
 LRESULT SendMessageW(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
 {
     DWORD_PTR result = 0;
@@ -288,10 +299,13 @@ LRESULT SendMessageTimeoutW(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPara
     w->queue->sent.push_back(m);
     WakeQueueLocked(*w->queue);
     // Most replies come within microseconds: a short spin spares the sender a sleep and a
-    // wake-up, which would double the round trip.
+    // wake-up, which would double the round trip. The spin keeps the processor: a yield hands it
+    // to whatever else is runnable, and on a loaded machine the sender has it back only at the
+    // scheduler's next tick (4 ms here, at every reply the link hands over).
     lock.unlock();
-    for (int i = 0; i < 64 && !m->done.load(std::memory_order_acquire); ++i)
-        std::this_thread::yield();
+    const auto spinUntil = Clock::now() + std::chrono::microseconds(50);
+    while (!m->done.load(std::memory_order_acquire) && Clock::now() < spinUntil)
+        SpinPause();
     lock.lock();
     bool hasDeadline = timeout != INFINITE;
     auto deadline = Clock::now() + std::chrono::milliseconds(hasDeadline ? timeout : 0);
