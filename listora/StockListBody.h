@@ -208,7 +208,7 @@ private:
     SIZE MeasureText(HDC dc, const CString& text);
     int DrawPart(HDC dc, RECT* rc, const CString& text);
     void PaintChangedCells(CDC& paint, const CRect& client, int t, int end);
-    void DrawCellsOverBlack(HDC saved, int row, const std::vector<std::pair<int, CRect>>& cells);
+    void DrawCellsOverBlack(CDC& target, int row, const std::vector<std::pair<int, CRect>>& cells);
     void PaintWrittenCells(CDC& paint, const CRect& client, int t, int end, const std::vector<unsigned char>& written);
     // Notes a written cell of the page (by visible column index; -1: the whole row).
     void NoteWritten(int row, int column);
@@ -237,6 +237,8 @@ private:
     int m_nHeaderHeight = 20;
     int m_nPrevTopRow = 0;
     int m_nPrevLeftColumn = -1;
+    // Cells were drawn into the window but not the saved image since its last whole paint.
+    bool m_bSavedBehind = false;
     int m_nPrevOffset = 0;
     int m_nOffset = 0;
     int m_nTotalWidth = 0;

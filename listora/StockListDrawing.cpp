@@ -250,7 +250,7 @@ void CStockListBody::OnPaint()
     }
     {
         const int p = m_nPrevTopRow;
-        const bool savedValid = m_nPrevLeftColumn >= 0;
+        const bool savedValid = m_nPrevLeftColumn >= 0 && !m_bSavedBehind;
         const bool rowsCopied = m_bRowsScrolled && savedValid && p != t && std::abs(p - t) < m_nPageRows &&
                                 m_nPrevLeftColumn == m_nLeftColumn;
         const bool columnsCopied = !rowsCopied && m_bColumnsScrolled && !m_bRowsScrolled && savedValid && p == t &&
@@ -273,7 +273,7 @@ void CStockListBody::OnPaint()
     if (m_bWaterMark)
         DrawWaterMark(&mem, waterX, client.top - t * m_nRowHeight, client);
     int p = m_nPrevTopRow;
-    bool savedValid = m_nPrevLeftColumn >= 0;
+    bool savedValid = m_nPrevLeftColumn >= 0 && !m_bSavedBehind;
     bool copied =
         savedValid && ((m_bRowsScrolled && std::abs(p - t) < m_nPageRows && m_nPrevLeftColumn == m_nLeftColumn) ||
                        (m_bColumnsScrolled && !m_bRowsScrolled && p == t));
@@ -359,6 +359,7 @@ void CStockListBody::OnPaint()
 void CStockListBody::PaintWholePage(CDC& paint, const CRect& client, int t, int end)
 {
     m_bRowsScrolled = m_bColumnsScrolled = false;
+    m_bSavedBehind = false;
     HDC dc = m_savedDC.GetSafeHdc();
     m_savedDC.FillSolidRect(&client, RGB(0, 0, 0));
     if (m_bWaterMark) {
@@ -453,18 +454,18 @@ void CStockListBody::PaintScrolledRows(CDC& paint, const CRect& client, int t, i
 // paint, and only they go to the window (the window's pixels go to the screen as they change).
 // Cells side by side are cleared in one fill (at a new minute most of a row changes), then drawn
 // over the black as a whole page's paint draws them.
-void CStockListBody::DrawCellsOverBlack(HDC saved, int row, const std::vector<std::pair<int, CRect>>& cells)
+void CStockListBody::DrawCellsOverBlack(CDC& target, int row, const std::vector<std::pair<int, CRect>>& cells)
 {
     for (size_t i = 0; i < cells.size();) {
         CRect run = cells[i].second;
         for (++i; i < cells.size() && cells[i].second.left == run.right; ++i)
             run.right = cells[i].second.right;
-        m_savedDC.FillSolidRect(&run, RGB(0, 0, 0));
+        target.FillSolidRect(&run, RGB(0, 0, 0));
     }
     m_bOverBlack = true;
     for (const auto& [v, cell] : cells) {
         CRect at = cell;
-        DrawItem(saved, &at, row, v);
+        DrawItem(target.GetSafeHdc(), &at, row, v);
     }
     m_bOverBlack = false;
 }
@@ -509,7 +510,7 @@ void CStockListBody::PaintChangedCells(CDC& paint, const CRect& client, int t, i
             cells.push_back({v, cell});
             shown.push_back(part);
         }
-        DrawCellsOverBlack(saved, r, cells);
+        DrawCellsOverBlack(m_savedDC, r, cells);
         // What lies right of the last column is black in the saved image already.
         if (x < client.right) {
             CRect rest(std::max(x, (int)client.left + fixedWidth), top, client.right, band.bottom);
@@ -565,17 +566,22 @@ void CStockListBody::PaintChangedCells(CDC& paint, const CRect& client, int t, i
     paint.SelectObject(old);
 }
 
-// The cells noted as written, drawn into the saved image over black as a whole paint draws them;
-// the bounds of what was drawn go to the window in one copy, and the focus frame and the border
-// are drawn again within those bounds only (where the window's pixels are fresh).
+// The cells noted as written, drawn over black as a whole paint draws them, straight into the
+// window's image: its other pixels are the last paint's (the update is the rows' area, which the
+// list does not erase). No page-sized copy out of the saved image (at a new minute the cells are
+// most of the page): the saved image lags behind in these cells until the next whole paint, and
+// the paths that copy rows or columns out of it paint the page whole meanwhile. The focus frame,
+// drawn inverted, is taken off first and put back after; the border is drawn again by the rows.
 void CStockListBody::PaintWrittenCells(CDC& paint, const CRect& client, int t, int end,
                                        const std::vector<unsigned char>& written)
 {
     const int rowsTop = client.top + m_nHeaderHeight;
-    HDC saved = m_savedDC.GetSafeHdc();
     const int fixedWidth = GetFixColumnWidth();
     const int count = (int)m_widths.size();
-    CRect bounds(0, 0, 0, 0);
+    const bool framed = m_nSelected >= t && m_nSelected < end;
+    if (framed)
+        DrawSelRect(paint.GetSafeHdc(), m_nSelected, false);
+    int bandsTop = INT_MAX, bandsBottom = INT_MIN;
     std::vector<std::pair<int, CRect>> cells;
     for (int r = t; r < end; ++r) {
         const unsigned char* marks = written.data() + (size_t)(r - t) * (size_t)count;
@@ -589,17 +595,14 @@ void CStockListBody::PaintWrittenCells(CDC& paint, const CRect& client, int t, i
             const int w = m_widths[(size_t)v];
             CRect cell(x, top, x + w, top + m_nRowHeight);
             x += w;
-            if (v < m_nFixedColumns || !marks[v])
-                continue;
-            CRect part(std::max(cell.left, (int)client.left + fixedWidth), top, std::min(cell.right, client.right),
-                       cell.bottom);
-            if (part.left >= part.right)
+            if (v < m_nFixedColumns || !marks[v] ||
+                std::max(cell.left, (int)client.left + fixedWidth) >= std::min(cell.right, client.right))
                 continue;
             underFixed = underFixed || cell.left < client.left + fixedWidth;
             cells.push_back({v, cell});
-            bounds.UnionRect(&bounds, &part);
         }
-        DrawCellsOverBlack(saved, r, cells);
+        bool drawn = !cells.empty();
+        DrawCellsOverBlack(paint, r, cells);
         x = client.left;
         for (int v = 0; v < m_nFixedColumns && v < count; ++v) {
             const int w = m_widths[(size_t)v];
@@ -607,23 +610,23 @@ void CStockListBody::PaintWrittenCells(CDC& paint, const CRect& client, int t, i
             x += w;
             if (!marks[v] && !underFixed)
                 continue;
-            DrawItem(saved, &cell, r, v);
-            CRect part(cell.left, cell.top, std::min(cell.right, client.right), cell.bottom);
-            if (part.left < part.right)
-                bounds.UnionRect(&bounds, &part);
+            DrawItem(paint.GetSafeHdc(), &cell, r, v);
+            drawn = true;
+        }
+        if (drawn) {
+            bandsTop = std::min(bandsTop, top);
+            bandsBottom = std::max(bandsBottom, top + m_nRowHeight);
+            m_bSavedBehind = true;
         }
     }
-    if (bounds.IsRectEmpty())
-        return;
-    paint.IntersectClipRect(&bounds);
-    paint.BitBlt(bounds.left, bounds.top, bounds.Width(), bounds.Height(), &m_savedDC, bounds.left, bounds.top,
-                 SRCCOPY);
-    if (m_nSelected >= t && m_nSelected < end)
+    if (framed)
         DrawSelRect(paint.GetSafeHdc(), m_nSelected, false);
+    if (bandsTop >= bandsBottom)
+        return;
     CPen border(PS_SOLID, 1, kBorder);
     CPen* old = paint.SelectObject(&border);
-    paint.MoveTo(client.left, bounds.top);
-    paint.LineTo(client.left, bounds.bottom);
+    paint.MoveTo(client.left, bandsTop);
+    paint.LineTo(client.left, bandsBottom);
     paint.SelectObject(old);
 }
 

@@ -437,6 +437,40 @@ TEST_F(StockList, ColumnsSideBySideWrittenInEveryRowShowThePixelsOfAFullPaint)
     }
 }
 
+// The cells of a new minute are drawn into the window, not the list's saved page: a scroll after
+// them (a row down, a page down, sideways) shows the pixels of a full paint, not the saved page's
+// older cells.
+TEST_F(StockList, AScrollAfterANewMinuteShowsThePixelsOfAFullPaint)
+{
+    const std::vector<std::pair<const char*, std::function<void(CountingList&)>>> scrolls = {
+        {"a row down", [](CountingList& l) { l.ScrollDown(); }},
+        {"a page down", [](CountingList& l) { Key(l, VK_NEXT); }},
+        {"a column right", [](CountingList& l) { l.ScrollRight(); }},
+    };
+    for (const auto& [what, scroll] : scrolls) {
+        CountingList list;
+        Build(list, 80);
+        list.SetSelectedItem(1);
+        list.Invalidate(FALSE);
+        PumpMessages();
+        for (int i = 0; i < 80; ++i) {
+            CStockListBodySubItemCollection* cells = list.GetRows()->GetHashItem(Code(i))->m_pSubItems;
+            for (int k : {3, 4, 5})
+                cells->GetItem(k)->SetValue(4.0 * k + i * 0.29, RGB(255, 63, 64));
+            cells->GetItem(1)->SetText(u"Z" + Code(i));
+        }
+        list.nameRows.clear();
+        PumpMessages();
+        ASSERT_TRUE(list.nameRows.empty()) << what << ": the written cells alone were drawn";
+        scroll(list);
+        PumpMessages();
+        auto scrolled = ClientPixels(list);
+        list.Invalidate(FALSE);
+        PumpMessages();
+        EXPECT_EQ(ClientPixels(list), scrolled) << what;
+    }
+}
+
 // A new minute writes most cells of every row: the rows wait for a paint, not the empty space
 // under a list shorter than its page, and the paint shows what a whole repaint shows.
 TEST_F(StockList, MostCellsWrittenInvalidateTheRowsAndNothingBelowThem)
