@@ -109,6 +109,10 @@ PLATFORM_API WindowHooks& GetWindowHooks();
 // The record of a live window (Creating, Alive or Destroying), or null for a stale, forged or
 // destroyed handle.
 PLATFORM_API std::shared_ptr<WindowRecord> GetWindowRecord(HWND hwnd);
+// How many windows have gone (or lost their visible part) since start: what was looked up by a
+// handle before the count moved may be gone.
+uint64_t WindowsGone();
+void NoteWindowGone();
 // Calls the window's procedure on the calling thread (the owner), catching and logging any
 // exception so none crosses into the toolkit. Use it for every message the platform delivers.
 PLATFORM_API LRESULT CallWindowProcedure(WindowRecord& window, UINT message, WPARAM wParam, LPARAM lParam);

@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <set>
 #include <unordered_map>
@@ -99,6 +100,7 @@ void Finalize(const std::shared_ptr<WindowRecord>& w)
     {
         std::lock_guard<std::mutex> lock(SyncMutex());
         w->state = WindowRecord::State::Gone;
+        NoteWindowGone();
         if (w->parent) {
             if (auto p = std::dynamic_pointer_cast<WindowRecord>(HandleTable::Instance().Get(w->parent))) {
                 auto& c = p->children;
@@ -167,6 +169,14 @@ void SendNcDestroy(HWND hwnd)
 }
 
 } // namespace
+
+namespace {
+std::atomic<uint64_t> g_windowsGone {0};
+} // namespace
+
+uint64_t WindowsGone() { return g_windowsGone.load(std::memory_order_acquire); }
+
+void NoteWindowGone() { g_windowsGone.fetch_add(1, std::memory_order_acq_rel); }
 
 std::shared_ptr<WindowRecord> GetWindowRecord(HWND hwnd)
 {

@@ -253,6 +253,7 @@ void DrawFrame(VisibleWindow& v)
 
 VisibleWindow::~VisibleWindow()
 {
+    NoteWindowGone();
     image = QImage();
     UnmapPixels(pixels);
 }

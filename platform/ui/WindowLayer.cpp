@@ -532,10 +532,25 @@ void VisibleWindow::LongChanged(WindowRecord& w, int index, LONG_PTR oldValue)
 
 VisibleWindow* GetVisible(HWND hwnd)
 {
+    // Drawing asks for its window several times a call, thousands of calls a page, and each
+    // look-up by handle takes two locks: the last answer holds until a window goes. (The visible
+    // part is its owner thread's, as are its window's destruction and these calls.)
+    thread_local HWND lastHwnd = 0;
+    thread_local uint64_t lastGone = 0;
+    thread_local VisibleWindow* last = nullptr;
+    const uint64_t gone = WindowsGone();
+    if (hwnd != 0 && hwnd == lastHwnd && gone == lastGone)
+        return last;
     auto w = Rec(hwnd);
     if (!w)
         return nullptr;
-    return dynamic_cast<VisibleWindow*>(w->extension.get());
+    auto* v = dynamic_cast<VisibleWindow*>(w->extension.get());
+    if (v != nullptr) {
+        lastHwnd = hwnd;
+        lastGone = gone;
+        last = v;
+    }
+    return v;
 }
 
 DWORD StyleOf(HWND hwnd)
