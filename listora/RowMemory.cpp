@@ -20,6 +20,8 @@ constexpr size_t kStep = 16;
 constexpr size_t kLargest = 512;
 constexpr size_t kClasses = kLargest / kStep;
 
+size_t SizeClass(size_t size) { return (size + kStep - 1) / kStep - 1; }
+
 struct Block
 {
     unsigned char* base = nullptr;
@@ -54,7 +56,7 @@ void* AllocateRowMemory(size_t size)
 {
     if (!kOwnMemory || size == 0 || size > kLargest)
         return ::operator new(size);
-    const size_t c = (size + kStep - 1) / kStep - 1;
+    const size_t c = SizeClass(size);
     const size_t bytes = (c + 1) * kStep;
     RowMemory& m = Memory();
     std::lock_guard<std::mutex> lock(m.mutex);
@@ -101,9 +103,8 @@ void FreeRowMemory(void* p, size_t size)
                 m.blocks.erase(it - 1);
                 return;
             }
-            const size_t c = (size + kStep - 1) / kStep - 1;
-            *static_cast<void**>(p) = b.free[c];
-            b.free[c] = p;
+            *static_cast<void**>(p) = b.free[SizeClass(size)];
+            b.free[SizeClass(size)] = p;
             return;
         }
     }

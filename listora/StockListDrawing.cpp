@@ -453,7 +453,8 @@ void CStockListBody::PaintScrolledRows(CDC& paint, const CRect& client, int t, i
 // the cells that meet the update are drawn into the saved image, which holds the rest of the last
 // paint, and only they go to the window (the window's pixels go to the screen as they change).
 // Cells side by side are cleared in one fill (at a new minute most of a row changes), then drawn
-// over the black as a whole page's paint draws them.
+// over the black as a whole page's paint draws them (into the saved image here, into the window's
+// image for a new minute's cells).
 void CStockListBody::DrawCellsOverBlack(CDC& target, int row, const std::vector<std::pair<int, CRect>>& cells)
 {
     for (size_t i = 0; i < cells.size();) {

@@ -16,7 +16,22 @@ using namespace qvtest;
 namespace {
 
 class StockList : public ListFixture
-{};
+{
+protected:
+    // A new minute's push as the list sees it: 最新, 涨幅 and 总量 written in the first `rows` rows,
+    // each row its own values, and 代码 too where a prefix is given.
+    static void WriteNewMinute(CStockListBody& list, int rows, double step, double perRow, COLORREF colour,
+                               const char16_t* codePrefix)
+    {
+        for (int i = 0; i < rows; ++i) {
+            CStockListBodySubItemCollection* cells = list.GetRows()->GetHashItem(Code(i))->m_pSubItems;
+            for (int k : {3, 4, 5})
+                cells->GetItem(k)->SetValue(step * k + i * perRow, colour);
+            if (codePrefix != nullptr)
+                cells->GetItem(1)->SetText(CString(codePrefix) + Code(i));
+        }
+    }
+};
 
 // A list that counts the numeric cells it draws, by display row.
 class CountingList : public CStockListBody
@@ -418,13 +433,7 @@ TEST_F(StockList, ColumnsSideBySideWrittenInEveryRowShowThePixelsOfAFullPaint)
         list.SetSelectedItem(2);
         list.Invalidate(FALSE);
         PumpMessages();
-        for (int i = 0; i < 60; ++i) {
-            CStockListBodySubItemCollection* cells = list.GetRows()->GetHashItem(Code(i))->m_pSubItems;
-            for (int k : {3, 4, 5})
-                cells->GetItem(k)->SetValue(3.0 * k + i * 0.37, RGB(255, 63, 64));
-            if (codesToo)
-                cells->GetItem(1)->SetText(u"X" + Code(i));
-        }
+        WriteNewMinute(list, 60, 3.0, 0.37, RGB(255, 63, 64), codesToo ? u"X" : nullptr);
         list.nameRows.clear();
         list.rows.clear();
         PumpMessages();
@@ -453,12 +462,7 @@ TEST_F(StockList, AScrollAfterANewMinuteShowsThePixelsOfAFullPaint)
         list.SetSelectedItem(1);
         list.Invalidate(FALSE);
         PumpMessages();
-        for (int i = 0; i < 80; ++i) {
-            CStockListBodySubItemCollection* cells = list.GetRows()->GetHashItem(Code(i))->m_pSubItems;
-            for (int k : {3, 4, 5})
-                cells->GetItem(k)->SetValue(4.0 * k + i * 0.29, RGB(255, 63, 64));
-            cells->GetItem(1)->SetText(u"Z" + Code(i));
-        }
+        WriteNewMinute(list, 80, 4.0, 0.29, RGB(255, 63, 64), u"Z");
         list.nameRows.clear();
         PumpMessages();
         ASSERT_TRUE(list.nameRows.empty()) << what << ": the written cells alone were drawn";
@@ -480,12 +484,7 @@ TEST_F(StockList, MostCellsWrittenInvalidateTheRowsAndNothingBelowThem)
     ASSERT_GT(list.GetPageRows(), 6);
     list.Invalidate(FALSE);
     PumpMessages();
-    for (int i = 0; i < 6; ++i) {
-        CStockListBodySubItemCollection* cells = list.GetRows()->GetHashItem(Code(i))->m_pSubItems;
-        for (int k : {3, 4, 5})
-            cells->GetItem(k)->SetValue(2.0 * k + i * 0.41, RGB(0, 255, 0));
-        cells->GetItem(1)->SetText(u"Y" + Code(i));
-    }
+    WriteNewMinute(list, 6, 2.0, 0.41, RGB(0, 255, 0), u"Y");
     RECT last {};
     ASSERT_TRUE(list.GetItemRect(5, &last, 0));
     CRect client;

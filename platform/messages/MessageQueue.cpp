@@ -2,7 +2,6 @@
 #include <cxxabi.h>
 
 #include <algorithm>
-#include <thread>
 
 #include "platform/Log.h"
 #include "platform/messages/GuiDrain.h"

@@ -16,7 +16,6 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
-#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <mutex>
@@ -62,13 +61,6 @@ void FillRegion(QImage& img, const QRegion& r, uint32_t pixel)
         }
     }
 }
-
-// A window's image is written a cell here and a row there, often after seconds left alone (a
-// list's new minute writes most of its cells once a minute): an image its window draws whole (its
-// children do not cover it) is mapped in large pages (see MapPages), kept while the window shows;
-// not a frame whose children cover most of it (a large page is resident whole). (Bitmaps made and
-// deleted at each paint stay on the heap: each would be fresh large pages, zeroed whole at the
-// first write; under load a page switch took 214 ms once with them.)
 
 // Pixels let go by windows hidden, kept a moment for the images made after: a page that swaps
 // its units hides one and shows another in its place (and the other back at the next switch), and
@@ -209,7 +201,11 @@ int Room(int needed, int had)
 }
 
 // Whether the window draws most of its image itself (its children cover at most a quarter of
-// it): such an image is asked for in large pages (see MapPages).
+// it): such an image is asked for in large pages (see MapPages), written a cell here and a row
+// there after seconds left alone (a list's new minute); not a frame whose children cover most of
+// it (a large page is resident whole). (Bitmaps made and deleted at each paint stay on the heap:
+// each would be fresh large pages, zeroed whole at the first write; under load a page switch took
+// 214 ms once with them.)
 bool DrawnWhole(VisibleWindow& v, QSize size)
 {
     qint64 covered = 0;
