@@ -412,6 +412,72 @@ TEST_F(GdiDraw, BlitsThroughAClipOfManyRectanglesTouchOnlyThem)
     DeleteDC(src);
 }
 
+// Fills (a cell's background, a rectangle under a raster operation) through the update region of
+// a list's written cells: each lands exactly on the region, and a clip changed between two fills
+// (another region, then the same region again) is the one the next fill meets.
+TEST_F(GdiDraw, FillsThroughAClipOfManyRectanglesTouchOnlyThem)
+{
+    Background();
+    auto rows = [](int shift) {
+        HRGN clip = CreateRectRgn(0, 0, 0, 0);
+        for (int row = 0; row < 12; ++row) {
+            HRGN r = CreateRectRgn(5 + shift, 4 + row * 12, 190, 10 + row * 12 + shift);
+            CombineRgn(clip, clip, r, RGN_OR);
+            DeleteObject(r);
+        }
+        HRGN hole = CreateRectRgn(50, 0, 60, H);
+        CombineRgn(clip, clip, hole, RGN_DIFF);
+        DeleteObject(hole);
+        return clip;
+    };
+    HRGN first = rows(0), second = rows(3);
+    HBRUSH blue = CreateSolidBrush(RGB(0, 0, 255));
+    HGDIOBJ oldBrush = SelectObject(dc, blue);
+    HGDIOBJ oldPen = SelectObject(dc, GetStockObject(NULL_PEN));
+    struct Case
+    {
+        const char* name;
+        HRGN clip;
+        bool xorRectangle;
+    } cases[] = {{"fill", first, false},
+                 {"rectangle, xor", first, true},
+                 {"fill, another clip", second, false},
+                 {"rectangle, xor, the first clip again", first, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto before = Bits();
+        SelectClipRgn(dc, c.clip);
+        if (c.xorRectangle) {
+            SetROP2(dc, R2_XORPEN);
+            Rectangle(dc, 2, 3, 183, 144); // without a pen: right and bottom one pixel in
+            SetROP2(dc, R2_COPYPEN);
+        } else {
+            RECT area {2, 3, 182, 143};
+            FillRect(dc, &area, blue);
+        }
+        SelectClipRgn(dc, 0);
+        const auto after = Bits();
+        int changed = 0;
+        for (int y = 0; y < H; ++y)
+            for (int x = 0; x < W; ++x) {
+                const size_t i = size_t(y) * W + x;
+                if (!PtInRegion(c.clip, x, y) || x < 2 || x >= 182 || y < 3 || y >= 143) {
+                    ASSERT_EQ(before[i], after[i]) << x << "," << y;
+                    continue;
+                }
+                const uint32_t d = before[i] & 0xFFFFFF, want = c.xorRectangle ? d ^ 0x0000FF : 0x0000FF;
+                ASSERT_EQ(want, after[i] & 0xFFFFFF) << x << "," << y;
+                ++changed;
+            }
+        EXPECT_GT(changed, 12 * 6 * 100);
+    }
+    SelectObject(dc, oldPen);
+    SelectObject(dc, oldBrush);
+    DeleteObject(blue);
+    DeleteObject(first);
+    DeleteObject(second);
+}
+
 // Small polygons (a list's change marks) drawn again and again, moved by whole pixels, in a
 // clip that cuts them or not, fill as the same polygons filled with a far empty ring beside them
 // (two rings take the general path).

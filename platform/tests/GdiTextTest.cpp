@@ -727,18 +727,23 @@ TEST(GdiTextBlend, TextsPutTogetherGiveTheToolkitsPixels)
     const RECT holding {3, 5, 3 + size.cx, 5 + size.cy}, cutting {6, 8, 120, 17};
     HRGN two = CreateRectRgn(0, 0, 40, H), right = CreateRectRgn(70, 9, W, H);
     CombineRgn(two, two, right, RGN_OR);
+    // A part that takes in only the first glyph's left edge.
+    HRGN edge = CreateRectRgn(0, 0, 5, H);
+    CombineRgn(edge, edge, right, RGN_OR);
     for (int mode : {TRANSPARENT, OPAQUE}) {
         SetBkMode(dc, mode);
         SetBkColor(dc, RGB(0, 0, 128));
         const char* how = mode == OPAQUE ? "opaque" : "transparent";
-        clip = &cutting;
-        check(Varied, latin[0], how);
-        SelectClipRgn(dc, two);
-        check(Varied, latin[0], how);
-        clip = mode == OPAQUE ? &holding : nullptr;
-        check(Varied, latin[0], how);
-        SelectClipRgn(dc, 0);
-        check(Varied, latin[0], how);
+        for (HRGN region : {two, edge}) {
+            clip = &cutting;
+            check(Varied, latin[0], how);
+            SelectClipRgn(dc, region);
+            check(Varied, latin[0], how);
+            clip = mode == OPAQUE ? &holding : nullptr;
+            check(Varied, latin[0], how);
+            SelectClipRgn(dc, 0);
+            check(Varied, latin[0], how);
+        }
     }
     // Unclipped, the background is the text's box.
     clip = nullptr;
@@ -754,6 +759,7 @@ TEST(GdiTextBlend, TextsPutTogetherGiveTheToolkitsPixels)
     GetBitmapBits(bmp, LONG(pixels.size() * 4), pixels.data());
     EXPECT_TRUE(opaque == pixels) << "opaque, unclipped";
     DeleteObject(two);
+    DeleteObject(edge);
     DeleteObject(right);
 
     HFONT names = CreateFontW(14, 0, 0, 0, FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0, 0, u"宋体");

@@ -122,11 +122,20 @@ bool DrawPlainRun(Canvas& c, const FontInfo& fi, int x, int y, const QString& s,
                 BlendGlyphMask(c.Bits(), c.BytesPerLine(), *shaped.masks[i], pen + shaped.positions[i].toPoint(),
                                colour, within);
         };
-        if (c.Simple())
+        if (c.Simple()) {
             blendWithin(c.ClipBounds());
-        else
+        } else {
+            // Only the clip's rectangles that meet the text (a paint's update of many cells has
+            // many rectangles, each would be met by every glyph).
+            QRect reach = rs.opaque ? fill : QRect();
+            for (size_t i = 0; i < shaped.masks.size(); ++i) {
+                const GlyphMask& m = *shaped.masks[i];
+                reach |= QRect(pen + shaped.positions[i].toPoint() + QPoint(m.left, m.top), m.mask.size());
+            }
             for (const QRect& area : c.Clip())
-                blendWithin(area);
+                if (area.intersects(reach))
+                    blendWithin(area);
+        }
         c.Touch(t.mapRect(box.adjusted(-2, -2, fi.maxCharWidth / 2 + 2, 2)).toAlignedRect());
         width = w;
         return true;

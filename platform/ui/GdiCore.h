@@ -215,6 +215,20 @@ struct Dc : HandleObject
     std::vector<DcState> saved;
     // The painter its texts are drawn with, kept from one call to the next while it paints.
     std::shared_ptr<HeldPainter> painter;
+    // The last clip region a drawing call worked out (the surface's, the paint's and the DC's
+    // own, met in the image): the calls of one paint meet the same three, and each meeting made
+    // new regions. Used again while all three compare equal (a region shared with the one kept
+    // compares at once).
+    struct ClipMemo
+    {
+        bool set = false;
+        QRegion device;
+        std::optional<QRegion> paint, user;
+        QPoint imageOffset;
+        QRect image;
+        QRegion result;
+    };
+    ClipMemo clipMemo;
     bool ClosableByCloseHandle() const override { return false; }
 
     QPoint ToDevice(int x, int y) const { return QPoint(x, y) - st.winOrg + st.vpOrg; }

@@ -98,7 +98,27 @@ Canvas::Canvas(Dc& d) : dc(d)
         m_bounds = sys.translated(m_imageOffset) & img->rect();
         m_simple = true;
     } else {
-        m_clip = dc.Clip().translated(m_imageOffset) & QRegion(img->rect());
+        Dc::ClipMemo& memo = dc.clipMemo;
+        QRegion device = dc.surface->DeviceClip();
+        auto same = [](const std::optional<QRegion>& a, const std::optional<QRegion>& b) {
+            return a.has_value() == b.has_value() && (!a || *a == *b);
+        };
+        if (!memo.set || memo.imageOffset != m_imageOffset || memo.image != img->rect() || !(memo.device == device) ||
+            !same(memo.paint, dc.paintClip) || !same(memo.user, dc.st.userClip)) {
+            QRegion r = device;
+            if (dc.paintClip)
+                r &= *dc.paintClip;
+            if (dc.st.userClip)
+                r &= *dc.st.userClip;
+            memo.result = r.translated(m_imageOffset) & QRegion(img->rect());
+            memo.device = std::move(device);
+            memo.paint = dc.paintClip;
+            memo.user = dc.st.userClip;
+            memo.imageOffset = m_imageOffset;
+            memo.image = img->rect();
+            memo.set = true;
+        }
+        m_clip = memo.result;
         m_bounds = m_clip.boundingRect();
         m_simple = m_clip.rectCount() <= 1;
     }
@@ -164,6 +184,26 @@ void Canvas::FillRect(const QRect& r0, const BrushPaint& b, int rop)
             for (int y = r.top(); y <= r.bottom(); ++y) {
                 uint32_t* row = reinterpret_cast<uint32_t*>(m_bits + size_t(y) * m_bpl);
                 std::fill(row + r.left(), row + r.right() + 1, b.color);
+            }
+            Touch(r);
+            return;
+        }
+        if (!m_simple) {
+            // Each of the clip's rectangles that meets the fill is filled whole: a paint's update
+            // of many cells has many, and going through them row by row cost more than the fill.
+            const bool copy = rop == R2_COPYPEN && !m_overlay;
+            for (const QRect& c : m_clip) {
+                const QRect a = c & r;
+                if (a.isEmpty())
+                    continue;
+                for (int y = a.top(); y <= a.bottom(); ++y) {
+                    uint32_t* row = reinterpret_cast<uint32_t*>(m_bits + size_t(y) * m_bpl);
+                    if (copy)
+                        std::fill(row + a.left(), row + a.right() + 1, b.color);
+                    else
+                        for (int x = a.left(); x <= a.right(); ++x)
+                            row[x] = Apply(rop, b.color, row[x]);
+                }
             }
             Touch(r);
             return;
