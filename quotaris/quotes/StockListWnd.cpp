@@ -273,43 +273,57 @@ struct QuoteCell
 };
 constexpr int kQuoteCellsMax = 20;
 
-int QuoteCells(const QUOTEREC& r, bool pool, int decimals, int price, QuoteCell* out)
+// A quote row's numeric cell i from 最新 on (a pool's 目前收益 left out): a sort key is one cell of
+// each of some 1,700 rows, worked out alone.
+constexpr int kRecordCells = 18;
+QuoteCell RecordCell(const QUOTEREC& r, int i, int decimals)
 {
     const double prev = F(r.prevClose);
-    const COLORREF flat = SignColour(0);
+    switch (i) {
+    case 0: return {F(r.latest), SignColour(F(r.latest) - prev), decimals};
+    case 1: return {F(r.changeRatio) * 100, SignColour(F(r.changeRatio)), -1};
+    case 2: return {F(r.change), SignColour(F(r.change)), decimals};
+    case 3: return {F(r.turnover), kPale, -1};
+    case 4: return {prev, kGrey, decimals};
+    case 5: return {F(r.open), SignColour(F(r.open) - prev), decimals};
+    case 6: return {F(r.high), SignColour(F(r.high) - prev), decimals};
+    case 7: return {F(r.low), SignColour(F(r.low) - prev), decimals};
+    case 8: {
+        const double bid = F(r.bid[0].price);
+        return {bid, bid < 0.001 ? SignColour(0) : SignColour(bid - prev), decimals};
+    }
+    case 9: {
+        const double ask = F(r.ask[0].price);
+        return {ask, ask < 0.001 ? SignColour(0) : SignColour(ask - prev), decimals};
+    }
+    case 10: return {(double)(r.volume / 100), kPale, -1};
+    case 11: return {std::isfinite(r.amount) ? r.amount / 10000 : 0.0, kPale, -1};
+    case 12:
+        if (g_nShowZLInList != 0)
+            return {(double)r.mainForceState, SignColour(r.mainForceState), -1};
+        return {(double)(r.curVolume / 100), kPale, -1};
+    // The record keeps a fraction; shown as a percentage, as 涨幅 is.
+    case 13: return {F(r.amplitude) * 100, kPale, -1};
+    case 14: return {F(r.peRatio), kPale, -1};
+    case 15: return {F(r.pbRatio), kPale, -1};
+    case 16: return {(double)(r.outerVolume / 100), SignColour(1), -1};
+    default: return {(double)(r.innerVolume / 100), SignColour(-1), -1};
+    }
+}
+
+int QuoteCells(const QUOTEREC& r, bool pool, int decimals, int price, QuoteCell* out)
+{
     int n = 0;
-    auto put = [&](double value, COLORREF colour, int cellDecimals = -1) { out[n++] = {value, colour, cellDecimals}; };
     if (pool) {
+        const double prev = F(r.prevClose);
         const double p = F(r.latest) != 0 ? F(r.latest) : prev;
         const double e = price / 10000.0;
         // No entry price: no profit to show (the ratio would divide by zero).
         const double gain = e > 0 ? (p - e) / e * 100 : 0;
-        put(gain, SignColour(gain));
+        out[n++] = {gain, SignColour(gain), -1};
     }
-    const double latest = F(r.latest);
-    put(latest, SignColour(latest - prev), decimals);
-    put(F(r.changeRatio) * 100, SignColour(F(r.changeRatio)));
-    put(F(r.change), SignColour(F(r.change)), decimals);
-    put(F(r.turnover), kPale);
-    put(prev, kGrey, decimals);
-    put(F(r.open), SignColour(F(r.open) - prev), decimals);
-    put(F(r.high), SignColour(F(r.high) - prev), decimals);
-    put(F(r.low), SignColour(F(r.low) - prev), decimals);
-    const double bid = F(r.bid[0].price), ask = F(r.ask[0].price);
-    put(bid, bid < 0.001 ? flat : SignColour(bid - prev), decimals);
-    put(ask, ask < 0.001 ? flat : SignColour(ask - prev), decimals);
-    put((double)(r.volume / 100), kPale);
-    put(std::isfinite(r.amount) ? r.amount / 10000 : 0.0, kPale);
-    if (g_nShowZLInList != 0)
-        put((double)r.mainForceState, SignColour(r.mainForceState));
-    else
-        put((double)(r.curVolume / 100), kPale);
-    // The record keeps a fraction; shown as a percentage, as 涨幅 is.
-    put(F(r.amplitude) * 100, kPale);
-    put(F(r.peRatio), kPale);
-    put(F(r.pbRatio), kPale);
-    put((double)(r.outerVolume / 100), SignColour(1));
-    put((double)(r.innerVolume / 100), SignColour(-1));
+    for (int i = 0; i < kRecordCells; ++i)
+        out[n++] = RecordCell(r, i, decimals);
     return n;
 }
 
@@ -320,11 +334,9 @@ bool SameCell(const QuoteCell& a, const QuoteCell& b) { return a.value == b.valu
 // key that compares with nothing (NaN) counts as moved.
 bool SortValueMoved(const QUOTEREC& was, const QUOTEREC& now, int i)
 {
-    QuoteCell a[kQuoteCellsMax], b[kQuoteCellsMax];
-    const int n = QuoteCells(was, false, 0, 0, a);
-    if (QuoteCells(now, false, 0, 0, b) != n || i >= n)
+    if (i >= kRecordCells)
         return true;
-    return !(a[i].value == b[i].value);
+    return !(RecordCell(was, i, 0).value == RecordCell(now, i, 0).value);
 }
 
 } // namespace
@@ -381,12 +393,12 @@ void CStockListWnd::WriteSortCell(const QUOTEREC& rec, CStockListBodyItem* row)
         return;
     // A cell's value and colour are the record's alone (the decimals only shape its text, set
     // when the row is written whole).
-    QuoteCell cells[kQuoteCellsMax];
-    if (i >= QuoteCells(rec, false, 0, 0, cells))
+    if (i >= kRecordCells)
         return;
+    const QuoteCell cell = RecordCell(rec, i, 0);
     CStockListBodySubItem* c = row->m_pSubItems->m_cells[(size_t)column];
-    if (c->GetValue() != cells[i].value || c->m_crText != cells[i].colour)
-        c->SetValue(cells[i].value, cells[i].colour);
+    if (c->GetValue() != cell.value || c->m_crText != cell.colour)
+        c->SetValue(cell.value, cell.colour);
 }
 
 CStockListBodyItem* CStockListWnd::FindQuoteRow(int market, const CString& code)
