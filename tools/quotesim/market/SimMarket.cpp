@@ -324,7 +324,12 @@ const SimMarket::SessionSums& SimMarket::MarketSession(uint16_t market) const
     for (const SimStock& s : Stocks(market)) {
         if (s.kind == 0)
             continue;
-        const std::vector<SimTrade> trades = Trades(s, 241);
+        if (s.special == SIM_SPECIAL_SUSPENDED)
+            continue;
+        // The whole day, not kept (the day's later minutes are kept as the session reaches them).
+        TradeDay day;
+        ExtendTrades(s, day, 241, nullptr);
+        const std::vector<SimTrade>& trades = day.trades;
         for (int m = 0; m < 242; ++m)
             if (!trades.empty()) {
                 const SimTrade& t = trades[(size_t)std::min(m, (int)trades.size() - 1)];
@@ -371,43 +376,55 @@ float SimMarket::PriceAt(const SimStock& s, int minute) const
     return Round(p, s.kind);
 }
 
-std::vector<SimTrade> SimMarket::Trades(const SimStock& s, int minute) const
+void SimMarket::ExtendTrades(const SimStock& s, TradeDay& day, int last, const SessionSums* market) const
 {
-    std::vector<SimTrade> out;
-    const int last = std::min(minute, 241);
-    if (last < 0 || s.special == SIM_SPECIAL_SUSPENDED)
-        return out;
-    out.reserve((size_t)last + 1);
-    double p = Open(s);
     const uint64_t h = s.hash ^ Mix((uint64_t)m_date);
     const double limit = RefClose(s);
-    const SessionSums* market = s.kind == 0 ? &MarketSession(s.market) : nullptr;
-    float volume = 0, amount = 0, prev = (float)limit;
-    for (int m = 0; m <= last; ++m) {
+    if (day.trades.empty()) {
+        day.p = Open(s);
+        day.prev = (float)limit;
+    }
+    day.trades.reserve((size_t)last + 1);
+    for (int m = (int)day.trades.size(); m <= last; ++m) {
         if (m > 0)
-            p *= std::exp(0.0015 * Noise(h, m));
-        const float price = Round(std::clamp(p, limit * 0.9, limit * 1.1), s.kind);
+            day.p *= std::exp(0.0015 * Noise(h, m));
+        const float price = Round(std::clamp(day.p, limit * 0.9, limit * 1.1), s.kind);
         if (market != nullptr) {
-            volume = (float)IndexLots(market->lots[(size_t)m]);
-            amount = (float)market->amount[(size_t)m];
+            day.volume = (float)IndexLots(market->lots[(size_t)m]);
+            day.amount = (float)market->amount[(size_t)m];
         } else {
             const float lots = (float)std::floor(20 + 20 * (1 + Noise(h, -m - 1)));
-            volume += lots;
-            amount += lots * 100 * price;
+            day.volume += lots;
+            day.amount += lots * 100 * price;
         }
         SimTrade t;
         t.time = MinuteTime(m_date, m) + 30;
         t.bidVolume = (float)std::floor(500 + 400 * Noise(h, 1000 + m));
         t.askVolume = (float)std::floor(500 + 400 * Noise(h, 2000 + m));
         t.price = price;
-        t.volume = volume;
-        t.amount = amount;
+        t.volume = day.volume;
+        t.amount = day.amount;
         t.deals = (uint16_t)(m + 1);
-        t.direction = price >= prev ? 1 : 2;
-        prev = price;
-        out.push_back(t);
+        t.direction = price >= day.prev ? 1 : 2;
+        day.prev = price;
+        day.trades.push_back(t);
     }
-    return out;
+}
+
+std::vector<SimTrade> SimMarket::Trades(const SimStock& s, int minute) const
+{
+    const int last = std::min(minute, 241);
+    if (last < 0 || s.special == SIM_SPECIAL_SUSPENDED)
+        return {};
+    // Taken before the trades' lock: the market's sums are worked out from its securities' days.
+    const SessionSums* market = s.kind == 0 ? &MarketSession(s.market) : nullptr;
+    // The minutes worked out so far are kept: a round pushes a list's every security, each with
+    // its trades since the session's start.
+    std::lock_guard<std::mutex> l(m_tradesLock);
+    TradeDay& day = m_trades[&s];
+    if ((int)day.trades.size() <= last)
+        ExtendTrades(s, day, last, market);
+    return std::vector<SimTrade>(day.trades.begin(), day.trades.begin() + last + 1);
 }
 
 SimBook SimMarket::Book(const SimStock& s, const std::vector<SimTrade>& trades) const

@@ -149,12 +149,23 @@ private:
     // The close the day's prices move about (the previous close, also for a first listing).
     float RefClose(const SimStock& s) const;
     double Noise(uint64_t hash, int64_t step) const;
+    // A security's trades worked out so far and where the working stands after the last.
+    struct TradeDay
+    {
+        std::vector<SimTrade> trades;
+        double p = 0;
+        float volume = 0, amount = 0, prev = 0;
+    };
+    // Works the day's trades out on to the minute `last` (an index's from its market's sums).
+    void ExtendTrades(const SimStock& s, TradeDay& day, int last, const SessionSums* market) const;
 
     uint64_t m_seed;
     int m_date;
     std::vector<SimStock> m_sh, m_sz;
     mutable std::mutex m_lock;
     mutable std::map<const SimStock*, std::vector<SimBar>> m_days;
+    mutable std::mutex m_tradesLock;
+    mutable std::map<const SimStock*, TradeDay> m_trades;
     mutable std::mutex m_sessionLock;
     mutable std::map<uint16_t, SessionSums> m_sessions;
     // The market's day bars as its indexes count them: lots (IndexLots) and amount, oldest first.

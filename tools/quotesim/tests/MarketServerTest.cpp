@@ -144,6 +144,40 @@ TEST(SimMarket, BarsMinutesTradesAndQuoteOfAStockAgree)
     }
 }
 
+// The trades kept from one ask serve the next: asked minute after minute, later minutes first or
+// once, a security's trades (an index's too) are the same figures, and each is the price the
+// minute's own working gives.
+TEST(SimMarket, TradesAreTheSameWhateverTheOrderTheyAreAskedIn)
+{
+    SimMarket rising(5, kDate), falling(5, kDate), once(5, kDate);
+    auto same = [](const std::vector<SimTrade>& a, const std::vector<SimTrade>& b) {
+        if (a.size() != b.size())
+            return false;
+        for (size_t i = 0; i < a.size(); ++i)
+            if (a[i].time != b[i].time || a[i].price != b[i].price || a[i].volume != b[i].volume ||
+                a[i].amount != b[i].amount || a[i].bidVolume != b[i].bidVolume || a[i].askVolume != b[i].askVolume ||
+                a[i].deals != b[i].deals || a[i].direction != b[i].direction)
+                return false;
+        return true;
+    };
+    for (uint16_t m : {SIM_SH, SIM_SZ}) {
+        const auto& stocks = rising.Stocks(m);
+        for (size_t k = 0; k < stocks.size(); k += 97) {
+            const SimStock& s = stocks[k];
+            SCOPED_TRACE(s.code);
+            for (int minute : {0, 1, 30, 31, 120, 241, 300})
+                rising.Trades(s, minute);
+            for (int minute : {241, 120, 31, 1, 0})
+                ASSERT_TRUE(same(falling.Trades(*falling.FindCode(m, s.code), minute), rising.Trades(s, minute)))
+                    << minute;
+            const auto day = once.Trades(*once.FindCode(m, s.code), 241);
+            ASSERT_TRUE(same(day, rising.Trades(s, 241)));
+            if (!day.empty())
+                EXPECT_EQ(rising.PriceAt(s, 77), rising.Trades(s, 77).back().price);
+        }
+    }
+}
+
 // An index trades what its market trades: its volume is the lots of the market's other
 // securities (to the index's step), today and in its day bars, and every figure made of it stays
 // exact in the wire's floats (the outer and inner volumes add up to the volume, the snapshots and
