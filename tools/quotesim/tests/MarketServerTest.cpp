@@ -167,13 +167,15 @@ TEST(SimMarket, TradesAreTheSameWhateverTheOrderTheyAreAskedIn)
             SCOPED_TRACE(s.code);
             for (int minute : {0, 1, 30, 31, 120, 241, 300})
                 rising.Trades(s, minute);
-            for (int minute : {241, 120, 31, 1, 0})
+            for (int minute : {241, 120, 31, 1, 0}) {
                 ASSERT_TRUE(same(falling.Trades(*falling.FindCode(m, s.code), minute), rising.Trades(s, minute)))
                     << minute;
+            }
             const auto day = once.Trades(*once.FindCode(m, s.code), 241);
             ASSERT_TRUE(same(day, rising.Trades(s, 241)));
-            if (!day.empty())
+            if (!day.empty()) {
                 EXPECT_EQ(rising.PriceAt(s, 77), rising.Trades(s, 77).back().price);
+            }
         }
     }
 }
