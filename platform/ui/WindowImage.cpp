@@ -684,12 +684,8 @@ void ShowPainted(VisibleWindow& v)
             box |= r;
         shown = QRegion(box) - ChildCover(v).translated(v.nc.left(), v.nc.top());
     }
-    // Into the toolkit's store and flushed at once, as what is drawn outside a paint: the
-    // toolkit's own repaint came a turn of the loop later, and its begin waited for a round trip
-    // to the server (a turn given to the server, which under load handed the processor on).
     for (const QRect& r : shown)
-        QueueShow(v, r);
-    ShowUnshown(v);
+        ShowChanged(v, r);
 }
 
 namespace {
