@@ -103,8 +103,9 @@ void FreeRowMemory(void* p, size_t size)
                 m.blocks.erase(it - 1);
                 return;
             }
-            *static_cast<void**>(p) = b.free[SizeClass(size)];
-            b.free[SizeClass(size)] = p;
+            void*& head = b.free[SizeClass(size)];
+            *static_cast<void**>(p) = head;
+            head = p;
             return;
         }
     }

@@ -334,8 +334,6 @@ bool SameCell(const QuoteCell& a, const QuoteCell& b) { return a.value == b.valu
 // key that compares with nothing (NaN) counts as moved.
 bool SortValueMoved(const QUOTEREC& was, const QUOTEREC& now, int i)
 {
-    if (i >= kRecordCells)
-        return true;
     return !(RecordCell(was, i, 0).value == RecordCell(now, i, 0).value);
 }
 
@@ -358,7 +356,7 @@ int CStockListWnd::SortQuoteCell() const
         return -1;
     // The numeric cells from 最新 (cell 3) on; the columns before them hold texts no quote changes.
     const int i = m_list.GetSortColumn() - 3;
-    return i >= 0 && i < kQuoteCellsMax ? i : -1;
+    return i >= 0 && i < kRecordCells ? i : -1;
 }
 
 void CStockListWnd::WriteLaggingRows(int from, int to)
@@ -393,8 +391,6 @@ void CStockListWnd::WriteSortCell(const QUOTEREC& rec, CStockListBodyItem* row)
         return;
     // A cell's value and colour are the record's alone (the decimals only shape its text, set
     // when the row is written whole).
-    if (i >= kRecordCells)
-        return;
     const QuoteCell cell = RecordCell(rec, i, 0);
     CStockListBodySubItem* c = row->m_pSubItems->m_cells[(size_t)column];
     if (c->GetValue() != cell.value || c->m_crText != cell.colour)
