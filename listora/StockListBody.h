@@ -209,7 +209,10 @@ private:
     int DrawPart(HDC dc, RECT* rc, const CString& text);
     void PaintChangedCells(CDC& paint, const CRect& client, int t, int end);
     void DrawCellsOverBlack(CDC& target, int row, const std::vector<std::pair<int, CRect>>& cells);
-    void PaintWrittenCells(CDC& paint, const CRect& client, int t, int end, const std::vector<unsigned char>& written);
+    // From row `from` of the page (t..end); in pieces, the rows past a piece's time are left to
+    // the next paint (m_nWrittenFrom).
+    void PaintWrittenCells(CDC& paint, const CRect& client, int t, int end, const std::vector<unsigned char>& written,
+                           int from, bool inPieces);
     // Notes a written cell of the page (by visible column index; -1: the whole row).
     void NoteWritten(int row, int column);
     void PaintWholePage(CDC& paint, const CRect& client, int t, int end);
@@ -255,6 +258,9 @@ private:
     std::vector<unsigned char> m_written;
     int m_nWrittenTop = -1;
     bool m_bWrittenLost = true;
+    // A paint of written cells left the rows from this one on (the rest of the page) to the next
+    // paint, their cells still noted in m_written and their area invalid; -1: none left.
+    int m_nWrittenFrom = -1;
     int m_nFocusRow = -1;
     CDC m_savedDC;
     CBitmap m_savedBitmap;

@@ -2,6 +2,7 @@
 // page and columns after a sideways scroll copied from the saved image of the last paint, only
 // what came into view drawn again.
 #include <algorithm>
+#include <chrono>
 #include <climits>
 #include <cmath>
 #include <cstdint>
@@ -195,8 +196,10 @@ void CStockListBody::OnPaint()
     // The paint validates what was invalid, whichever way it returns.
     const int cellsInvalidated = m_nCellsInvalidated;
     const bool pageInvalidated = m_bPageInvalidated;
+    const int writtenFrom = m_nWrittenFrom;
     m_nCellsInvalidated = 0;
     m_bPageInvalidated = false;
+    m_nWrittenFrom = -1;
     std::vector<unsigned char> written;
     written.swap(m_written);
     const bool writtenKnown = !m_bWrittenLost && m_nWrittenTop == m_nTopRow &&
@@ -230,9 +233,17 @@ void CStockListBody::OnPaint()
     m_bWrittenLost = false;
     if (!m_bRowsScrolled && !m_bColumnsScrolled && !m_bWaterMark && m_nPrevLeftColumn == m_nLeftColumn &&
         m_nPrevTopRow == t && anyUpdate) {
-        CRgn rowsArea, left, shownRows;
+        CRgn rowsArea, left, shownRows, rest;
         rowsArea.CreateRectRgn(client.left, rowsTop, client.right, client.bottom);
         const CRect shownArea = ShownRowsArea(client);
+        // The rest of the page a paint of written cells left, and nothing else invalid since.
+        if (writtenFrom > t && writtenFrom < end && writtenKnown && t == m_nTopRow && m_nPrevSelected == m_nSelected &&
+            rest.CreateRectRgn(client.left, rowsTop + (writtenFrom - t) * m_nRowHeight, client.right,
+                               shownArea.bottom) &&
+            rest.EqualRgn(&update)) {
+            PaintWrittenCells(paint, client, t, end, written, writtenFrom, ::InQueuedMessage() != FALSE);
+            return;
+        }
         if (!mostCells) {
             left.CreateRectRgn(0, 0, 0, 0);
             if (left.CombineRgn(&rowsArea, &update, RGN_DIFF) != NULLREGION) {
@@ -244,7 +255,7 @@ void CStockListBody::OnPaint()
             // Most cells written and nothing else invalid (the shown rows were invalidated for them
             // alone): the cells written are drawn and the others keep their pixels (at a new
             // minute 代码 and 名称 and the prices of the day before stay as they are).
-            PaintWrittenCells(paint, client, t, end, written);
+            PaintWrittenCells(paint, client, t, end, written, t, ::InQueuedMessage() != FALSE);
             return;
         }
     }
@@ -573,9 +584,14 @@ void CStockListBody::PaintChangedCells(CDC& paint, const CRect& client, int t, i
 // most of the page): the saved image lags behind in these cells until the next whole paint, and
 // the paths that copy rows or columns out of it paint the page whole meanwhile. The focus frame,
 // drawn inverted, is taken off first and put back after; the border is drawn again by the rows.
+// In pieces (a paint the loop took from the queue), the rows left when a piece's time is up are
+// the next paint's: the loop answers what came meanwhile (keys, the display's exposes) between.
 void CStockListBody::PaintWrittenCells(CDC& paint, const CRect& client, int t, int end,
-                                       const std::vector<unsigned char>& written)
+                                       const std::vector<unsigned char>& written, int from, bool inPieces)
 {
+    // A piece's time: a new minute's page of 18 columns takes three or four on this machine kind.
+    constexpr auto kPiece = std::chrono::microseconds(1500);
+    const auto started = std::chrono::steady_clock::now();
     const int rowsTop = client.top + m_nHeaderHeight;
     const int fixedWidth = GetFixColumnWidth();
     const int count = (int)m_widths.size();
@@ -584,7 +600,12 @@ void CStockListBody::PaintWrittenCells(CDC& paint, const CRect& client, int t, i
         DrawSelRect(paint.GetSafeHdc(), m_nSelected, false);
     int bandsTop = INT_MAX, bandsBottom = INT_MIN;
     std::vector<std::pair<int, CRect>> cells;
-    for (int r = t; r < end; ++r) {
+    int stop = end;
+    for (int r = from; r < end; ++r) {
+        if (inPieces && r > from && std::chrono::steady_clock::now() - started >= kPiece) {
+            stop = r;
+            break;
+        }
         const unsigned char* marks = written.data() + (size_t)(r - t) * (size_t)count;
         const int top = rowsTop + (r - t) * m_nRowHeight;
         RECT item;
@@ -622,6 +643,19 @@ void CStockListBody::PaintWrittenCells(CDC& paint, const CRect& client, int t, i
     }
     if (framed)
         DrawSelRect(paint.GetSafeHdc(), m_nSelected, false);
+    if (stop < end) {
+        // The rows left keep their marks (the paint that took them noted none for this page yet)
+        // and their area is invalid again: the next paint goes on from them.
+        const size_t at = (size_t)(stop - t) * (size_t)count, size = (size_t)(end - t) * (size_t)count;
+        for (size_t i = at; i < size && i < m_written.size(); ++i)
+            if (written[i]) {
+                m_written[i] = 1;
+                ++m_nCellsInvalidated;
+            }
+        m_nWrittenFrom = stop;
+        CRect rest(client.left, rowsTop + (stop - t) * m_nRowHeight, client.right, ShownRowsArea(client).bottom);
+        InvalidateRect(&rest, FALSE);
+    }
     if (bandsTop >= bandsBottom)
         return;
     CPen border(PS_SOLID, 1, kBorder);

@@ -454,6 +454,10 @@ PLATFORM_API LRESULT DispatchMessageW(const MSG* msg);
 PLATFORM_API BOOL WaitMessage();
 // TRUE while the calling thread handles a message sent from another thread.
 PLATFORM_API BOOL InSendMessage();
+// TRUE while the calling thread handles a message its loop took from the queue (DispatchMessage),
+// not one sent to it (UpdateWindow's WM_PAINT among them): a handler may leave the rest of a long
+// piece of work to a message of its own after what came meanwhile only then.
+PLATFORM_API BOOL InQueuedMessage();
 // Lets a thread blocked in SendMessageW to the calling thread go on with `result` now.
 PLATFORM_API BOOL ReplyMessage(LRESULT result);
 PLATFORM_API DWORD GetMessageTime();

@@ -3,6 +3,7 @@
 // click sorts; scrolling by a row draws one new row; the pictures for a person to look at.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
 #include <functional>
 #include <tuple>
@@ -501,6 +502,82 @@ TEST_F(StockList, MostCellsWrittenInvalidateTheRowsAndNothingBelowThem)
     list.Invalidate(FALSE);
     PumpMessages();
     EXPECT_EQ(ClientPixels(list), partial);
+}
+
+// A list whose price cells take a while to draw: a new minute's page takes several pieces.
+class SlowList : public CountingList
+{
+public:
+    void DrawNumericItem(HDC dc, RECT* rc, int row, int column) override
+    {
+        if (column == 3) {
+            const auto until = std::chrono::steady_clock::now() + std::chrono::microseconds(300);
+            while (std::chrono::steady_clock::now() < until) {}
+        }
+        CountingList::DrawNumericItem(dc, rc, row, column);
+    }
+};
+
+// A new minute's paint that the loop takes from the queue goes in pieces: a piece draws the rows
+// its time allows, top down, and leaves the rest of the page invalid; what comes between two
+// pieces (a key, a page down, another new minute, UpdateWindow) is answered first, and the page
+// ends with the pixels of a full paint. UpdateWindow's own paint (sent, not queued) draws it all.
+TEST_F(StockList, ANewMinutePaintedInPiecesEndsWithThePixelsOfAFullPaint)
+{
+    const std::vector<std::pair<const char*, std::function<void(SlowList&)>>> between = {
+        {"nothing", [](SlowList&) {}},
+        {"a key down", [](SlowList& l) { Key(l, VK_DOWN); }},
+        {"a page down", [](SlowList& l) { Key(l, VK_NEXT); }},
+        {"another new minute", [](SlowList& l) { WriteNewMinute(l, 80, 5.0, 0.13, RGB(0, 255, 0), nullptr); }},
+        {"UpdateWindow", [](SlowList& l) { l.UpdateWindow(); }},
+    };
+    for (const auto& [what, step] : between) {
+        SlowList list;
+        Build(list, 80);
+        list.SetSelectedItem(1);
+        list.Invalidate(FALSE);
+        PumpMessages();
+        const int page = std::min(80, list.GetPageRows());
+        ASSERT_GT(page, 12);
+        WriteNewMinute(list, 80, 4.0, 0.29, RGB(255, 63, 64), u"Z");
+        list.rows.clear();
+        MSG msg;
+        ASSERT_TRUE(PeekMessageW(&msg, list.m_hWnd, WM_PAINT, WM_PAINT, PM_REMOVE)) << what;
+        DispatchMessageW(&msg);
+        // The first piece: the rows from the top, the rest of the rows' area invalid.
+        const int drawn = (int)list.rows.size();
+        ASSERT_GT(drawn, 0) << what;
+        ASSERT_LT(drawn, page) << what;
+        for (int i = 0; i < drawn; ++i)
+            EXPECT_EQ(list.rows[(size_t)i], i) << what;
+        CRect client, rest;
+        list.GetClientRect(&client);
+        RECT first {}, last {};
+        ASSERT_TRUE(list.GetItemRect(drawn, &first, 0));
+        ASSERT_TRUE(list.GetItemRect(page - 1, &last, 0));
+        CRgn update, left;
+        update.CreateRectRgn(0, 0, 0, 0);
+        ASSERT_NE(::GetUpdateRgn(list.m_hWnd, (HRGN)update.GetSafeHandle(), FALSE), NULLREGION) << what;
+        left.CreateRectRgn(client.left, first.top, client.right, last.bottom);
+        EXPECT_TRUE(left.EqualRgn(&update)) << what << ": the rows left are the update region";
+        step(list);
+        PumpMessages();
+        auto pieces = ClientPixels(list);
+        list.Invalidate(FALSE);
+        PumpMessages();
+        EXPECT_EQ(ClientPixels(list), pieces) << what;
+    }
+    SlowList list;
+    Build(list, 80);
+    list.Invalidate(FALSE);
+    PumpMessages();
+    WriteNewMinute(list, 80, 4.0, 0.29, RGB(255, 63, 64), nullptr);
+    list.rows.clear();
+    list.UpdateWindow();
+    EXPECT_EQ((int)list.rows.size(), std::min(80, list.GetPageRows())) << "UpdateWindow: every row at once";
+    CRgn update;
+    update.CreateRectRgn(0, 0, 0, 0);
+    EXPECT_EQ(::GetUpdateRgn(list.m_hWnd, (HRGN)update.GetSafeHandle(), FALSE), NULLREGION);
 }
 
 TEST_F(StockList, AReSortAfterAWriteRepaintsTheRowsThatMovedAndNoOthers)

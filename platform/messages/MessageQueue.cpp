@@ -18,6 +18,11 @@ constexpr size_t kPostQuota = 10000;
 
 bool (*g_guiPreTranslate)(MSG*) = nullptr;
 
+// The GUI thread's last turn of the toolkit's own events (input, the display's exposes, the
+// widgets' paints), and how long a run of queued messages may keep them waiting.
+Clock::time_point g_toolkitTurn;
+constexpr auto kToolkitEvery = std::chrono::milliseconds(1);
+
 bool InRange(UINT message, UINT filterMin, UINT filterMax)
 {
     if (filterMin == 0 && filterMax == 0)
@@ -105,6 +110,17 @@ Got Retrieve(MSG& msg, HWND filter, UINT filterMin, UINT filterMax, bool wakeabl
         bool served = false;
         while (ServeOneSentLocked(lock, *q))
             served = true;
+        // Messages queued one after another (a long paint left in pieces, a burst of replies)
+        // do not keep the toolkit's events waiting past a millisecond: they get a turn first, as
+        // the system serves input before a window's paint.
+        if (UsesGuiLoop(*q) && !q->posted.empty() && Clock::now() - g_toolkitTurn >= kToolkitEvery) {
+            auto* hooks = GuiHooksLocked();
+            lock.unlock();
+            hooks->processEvents(false, false, Clock::time_point());
+            g_toolkitTurn = Clock::now();
+            lock.lock();
+            continue;
+        }
         if (FetchLocked(*q, filter, filterMin, filterMax, true, msg))
             return msg.message == WM_QUIT ? Got::Quit : Got::Message;
         // A modal loop asks again after a sent message too: its handler may have ended it.
@@ -118,6 +134,7 @@ Got Retrieve(MSG& msg, HWND filter, UINT filterMin, UINT filterMax, bool wakeabl
             auto* hooks = GuiHooksLocked();
             lock.unlock();
             hooks->processEvents(true, hasDeadline, when);
+            g_toolkitTurn = Clock::now();
             lock.lock();
         } else {
             BlockLocked(lock, *q, hasDeadline, when, false);
@@ -166,11 +183,22 @@ GuiDrainResult DrainGuiQueue()
     auto q = CurrentQueue();
     std::unique_lock<std::mutex> lock(SyncMutex());
     ServeAllSentLocked(lock, *q);
-    // Only what is there now: a handler that keeps posting must not starve the toolkit.
-    size_t budget = q->posted.size() + q->timers.size();
+    // Only what is there now: the messages posted before this turn (the first ones, the queue
+    // keeps their order), then the timers due. What a handler posts waits for the next turn, after
+    // the toolkit's own events: one that leaves the rest of its work to a message of its own does
+    // not starve the toolkit, nor does a timer not yet due stretch the turn.
+    size_t posts = q->posted.size();
+    size_t timers = 0;
+    const auto now = Clock::now();
+    for (const auto& t : q->timers)
+        timers += t.due <= now ? 1 : 0;
     MSG msg;
-    while (budget-- > 0 && FetchLocked(*q, 0, 0, 0, false, msg) && msg.message != WM_QUIT) {
-        FetchLocked(*q, 0, 0, 0, true, msg);
+    for (;;) {
+        const UINT first = posts > 0 ? 0 : WM_TIMER, last = posts > 0 ? 0 : WM_TIMER;
+        if ((posts == 0 && timers == 0) || !FetchLocked(*q, 0, first, last, false, msg) || msg.message == WM_QUIT)
+            break;
+        (posts > 0 ? posts : timers)--;
+        FetchLocked(*q, 0, first, last, true, msg);
         lock.unlock();
         // The application's own pre-translation, as its message loop would apply it.
         bool handled = false;
@@ -485,6 +513,8 @@ BOOL WaitMessage()
 }
 
 BOOL InSendMessage() { return CurrentDelivery() == Delivery::CrossThreadSend ? TRUE : FALSE; }
+
+BOOL InQueuedMessage() { return CurrentDelivery() == Delivery::Posted ? TRUE : FALSE; }
 
 BOOL ReplyMessage(LRESULT result)
 {

@@ -437,4 +437,51 @@ TEST(GuiLoop, ATimerIsWaitedForNotPolled)
     DestroyWindow(w);
 }
 
+// A handler that leaves the rest of its work to a message it posts itself, time and again (a long
+// paint in pieces): the toolkit's events (input, the display's exposes) come through between the
+// pieces, in the thread's GetMessage loop and in the toolkit's own loop alike, with timers of the
+// window running but not due.
+TEST(GuiLoop, MessagesThatPostTheirNextLetToolkitEventsThrough)
+{
+    for (bool toolkitLoop : {false, true}) {
+        MessageRecorder rec;
+        HWND w = rec.Create();
+        constexpr int kPieces = 12;
+        int piece = -1, toolkitAfter = -1;
+        QEventLoop loop;
+        rec.SetHandler([&](HWND h, UINT m, WPARAM i, LPARAM, LRESULT&) {
+            if (m != WM_USER + 5)
+                return false;
+            piece = (int)i;
+            const auto until = std::chrono::steady_clock::now() + 2ms; // a piece's work
+            while (std::chrono::steady_clock::now() < until) {}
+            if (i == 0)
+                QMetaObject::invokeMethod(
+                    qApp, [&] { toolkitAfter = piece; }, Qt::QueuedConnection);
+            if ((int)i + 1 < kPieces)
+                PostMessageW(h, WM_USER + 5, i + 1, 0);
+            else if (toolkitLoop)
+                loop.exit(0);
+            else
+                PostQuitMessage(0);
+            return false;
+        });
+        for (UINT_PTR id = 1; id <= 5; ++id)
+            SetTimer(w, id, 60000, nullptr);
+        PostMessageW(w, WM_USER + 5, 0, 0);
+        if (toolkitLoop) {
+            QTimer::singleShot(5000, &loop, [&] { loop.exit(1); });
+            EXPECT_EQ(loop.exec(), 0);
+        } else {
+            MSG msg;
+            while (GetMessageW(&msg, 0, 0, 0))
+                DispatchMessageW(&msg);
+        }
+        EXPECT_EQ(piece, kPieces - 1);
+        EXPECT_EQ(toolkitAfter, 0) << (toolkitLoop ? "the toolkit's loop" : "GetMessage")
+                                   << ": the toolkit's event waited for the pieces after the first";
+        DestroyWindow(w);
+    }
+}
+
 } // namespace
