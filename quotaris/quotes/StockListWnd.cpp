@@ -33,6 +33,11 @@ int g_nShowZLInList = 0;
 
 IMPLEMENT_DYNCREATE(CStockListWnd, CBaseUnitWnd)
 
+namespace {
+// The rows shown again in a turn of their own (lParam, wParam unused).
+constexpr UINT kMsgRefreshRows = WM_APP + 0x31;
+} // namespace
+
 BEGIN_MESSAGE_MAP(CStockListWnd, CBaseUnitWnd)
 ON_WM_CREATE()
 ON_WM_SIZE()
@@ -41,6 +46,7 @@ ON_WM_TIMER()
 ON_WM_KEYDOWN()
 ON_MESSAGE(WM_TABACTIVATE, &CStockListWnd::OnTabActivate)
 ON_MESSAGE(WM_UNITCOMMAND, &CStockListWnd::OnUnitCommand)
+ON_MESSAGE(kMsgRefreshRows, &CStockListWnd::OnRefreshRows)
 END_MESSAGE_MAP()
 
 namespace {
@@ -958,10 +964,31 @@ LRESULT CStockListWnd::OnEngineData(UINT type, LPARAM)
 
 void CStockListWnd::RefreshRows()
 {
+    if (m_bOutOfSight) {
+        m_bRefreshDue = true;
+        return;
+    }
+    // A push the loop took from the queue is applied in its turn and the rows are shown again in
+    // one of their own: the loop answers what came meanwhile (keys, the display) between the two.
+    if (::InQueuedMessage() && m_hWnd != 0) {
+        if (!m_bRefreshPosted)
+            m_bRefreshPosted = PostMessage(kMsgRefreshRows) != FALSE;
+        if (m_bRefreshPosted)
+            return;
+    }
+    ShowList(m_nListKind, m_nListId, -1, 1, false);
+}
+
+LRESULT CStockListWnd::OnRefreshRows(WPARAM, LPARAM)
+{
+    m_bRefreshPosted = false;
+    if (!m_bShown || !m_bTabActive)
+        return 0;
     if (m_bOutOfSight)
         m_bRefreshDue = true;
     else
         ShowList(m_nListKind, m_nListId, -1, 1, false);
+    return 0;
 }
 
 void CStockListWnd::SetInSight(bool inSight)

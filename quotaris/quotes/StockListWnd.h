@@ -78,6 +78,7 @@ protected:
     afx_msg void OnInitMenuPopup(CMenu* menu, UINT index, BOOL sysMenu);
     afx_msg LRESULT OnTabActivate(WPARAM wParam, LPARAM lParam);
     afx_msg LRESULT OnUnitCommand(WPARAM wParam, LPARAM lParam);
+    afx_msg LRESULT OnRefreshRows(WPARAM wParam, LPARAM lParam);
     DECLARE_MESSAGE_MAP()
 
 private:
@@ -127,6 +128,8 @@ private:
     // (no cell writes, no invalidation, no paint) and refreshes once when it is shown again.
     bool m_bOutOfSight = false;
     bool m_bRefreshDue = false;
+    // A refresh posted to the window (after the push that asked for it was applied).
+    bool m_bRefreshPosted = false;
     bool m_bRepaintDue = false;
     // A market batch's notice came and the list's own push, which follows it in the same round,
     // is awaited: the rows are refreshed once, at the push (or when the wait ends without it).

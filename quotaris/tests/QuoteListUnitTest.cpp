@@ -21,6 +21,7 @@
 #include "quotaris/shell/DataDllModule.h"
 #include "quotaris/services/UnitCommands.h"
 #include "quotaris/tests/AppFixture.h"
+#include "testing/MessageRecorder.h"
 #include "testing/UiInput.h"
 #include "testing/WindowSnapshot.h"
 #include "tickvault/EngineKinds.h"
@@ -272,6 +273,40 @@ TEST_F(QuoteListUnitTest, OrderOneIsHighestFirstAndTiesKeepTheirPlacesThroughPus
     }
 }
 
+// A push the loop takes from the queue (a reply, as the program gets them) is applied in its turn
+// and the rows are shown again in one of their own, push after push.
+TEST_F(QuoteListUnitTest, APushFromTheQueueShowsTheRowsInATurnOfTheirOwn)
+{
+    Open(u"SEQTYPE=0;SEQIDX=2;ACTWND=1;ACTTAB=1;");
+    ShowList(0, 2, 0, true);
+    ASSERT_EQ("18515.600004", Keys().front());
+    qvtest::MessageRecorder rec;
+    HWND reply = rec.Create();
+    std::string inItsTurn;
+    rec.SetHandler([&](HWND, UINT m, WPARAM, LPARAM, LRESULT&) {
+        if (m != WM_USER + 7)
+            return false;
+        unit->OnEngineData(REQTYPE_LISTPUSH, 0);
+        inItsTurn = Keys().front();
+        return true;
+    });
+    std::string before = "18515.600004";
+    float ratio = 0.5f;
+    for (const char* code : {"600001", "600002", "600000"}) {
+        SetRatio(MARKET_SH, CString(code).GetString(), ratio);
+        ratio += 0.1f;
+        PostMessageW(reply, WM_USER + 7, 0, 0);
+        MSG msg;
+        ASSERT_TRUE(PeekMessageW(&msg, reply, WM_USER + 7, WM_USER + 7, PM_REMOVE));
+        DispatchMessageW(&msg);
+        EXPECT_EQ(before, inItsTurn) << "the push's own turn";
+        qvtest::PumpMessages();
+        before = std::string("18515.") + code;
+        EXPECT_EQ(before, Keys().front());
+    }
+    DestroyWindow(reply);
+}
+
 TEST_F(QuoteListUnitTest, PushesCountOnlyWhileTheTabIsActive)
 {
     Open(u"SEQTYPE=0;SEQIDX=2;ACTWND=1;ACTTAB=0;");
@@ -301,6 +336,7 @@ TEST_F(QuoteListUnitTest, DeleteFromTheMenuHitsTheClickedSecurityAfterAPushResor
         // A push while the menu is open: 600002 climbs to the top.
         SetRatio(MARKET_SH, u"600002", 0.2f);
         unit->OnEngineData(REQTYPE_LISTPUSH, 0);
+        qvtest::PumpMessages(); // the rows are shown again in a turn of their own
         ASSERT_EQ("18515.600002", Keys()[0]);
         HWND menu = FindWindowW(u"#32768", nullptr);
         ASSERT_NE((HWND)0, menu);
