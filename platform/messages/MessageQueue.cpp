@@ -194,11 +194,11 @@ GuiDrainResult DrainGuiQueue()
         timers += t.due <= now ? 1 : 0;
     MSG msg;
     for (;;) {
-        const UINT first = posts > 0 ? 0 : WM_TIMER, last = posts > 0 ? 0 : WM_TIMER;
-        if ((posts == 0 && timers == 0) || !FetchLocked(*q, 0, first, last, false, msg) || msg.message == WM_QUIT)
+        const UINT only = posts > 0 ? 0 : WM_TIMER; // 0: any message
+        if ((posts == 0 && timers == 0) || !FetchLocked(*q, 0, only, only, false, msg) || msg.message == WM_QUIT)
             break;
         (posts > 0 ? posts : timers)--;
-        FetchLocked(*q, 0, first, last, true, msg);
+        FetchLocked(*q, 0, only, only, true, msg);
         lock.unlock();
         // The application's own pre-translation, as its message loop would apply it.
         bool handled = false;
