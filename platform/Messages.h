@@ -458,6 +458,11 @@ PLATFORM_API BOOL InSendMessage();
 // not one sent to it (UpdateWindow's WM_PAINT among them): a handler may leave the rest of a long
 // piece of work to a message of its own after what came meanwhile only then.
 PLATFORM_API BOOL InQueuedMessage();
+// TRUE while the calling thread handles a message its loop delivered (taken from the queue, or
+// sent by another thread), or anything such a message led to (a send to a window of the thread,
+// a paint): work that the caller does not wait for may be left to a message of its own. FALSE for
+// a call from outside every message (the program's start, a test's own calls).
+PLATFORM_API BOOL InLoopDelivery();
 // Lets a thread blocked in SendMessageW to the calling thread go on with `result` now.
 PLATFORM_API BOOL ReplyMessage(LRESULT result);
 PLATFORM_API DWORD GetMessageTime();

@@ -516,6 +516,8 @@ BOOL InSendMessage() { return CurrentDelivery() == Delivery::CrossThreadSend ? T
 
 BOOL InQueuedMessage() { return CurrentDelivery() == Delivery::Posted ? TRUE : FALSE; }
 
+BOOL InLoopDelivery() { return InLoopDeliveryNow() ? TRUE : FALSE; }
+
 BOOL ReplyMessage(LRESULT result)
 {
     auto q = CurrentQueue();

@@ -4,7 +4,9 @@
 #include <chrono>
 #include <future>
 #include <stdexcept>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "platform/Handles.h"
 #include "platform/Log.h"
@@ -276,6 +278,41 @@ TEST(Messages, CrossThreadSendIsHandledOnTheOwnerThread)
     // The owner's thread has ended: its window is gone and a send returns at once.
     EXPECT_FALSE(IsWindow(owner.hwnd));
     EXPECT_EQ(SendMessageW(owner.hwnd, WM_USER + 1, 1, 0), 0);
+}
+
+// What the loop delivered, and the sends it makes, are told from the program's own calls: the
+// first may leave work to a message of its own, the caller of the second waits for it.
+TEST(Messages, WhatTheLoopDeliveredIsKnownDownToTheSendsItMakes)
+{
+    MessageRecorder rec;
+    HWND hwnd = rec.Create();
+    std::vector<std::string> seen;
+    rec.SetHandler([&](HWND h, UINT m, WPARAM, LPARAM, LRESULT&) {
+        if (m != WM_USER + 1 && m != WM_USER + 2)
+            return false;
+        seen.push_back(std::string(m == WM_USER + 1 ? "outer" : "inner") + (InLoopDelivery() ? " loop" : " own") +
+                       (InQueuedMessage() ? " queued" : ""));
+        if (m == WM_USER + 1)
+            SendMessageW(h, WM_USER + 2, 0, 0);
+        return true;
+    });
+    SendMessageW(hwnd, WM_USER + 1, 0, 0);
+    PostMessageW(hwnd, WM_USER + 1, 0, 0);
+    MSG msg;
+    ASSERT_TRUE(PeekMessageW(&msg, hwnd, WM_USER + 1, WM_USER + 1, PM_REMOVE));
+    DispatchMessageW(&msg);
+    std::atomic<bool> done {false};
+    std::thread sender([&] {
+        SendMessageW(hwnd, WM_USER + 1, 0, 0);
+        done = true;
+    });
+    while (!done)
+        PeekMessageW(&msg, 0, 0, 0, PM_NOREMOVE);
+    sender.join();
+    EXPECT_EQ(seen, (std::vector<std::string> {"outer own", "inner own", "outer loop queued", "inner loop",
+                                               "outer loop", "inner loop"}));
+    EXPECT_FALSE(InLoopDelivery());
+    DestroyWindow(hwnd);
 }
 
 } // namespace

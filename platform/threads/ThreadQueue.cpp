@@ -38,6 +38,11 @@ struct QueueHolder
 
 thread_local QueueHolder t_holder;
 thread_local Delivery t_delivery = Delivery::None;
+// Deliveries of this thread's loop under way (posted and dispatched, or sent by another thread),
+// the ones they led to counted with them.
+thread_local int t_loopDeliveries = 0;
+
+bool FromLoop(Delivery d) { return d == Delivery::Posted || d == Delivery::CrossThreadSend; }
 
 } // namespace
 
@@ -189,8 +194,18 @@ void EndQueue(const std::shared_ptr<ThreadQueue>& q)
 
 Delivery CurrentDelivery() { return t_delivery; }
 
-DeliveryScope::DeliveryScope(Delivery d) : saved(t_delivery) { t_delivery = d; }
+bool InLoopDeliveryNow() { return t_loopDeliveries > 0; }
 
-DeliveryScope::~DeliveryScope() { t_delivery = saved; }
+DeliveryScope::DeliveryScope(Delivery d) : saved(t_delivery)
+{
+    t_delivery = d;
+    t_loopDeliveries += FromLoop(d) ? 1 : 0;
+}
+
+DeliveryScope::~DeliveryScope()
+{
+    t_loopDeliveries -= FromLoop(t_delivery) ? 1 : 0;
+    t_delivery = saved;
+}
 
 } // namespace qv

@@ -134,6 +134,8 @@ struct ThreadExit
 
 // Current delivery kind of this thread (for InSendMessage and the test recorder).
 PLATFORM_API Delivery CurrentDelivery();
+// Whether a delivery of the thread's loop is under way (see InLoopDelivery).
+bool InLoopDeliveryNow();
 struct DeliveryScope
 {
     explicit DeliveryScope(Delivery d);

@@ -968,9 +968,10 @@ void CStockListWnd::RefreshRows()
         m_bRefreshDue = true;
         return;
     }
-    // A push the loop took from the queue is applied in its turn and the rows are shown again in
-    // one of their own: the loop answers what came meanwhile (keys, the display) between the two.
-    if (::InQueuedMessage() && m_hWnd != 0) {
+    // A push the loop delivered (the engine's reply is sent by the connection's thread, a timer
+    // is taken from the queue) is applied in its turn and the rows are shown again in one of
+    // their own: the loop answers what came meanwhile (keys, the display) between the two.
+    if (::InLoopDelivery() && m_hWnd != 0) {
         if (!m_bRefreshPosted)
             m_bRefreshPosted = PostMessage(kMsgRefreshRows) != FALSE;
         if (m_bRefreshPosted)

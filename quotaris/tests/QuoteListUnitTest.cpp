@@ -5,11 +5,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <cstring>
 #include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/Conversions.h"
@@ -275,7 +277,7 @@ TEST_F(QuoteListUnitTest, OrderOneIsHighestFirstAndTiesKeepTheirPlacesThroughPus
 
 // A push the loop takes from the queue (a reply, as the program gets them) is applied in its turn
 // and the rows are shown again in one of their own, push after push.
-TEST_F(QuoteListUnitTest, APushFromTheQueueShowsTheRowsInATurnOfTheirOwn)
+TEST_F(QuoteListUnitTest, APushTheLoopDeliveredShowsTheRowsInATurnOfTheirOwn)
 {
     Open(u"SEQTYPE=0;SEQIDX=2;ACTWND=1;ACTTAB=1;");
     ShowList(0, 2, 0, true);
@@ -292,14 +294,33 @@ TEST_F(QuoteListUnitTest, APushFromTheQueueShowsTheRowsInATurnOfTheirOwn)
     });
     std::string before = "18515.600004";
     float ratio = 0.5f;
-    for (const char* code : {"600001", "600002", "600000"}) {
+    // Taken from the queue, and sent by another thread (as the connection's thread sends the
+    // engine its replies).
+    const struct
+    {
+        const char* code;
+        bool sent;
+    } pushes[] = {{"600001", false}, {"600002", false}, {"600000", false}, {"600003", true}, {"600001", true}};
+    for (const auto& [code, sent] : pushes) {
         SetRatio(MARKET_SH, CString(code).GetString(), ratio);
         ratio += 0.1f;
-        PostMessageW(reply, WM_USER + 7, 0, 0);
-        MSG msg;
-        ASSERT_TRUE(PeekMessageW(&msg, reply, WM_USER + 7, WM_USER + 7, PM_REMOVE));
-        DispatchMessageW(&msg);
-        EXPECT_EQ(before, inItsTurn) << "the push's own turn";
+        if (sent) {
+            std::atomic<bool> done {false};
+            std::thread sender([&] {
+                SendMessageW(reply, WM_USER + 7, 0, 0);
+                done = true;
+            });
+            MSG msg;
+            while (!done) // serves the sent message, dispatches nothing posted
+                PeekMessageW(&msg, 0, 0, 0, PM_NOREMOVE);
+            sender.join();
+        } else {
+            PostMessageW(reply, WM_USER + 7, 0, 0);
+            MSG msg;
+            ASSERT_TRUE(PeekMessageW(&msg, reply, WM_USER + 7, WM_USER + 7, PM_REMOVE));
+            DispatchMessageW(&msg);
+        }
+        EXPECT_EQ(before, inItsTurn) << "the push's own turn, " << (sent ? "sent" : "posted");
         qvtest::PumpMessages();
         before = std::string("18515.") + code;
         EXPECT_EQ(before, Keys().front());
