@@ -312,9 +312,6 @@ public:
     // A scroll made while the unit changes its security leaves the paint to the page's next one.
     bool m_bDeferScrollPaint = false;
     int m_nCrossKind;
-    // The memory image of the last paint, kept while the pane keeps its size.
-    CBitmap m_bmpPaint;
-    int m_nPaintW = 0, m_nPaintH = 0;
     // Drag capture of DragPan.
     int m_nPanUpper, m_nPanLower, m_nPanFirst, m_nPanLast, m_nPanX, m_nPanY;
     // State of the fixed value range.

@@ -563,27 +563,19 @@ void CATTLineView::OnPaint()
         PaintPane(&dc);
 }
 
-void CATTLineView::PaintPane(CDC* screen)
+// The pane is drawn straight into the paint DC: what a paint draws reaches the screen whole, when
+// the paint has ended, so a picture of its own first would only be one more copy of the pane.
+void CATTLineView::PaintPane(CDC* dc)
 {
     if (!m_bPaintEnabled)
         return;
     CRect client;
     GetClientRect(&client);
-    CDC mem;
-    mem.CreateCompatibleDC(screen);
-    const int w = std::max(1, int(client.Width())), h = std::max(1, int(client.Height()));
-    if (w != m_nPaintW || h != m_nPaintH || !m_bmpPaint.GetSafeHandle()) {
-        m_bmpPaint.DeleteObject();
-        m_bmpPaint.CreateCompatibleBitmap(screen, w, h);
-        m_nPaintW = w;
-        m_nPaintH = h;
-    }
-    CBitmap* oldBmp = mem.SelectObject(&m_bmpPaint);
-    CDC* dc = &mem;
+    const int right = client.right;
     dc->FillSolidRect(&client, m_crBack);
     CKLineWnd* unit = Unit();
     if (unit && unit->m_pSelView == this)
-        dc->FillSolidRect(m_nAreaRight, 0, client.right - m_nAreaRight, m_nAreaBottom, kSelectedStrip);
+        dc->FillSolidRect(m_nAreaRight, 0, right - m_nAreaRight, m_nAreaBottom, kSelectedStrip);
     DrawTitle(dc);
     DrawGrid(dc);
     DrawFrame(dc);
@@ -592,8 +584,6 @@ void CATTLineView::PaintPane(CDC* screen)
     DrawFigures(dc);
     DrawUnitSelection(dc);
     DrawCrossHair(dc);
-    screen->BitBlt(0, 0, client.Width(), client.Height(), &mem, 0, 0, SRCCOPY);
-    mem.SelectObject(oldBmp);
 }
 
 void CATTLineView::DrawTitle(CDC* dc)

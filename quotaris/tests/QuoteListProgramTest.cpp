@@ -53,8 +53,9 @@ CStockListWnd* FindList(CWnd* root)
     return nullptr;
 }
 
-// Serves what other threads send (the quote worker's replies) and leaves posted messages, the
-// paints among them, in the queue: what a push invalidated is still there to be looked at.
+// Serves what other threads send (the quote worker's replies) and the program's own posted
+// messages (WM_APP and on: a push's rows shown in a turn of their own), and leaves the paints and
+// timers in the queue: what a push invalidated is still there to be looked at.
 bool ServeSendsUntil(const std::function<bool()>& done, int timeoutMs)
 {
     const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
@@ -62,7 +63,8 @@ bool ServeSendsUntil(const std::function<bool()>& done, int timeoutMs)
         if (std::chrono::steady_clock::now() > end)
             return false;
         MSG msg;
-        PeekMessageW(&msg, 0, WM_APP + 0x3FF0, WM_APP + 0x3FF0, PM_NOREMOVE);
+        while (PeekMessageW(&msg, 0, WM_APP, 0xBFFF, PM_REMOVE))
+            DispatchMessageW(&msg);
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
     return true;
