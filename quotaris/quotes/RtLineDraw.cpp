@@ -253,6 +253,7 @@ RTLINE_RANGE CRtLineWnd::CalcPriceRange(bool hasQuote, int points, const QUOTERE
     return r;
 }
 
+// Drawn straight into the paint DC: the paint reaches the screen whole when it has ended.
 void CRtLineWnd::CustomDraw(CPaintDC* dc)
 {
     CRect client;
@@ -261,19 +262,7 @@ void CRtLineWnd::CustomDraw(CPaintDC* dc)
         return;
     if (m_rcClient != client)
         RecalcLayout();
-    if (m_memDC.GetSafeHdc() == 0 || m_memSize != client.Size()) {
-        if (m_memDC.GetSafeHdc() != 0) {
-            m_memDC.SelectObject(m_pOldBitmap);
-            m_memDC.DeleteDC();
-            m_memBitmap.DeleteObject();
-        }
-        m_memDC.CreateCompatibleDC(dc);
-        m_memBitmap.CreateCompatibleBitmap(dc, client.Width(), client.Height());
-        m_pOldBitmap = m_memDC.SelectObject(&m_memBitmap);
-        m_memSize = client.Size();
-    }
-    Paint(&m_memDC);
-    dc->BitBlt(0, 0, client.Width(), client.Height(), &m_memDC, 0, 0, SRCCOPY);
+    Paint(dc);
 }
 
 void CRtLineWnd::Paint(CDC* dc)

@@ -85,10 +85,6 @@ CRtLineWnd::CRtLineWnd()
 CRtLineWnd::~CRtLineWnd()
 {
     DeleteFonts();
-    if (m_memDC.GetSafeHdc() != 0) {
-        m_memDC.SelectObject(m_pOldBitmap);
-        m_memDC.DeleteDC();
-    }
 }
 
 GUID CRtLineWnd::GetGUID() { return kRtLineGuid; }

@@ -229,9 +229,4 @@ protected:
     CPen m_penGrid, m_penDotRed, m_penRed132, m_penYellow, m_penMagenta, m_penRise, m_penFall, m_penWhite, m_penVolume,
         m_penSilver, m_penCross, m_penClose;
     RTLINE_RANGE m_range;
-    // The picture of the last paint: mouse moves copy it back instead of painting again.
-    CDC m_memDC;
-    CBitmap m_memBitmap;
-    CBitmap* m_pOldBitmap = nullptr;
-    CSize m_memSize;
 };
