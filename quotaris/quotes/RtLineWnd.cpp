@@ -82,10 +82,7 @@ CRtLineWnd::CRtLineWnd()
     m_penClose.CreatePen(PS_SOLID, 1, RGB(255, 0, 0));
 }
 
-CRtLineWnd::~CRtLineWnd()
-{
-    DeleteFonts();
-}
+CRtLineWnd::~CRtLineWnd() { DeleteFonts(); }
 
 GUID CRtLineWnd::GetGUID() { return kRtLineGuid; }
 
