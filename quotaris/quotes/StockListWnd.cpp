@@ -1,6 +1,7 @@
 #include "quotaris/quotes/StockListWnd.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <climits>
 #include <cstdlib>
@@ -56,6 +57,8 @@ const int kFolderLimit = 300;
 // The wait for the list's own push after a market batch's notice, and its timer.
 const UINT_PTR kTimerOwnPush = 1;
 const UINT kOwnPushWaitMs = 200;
+// A piece of a refresh taken in the loop's turns.
+std::chrono::microseconds g_refreshPiece {1000};
 
 // Colours (0x00BBGGRR).
 const COLORREF kRowNumberColour = 0xE1E100;
@@ -353,6 +356,7 @@ void CStockListWnd::ClearRows(bool deleteItems)
         m_bRowsReshaped = true;
         m_written.clear();
         m_lagging.clear();
+        m_pass = RefreshPass {};
     }
 }
 
@@ -728,6 +732,32 @@ void CStockListWnd::ShowList(int kind, int id, int sortColumn, int order, bool r
         std::memset(&rec, 0, sizeof(rec));
         rowsWritten = false;
         writesKnown = reuse;
+        // The loop's own refresh of rows already written goes in pieces; any other load, or one
+        // that writes every row again, goes over all members at once.
+        const bool inPieces = reuse && sortColumn < 0 && !renew && m_hWnd != 0 && ::InLoopDelivery();
+        int from = 0;
+        if (m_pass.open && reuse) {
+            // Only the refresh the piece before posted goes on where it stopped.
+            from = m_bResuming ? std::min(m_pass.next, (int)members->GetSize()) : 0;
+            rowsWritten = m_pass.rowsWritten;
+            writesKnown = m_pass.writesKnown;
+            writtenRows = std::move(m_pass.writtenRows);
+        }
+        m_pass = RefreshPass {};
+        const auto pieceStart = std::chrono::steady_clock::now();
+        // The rest to a piece of its own: false when it cannot be posted (all is done now).
+        auto leaveRest = [&](int next) {
+            m_pass.open = true;
+            m_pass.next = next;
+            m_pass.rowsWritten = rowsWritten;
+            m_pass.writesKnown = writesKnown;
+            m_pass.writtenRows = std::move(writtenRows);
+            if (PostRefresh())
+                return true;
+            writtenRows = std::move(m_pass.writtenRows);
+            m_pass = RefreshPass {};
+            return false;
+        };
         // The rows on the page, known by their pointers: the rows off it are not looked at where
         // they lie (at a new minute every member's record changed, some 1,700 rows on 上证A股).
         std::vector<const CStockListBodyItem*> pageRows;
@@ -738,7 +768,10 @@ void CStockListWnd::ShowList(int kind, int id, int sortColumn, int order, bool r
                 pageRows.push_back(m_list.GetRows()->GetVItem(r));
             std::sort(pageRows.begin(), pageRows.end());
         }
-        for (int i = 0; i < members->GetSize(); ++i) {
+        for (int i = from; i < members->GetSize(); ++i) {
+            if (inPieces && i > from && (i - from) % 64 == 0 &&
+                std::chrono::steady_clock::now() - pieceStart >= g_refreshPiece && leaveRest(i))
+                return;
             const stockDefine& s = members->GetAt(i);
             WrittenRow& written = m_written[(size_t)i];
             // Most members' records are as they were written: compared where they lie in the
@@ -788,6 +821,11 @@ void CStockListWnd::ShowList(int kind, int id, int sortColumn, int order, bool r
             if (writesKnown && (keyMoved || !written.shown))
                 writtenRows.push_back(row);
         }
+        // A piece that wrote members leaves the sort (a millisecond on some 1,700 rows) to one
+        // of its own when it has taken half of its time.
+        if (inPieces && from < members->GetSize() && rowsWritten && m_list.IsSorted() &&
+            std::chrono::steady_clock::now() - pieceStart >= g_refreshPiece / 2 && leaveRest(members->GetSize()))
+            return;
     }
 
     // Rows added while hashing was on map themselves; a fresh row set is hashed once.
@@ -964,20 +1002,27 @@ LRESULT CStockListWnd::OnEngineData(UINT type, LPARAM)
 
 void CStockListWnd::RefreshRows()
 {
+    // The members a refresh under way has looked at may have moved on: it starts them over.
+    m_pass.next = 0;
     if (m_bOutOfSight) {
         m_bRefreshDue = true;
         return;
     }
     // A push the loop delivered (the engine's reply is sent by the connection's thread, a timer
-    // is taken from the queue) is applied in its turn and the rows are shown again in one of
-    // their own: the loop answers what came meanwhile (keys, the display) between the two.
-    if (::InLoopDelivery() && m_hWnd != 0) {
-        if (!m_bRefreshPosted)
-            m_bRefreshPosted = PostMessage(kMsgRefreshRows) != FALSE;
-        if (m_bRefreshPosted)
-            return;
-    }
+    // is taken from the queue) is applied in its turn and the rows are shown again in turns of
+    // their own: the loop answers what came meanwhile (keys, the display) between them.
+    if (::InLoopDelivery() && m_hWnd != 0 && PostRefresh())
+        return;
     ShowList(m_nListKind, m_nListId, -1, 1, false);
+}
+
+void CStockListWnd::SetRefreshPiece(std::chrono::microseconds piece) { g_refreshPiece = piece; }
+
+bool CStockListWnd::PostRefresh()
+{
+    if (!m_bRefreshPosted)
+        m_bRefreshPosted = PostMessage(kMsgRefreshRows) != FALSE;
+    return m_bRefreshPosted;
 }
 
 LRESULT CStockListWnd::OnRefreshRows(WPARAM, LPARAM)
@@ -985,10 +1030,13 @@ LRESULT CStockListWnd::OnRefreshRows(WPARAM, LPARAM)
     m_bRefreshPosted = false;
     if (!m_bShown || !m_bTabActive)
         return 0;
-    if (m_bOutOfSight)
+    if (m_bOutOfSight) {
         m_bRefreshDue = true;
-    else
-        ShowList(m_nListKind, m_nListId, -1, 1, false);
+        return 0;
+    }
+    m_bResuming = true;
+    ShowList(m_nListKind, m_nListId, -1, 1, false);
+    m_bResuming = false;
     return 0;
 }
 

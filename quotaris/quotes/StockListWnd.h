@@ -3,6 +3,7 @@
 // category, a favourite folder, a board or pool, or the boards of one board type) as a sortable
 // quote table, kept current by a standing list subscription and the pushes that follow it. Its
 // clicks, keys, right-button menu and folder commands are here too.
+#include <chrono>
 #include <unordered_map>
 #include <vector>
 
@@ -39,6 +40,8 @@ public:
     LRESULT OnEngineData(UINT type, LPARAM data) override;
 
     void ShowList(int kind, int id, int sortColumn, int order, bool renew);
+    // The time a piece of a refresh in the loop's turns takes (a millisecond).
+    static void SetRefreshPiece(std::chrono::microseconds piece);
     static int SortColumnOfField(int field);
     bool ShowWatermark();
     void SaveToFolder(int folder);
@@ -130,6 +133,21 @@ private:
     bool m_bRefreshDue = false;
     // A refresh posted to the window (after the push that asked for it was applied).
     bool m_bRefreshPosted = false;
+    // A refresh the loop asked for goes over the members in pieces of about a millisecond, each
+    // in a turn of its own, and sorts the rows in the last: what the pieces before wrote is kept
+    // here. Another push meanwhile starts the members over (the ones written since are the
+    // same). Dropped with the rows.
+    struct RefreshPass
+    {
+        bool open = false;
+        int next = 0; // the first member the next piece looks at
+        bool rowsWritten = false;
+        bool writesKnown = true;
+        std::vector<CStockListBodyItem*> writtenRows;
+    };
+    RefreshPass m_pass;
+    bool m_bResuming = false; // in the refresh a piece before posted
+    bool PostRefresh();
     bool m_bRepaintDue = false;
     // A market batch's notice came and the list's own push, which follows it in the same round,
     // is awaited: the rows are refreshed once, at the push (or when the wait ends without it).

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <functional>
@@ -325,6 +326,81 @@ TEST_F(QuoteListUnitTest, APushTheLoopDeliveredShowsTheRowsInATurnOfTheirOwn)
         before = std::string("18515.") + code;
         EXPECT_EQ(before, Keys().front());
     }
+    DestroyWindow(reply);
+}
+
+// A push the loop delivered goes over the members in pieces, each in a turn of its own: the rows
+// keep their order until the last piece sorts them, a push between two pieces starts the members
+// over, and the end is the rows of one whole refresh.
+TEST_F(QuoteListUnitTest, ARefreshInPiecesEndsWithTheRowsOfOneWholeRefresh)
+{
+    constexpr int kShares = 1000;
+    ASSERT_TRUE(FillShares(kShares, [](int i) { return 10.0f + 0.01f * (float)i; }));
+    QUOTEREC* records = mng.m_cacheSH.GetData();
+    for (int i = 0; i < kShares; ++i)
+        records[i].changeRatio = 0.0001f * (float)i;
+    Open(u"SEQTYPE=0;SEQIDX=2;ACTWND=1;ACTTAB=1;");
+    ShowList(0, 2, 0, true);
+    ASSERT_EQ(kShares, unit->GetList().GetItemCount());
+    const std::vector<std::string> before = Keys();
+    ASSERT_EQ("18515.600999", before.front());
+
+    struct PieceGuard
+    {
+        PieceGuard() { CStockListWnd::SetRefreshPiece(std::chrono::microseconds(0)); }
+        ~PieceGuard() { CStockListWnd::SetRefreshPiece(std::chrono::microseconds(1000)); }
+    } everyFewRows;
+    qvtest::MessageRecorder rec;
+    HWND reply = rec.Create();
+    rec.SetHandler([&](HWND, UINT m, WPARAM, LPARAM, LRESULT&) {
+        if (m != WM_USER + 7)
+            return false;
+        unit->OnEngineData(REQTYPE_LISTPUSH, 0);
+        return true;
+    });
+    auto push = [&] {
+        PostMessageW(reply, WM_USER + 7, 0, 0);
+        MSG msg;
+        ASSERT_TRUE(PeekMessageW(&msg, reply, WM_USER + 7, WM_USER + 7, PM_REMOVE));
+        DispatchMessageW(&msg);
+    };
+    auto piece = [&] {
+        MSG msg;
+        if (!PeekMessageW(&msg, unit->GetSafeHwnd(), WM_APP, 0xBFFF, PM_REMOVE))
+            return false;
+        DispatchMessageW(&msg);
+        return true;
+    };
+    // Every record moves on, the order by 涨幅 turned round.
+    for (int i = 0; i < kShares; ++i) {
+        records[i].changeRatio = -0.0001f * (float)i;
+        records[i].latest += 1;
+        records[i].time += 60;
+    }
+    push();
+    int pieces = 0;
+    for (; pieces < 5 && piece(); ++pieces)
+        EXPECT_EQ(before, Keys()) << "piece " << pieces;
+    ASSERT_EQ(5, pieces);
+    // 600005, looked at by the first piece, climbs to the top meanwhile.
+    records[5].changeRatio = 0.5f;
+    records[5].time += 60;
+    push();
+    while (piece())
+        ++pieces;
+    EXPECT_GE(pieces, kShares / 64);
+
+    std::vector<int> order(kShares);
+    for (int i = 0; i < kShares; ++i)
+        order[(size_t)i] = i;
+    std::stable_sort(order.begin(), order.end(),
+                     [&](int a, int b) { return records[a].changeRatio > records[b].changeRatio; });
+    std::vector<std::string> expected;
+    for (int i : order)
+        expected.push_back("18515." + std::string(records[i].code));
+    EXPECT_EQ(expected, Keys());
+    for (int r = unit->GetList().GetTopIndex(); r < unit->GetList().GetPageRows(); ++r)
+        EXPECT_FLOAT_EQ(records[order[(size_t)r]].latest, (float)Cell(r, 3)->GetValue()) << "row " << r;
     DestroyWindow(reply);
 }
 
