@@ -742,19 +742,22 @@ void CStockListWnd::ShowList(int kind, int id, int sortColumn, int order, bool r
             rowsWritten = m_pass.rowsWritten;
             writesKnown = m_pass.writesKnown;
             writtenRows = std::move(m_pass.writtenRows);
+        } else {
+            m_pass = RefreshPass {};
         }
-        m_pass = RefreshPass {};
         const auto pieceStart = std::chrono::steady_clock::now();
         // The rest to a piece of its own: false when it cannot be posted (all is done now).
-        auto leaveRest = [&](int next) {
+        auto leaveRest = [&](int next, std::vector<int>& pageMembers) {
             m_pass.open = true;
             m_pass.next = next;
             m_pass.rowsWritten = rowsWritten;
             m_pass.writesKnown = writesKnown;
             m_pass.writtenRows = std::move(writtenRows);
+            m_pass.pageMembers = std::move(pageMembers);
             if (PostRefresh())
                 return true;
             writtenRows = std::move(m_pass.writtenRows);
+            pageMembers = std::move(m_pass.pageMembers);
             m_pass = RefreshPass {};
             return false;
         };
@@ -768,10 +771,8 @@ void CStockListWnd::ShowList(int kind, int id, int sortColumn, int order, bool r
                 pageRows.push_back(m_list.GetRows()->GetVItem(r));
             std::sort(pageRows.begin(), pageRows.end());
         }
-        for (int i = from; i < members->GetSize(); ++i) {
-            if (inPieces && i > from && (i - from) % 64 == 0 &&
-                std::chrono::steady_clock::now() - pieceStart >= g_refreshPiece && leaveRest(i))
-                return;
+        // One member's record written into its row.
+        auto visit = [&](int i) {
             const stockDefine& s = members->GetAt(i);
             WrittenRow& written = m_written[(size_t)i];
             // Most members' records are as they were written: compared where they lie in the
@@ -779,15 +780,15 @@ void CStockListWnd::ShowList(int kind, int id, int sortColumn, int order, bool r
             // a record that moved on is copied from there.
             Live live = Live::Read;
             if (reuse && written.row != nullptr && (live = ReadLive(*mng, s, written, rec)) == Live::Same)
-                continue;
+                return;
             CString code;
             if (live == Live::Read) {
                 code = CodeOf(s.code, sizeof(s.code));
                 if (!mng->GetRecord(s.market, code, rec, false))
-                    continue;
+                    return;
             }
             if (reuse && written.shown && std::memcmp(&written.rec, &rec, sizeof(rec)) == 0)
-                continue;
+                return;
             rowsWritten = true;
             CStockListBodyItem* row = append                   ? nullptr
                                       : written.row != nullptr ? written.row
@@ -810,7 +811,7 @@ void CStockListWnd::ShowList(int kind, int id, int sortColumn, int order, bool r
                 std::memcpy(&written.rec, &rec, sizeof(rec));
                 if (keyMoved)
                     writtenRows.push_back(row);
-                continue;
+                return;
             } else {
                 const bool lagging = m_lagging.erase(row) != 0;
                 const bool known = reuse && written.shown && written.row == row && !lagging;
@@ -820,12 +821,34 @@ void CStockListWnd::ShowList(int kind, int id, int sortColumn, int order, bool r
             std::memcpy(&written.rec, &rec, sizeof(rec));
             if (writesKnown && (keyMoved || !written.shown))
                 writtenRows.push_back(row);
+        };
+        // In pieces the rows on the page are written in the last, with the sort: a paint between
+        // two pieces (the pieces' own turns give the display its turn) has nothing of theirs to
+        // draw, and the rows are drawn once, where the sort puts them.
+        std::vector<int> pageMembers = std::move(m_pass.pageMembers);
+        if (from == 0)
+            pageMembers.clear(); // met again below
+        m_pass = RefreshPass {};
+        for (int i = from; i < members->GetSize(); ++i) {
+            if (inPieces && i > from && (i - from) % 64 == 0 &&
+                std::chrono::steady_clock::now() - pieceStart >= g_refreshPiece && leaveRest(i, pageMembers))
+                return;
+            const WrittenRow& written = m_written[(size_t)i];
+            if (inPieces && written.shown && written.row != nullptr &&
+                std::binary_search(pageRows.begin(), pageRows.end(), written.row)) {
+                pageMembers.push_back(i);
+                continue;
+            }
+            visit(i);
         }
-        // A piece that wrote members leaves the sort (a millisecond on some 1,700 rows) to one
-        // of its own when it has taken half of its time.
+        // A piece that wrote members leaves the rest (the sort, a millisecond on some 1,700 rows)
+        // to one of its own when it has taken half of its time.
         if (inPieces && from < members->GetSize() && rowsWritten && m_list.IsSorted() &&
-            std::chrono::steady_clock::now() - pieceStart >= g_refreshPiece / 2 && leaveRest(members->GetSize()))
+            std::chrono::steady_clock::now() - pieceStart >= g_refreshPiece / 2 &&
+            leaveRest(members->GetSize(), pageMembers))
             return;
+        for (int i : pageMembers)
+            visit(i);
     }
 
     // Rows added while hashing was on map themselves; a fresh row set is hashed once.
@@ -1004,6 +1027,7 @@ void CStockListWnd::RefreshRows()
 {
     // The members a refresh under way has looked at may have moved on: it starts them over.
     m_pass.next = 0;
+    m_pass.pageMembers.clear();
     if (m_bOutOfSight) {
         m_bRefreshDue = true;
         return;

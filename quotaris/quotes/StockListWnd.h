@@ -144,6 +144,7 @@ private:
         bool rowsWritten = false;
         bool writesKnown = true;
         std::vector<CStockListBodyItem*> writtenRows;
+        std::vector<int> pageMembers; // members whose rows were on the page, left to the last piece
     };
     RefreshPass m_pass;
     bool m_bResuming = false; // in the refresh a piece before posted

@@ -330,8 +330,8 @@ TEST_F(QuoteListUnitTest, APushTheLoopDeliveredShowsTheRowsInATurnOfTheirOwn)
 }
 
 // A push the loop delivered goes over the members in pieces, each in a turn of its own: the rows
-// keep their order until the last piece sorts them, a push between two pieces starts the members
-// over, and the end is the rows of one whole refresh.
+// keep their order and their pixels until the last piece writes the page's rows and sorts them, a
+// push between two pieces starts the members over, and the end is the rows of one whole refresh.
 TEST_F(QuoteListUnitTest, ARefreshInPiecesEndsWithTheRowsOfOneWholeRefresh)
 {
     constexpr int kShares = 1000;
@@ -377,10 +377,17 @@ TEST_F(QuoteListUnitTest, ARefreshInPiecesEndsWithTheRowsOfOneWholeRefresh)
         records[i].latest += 1;
         records[i].time += 60;
     }
+    // The page at the list's end: its rows are the members the first piece looks at.
+    CStockListBody& list = unit->GetList();
+    list.SetTopIndex(kShares - list.GetPageRows());
+    list.UpdateWindow();
     push();
     int pieces = 0;
-    for (; pieces < 5 && piece(); ++pieces)
+    for (; pieces < 5 && piece(); ++pieces) {
         EXPECT_EQ(before, Keys()) << "piece " << pieces;
+        RECT dirty {};
+        EXPECT_FALSE(list.GetUpdateRect(&dirty)) << "nothing drawn before the last piece, " << pieces;
+    }
     ASSERT_EQ(5, pieces);
     // 600005, looked at by the first piece, climbs to the top meanwhile.
     records[5].changeRatio = 0.5f;
@@ -399,7 +406,9 @@ TEST_F(QuoteListUnitTest, ARefreshInPiecesEndsWithTheRowsOfOneWholeRefresh)
     for (int i : order)
         expected.push_back("18515." + std::string(records[i].code));
     EXPECT_EQ(expected, Keys());
-    for (int r = unit->GetList().GetTopIndex(); r < unit->GetList().GetPageRows(); ++r)
+    const int top = list.GetTopIndex();
+    ASSERT_GT(top, 0);
+    for (int r = top; r < top + list.GetPageRows() && r < kShares; ++r)
         EXPECT_FLOAT_EQ(records[order[(size_t)r]].latest, (float)Cell(r, 3)->GetValue()) << "row " << r;
     DestroyWindow(reply);
 }
