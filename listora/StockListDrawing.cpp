@@ -589,8 +589,9 @@ void CStockListBody::PaintChangedCells(CDC& paint, const CRect& client, int t, i
 void CStockListBody::PaintWrittenCells(CDC& paint, const CRect& client, int t, int end,
                                        const std::vector<unsigned char>& written, int from, bool inPieces)
 {
-    // A piece's time: a new minute's page of 18 columns takes three or four on this machine kind.
-    constexpr auto kPiece = std::chrono::microseconds(1500);
+    // A piece's time, the refresh's pieces' too: a new minute's page of 18 columns takes five or
+    // six on this machine kind.
+    constexpr auto kPiece = std::chrono::microseconds(1000);
     const auto started = std::chrono::steady_clock::now();
     const int rowsTop = client.top + m_nHeaderHeight;
     const int fixedWidth = GetFixColumnWidth();
