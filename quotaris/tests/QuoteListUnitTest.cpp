@@ -86,6 +86,49 @@ stockDefine Member(uint16_t market, const char* code)
 
 } // namespace
 
+// Pushes as the loop delivers them (a posted message whose handler takes the push), and the
+// refresh's pieces taken one at a time; pieces of a few rows while it lives.
+class RefreshInPieces
+{
+public:
+    explicit RefreshInPieces(CStockListWnd& unit) : m_unit(unit)
+    {
+        CStockListWnd::SetRefreshPiece(std::chrono::microseconds(0));
+        m_reply = m_rec.Create();
+        m_rec.SetHandler([this](HWND, UINT m, WPARAM, LPARAM, LRESULT&) {
+            if (m != WM_USER + 7)
+                return false;
+            m_unit.OnEngineData(REQTYPE_LISTPUSH, 0);
+            return true;
+        });
+    }
+    ~RefreshInPieces()
+    {
+        DestroyWindow(m_reply);
+        CStockListWnd::SetRefreshPiece(std::chrono::microseconds(1000));
+    }
+    void Push()
+    {
+        PostMessageW(m_reply, WM_USER + 7, 0, 0);
+        MSG msg;
+        ASSERT_TRUE(PeekMessageW(&msg, m_reply, WM_USER + 7, WM_USER + 7, PM_REMOVE));
+        DispatchMessageW(&msg);
+    }
+    bool Piece()
+    {
+        MSG msg;
+        if (!PeekMessageW(&msg, m_unit.GetSafeHwnd(), WM_APP, 0xBFFF, PM_REMOVE))
+            return false;
+        DispatchMessageW(&msg);
+        return true;
+    }
+
+private:
+    CStockListWnd& m_unit;
+    qvtest::MessageRecorder m_rec;
+    HWND m_reply = 0;
+};
+
 class QuoteListUnitTest : public AppTest
 {
 protected:
@@ -345,32 +388,9 @@ TEST_F(QuoteListUnitTest, ARefreshInPiecesEndsWithTheRowsOfOneWholeRefresh)
     const std::vector<std::string> before = Keys();
     ASSERT_EQ("18515.600999", before.front());
 
-    struct PieceGuard
-    {
-        PieceGuard() { CStockListWnd::SetRefreshPiece(std::chrono::microseconds(0)); }
-        ~PieceGuard() { CStockListWnd::SetRefreshPiece(std::chrono::microseconds(1000)); }
-    } everyFewRows;
-    qvtest::MessageRecorder rec;
-    HWND reply = rec.Create();
-    rec.SetHandler([&](HWND, UINT m, WPARAM, LPARAM, LRESULT&) {
-        if (m != WM_USER + 7)
-            return false;
-        unit->OnEngineData(REQTYPE_LISTPUSH, 0);
-        return true;
-    });
-    auto push = [&] {
-        PostMessageW(reply, WM_USER + 7, 0, 0);
-        MSG msg;
-        ASSERT_TRUE(PeekMessageW(&msg, reply, WM_USER + 7, WM_USER + 7, PM_REMOVE));
-        DispatchMessageW(&msg);
-    };
-    auto piece = [&] {
-        MSG msg;
-        if (!PeekMessageW(&msg, unit->GetSafeHwnd(), WM_APP, 0xBFFF, PM_REMOVE))
-            return false;
-        DispatchMessageW(&msg);
-        return true;
-    };
+    RefreshInPieces loop(*unit);
+    auto push = [&] { loop.Push(); };
+    auto piece = [&] { return loop.Piece(); };
     // Every record moves on, the order by 涨幅 turned round.
     for (int i = 0; i < kShares; ++i) {
         records[i].changeRatio = -0.0001f * (float)i;
@@ -410,7 +430,40 @@ TEST_F(QuoteListUnitTest, ARefreshInPiecesEndsWithTheRowsOfOneWholeRefresh)
     ASSERT_GT(top, 0);
     for (int r = top; r < top + list.GetPageRows() && r < kShares; ++r)
         EXPECT_FLOAT_EQ(records[order[(size_t)r]].latest, (float)Cell(r, 3)->GetValue()) << "row " << r;
-    DestroyWindow(reply);
+}
+
+// Another list shown between two pieces of a refresh drops the rest of it (the rows it wrote are
+// gone): the list shows the new members, and their pushes go in pieces as well.
+TEST_F(QuoteListUnitTest, AnotherListShownBetweenTwoPiecesDropsTheRestOfTheRefresh)
+{
+    constexpr int kShares = 500;
+    ASSERT_TRUE(FillShares(kShares, [](int i) { return 10.0f + 0.01f * (float)i; }));
+    QUOTEREC* records = mng.m_cacheSH.GetData();
+    Open(u"SEQTYPE=0;SEQIDX=2;ACTWND=1;ACTTAB=1;");
+    ShowList(0, 2, 0, true);
+    RefreshInPieces loop(*unit);
+    for (int i = 0; i < kShares; ++i) {
+        records[i].changeRatio = -0.0001f * (float)i;
+        records[i].time += 60;
+    }
+    loop.Push();
+    ASSERT_TRUE(loop.Piece());
+    ASSERT_TRUE(loop.Piece());
+    ShowList(4, 0, 0, true); // the folder 自选股, sorted by 涨幅
+    qvtest::PumpMessages();
+    const std::vector<std::string> shown = Keys();
+    ASSERT_FALSE(shown.empty());
+    ASSERT_NE(kShares, (int)shown.size());
+    ShowList(4, 0, 0, true);
+    EXPECT_EQ(shown, Keys()) << "the rows of a whole load of the folder";
+
+    SetRatio(MARKET_SH, u"600002", 0.9f);
+    loop.Push();
+    int pieces = 0;
+    while (loop.Piece())
+        ++pieces;
+    EXPECT_GE(pieces, 1);
+    EXPECT_EQ("18515.600002", Keys().front());
 }
 
 TEST_F(QuoteListUnitTest, PushesCountOnlyWhileTheTabIsActive)
