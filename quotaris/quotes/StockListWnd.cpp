@@ -742,8 +742,6 @@ void CStockListWnd::ShowList(int kind, int id, int sortColumn, int order, bool r
             rowsWritten = m_pass.rowsWritten;
             writesKnown = m_pass.writesKnown;
             writtenRows = std::move(m_pass.writtenRows);
-        } else {
-            m_pass = RefreshPass {};
         }
         const auto pieceStart = std::chrono::steady_clock::now();
         // The rest to a piece of its own: false when it cannot be posted (all is done now).
