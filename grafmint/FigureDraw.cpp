@@ -55,6 +55,35 @@ void FillBetween(CDC* dc, int left, int right, int y1, int y2, COLORREF c)
     dc->FillSolidRect(left, top, right - left + 1, bottom - top + 1, c);
 }
 
+// The time-axis indices [from, to] of the visible bars whose marks can reach what the DC paints:
+// a pane painted in part (its newest bar at a quote) goes over those bars alone. A bar's marks
+// reach half a place and an arrow's width beside it, wide pens half their width more.
+struct Span
+{
+    int from, to;
+};
+
+Span PaintedSpan(CDC* dc, const RECT* area, const AXISPARAM& geometry, const AXISPARAM* axis)
+{
+    Span s {axis->nFirstVisible, axis->nLastVisible};
+    RECT box {};
+    const int kind = dc->GetClipBox(&box);
+    if (kind == NULLREGION)
+        return {0, -1};
+    if (kind == ERROR || !(geometry.dPitch > 0))
+        return s;
+    const double pitch = geometry.dPitch, perIndex = pitch / (geometry.nStep ? geometry.nStep : 1);
+    const double reach = pitch + 32;
+    // x(a) = (a - first) * perIndex + pitch / 2 + left, as XFromValueX places a bar.
+    const double lo = geometry.nFirstVisible + (box.left - reach - area->left - pitch / 2) / perIndex;
+    const double hi = geometry.nFirstVisible + (box.right + reach - area->left - pitch / 2) / perIndex;
+    if (std::isfinite(lo) && lo > s.from)
+        s.from = lo >= s.to ? s.to : int(std::floor(lo));
+    if (std::isfinite(hi) && hi < s.to)
+        s.to = hi <= s.from ? s.from : int(std::ceil(hi));
+    return s;
+}
+
 } // namespace
 
 CATTFigure* CATTFigure::OverlayPriceFigure()
@@ -142,7 +171,8 @@ void CATTFigure::DrawDot(CDC* dc, RECT* area, AXISPARAM* axis, int k)
     CPen rise(PS_SOLID, 1, CCommonFun::GetColorEx(1)), fall(PS_SOLID, 1, CCommonFun::GetColorEx(-1));
     CPen* oldPen = dc->GetCurrentPen();
     CGdiObject* oldBrush = dc->SelectStockObject(NULL_BRUSH);
-    for (int a = axis->nFirstVisible; a <= axis->nLastVisible; ++a) {
+    const Span span = PaintedSpan(dc, area, m_axis, axis);
+    for (int a = span.from; a <= span.to; ++a) {
         const int d = GetDataIdxOfAxisTime(a);
         if (d < 0 || d < m_property.nBegin[k])
             continue;
@@ -163,7 +193,8 @@ void CATTFigure::DrawStick(CDC* dc, RECT* area, AXISPARAM* axis, int k)
     CPen positive(PS_SOLID, 1, 0x403FFF), negative(PS_SOLID, 1, 0xFFFF00);
     CPen* old = dc->SelectObject(&positive);
     const int y0 = YFromValueY(0, area);
-    for (int a = axis->nFirstVisible; a <= axis->nLastVisible; ++a) {
+    const Span span = PaintedSpan(dc, area, m_axis, axis);
+    for (int a = span.from; a <= span.to; ++a) {
         const int d = GetDataIdxOfAxisTime(a);
         if (d < 0 || d < m_property.nBegin[k])
             continue;
@@ -199,7 +230,8 @@ void CATTFigure::DrawOHLC(CDC* dc, RECT* area, AXISPARAM* axis, int)
         return;
     CPen pen(PS_SOLID, 1, m_property.crColor[0]);
     Selected<CPen> sel(dc, &pen);
-    for (int a = axis->nFirstVisible; a <= axis->nLastVisible; ++a) {
+    const Span span = PaintedSpan(dc, area, m_axis, axis);
+    for (int a = span.from; a <= span.to; ++a) {
         const int d = GetDataIdxOfAxisTime(a);
         if (d < 0)
             continue;
@@ -246,7 +278,8 @@ void CATTFigure::DrawCandlestick(CChartViewBase*, CDC* dc, RECT* area, AXISPARAM
         return false;
     };
 
-    for (int a = axis->nFirstVisible; a <= axis->nLastVisible; ++a) {
+    const Span span = PaintedSpan(dc, area, m_axis, axis);
+    for (int a = span.from; a <= span.to; ++a) {
         const int d = GetDataIdxOfAxisTime(a);
         if (d < 0)
             continue;
@@ -364,7 +397,8 @@ void CATTFigure::DrawRect(CDC* dc, RECT* area, AXISPARAM* axis, int k)
     const int half = int(m_axis.dPitch / 3);
     const int y0 = YFromValueY(0, area);
     const bool volume = m_dwATT == 11 || m_dwATT == 42;
-    for (int a = axis->nFirstVisible; a <= axis->nLastVisible; ++a) {
+    const Span span = PaintedSpan(dc, area, m_axis, axis);
+    for (int a = span.from; a <= span.to; ++a) {
         const int d = GetDataIdxOfAxisTime(a);
         if (d < 0 || d < m_property.nBegin[k])
             continue;
@@ -386,7 +420,8 @@ void CATTFigure::Draw3DRect(CDC* dc, RECT* area, AXISPARAM* axis, int k)
 {
     const int w = int(m_axis.dPitch / 3);
     const int y0 = YFromValueY(0, area);
-    for (int a = axis->nFirstVisible; a <= axis->nLastVisible; ++a) {
+    const Span span = PaintedSpan(dc, area, m_axis, axis);
+    for (int a = span.from; a <= span.to; ++a) {
         const int d = GetDataIdxOfAxisTime(a);
         if (d < 0 || d < m_property.nBegin[k])
             continue;
@@ -403,7 +438,8 @@ void CATTFigure::Draw3DRect(CDC* dc, RECT* area, AXISPARAM* axis, int k)
 void CATTFigure::DrawStickOnLine(CDC* dc, RECT* area, AXISPARAM* axis, int k, int baseLine)
 {
     const int w = int(m_axis.dPitch / 2);
-    for (int a = axis->nFirstVisible; a <= axis->nLastVisible; ++a) {
+    const Span span = PaintedSpan(dc, area, m_axis, axis);
+    for (int a = span.from; a <= span.to; ++a) {
         const int d = GetDataIdxOfAxisTime(a);
         if (d < 0 || d < m_property.nBegin[k])
             continue;
@@ -427,7 +463,8 @@ void CATTFigure::DrawVerticalLine(CChartViewBase* pane, CDC* dc, RECT* area, AXI
     CPen upPen(m_property.byPenStyle[k], m_property.byWidth[k], 0x0F1E0F);
     CPen downPen(m_property.byPenStyle[k], m_property.byWidth[k], 0x0F0F1E);
     CPen* old = dc->GetCurrentPen();
-    for (int a = axis->nFirstVisible; a <= axis->nLastVisible; ++a) {
+    const Span span = PaintedSpan(dc, area, m_axis, axis);
+    for (int a = span.from; a <= span.to; ++a) {
         const int d = GetDataIdxOfAxisTime(a);
         if (d < 0 || d < m_property.nBegin[k] || d >= m_property.nEnd[k])
             continue;
@@ -468,7 +505,8 @@ void CATTFigure::DrawExchangeArrow(CChartViewBase* pane, CDC* dc, RECT* area, AX
         return;
     CATTFigure* price = OverlayPriceFigure();
     PaneBackground bk(dc, pane);
-    for (int a = axis->nFirstVisible; a <= axis->nLastVisible; ++a) {
+    const Span span = PaintedSpan(dc, area, m_axis, axis);
+    for (int a = span.from; a <= span.to; ++a) {
         const int d = GetDataIdxOfAxisTime(a);
         if (d < 0 || d < m_property.nBegin[k] || d >= m_property.nEnd[k])
             continue;

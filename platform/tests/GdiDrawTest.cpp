@@ -478,6 +478,55 @@ TEST_F(GdiDraw, FillsThroughAClipOfManyRectanglesTouchOnlyThem)
     DeleteObject(second);
 }
 
+// One-pixel lines through a clip of many rectangles set, inside it, the pixels the same lines
+// set unclipped, dashes in the same phase, and nothing outside it.
+TEST_F(GdiDraw, LinesThroughAClipOfManyRectanglesMatchTheUnclippedLinesInsideIt)
+{
+    HRGN clip = CreateRectRgn(0, 0, 0, 0);
+    for (const RECT& r : {RECT {0, 0, W, 12}, RECT {140, 12, 170, H}, RECT {20, 60, 90, 75}, RECT {30, 100, 35, 140}}) {
+        HRGN part = CreateRectRgnIndirect(&r);
+        CombineRgn(clip, clip, part, RGN_OR);
+        DeleteObject(part);
+    }
+    const struct
+    {
+        int style, rop;
+    } pens[] = {{PS_SOLID, R2_COPYPEN}, {PS_SOLID, R2_XORPEN}, {PS_DOT, R2_COPYPEN}, {PS_DASHDOT, R2_XORPEN}};
+    const POINT path[] = {{3, 2}, {190, 2}, {190, 140}, {10, 65}, {150, 66}, {32, 148}, {32, 5}, {160, 5}};
+    for (const auto& p : pens) {
+        SCOPED_TRACE(testing::Message() << "style " << p.style << " rop " << p.rop);
+        auto draw = [&](HRGN within) {
+            Background();
+            SelectClipRgn(dc, within);
+            HPEN pen = CreatePen(p.style, 1, RGB(0, 90, 255));
+            HGDIOBJ old = SelectObject(dc, pen);
+            SetROP2(dc, p.rop);
+            SetBkMode(dc, OPAQUE);
+            SetBkColor(dc, RGB(250, 240, 0));
+            Polyline(dc, path, int(std::size(path)));
+            SetROP2(dc, R2_COPYPEN);
+            SelectObject(dc, old);
+            DeleteObject(pen);
+            SelectClipRgn(dc, 0);
+            return Bits();
+        };
+        Background();
+        const auto plain = Bits();
+        const auto whole = draw(0);
+        const auto clipped = draw(clip);
+        int inside = 0;
+        for (int y = 0; y < H; ++y)
+            for (int x = 0; x < W; ++x) {
+                const size_t i = size_t(y) * W + x;
+                const bool in = PtInRegion(clip, x, y);
+                ASSERT_EQ(in ? whole[i] : plain[i], clipped[i]) << x << "," << y;
+                inside += in && whole[i] != plain[i];
+            }
+        EXPECT_GT(inside, 300);
+    }
+    DeleteObject(clip);
+}
+
 // Small polygons (a list's change marks) drawn again and again, moved by whole pixels, in a
 // clip that cuts them or not, fill as the same polygons filled with a far empty ring beside them
 // (two rings take the general path).

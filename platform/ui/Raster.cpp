@@ -283,6 +283,31 @@ const std::vector<int>& CosmeticDashes(const Pen& pen)
 void Canvas::CosmeticLine(int x0, int y0, int x1, int y1, const Pen& pen, DashState& ds, bool last)
 {
     const std::vector<int>& dashes = CosmeticDashes(pen);
+    if (!m_simple) {
+        // Through each of the clip's rectangles in turn, as through a simple clip: they never
+        // overlap, and each pass starts from the same dash state and ends in the same one. A
+        // solid line skips the rectangles its box misses.
+        const QRect box(QPoint(std::min(x0, x1), std::min(y0, y1)), QPoint(std::max(x0, x1), std::max(y0, y1)));
+        const QRect bounds = m_bounds;
+        const DashState start = ds;
+        bool walked = false;
+        for (const QRect& r : m_clip) {
+            if (dashes.empty() && !r.intersects(box))
+                continue;
+            ds = start;
+            m_simple = true;
+            m_bounds = r;
+            m_bl = r.left(), m_bt = r.top(), m_br = r.right(), m_bb = r.bottom();
+            CosmeticLine(x0, y0, x1, y1, pen, ds, last);
+            walked = true;
+        }
+        m_simple = false;
+        m_bounds = bounds;
+        m_bl = bounds.left(), m_bt = bounds.top(), m_br = bounds.right(), m_bb = bounds.bottom();
+        if (!walked)
+            ds = start; // a solid line: no dash state to carry
+        return;
+    }
     uint32_t color = ToPixel(pen.color);
     uint32_t bk = ToPixel(dc.st.bk);
     bool opaque = dc.st.bkMode == OPAQUE;
@@ -304,6 +329,11 @@ void Canvas::CosmeticLine(int x0, int y0, int x1, int y1, const Pen& pen, DashSt
         int64_t kLo = s > 0 ? lo - a : a - hi, kHi = s > 0 ? hi - a : a - lo;
         k0 = std::max<int64_t>(0, kLo);
         k1 = std::min<int64_t>(steps, kHi + 1);
+        // A level or upright line beside the clip walks no step.
+        const int64_t fixed = xMajor ? y0 : x0;
+        if (minor == 0 && (fixed < (xMajor ? m_bounds.top() : m_bounds.left()) ||
+                           fixed > (xMajor ? m_bounds.bottom() : m_bounds.right())))
+            k1 = k0;
     }
     auto advanceDash = [&](int64_t n) {
         if (dashes.empty() || n <= 0)

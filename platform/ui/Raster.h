@@ -121,7 +121,7 @@ public:
         // QRect::contains is not inline; this is the innermost test of every pen pixel.
         if (x < m_bl || x > m_br || y < m_bt || y > m_bb)
             return false;
-        return m_simple || m_clip.contains(QPoint(x, y));
+        return m_simple || InClipRects(x, y);
     }
     bool Overlay() const { return m_overlay; }
 
@@ -182,6 +182,22 @@ private:
     qsizetype m_bpl = 0;
     int m_dx = 0, m_dy = 0;
     QRegion m_clip;
+    // The clip's rectangle a pixel was last found in: pixels come along lines and glyph rows.
+    mutable const QRect* m_hit = nullptr;
+    bool InClipRects(int x, int y) const
+    {
+        auto in = [x, y](const QRect* r) {
+            return x >= r->left() && x <= r->right() && y >= r->top() && y <= r->bottom();
+        };
+        if (m_hit && in(m_hit))
+            return true;
+        for (const QRect* r = m_clip.begin(); r != m_clip.end(); ++r)
+            if (in(r)) {
+                m_hit = r;
+                return true;
+            }
+        return false;
+    }
     QRect m_bounds;
     int m_bl = 0, m_bt = 0, m_br = -1, m_bb = -1; // m_bounds, inclusive
     bool m_simple = true;

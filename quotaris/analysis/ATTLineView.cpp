@@ -551,5 +551,6 @@ void CATTLineView::Relayout()
     CRect client;
     GetClientRect(&client);
     CalcWindowRect(&client);
-    Invalidate(TRUE);
+    if (!m_bHoldRepaint)
+        Invalidate(TRUE);
 }

@@ -2,6 +2,7 @@
 // CATTLineView: one chart pane of the K-line unit. It shows the bars of one security in one
 // period with its indicator figures and the user's drawing tools. The unit's main pane (row 0)
 // loads and requests the bars and owns them; the other panes borrow them.
+#include <string>
 #include <vector>
 
 #include "grafmint/ATTFigure.h"
@@ -179,6 +180,15 @@ public:
     bool UpdateCursorTags();
     void BuildTitle();
     void Relayout();
+    // What the pane's pixels beside its titles and its newest bar's place are drawn from: the
+    // scale, the labels, every figure's values at the bars before the newest, the signals and
+    // the tools. Empty when the pane draws from the newest bar's values elsewhere too (a line
+    // across the pane, marks of a selected line) or shows what a repaint of a part would not
+    // keep (the cross-hair, a range being selected, a tool being edited).
+    std::string LookBesideNewestBar();
+    // The titles and the newest bar's place painted again (the line to it from the bar before,
+    // its marks and whatever reaches into it).
+    void InvalidateNewestBar();
     // The bar of the pane at a time-axis index, -1 when the pane has none there.
     int MapAxisToBar(int axisIndex);
     // The 35 record of the selected bar.
@@ -311,6 +321,8 @@ public:
     bool m_bCrossShown;
     // A scroll made while the unit changes its security leaves the paint to the page's next one.
     bool m_bDeferScrollPaint = false;
+    // Relayout leaves what to paint again to its caller.
+    bool m_bHoldRepaint = false;
     int m_nCrossKind;
     // Drag capture of DragPan.
     int m_nPanUpper, m_nPanLower, m_nPanFirst, m_nPanLast, m_nPanX, m_nPanY;

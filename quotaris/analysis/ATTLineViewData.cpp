@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 #include <ctime>
+#include <string>
 #include <vector>
 
 #include "grafmint/BaseFigure.h"
@@ -945,6 +946,9 @@ void CATTLineView::UpdateLiveBar()
     if (!moved && !appended && hadBars && m_nBarCount == countBefore &&
         std::memcmp(&newestBefore, &m_pBars[m_nBarCount - 1], sizeof(UNIKDATA)) == 0)
         return;
+    // The panes as painted: a quote merged into the newest bar has changed nothing else yet.
+    const std::vector<std::string> looks =
+        unit && shown && !moved && !appended ? unit->PaneLooks() : std::vector<std::string>();
     if (m_nBarCount > 0) {
         m_nLastDate = m_pBars[m_nBarCount - 1].date;
         m_nLastTime = m_pBars[m_nBarCount - 1].time;
@@ -961,6 +965,8 @@ void CATTLineView::UpdateLiveBar()
         // them until then).
         if (moved && shown)
             unit->RefreshAllPanes();
+        else if (!moved && !appended)
+            unit->RefreshPanesAtMergedQuote(looks);
         else
             unit->RefreshShownPanes();
     } else {

@@ -5,6 +5,8 @@
 #include <vector>
 #include <cmath>
 #include <cstdlib>
+#include <string>
+#include <type_traits>
 
 #include "grafmint/BaseFigure.h"
 #include "grafmint/FigureMath.h"
@@ -799,6 +801,151 @@ void CATTLineView::DrawFigures(CDC* dc)
     }
     tools(2);
     dc->SelectClipRgn(nullptr);
+}
+
+namespace {
+
+template <class T> void Put(std::string& out, const T& v)
+{
+    static_assert(std::is_trivially_copyable_v<T>);
+    out.append(reinterpret_cast<const char*>(&v), sizeof v);
+}
+
+void PutAxis(std::string& out, const AXISPARAM& a)
+{
+    for (int v : {a.nBarCount, a.nLastVisible, a.nFirstVisible, a.nMaxY, a.nMinY, a.nScrollSpan, a.nStep, a.nBlankBars,
+                  a.nMode, a.nUpper, a.nLower})
+        Put(out, v);
+    Put(out, a.dPitch);
+    Put(out, a.fYScale);
+}
+
+void PutLabels(std::string& out, const CArray<CAV_AXIS_LABEL_ITEM, CAV_AXIS_LABEL_ITEM>& labels)
+{
+    Put(out, labels.GetSize());
+    for (INT_PTR i = 0; i < labels.GetSize(); ++i) {
+        const CAV_AXIS_LABEL_ITEM& l = labels[i];
+        for (int v : {l.x, l.y, l.nColor, l.nFlags, l.strText.GetLength()})
+            Put(out, v);
+        out.append(reinterpret_cast<const char*>(l.strText.GetString()), size_t(l.strText.GetLength()) * 2);
+    }
+}
+
+// Styles that draw each bar's values at that bar's place alone (a line from the bar before),
+// or nothing; the base line is drawn at the first row's value.
+bool DrawnBarByBar(BYTE style) { return style != 9 && style != 10; } // the Mike levels and the Kagi chart span the pane
+
+} // namespace
+
+std::string CATTLineView::LookBesideNewestBar()
+{
+    CKLineWnd* unit = Unit();
+    if (!unit || !GetSafeHwnd() || !IsWindowVisible() || m_arrFigures.GetSize() == 0)
+        return {};
+    if (m_bCrossShown || m_byMouseMode[0] || m_byMouseMode[1] || m_byMouseMode[2] || m_bPanning || m_bTimeBand ||
+        m_nSkipDrawFigure >= 0 || (unit->m_bSelectMode && unit->m_bRangeSelect) ||
+        (unit->m_pNote && unit->m_pNote->pPane == this))
+        return {};
+    const int newest = int(unit->m_arrTimeAxis.GetSize()) - 1;
+    if (newest < 0)
+        return {};
+    std::string look;
+    CRect client;
+    GetClientRect(&client);
+    for (int v : {int(client.right), int(client.bottom), m_nAreaLeft, m_nAreaTop, m_nAreaRight, m_nAreaBottom,
+                  m_bLeftAxis, m_bRightAxis, newest, m_nSelectedBar, int(unit->m_pSelView == this),
+                  int(unit->IsCurView(this)), int(unit->m_bSignalColor)})
+        Put(look, v);
+    PutAxis(look, AxisParam());
+    PutLabels(look, m_TimeLabels);
+    PutLabels(look, m_RightLabels);
+    PutLabels(look, m_LeftLabels);
+    const AXISPARAM& a = AxisParam();
+    const int from = std::max(0, a.nFirstVisible - 1), to = std::min(a.nLastVisible, newest - 1);
+    look.reserve(look.size() + 4096 +
+                 size_t(m_arrFigures.GetSize()) * size_t(std::max(0, to - from + 1)) *
+                     (sizeof(FENXIDATA::dLine) + sizeof(UNIKDATA) + sizeof(int)));
+    for (INT_PTR i = 0; i < m_arrFigures.GetSize(); ++i) {
+        CATTFigure* f = m_arrFigures[i];
+        const FENXIDATA_PROPERTY& p = f->m_property;
+        for (int k = 0; k < 21; ++k)
+            if (!DrawnBarByBar(p.byStyle[k]) || f->m_bSelected[k])
+                return {};
+        Put(look, f);
+        Put(look, f->GetATT());
+        Put(look, f->m_nBarCount);
+        Put(look, f->m_pRows != nullptr);
+        PutAxis(look, f->m_axis);
+        Put(look, p.nBegin);
+        Put(look, p.nEnd);
+        Put(look, p.crColor);
+        Put(look, p.byStyle);
+        Put(look, p.byWidth);
+        Put(look, p.byPenStyle);
+        for (bool b : {p.bOverlay, p.bPriceValue, p.bHidden})
+            Put(look, b);
+        Put(look, p.bHollowRise);
+        if (!f->m_pRows || !f->m_pBars)
+            continue;
+        for (int k = 0; k < 21; ++k)
+            if (p.byStyle[k] == 4) {
+                if (f->m_nBarCount < 2)
+                    return {};
+                Put(look, f->m_pRows[0].dLine[k]);
+            }
+        for (int x = from; x <= to; ++x) {
+            const int d = f->GetDataIdxOfAxisTime(x);
+            Put(look, d);
+            if (d < 0 || d >= f->m_nBarCount)
+                continue;
+            Put(look, f->m_pRows[d].dLine);
+            Put(look, f->m_pBars[d]);
+        }
+    }
+    const CArray<_SIG_TABLE, _SIG_TABLE>& signals = unit->m_arrSignals;
+    Put(look, signals.GetSize());
+    if (signals.GetSize() > 0)
+        look.append(reinterpret_cast<const char*>(signals.GetData()), size_t(signals.GetSize()) * sizeof(_SIG_TABLE));
+    for (INT_PTR i = 0; i < m_arrDrawFigures.GetSize(); ++i) {
+        CBaseFigure* t = m_arrDrawFigures[i];
+        Put(look, t);
+        for (int v : {t->m_nKind, int(t->m_byLayer), t->m_bSelected, t->m_bHighlighted, t->m_nDrawMode})
+            Put(look, v);
+        for (INT_PTR k = 0; k < t->m_arrPoints.GetSize(); ++k)
+            Put(look, t->m_arrPoints[k]);
+    }
+    return look;
+}
+
+void CATTLineView::InvalidateNewestBar()
+{
+    CKLineWnd* unit = Unit();
+    CATTFigure* f = m_arrFigures.GetSize() > 0 ? m_arrFigures[0] : nullptr;
+    if (!unit || !f || !GetSafeHwnd()) {
+        Invalidate(TRUE);
+        return;
+    }
+    CRect client;
+    GetClientRect(&client);
+    // The figures are clipped to the plot below the titles: a part painted there goes over the
+    // bars near the newest alone.
+    CRect titles(0, 0, client.right, m_nAreaTop);
+    InvalidateRect(&titles, TRUE);
+    const int newest = int(unit->m_arrTimeAxis.GetSize()) - 1;
+    RECT plot {m_nAreaLeft, m_nAreaTop, m_nAreaRight, m_nAreaBottom};
+    // The line to the newest bar starts at the bar before; the newest bar's own marks reach
+    // half a place and an arrow's or a sign's width to its left, wide pens half their width.
+    int pen = 1;
+    for (INT_PTR i = 0; i < m_arrFigures.GetSize(); ++i)
+        for (int k = 0; k < 21; ++k)
+            pen = std::max(pen, int(m_arrFigures[i]->m_property.byWidth[k]));
+    const double pitch = std::max(1.0, f->m_axis.dPitch);
+    const int left =
+        std::min(f->XFromValueX(newest - 1, &plot), f->XFromValueX(newest, &plot) - int(pitch / 2)) - 8 - pen;
+    if (left > m_nAreaRight)
+        return;
+    CRect place(std::max(0, left), 0, m_nAreaRight + 1, m_nAreaBottom + 1);
+    InvalidateRect(&place, TRUE);
 }
 
 void CATTLineView::DrawUnitSelection(CDC* dc)

@@ -545,6 +545,43 @@ void CKLineWnd::RefreshShownPanes()
     RefreshAllPanes();
 }
 
+std::vector<std::string> CKLineWnd::PaneLooks()
+{
+    std::vector<std::string> looks;
+    if (!PanesShown())
+        return looks;
+    for (INT_PTR i = 0; i < m_arrPanes.GetSize(); ++i)
+        looks.push_back(m_arrPanes[i]->LookBesideNewestBar());
+    return looks;
+}
+
+void CKLineWnd::RefreshPanesAtMergedQuote(const std::vector<std::string>& before)
+{
+    const INT_PTR n = m_arrPanes.GetSize();
+    if (!PanesShown() || before.size() != size_t(n)) {
+        RefreshShownPanes();
+        return;
+    }
+    m_bPanesStale = false;
+    for (INT_PTR i = 0; i < n; ++i) {
+        CATTLineView* p = m_arrPanes[i];
+        p->m_bHoldRepaint = true;
+        p->SetFiguresData();
+        p->m_bHoldRepaint = false;
+    }
+    for (INT_PTR i = 0; i < n; ++i)
+        m_arrPanes[i]->FreeRetiredBars();
+    for (INT_PTR i = 0; i < n; ++i) {
+        CATTLineView* p = m_arrPanes[i];
+        if (!p->GetSafeHwnd())
+            continue;
+        if (!before[size_t(i)].empty() && p->LookBesideNewestBar() == before[size_t(i)])
+            p->InvalidateNewestBar();
+        else
+            p->Invalidate(TRUE);
+    }
+}
+
 void CKLineWnd::RefreshStalePanes()
 {
     if (m_bPanesStale)

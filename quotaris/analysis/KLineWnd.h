@@ -2,6 +2,9 @@
 // CKLineWnd: the K-line unit. Seven chart panes stacked in the chart library's splitter, one per
 // row; row 0 holds the price chart. The unit keeps the panes on one security, period and time
 // axis, routes broadcasts, keys and the mouse to them, and saves its rows in TechData.dat.
+#include <string>
+#include <vector>
+
 #include "grafmint/DayLineBase.h"
 #include "platform/Collections.h"
 #include "quotaris/analysis/RangeStatDlg.h"
@@ -78,6 +81,12 @@ public:
     // are marked stale and invalidated, and refreshed when one of them next paints or the page
     // comes back (such a unit still follows its security's quotes).
     void RefreshShownPanes();
+    // The panes' looks beside their newest bars as they are painted (none while the unit does
+    // not show) ...
+    std::vector<std::string> PaneLooks();
+    // ... and after a quote merged into the newest bar: the panes computed again, and a pane
+    // whose look beside its titles and its newest bar is as before paints those alone.
+    void RefreshPanesAtMergedQuote(const std::vector<std::string>& before);
     // Not hidden, and on the active page (or on none).
     bool PanesShown() const;
     void RefreshStalePanes();

@@ -54,8 +54,19 @@ void CFigureTradeArrow::Paint(CDC* dc, RECT* clip, LONG mode)
 {
     if (!dc || m_arrPoints.GetSize() < 1)
         return;
-    PaintFrame frame(dc, clip, 0, this, false);
     ComputeBoxes();
+    // A chart holds a mark for every signal of its bars, most of them scrolled out of sight or
+    // outside the part being painted again: those draw nothing.
+    RECT shown {};
+    if (dc->GetClipBox(&shown) == NULLREGION)
+        return;
+    auto meets = [&](const RECT& r) {
+        return r.left - 2 < shown.right && shown.left < r.right + 2 && r.top - 2 < shown.bottom &&
+               shown.top < r.bottom + 2;
+    };
+    if (!meets(m_rcImage) && !meets(m_rcLetter))
+        return;
+    PaintFrame frame(dc, clip, 0, this, false);
     if (mode == 0 || mode == 1)
         m_images.Draw(dc, m_nImage + (mode == 0 ? 1 : 0), CPoint(m_rcImage.left, m_rcImage.top), ILD_TRANSPARENT);
     const bool closing = m_byAction != 3;

@@ -10,6 +10,7 @@
 #include "grafmint/TechGroup.h"
 #include "quotaris/analysis/ATTNames.h"
 #include "quotaris/tests/KLineFixture.h"
+#include "testing/WindowSnapshot.h"
 #include "tickvault/BodyBytes.h"
 #include "tickvault/EngineKinds.h"
 
@@ -524,6 +525,73 @@ TEST_F(KLineTest, TheNewestBarFollowsTheQuoteByPeriod)
     p->UpdateLiveBar();
     EXPECT_EQ(n, p->m_nBarCount);
     EXPECT_EQ(0, memcmp(&before, &p->m_pBars[n - 1], sizeof before));
+}
+
+// Quotes merged into the newest bar of a shown unit (price, volume and MACD rows): each pane
+// shows what a whole repaint shows. A pane whose scale, labels and values of older bars stay
+// paints only its titles and the newest bar's place; one whose scale moves paints whole.
+TEST_F(KLineTest, AQuoteMergedIntoTheNewestBarShowsWhatAWholeRepaintShows)
+{
+    WriteDays(u"600000", 400, 20250102);
+    MakeUnit(1200, 800);
+    theApp.m_bConnected = 0;
+    unit->SetStock(u"600000", MARKET_SH);
+    unit->SetSubRowCount(3);
+    qvtest::PumpMessages();
+    CATTLineView* p = Main();
+    ASSERT_EQ(400, p->m_nBarCount);
+    std::vector<CATTLineView*> panes;
+    for (int r = 0; r < unit->GetShownRowCount(); ++r)
+        if (CATTLineView* pane = unit->Pane(r); pane && pane->IsWindowVisible())
+            panes.push_back(pane);
+    ASSERT_EQ(3u, panes.size());
+    for (CATTLineView* pane : panes)
+        pane->UpdateWindow();
+    const UNIKDATA last = p->m_pBars[p->m_nBarCount - 1];
+    const float close = float(last.close) / 10000, high = float(last.high) / 10000, low = float(last.low) / 10000;
+    const uint32_t volume = uint32_t(last.volume) * 100;
+    // Whether a pane paints a part: a spot of its plot far left of the newest bar is left alone.
+    auto partly = [](CATTLineView* pane) {
+        CRgn rgn;
+        rgn.CreateRectRgn(0, 0, 0, 0);
+        ::GetUpdateRgn(pane->GetSafeHwnd(), HRGN(rgn.GetSafeHandle()), FALSE);
+        const int y = (pane->m_nAreaTop + pane->m_nAreaBottom) / 2;
+        return !rgn.PtInRegion(pane->m_nAreaLeft + 20, y) && rgn.PtInRegion(pane->m_nAreaRight - 2, y) &&
+               rgn.PtInRegion(pane->m_nAreaLeft + 20, 2);
+    };
+    const struct
+    {
+        const char* what;
+        float latest, high, low;
+        uint32_t volume;
+        bool pricePart, volumePart;
+    } cases[] = {
+        {"a close between the bar's high and low", (high + low) / 2, high, low, volume, true, true},
+        {"a lower close and more volume", low + 0.01f, high, low, volume + 20000, true, true},
+        {"a close at a new low of the bar", low - 0.03f, high, low - 0.03f, volume + 30000, true, true},
+        {"the volume past every bar's", low, high, low, 4000000000u, true, false},
+        {"a high past the price scale", low, 99.0f, low, 4000000000u, false, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        quotes->m_cacheSH.Clear();
+        quotes->m_cacheSH.Append(
+            Quote("600000", LocalSeconds(last.date, 100000), 10.0f, c.high, c.low, c.latest, c.volume, 1e9));
+        p->UpdateLiveBar();
+        ASSERT_EQ(400, p->m_nBarCount);
+        EXPECT_EQ(c.pricePart, partly(panes[0]));
+        EXPECT_EQ(c.volumePart, partly(panes[1]));
+        std::vector<std::vector<uint32_t>> shown;
+        for (CATTLineView* pane : panes) {
+            pane->UpdateWindow();
+            shown.push_back(qvtest::ClientPixels(pane->GetSafeHwnd()));
+        }
+        for (size_t i = 0; i < panes.size(); ++i) {
+            panes[i]->Invalidate(TRUE);
+            panes[i]->UpdateWindow();
+            EXPECT_TRUE(shown[i] == qvtest::ClientPixels(panes[i]->GetSafeHwnd())) << "pane " << i;
+        }
+    }
 }
 
 // Today's minute records of a thin stock: quiet slots carry the previous close and the volumes
