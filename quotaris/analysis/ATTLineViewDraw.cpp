@@ -4,7 +4,9 @@
 #include <climits>
 #include <vector>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <type_traits>
 
@@ -805,13 +807,53 @@ void CATTLineView::DrawFigures(CDC* dc)
 
 namespace {
 
-template <class T> void Put(std::string& out, const T& v)
+// What a look is made of, folded as it comes into two independent 64-bit sums (with its length):
+// the bars of every figure run to some hundred kilobytes, more than is worth keeping twice.
+class LookSum
+{
+public:
+    void Add(const void* data, size_t n)
+    {
+        const auto* p = static_cast<const unsigned char*>(data);
+        m_length += n;
+        for (; n >= 8; n -= 8, p += 8) {
+            uint64_t w;
+            std::memcpy(&w, p, 8);
+            Word(w);
+        }
+        if (n > 0) {
+            uint64_t w = 0;
+            std::memcpy(&w, p, n);
+            Word(w ^ (uint64_t(n) << 56));
+        }
+    }
+    std::string Digest() const
+    {
+        std::string d(24, '\0');
+        std::memcpy(d.data(), &m_a, 8);
+        std::memcpy(d.data() + 8, &m_b, 8);
+        std::memcpy(d.data() + 16, &m_length, 8);
+        return d;
+    }
+
+private:
+    void Word(uint64_t w)
+    {
+        m_a = (m_a ^ w) * 0x9E3779B97F4A7C15ull;
+        m_a ^= m_a >> 29;
+        m_b = (m_b + w) * 0xC2B2AE3D27D4EB4Full;
+        m_b = (m_b << 31) | (m_b >> 33);
+    }
+    uint64_t m_a = 0x243F6A8885A308D3ull, m_b = 0x13198A2E03707344ull, m_length = 0;
+};
+
+template <class T> void Put(LookSum& out, const T& v)
 {
     static_assert(std::is_trivially_copyable_v<T>);
-    out.append(reinterpret_cast<const char*>(&v), sizeof v);
+    out.Add(&v, sizeof v);
 }
 
-void PutAxis(std::string& out, const AXISPARAM& a)
+void PutAxis(LookSum& out, const AXISPARAM& a)
 {
     for (int v : {a.nBarCount, a.nLastVisible, a.nFirstVisible, a.nMaxY, a.nMinY, a.nScrollSpan, a.nStep, a.nBlankBars,
                   a.nMode, a.nUpper, a.nLower})
@@ -820,14 +862,14 @@ void PutAxis(std::string& out, const AXISPARAM& a)
     Put(out, a.fYScale);
 }
 
-void PutLabels(std::string& out, const CArray<CAV_AXIS_LABEL_ITEM, CAV_AXIS_LABEL_ITEM>& labels)
+void PutLabels(LookSum& out, const CArray<CAV_AXIS_LABEL_ITEM, CAV_AXIS_LABEL_ITEM>& labels)
 {
     Put(out, labels.GetSize());
     for (INT_PTR i = 0; i < labels.GetSize(); ++i) {
         const CAV_AXIS_LABEL_ITEM& l = labels[i];
         for (int v : {l.x, l.y, l.nColor, l.nFlags, l.strText.GetLength()})
             Put(out, v);
-        out.append(reinterpret_cast<const char*>(l.strText.GetString()), size_t(l.strText.GetLength()) * 2);
+        out.Add(l.strText.GetString(), size_t(l.strText.GetLength()) * 2);
     }
 }
 
@@ -849,7 +891,7 @@ std::string CATTLineView::LookBesideNewestBar()
     const int newest = int(unit->m_arrTimeAxis.GetSize()) - 1;
     if (newest < 0)
         return {};
-    std::string look;
+    LookSum look;
     CRect client;
     GetClientRect(&client);
     for (int v : {int(client.right), int(client.bottom), m_nAreaLeft, m_nAreaTop, m_nAreaRight, m_nAreaBottom,
@@ -862,9 +904,6 @@ std::string CATTLineView::LookBesideNewestBar()
     PutLabels(look, m_LeftLabels);
     const AXISPARAM& a = AxisParam();
     const int from = std::max(0, a.nFirstVisible - 1), to = std::min(a.nLastVisible, newest - 1);
-    look.reserve(look.size() + 4096 +
-                 size_t(m_arrFigures.GetSize()) * size_t(std::max(0, to - from + 1)) *
-                     (sizeof(FENXIDATA::dLine) + sizeof(UNIKDATA) + sizeof(int)));
     for (INT_PTR i = 0; i < m_arrFigures.GetSize(); ++i) {
         CATTFigure* f = m_arrFigures[i];
         const FENXIDATA_PROPERTY& p = f->m_property;
@@ -905,7 +944,7 @@ std::string CATTLineView::LookBesideNewestBar()
     const CArray<_SIG_TABLE, _SIG_TABLE>& signals = unit->m_arrSignals;
     Put(look, signals.GetSize());
     if (signals.GetSize() > 0)
-        look.append(reinterpret_cast<const char*>(signals.GetData()), size_t(signals.GetSize()) * sizeof(_SIG_TABLE));
+        look.Add(signals.GetData(), size_t(signals.GetSize()) * sizeof(_SIG_TABLE));
     for (INT_PTR i = 0; i < m_arrDrawFigures.GetSize(); ++i) {
         CBaseFigure* t = m_arrDrawFigures[i];
         Put(look, t);
@@ -914,7 +953,7 @@ std::string CATTLineView::LookBesideNewestBar()
         for (INT_PTR k = 0; k < t->m_arrPoints.GetSize(); ++k)
             Put(look, t->m_arrPoints[k]);
     }
-    return look;
+    return look.Digest();
 }
 
 void CATTLineView::InvalidateNewestBar()
