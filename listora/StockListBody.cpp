@@ -2,6 +2,7 @@
 #include "listora/StockListBody.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cmath>
 #include <numeric>
 
@@ -694,20 +695,70 @@ const CString& CellText(CStockListBodyItem* row, int c)
     return c < row->m_pSubItems->GetCount() ? row->m_pSubItems->m_cells[(size_t)c]->m_strText : empty;
 }
 
+// A text with its first eight code units packed in order: two texts' units compare as the
+// packed words do, without leaving the sort's own arrays for the texts' storage.
+struct KeyText
+{
+    uint64_t units[2];
+    int length;
+    const CString* text;
+};
+
+KeyText Packed(const CString& text)
+{
+    KeyText k {{0, 0}, text.GetLength(), &text};
+    const WCHAR* p = text.GetString();
+    for (int i = 0; i < std::min(k.length, 8); ++i)
+        k.units[i / 4] |= uint64_t(uint16_t(p[i])) << (48 - 16 * (i % 4));
+    return k;
+}
+
+// OrdinalB of the two texts.
+int OrdinalB(const KeyText& a, const KeyText& b)
+{
+    for (int w = 0; w < 2; ++w)
+        if (a.units[w] != b.units[w])
+            return a.units[w] < b.units[w] ? 1 : -1;
+    if (a.length <= 8 && b.length <= 8)
+        return a.length == b.length ? 0 : a.length < b.length ? 1 : -1;
+    return OrdinalB(*a.text, *b.text);
+}
+
 struct SortKey
 {
     double key;
-    const CString* tie;   // text of the compared column (type 4)
-    const CString* text1; // text of cell 1
     int pos;
+};
+
+// The texts of the rows a sort compares, by the rows' places before it: cell 1's, and the
+// compared column's when it sorts by text (type 4), each packed when first compared (a sort by
+// distinct numbers reads none).
+class SortTexts
+{
+public:
+    SortTexts(const std::vector<CStockListBodyItem*>& rows, int column)
+        : m_rows(rows), m_column(column), m_text1(rows.size(), KeyText {{0, 0}, -1, nullptr}), m_tie(m_text1)
+    {}
+    const KeyText& Text1(size_t i) { return At(m_text1, i, 1); }
+    const KeyText& Tie(size_t i) { return At(m_tie, i, m_column); }
+
+private:
+    const KeyText& At(std::vector<KeyText>& texts, size_t i, int column)
+    {
+        KeyText& k = texts[i];
+        if (k.length < 0)
+            k = Packed(CellText(m_rows[i], column));
+        return k;
+    }
+    const std::vector<CStockListBodyItem*>& m_rows;
+    int m_column;
+    std::vector<KeyText> m_text1, m_tie;
 };
 
 SortKey KeyOf(CStockListBodyItem* row, int column, int type, int extra, int pos)
 {
     SortKey k;
     k.pos = pos;
-    k.text1 = &CellText(row, 1);
-    k.tie = &CellText(row, column);
     k.key = 0;
     if (column < row->m_pSubItems->GetCount()) {
         CStockListBodySubItem* cell = row->m_pSubItems->m_cells[(size_t)column];
@@ -722,21 +773,22 @@ SortKey KeyOf(CStockListBodyItem* row, int column, int type, int extra, int pos)
 }
 
 // The comparisons of the system: a before b when the result is positive.
-int CompareKeys(const SortKey& a, const SortKey& b, int type, bool descending)
+int CompareKeys(const SortKey& a, const SortKey& b, SortTexts& texts, int type, bool descending)
 {
     const int r = descending ? -1 : 1;
+    const size_t i = (size_t)a.pos, j = (size_t)b.pos;
     if (type == 4) {
-        int t = OrdinalB(*a.tie, *b.tie);
+        int t = OrdinalB(texts.Tie(i), texts.Tie(j));
         if (t)
             return t * r;
-        return OrdinalB(*a.text1, *b.text1) * r;
+        return OrdinalB(texts.Text1(i), texts.Text1(j)) * r;
     }
     double d = b.key - a.key;
     if (d > 0)
         return r;
     if (d < 0)
         return -r;
-    int t = OrdinalB(*a.text1, *b.text1);
+    int t = OrdinalB(texts.Text1(i), texts.Text1(j));
     return (type == 5 ? -t : t) * r;
 }
 
@@ -757,10 +809,12 @@ BOOL CStockListBody::SortItems(int column, bool descending, int extra)
         m_rowsDue(0, GetItemCount());
     int n = GetItemCount();
     std::vector<SortKey> keys((size_t)n);
+    SortTexts texts(m_pRows->m_vitems, column);
     for (int j = 0; j < n; ++j)
         keys[(size_t)j] = KeyOf(m_pRows->m_vitems[(size_t)j], column, type, extra, j);
-    std::stable_sort(keys.begin(), keys.end(),
-                     [&](const SortKey& a, const SortKey& b) { return CompareKeys(a, b, type, descending) > 0; });
+    std::stable_sort(keys.begin(), keys.end(), [&](const SortKey& a, const SortKey& b) {
+        return CompareKeys(a, b, texts, type, descending) > 0;
+    });
     std::vector<int> order((size_t)n);
     for (int j = 0; j < n; ++j)
         order[(size_t)j] = keys[(size_t)j].pos;
@@ -788,10 +842,12 @@ bool CStockListBody::StaysInOrder(const std::vector<int>& written) const
         return false;
     // A pair whose key compares with nothing (NaN) has no order to hold: the sort decides.
     auto inOrder = [&](int a) {
-        const SortKey first = KeyOf(m_pRows->m_vitems[(size_t)a], m_nSortColumn, type, 0, a);
-        const SortKey second = KeyOf(m_pRows->m_vitems[(size_t)a + 1], m_nSortColumn, type, 0, a + 1);
+        const std::vector<CStockListBodyItem*> rows {m_pRows->m_vitems[(size_t)a], m_pRows->m_vitems[(size_t)a + 1]};
+        const SortKey first = KeyOf(rows[0], m_nSortColumn, type, 0, 0);
+        const SortKey second = KeyOf(rows[1], m_nSortColumn, type, 0, 1);
+        SortTexts texts(rows, m_nSortColumn);
         return !std::isnan(first.key) && !std::isnan(second.key) &&
-               CompareKeys(second, first, type, m_bSortDescending) <= 0;
+               CompareKeys(second, first, texts, type, m_bSortDescending) <= 0;
     };
     for (int j : written) {
         if (j < 0 || j >= n || (j > 0 && !inOrder(j - 1)) || (j + 1 < n && !inOrder(j)))

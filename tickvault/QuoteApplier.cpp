@@ -16,6 +16,22 @@
 
 namespace {
 
+// A record's code as text: ASCII (every code the servers send) widened into `buffer`, anything
+// else through the code page's conversion into `converted`.
+const WCHAR* CodeText(const char* code, size_t size, WCHAR* buffer, CString& converted)
+{
+    const size_t n = strnlen(code, size);
+    for (size_t i = 0; i < n; ++i) {
+        if ((unsigned char)code[i] >= 0x80) {
+            converted = CString(CStringA(code, (int)n));
+            return converted.GetString();
+        }
+        buffer[i] = WCHAR((unsigned char)code[i]);
+    }
+    buffer[n] = 0;
+    return buffer;
+}
+
 enum
 {
     STANDARD_SIZE = tv::QUOTE_STANDARD_SIZE,
@@ -249,7 +265,9 @@ void CQuoteApplier::ApplyBatch(WPARAM type, const BYTE* body, long long length, 
         if (time > newest)
             newest = time;
         // The one text conversion of a record: its code, for the index test and the finance table.
-        const CString code(CStringA(r->code, (int)strnlen(r->code, sizeof(r->code))));
+        WCHAR widened[sizeof(r->code) + 1];
+        CString converted;
+        const WCHAR* code = CodeText(r->code, sizeof(r->code), widened, converted);
         const bool index = CCommonFun::IsZhiShu(r->market, code);
         float receivedVolume = 0;
         BYTE direction = 0;

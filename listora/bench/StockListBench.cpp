@@ -180,6 +180,29 @@ void BM_SortNumeric(benchmark::State& state)
 }
 BENCHMARK(BM_SortNumeric)->Unit(benchmark::kMillisecond);
 
+// The same sort by a column of which eight rows in ten share their value with others (percent
+// changes to two decimals, as a list of shares shows them): ties fall to the names.
+void BM_SortManyEqualKeys(benchmark::State& state)
+{
+    Fixture& f = Shared();
+    const int column = 4;
+    std::vector<double> kept;
+    std::mt19937 rng(11);
+    for (int i = 0; i < f.list.GetItemCount(); ++i) {
+        CStockListBodySubItem* cell = f.list.GetRows()->GetItem(i)->m_pSubItems->GetItem(column);
+        kept.push_back(cell->m_dValue);
+        cell->m_dValue = double(int(rng() % 601) - 300) / 100;
+    }
+    bool descending = false;
+    for (auto _ : state) {
+        f.list.SortItems(column, descending, 0);
+        descending = !descending;
+    }
+    for (int i = 0; i < f.list.GetItemCount(); ++i)
+        f.list.GetRows()->GetItem(i)->m_pSubItems->GetItem(column)->m_dValue = kept[(size_t)i];
+}
+BENCHMARK(BM_SortManyEqualKeys)->Unit(benchmark::kMillisecond);
+
 void BM_StdSortKeys(benchmark::State& state)
 {
     Fixture& f = Shared();

@@ -3,6 +3,10 @@
 // sub-type columns); item data staying with positions; texts staying with their rows.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
+#include <vector>
+
 #include "listora/tests/ListFixture.h"
 
 using namespace listtest;
@@ -99,6 +103,39 @@ TEST_F(StockListModel, SortOrdersWithTiesByColumnOne)
     // Unsortable or unknown columns answer 0 and leave the order.
     EXPECT_EQ(list.SortItems(0, false, 0), 0);
     EXPECT_EQ(list.SortItems(42, false, 0), 0);
+}
+
+// Texts compare by their code units, a shorter text before a longer one it begins: texts that
+// share their first eight units or more, that begin one another, of wide and narrow units.
+TEST_F(StockListModel, TextsOrderByTheirCodeUnitsWhateverTheirLengths)
+{
+    const char16_t* texts[] = {
+        u"600000",     u"60000",  u"6000000", u"ABCDEFGHIJ",         u"ABCDEFGHI", u"ABCDEFGH", u"ABCDEFGHIJK",
+        u"ABCDEFGHIA", u"股票甲", u"股票",    u"股票甲乙丙丁戊己庚", u"Z",         u"",         u"ABCDEFGH\u4E00",
+        u"ABCDEFGI"};
+    const int n = int(std::size(texts));
+    for (int column : {3, 2}) {
+        SCOPED_TRACE(column == 3 ? "equal prices, cell 1 decides" : "sorted by the text column");
+        CStockListBody list;
+        Build(list, 0);
+        for (int i = 0; i < n; ++i) {
+            AddRow(list, i, 5.0);
+            CStockListBodyItem* row = list.GetRows()->GetItem(i);
+            row->m_pSubItems->GetItem(1)->SetText(column == 3 ? texts[i] : u"600000");
+            row->m_pSubItems->GetItem(2)->SetText(texts[i]);
+        }
+        std::vector<std::u16string> want(texts, texts + n);
+        std::sort(want.begin(), want.end());
+        for (bool descending : {false, true}) {
+            ASSERT_TRUE(list.SortItems(column, descending, 0));
+            std::vector<std::u16string> got;
+            for (int j = 0; j < n; ++j) {
+                const CString& t = list.GetRows()->GetVItem(j)->m_pSubItems->GetItem(2)->GetText();
+                got.emplace_back(t.GetString(), size_t(t.GetLength()));
+            }
+            EXPECT_EQ(descending ? std::vector<std::u16string>(want.rbegin(), want.rend()) : want, got);
+        }
+    }
 }
 
 TEST_F(StockListModel, SubTypeKeysAndReversedTies)
