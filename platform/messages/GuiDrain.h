@@ -16,7 +16,9 @@ struct GuiDrainResult
 // the thread's message loop (qv::RunMessageLoop, CWinThread::Run): ending the toolkit's loops
 // from here would end every later toolkit loop of the process as well.
 GuiDrainResult DrainGuiQueue();
-void ServeGuiSends();
+// Serves sent messages until a millisecond has gone since the toolkit's last turn; true when
+// some are left for another turn.
+bool ServeGuiSends();
 bool NextGuiTimer(Clock::time_point& when);
 // What window DCs drew outside WM_PAINT and still hold unreleased reaches the screen (the window
 // layer's): the loop is about to wait or to handle the toolkit's events.

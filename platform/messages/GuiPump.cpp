@@ -116,7 +116,8 @@ private:
         int level = QThread::currentThread()->loopLevel();
         // A GetMessageW of ours waits at this level: it takes posts and timers itself.
         if (!m_pumpLevels.empty() && m_pumpLevels.back() == level) {
-            ServeGuiSends();
+            if (ServeGuiSends())
+                Wake(); // the toolkit's events first
             return;
         }
         GuiDrainResult r = DrainGuiQueue();

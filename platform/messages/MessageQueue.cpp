@@ -101,6 +101,17 @@ enum class Got
     Woken
 };
 
+// The GUI thread serves messages other threads sent (a connection's replies come in bursts)
+// until a millisecond has gone since the toolkit's last turn: the rest wait for the turn after
+// it. True when one was served.
+bool ServeSentWhileDueLocked(std::unique_lock<std::mutex>& lock, ThreadQueue& q)
+{
+    bool served = false;
+    while (!q.sent.empty() && (!served || Clock::now() - g_toolkitTurn < kToolkitEvery))
+        served = ServeOneSentLocked(lock, q) || served;
+    return served;
+}
+
 // The blocking retrieval shared by GetMessageW, WaitMessage and the modal loop.
 Got Retrieve(MSG& msg, HWND filter, UINT filterMin, UINT filterMax, bool wakeable)
 {
@@ -108,12 +119,16 @@ Got Retrieve(MSG& msg, HWND filter, UINT filterMin, UINT filterMax, bool wakeabl
     std::unique_lock<std::mutex> lock(SyncMutex());
     for (;;) {
         bool served = false;
-        while (ServeOneSentLocked(lock, *q))
-            served = true;
+        if (UsesGuiLoop(*q))
+            served = ServeSentWhileDueLocked(lock, *q);
+        else
+            while (ServeOneSentLocked(lock, *q))
+                served = true;
         // Messages queued one after another (a long paint left in pieces, a burst of replies)
         // do not keep the toolkit's events waiting past a millisecond: they get a turn first, as
         // the system serves input before a window's paint.
-        if (UsesGuiLoop(*q) && !q->posted.empty() && Clock::now() - g_toolkitTurn >= kToolkitEvery) {
+        if (UsesGuiLoop(*q) && (!q->posted.empty() || !q->sent.empty()) &&
+            Clock::now() - g_toolkitTurn >= kToolkitEvery) {
             auto* hooks = GuiHooksLocked();
             lock.unlock();
             hooks->processEvents(false, false, Clock::time_point());
@@ -220,11 +235,12 @@ GuiDrainResult DrainGuiQueue()
     return result;
 }
 
-void ServeGuiSends()
+bool ServeGuiSends()
 {
     auto q = CurrentQueue();
     std::unique_lock<std::mutex> lock(SyncMutex());
-    ServeAllSentLocked(lock, *q);
+    ServeSentWhileDueLocked(lock, *q);
+    return !q->sent.empty();
 }
 
 bool NextGuiTimer(Clock::time_point& when)

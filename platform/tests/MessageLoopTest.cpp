@@ -9,6 +9,7 @@
 #include <chrono>
 #include <future>
 #include <thread>
+#include <vector>
 
 #include "platform/Handles.h"
 #include "platform/Messages.h"
@@ -482,6 +483,52 @@ TEST(GuiLoop, MessagesThatPostTheirNextLetToolkitEventsThrough)
                                    << ": the toolkit's event waited for the pieces after the first";
         DestroyWindow(w);
     }
+}
+
+// Messages other threads send in a burst (replies of connections), 2 ms of work each: the
+// toolkit's events come through between them in the thread's GetMessage loop, as between posts.
+TEST(GuiLoop, SendsInABurstLetToolkitEventsThrough)
+{
+    MessageRecorder rec;
+    HWND w = rec.Create();
+    constexpr int kSenders = 4, kEach = 3;
+    std::atomic<int> handled {0};
+    int toolkitAfter = -1;
+    rec.SetHandler([&](HWND, UINT m, WPARAM, LPARAM, LRESULT& r) {
+        if (m != kAsk)
+            return false;
+        const auto until = std::chrono::steady_clock::now() + 2ms;
+        while (std::chrono::steady_clock::now() < until) {}
+        if (handled++ == 0)
+            QMetaObject::invokeMethod(
+                qApp, [&] { toolkitAfter = handled; }, Qt::QueuedConnection);
+        r = 1;
+        return true;
+    });
+    std::atomic<int> ready {0};
+    std::vector<std::thread> senders;
+    for (int t = 0; t < kSenders; ++t)
+        senders.emplace_back([&] {
+            ++ready;
+            while (ready < kSenders) {}
+            for (int i = 0; i < kEach; ++i)
+                SendMessageW(w, kAsk, 0, 0);
+        });
+    while (ready < kSenders) {}
+    std::this_thread::sleep_for(5ms); // the first sends queued before the loop looks
+    std::thread ender([&] {
+        for (auto& t : senders)
+            t.join();
+        PostMessageW(w, WM_QUIT, 0, 0);
+    });
+    MSG msg;
+    while (GetMessageW(&msg, 0, 0, 0))
+        DispatchMessageW(&msg);
+    ender.join();
+    EXPECT_EQ(kSenders * kEach, handled.load());
+    EXPECT_GE(toolkitAfter, 1);
+    EXPECT_LE(toolkitAfter, 2) << "the toolkit's event waited for the sends queued with the first";
+    DestroyWindow(w);
 }
 
 } // namespace
