@@ -548,7 +548,7 @@ TEST_F(KLineTest, AQuoteMergedIntoTheNewestBarShowsWhatAWholeRepaintShows)
     for (CATTLineView* pane : panes)
         pane->UpdateWindow();
     const UNIKDATA last = p->m_pBars[p->m_nBarCount - 1];
-    const float close = float(last.close) / 10000, high = float(last.high) / 10000, low = float(last.low) / 10000;
+    const float high = float(last.high) / 10000, low = float(last.low) / 10000;
     const uint32_t volume = uint32_t(last.volume) * 100;
     // Whether a pane paints a part: a spot of its plot far left of the newest bar is left alone.
     auto partly = [](CATTLineView* pane) {
