@@ -1,6 +1,7 @@
 // Speed of the stock list: one full page of a 5,000-row list painted at 1920x1080 beside the
 // drawing floor (the same texts put out by TextOut into a memory DC of the same size), a numeric
-// sort of 5,000 rows beside std::sort of the same keys, a quote batch of 500 changed codes written
+// sort of 5,000 rows beside std::sort of the same keys and a sort by a column of many equal keys,
+// a quote batch of 500 changed codes written
 // into the cells and repainted, the repaint of 1 to 500 changed rows and of 1 to 14 changed
 // columns of every shown row.
 #include <benchmark/benchmark.h>
