@@ -736,8 +736,11 @@ struct SortKey
 class SortTexts
 {
 public:
-    SortTexts(const std::vector<CStockListBodyItem*>& rows, int column)
-        : m_rows(rows), m_column(column), m_text1(rows.size(), KeyText {{0, 0}, -1, nullptr}), m_tie(m_text1)
+    SortTexts(const std::vector<CStockListBodyItem*>& rows, int column, int type)
+        : m_rows(rows),
+          m_column(column),
+          m_text1(rows.size(), KeyText {{0, 0}, -1, nullptr}),
+          m_tie(type == 4 ? m_text1 : std::vector<KeyText>())
     {}
     const KeyText& Text1(size_t i) { return At(m_text1, i, 1); }
     const KeyText& Tie(size_t i) { return At(m_tie, i, m_column); }
@@ -809,7 +812,7 @@ BOOL CStockListBody::SortItems(int column, bool descending, int extra)
         m_rowsDue(0, GetItemCount());
     int n = GetItemCount();
     std::vector<SortKey> keys((size_t)n);
-    SortTexts texts(m_pRows->m_vitems, column);
+    SortTexts texts(m_pRows->m_vitems, column, type);
     for (int j = 0; j < n; ++j)
         keys[(size_t)j] = KeyOf(m_pRows->m_vitems[(size_t)j], column, type, extra, j);
     std::stable_sort(keys.begin(), keys.end(), [&](const SortKey& a, const SortKey& b) {
@@ -840,12 +843,11 @@ bool CStockListBody::StaysInOrder(const std::vector<int>& written) const
     const int type = col->m_nType;
     if (!col->m_bSortable || (type != 2 && type != 3 && type != 4))
         return false;
+    SortTexts texts(m_pRows->m_vitems, m_nSortColumn, type);
     // A pair whose key compares with nothing (NaN) has no order to hold: the sort decides.
     auto inOrder = [&](int a) {
-        const std::vector<CStockListBodyItem*> rows {m_pRows->m_vitems[(size_t)a], m_pRows->m_vitems[(size_t)a + 1]};
-        const SortKey first = KeyOf(rows[0], m_nSortColumn, type, 0, 0);
-        const SortKey second = KeyOf(rows[1], m_nSortColumn, type, 0, 1);
-        SortTexts texts(rows, m_nSortColumn);
+        const SortKey first = KeyOf(m_pRows->m_vitems[(size_t)a], m_nSortColumn, type, 0, a);
+        const SortKey second = KeyOf(m_pRows->m_vitems[(size_t)a + 1], m_nSortColumn, type, 0, a + 1);
         return !std::isnan(first.key) && !std::isnan(second.key) &&
                CompareKeys(second, first, texts, type, m_bSortDescending) <= 0;
     };

@@ -562,15 +562,11 @@ void CKLineWnd::RefreshPanesAtMergedQuote(const std::vector<std::string>& before
         RefreshShownPanes();
         return;
     }
-    m_bPanesStale = false;
-    for (INT_PTR i = 0; i < n; ++i) {
-        CATTLineView* p = m_arrPanes[i];
-        p->m_bHoldRepaint = true;
-        p->SetFiguresData();
-        p->m_bHoldRepaint = false;
-    }
     for (INT_PTR i = 0; i < n; ++i)
-        m_arrPanes[i]->FreeRetiredBars();
+        m_arrPanes[i]->m_bHoldRepaint = true;
+    RefreshAllPanes();
+    for (INT_PTR i = 0; i < n; ++i)
+        m_arrPanes[i]->m_bHoldRepaint = false;
     for (INT_PTR i = 0; i < n; ++i) {
         CATTLineView* p = m_arrPanes[i];
         if (!p->GetSafeHwnd())
