@@ -9,6 +9,7 @@
 
 #include "listora/MemDC.h"
 #include "listora/StockListBody.h"
+#include "platform/ShowWithNextPaint.h"
 
 namespace {
 
@@ -656,6 +657,8 @@ void CStockListBody::PaintWrittenCells(CDC& paint, const CRect& client, int t, i
         m_nWrittenFrom = stop;
         CRect rest(client.left, rowsTop + (stop - t) * m_nRowHeight, client.right, ShownRowsArea(client).bottom);
         InvalidateRect(&rest, FALSE);
+        // The rows drawn now show with the rest: the page changes on the screen at once.
+        QvShowWithNextPaint(m_hWnd);
     }
     if (bandsTop >= bandsBottom)
         return;

@@ -24,6 +24,7 @@
 #include "platform/LargePages.h"
 #include "platform/Log.h"
 #include "platform/PaintWhileHidden.h"
+#include "platform/ShowWithNextPaint.h"
 #include "platform/Threads.h"
 #include "platform/messages/GuiDrain.h"
 #include "platform/threads/ThreadQueue.h"
@@ -667,10 +668,31 @@ void ShowChanged(VisibleWindow& v, const QRect& rect)
         v.widget->update(rect);
 }
 
+namespace {
+
+// Windows whose painted pixels wait for their next paint.
+thread_local std::vector<HWND> t_heldPaint;
+constexpr auto kHeldPaintMax = std::chrono::milliseconds(50);
+
+} // namespace
+
 void ShowPainted(VisibleWindow& v)
 {
+    const bool withNext = v.showWithNext;
+    v.showWithNext = false;
     if (v.painted.empty())
         return;
+    if (withNext && v.widget && v.redraw) {
+        const auto now = std::chrono::steady_clock::now();
+        if (!v.showHeld) {
+            v.showHeld = true;
+            v.heldSince = now;
+            t_heldPaint.push_back(v.hwnd);
+        }
+        if (now - v.heldSince < kHeldPaintMax)
+            return;
+    }
+    v.showHeld = false;
     std::vector<QRect> pieces;
     pieces.swap(v.painted);
     QRegion shown;
@@ -686,6 +708,14 @@ void ShowPainted(VisibleWindow& v)
     }
     for (const QRect& r : shown)
         ShowChanged(v, r);
+}
+
+void ShowHeldPaint(VisibleWindow& v)
+{
+    if (!v.showHeld || v.inPaint)
+        return;
+    v.showWithNext = false;
+    ShowPainted(v);
 }
 
 namespace {
@@ -857,6 +887,7 @@ void ScrollShown(VisibleWindow& v, const QRegion& moved, QPoint delta)
     QWidget* w = v.widget;
     if (!w || !v.redraw || moved.isEmpty())
         return;
+    ShowHeldPaint(v);
     ShowUnshown(v); // the store holds what was drawn before the move
     QRegion from = moved.translated(-delta);
     QBackingStore* store = v.image.isNull() ? nullptr : DirectStore(w);
@@ -1101,6 +1132,23 @@ namespace qv {
 
 void ShowHeldDrawing()
 {
+    // Pixels held for a next paint that is not due any more (the rest was validated, or the
+    // window hidden), or held too long.
+    if (!ui::t_heldPaint.empty()) {
+        std::vector<HWND> held;
+        held.swap(ui::t_heldPaint);
+        const auto now = std::chrono::steady_clock::now();
+        for (HWND h : held) {
+            ui::VisibleWindow* v = ui::GetVisible(h);
+            if (!v || !v->showHeld)
+                continue;
+            const bool due = !v->update.isEmpty() && (v->paintPosted || v->inPaint);
+            if (due && now - v->heldSince < ui::kHeldPaintMax)
+                ui::t_heldPaint.push_back(h);
+            else
+                ui::ShowHeldPaint(*v);
+        }
+    }
     if (ui::t_unshown.empty())
         return;
     std::vector<HWND> held;
@@ -1402,6 +1450,7 @@ BOOL ScrollWindow(HWND hwnd, int dx, int dy, const RECT* rc, const RECT* clip)
     if (clip)
         area &= FromRECT(*clip);
     QPoint off(v->nc.left(), v->nc.top());
+    ShowHeldPaint(*v);
     if (!v->image.isNull()) { // else nothing is kept to move: the whole area is painted
         FillUnfilled(*v);
         QImage copy = v->image.copy(area.translated(off));
@@ -1517,6 +1566,15 @@ BOOL QvPaintWhileHidden(HWND hwnd)
             PrepareStore(v->widget);
     }
     SchedulePaintTree(hwnd);
+    return TRUE;
+}
+
+BOOL QvShowWithNextPaint(HWND hwnd)
+{
+    VisibleWindow* v = GetVisible(hwnd);
+    if (!v || !v->inPaint)
+        return FALSE;
+    v->showWithNext = true;
     return TRUE;
 }
 

@@ -8,6 +8,7 @@
 #include <QRegion>
 #include <QWidget>
 
+#include <chrono>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -62,6 +63,11 @@ struct VisibleWindow : WindowExtension
     HDC ownDc = 0;             // CS_OWNDC
     bool inPaint = false;
     std::vector<QRect> painted; // drawn in this WM_PAINT, shown at its end (window coordinates)
+    // The paint asked for its pixels to show with the window's next paint (QvShowWithNextPaint);
+    // `painted` then holds what the paints since `heldSince` drew.
+    bool showWithNext = false;
+    bool showHeld = false;
+    std::chrono::steady_clock::time_point heldSince;
     std::shared_ptr<gdi::Surface> clientSurface, windowSurface;
 
     QRect ClientRect() const
@@ -86,7 +92,10 @@ HWND TopLevelOf(HWND hwnd);
 // The window's widget shows its image changed in `rect` (window coordinates).
 void ShowChanged(VisibleWindow& v, const QRect& rect);
 // What the window's WM_PAINT drew shows, at its end: one update of the toolkit for all of it.
+// A paint that left the rest of its area to the next one (QvShowWithNextPaint) shows with that one.
 void ShowPainted(VisibleWindow& v);
+// Pixels held for a window's next paint show now (a move of pixels in the store comes next).
+void ShowHeldPaint(VisibleWindow& v);
 // Pixels drawn through a DC outside WM_PAINT: kept until the DC is released (ShowUnshown).
 void QueueShow(VisibleWindow& v, const QRect& rect);
 // What the window drew outside WM_PAINT reaches the screen now: written into the top-level
