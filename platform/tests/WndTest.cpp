@@ -2,7 +2,6 @@
 // the class library's message maps, and input through the toolkit's event path.
 #include <gtest/gtest.h>
 #include <QBackingStore>
-#include <QCoreApplication>
 #include <QEvent>
 #include <QImage>
 #include <QWidget>
@@ -16,7 +15,6 @@
 
 #include "platform/Wnd.h"
 #include "platform/PaintWhileHidden.h"
-#include "platform/ShowWithNextPaint.h"
 #include "testing/MessageRecorder.h"
 #include "testing/UiInput.h"
 #include "testing/WindowSnapshot.h"
@@ -838,82 +836,6 @@ TEST(WndImage, BackingStoreHoldsWhatThePainterDraws)
             wrong += shown.pixel(x, y) != drawn.pixel(x, y);
     EXPECT_EQ(wrong, 0);
     EXPECT_EQ(shown.pixel(160 - 1, 119) & 0xFFFFFFu, At(top, 159, 119)); // the border, from the top's image
-    DestroyWindow(top);
-}
-
-// A paint left in pieces (each piece draws a band and leaves the rest invalid for a paint of its
-// own) reaches the screen, the backing store, with its last piece: the bands show together. Pixels
-// held for a paint that is not due any more (the rest validated) show at the loop's next turn.
-TEST(WndImage, APaintInPiecesShowsWithItsLastPiece)
-{
-    constexpr int kBands = 3, kBand = 30;
-    COLORREF colour = RGB(0, 0, 250);
-    bool pieces = false;
-    int next = 0; // the band the next piece draws
-    BOOL held = FALSE;
-    MessageRecorder rec;
-    rec.SetHandler([&](HWND h, UINT m, WPARAM, LPARAM, LRESULT& r) {
-        if (m != WM_PAINT)
-            return false;
-        PAINTSTRUCT ps;
-        HDC dc = BeginPaint(h, &ps);
-        HBRUSH brush = CreateSolidBrush(colour);
-        const int from = pieces ? next : 0, to = pieces ? next + 1 : kBands;
-        RECT band {0, from * kBand, 200, to * kBand};
-        FillRect(dc, &band, brush);
-        DeleteObject(brush);
-        if (pieces && ++next < kBands) {
-            RECT rest {0, next * kBand, 200, kBands * kBand};
-            InvalidateRect(h, &rest, FALSE);
-            held = QvShowWithNextPaint(h);
-        }
-        EndPaint(h, &ps);
-        r = 0;
-        return true;
-    });
-    HWND top = rec.Create(0, WS_POPUP | WS_VISIBLE);
-    MoveWindow(top, 0, 0, 200, kBands * kBand, TRUE);
-    PumpMessages();
-    auto* w = static_cast<QWidget*>(QvWindowWidget(top));
-    ASSERT_NE(w, nullptr);
-    auto shown = [&](int band) {
-        auto* store = w->backingStore() ? dynamic_cast<QImage*>(w->backingStore()->paintDevice()) : nullptr;
-        return store ? store->pixel(100, band * kBand + kBand / 2) & 0xFFFFFFu : 0xFFFFFFFFu;
-    };
-    for (int b = 0; b < kBands; ++b)
-        ASSERT_EQ(shown(b), 0x0000FAu) << b;
-    EXPECT_FALSE(QvShowWithNextPaint(top)) << "outside a paint";
-
-    // Red in three pieces, the toolkit's paint after each.
-    colour = RGB(250, 0, 0);
-    pieces = true;
-    next = 0;
-    InvalidateRect(top, nullptr, FALSE);
-    for (int piece = 0; piece < kBands; ++piece) {
-        MSG msg;
-        ASSERT_TRUE(PeekMessageW(&msg, top, WM_PAINT, WM_PAINT, PM_REMOVE)) << piece;
-        DispatchMessageW(&msg);
-        QCoreApplication::sendPostedEvents(w, QEvent::UpdateRequest); // the toolkit's paint
-        if (piece < kBands - 1) {
-            EXPECT_TRUE(held) << piece;
-            for (int b = 0; b < kBands; ++b)
-                EXPECT_EQ(shown(b), 0x0000FAu) << "piece " << piece << ", band " << b;
-        }
-    }
-    for (int b = 0; b < kBands; ++b)
-        EXPECT_EQ(shown(b), 0xFA0000u) << "all pieces, band " << b;
-
-    // Green: the first piece, then the rest validated: its band shows at the next turn.
-    colour = RGB(0, 250, 0);
-    next = 0;
-    InvalidateRect(top, nullptr, FALSE);
-    MSG msg;
-    ASSERT_TRUE(PeekMessageW(&msg, top, WM_PAINT, WM_PAINT, PM_REMOVE));
-    DispatchMessageW(&msg);
-    ValidateRect(top, nullptr);
-    PumpMessages();
-    EXPECT_EQ(shown(0), 0x00FA00u);
-    EXPECT_EQ(shown(1), 0xFA0000u);
     DestroyWindow(top);
 }
 

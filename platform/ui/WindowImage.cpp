@@ -670,56 +670,6 @@ void ShowChanged(VisibleWindow& v, const QRect& rect)
 
 namespace {
 
-// Windows whose painted pixels wait for their next paint.
-thread_local std::vector<HWND> t_heldPaint;
-constexpr auto kHeldPaintMax = std::chrono::milliseconds(50);
-
-} // namespace
-
-void ShowPainted(VisibleWindow& v)
-{
-    const bool withNext = v.showWithNext;
-    v.showWithNext = false;
-    if (v.painted.empty())
-        return;
-    if (withNext && v.widget && v.redraw) {
-        const auto now = std::chrono::steady_clock::now();
-        if (!v.showHeld) {
-            v.showHeld = true;
-            v.heldSince = now;
-            t_heldPaint.push_back(v.hwnd);
-        }
-        if (now - v.heldSince < kHeldPaintMax)
-            return;
-    }
-    v.showHeld = false;
-    std::vector<QRect> pieces;
-    pieces.swap(v.painted);
-    QRegion shown;
-    if (pieces.size() <= 16) {
-        for (const QRect& r : pieces)
-            shown |= r;
-    } else {
-        // Many pieces: the rectangle around them, less the children (their pixels are theirs).
-        QRect box;
-        for (const QRect& r : pieces)
-            box |= r;
-        shown = QRegion(box) - ChildCover(v).translated(v.nc.left(), v.nc.top());
-    }
-    for (const QRect& r : shown)
-        ShowChanged(v, r);
-}
-
-void ShowHeldPaint(VisibleWindow& v)
-{
-    if (!v.showHeld || v.inPaint)
-        return;
-    v.showWithNext = false;
-    ShowPainted(v);
-}
-
-namespace {
-
 // Where the XOR overlay has nothing drawn it shows the windows below it as they are.
 bool OverlayClear(QWidget* overlay, const QRect& r)
 {
@@ -909,6 +859,37 @@ void ScrollShown(VisibleWindow& v, const QRegion& moved, QPoint delta)
         QueueShow(v, r);
 }
 
+QRegion WriteToStore(VisibleWindow& v, const QRegion& changed)
+{
+    QWidget* w = v.widget;
+    QBackingStore* store = !w || v.image.isNull() ? nullptr : DirectStore(w);
+    const QRegion own = store ? OwnPixels(w, changed) & v.image.rect() : QRegion();
+    if (own.isEmpty())
+        return QRegion();
+    const QPoint at = InTop(w);
+    const QRegion target = own.translated(at);
+    auto* pixels = static_cast<QImage*>(store->paintDevice());
+    const bool shared = pixels && SharedWithServer(*pixels);
+    if (!shared) {
+        store->beginPaint(target);
+        pixels = static_cast<QImage*>(store->paintDevice());
+    }
+    const bool written = pixels && pixels->depth() == 32 && (pixels->rect().contains(target.boundingRect()));
+    if (written)
+        for (const QRect& r : own) {
+            size_t n = size_t(r.width());
+            for (int y = r.top(); y <= r.bottom(); ++y) {
+                auto* src = reinterpret_cast<const uint32_t*>(v.image.constScanLine(y)) + r.left();
+                auto* dst = reinterpret_cast<uint32_t*>(pixels->scanLine(y + at.y())) + r.left() + at.x();
+                for (size_t i = 0; i < n; ++i)
+                    dst[i] = src[i] | 0xFF000000u;
+            }
+        }
+    if (!shared)
+        store->endPaint();
+    return written ? own : QRegion();
+}
+
 void ShowUnshown(VisibleWindow& v)
 {
     v.showQueued = false;
@@ -931,42 +912,86 @@ void ShowUnshown(VisibleWindow& v)
         if (!store)
             changed |= moved;
     }
-    QBackingStore* store = v.image.isNull() ? nullptr : DirectStore(w);
-    QRegion own = store ? OwnPixels(w, changed) & v.image.rect() : QRegion();
+    const QRegion own = WriteToStore(v, changed);
     if (!own.isEmpty()) {
-        QWidget* top = w->window();
-        QPoint at = InTop(w);
-        QRegion target = own.translated(at);
-        auto* pixels = static_cast<QImage*>(store->paintDevice());
-        const bool shared = pixels && SharedWithServer(*pixels);
-        if (!shared) {
-            store->beginPaint(target);
-            pixels = static_cast<QImage*>(store->paintDevice());
-        }
-        bool written = pixels && pixels->depth() == 32 && (pixels->rect().contains(target.boundingRect()));
-        if (written)
-            for (const QRect& r : own) {
-                size_t n = size_t(r.width());
-                for (int y = r.top(); y <= r.bottom(); ++y) {
-                    auto* src = reinterpret_cast<const uint32_t*>(v.image.constScanLine(y)) + r.left();
-                    auto* dst = reinterpret_cast<uint32_t*>(pixels->scanLine(y + at.y())) + r.left() + at.x();
-                    for (size_t i = 0; i < n; ++i)
-                        dst[i] = src[i] | 0xFF000000u;
-                }
-            }
-        if (!shared)
-            store->endPaint();
-        if (written) {
-            store->flush(target | moved.translated(at), top->windowHandle());
-            changed -= own;
-            moved = QRegion();
-        }
+        const QPoint at = InTop(w);
+        DirectStore(w)->flush(own.translated(at) | moved.translated(at), w->window()->windowHandle());
+        changed -= own;
+        moved = QRegion();
     }
     if (!moved.isEmpty())
         if (QBackingStore* store = DirectStore(w))
             store->flush(moved.translated(InTop(w)), w->window()->windowHandle());
     if (!changed.isEmpty())
         w->update(changed);
+}
+
+namespace {
+
+// Windows whose painted pixels wait for their next paint.
+thread_local std::vector<HWND> t_heldPaint;
+constexpr auto kHeldPaintMax = std::chrono::milliseconds(50);
+
+} // namespace
+
+void ShowPainted(VisibleWindow& v)
+{
+    const bool withNext = v.showWithNext;
+    v.showWithNext = false;
+    if (v.painted.empty() && !v.showHeld)
+        return;
+    std::vector<QRect> pieces;
+    pieces.swap(v.painted);
+    QRegion shown;
+    if (pieces.size() <= 16) {
+        for (const QRect& r : pieces)
+            shown |= r;
+    } else {
+        // Many pieces: the rectangle around them, less the children (their pixels are theirs).
+        QRect box;
+        for (const QRect& r : pieces)
+            box |= r;
+        shown = QRegion(box) - ChildCover(v).translated(v.nc.left(), v.nc.top());
+    }
+    if (withNext && v.widget && v.redraw) {
+        const auto now = std::chrono::steady_clock::now();
+        if (!v.showHeld) {
+            v.showHeld = true;
+            v.heldSince = now;
+            t_heldPaint.push_back(v.hwnd);
+        }
+        if (now - v.heldSince < kHeldPaintMax) {
+            // Into the store now, a piece at a time; on the screen with the last piece.
+            const QRegion stored = WriteToStore(v, shown);
+            v.heldStored |= stored;
+            v.heldRest |= shown - stored;
+            return;
+        }
+    }
+    v.showHeld = false;
+    QRegion stored, rest;
+    stored.swap(v.heldStored);
+    rest.swap(v.heldRest);
+    if (!stored.isEmpty()) {
+        const QRegion now = WriteToStore(v, shown);
+        shown -= now;
+        stored |= now;
+        if (QBackingStore* store = v.widget ? DirectStore(v.widget) : nullptr)
+            store->flush(stored.translated(InTop(v.widget)), v.widget->window()->windowHandle());
+        else
+            shown |= stored; // the toolkit's paint copies them from the image
+    }
+    shown |= rest;
+    for (const QRect& r : shown)
+        ShowChanged(v, r);
+}
+
+void ShowHeldPaint(VisibleWindow& v)
+{
+    if (!v.showHeld || v.inPaint)
+        return;
+    v.showWithNext = false;
+    ShowPainted(v);
 }
 
 namespace {

@@ -68,6 +68,8 @@ struct VisibleWindow : WindowExtension
     bool showWithNext = false;
     bool showHeld = false;
     std::chrono::steady_clock::time_point heldSince;
+    QRegion heldStored; // held pixels written into the backing store, not flushed yet (window coordinates)
+    QRegion heldRest;   // held pixels the store could not take: the toolkit's paint shows them
     std::shared_ptr<gdi::Surface> clientSurface, windowSurface;
 
     QRect ClientRect() const

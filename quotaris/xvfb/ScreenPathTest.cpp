@@ -3,12 +3,15 @@
 // sibling's pixels, and the ticker's steps (most of them a scroll and one new column) show on the
 // screen exactly what the ticker's window holds.
 #include <gtest/gtest.h>
+#include <QCoreApplication>
+#include <QEvent>
 
 #include <functional>
 #include <optional>
 
 #include "platform/Gdi.h"
 #include "platform/PaintWhileHidden.h"
+#include "platform/ShowWithNextPaint.h"
 #include "platform/Wnd.h"
 #include "quotaris/shell/StockInfoNode.h"
 #include "testing/MessageRecorder.h"
@@ -222,5 +225,87 @@ TEST_F(ScreenPathTest, AWindowPaintedWhileHiddenShowsItsLastPaintAtItsShow)
         EXPECT_EQ(shown.At(100 + x, 100 + y), Rgb(now)) << x << "," << y;
     for (auto [x, y] : {std::pair {0, 0}, {50, 50}, {599, 399}, {450, 350}})
         EXPECT_EQ(shown.At(100 + x, 100 + y), Rgb(back)) << x << "," << y;
+    ::DestroyWindow(frame);
+}
+
+// A paint left in pieces (each piece draws a band and leaves the rest invalid for a paint of its
+// own, the toolkit's events served between) reaches the X server with its last piece: the bands
+// show together. Pixels held for a paint that is not due any more (the rest validated) show at
+// the loop's next turn.
+TEST_F(ScreenPathTest, APaintInPiecesShowsOnTheScreenWithItsLastPiece)
+{
+    constexpr int kBands = 3, kBand = 100;
+    COLORREF colour = RGB(0, 0, 200);
+    bool pieces = false;
+    int next = 0; // the band the next piece draws
+    BOOL held = FALSE;
+    qvtest::MessageRecorder rec;
+    HWND pane = 0;
+    rec.SetHandler([&](HWND h, UINT m, WPARAM, LPARAM, LRESULT& r) {
+        if (h != pane || (m != WM_PAINT && m != WM_ERASEBKGND))
+            return false;
+        r = 1;
+        if (m == WM_ERASEBKGND)
+            return true;
+        PAINTSTRUCT ps;
+        HDC dc = BeginPaint(h, &ps);
+        HBRUSH brush = CreateSolidBrush(colour);
+        const int from = pieces ? next : 0, to = pieces ? next + 1 : kBands;
+        RECT band {0, from * kBand, 600, to * kBand};
+        FillRect(dc, &band, brush);
+        DeleteObject(brush);
+        if (pieces && ++next < kBands) {
+            RECT rest {0, next * kBand, 600, kBands * kBand};
+            ::InvalidateRect(h, &rest, FALSE);
+            held = QvShowWithNextPaint(h);
+        }
+        EndPaint(h, &ps);
+        r = 0;
+        return true;
+    });
+    HWND frame = rec.Create(0, WS_POPUP | WS_VISIBLE);
+    ::SetWindowPos(frame, 0, 100, 100, 600, kBands * kBand, SWP_NOZORDER);
+    pane = rec.Create(frame, WS_CHILD | WS_VISIBLE);
+    ::SetWindowPos(pane, 0, 0, 0, 600, kBands * kBand, SWP_NOZORDER);
+    Settle();
+    auto bands = [&] {
+        qvtest::ShownImage shot = qvtest::ScreenShot(g_xDisplay);
+        std::vector<uint32_t> out;
+        for (int b = 0; b < kBands; ++b)
+            out.push_back(shot.At(100 + 300, 100 + b * kBand + kBand / 2));
+        return out;
+    };
+    const uint32_t blue = Rgb(RGB(0, 0, 200)), red = Rgb(RGB(200, 0, 0)), green = Rgb(RGB(0, 160, 0));
+    ASSERT_EQ(bands(), (std::vector<uint32_t> {blue, blue, blue}));
+    EXPECT_FALSE(QvShowWithNextPaint(pane)) << "outside a paint";
+
+    // Red in three pieces, the toolkit's paints done after each.
+    colour = RGB(200, 0, 0);
+    pieces = true;
+    next = 0;
+    ::InvalidateRect(pane, nullptr, FALSE);
+    for (int piece = 0; piece < kBands; ++piece) {
+        MSG msg;
+        ASSERT_TRUE(PeekMessageW(&msg, pane, WM_PAINT, WM_PAINT, PM_REMOVE)) << piece;
+        DispatchMessageW(&msg);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateRequest);
+        ServerDone();
+        if (piece < kBands - 1) {
+            EXPECT_TRUE(held) << piece;
+            EXPECT_EQ(bands(), (std::vector<uint32_t> {blue, blue, blue})) << "after piece " << piece;
+        }
+    }
+    EXPECT_EQ(bands(), (std::vector<uint32_t> {red, red, red})) << "after the last piece";
+
+    // Green: the first piece, then the rest validated: its band shows at the loop's next turn.
+    colour = RGB(0, 160, 0);
+    next = 0;
+    ::InvalidateRect(pane, nullptr, FALSE);
+    MSG msg;
+    ASSERT_TRUE(PeekMessageW(&msg, pane, WM_PAINT, WM_PAINT, PM_REMOVE));
+    DispatchMessageW(&msg);
+    ::ValidateRect(pane, nullptr);
+    Settle();
+    EXPECT_EQ(bands(), (std::vector<uint32_t> {green, red, red}));
     ::DestroyWindow(frame);
 }
