@@ -64,7 +64,7 @@ struct VisibleWindow : WindowExtension
     bool inPaint = false;
     std::vector<QRect> painted; // drawn in this WM_PAINT, shown at its end (window coordinates)
     // The paint asked for its pixels to show with the window's next paint (QvShowWithNextPaint);
-    // `painted` then holds what the paints since `heldSince` drew.
+    // what the paints since `heldSince` drew waits in heldStored and heldRest.
     bool showWithNext = false;
     bool showHeld = false;
     std::chrono::steady_clock::time_point heldSince;
