@@ -279,7 +279,8 @@ TEST_F(ScreenPathTest, APaintInPiecesShowsOnTheScreenWithItsLastPiece)
     ASSERT_EQ(bands(), (std::vector<uint32_t> {blue, blue, blue}));
     EXPECT_FALSE(QvShowWithNextPaint(pane)) << "outside a paint";
 
-    // Red in three pieces, the toolkit's paints done after each.
+    // Red in three pieces, the toolkit's paints done after each. The screen is looked at after the
+    // first piece only: a look takes longer than the 50 ms a paint is held at most.
     colour = RGB(200, 0, 0);
     pieces = true;
     next = 0;
@@ -289,12 +290,14 @@ TEST_F(ScreenPathTest, APaintInPiecesShowsOnTheScreenWithItsLastPiece)
         ASSERT_TRUE(PeekMessageW(&msg, pane, WM_PAINT, WM_PAINT, PM_REMOVE)) << piece;
         DispatchMessageW(&msg);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateRequest);
-        ServerDone();
-        if (piece < kBands - 1) {
+        if (piece < kBands - 1)
             EXPECT_TRUE(held) << piece;
-            EXPECT_EQ(bands(), (std::vector<uint32_t> {blue, blue, blue})) << "after piece " << piece;
+        if (piece == 0) {
+            ServerDone();
+            EXPECT_EQ(bands(), (std::vector<uint32_t> {blue, blue, blue})) << "after the first piece";
         }
     }
+    ServerDone();
     EXPECT_EQ(bands(), (std::vector<uint32_t> {red, red, red})) << "after the last piece";
 
     // Green: the first piece, then the rest validated: its band shows at the loop's next turn.
