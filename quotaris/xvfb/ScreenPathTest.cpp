@@ -290,8 +290,9 @@ TEST_F(ScreenPathTest, APaintInPiecesShowsOnTheScreenWithItsLastPiece)
         ASSERT_TRUE(PeekMessageW(&msg, pane, WM_PAINT, WM_PAINT, PM_REMOVE)) << piece;
         DispatchMessageW(&msg);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateRequest);
-        if (piece < kBands - 1)
+        if (piece < kBands - 1) {
             EXPECT_TRUE(held) << piece;
+        }
         if (piece == 0) {
             ServerDone();
             EXPECT_EQ(bands(), (std::vector<uint32_t> {blue, blue, blue})) << "after the first piece";
