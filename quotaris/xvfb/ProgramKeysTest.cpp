@@ -90,13 +90,22 @@ TEST_F(ProgramKeysTest, TheHomePagesBrowserFillsTheUnitTheFrameworkGivesIt)
     const CRect shownBrowser = qvtest::ScreenRectOf(browser);
     EXPECT_EQ(client.Width(), shownBrowser.Width());
     EXPECT_EQ(client.Height(), shownBrowser.Height());
-    qvtest::ShownImage screen = qvtest::ScreenShot(g_xDisplay);
-    qvtest::SaveShot(screen, "xvfb_home_page");
     // The local home page: its text is drawn over the unit's lower right part too, not just in a
-    // box at its top left.
-    EXPECT_GT(qvtest::InkPixels(screen, shownUnit.left + 200, shownUnit.top + 150, shownUnit.Width() - 200,
-                                shownUnit.Height() - 150),
-              0);
+    // box at its top left. The engine's first frame may come late on a loaded machine: the screen
+    // is looked at until it shows, for 20 s at most.
+    qvtest::ShownImage screen;
+    const auto inked = [&] {
+        screen = qvtest::ScreenShot(g_xDisplay);
+        return qvtest::InkPixels(screen, shownUnit.left + 200, shownUnit.top + 150, shownUnit.Width() - 200,
+                                 shownUnit.Height() - 150) > 0;
+    };
+    bool shown = inked();
+    for (int i = 0; i < 80 && !shown; ++i) {
+        qvtest::PumpFor(250);
+        shown = inked();
+    }
+    qvtest::SaveShot(screen, "xvfb_home_page");
+    EXPECT_TRUE(shown) << "no text of the home page over the unit's lower right part";
 }
 
 // F1 to F10 belong to the main window wherever the focus was left: by the wizard after a typed

@@ -10,8 +10,10 @@
 #include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QApplication>
+#include <QFileDialog>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QScrollBar>
 #include <QTextCursor>
@@ -20,6 +22,7 @@
 #include <QWidget>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -901,24 +904,57 @@ QStringList ShownDialogTexts()
 }
 
 // Steps run one by one from the toolkit's timers: the file dialog is the toolkit's own and runs
-// the toolkit's loop.
-void RunToolkitSteps(Script* script)
+// the toolkit's loop. A step that says it is not done yet is tried again 100 ms later, so that the
+// script follows the dialog rather than a clock (a loaded machine takes its time).
+struct ToolkitScript
 {
-    QTimer::singleShot(500, [script] {
+    std::vector<std::function<bool()>> steps;
+    size_t next = 0;
+    bool done() const { return next >= steps.size(); }
+};
+
+void RunToolkitSteps(ToolkitScript* script, int delay = 100)
+{
+    QTimer::singleShot(delay, [script] {
         if (script->done())
             return;
-        script->steps[script->next++]();
+        if (script->steps[script->next]())
+            ++script->next;
         RunToolkitSteps(script);
     });
 }
 
-// Lets the toolkit run until the script has taken all its steps.
-void FinishToolkitSteps(const Script& script)
+// Lets the toolkit run until the script has taken all its steps (30 s at most).
+void FinishToolkitSteps(const ToolkitScript& script)
 {
-    for (int i = 0; i < 400 && !script.done(); ++i) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!script.done() && std::chrono::steady_clock::now() < end) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
         QThread::msleep(10);
     }
+}
+
+// The modal file dialog once it is shown and has the keyboard.
+QFileDialog* ActiveFileDialog()
+{
+    auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+    return dialog != nullptr && dialog->isVisible() && QApplication::activeWindow() == dialog ? dialog : nullptr;
+}
+
+// A step that ends the script's wait for the dialog to close: done once no modal dialog is left;
+// past `deadline` it closes the dialog and notes that it gave up.
+std::function<bool()> GiveUpAfter(std::chrono::steady_clock::time_point* deadline, bool* gaveUp)
+{
+    return [deadline, gaveUp] {
+        QWidget* w = QApplication::activeModalWidget();
+        if (w == nullptr)
+            return true;
+        if (std::chrono::steady_clock::now() < *deadline)
+            return false;
+        *gaveUp = true;
+        w->close();
+        return true;
+    };
 }
 
 QAbstractButton* ShownButton(const QString& text)
@@ -946,22 +982,34 @@ TEST_F(RealDisplayTest, TheOpenFileDialogShowsChineseTextsAndTakesKeysAndClicks)
 
     QStringList texts;
     bool gaveUp = false;
-    Script script;
+    auto deadline = std::chrono::steady_clock::time_point::max();
+    ToolkitScript script;
     script.steps = {
         [&] {
+            if (ActiveFileDialog() == nullptr)
+                return false;
             texts = ShownDialogTexts();
             qvtest::SaveShot(qvtest::ScreenShot(g_xDisplay), "xvfb_open_file_dialog");
             qvtest::XType(g_xDisplay, "trade.sh");
+            return true;
         },
-        [&] { qvtest::XKey(g_xDisplay, "Return"); },
         [&] {
-            if (QWidget* w = QApplication::activeModalWidget()) {
-                gaveUp = true;
-                w->close();
-            }
+            // Return once the name is in the dialog's name field.
+            QFileDialog* dialog = ActiveFileDialog();
+            if (dialog == nullptr)
+                return false;
+            bool typedIn = false;
+            for (auto* edit : dialog->findChildren<QLineEdit*>())
+                typedIn = typedIn || (edit->isVisible() && edit->text() == QStringLiteral("trade.sh"));
+            if (!typedIn)
+                return false;
+            qvtest::XKey(g_xDisplay, "Return");
+            deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+            return true;
         },
+        GiveUpAfter(&deadline, &gaveUp),
     };
-    RunToolkitSteps(&script);
+    RunToolkitSteps(&script, 500);
     CFileDialog typed(TRUE, nullptr, nullptr, 6, nullptr, CWnd::FromHandle(frame.hwnd));
     typed.m_ofn.lpstrInitialDir = folder;
     const INT_PTR typedAnswer = typed.DoModal();
@@ -978,23 +1026,24 @@ TEST_F(RealDisplayTest, TheOpenFileDialogShowsChineseTextsAndTakesKeysAndClicks)
     EXPECT_EQ(0, typed.GetPathName().Right(9).Compare(u"\\trade.sh")) << QvToUtf8(typed.GetPathName());
 
     bool clicked = false;
-    Script clicks;
+    deadline = std::chrono::steady_clock::time_point::max();
+    ToolkitScript clicks;
     clicks.steps = {
         [&] {
-            if (QAbstractButton* cancel = ShownButton(QStringLiteral("取消"))) {
-                const QPoint at = cancel->mapToGlobal(cancel->rect().center());
-                qvtest::XClick(g_xDisplay, at.x(), at.y());
-                clicked = true;
-            }
+            if (ActiveFileDialog() == nullptr)
+                return false;
+            QAbstractButton* cancel = ShownButton(QStringLiteral("取消"));
+            if (cancel == nullptr)
+                return false;
+            const QPoint at = cancel->mapToGlobal(cancel->rect().center());
+            qvtest::XClick(g_xDisplay, at.x(), at.y());
+            clicked = true;
+            deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+            return true;
         },
-        [&] {
-            if (QWidget* w = QApplication::activeModalWidget()) {
-                gaveUp = true;
-                w->close();
-            }
-        },
+        GiveUpAfter(&deadline, &gaveUp),
     };
-    RunToolkitSteps(&clicks);
+    RunToolkitSteps(&clicks, 500);
     CFileDialog cancelled(TRUE, nullptr, nullptr, 6, nullptr, CWnd::FromHandle(frame.hwnd));
     const INT_PTR cancelAnswer = cancelled.DoModal();
     FinishToolkitSteps(clicks);
