@@ -92,6 +92,11 @@ int main(int argc, char** argv)
     std::string runtime = (std::filesystem::temp_directory_path() / "qvxtest-runtime-XXXXXX").string();
     if (mkdtemp(runtime.data()) != nullptr)
         setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+    // The toolkit's accessibility bridge asks for the session bus. Without an address the bus
+    // library forks a launcher out of this many-threaded program, and a child forked under the
+    // sanitizers can hang before its exec (the bridge waits for it for good). The tests have no
+    // bus: an address that leads nowhere says so at once.
+    setenv("DBUS_SESSION_BUS_ADDRESS", ("unix:path=" + runtime + "/no-session-bus").c_str(), 1);
     AfxPlatformStartup(argc, argv);
     // The watchdog's debugger may attach to this program.
     prctl(PR_SET_PTRACER, PR_SET_PTRACER_ANY, 0, 0, 0);
