@@ -13,6 +13,10 @@
 
 #include <sys/mman.h>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -859,7 +863,99 @@ void ScrollShown(VisibleWindow& v, const QRegion& moved, QPoint delta)
         QueueShow(v, r);
 }
 
-QRegion WriteToStore(VisibleWindow& v, const QRegion& changed)
+namespace {
+
+constexpr uint32_t kOpaque = 0xFF000000u;
+
+// The first pixel of a row that differs from what the store holds (n when none does).
+int FirstDiffering(const uint32_t* src, const uint32_t* dst, int n)
+{
+    int i = 0;
+#if defined(__SSE2__)
+    const __m128i opaque = _mm_set1_epi32(int(kOpaque));
+    for (; i + 4 <= n; i += 4) {
+        const __m128i a = _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i)), opaque);
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dst + i));
+        const int same = _mm_movemask_epi8(_mm_cmpeq_epi32(a, b));
+        if (same != 0xFFFF)
+            return i + (__builtin_ctz(unsigned(~same) & 0xFFFFu) >> 2);
+    }
+#endif
+    for (; i < n; ++i)
+        if ((src[i] | kOpaque) != dst[i])
+            return i;
+    return n;
+}
+
+// The last pixel of a row that differs (-1 when none does).
+int LastDiffering(const uint32_t* src, const uint32_t* dst, int n)
+{
+    int i = n;
+#if defined(__SSE2__)
+    const __m128i opaque = _mm_set1_epi32(int(kOpaque));
+    for (; i >= 4; i -= 4) {
+        const __m128i a = _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i - 4)), opaque);
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dst + i - 4));
+        const int same = _mm_movemask_epi8(_mm_cmpeq_epi32(a, b));
+        if (same != 0xFFFF)
+            return i - 1 - (__builtin_clz(unsigned(~same) << 16) >> 2);
+    }
+#endif
+    for (; i > 0; --i)
+        if ((src[i - 1] | kOpaque) != dst[i - 1])
+            return i - 1;
+    return -1;
+}
+
+} // namespace
+
+QRegion CopyDiffering(const QImage& img, QImage& store, const QRegion& area, QPoint at)
+{
+    constexpr int kBand = 16;
+    uchar* bits = store.bits();
+    const qsizetype line = store.bytesPerLine();
+    std::vector<QRect> bands;
+    for (const QRect& r : area) {
+        const int n = r.width();
+        for (int top = r.top(); top <= r.bottom(); top += kBand) {
+            const int bottom = std::min(top + kBand - 1, r.bottom());
+            int left = n, right = -1;
+            for (int y = top; y <= bottom; ++y) {
+                auto* src = reinterpret_cast<const uint32_t*>(img.constScanLine(y)) + r.left();
+                auto* dst = reinterpret_cast<uint32_t*>(bits + qsizetype(y + at.y()) * line) + r.left() + at.x();
+                const int first = FirstDiffering(src, dst, n);
+                if (first == n)
+                    continue;
+                const int last = LastDiffering(src, dst, n);
+                for (int i = first; i <= last; ++i)
+                    dst[i] = src[i] | kOpaque;
+                left = std::min(left, first);
+                right = std::max(right, last);
+            }
+            if (right < 0)
+                continue;
+            const QRect band(r.left() + left, top, right - left + 1, bottom - top + 1);
+            // Bands that follow on, at about the same columns, go as one rectangle.
+            if (!bands.empty()) {
+                QRect& prev = bands.back();
+                const QRect both = prev | band;
+                if (prev.bottom() + 1 == band.top() &&
+                    qint64(both.width()) * both.height() <=
+                        qint64(prev.width()) * prev.height() + qint64(band.width()) * band.height() + 64 * kBand) {
+                    prev = both;
+                    continue;
+                }
+            }
+            bands.push_back(band);
+        }
+    }
+    QRegion differed;
+    for (const QRect& b : bands)
+        differed |= b;
+    return differed;
+}
+
+QRegion WriteToStore(VisibleWindow& v, const QRegion& changed, QRegion* differed)
 {
     QWidget* w = v.widget;
     QBackingStore* store = !w || v.image.isNull() ? nullptr : DirectStore(w);
@@ -875,16 +971,11 @@ QRegion WriteToStore(VisibleWindow& v, const QRegion& changed)
         pixels = static_cast<QImage*>(store->paintDevice());
     }
     const bool written = pixels && pixels->depth() == 32 && (pixels->rect().contains(target.boundingRect()));
-    if (written)
-        for (const QRect& r : own) {
-            size_t n = size_t(r.width());
-            for (int y = r.top(); y <= r.bottom(); ++y) {
-                auto* src = reinterpret_cast<const uint32_t*>(v.image.constScanLine(y)) + r.left();
-                auto* dst = reinterpret_cast<uint32_t*>(pixels->scanLine(y + at.y())) + r.left() + at.x();
-                for (size_t i = 0; i < n; ++i)
-                    dst[i] = src[i] | 0xFF000000u;
-            }
-        }
+    if (written) {
+        const QRegion d = CopyDiffering(v.image, *pixels, own, at);
+        if (differed)
+            *differed |= d;
+    }
     if (!shared)
         store->endPaint();
     return written ? own : QRegion();
@@ -912,10 +1003,12 @@ void ShowUnshown(VisibleWindow& v)
         if (!store)
             changed |= moved;
     }
-    const QRegion own = WriteToStore(v, changed);
+    QRegion differed;
+    const QRegion own = WriteToStore(v, changed, &differed);
     if (!own.isEmpty()) {
         const QPoint at = InTop(w);
-        DirectStore(w)->flush(own.translated(at) | moved.translated(at), w->window()->windowHandle());
+        if (!differed.isEmpty() || !moved.isEmpty())
+            DirectStore(w)->flush(differed.translated(at) | moved.translated(at), w->window()->windowHandle());
         changed -= own;
         moved = QRegion();
     }
@@ -962,8 +1055,7 @@ void ShowPainted(VisibleWindow& v)
         }
         if (now - v.heldSince < kHeldPaintMax) {
             // Into the store now, a piece at a time; on the screen with the last piece.
-            const QRegion stored = WriteToStore(v, shown);
-            v.heldStored |= stored;
+            const QRegion stored = WriteToStore(v, shown, &v.heldStored);
             v.heldRest |= shown - stored;
             return;
         }
@@ -972,14 +1064,19 @@ void ShowPainted(VisibleWindow& v)
     QRegion stored, rest;
     stored.swap(v.heldStored);
     rest.swap(v.heldRest);
-    if (!stored.isEmpty()) {
-        const QRegion now = WriteToStore(v, shown);
-        shown -= now;
-        stored |= now;
-        if (QBackingStore* store = v.widget ? DirectStore(v.widget) : nullptr)
-            store->flush(stored.translated(InTop(v.widget)), v.widget->window()->windowHandle());
-        else
-            shown |= stored; // the toolkit's paint copies them from the image
+    // Where the store can take them now, the pixels go straight into it and to the screen, and
+    // only those that differ from what the screen shows are sent; the rest waits for the
+    // toolkit's paint, which copies it from the image.
+    if (v.widget && v.redraw) {
+        shown -= WriteToStore(v, shown, &stored);
+        if (!stored.isEmpty()) {
+            if (QBackingStore* store = DirectStore(v.widget))
+                store->flush(stored.translated(InTop(v.widget)), v.widget->window()->windowHandle());
+            else
+                shown |= stored;
+        }
+    } else {
+        shown |= stored;
     }
     shown |= rest;
     for (const QRect& r : shown)

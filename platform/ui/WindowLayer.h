@@ -68,7 +68,7 @@ struct VisibleWindow : WindowExtension
     bool showWithNext = false;
     bool showHeld = false;
     std::chrono::steady_clock::time_point heldSince;
-    QRegion heldStored; // held pixels written into the backing store, not flushed yet (window coordinates)
+    QRegion heldStored; // held pixels written into the backing store, not on the screen yet (window coordinates)
     QRegion heldRest;   // held pixels the store could not take: the toolkit's paint shows them
     std::shared_ptr<gdi::Surface> clientSurface, windowSurface;
 
@@ -93,11 +93,23 @@ QPoint ClientOrigin(HWND hwnd);
 HWND TopLevelOf(HWND hwnd);
 // The window's widget shows its image changed in `rect` (window coordinates).
 void ShowChanged(VisibleWindow& v, const QRect& rect);
-// What the window's WM_PAINT drew shows, at its end: one update of the toolkit for all of it.
-// A paint that left the rest of its area to the next one (QvShowWithNextPaint) shows with that one.
+// What the window's WM_PAINT drew shows, at its end: written into the top-level window's backing
+// store and sent to the screen where it differs from what the screen shows, with no paint cycle of
+// the toolkit; what the store cannot take now, by one update of the toolkit. A paint that left the
+// rest of its area to the next one (QvShowWithNextPaint) shows with that one.
 void ShowPainted(VisibleWindow& v);
 // Pixels held for a window's next paint show now (a move of pixels in the store comes next).
 void ShowHeldPaint(VisibleWindow& v);
+// Copies img's pixels in `area` into the store image, `at` further (both 32-bit, the store's
+// opaque), only where they differ from the store's, and answers where they differed (img's
+// coordinates): a rectangle for each band of rows around its changes. The store holds what the
+// screen shows, so only those need to reach the screen.
+PLATFORM_API QRegion CopyDiffering(const QImage& img, QImage& store, const QRegion& area, QPoint at);
+// Writes the window's pixels in `changed` into its top-level window's backing store where it can
+// take them now and answers where (window coordinates); where they differ from what the store
+// held is added to *differed.
+QRegion WriteToStore(VisibleWindow& v, const QRegion& changed, QRegion* differed);
+
 // Pixels drawn through a DC outside WM_PAINT: kept until the DC is released (ShowUnshown).
 void QueueShow(VisibleWindow& v, const QRect& rect);
 // What the window drew outside WM_PAINT reaches the screen now: written into the top-level

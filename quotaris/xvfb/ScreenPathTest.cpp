@@ -1,10 +1,14 @@
 // What a window draws outside WM_PAINT (through a client DC) reaches the X server when the DC is
 // released, without a paint cycle of the toolkit: a window under a sibling above it keeps that
 // sibling's pixels, and the ticker's steps (most of them a scroll and one new column) show on the
-// screen exactly what the ticker's window holds.
+// screen exactly what the ticker's window holds. A paint reaches it at its end in the same way, and
+// sends only the pixels that changed.
 #include <gtest/gtest.h>
 #include <QCoreApplication>
+#include <QBackingStore>
 #include <QEvent>
+#include <QImage>
+#include <QWidget>
 
 #include <functional>
 #include <optional>
@@ -311,5 +315,71 @@ TEST_F(ScreenPathTest, APaintInPiecesShowsOnTheScreenWithItsLastPiece)
     ::ValidateRect(pane, nullptr);
     Settle();
     EXPECT_EQ(bands(), (std::vector<uint32_t> {green, red, red}));
+    ::DestroyWindow(frame);
+}
+
+TEST_F(ScreenPathTest, APaintShowsAtItsEndAndSendsTheScreenOnlyThePixelsItChanged)
+{
+    COLORREF spot = RGB(0, 0, 200);
+    qvtest::MessageRecorder rec;
+    HWND pane = 0;
+    rec.SetHandler([&](HWND h, UINT m, WPARAM, LPARAM, LRESULT& r) {
+        if (h != pane || (m != WM_PAINT && m != WM_ERASEBKGND))
+            return false;
+        r = 1;
+        if (m == WM_ERASEBKGND)
+            return true;
+        PAINTSTRUCT ps;
+        HDC dc = BeginPaint(h, &ps);
+        HBRUSH blue = CreateSolidBrush(RGB(0, 0, 200)), square = CreateSolidBrush(spot);
+        RECT all {0, 0, 600, 300}, inside {50, 50, 90, 90};
+        FillRect(dc, &all, blue);
+        FillRect(dc, &inside, square);
+        DeleteObject(blue);
+        DeleteObject(square);
+        EndPaint(h, &ps);
+        r = 0;
+        return true;
+    });
+    HWND frame = rec.Create(0, WS_POPUP | WS_VISIBLE);
+    ::SetWindowPos(frame, 0, 100, 100, 600, 300, SWP_NOZORDER);
+    pane = rec.Create(frame, WS_CHILD | WS_VISIBLE);
+    ::SetWindowPos(pane, 0, 0, 0, 600, 300, SWP_NOZORDER);
+    Settle();
+
+    // A mark on the server's side alone: written into the backing store and flushed, then the
+    // store given back its own pixels without a flush. Pixels of the window sent again would
+    // cover it.
+    auto* widget = static_cast<QWidget*>(QvWindowWidget(frame));
+    ASSERT_TRUE(widget);
+    QWidget* top = widget->window();
+    QBackingStore* store = top->backingStore();
+    ASSERT_TRUE(store && store->paintDevice() && store->paintDevice()->devType() == QInternal::Image);
+    auto* pixels = static_cast<QImage*>(store->paintDevice());
+    const QRect mark(400, 200, 10, 10);
+    const QImage kept = pixels->copy(mark);
+    for (int y = mark.top(); y <= mark.bottom(); ++y)
+        for (int x = mark.left(); x <= mark.right(); ++x)
+            pixels->setPixel(x, y, 0xFFFF00FFu);
+    store->flush(QRegion(mark), top->windowHandle());
+    ServerDone();
+    const uint32_t magenta = 0xFF00FF, blue = Rgb(RGB(0, 0, 200)), red = Rgb(RGB(200, 0, 0));
+    ASSERT_EQ(qvtest::ScreenShot(g_xDisplay).At(100 + 405, 100 + 205), magenta);
+    for (int y = 0; y < mark.height(); ++y)
+        for (int x = 0; x < mark.width(); ++x)
+            pixels->setPixel(mark.left() + x, mark.top() + y, kept.pixel(x, y));
+
+    // The whole pane painted again, its square red: the paint's end shows it, no toolkit paint
+    // run, and sends nothing of what stayed as it was.
+    spot = RGB(200, 0, 0);
+    ::InvalidateRect(pane, nullptr, FALSE);
+    MSG msg;
+    ASSERT_TRUE(PeekMessageW(&msg, pane, WM_PAINT, WM_PAINT, PM_REMOVE));
+    DispatchMessageW(&msg);
+    ServerDone();
+    qvtest::ShownImage shot = qvtest::ScreenShot(g_xDisplay);
+    EXPECT_EQ(shot.At(100 + 70, 100 + 70), red) << "the square, shown at the paint's end";
+    EXPECT_EQ(shot.At(100 + 300, 100 + 150), blue);
+    EXPECT_EQ(shot.At(100 + 405, 100 + 205), magenta) << "pixels that did not change are not sent again";
     ::DestroyWindow(frame);
 }

@@ -1,0 +1,97 @@
+// A window's pixels go into its top-level window's backing store only where they differ from it,
+// and what differed is what is sent to the screen: every differing pixel must be in it, in rows
+// of any width and at any offset, and rows that did not change must not be.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "platform/ui/WindowLayer.h"
+
+namespace {
+
+using qv::ui::CopyDiffering;
+
+constexpr uint32_t kOpaque = 0xFF000000u;
+
+struct Change
+{
+    int x, y;
+};
+
+struct Case
+{
+    const char* name;
+    int width, height;
+    std::vector<Change> changes; // pixels of the window that differ from the store's
+    bool alphaOnly = false;      // they differ in the alpha byte alone, which the store never holds
+};
+
+TEST(StoreCopy, OnlyDifferingPixelsAreCopiedAndEachIsInTheRegionAnswered)
+{
+    const std::vector<Case> cases = {
+        {"nothing differs", 37, 40, {}},
+        {"first pixel", 37, 40, {{0, 0}}},
+        {"last pixel of a row not a multiple of four wide", 37, 40, {{36, 5}}},
+        {"pixels at each end of one row", 37, 40, {{0, 17}, {36, 17}}},
+        {"either side of a four-pixel step", 37, 40, {{3, 20}, {4, 21}}},
+        {"a row three pixels wide", 3, 20, {{2, 19}}},
+        {"two pixels far apart", 200, 100, {{5, 2}, {190, 97}}},
+        {"the alpha byte alone", 37, 40, {{10, 10}}, true},
+    };
+    const QPoint at(11, 7); // where the window lies in its top-level window
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QImage img(c.width, c.height, QImage::Format_RGB32);
+        QImage store(c.width + 30, c.height + 20, QImage::Format_RGB32);
+        for (int y = 0; y < c.height; ++y)
+            for (int x = 0; x < c.width; ++x)
+                img.setPixel(x, y, (uint32_t(x * 2654435761u + y * 40503u) & 0xFFFFFFu) | kOpaque);
+        store.fill(0xFF123456u);
+        for (int y = 0; y < c.height; ++y)
+            for (int x = 0; x < c.width; ++x)
+                store.setPixel(x + at.x(), y + at.y(), img.pixel(x, y));
+        for (const Change& p : c.changes) {
+            const uint32_t was = img.pixel(p.x, p.y);
+            img.setPixel(p.x, p.y, c.alphaOnly ? was & 0xFFFFFFu : (was ^ 0x00808080u));
+        }
+        const QImage before = store.copy();
+        const QRegion differed = CopyDiffering(img, store, QRegion(img.rect()), at);
+
+        for (int y = 0; y < store.height(); ++y)
+            for (int x = 0; x < store.width(); ++x) {
+                const QPoint in(x - at.x(), y - at.y());
+                const uint32_t want = img.rect().contains(in) ? img.pixel(in) | kOpaque : before.pixel(x, y);
+                ASSERT_EQ(store.pixel(x, y), want) << x << "," << y;
+            }
+        if (c.alphaOnly) {
+            EXPECT_TRUE(differed.isEmpty());
+            continue;
+        }
+        for (const Change& p : c.changes)
+            EXPECT_TRUE(differed.contains(QPoint(p.x, p.y))) << p.x << "," << p.y;
+        EXPECT_EQ(differed.isEmpty(), c.changes.empty());
+        // Rows far from every change are not sent: the region keeps to the 16-row bands that
+        // hold a change.
+        for (const QRect& r : differed) {
+            bool near = false;
+            for (const Change& p : c.changes)
+                near = near || (r.top() / 16 <= p.y / 16 && p.y / 16 <= r.bottom() / 16);
+            EXPECT_TRUE(near) << "a rectangle of rows without a change: " << r.top() << "-" << r.bottom();
+        }
+    }
+}
+
+TEST(StoreCopy, OnlyTheAreaAskedForIsLookedAt)
+{
+    QImage img(64, 64, QImage::Format_RGB32), store(64, 64, QImage::Format_RGB32);
+    img.fill(0xFF00FF00u);
+    store.fill(0xFF0000FFu);
+    const QRegion area = QRegion(QRect(0, 0, 10, 10)) | QRegion(QRect(40, 40, 24, 5));
+    const QRegion differed = CopyDiffering(img, store, area, QPoint());
+    EXPECT_EQ(differed, area);
+    for (int y = 0; y < 64; ++y)
+        for (int x = 0; x < 64; ++x)
+            ASSERT_EQ(store.pixel(x, y), area.contains(QPoint(x, y)) ? 0xFF00FF00u : 0xFF0000FFu) << x << "," << y;
+}
+
+} // namespace
