@@ -842,6 +842,8 @@ void ScrollShown(VisibleWindow& v, const QRegion& moved, QPoint delta)
     if (!w || !v.redraw || moved.isEmpty())
         return;
     ShowHeldPaint(v);
+    v.unshown |= v.unstored;
+    v.unstored = QRegion();
     ShowUnshown(v); // the store holds what was drawn before the move
     QRegion from = moved.translated(-delta);
     QBackingStore* store = v.image.isNull() ? nullptr : DirectStore(w);
@@ -1023,6 +1025,8 @@ namespace {
 
 // Windows whose painted pixels wait for their next paint.
 thread_local std::vector<HWND> t_heldPaint;
+// Windows with pixels the toolkit's paint left out of the store for their next paint.
+thread_local std::vector<HWND> t_unstored;
 constexpr auto kHeldPaintMax = std::chrono::milliseconds(50);
 
 } // namespace
@@ -1031,7 +1035,7 @@ void ShowPainted(VisibleWindow& v)
 {
     const bool withNext = v.showWithNext;
     v.showWithNext = false;
-    if (v.painted.empty() && !v.showHeld)
+    if (v.painted.empty() && !v.showHeld && v.unstored.isEmpty())
         return;
     std::vector<QRect> pieces;
     pieces.swap(v.painted);
@@ -1046,6 +1050,9 @@ void ShowPainted(VisibleWindow& v)
             box |= r;
         shown = QRegion(box) - ChildCover(v).translated(v.nc.left(), v.nc.top());
     }
+    // What the toolkit's paint left to this paint, drawn on or not.
+    shown |= v.unstored;
+    v.unstored = QRegion();
     if (withNext && v.widget && v.redraw) {
         const auto now = std::chrono::steady_clock::now();
         if (!v.showHeld) {
@@ -1212,7 +1219,26 @@ QImage* StoreImage(QWidget* w, QPainter& p, QPoint& at)
 void WndWidget::paintEvent(QPaintEvent* e)
 {
     VisibleWindow* v = GetVisible(hwnd);
-    QImage* img = v ? WindowImage(*v) : nullptr;
+    if (!v)
+        return;
+    QRegion region = e->region();
+    // Where the window's WM_PAINT is due (a window just shown, most often), its image is about to
+    // change: the store keeps what it holds, which the screen shows, and the paint's end writes
+    // the new pixels in. Not copied now, the image's old or blank pixels never reach the screen.
+    if (v->paintPosted && !v->paintHeld && !v->update.isEmpty()) {
+        const QRegion due = region & v->update.translated(v->nc.left(), v->nc.top());
+        if (!due.isEmpty()) {
+            region -= due;
+            v->unstored |= due;
+            if (!v->unstoredQueued) {
+                v->unstoredQueued = true;
+                t_unstored.push_back(hwnd);
+            }
+            if (region.isEmpty())
+                return;
+        }
+    }
+    QImage* img = WindowImage(*v);
     if (!img)
         return;
     QPainter p(this);
@@ -1226,12 +1252,12 @@ void WndWidget::paintEvent(QPaintEvent* e)
     if (store && img->depth() == 32) {
         const QRect target = store->rect().translated(-at) & inImage;
         bool inside = true;
-        for (const QRect& r : e->region())
+        for (const QRect& r : region)
             inside = inside && target.contains(r);
         if (inside) {
             uchar* bits = store->bits();
             const qsizetype line = store->bytesPerLine();
-            for (const QRect& r : e->region()) {
+            for (const QRect& r : region) {
                 const size_t n = size_t(r.width());
                 for (int y = r.top(); y <= r.bottom(); ++y) {
                     auto* src = reinterpret_cast<const uint32_t*>(img->constScanLine(y)) + r.left();
@@ -1244,7 +1270,7 @@ void WndWidget::paintEvent(QPaintEvent* e)
         }
     }
     p.setCompositionMode(QPainter::CompositionMode_Source);
-    for (const QRect& r : e->region())
+    for (const QRect& r : region)
         p.drawImage(r.topLeft(), *img, r);
 }
 
@@ -1269,6 +1295,28 @@ void ShowHeldDrawing()
                 ui::t_heldPaint.push_back(h);
             else
                 ui::ShowHeldPaint(*v);
+        }
+    }
+    if (!ui::t_unstored.empty()) {
+        std::vector<HWND> left;
+        left.swap(ui::t_unstored);
+        for (HWND h : left) {
+            ui::VisibleWindow* v = ui::GetVisible(h);
+            if (!v)
+                continue;
+            v->unstoredQueued = false;
+            if (v->unstored.isEmpty())
+                continue;
+            if (!v->update.isEmpty() && (v->paintPosted || v->inPaint)) {
+                v->unstoredQueued = true;
+                ui::t_unstored.push_back(h);
+                continue;
+            }
+            // The paint did not come (validated, or held while covered): the image's pixels go
+            // to the screen as they are.
+            v->unshown |= v->unstored;
+            v->unstored = QRegion();
+            ui::ShowUnshown(*v);
         }
     }
     if (ui::t_unshown.empty())

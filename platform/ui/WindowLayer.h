@@ -47,6 +47,10 @@ struct VisibleWindow : WindowExtension
     QRegion unfilled;        // uncovered by a child, its background not filled in yet (client coordinates)
     QRegion unshown;         // drawn outside WM_PAINT, not on the screen yet (window coordinates)
     QRegion moved;           // scrolled in the backing store outside WM_PAINT, not on the screen yet
+    // Left out of the backing store by the toolkit's paint, a WM_PAINT due there: the store keeps
+    // what the screen shows until the paint's end writes the new pixels (window coordinates).
+    QRegion unstored;
+    bool unstoredQueued = false;
     bool showQueued = false;
     bool erase = false;
     bool internalPaint = false;

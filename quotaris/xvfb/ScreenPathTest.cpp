@@ -383,3 +383,68 @@ TEST_F(ScreenPathTest, APaintShowsAtItsEndAndSendsTheScreenOnlyThePixelsItChange
     EXPECT_EQ(shot.At(100 + 405, 100 + 205), magenta) << "pixels that did not change are not sent again";
     ::DestroyWindow(frame);
 }
+
+TEST_F(ScreenPathTest, AWindowShownWithItsPaintDueShowsNothingOfItsImageBeforeThePaint)
+{
+    const COLORREF blue = RGB(0, 0, 200), red = RGB(200, 0, 0), green = RGB(0, 160, 0);
+    qvtest::MessageRecorder rec;
+    HWND frame = 0, pane = 0;
+    COLORREF paneColour = red;
+    rec.SetHandler([&](HWND h, UINT m, WPARAM wp, LPARAM, LRESULT& r) {
+        if ((h != frame && h != pane) || (m != WM_PAINT && m != WM_ERASEBKGND))
+            return false;
+        RECT rc;
+        ::GetClientRect(h, &rc);
+        if (m == WM_ERASEBKGND) {
+            // The pane's erase is its image before its paint.
+            HBRUSH brush = CreateSolidBrush(h == frame ? blue : green);
+            FillRect((HDC)wp, &rc, brush);
+            DeleteObject(brush);
+            r = 1;
+            return true;
+        }
+        PAINTSTRUCT ps;
+        HDC dc = BeginPaint(h, &ps);
+        if (h == pane) {
+            HBRUSH brush = CreateSolidBrush(paneColour);
+            FillRect(dc, &rc, brush);
+            DeleteObject(brush);
+        }
+        EndPaint(h, &ps);
+        r = 0;
+        return true;
+    });
+    frame = rec.Create(0, WS_POPUP | WS_VISIBLE);
+    ::SetWindowPos(frame, 0, 100, 100, 600, 300, SWP_NOZORDER);
+    pane = rec.Create(frame, WS_CHILD);
+    ::SetWindowPos(pane, 0, 100, 50, 200, 100, SWP_NOZORDER);
+    Settle();
+    auto at = [](int x, int y) { return qvtest::ScreenShot(g_xDisplay).At(100 + x, 100 + y); };
+    ASSERT_EQ(at(200, 100), Rgb(blue));
+
+    // Shown, and the toolkit's paint of its widget before the pane's WM_PAINT: the screen stays
+    // as it was there; the paint then shows the pane.
+    auto* widget = static_cast<QWidget*>(QvWindowWidget(pane));
+    ASSERT_TRUE(widget);
+    ::ShowWindow(pane, SW_SHOW);
+    widget->repaint();
+    ServerDone();
+    EXPECT_EQ(at(200, 100), Rgb(blue)) << "the pane's image before its paint reached the screen";
+    MSG msg;
+    ASSERT_TRUE(PeekMessageW(&msg, pane, WM_PAINT, WM_PAINT, PM_REMOVE));
+    DispatchMessageW(&msg);
+    ServerDone();
+    EXPECT_EQ(at(200, 100), Rgb(red));
+
+    // Hidden and shown again, its paint then validated: no paint comes, and the screen ends with
+    // what the pane's image holds.
+    ::ShowWindow(pane, SW_HIDE);
+    Settle();
+    ASSERT_EQ(at(200, 100), Rgb(blue));
+    ::ShowWindow(pane, SW_SHOW);
+    widget->repaint();
+    ::ValidateRect(pane, nullptr);
+    Settle();
+    EXPECT_EQ(at(200, 100), qvtest::ShownPixels(pane).At(100, 50)) << "the screen shows what the pane holds";
+    ::DestroyWindow(frame);
+}
