@@ -53,6 +53,24 @@ void FillOnErase(qvtest::MessageRecorder& rec, std::function<std::optional<COLOR
     });
 }
 
+// `window` paints with `draw` (between BeginPaint and EndPaint) and leaves its erase to it.
+void PaintWith(qvtest::MessageRecorder& rec, const HWND& window, std::function<void(HWND, HDC)> draw)
+{
+    rec.SetHandler([&window, draw](HWND h, UINT m, WPARAM, LPARAM, LRESULT& r) {
+        if (h != window || (m != WM_PAINT && m != WM_ERASEBKGND))
+            return false;
+        r = 1;
+        if (m == WM_ERASEBKGND)
+            return true;
+        PAINTSTRUCT ps;
+        HDC dc = BeginPaint(h, &ps);
+        draw(h, dc);
+        EndPaint(h, &ps);
+        r = 0;
+        return true;
+    });
+}
+
 } // namespace
 
 TEST_F(ScreenPathTest, AClientDcsDrawingShowsAtItsReleaseWithoutAPaintAndLeavesASiblingAboveIt)
@@ -245,14 +263,7 @@ TEST_F(ScreenPathTest, APaintInPiecesShowsOnTheScreenWithItsLastPiece)
     BOOL held = FALSE;
     qvtest::MessageRecorder rec;
     HWND pane = 0;
-    rec.SetHandler([&](HWND h, UINT m, WPARAM, LPARAM, LRESULT& r) {
-        if (h != pane || (m != WM_PAINT && m != WM_ERASEBKGND))
-            return false;
-        r = 1;
-        if (m == WM_ERASEBKGND)
-            return true;
-        PAINTSTRUCT ps;
-        HDC dc = BeginPaint(h, &ps);
+    PaintWith(rec, pane, [&](HWND h, HDC dc) {
         HBRUSH brush = CreateSolidBrush(colour);
         const int from = pieces ? next : 0, to = pieces ? next + 1 : kBands;
         RECT band {0, from * kBand, 600, to * kBand};
@@ -263,9 +274,6 @@ TEST_F(ScreenPathTest, APaintInPiecesShowsOnTheScreenWithItsLastPiece)
             ::InvalidateRect(h, &rest, FALSE);
             held = QvShowWithNextPaint(h);
         }
-        EndPaint(h, &ps);
-        r = 0;
-        return true;
     });
     HWND frame = rec.Create(0, WS_POPUP | WS_VISIBLE);
     ::SetWindowPos(frame, 0, 100, 100, 600, kBands * kBand, SWP_NOZORDER);
@@ -323,23 +331,13 @@ TEST_F(ScreenPathTest, APaintShowsAtItsEndAndSendsTheScreenOnlyThePixelsItChange
     COLORREF spot = RGB(0, 0, 200);
     qvtest::MessageRecorder rec;
     HWND pane = 0;
-    rec.SetHandler([&](HWND h, UINT m, WPARAM, LPARAM, LRESULT& r) {
-        if (h != pane || (m != WM_PAINT && m != WM_ERASEBKGND))
-            return false;
-        r = 1;
-        if (m == WM_ERASEBKGND)
-            return true;
-        PAINTSTRUCT ps;
-        HDC dc = BeginPaint(h, &ps);
+    PaintWith(rec, pane, [&](HWND, HDC dc) {
         HBRUSH blue = CreateSolidBrush(RGB(0, 0, 200)), square = CreateSolidBrush(spot);
         RECT all {0, 0, 600, 300}, inside {50, 50, 90, 90};
         FillRect(dc, &all, blue);
         FillRect(dc, &inside, square);
         DeleteObject(blue);
         DeleteObject(square);
-        EndPaint(h, &ps);
-        r = 0;
-        return true;
     });
     HWND frame = rec.Create(0, WS_POPUP | WS_VISIBLE);
     ::SetWindowPos(frame, 0, 100, 100, 600, 300, SWP_NOZORDER);
