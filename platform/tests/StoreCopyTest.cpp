@@ -34,6 +34,7 @@ TEST(StoreCopy, OnlyDifferingPixelsAreCopiedAndEachIsInTheRegionAnswered)
         {"last pixel of a row not a multiple of four wide", 37, 40, {{36, 5}}},
         {"pixels at each end of one row", 37, 40, {{0, 17}, {36, 17}}},
         {"either side of a four-pixel step", 37, 40, {{3, 20}, {4, 21}}},
+        {"either side of a sixteen-pixel step", 37, 40, {{15, 30}, {16, 31}, {20, 33}}},
         {"a row three pixels wide", 3, 20, {{2, 19}}},
         {"two pixels far apart", 200, 100, {{5, 2}, {190, 97}}},
         {"the alpha byte alone", 37, 40, {{10, 10}}, true},

@@ -875,6 +875,17 @@ int FirstDiffering(const uint32_t* src, const uint32_t* dst, int n)
     int i = 0;
 #if defined(__SSE2__)
     const __m128i opaque = _mm_set1_epi32(int(kOpaque));
+    // Sixteen pixels a step while they match, then four at a time to the first that differs.
+    auto same4 = [&](int at) {
+        const __m128i a = _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(src + at)), opaque);
+        return _mm_cmpeq_epi32(a, _mm_loadu_si128(reinterpret_cast<const __m128i*>(dst + at)));
+    };
+    for (; i + 16 <= n; i += 16) {
+        const __m128i all =
+            _mm_and_si128(_mm_and_si128(same4(i), same4(i + 4)), _mm_and_si128(same4(i + 8), same4(i + 12)));
+        if (_mm_movemask_epi8(all) != 0xFFFF)
+            break;
+    }
     for (; i + 4 <= n; i += 4) {
         const __m128i a = _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i)), opaque);
         const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dst + i));
@@ -895,6 +906,16 @@ int LastDiffering(const uint32_t* src, const uint32_t* dst, int n)
     int i = n;
 #if defined(__SSE2__)
     const __m128i opaque = _mm_set1_epi32(int(kOpaque));
+    auto same4 = [&](int at) {
+        const __m128i a = _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(src + at)), opaque);
+        return _mm_cmpeq_epi32(a, _mm_loadu_si128(reinterpret_cast<const __m128i*>(dst + at)));
+    };
+    for (; i >= 16; i -= 16) {
+        const __m128i all =
+            _mm_and_si128(_mm_and_si128(same4(i - 4), same4(i - 8)), _mm_and_si128(same4(i - 12), same4(i - 16)));
+        if (_mm_movemask_epi8(all) != 0xFFFF)
+            break;
+    }
     for (; i >= 4; i -= 4) {
         const __m128i a = _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i - 4)), opaque);
         const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dst + i - 4));
