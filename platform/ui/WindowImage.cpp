@@ -869,30 +869,37 @@ namespace {
 
 constexpr uint32_t kOpaque = 0xFF000000u;
 
-// The first pixel of a row that differs from what the store holds (n when none does).
+#if defined(__SSE2__)
+// Four pixels from `at`: a lane all ones where the window's pixel, opaque, is the store's.
+__m128i Equal4(const uint32_t* src, const uint32_t* dst, int at)
+{
+    const __m128i a =
+        _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(src + at)), _mm_set1_epi32(int(kOpaque)));
+    return _mm_cmpeq_epi32(a, _mm_loadu_si128(reinterpret_cast<const __m128i*>(dst + at)));
+}
+
+int Same4(const uint32_t* src, const uint32_t* dst, int at) { return _mm_movemask_epi8(Equal4(src, dst, at)); }
+
+// Whether sixteen pixels from `at` are all the store's.
+bool Same16(const uint32_t* src, const uint32_t* dst, int at)
+{
+    const __m128i all = _mm_and_si128(_mm_and_si128(Equal4(src, dst, at), Equal4(src, dst, at + 4)),
+                                      _mm_and_si128(Equal4(src, dst, at + 8), Equal4(src, dst, at + 12)));
+    return _mm_movemask_epi8(all) == 0xFFFF;
+}
+#endif
+
+// The first pixel of a row that differs from what the store holds (n when none does): sixteen
+// pixels a step while they match, then four at a time.
 int FirstDiffering(const uint32_t* src, const uint32_t* dst, int n)
 {
     int i = 0;
 #if defined(__SSE2__)
-    const __m128i opaque = _mm_set1_epi32(int(kOpaque));
-    // Sixteen pixels a step while they match, then four at a time to the first that differs.
-    auto same4 = [&](int at) {
-        const __m128i a = _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(src + at)), opaque);
-        return _mm_cmpeq_epi32(a, _mm_loadu_si128(reinterpret_cast<const __m128i*>(dst + at)));
-    };
-    for (; i + 16 <= n; i += 16) {
-        const __m128i all =
-            _mm_and_si128(_mm_and_si128(same4(i), same4(i + 4)), _mm_and_si128(same4(i + 8), same4(i + 12)));
-        if (_mm_movemask_epi8(all) != 0xFFFF)
-            break;
-    }
-    for (; i + 4 <= n; i += 4) {
-        const __m128i a = _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i)), opaque);
-        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dst + i));
-        const int same = _mm_movemask_epi8(_mm_cmpeq_epi32(a, b));
-        if (same != 0xFFFF)
+    while (i + 16 <= n && Same16(src, dst, i))
+        i += 16;
+    for (; i + 4 <= n; i += 4)
+        if (const int same = Same4(src, dst, i); same != 0xFFFF)
             return i + (__builtin_ctz(unsigned(~same) & 0xFFFFu) >> 2);
-    }
 #endif
     for (; i < n; ++i)
         if ((src[i] | kOpaque) != dst[i])
@@ -905,24 +912,11 @@ int LastDiffering(const uint32_t* src, const uint32_t* dst, int n)
 {
     int i = n;
 #if defined(__SSE2__)
-    const __m128i opaque = _mm_set1_epi32(int(kOpaque));
-    auto same4 = [&](int at) {
-        const __m128i a = _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(src + at)), opaque);
-        return _mm_cmpeq_epi32(a, _mm_loadu_si128(reinterpret_cast<const __m128i*>(dst + at)));
-    };
-    for (; i >= 16; i -= 16) {
-        const __m128i all =
-            _mm_and_si128(_mm_and_si128(same4(i - 4), same4(i - 8)), _mm_and_si128(same4(i - 12), same4(i - 16)));
-        if (_mm_movemask_epi8(all) != 0xFFFF)
-            break;
-    }
-    for (; i >= 4; i -= 4) {
-        const __m128i a = _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i - 4)), opaque);
-        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dst + i - 4));
-        const int same = _mm_movemask_epi8(_mm_cmpeq_epi32(a, b));
-        if (same != 0xFFFF)
+    while (i >= 16 && Same16(src, dst, i - 16))
+        i -= 16;
+    for (; i >= 4; i -= 4)
+        if (const int same = Same4(src, dst, i - 4); same != 0xFFFF)
             return i - 1 - (__builtin_clz(unsigned(~same) << 16) >> 2);
-    }
 #endif
     for (; i > 0; --i)
         if ((src[i - 1] | kOpaque) != dst[i - 1])
@@ -1246,7 +1240,7 @@ void WndWidget::paintEvent(QPaintEvent* e)
     // Where the window's WM_PAINT is due (a window just shown, most often), its image is about to
     // change: the store keeps what it holds, which the screen shows, and the paint's end writes
     // the new pixels in. Not copied now, the image's old or blank pixels never reach the screen.
-    if (v->paintPosted && !v->paintHeld && !v->update.isEmpty()) {
+    if (v->paintPosted && !v->update.isEmpty()) {
         const QRegion due = region & v->update.translated(v->nc.left(), v->nc.top());
         if (!due.isEmpty()) {
             region -= due;
