@@ -6,6 +6,7 @@
 #include <QImage>
 #include <QWidget>
 
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -410,6 +411,59 @@ TEST(WndImage, MemoryOnlyForPixelsShown)
     ShowWindow(top, SW_HIDE);
     PumpFor(2500);
     EXPECT_GT(shown - ResidentMb(), 5.0);
+    DestroyWindow(top);
+}
+
+namespace {
+
+long MinorFaults()
+{
+    rusage u {};
+    getrusage(RUSAGE_SELF, &u);
+    return u.ru_minflt;
+}
+
+} // namespace
+
+// A page swapping two units: one a frame around a frame of panes (the frames write their borders
+// and little else), the other drawn whole. Back on the first unit, every window takes its own
+// pixels again: no page of them is fresh (a frame given the inner frame's pixels wrote its border
+// over pages never touched, one fault for each of ~1,200).
+TEST(WndImage, APageSwappedBackTakesNoFreshPages)
+{
+    MessageRecorder rec;
+    HWND top = rec.Create(0, WS_POPUP | WS_VISIBLE);
+    MoveWindow(top, 0, 0, 1500, 1000, TRUE);
+    HWND unit = rec.Create(top, WS_CHILD | WS_VISIBLE);
+    MoveWindow(unit, 0, 0, 1404, 880, TRUE);
+    HWND frame = rec.Create(unit, WS_CHILD | WS_VISIBLE);
+    MoveWindow(frame, 1, 1, 1402, 878, TRUE);
+    HWND upper = rec.Create(frame, WS_CHILD | WS_VISIBLE);
+    MoveWindow(upper, 0, 0, 1402, 490, TRUE);
+    HWND lower = rec.Create(frame, WS_CHILD | WS_VISIBLE);
+    MoveWindow(lower, 0, 490, 1402, 386, TRUE); // two rows of the frame show
+    HWND other = rec.Create(top, WS_CHILD);
+    MoveWindow(other, 0, 0, 1404, 880, TRUE);
+    const COLORREF colour = RGB(30, 90, 150);
+    std::vector<HWND> painted;
+    FillOnPaint(rec, {upper, lower, other}, colour, painted);
+    PumpMessages();
+    ASSERT_EQ(At(lower, 100, 100), 0x1E5A96u);
+    auto swap = [&](HWND hide, HWND show) {
+        ShowWindow(hide, SW_HIDE);
+        ShowWindow(show, SW_SHOW);
+        PumpMessages();
+    };
+    swap(unit, other);
+    ASSERT_EQ(At(other, 700, 400), 0x1E5A96u);
+    painted.clear();
+    const long before = MinorFaults();
+    swap(other, unit);
+    const long faults = MinorFaults() - before;
+    EXPECT_EQ(At(upper, 700, 300), 0x1E5A96u);
+    EXPECT_EQ(At(lower, 700, 300), 0x1E5A96u);
+    EXPECT_EQ(painted.size(), 2u); // both panes painted whole again
+    EXPECT_LT(faults, 300);
     DestroyWindow(top);
 }
 

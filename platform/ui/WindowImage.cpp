@@ -74,6 +74,7 @@ void FillRegion(QImage& img, const QRegion& r, uint32_t pixel)
 struct PooledPixels
 {
     PixelStore store;
+    HWND owner = 0; // the window that let them go
     std::chrono::steady_clock::time_point since;
 };
 
@@ -113,16 +114,31 @@ void DrainPool()
     }
 }
 
-bool TakePooled(PixelStore& s, int width, int height)
+// Only the pages a window wrote are resident: a frame under its children wrote its borders and
+// little else. So a window shown again takes back the pixels it let go first (a page swapping its
+// units back finds every page where it left it), then the smallest that fit of the same kind. A
+// window that draws all of its image takes none of a frame's: their pages would fault one by one
+// (ten microseconds each in a virtual machine, a millisecond for every 100 of a 4 MB image), where
+// fresh large pages cost a handful.
+bool TakePooled(PixelStore& s, int width, int height, bool large, HWND owner)
 {
     PixelPool& pool = Pool();
     std::lock_guard<std::mutex> lock(pool.mutex);
     const size_t needed = size_t(width) * size_t(height) * 4;
+    auto fits = [&](const PixelStore& p) {
+        return p.width >= width && p.height >= height && p.bytes <= 2 * needed + kPooledMin;
+    };
     auto best = pool.stores.end();
-    for (auto it = pool.stores.begin(); it != pool.stores.end(); ++it)
-        if (it->store.width >= width && it->store.height >= height && it->store.bytes <= 2 * needed + kPooledMin &&
-            (best == pool.stores.end() || it->store.bytes < best->store.bytes))
-            best = it;
+    auto smallest = [&](auto&& also) {
+        for (auto it = pool.stores.begin(); it != pool.stores.end(); ++it)
+            if (fits(it->store) && also(*it) && (best == pool.stores.end() || it->store.bytes < best->store.bytes))
+                best = it;
+    };
+    smallest([&](const PooledPixels& p) { return owner && p.owner == owner; });
+    if (best == pool.stores.end())
+        smallest([&](const PooledPixels& p) { return p.store.large == large; });
+    if (best == pool.stores.end() && !large)
+        smallest([](const PooledPixels&) { return true; });
     if (best == pool.stores.end())
         return false;
     s = best->store;
@@ -133,9 +149,9 @@ bool TakePooled(PixelStore& s, int width, int height)
 
 // Pages untouched until drawn on: a window's image costs what it shows, not its size (in large
 // pages for a large image: what it shows, rounded up to 2 MB pieces).
-bool MapPixels(PixelStore& s, int width, int height, bool large)
+bool MapPixels(PixelStore& s, int width, int height, bool large, HWND owner)
 {
-    if (TakePooled(s, width, height)) {
+    if (TakePooled(s, width, height, large, owner)) {
         // Large pages or plain ones from now on, as the window taking them draws.
         if (s.large != large && s.bytes >= kLargePageBytes)
             madvise(s.data, s.bytes, large ? MADV_HUGEPAGE : MADV_NOHUGEPAGE);
@@ -156,9 +172,10 @@ bool MapPixels(PixelStore& s, int width, int height, bool large)
     return true;
 }
 
-// `pooled`: the pixels of a window hidden, kept for the image shown in its place.
-void UnmapPixels(PixelStore& s, bool pooled = false)
+// `owner`: the window hidden, whose pixels are kept for it or for the image shown in its place.
+void UnmapPixels(PixelStore& s, HWND owner = 0)
 {
+    const bool pooled = owner != 0;
     if (!s.data)
         return;
     if (pooled && s.bytes >= kPooledMin) {
@@ -172,7 +189,7 @@ void UnmapPixels(PixelStore& s, bool pooled = false)
         }
         QCoreApplication* app = QCoreApplication::instance();
         if (s.bytes <= kPoolBytes && app) {
-            pool.stores.push_back({s, std::chrono::steady_clock::now()});
+            pool.stores.push_back({s, owner, std::chrono::steady_clock::now()});
             pool.bytes += s.bytes;
             s = PixelStore {};
             if (!pool.drainQueued) {
@@ -291,7 +308,7 @@ QImage* WindowImage(VisibleWindow& v)
     }
     v.unfilled = QRegion();
     QSize size = ImageSize(v);
-    if (!MapPixels(v.pixels, Room(size.width(), 0), Room(size.height(), 0), DrawnWhole(v, size)))
+    if (!MapPixels(v.pixels, Room(size.width(), 0), Room(size.height(), 0), DrawnWhole(v, size), v.hwnd))
         return nullptr;
     v.image = ImageOn(v.pixels, size);
     FillRegion(v.image, Uncovered(v, v.image.rect()), BackgroundPixel(v.hwnd));
@@ -322,7 +339,7 @@ void FitImage(VisibleWindow& v, const QRect& keep, QPoint keepAt)
     } else {
         PixelStore fresh;
         if (!MapPixels(fresh, Room(size.width(), v.pixels.width), Room(size.height(), v.pixels.height),
-                       DrawnWhole(v, size))) {
+                       DrawnWhole(v, size), v.hwnd)) {
             v.image = QImage();
             UnmapPixels(v.pixels);
             return;
@@ -355,7 +372,7 @@ void DropImages(HWND hwnd)
             continue;
         if (!v->image.isNull()) {
             v->image = QImage();
-            UnmapPixels(v->pixels, true);
+            UnmapPixels(v->pixels, h);
         }
         v->unfilled = QRegion();
         if (h != hwnd && (StyleOf(h) & WS_VISIBLE)) {
