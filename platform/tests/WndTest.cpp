@@ -416,6 +416,13 @@ TEST(WndImage, MemoryOnlyForPixelsShown)
 
 namespace {
 
+HWND CreateAt(MessageRecorder& rec, HWND parent, DWORD style, int x, int y, int width, int height)
+{
+    HWND h = rec.Create(parent, style);
+    MoveWindow(h, x, y, width, height, TRUE);
+    return h;
+}
+
 long MinorFaults()
 {
     rusage u {};
@@ -432,18 +439,12 @@ long MinorFaults()
 TEST(WndImage, APageSwappedBackTakesNoFreshPages)
 {
     MessageRecorder rec;
-    HWND top = rec.Create(0, WS_POPUP | WS_VISIBLE);
-    MoveWindow(top, 0, 0, 1500, 1000, TRUE);
-    HWND unit = rec.Create(top, WS_CHILD | WS_VISIBLE);
-    MoveWindow(unit, 0, 0, 1404, 880, TRUE);
-    HWND frame = rec.Create(unit, WS_CHILD | WS_VISIBLE);
-    MoveWindow(frame, 1, 1, 1402, 878, TRUE);
-    HWND upper = rec.Create(frame, WS_CHILD | WS_VISIBLE);
-    MoveWindow(upper, 0, 0, 1402, 490, TRUE);
-    HWND lower = rec.Create(frame, WS_CHILD | WS_VISIBLE);
-    MoveWindow(lower, 0, 490, 1402, 386, TRUE); // two rows of the frame show
-    HWND other = rec.Create(top, WS_CHILD);
-    MoveWindow(other, 0, 0, 1404, 880, TRUE);
+    HWND top = CreateAt(rec, 0, WS_POPUP | WS_VISIBLE, 0, 0, 1500, 1000);
+    HWND unit = CreateAt(rec, top, WS_CHILD | WS_VISIBLE, 0, 0, 1404, 880);
+    HWND frame = CreateAt(rec, unit, WS_CHILD | WS_VISIBLE, 1, 1, 1402, 878);
+    HWND upper = CreateAt(rec, frame, WS_CHILD | WS_VISIBLE, 0, 0, 1402, 490);
+    HWND lower = CreateAt(rec, frame, WS_CHILD | WS_VISIBLE, 0, 490, 1402, 386); // two rows of the frame show
+    HWND other = CreateAt(rec, top, WS_CHILD, 0, 0, 1404, 880);
     const COLORREF colour = RGB(30, 90, 150);
     std::vector<HWND> painted;
     FillOnPaint(rec, {upper, lower, other}, colour, painted);
@@ -866,14 +867,10 @@ TEST(WndImage, BackingStoreHoldsWhatThePainterDraws)
         r = 0;
         return true;
     });
-    HWND top = rec.Create(0, WS_POPUP | WS_VISIBLE);
-    MoveWindow(top, 0, 0, 160, 120, TRUE);
-    HWND left = rec.Create(top, WS_CHILD | WS_VISIBLE);
-    MoveWindow(left, 3, 2, 70, 100, TRUE);
-    HWND right = rec.Create(top, WS_CHILD | WS_VISIBLE);
-    MoveWindow(right, 76, 2, 82, 60, TRUE);
-    HWND inner = rec.Create(right, WS_CHILD | WS_VISIBLE);
-    MoveWindow(inner, 10, 12, 30, 20, TRUE);
+    HWND top = CreateAt(rec, 0, WS_POPUP | WS_VISIBLE, 0, 0, 160, 120);
+    HWND left = CreateAt(rec, top, WS_CHILD | WS_VISIBLE, 3, 2, 70, 100);
+    HWND right = CreateAt(rec, top, WS_CHILD | WS_VISIBLE, 76, 2, 82, 60);
+    HWND inner = CreateAt(rec, right, WS_CHILD | WS_VISIBLE, 10, 12, 30, 20);
     PumpMessages();
 
     auto* w = static_cast<QWidget*>(QvWindowWidget(top));
