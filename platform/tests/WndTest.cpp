@@ -868,9 +868,9 @@ TEST(WndImage, BackingStoreHoldsWhatThePainterDraws)
         return true;
     });
     HWND top = CreateAt(rec, 0, WS_POPUP | WS_VISIBLE, 0, 0, 160, 120);
-    HWND left = CreateAt(rec, top, WS_CHILD | WS_VISIBLE, 3, 2, 70, 100);
+    CreateAt(rec, top, WS_CHILD | WS_VISIBLE, 3, 2, 70, 100);
     HWND right = CreateAt(rec, top, WS_CHILD | WS_VISIBLE, 76, 2, 82, 60);
-    HWND inner = CreateAt(rec, right, WS_CHILD | WS_VISIBLE, 10, 12, 30, 20);
+    CreateAt(rec, right, WS_CHILD | WS_VISIBLE, 10, 12, 30, 20);
     PumpMessages();
 
     auto* w = static_cast<QWidget*>(QvWindowWidget(top));
