@@ -12,6 +12,7 @@
 #include <QWindow>
 
 #include <sys/mman.h>
+#include <unistd.h>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -114,13 +115,25 @@ void DrainPool()
     }
 }
 
+// The pages of a store that are resident (written by the window that had it).
+size_t ResidentBytes(const PixelStore& s)
+{
+    const size_t page = size_t(sysconf(_SC_PAGESIZE));
+    std::vector<unsigned char> in((s.bytes + page - 1) / page);
+    if (mincore(s.data, s.bytes, in.data()) != 0)
+        return 0;
+    size_t n = 0;
+    for (unsigned char c : in)
+        n += c & 1;
+    return n * page;
+}
+
 // Only the pages a window wrote are resident: a frame under its children wrote its borders and
-// little else. So a window shown again takes back the pixels it let go first (a page swapping its
-// units back finds every page where it left it), then the smallest that fit of the same kind. A
-// window that draws all of its image takes none of a frame's: their pages would fault one by one
-// (ten microseconds each in a virtual machine, a millisecond for every 100 of a 4 MB image), where
-// fresh large pages cost a handful.
-bool TakePooled(PixelStore& s, int width, int height, bool large, HWND owner)
+// little else, and a page left untouched faults at its first write (ten microseconds each in a
+// virtual machine: a 4 MB image filled on such pages took 12 ms). So a window shown again takes
+// back the pixels it let go (a page swapping its units back finds every page where it left it);
+// another takes, of those that fit, the one with most pages resident, the smallest of equals.
+bool TakePooled(PixelStore& s, int width, int height, HWND owner)
 {
     PixelPool& pool = Pool();
     std::lock_guard<std::mutex> lock(pool.mutex);
@@ -128,17 +141,20 @@ bool TakePooled(PixelStore& s, int width, int height, bool large, HWND owner)
     auto fits = [&](const PixelStore& p) {
         return p.width >= width && p.height >= height && p.bytes <= 2 * needed + kPooledMin;
     };
-    auto best = pool.stores.end();
-    auto smallest = [&](auto&& also) {
-        for (auto it = pool.stores.begin(); it != pool.stores.end(); ++it)
-            if (fits(it->store) && also(*it) && (best == pool.stores.end() || it->store.bytes < best->store.bytes))
-                best = it;
-    };
-    smallest([&](const PooledPixels& p) { return owner && p.owner == owner; });
-    if (best == pool.stores.end())
-        smallest([&](const PooledPixels& p) { return p.store.large == large; });
-    if (best == pool.stores.end() && !large)
-        smallest([](const PooledPixels&) { return true; });
+    auto best = std::find_if(pool.stores.begin(), pool.stores.end(),
+                             [&](const PooledPixels& p) { return owner && p.owner == owner && fits(p.store); });
+    const bool own = best != pool.stores.end();
+    size_t bestResident = 0;
+    for (auto it = pool.stores.begin(); it != pool.stores.end() && !own; ++it) {
+        if (!fits(it->store))
+            continue;
+        const size_t resident = ResidentBytes(it->store);
+        if (best == pool.stores.end() || resident > bestResident ||
+            (resident == bestResident && it->store.bytes < best->store.bytes)) {
+            best = it;
+            bestResident = resident;
+        }
+    }
     if (best == pool.stores.end())
         return false;
     s = best->store;
@@ -151,7 +167,7 @@ bool TakePooled(PixelStore& s, int width, int height, bool large, HWND owner)
 // pages for a large image: what it shows, rounded up to 2 MB pieces).
 bool MapPixels(PixelStore& s, int width, int height, bool large, HWND owner)
 {
-    if (TakePooled(s, width, height, large, owner)) {
+    if (TakePooled(s, width, height, owner)) {
         // Large pages or plain ones from now on, as the window taking them draws.
         if (s.large != large && s.bytes >= kLargePageBytes)
             madvise(s.data, s.bytes, large ? MADV_HUGEPAGE : MADV_NOHUGEPAGE);
