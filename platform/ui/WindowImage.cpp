@@ -784,6 +784,21 @@ QBackingStore* DirectStore(QWidget* w)
     return store;
 }
 
+// Sends pixels of the store (top-level coordinates) to the screen. A top-level window that has
+// held a view drawn by the graphics library (a page's browser) is shown as the toolkit composes
+// it, from its own copy of the store, which takes only what the toolkit painted: what is sent
+// past it is named to the toolkit's next composition of the window, which takes it from the store
+// then, or the window would show what it had before there.
+void FlushStore(QBackingStore* store, QWidget* w, const QRegion& region)
+{
+    QWidget* top = w->window();
+    QWindow* window = top->windowHandle();
+    store->flush(region, window);
+    if (window->surfaceType() != QSurface::RasterSurface)
+        if (auto* t = dynamic_cast<WndWidget*>(top))
+            t->ComposeWith(w, region);
+}
+
 // Whether the store's pixels are shared with the X server (the toolkit's MIT-SHM way, a mapping
 // shared with the server): a flush then sends no pixels down the socket, the server reads them
 // where they lie. Pixels written there reach the screen by a flush alone: the toolkit's
@@ -1047,7 +1062,7 @@ void ShowUnshown(VisibleWindow& v)
         // the toolkit's paint when the store cannot be flushed now.
         QBackingStore* store = DirectStore(w);
         if (store && changed.isEmpty()) {
-            store->flush(moved.translated(InTop(w)), w->window()->windowHandle());
+            FlushStore(store, w, moved.translated(InTop(w)));
             return;
         }
         if (!store)
@@ -1058,13 +1073,13 @@ void ShowUnshown(VisibleWindow& v)
     if (!own.isEmpty()) {
         const QPoint at = InTop(w);
         if (!differed.isEmpty() || !moved.isEmpty())
-            DirectStore(w)->flush(differed.translated(at) | moved.translated(at), w->window()->windowHandle());
+            FlushStore(DirectStore(w), w, differed.translated(at) | moved.translated(at));
         changed -= own;
         moved = QRegion();
     }
     if (!moved.isEmpty())
         if (QBackingStore* store = DirectStore(w))
-            store->flush(moved.translated(InTop(w)), w->window()->windowHandle());
+            FlushStore(store, w, moved.translated(InTop(w)));
     if (!changed.isEmpty())
         w->update(changed);
 }
@@ -1126,7 +1141,7 @@ void ShowPainted(VisibleWindow& v)
         shown -= WriteToStore(v, shown, &stored);
         if (!stored.isEmpty()) {
             if (QBackingStore* store = DirectStore(v.widget))
-                store->flush(stored.translated(InTop(v.widget)), v.widget->window()->windowHandle());
+                FlushStore(store, v.widget, stored.translated(InTop(v.widget)));
             else
                 shown |= stored;
         }
@@ -1270,6 +1285,13 @@ void WndWidget::paintEvent(QPaintEvent* e)
     if (!v)
         return;
     QRegion region = e->region();
+    // What the window sent to the screen past the toolkit, painted again for its composition:
+    // the store holds it already (and a WM_PAINT due there would only hold it back again).
+    if (auto* top = dynamic_cast<WndWidget*>(window()); top && !top->m_composing.isEmpty()) {
+        region -= top->m_composing.translated(-mapTo(top, QPoint()));
+        if (region.isEmpty())
+            return;
+    }
     // Where the window's WM_PAINT is due (a window just shown, most often), its image is about to
     // change: the store keeps what it holds, which the screen shows, and the paint's end writes
     // the new pixels in. Not copied now, the image's old or blank pixels never reach the screen.

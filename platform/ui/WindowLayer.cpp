@@ -659,6 +659,16 @@ bool WndWidget::event(QEvent* e)
     case QEvent::ShortcutOverride:
         e->accept(); // every key reaches the window as the system would deliver it
         return true;
+    case QEvent::UpdateRequest: {
+        // The toolkit paints what is due and composes the window: the pixels sent past it go too.
+        // Marked now, they are painted by the paint this request makes: the request their marks
+        // posted would only make another, and so on at every step of a window drawing steadily.
+        if (TakeComposeDue())
+            QCoreApplication::removePostedEvents(this, QEvent::UpdateRequest);
+        const bool handled = QWidget::event(e);
+        m_composing = QRegion();
+        return handled;
+    }
     case QEvent::WinIdChange:
         // The toolkit makes a new native window for a top-level window when a child needs
         // another kind of surface (the web engine's GL surface): the old one takes the window
@@ -669,6 +679,51 @@ bool WndWidget::event(QEvent* e)
         return QWidget::event(e);
     default: return QWidget::event(e);
     }
+}
+
+void WndWidget::ComposeWith(QWidget* source, const QRegion& region)
+{
+    m_composeDue |= region & rect();
+    if (std::find(m_composeSources.begin(), m_composeSources.end(), source) == m_composeSources.end())
+        m_composeSources.push_back(source);
+    // An expose composes the window without a paint of its own (nothing else due): the pixels
+    // sent past the toolkit are made due first.
+    QWindow* window = windowHandle();
+    if (window && window != m_composeWatched) {
+        window->installEventFilter(this);
+        m_composeWatched = window;
+    }
+}
+
+bool WndWidget::TakeComposeDue()
+{
+    if (m_composeDue.isEmpty())
+        return false;
+    QRegion due;
+    due.swap(m_composeDue);
+    m_composing |= due;
+    std::vector<QPointer<QWidget>> sources;
+    sources.swap(m_composeSources);
+    // The toolkit composes what it paints: each window whose pixels they are takes a paint there
+    // (a child would be left out of its parent's), which leaves the store as it is (it holds
+    // them, as the screen does).
+    for (const QPointer<QWidget>& w : sources) {
+        if (!w || !w->isVisible() || w->window() != this)
+            continue;
+        const QRegion part = due.translated(-w->mapTo(this, QPoint())) & w->rect();
+        if (!part.isEmpty())
+            w->update(part);
+    }
+    return true;
+}
+
+bool WndWidget::eventFilter(QObject* watched, QEvent* e)
+{
+    // The toolkit paints and composes the window as it takes the expose, right after this.
+    if (watched == m_composeWatched && e->type() == QEvent::Expose && TakeComposeDue())
+        QMetaObject::invokeMethod(
+            this, [this] { m_composing = QRegion(); }, Qt::QueuedConnection);
+    return QWidget::eventFilter(watched, e);
 }
 
 void WndWidget::closeEvent(QCloseEvent* e)

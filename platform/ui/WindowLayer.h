@@ -173,14 +173,26 @@ public:
     HWND hwnd;
     int eventDepth = 0;
     bool settingGeometry = false;
+    // A top-level window the toolkit composes: pixels of `source` in its store (top-level
+    // coordinates) sent to the screen past the toolkit, for its next composition to take (see
+    // FlushStore).
+    void ComposeWith(QWidget* source, const QRegion& region);
 
 protected:
     bool event(QEvent* e) override;
+    bool eventFilter(QObject* watched, QEvent* e) override;
     void paintEvent(QPaintEvent* e) override;
     void closeEvent(QCloseEvent* e) override;
     void resizeEvent(QResizeEvent* e) override;
     void moveEvent(QMoveEvent* e) override;
     QVariant inputMethodQuery(Qt::InputMethodQuery query) const override;
+
+private:
+    bool TakeComposeDue();
+    QRegion m_composeDue;                            // top-level coordinates
+    QRegion m_composing;                             // due, in the paint the toolkit composes now
+    std::vector<QPointer<QWidget>> m_composeSources; // the windows whose pixels they are
+    QPointer<QWindow> m_composeWatched;              // the native window whose exposes are watched
 };
 
 // ---- shared by the window layer's files ----

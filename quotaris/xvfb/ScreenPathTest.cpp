@@ -8,7 +8,9 @@
 #include <QBackingStore>
 #include <QEvent>
 #include <QImage>
+#include <QSurface>
 #include <QWidget>
+#include <QWindow>
 
 #include <functional>
 #include <optional>
@@ -17,6 +19,7 @@
 #include "platform/PaintWhileHidden.h"
 #include "platform/ShowWithNextPaint.h"
 #include "platform/Wnd.h"
+#include "platform/webview/WebBrowser.h"
 #include "quotaris/shell/StockInfoNode.h"
 #include "testing/MessageRecorder.h"
 #include "testing/ShownPixels.h"
@@ -444,5 +447,68 @@ TEST_F(ScreenPathTest, AWindowShownWithItsPaintDueShowsNothingOfItsImageBeforeTh
     ::ValidateRect(pane, nullptr);
     Settle();
     EXPECT_EQ(at(200, 100), qvtest::ShownPixels(pane).At(100, 50)) << "the screen shows what the pane holds";
+    ::DestroyWindow(frame);
+}
+
+// A frame that has shown a browser is shown as the toolkit composes it (the browser draws through
+// the graphics library), from the toolkit's own copy of the frame's pixels: what its windows drew
+// and sent straight to the server stays on the screen through the toolkit's next composition of
+// the frame, made at an expose (a dialog over it closed) or at a paint of the toolkit's own.
+TEST_F(ScreenPathTest, WhatAWindowDrewStaysOnTheScreenThroughTheCompositionOfAFrameThatShowedABrowser)
+{
+    const COLORREF blue = RGB(0, 0, 200), red = RGB(200, 0, 0), green = RGB(0, 160, 0);
+    qvtest::MessageRecorder rec;
+    HWND pane = 0, other = 0;
+    FillOnErase(rec, [&](HWND h) -> std::optional<COLORREF> {
+        if (h == other)
+            return green;
+        return h == pane ? std::optional<COLORREF>(blue) : std::nullopt;
+    });
+    HWND frame = rec.Create(0, WS_POPUP | WS_VISIBLE);
+    ::SetWindowPos(frame, 0, 100, 100, 600, 400, SWP_NOZORDER);
+    pane = rec.Create(frame, WS_CHILD | WS_VISIBLE);
+    ::SetWindowPos(pane, 0, 10, 10, 300, 380, SWP_NOZORDER);
+    other = rec.Create(frame, WS_CHILD | WS_VISIBLE);
+    ::SetWindowPos(other, 0, 320, 10, 270, 100, SWP_NOZORDER);
+    CWebBrowser2 browser;
+    ASSERT_TRUE(browser.Create(u"", WS_CHILD | WS_VISIBLE, CRect(320, 120, 590, 390), CWnd::FromHandle(frame), 1));
+    ASSERT_TRUE(browser.Navigate(u"about:blank"));
+    auto* top = static_cast<QWidget*>(QvWindowWidget(frame));
+    ASSERT_TRUE(top);
+    ASSERT_TRUE(qvtest::PumpUntil(
+        [&] { return top->windowHandle() && top->windowHandle()->surfaceType() != QSurface::RasterSurface; }, 15000))
+        << "the browser has the toolkit compose the frame";
+    qvtest::PumpUntil([] { return false; }, 500);
+    Settle();
+    auto at = [](int x, int y) { return qvtest::ScreenShot(g_xDisplay).At(100 + x, 100 + y); };
+    ASSERT_EQ(at(100, 300), Rgb(blue));
+
+    HDC dc = ::GetDC(pane);
+    RECT all {0, 0, 300, 380};
+    HBRUSH redBrush = CreateSolidBrush(red);
+    FillRect(dc, &all, redBrush);
+    DeleteObject(redBrush);
+    ::ReleaseDC(pane, dc);
+    ServerDone();
+    ASSERT_EQ(at(100, 300), Rgb(red)) << "shown at the release";
+
+    HWND dialog = rec.Create(frame, WS_POPUP | WS_VISIBLE | WS_CAPTION);
+    ::SetWindowPos(dialog, 0, 100 + 50, 100 + 20, 150, 100, SWP_NOZORDER);
+    Settle();
+    ::DestroyWindow(dialog);
+    Settle();
+    qvtest::ShownImage exposed = qvtest::ScreenShot(g_xDisplay);
+    EXPECT_EQ(exposed.At(100 + 100, 100 + 60), Rgb(red)) << "where the dialog was";
+    EXPECT_EQ(exposed.At(100 + 100, 100 + 300), Rgb(red)) << "where it was not";
+    EXPECT_EQ(exposed.At(100 + 400, 100 + 50), Rgb(green));
+
+    static_cast<QWidget*>(QvWindowWidget(other))->repaint();
+    Settle();
+    qvtest::ShownImage painted = qvtest::ScreenShot(g_xDisplay);
+    EXPECT_EQ(painted.At(100 + 100, 100 + 300), Rgb(red)) << "after a paint of the toolkit's elsewhere";
+    EXPECT_EQ(painted.At(100 + 400, 100 + 50), Rgb(green));
+    if (painted.At(100 + 100, 100 + 300) != Rgb(red) || exposed.At(100 + 100, 100 + 300) != Rgb(red))
+        qvtest::SaveShot(painted, "xvfb_composed_frame");
+    browser.DestroyWindow();
     ::DestroyWindow(frame);
 }

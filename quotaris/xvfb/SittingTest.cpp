@@ -19,6 +19,7 @@
 #include "quotaris/services/CommandIds.h"
 #include "quotaris/shell/HtmlBaseUnitWnd.h"
 #include "quotaris/xvfb/ProgramOnXvfb.h"
+#include "testing/ShownPixels.h"
 
 using qvtest::g_xDisplay;
 using qvtest::PumpUntil;
@@ -151,6 +152,24 @@ TEST_F(SittingTest, AUsersSittingAcrossWindowsWithTheServerGoneAndBackAndTheNext
     ASSERT_TRUE(PumpUntil([&] { return server->LogonCount() > 0; }, 15000)) << "the program logs on again by itself";
     EXPECT_TRUE(PumpUntil([&] { return theApp.m_bLoggedOn == 1; }, 5000)) << "and knows it is logged on";
     qvtest::Settle();
+    // The list on the screen is what its window holds: none of the frame's pixels of before (the
+    // frame is composed by the toolkit since 首页's browser showed in it).
+    const HWND body = list->GetList().m_hWnd;
+    const CRect bodyRect = qvtest::ScreenRectOf(body);
+    int differing = -1;
+    EXPECT_TRUE(PumpUntil(
+        [&] {
+            qvtest::Settle();
+            const qvtest::ShownImage held = qvtest::ShownPixels(body);
+            const qvtest::ShownImage screen = qvtest::ScreenShot(g_xDisplay);
+            differing = held.width == bodyRect.Width() ? 0 : -1;
+            for (int y = 0; y < held.height && differing >= 0; ++y)
+                for (int x = 0; x < held.width; ++x)
+                    differing += screen.At(bodyRect.left + x, bodyRect.top + y) != held.At(x, y);
+            return differing == 0;
+        },
+        5000))
+        << "the list on the screen is its window's: " << differing << " pixels differ";
     const std::vector<uint32_t> before = Pixels(qvtest::ScreenShot(g_xDisplay), listRect);
     EXPECT_TRUE(PumpUntil(
         [&] {
