@@ -796,7 +796,8 @@ void FlushStore(QBackingStore* store, QWidget* w, const QRegion& region)
     store->flush(region, window);
     if (window->surfaceType() != QSurface::RasterSurface)
         if (auto* t = dynamic_cast<WndWidget*>(top))
-            t->ComposeWith(w, region);
+            if (auto* source = dynamic_cast<WndWidget*>(w))
+                t->ComposeWith(source, region);
 }
 
 // Whether the store's pixels are shared with the X server (the toolkit's MIT-SHM way, a mapping
@@ -1287,8 +1288,9 @@ void WndWidget::paintEvent(QPaintEvent* e)
     QRegion region = e->region();
     // What the window sent to the screen past the toolkit, painted again for its composition:
     // the store holds it already (and a WM_PAINT due there would only hold it back again).
-    if (auto* top = dynamic_cast<WndWidget*>(window()); top && !top->m_composing.isEmpty()) {
-        region -= top->m_composing.translated(-mapTo(top, QPoint()));
+    if (!composePart.isEmpty()) {
+        region -= composePart;
+        composePart = QRegion();
         if (region.isEmpty())
             return;
     }

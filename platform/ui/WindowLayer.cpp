@@ -666,7 +666,7 @@ bool WndWidget::event(QEvent* e)
         if (TakeComposeDue())
             QCoreApplication::removePostedEvents(this, QEvent::UpdateRequest);
         const bool handled = QWidget::event(e);
-        m_composing = QRegion();
+        EndCompose();
         return handled;
     }
     case QEvent::WinIdChange:
@@ -681,7 +681,7 @@ bool WndWidget::event(QEvent* e)
     }
 }
 
-void WndWidget::ComposeWith(QWidget* source, const QRegion& region)
+void WndWidget::ComposeWith(WndWidget* source, const QRegion& region)
 {
     m_composeDue |= region & rect();
     if (std::find(m_composeSources.begin(), m_composeSources.end(), source) == m_composeSources.end())
@@ -701,20 +701,30 @@ bool WndWidget::TakeComposeDue()
         return false;
     QRegion due;
     due.swap(m_composeDue);
-    m_composing |= due;
-    std::vector<QPointer<QWidget>> sources;
+    std::vector<QPointer<WndWidget>> sources;
     sources.swap(m_composeSources);
     // The toolkit composes what it paints: each window whose pixels they are takes a paint there
     // (a child would be left out of its parent's), which leaves the store as it is (it holds
     // them, as the screen does).
-    for (const QPointer<QWidget>& w : sources) {
+    for (const QPointer<WndWidget>& w : sources) {
         if (!w || !w->isVisible() || w->window() != this)
             continue;
         const QRegion part = due.translated(-w->mapTo(this, QPoint())) & w->rect();
-        if (!part.isEmpty())
-            w->update(part);
+        if (part.isEmpty())
+            continue;
+        w->composePart |= part;
+        m_composing.push_back(w);
+        w->update(part);
     }
     return true;
+}
+
+void WndWidget::EndCompose()
+{
+    for (const QPointer<WndWidget>& w : m_composing)
+        if (w)
+            w->composePart = QRegion();
+    m_composing.clear();
 }
 
 bool WndWidget::eventFilter(QObject* watched, QEvent* e)
@@ -722,7 +732,7 @@ bool WndWidget::eventFilter(QObject* watched, QEvent* e)
     // The toolkit paints and composes the window as it takes the expose, right after this.
     if (watched == m_composeWatched && e->type() == QEvent::Expose && TakeComposeDue())
         QMetaObject::invokeMethod(
-            this, [this] { m_composing = QRegion(); }, Qt::QueuedConnection);
+            this, [this] { EndCompose(); }, Qt::QueuedConnection);
     return QWidget::eventFilter(watched, e);
 }
 

@@ -176,7 +176,7 @@ public:
     // A top-level window the toolkit composes: pixels of `source` in its store (top-level
     // coordinates) sent to the screen past the toolkit, for its next composition to take (see
     // FlushStore).
-    void ComposeWith(QWidget* source, const QRegion& region);
+    void ComposeWith(WndWidget* source, const QRegion& region);
 
 protected:
     bool event(QEvent* e) override;
@@ -189,10 +189,16 @@ protected:
 
 private:
     bool TakeComposeDue();
-    QRegion m_composeDue;                            // top-level coordinates
-    QRegion m_composing;                             // due, in the paint the toolkit composes now
-    std::vector<QPointer<QWidget>> m_composeSources; // the windows whose pixels they are
-    QPointer<QWindow> m_composeWatched;              // the native window whose exposes are watched
+    void EndCompose();
+    QRegion m_composeDue;                              // top-level coordinates
+    std::vector<QPointer<WndWidget>> m_composeSources; // the windows whose pixels they are
+    std::vector<QPointer<WndWidget>> m_composing;      // those taken into the paint made now
+    QPointer<QWindow> m_composeWatched;                // the native window whose exposes are watched
+
+public:
+    // Of this window, what it sent past the toolkit, taken into the toolkit's paint made now (its
+    // coordinates): the store holds it already.
+    QRegion composePart;
 };
 
 // ---- shared by the window layer's files ----
