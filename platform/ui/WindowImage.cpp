@@ -701,8 +701,10 @@ void FitOverlay(QWidget* w)
 
 void ShowChanged(VisibleWindow& v, const QRect& rect)
 {
-    if (v.widget && v.redraw)
+    if (v.widget && v.redraw) {
+        v.widget->composePart -= rect; // new pixels there: the toolkit's paint copies them
         v.widget->update(rect);
+    }
 }
 
 namespace {
@@ -1081,8 +1083,10 @@ void ShowUnshown(VisibleWindow& v)
     if (!moved.isEmpty())
         if (QBackingStore* store = DirectStore(w))
             FlushStore(store, w, moved.translated(InTop(w)));
-    if (!changed.isEmpty())
+    if (!changed.isEmpty()) {
+        v.widget->composePart -= changed; // new pixels there: the toolkit's paint copies them
         w->update(changed);
+    }
 }
 
 namespace {
