@@ -118,8 +118,9 @@ TEST(StartupChild, KeepsItsNiceness)
     EXPECT_EQ(getpriority(PRIO_PROCESS, 0), 5);
     EXPECT_EQ(errno, 0);
     EXPECT_EQ(sched_getscheduler(0), SCHED_OTHER);
-    if (KernelKeepsTurns())
+    if (KernelKeepsTurns()) {
         EXPECT_EQ(TurnNs(), 500000u);
+    }
 }
 
 // A user who starts the program niced keeps it so: the short turns change nothing else.
