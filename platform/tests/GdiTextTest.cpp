@@ -2,12 +2,17 @@
 // rotation; and a picture of everything for a person to look at.
 #include <gtest/gtest.h>
 
+#include <QGlyphRun>
+#include <QPainter>
+#include <QRawFont>
+
 #include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
 
 #include "platform/Gdi.h"
+#include "platform/ui/GdiCore.h"
 #include "testing/WindowSnapshot.h"
 
 namespace {
@@ -786,4 +791,61 @@ TEST(GdiTextBlend, TextsPutTogetherGiveTheToolkitsPixels)
     DeleteObject(patternBmp);
     DeleteDC(dc);
     DeleteDC(pattern);
+}
+
+// A glyph's mask blended into the image gives the toolkit's pixels of the glyph, over opaque black
+// (a list's cells), over grey and over pixels that each differ, in the list's colours: the blend
+// itself, not the font's check before it that would leave a wrong blend unused.
+TEST(GdiTextBlend, AGlyphsMaskBlendsAsTheToolkitDrawsIt)
+{
+    QFont font(QStringLiteral("Liberation Sans"));
+    font.setPixelSize(16);
+    font.setBold(true);
+    font.setHintingPreference(QFont::PreferFullHinting);
+    const QRawFont raw = QRawFont::fromFont(font);
+    ASSERT_TRUE(raw.isValid());
+    const QList<quint32> glyphs = raw.glyphIndexesForString(QStringLiteral("%0123456789.ABGW"));
+    const uint32_t colours[] = {0xFFFF3F40u, 0xFF00FF00u, 0xFFFFFF00u, 0xFFE1E1E1u,
+                                0xFF808080u, 0xFF000000u, 0xFF3C3CC8u};
+    const QSize size(40, 40);
+    const QPoint pen(12, 28);
+    int blended = 0;
+    for (quint32 g : glyphs) {
+        const QRectF box = raw.boundingRect(g);
+        if (box.x() != std::floor(box.x()) || box.y() != std::floor(box.y()))
+            continue; // the toolkit places such a glyph by its own rounding
+        const QImage mask = raw.alphaMapForGlyph(g, QRawFont::PixelAntialiasing);
+        if (mask.format() != QImage::Format_Alpha8)
+            continue;
+        const qv::gdi::GlyphMask m {mask, int(box.x()), int(box.y())};
+        QGlyphRun run;
+        run.setRawFont(raw);
+        run.setGlyphIndexes({g});
+        run.setPositions({QPointF(0, 0)});
+        for (uint32_t colour : colours)
+            for (int bg = 0; bg < 3; ++bg) {
+                QImage drawn(size, QImage::Format_RGB32);
+                if (bg == 0)
+                    drawn.fill(0xFF000000u);
+                else if (bg == 1)
+                    drawn.fill(0xFFE0E0E0u);
+                else
+                    for (int y = 0; y < size.height(); ++y)
+                        for (int x = 0; x < size.width(); ++x)
+                            drawn.setPixel(x, y,
+                                           0xFF000000u | uint32_t((x * 7 + y * 13) & 0xFF) << 16 |
+                                               uint32_t((x * 3 + y * 29 + 90) & 0xFF) << 8 |
+                                               uint32_t((x * 11 + y * 5) & 0xFF));
+                QImage ours = drawn.copy();
+                {
+                    QPainter p(&drawn);
+                    p.setPen(QColor::fromRgb(colour));
+                    p.drawGlyphRun(pen, run);
+                }
+                qv::gdi::BlendGlyphMask(ours.bits(), ours.bytesPerLine(), m, pen, colour, ours.rect());
+                EXPECT_TRUE(ours == drawn) << "glyph " << g << " colour " << std::hex << colour << " background " << bg;
+                ++blended;
+            }
+    }
+    EXPECT_GT(blended, 100);
 }

@@ -542,6 +542,19 @@ inline __m128i BlendPixels4(__m128i d, __m128i colour16, uint32_t cover)
     // The two parts added as whole pixels, as the toolkit adds them.
     return _mm_add_epi32(_mm_packus_epi16(sLo, sHi), _mm_packus_epi16(dLo, dHi));
 }
+
+// The same over four pixels of opaque black, in an opaque colour: black scaled is black, and the
+// product of 255 and a coverage is the coverage, so the scaled colour's alpha and what it leaves
+// of black's add up to 255: the pixel is the colour scaled, opaque (a list's cells over black).
+inline __m128i OverBlack4(__m128i colour16, uint32_t cover)
+{
+    const __m128i zero = _mm_setzero_si128();
+    __m128i a = _mm_unpacklo_epi8(_mm_cvtsi32_si128(int(cover)), zero);
+    a = _mm_unpacklo_epi16(a, a);
+    const __m128i sLo = ByteMul16(colour16, _mm_unpacklo_epi32(a, a));
+    const __m128i sHi = ByteMul16(colour16, _mm_unpackhi_epi32(a, a));
+    return _mm_or_si128(_mm_packus_epi16(sLo, sHi), _mm_set1_epi32(int(0xFF000000u)));
+}
 #endif
 
 } // namespace
@@ -559,6 +572,8 @@ void BlendGlyphMask(uchar* bits, qsizetype bpl, const GlyphMask& glyph, QPoint p
 #if defined(__SSE2__)
     const __m128i colour16 = _mm_unpacklo_epi8(_mm_set1_epi32(int(colour)), _mm_setzero_si128());
     const __m128i solid = _mm_set1_epi32(int(colour));
+    const __m128i black = _mm_set1_epi32(int(0xFF000000u));
+    const bool opaque = (colour >> 24) == 0xFFu;
 #endif
     for (int y = r.top(); y <= r.bottom(); ++y, mask += maskBpl) {
         uint32_t* p = reinterpret_cast<uint32_t*>(bits + qsizetype(y) * bpl) + r.left();
@@ -570,10 +585,15 @@ void BlendGlyphMask(uchar* bits, qsizetype bpl, const GlyphMask& glyph, QPoint p
             if (cover == 0)
                 continue;
             __m128i* at4 = reinterpret_cast<__m128i*>(p + x);
-            if (cover == 0xFFFFFFFFu)
+            if (cover == 0xFFFFFFFFu) {
                 _mm_storeu_si128(at4, solid);
+                continue;
+            }
+            const __m128i d = _mm_loadu_si128(at4);
+            if (opaque && _mm_movemask_epi8(_mm_cmpeq_epi32(d, black)) == 0xFFFF)
+                _mm_storeu_si128(at4, OverBlack4(colour16, cover));
             else
-                _mm_storeu_si128(at4, BlendPixels4(_mm_loadu_si128(at4), colour16, cover));
+                _mm_storeu_si128(at4, BlendPixels4(d, colour16, cover));
         }
 #endif
         for (; x < n; ++x)

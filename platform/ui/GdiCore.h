@@ -100,7 +100,8 @@ struct GlyphMask
 // Blends a glyph's mask in an opaque colour into an RGB32 image's pixels, the pen at `pen` (image
 // pixels), within `clip` (inside the image): the toolkit's own blend of a glyph for a font it does
 // not blend gamma-corrected.
-void BlendGlyphMask(uchar* bits, qsizetype bpl, const GlyphMask& glyph, QPoint pen, uint32_t colour, const QRect& clip);
+PLATFORM_API void BlendGlyphMask(uchar* bits, qsizetype bpl, const GlyphMask& glyph, QPoint pen, uint32_t colour,
+                                 const QRect& clip);
 
 struct FontInfo
 {
