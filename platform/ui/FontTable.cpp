@@ -523,37 +523,41 @@ inline __m128i ByteMul16(__m128i x, __m128i a)
     return _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(t, _mm_srli_epi16(t, 8)), _mm_set1_epi16(0x80)), 8);
 }
 
-// Four pixels blended as BlendPixel blends each; `cover` holds their four coverages.
+// The colour scaled by each of four coverages (`cover` holds them), two pixels in each half.
+struct Scaled4
+{
+    __m128i lo, hi;
+};
+inline Scaled4 ScaleColour4(__m128i colour16, uint32_t cover)
+{
+    // Each coverage across its pixel's four lanes.
+    __m128i a = _mm_unpacklo_epi8(_mm_cvtsi32_si128(int(cover)), _mm_setzero_si128()); // a0 a1 a2 a3
+    a = _mm_unpacklo_epi16(a, a);                                                      // a0 a0 a1 a1 a2 a2 a3 a3
+    return {ByteMul16(colour16, _mm_unpacklo_epi32(a, a)), ByteMul16(colour16, _mm_unpackhi_epi32(a, a))};
+}
+
+// Four pixels blended as BlendPixel blends each.
 inline __m128i BlendPixels4(__m128i d, __m128i colour16, uint32_t cover)
 {
     const __m128i zero = _mm_setzero_si128();
     const __m128i full = _mm_set1_epi16(255);
-    // Each coverage across its pixel's four lanes.
-    __m128i a = _mm_unpacklo_epi8(_mm_cvtsi32_si128(int(cover)), zero); // a0 a1 a2 a3 in 16 bits
-    a = _mm_unpacklo_epi16(a, a);                                       // a0 a0 a1 a1 a2 a2 a3 a3
-    const __m128i aLo = _mm_unpacklo_epi32(a, a);
-    const __m128i aHi = _mm_unpackhi_epi32(a, a);
-    const __m128i sLo = ByteMul16(colour16, aLo), sHi = ByteMul16(colour16, aHi);
+    const Scaled4 s = ScaleColour4(colour16, cover);
     // What each scaled colour's alpha (lane 3 of each pixel) leaves.
-    const __m128i leftLo = _mm_sub_epi16(full, _mm_shufflehi_epi16(_mm_shufflelo_epi16(sLo, 0xFF), 0xFF));
-    const __m128i leftHi = _mm_sub_epi16(full, _mm_shufflehi_epi16(_mm_shufflelo_epi16(sHi, 0xFF), 0xFF));
+    const __m128i leftLo = _mm_sub_epi16(full, _mm_shufflehi_epi16(_mm_shufflelo_epi16(s.lo, 0xFF), 0xFF));
+    const __m128i leftHi = _mm_sub_epi16(full, _mm_shufflehi_epi16(_mm_shufflelo_epi16(s.hi, 0xFF), 0xFF));
     const __m128i dLo = ByteMul16(_mm_unpacklo_epi8(d, zero), leftLo);
     const __m128i dHi = ByteMul16(_mm_unpackhi_epi8(d, zero), leftHi);
     // The two parts added as whole pixels, as the toolkit adds them.
-    return _mm_add_epi32(_mm_packus_epi16(sLo, sHi), _mm_packus_epi16(dLo, dHi));
+    return _mm_add_epi32(_mm_packus_epi16(s.lo, s.hi), _mm_packus_epi16(dLo, dHi));
 }
 
-// The same over four pixels of opaque black, in an opaque colour: black scaled is black, and the
-// product of 255 and a coverage is the coverage, so the scaled colour's alpha and what it leaves
-// of black's add up to 255: the pixel is the colour scaled, opaque (a list's cells over black).
+// The same over four pixels of opaque black: black scaled is black, and the product of 255 and a
+// coverage is the coverage, so the scaled colour's alpha and what it leaves of black's add up to
+// 255: the pixel is the colour scaled, opaque (a list's cells over black).
 inline __m128i OverBlack4(__m128i colour16, uint32_t cover)
 {
-    const __m128i zero = _mm_setzero_si128();
-    __m128i a = _mm_unpacklo_epi8(_mm_cvtsi32_si128(int(cover)), zero);
-    a = _mm_unpacklo_epi16(a, a);
-    const __m128i sLo = ByteMul16(colour16, _mm_unpacklo_epi32(a, a));
-    const __m128i sHi = ByteMul16(colour16, _mm_unpackhi_epi32(a, a));
-    return _mm_or_si128(_mm_packus_epi16(sLo, sHi), _mm_set1_epi32(int(0xFF000000u)));
+    const Scaled4 s = ScaleColour4(colour16, cover);
+    return _mm_or_si128(_mm_packus_epi16(s.lo, s.hi), _mm_set1_epi32(int(0xFF000000u)));
 }
 #endif
 
@@ -573,7 +577,6 @@ void BlendGlyphMask(uchar* bits, qsizetype bpl, const GlyphMask& glyph, QPoint p
     const __m128i colour16 = _mm_unpacklo_epi8(_mm_set1_epi32(int(colour)), _mm_setzero_si128());
     const __m128i solid = _mm_set1_epi32(int(colour));
     const __m128i black = _mm_set1_epi32(int(0xFF000000u));
-    const bool opaque = (colour >> 24) == 0xFFu;
 #endif
     for (int y = r.top(); y <= r.bottom(); ++y, mask += maskBpl) {
         uint32_t* p = reinterpret_cast<uint32_t*>(bits + qsizetype(y) * bpl) + r.left();
@@ -590,7 +593,7 @@ void BlendGlyphMask(uchar* bits, qsizetype bpl, const GlyphMask& glyph, QPoint p
                 continue;
             }
             const __m128i d = _mm_loadu_si128(at4);
-            if (opaque && _mm_movemask_epi8(_mm_cmpeq_epi32(d, black)) == 0xFFFF)
+            if (_mm_movemask_epi8(_mm_cmpeq_epi32(d, black)) == 0xFFFF)
                 _mm_storeu_si128(at4, OverBlack4(colour16, cover));
             else
                 _mm_storeu_si128(at4, BlendPixels4(d, colour16, cover));
