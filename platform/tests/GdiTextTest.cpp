@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/Gdi.h"
@@ -533,6 +534,95 @@ TEST(GdiPicture, FacesRotatedTextShapesAndFills)
 // its bitmap swapped: every step gives the pixels of the same steps drawn one call at a time (each
 // with a painter of its own, as a DC that is given another bitmap after each call), and what a
 // blit reads midway is the same too.
+// Names the toolkit draws (glyphs on fractions of a pixel, blended as the toolkit blends them),
+// drawn at one place and then at another over the same colour, in the same colour and font, give
+// at the second place the toolkit's own pixels there: the same drawing on a thread of its own,
+// which has drawn none of them before. Over pixels that differ (no one colour under the text), cut by a
+// cell, in another colour or over another colour, the second drawing is the toolkit's too.
+TEST(GdiTextKept, ANameDrawnAgainElsewhereGivesTheToolkitsPixels)
+{
+    const int W = 260, H = 200;
+    struct Face
+    {
+        int height, weight;
+        BYTE charset;
+        const char16_t* name;
+    };
+    const Face faces[] = {{14, FW_NORMAL, GB2312_CHARSET, u"宋体"},
+                          {-16, FW_BOLD, GB2312_CHARSET, u"宋体"},
+                          {16, FW_NORMAL, DEFAULT_CHARSET, u"黑体"},
+                          {-12, FW_NORMAL, DEFAULT_CHARSET, u"宋体"}};
+    const char16_t* names[] = {u"浦发银行", u"ST康美A", u"*ST海润", u"中国平安", u"万科A"};
+    // Bands of the image: black, grey, pixels that each differ, black again (drawn in another colour).
+    auto bands = [&](HDC dc) {
+        RECT black {0, 0, W, 50}, grey {0, 50, W, 100}, varied {0, 100, W, 150}, again {0, 150, W, H};
+        FillRect(dc, &black, HBRUSH(GetStockObject(BLACK_BRUSH)));
+        FillRect(dc, &grey, HBRUSH(GetStockObject(GRAY_BRUSH)));
+        for (int y = varied.top; y < varied.bottom; ++y)
+            for (int x = 0; x < W; ++x)
+                SetPixel(dc, x, y, RGB((x * 7) & 255, (y * 13) & 255, ((x + y) * 5) & 255));
+        FillRect(dc, &again, HBRUSH(GetStockObject(BLACK_BRUSH)));
+    };
+    // Every name in every face, in each band, at its place moved by (dx, dy); a cell's clip cuts
+    // the names of the last column.
+    auto draw = [&](HDC dc, int dx, int dy, const Face& f) {
+        HFONT font = CreateFontW(f.height, 0, 0, 0, f.weight, 0, 0, 0, f.charset, 0, 0, 0, 0, f.name);
+        HGDIOBJ old = SelectObject(dc, font);
+        SetBkMode(dc, TRANSPARENT);
+        for (int band = 0; band < 4; ++band) {
+            SetTextColor(dc, band == 3 ? RGB(255, 255, 0) : RGB(225, 225, 225));
+            for (int i = 0; i < 5; ++i) {
+                const int x = 4 + (i % 3) * 84 + dx, y = band * 50 + 4 + (i / 3) * 22 + dy;
+                const std::u16string text(names[i]);
+                if (i % 3 == 2) {
+                    RECT cell {x + 6, y + 3, x + 60, y + 14};
+                    ExtTextOutW(dc, x, y, ETO_CLIPPED, &cell, text.c_str(), UINT(text.size()), nullptr);
+                } else {
+                    ExtTextOutW(dc, x, y, 0, nullptr, text.c_str(), UINT(text.size()), nullptr);
+                }
+            }
+        }
+        SelectObject(dc, old);
+        DeleteObject(font);
+    };
+    // The second places' image, after the first places were drawn (on another image) or not.
+    auto picture = [&](const Face& f, bool firstPlacesToo) {
+        HDC dc = CreateCompatibleDC(0);
+        HBITMAP first = CreateBitmap(W, H, 1, 32, nullptr), second = CreateBitmap(W, H, 1, 32, nullptr);
+        HGDIOBJ old = SelectObject(dc, first);
+        if (firstPlacesToo) {
+            bands(dc);
+            draw(dc, 7, -3, f);
+        }
+        SelectObject(dc, second);
+        bands(dc);
+        draw(dc, 0, 0, f);
+        std::vector<COLORREF> px;
+        for (int y = 0; y < H; ++y)
+            for (int x = 0; x < W; ++x)
+                px.push_back(GetPixel(dc, x, y));
+        SelectObject(dc, old);
+        DeleteObject(first);
+        DeleteObject(second);
+        DeleteDC(dc);
+        return px;
+    };
+    for (const Face& f : faces) {
+        const std::vector<COLORREF> again = picture(f, true);
+        std::vector<COLORREF> fresh;
+        std::thread([&] { fresh = picture(f, false); }).join();
+        ASSERT_EQ(again.size(), fresh.size());
+        int differing = 0;
+        for (size_t i = 0; i < again.size(); ++i)
+            differing += again[i] != fresh[i];
+        EXPECT_EQ(differing, 0) << QStringLiteralDummy(f.name) << " " << f.height;
+        EXPECT_GT(std::count(fresh.begin(), fresh.end(), RGB(255, 255, 0)) +
+                      std::count(fresh.begin(), fresh.end(), RGB(225, 225, 225)),
+                  100)
+            << "nothing drawn";
+    }
+}
+
 TEST(GdiHeldPainter, TextsBetweenOtherDrawingGiveThePixelsOfOneCallAtATime)
 {
     const int W = 160, H = 90;

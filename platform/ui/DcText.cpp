@@ -4,6 +4,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <list>
+#include <unordered_map>
+#include <vector>
 
 #include "platform/ui/Raster.h"
 
@@ -74,6 +77,93 @@ struct RunStyle
     const INT* dx = nullptr;
 };
 
+// Texts the toolkit draws itself (names: their glyphs sit on fractions of a pixel and blend as the
+// toolkit blends them) come back again and again over the same colour: a list's rows move at each
+// re-sort and draw their names anew. The pixels the toolkit gave a text over one colour are kept
+// and put back where the same text, in the same colour and font, goes over that colour again at a
+// whole pixel's move: the toolkit's drawing there would give the same pixels.
+class DrawnTexts
+{
+public:
+    struct Key
+    {
+        const FontInfo* font = nullptr;
+        QString text;
+        uint32_t colour = 0, under = 0;
+        bool operator==(const Key& o) const
+        {
+            return font == o.font && colour == o.colour && under == o.under && text == o.text;
+        }
+    };
+
+    // The pixels kept for the text over that colour, in an area of that size; null when none.
+    const uint32_t* Find(const Key& key, QSize size)
+    {
+        auto it = m_index.find(key);
+        if (it == m_index.end() || it->second->size != size)
+            return nullptr;
+        m_order.splice(m_order.begin(), m_order, it->second);
+        return it->second->pixels.data();
+    }
+
+    void Put(const Key& key, const uchar* bits, qsizetype bpl, const QRect& area)
+    {
+        if (auto it = m_index.find(key); it != m_index.end()) {
+            m_bytes -= it->second->pixels.size() * 4;
+            m_order.erase(it->second);
+            m_index.erase(it);
+        }
+        Entry e {key, area.size(), std::vector<uint32_t>(size_t(area.width()) * size_t(area.height()))};
+        for (int y = 0; y < area.height(); ++y)
+            std::memcpy(e.pixels.data() + size_t(y) * size_t(area.width()),
+                        bits + qsizetype(area.top() + y) * bpl + qsizetype(area.left()) * 4, size_t(area.width()) * 4);
+        m_bytes += e.pixels.size() * 4;
+        m_order.push_front(std::move(e));
+        m_index.emplace(m_order.front().key, m_order.begin());
+        while (m_bytes > kBytes && m_order.size() > 1) {
+            m_bytes -= m_order.back().pixels.size() * 4;
+            m_index.erase(m_order.back().key);
+            m_order.pop_back();
+        }
+    }
+
+private:
+    // A list's page of names several times over (a name's area is some 1,300 pixels).
+    static constexpr size_t kBytes = size_t(2) << 20;
+    struct Entry
+    {
+        Key key;
+        QSize size;
+        std::vector<uint32_t> pixels;
+    };
+    struct Hash
+    {
+        size_t operator()(const Key& k) const
+        {
+            return qHash(k.text) ^ (std::hash<const void*>()(k.font) * 31) ^ (size_t(k.colour) * 0x9E3779B1u) ^
+                   (size_t(k.under) << 7);
+        }
+    };
+    std::list<Entry> m_order; // the most recently used first
+    std::unordered_map<Key, std::list<Entry>::iterator, Hash> m_index;
+    size_t m_bytes = 0;
+};
+
+// Whether every pixel of the area is the one colour (given back then).
+bool OneColour(const uchar* bits, qsizetype bpl, const QRect& area, uint32_t& colour)
+{
+    colour = *reinterpret_cast<const uint32_t*>(bits + qsizetype(area.top()) * bpl + qsizetype(area.left()) * 4);
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        const auto* row = reinterpret_cast<const uint32_t*>(bits + qsizetype(y) * bpl) + area.left();
+        uint32_t differs = 0;
+        for (int x = 0; x < area.width(); ++x)
+            differs |= row[x] ^ colour;
+        if (differs)
+            return false;
+    }
+    return true;
+}
+
 // The common run: a short text, unrotated, without spacing or an underline (numbers and names in
 // their cells). It is drawn from its kept glyphs at its place on the DC's painter as it stands,
 // the same pixels as DrawRun's; only a text whose glyphs pass its clip (a bold '%' at a cell's
@@ -140,6 +230,34 @@ bool DrawPlainRun(Canvas& c, const FontInfo& fi, int x, int y, const QString& s,
         width = w;
         return true;
     }
+    // The area the text's glyphs may reach (their outlines' box, and a margin for the edges the
+    // toolkit's antialiasing adds), where the text may be put back as the toolkit drew it last.
+    QRect reach;
+    DrawnTexts::Key key;
+    if (!clipped && !rs.opaque && !shaped.ink.isEmpty() && c.Image()->format() == QImage::Format_RGB32 &&
+        !c.Overlay() && c.Image()->devicePixelRatio() == 1 && t.type() <= QTransform::TxTranslate && t.dx() == c.X(0) &&
+        t.dy() == c.Y(0) && left == std::floor(left) && base == std::floor(base)) {
+        reach = shaped.ink.translated(left, base).toAlignedRect().adjusted(-2, -2, 2, 2).translated(c.Offset());
+        bool within = c.ClipBounds().contains(reach);
+        if (within && !c.Simple())
+            within = std::any_of(c.Clip().begin(), c.Clip().end(), [&](const QRect& r) { return r.contains(reach); });
+        if (!within || !OneColour(c.Bits(), c.BytesPerLine(), reach, key.under))
+            reach = QRect();
+    }
+    thread_local DrawnTexts drawn;
+    if (!reach.isEmpty()) {
+        key.font = &fi;
+        key.text = s;
+        key.colour = ToPixel(dc.st.text);
+        if (const uint32_t* kept = drawn.Find(key, reach.size())) {
+            for (int y = 0; y < reach.height(); ++y)
+                std::memcpy(c.Bits() + qsizetype(reach.top() + y) * c.BytesPerLine() + qsizetype(reach.left()) * 4,
+                            kept + size_t(y) * size_t(reach.width()), size_t(reach.width()) * 4);
+            c.Touch(t.mapRect(box.adjusted(-2, -2, fi.maxCharWidth / 2 + 2, 2)).toAlignedRect() | reach);
+            width = w;
+            return true;
+        }
+    }
     if (clipped) {
         p.save();
         p.setClipRect(*rs.clip, Qt::IntersectClip);
@@ -161,6 +279,8 @@ bool DrawPlainRun(Canvas& c, const FontInfo& fi, int x, int y, const QString& s,
     }
     for (const QGlyphRun& run : shaped.runs)
         p.drawGlyphRun(QPointF(left, base), run);
+    if (!reach.isEmpty())
+        drawn.Put(key, c.Bits(), c.BytesPerLine(), reach);
     if (clipped)
         p.restore();
     c.Touch(p.transform().mapRect(box.adjusted(-2, -2, fi.maxCharWidth / 2 + 2, 2)).toAlignedRect());
