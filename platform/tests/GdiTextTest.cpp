@@ -538,7 +538,8 @@ TEST(GdiPicture, FacesRotatedTextShapesAndFills)
 // drawn at one place and then at another over the same colour, in the same colour and font, give
 // at the second place the toolkit's own pixels there: the same drawing on a thread of its own,
 // which has drawn none of them before. Over pixels that differ (no one colour under the text), cut by a
-// cell, in another colour or over another colour, the second drawing is the toolkit's too.
+// cell, in another colour, over another colour or over a background box of its own, the second
+// drawing is the toolkit's too.
 TEST(GdiTextKept, ANameDrawnAgainElsewhereGivesTheToolkitsPixels)
 {
     const int W = 260, H = 200;
@@ -548,12 +549,15 @@ TEST(GdiTextKept, ANameDrawnAgainElsewhereGivesTheToolkitsPixels)
         BYTE charset;
         const char16_t* name;
     };
-    const Face faces[] = {{14, FW_NORMAL, GB2312_CHARSET, u"宋体"},
+    // The list's names' face first.
+    const Face faces[] = {{14, FW_NORMAL, DEFAULT_CHARSET, u"宋体"},
+                          {14, FW_NORMAL, GB2312_CHARSET, u"宋体"},
                           {-16, FW_BOLD, GB2312_CHARSET, u"宋体"},
                           {16, FW_NORMAL, DEFAULT_CHARSET, u"黑体"},
                           {-12, FW_NORMAL, DEFAULT_CHARSET, u"宋体"}};
     const char16_t* names[] = {u"浦发银行", u"ST康美A", u"*ST海润", u"中国平安", u"万科A"};
-    // Bands of the image: black, grey, pixels that each differ, black again (drawn in another colour).
+    // Bands of the image: black, grey, pixels that each differ, black again (drawn in another
+    // colour, over a background of black).
     auto bands = [&](HDC dc) {
         RECT black {0, 0, W, 50}, grey {0, 50, W, 100}, varied {0, 100, W, 150}, again {0, 150, W, H};
         FillRect(dc, &black, HBRUSH(GetStockObject(BLACK_BRUSH)));
@@ -568,9 +572,12 @@ TEST(GdiTextKept, ANameDrawnAgainElsewhereGivesTheToolkitsPixels)
     auto draw = [&](HDC dc, int dx, int dy, const Face& f) {
         HFONT font = CreateFontW(f.height, 0, 0, 0, f.weight, 0, 0, 0, f.charset, 0, 0, 0, 0, f.name);
         HGDIOBJ old = SelectObject(dc, font);
-        SetBkMode(dc, TRANSPARENT);
         for (int band = 0; band < 4; ++band) {
             SetTextColor(dc, band == 3 ? RGB(255, 255, 0) : RGB(225, 225, 225));
+            // A list's cells draw their texts over their own colour (black) or another (a box of
+            // dark grey on grey).
+            SetBkMode(dc, band % 2 == 1 ? OPAQUE : TRANSPARENT);
+            SetBkColor(dc, band == 1 ? RGB(40, 40, 40) : RGB(0, 0, 0));
             for (int i = 0; i < 5; ++i) {
                 const int x = 4 + (i % 3) * 84 + dx, y = band * 50 + 4 + (i / 3) * 22 + dy;
                 const std::u16string text(names[i]);

@@ -230,12 +230,22 @@ bool DrawPlainRun(Canvas& c, const FontInfo& fi, int x, int y, const QString& s,
         width = w;
         return true;
     }
+    if (clipped) {
+        p.save();
+        p.setClipRect(*rs.clip, Qt::IntersectClip);
+    }
+    if (rs.opaque) {
+        const QRectF fill = rs.clip ? box & QRectF(*rs.clip) : box;
+        if (!fill.isEmpty())
+            p.fillRect(fill, QColor::fromRgb(ToPixel(dc.st.bk)));
+    }
     // The area the text's glyphs may reach (their outlines' box, and a margin for the edges the
-    // toolkit's antialiasing adds), where the text may be put back as the toolkit drew it last.
+    // toolkit's antialiasing adds): over one colour there, the text may be put back as the
+    // toolkit drew it last.
     QRect reach;
     DrawnTexts::Key key;
-    if (!clipped && !rs.opaque && !shaped.ink.isEmpty() && c.Image()->format() == QImage::Format_RGB32 &&
-        !c.Overlay() && c.Image()->devicePixelRatio() == 1 && t.type() <= QTransform::TxTranslate && t.dx() == c.X(0) &&
+    if (!clipped && !shaped.ink.isEmpty() && c.Image()->format() == QImage::Format_RGB32 && !c.Overlay() &&
+        c.Image()->devicePixelRatio() == 1 && t.type() <= QTransform::TxTranslate && t.dx() == c.X(0) &&
         t.dy() == c.Y(0) && left == std::floor(left) && base == std::floor(base)) {
         reach = shaped.ink.translated(left, base).toAlignedRect().adjusted(-2, -2, 2, 2).translated(c.Offset());
         bool within = c.ClipBounds().contains(reach);
@@ -257,15 +267,6 @@ bool DrawPlainRun(Canvas& c, const FontInfo& fi, int x, int y, const QString& s,
             width = w;
             return true;
         }
-    }
-    if (clipped) {
-        p.save();
-        p.setClipRect(*rs.clip, Qt::IntersectClip);
-    }
-    if (rs.opaque) {
-        const QRectF fill = rs.clip ? box & QRectF(*rs.clip) : box;
-        if (!fill.isEmpty())
-            p.fillRect(fill, QColor::fromRgb(ToPixel(dc.st.bk)));
     }
     // Cells of a colour follow one another: the pen is set only when the colour changes. One set
     // between the clip's save and restore is gone after it, and the one kept stands again.
