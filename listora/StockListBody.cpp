@@ -653,9 +653,14 @@ LRESULT CStockListBody::OnHScrollBar2(WPARAM code, LPARAM value)
 void CStockListBody::ApplyOrder(const std::vector<int>& order)
 {
     size_t n = order.size();
-    std::vector<std::vector<CString>> texts(n);
-    std::vector<std::vector<COLORREF>> backs(n), fores(n);
-    std::vector<CStockListBodyItem*> rows(n);
+    std::vector<std::vector<CString>>& texts = m_sortedTexts;
+    std::vector<std::vector<COLORREF>>& backs = m_sortedBacks;
+    std::vector<std::vector<COLORREF>>& fores = m_sortedFores;
+    std::vector<CStockListBodyItem*>& rows = m_sortedRows;
+    texts.resize(n);
+    backs.resize(n);
+    fores.resize(n);
+    rows.resize(n);
     for (size_t j = 0; j < n; ++j) {
         size_t from = (size_t)order[j];
         // A row that another took the place of is drawn again; the others keep their pixels.
@@ -666,9 +671,9 @@ void CStockListBody::ApplyOrder(const std::vector<int>& order)
         fores[j] = std::move(m_textColours[from]);
         rows[j] = m_pRows->m_vitems[from];
     }
-    m_rowTexts = std::move(texts);
-    m_backColours = std::move(backs);
-    m_textColours = std::move(fores);
+    m_rowTexts.swap(texts);
+    m_backColours.swap(backs);
+    m_textColours.swap(fores);
     for (size_t j = 0; j < n; ++j)
         m_pRows->SetVItem((int)j, rows[j]);
 }

@@ -234,6 +234,12 @@ private:
     std::vector<LPARAM> m_itemData;
     std::vector<std::vector<COLORREF>> m_backColours;
     std::vector<std::vector<COLORREF>> m_textColours;
+    // The arrays a re-sort puts the rows' texts, colours and items in, kept from one re-sort to
+    // the next (the arrays it took them from, emptied): a new minute re-sorts some 1,700 rows,
+    // and arrays made anew for them each time meet fresh memory.
+    std::vector<std::vector<CString>> m_sortedTexts;
+    std::vector<std::vector<COLORREF>> m_sortedBacks, m_sortedFores;
+    std::vector<CStockListBodyItem*> m_sortedRows;
     COLORREF m_crBack = 0;
     COLORREF m_crText = RGB(128, 128, 128);
     COLORREF m_crTextBack = 0;
