@@ -529,17 +529,12 @@ TEST(GdiPicture, FacesRotatedTextShapesAndFills)
 
 } // namespace
 
-// Texts are drawn with a painter the DC keeps from one call to the next. Between its texts a DC
-// is filled, lined, blitted from and onto, clipped, moved in origin, saved and restored, and has
-// its bitmap swapped: every step gives the pixels of the same steps drawn one call at a time (each
-// with a painter of its own, as a DC that is given another bitmap after each call), and what a
-// blit reads midway is the same too.
 // Names the toolkit draws (glyphs on fractions of a pixel, blended as the toolkit blends them),
 // drawn at one place and then at another over the same colour, in the same colour and font, give
 // at the second place the toolkit's own pixels there: the same drawing on a thread of its own,
-// which has drawn none of them before. Over pixels that differ (no one colour under the text), cut by a
-// cell, in another colour, over another colour or over a background box of its own, the second
-// drawing is the toolkit's too.
+// which has drawn none of them before. Over pixels that differ (no one colour under the text),
+// cut by a cell, in another colour, over another colour or over a background box of its own, the
+// second drawing is the toolkit's too.
 TEST(GdiTextKept, ANameDrawnAgainElsewhereGivesTheToolkitsPixels)
 {
     const int W = 260, H = 200;
@@ -630,6 +625,11 @@ TEST(GdiTextKept, ANameDrawnAgainElsewhereGivesTheToolkitsPixels)
     }
 }
 
+// Texts are drawn with a painter the DC keeps from one call to the next. Between its texts a DC
+// is filled, lined, blitted from and onto, clipped, moved in origin, saved and restored, and has
+// its bitmap swapped: every step gives the pixels of the same steps drawn one call at a time (each
+// with a painter of its own, as a DC that is given another bitmap after each call), and what a
+// blit reads midway is the same too.
 TEST(GdiHeldPainter, TextsBetweenOtherDrawingGiveThePixelsOfOneCallAtATime)
 {
     const int W = 160, H = 90;
