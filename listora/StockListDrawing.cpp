@@ -721,13 +721,21 @@ void CStockListBody::DrawItem(HDC dc, RECT* rc, int row, int column)
     COLORREF back = row == m_nSelected ? kSelectedBack : m_backColours[(size_t)row][(size_t)column];
     if (back != RGB(0, 0, 0) || !m_bOverBlack)
         FillRect(dc, rc, BrushOf(back));
+    if (col->m_nType == CStockListBodyColumnType::SubTypeData) {
+        DrawSubTypeData(dc, rc, row, column);
+        return;
+    }
+    // The cell is its background colour all over now (filled above, or black with its row): the
+    // texts, each within the cell, go without their own background box, which would fill that
+    // colour again.
+    const int mode = ::SetBkMode(dc, TRANSPARENT);
     switch (col->m_nType) {
     case CStockListBodyColumnType::RowNumber: DrawRowCount(dc, rc, row, column); break;
     case CStockListBodyColumnType::Numeric: DrawNumericItem(dc, rc, row, column); break;
     case CStockListBodyColumnType::Percentage: DrawPercentageItem(dc, rc, row, column); break;
-    case CStockListBodyColumnType::SubTypeData: DrawSubTypeData(dc, rc, row, column); break;
     default: DrawStringItem(dc, rc, row, column); break;
     }
+    ::SetBkMode(dc, mode);
 }
 
 // The text colours and the one-pixel margins of the text painters.

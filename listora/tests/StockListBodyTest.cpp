@@ -447,6 +447,80 @@ TEST_F(StockList, ColumnsSideBySideWrittenInEveryRowShowThePixelsOfAFullPaint)
     }
 }
 
+// A list whose texts each fill their own box with the cell's colour before their glyphs.
+class BoxedList : public CStockListBody
+{
+public:
+    void DrawNumericItem(HDC dc, RECT* rc, int row, int column) override
+    {
+        SetBkMode(dc, OPAQUE);
+        CStockListBody::DrawNumericItem(dc, rc, row, column);
+    }
+    void DrawPercentageItem(HDC dc, RECT* rc, int row, int column) override
+    {
+        SetBkMode(dc, OPAQUE);
+        CStockListBody::DrawPercentageItem(dc, rc, row, column);
+    }
+    void DrawStringItem(HDC dc, RECT* rc, int row, int column) override
+    {
+        SetBkMode(dc, OPAQUE);
+        CStockListBody::DrawStringItem(dc, rc, row, column);
+    }
+};
+
+// Each cell's texts lie on its own background, whatever draws the page: the pixels are those of
+// texts that fill their own boxes with that colour (over black rows, over a selected row's grey,
+// over a cell of its own colour, under a watermark, with names and numbers cut by narrow columns,
+// scrolled sideways, and after a new minute's cells).
+TEST_F(StockList, CellTextsShowAsOverTheirOwnBackgroundBoxes)
+{
+    struct Case
+    {
+        const char* what;
+        std::function<void(CStockListBody&)> set;
+        bool whole = true; // painted whole after it, or by what it invalidated
+    };
+    const std::vector<Case> cases = {
+        {"black rows, a selected row", [](CStockListBody& l) { l.SetSelectedItem(3); }},
+        {"cells of their own colour",
+         [](CStockListBody& l) {
+             l.SetBkColor(1, 2, RGB(0, 0, 128));
+             l.SetBkColor(2, 3, RGB(90, 30, 30));
+         }},
+        {"narrow columns",
+         [](CStockListBody& l) {
+             l.GetRows()->GetVItem(4)->m_pSubItems->GetItem(1)->SetText(u"长长长长长长长长长长长长");
+             l.GetRows()->GetVItem(5)->m_pSubItems->GetItem(3)->SetValue(123456789.25, RGB(255, 63, 64));
+             l.SetColumnWidth(2, 23);
+             l.SetColumnWidth(3, 30);
+         }},
+        {"a watermark",
+         [](CStockListBody& l) {
+             l.SendMessage(WM_LISTWATERMARK, 1, (LPARAM)u"水印");
+             l.SetSelectedItem(2);
+         }},
+        {"scrolled sideways", [](CStockListBody& l) { l.ScrollRight(); }},
+        {"a new minute", [](CStockListBody& l) { WriteNewMinute(l, 40, 3.0, 0.37, RGB(255, 63, 64), u"X"); }, false},
+    };
+    for (const Case& c : cases) {
+        std::vector<uint32_t> pictures[2];
+        for (int boxed = 0; boxed < 2; ++boxed) {
+            CStockListBody plain;
+            BoxedList withBoxes;
+            CStockListBody& list = boxed ? withBoxes : plain;
+            Build(list, 40);
+            list.Invalidate(FALSE);
+            PumpMessages();
+            c.set(list);
+            if (c.whole)
+                list.Invalidate(FALSE);
+            PumpMessages();
+            pictures[boxed] = ClientPixels(list);
+        }
+        EXPECT_TRUE(pictures[0] == pictures[1]) << c.what;
+    }
+}
+
 // The cells of a new minute are drawn into the window, not the list's saved page: a scroll after
 // them (a row down, a page down, sideways) shows the pixels of a full paint, not the saved page's
 // older cells.
