@@ -150,6 +150,34 @@ TEST_F(GdiText, ExtentsAddUpAndChineseGlyphsAreSquare)
     EXPECT_EQ(Width(u"12345"), digits);
 }
 
+// Each character's width is the extent of the character alone, asked for by a range within ASCII,
+// across its end and past it, in two fonts, the first again after the second (its widths kept).
+TEST_F(GdiText, CharWidthsAreEachCharactersOwnExtent)
+{
+    HFONT song = CreateFontW(14, 0, 0, 0, FW_NORMAL, 0, 0, 0, GB2312_CHARSET, 0, 0, 0, 0, u"宋体");
+    auto check = [&](const char* what) {
+        for (auto [first, last] : {std::pair<UINT, UINT>(0, 127), {40, 57}, {100, 300}, {0x4E00, 0x4E10}}) {
+            std::vector<int> widths(last - first + 1, -1);
+            ASSERT_TRUE(GetCharWidth32W(dc, first, last, widths.data())) << what;
+            for (UINT ch = first; ch <= last; ++ch) {
+                const char16_t c = char16_t(ch);
+                SIZE alone {};
+                GetTextExtentPoint32W(dc, &c, 1, &alone);
+                EXPECT_EQ(widths[ch - first], alone.cx) << what << " U+" << std::hex << ch;
+            }
+        }
+    };
+    check("the fixture's font");
+    HGDIOBJ old = SelectObject(dc, song);
+    check("宋体 14");
+    SelectObject(dc, old);
+    check("the fixture's font again");
+    int none = -1;
+    EXPECT_FALSE(GetCharWidth32W(dc, 50, 40, &none));
+    EXPECT_EQ(none, -1);
+    DeleteObject(song);
+}
+
 TEST_F(GdiText, DrawTextPlacesTheCellAsTheFlagsSay)
 {
     const int w = Width(u"Abc"), h = 14;

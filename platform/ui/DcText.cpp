@@ -718,8 +718,6 @@ BOOL GetCharWidth32W(HDC hdc, UINT first, UINT last, LPINT widths)
     auto dc = GetDc(hdc);
     if (!dc || !widths || last < first || last - first > 0x10000)
         return FALSE;
-    auto fi = DcFont(*dc);
-    for (UINT ch = first; ch <= last; ++ch)
-        widths[ch - first] = fi->Advance(QString(QChar(char16_t(ch))));
+    DcFont(*dc)->CharAdvances(first, last, widths);
     return TRUE;
 }

@@ -7,6 +7,7 @@
 #include <QHash>
 #include <QFontMetricsF>
 
+#include <array>
 #include <cmath>
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -364,7 +365,8 @@ struct AdvanceCache
     KeptTexts<int> widths;
     // Shaped short texts: their width, glyph runs placed with the baseline at 0 and ink.
     KeptTexts<FontInfo::Shaped> runs;
-    ComposedTexts composed; // built at the font's first short text, under the lock
+    ComposedTexts composed;                    // built at the font's first short text, under the lock
+    std::optional<std::array<int, 128>> ascii; // each ASCII character's advance, once asked for
 };
 
 namespace {
@@ -626,6 +628,29 @@ int FontInfo::Advance(const QString& s) const
     std::lock_guard<std::mutex> l(advances->lock);
     advances->widths.Put(s, w);
     return w;
+}
+
+void FontInfo::CharAdvances(uint32_t first, uint32_t last, int* out) const
+{
+    auto alone = [this](uint32_t ch) { return Advance(QString(QChar(char16_t(ch)))); };
+    std::array<int, 128> ascii;
+    bool known = false;
+    if (advances && first < 128) {
+        {
+            std::lock_guard<std::mutex> l(advances->lock);
+            if ((known = advances->ascii.has_value()))
+                ascii = *advances->ascii;
+        }
+        if (!known) {
+            for (uint32_t ch = 0; ch < 128; ++ch)
+                ascii[ch] = alone(ch);
+            known = true;
+            std::lock_guard<std::mutex> l(advances->lock);
+            advances->ascii = ascii;
+        }
+    }
+    for (uint32_t ch = first; ch <= last; ++ch)
+        *out++ = known && ch < 128 ? ascii[ch] : alone(ch);
 }
 
 bool FontInfo::Shape(const QString& s, Shaped& out) const

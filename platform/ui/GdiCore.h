@@ -118,6 +118,9 @@ struct FontInfo
     // each is measured to be placed, then again to be drawn); none for a font made elsewhere.
     std::shared_ptr<AdvanceCache> advances;
     int Advance(const QString& s) const;
+    // The advance of each character from `first` to `last`, as Advance gives each alone; the
+    // ASCII ones are kept per font (lists measure their numbers by them at every paint).
+    void CharAdvances(uint32_t first, uint32_t last, int* out) const;
     // Draws `s` with its baseline's left end at `at` in the painter's font (this font), the same
     // pixels as QPainter::drawText; short texts are shaped once and kept (the cache above).
     void DrawShaped(QPainter& p, const QPointF& at, const QString& s) const;
