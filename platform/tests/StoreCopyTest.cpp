@@ -37,6 +37,28 @@ TEST(StoreCopy, OnlyDifferingPixelsAreCopiedAndEachIsInTheRegionAnswered)
         {"either side of a sixteen-pixel step", 37, 40, {{15, 30}, {16, 31}, {20, 33}}},
         {"a row three pixels wide", 3, 20, {{2, 19}}},
         {"two pixels far apart", 200, 100, {{5, 2}, {190, 97}}},
+        {"two rows a few apart, unchanged rows between", 37, 40, {{4, 2}, {30, 9}}},
+        {"a run of rows longer than a band",
+         37,
+         40,
+         {{1, 3},
+          {2, 4},
+          {3, 5},
+          {4, 6},
+          {5, 7},
+          {6, 8},
+          {7, 9},
+          {8, 10},
+          {9, 11},
+          {10, 12},
+          {11, 13},
+          {12, 14},
+          {13, 15},
+          {14, 16},
+          {15, 17},
+          {16, 18},
+          {17, 19},
+          {18, 20}}},
         {"the alpha byte alone", 37, 40, {{10, 10}}, true},
     };
     const QPoint at(11, 7); // where the window lies in its top-level window
@@ -71,14 +93,14 @@ TEST(StoreCopy, OnlyDifferingPixelsAreCopiedAndEachIsInTheRegionAnswered)
         for (const Change& p : c.changes)
             EXPECT_TRUE(differed.contains(QPoint(p.x, p.y))) << p.x << "," << p.y;
         EXPECT_EQ(differed.isEmpty(), c.changes.empty());
-        // Rows far from every change are not sent: the region keeps to the 16-row bands that
-        // hold a change.
-        for (const QRect& r : differed) {
-            bool near = false;
-            for (const Change& p : c.changes)
-                near = near || (r.top() / 16 <= p.y / 16 && p.y / 16 <= r.bottom() / 16);
-            EXPECT_TRUE(near) << "a rectangle of rows without a change: " << r.top() << "-" << r.bottom();
-        }
+        // Rows without a change are not sent, not even between changed rows near each other.
+        for (const QRect& r : differed)
+            for (int y = r.top(); y <= r.bottom(); ++y) {
+                bool changed = false;
+                for (const Change& p : c.changes)
+                    changed = changed || p.y == y;
+                EXPECT_TRUE(changed) << "a row without a change: " << y;
+            }
     }
 }
 

@@ -983,39 +983,52 @@ QRegion CopyDiffering(const QImage& img, QImage& store, const QRegion& area, QPo
     uchar* bits = store.bits();
     const qsizetype line = store.bytesPerLine();
     std::vector<QRect> bands;
+    // A band: rows that differ, one after another (at most kBand of them), from the first
+    // differing column of any of them to the last. Rows that do not differ end a band and are
+    // not sent (the blank lines between a list's rows of texts).
+    auto addBand = [&bands](const QRect& band) {
+        // Bands that follow on, at about the same columns, go as one rectangle.
+        if (!bands.empty()) {
+            QRect& prev = bands.back();
+            const QRect both = prev | band;
+            if (prev.bottom() + 1 == band.top() &&
+                qint64(both.width()) * both.height() <=
+                    qint64(prev.width()) * prev.height() + qint64(band.width()) * band.height() + 64 * kBand) {
+                prev = both;
+                return;
+            }
+        }
+        bands.push_back(band);
+    };
     for (const QRect& r : area) {
         const int n = r.width();
-        for (int top = r.top(); top <= r.bottom(); top += kBand) {
-            const int bottom = std::min(top + kBand - 1, r.bottom());
-            int left = n, right = -1;
-            for (int y = top; y <= bottom; ++y) {
-                auto* src = reinterpret_cast<const uint32_t*>(img.constScanLine(y)) + r.left();
-                auto* dst = reinterpret_cast<uint32_t*>(bits + qsizetype(y + at.y()) * line) + r.left() + at.x();
-                const int first = FirstDiffering(src, dst, n);
-                if (first == n)
-                    continue;
-                const int last = LastDiffering(src, dst, n);
-                for (int i = first; i <= last; ++i)
-                    dst[i] = src[i] | kOpaque;
-                left = std::min(left, first);
-                right = std::max(right, last);
-            }
-            if (right < 0)
+        int top = -1, left = n, right = -1;
+        auto close = [&](int bottom) {
+            if (top >= 0)
+                addBand(QRect(r.left() + left, top, right - left + 1, bottom - top + 1));
+            top = -1;
+            left = n;
+            right = -1;
+        };
+        for (int y = r.top(); y <= r.bottom(); ++y) {
+            auto* src = reinterpret_cast<const uint32_t*>(img.constScanLine(y)) + r.left();
+            auto* dst = reinterpret_cast<uint32_t*>(bits + qsizetype(y + at.y()) * line) + r.left() + at.x();
+            const int first = FirstDiffering(src, dst, n);
+            if (first == n) {
+                close(y - 1);
                 continue;
-            const QRect band(r.left() + left, top, right - left + 1, bottom - top + 1);
-            // Bands that follow on, at about the same columns, go as one rectangle.
-            if (!bands.empty()) {
-                QRect& prev = bands.back();
-                const QRect both = prev | band;
-                if (prev.bottom() + 1 == band.top() &&
-                    qint64(both.width()) * both.height() <=
-                        qint64(prev.width()) * prev.height() + qint64(band.width()) * band.height() + 64 * kBand) {
-                    prev = both;
-                    continue;
-                }
             }
-            bands.push_back(band);
+            const int last = LastDiffering(src, dst, n);
+            for (int i = first; i <= last; ++i)
+                dst[i] = src[i] | kOpaque;
+            if (top < 0)
+                top = y;
+            left = std::min(left, first);
+            right = std::max(right, last);
+            if (y - top + 1 == kBand)
+                close(y);
         }
+        close(r.bottom());
     }
     QRegion differed;
     for (const QRect& b : bands)
