@@ -1,8 +1,9 @@
 // A window's pixels go into its top-level window's backing store only where they differ from it,
 // and what differed is what is sent to the screen: every differing pixel must be in it, in rows
-// of any width and at any offset, and rows that did not change must not be.
+// of any width and at any offset, and rows away from every change must not be.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <vector>
 
 #include "platform/ui/WindowLayer.h"
@@ -24,6 +25,7 @@ struct Case
     int width, height;
     std::vector<Change> changes; // pixels of the window that differ from the store's
     bool alphaOnly = false;      // they differ in the alpha byte alone, which the store never holds
+    int rects = 0;               // how many rectangles the region has, where that is asked
 };
 
 TEST(StoreCopy, OnlyDifferingPixelsAreCopiedAndEachIsInTheRegionAnswered)
@@ -38,6 +40,12 @@ TEST(StoreCopy, OnlyDifferingPixelsAreCopiedAndEachIsInTheRegionAnswered)
         {"a row three pixels wide", 3, 20, {{2, 19}}},
         {"two pixels far apart", 200, 100, {{5, 2}, {190, 97}}},
         {"two rows a few apart, unchanged rows between", 37, 40, {{4, 2}, {30, 9}}},
+        {"rows changed every third, one rectangle",
+         37,
+         40,
+         {{4, 0}, {6, 3}, {8, 6}, {10, 9}, {12, 12}, {14, 15}, {16, 18}},
+         false,
+         1},
         {"a run of rows longer than a band",
          37,
          40,
@@ -93,13 +101,16 @@ TEST(StoreCopy, OnlyDifferingPixelsAreCopiedAndEachIsInTheRegionAnswered)
         for (const Change& p : c.changes)
             EXPECT_TRUE(differed.contains(QPoint(p.x, p.y))) << p.x << "," << p.y;
         EXPECT_EQ(differed.isEmpty(), c.changes.empty());
-        // Rows without a change are not sent, not even between changed rows near each other.
+        if (c.rects > 0)
+            EXPECT_EQ(differed.rectCount(), c.rects);
+        // Rows more than two from every change are not sent, not even between changed rows a
+        // few apart.
         for (const QRect& r : differed)
             for (int y = r.top(); y <= r.bottom(); ++y) {
-                bool changed = false;
+                bool near = false;
                 for (const Change& p : c.changes)
-                    changed = changed || p.y == y;
-                EXPECT_TRUE(changed) << "a row without a change: " << y;
+                    near = near || std::abs(p.y - y) <= 2;
+                EXPECT_TRUE(near) << "a row far from every change: " << y;
             }
     }
 }

@@ -986,14 +986,18 @@ QRegion CopyDiffering(const QImage& img, QImage& store, const QRegion& area, QPo
     // A band: rows that differ, one after another (at most kBand of them), from the first
     // differing column of any of them to the last. Rows that do not differ end a band and are
     // not sent (the blank lines between a list's rows of texts).
+    constexpr int kGap = 2;
     auto addBand = [&bands](const QRect& band) {
-        // Bands that follow on, at about the same columns, go as one rectangle.
+        // Bands that follow on, or with a row or two between (scattered changes would make a
+        // rectangle a row), at about the same columns, go as one rectangle.
         if (!bands.empty()) {
             QRect& prev = bands.back();
             const QRect both = prev | band;
-            if (prev.bottom() + 1 == band.top() &&
-                qint64(both.width()) * both.height() <=
-                    qint64(prev.width()) * prev.height() + qint64(band.width()) * band.height() + 64 * kBand) {
+            const int gap = band.top() - prev.bottom() - 1;
+            if (gap >= 0 && gap <= kGap &&
+                qint64(both.width()) * both.height() <= qint64(prev.width()) * prev.height() +
+                                                            qint64(band.width()) * band.height() +
+                                                            qint64(gap) * both.width() + 64 * kBand) {
                 prev = both;
                 return;
             }
