@@ -101,8 +101,9 @@ TEST(StoreCopy, OnlyDifferingPixelsAreCopiedAndEachIsInTheRegionAnswered)
         for (const Change& p : c.changes)
             EXPECT_TRUE(differed.contains(QPoint(p.x, p.y))) << p.x << "," << p.y;
         EXPECT_EQ(differed.isEmpty(), c.changes.empty());
-        if (c.rects > 0)
+        if (c.rects > 0) {
             EXPECT_EQ(differed.rectCount(), c.rects);
+        }
         // Rows more than two from every change are not sent, not even between changed rows a
         // few apart.
         for (const QRect& r : differed)
