@@ -281,6 +281,7 @@ void CStockListHead::OnLButtonDown(UINT flags, CPoint pt)
 
 void CStockListHead::DrawGuide(int x)
 {
+    m_pList->ForgetInk();
     CClientDC dc(m_pList);
     CRect rc;
     m_pList->GetClientRect(&rc);
