@@ -207,19 +207,12 @@ private:
     HBRUSH BrushOf(COLORREF colour);
     SIZE MeasureText(HDC dc, const CString& text);
     int DrawPart(HDC dc, RECT* rc, const CString& text);
-    // inkKept: the window's cells are as m_ink says (their other cells keep what it says of them).
-    void PaintChangedCells(CDC& paint, const CRect& client, int t, int end, bool inkKept);
-    // Clears the cells (runs side by side at once) and draws them over black. With `inkRow`
-    // (the row's place on the page) the cells are the window's: only what m_ink says may not be
-    // black is cleared, and what they draw now is noted there.
-    void DrawCellsOverBlack(CDC& target, int row, const std::vector<std::pair<int, CRect>>& cells, int inkRow = -1,
-                            const CRect* client = nullptr);
+    void PaintChangedCells(CDC& paint, const CRect& client, int t, int end);
+    void DrawCellsOverBlack(CDC& target, int row, const std::vector<std::pair<int, CRect>>& cells);
     // From row `from` of the page (t..end); in pieces, the rows past a piece's time are left to
-    // the next paint (m_nWrittenFrom). inkKept: the window's cells are as m_ink says.
+    // the next paint (m_nWrittenFrom).
     void PaintWrittenCells(CDC& paint, const CRect& client, int t, int end, const std::vector<unsigned char>& written,
-                           int from, bool inPieces, bool inkKept);
-    // Where the page's cells lie: m_ink holds for the page it was noted on alone.
-    std::vector<int> InkPlaces(const CRect& client, int t) const;
+                           int from, bool inPieces);
     // Notes a written cell of the page (by visible column index; -1: the whole row).
     void NoteWritten(int row, int column);
     void PaintWholePage(CDC& paint, const CRect& client, int t, int end);
@@ -235,11 +228,6 @@ private:
     bool PageAlreadyInvalid(int cells);
     CRect ShownRowsArea(const CRect& client);
 
-public:
-    // Something was drawn over the list's cells from outside its paint (a column's guide line).
-    void ForgetInk() { m_bInkKnown = false; }
-
-private:
     std::vector<CString> m_titles;
     std::vector<int> m_widths;
     std::vector<std::vector<CString>> m_rowTexts;
@@ -309,18 +297,6 @@ private:
     CFont m_fontWaterA, m_fontWaterB;
     std::vector<std::pair<COLORREF, HBRUSH>> m_brushCache;
     bool m_bOverBlack = false;
-    // What of each cell of the page on show (row on the page × column) may not be black, where a
-    // paint of written or changed cells drew it over black: the next such paint clears that, not
-    // the whole cell (a number's glyphs cover some third of its cell). Holds while m_bInkKnown,
-    // for the page m_inkPlaces describes; any other paint forgets it.
-    struct CellInk
-    {
-        bool known = false;
-        CRect box;
-    };
-    std::vector<CellInk> m_ink;
-    bool m_bInkKnown = false;
-    std::vector<int> m_inkPlaces;
     HFONT m_widthFont = 0;
     int m_asciiWidths[128] = {};
     int m_widthHeight = 0;

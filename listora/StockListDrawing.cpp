@@ -232,9 +232,6 @@ void CStockListBody::OnPaint()
     m_written.assign((size_t)std::max(m_nPageRows, 0) * m_widths.size(), 0);
     m_nWrittenTop = m_nTopRow;
     m_bWrittenLost = false;
-    // What is known of the cells' pixels holds through the paths below that keep it.
-    const bool inkKept = m_bInkKnown && m_inkPlaces == InkPlaces(client, t);
-    m_bInkKnown = false;
     if (!m_bRowsScrolled && !m_bColumnsScrolled && !m_bWaterMark && m_nPrevLeftColumn == m_nLeftColumn &&
         m_nPrevTopRow == t && anyUpdate) {
         CRgn rowsArea, left, shownRows, rest;
@@ -245,13 +242,13 @@ void CStockListBody::OnPaint()
             rest.CreateRectRgn(client.left, rowsTop + (writtenFrom - t) * m_nRowHeight, client.right,
                                shownArea.bottom) &&
             rest.EqualRgn(&update)) {
-            PaintWrittenCells(paint, client, t, end, written, writtenFrom, ::InQueuedMessage() != FALSE, inkKept);
+            PaintWrittenCells(paint, client, t, end, written, writtenFrom, ::InQueuedMessage() != FALSE);
             return;
         }
         if (!mostCells) {
             left.CreateRectRgn(0, 0, 0, 0);
             if (left.CombineRgn(&rowsArea, &update, RGN_DIFF) != NULLREGION) {
-                PaintChangedCells(paint, client, t, end, inkKept);
+                PaintChangedCells(paint, client, t, end);
                 return;
             }
         } else if (pageInvalidated && writtenKnown && t == m_nTopRow && m_nPrevSelected == m_nSelected &&
@@ -259,7 +256,7 @@ void CStockListBody::OnPaint()
             // Most cells written and nothing else invalid (the shown rows were invalidated for them
             // alone): the cells written are drawn and the others keep their pixels (at a new
             // minute 代码 and 名称 and the prices of the day before stay as they are).
-            PaintWrittenCells(paint, client, t, end, written, t, ::InQueuedMessage() != FALSE, inkKept);
+            PaintWrittenCells(paint, client, t, end, written, t, ::InQueuedMessage() != FALSE);
             return;
         }
     }
@@ -470,78 +467,24 @@ void CStockListBody::PaintScrolledRows(CDC& paint, const CRect& client, int t, i
 // Cells side by side are cleared in one fill (at a new minute most of a row changes), then drawn
 // over the black as a whole page's paint draws them (into the saved image here, into the window's
 // image for a new minute's cells).
-std::vector<int> CStockListBody::InkPlaces(const CRect& client, int t) const
+void CStockListBody::DrawCellsOverBlack(CDC& target, int row, const std::vector<std::pair<int, CRect>>& cells)
 {
-    std::vector<int> places = {
-        t,           m_nOffset,  m_nLeftColumn, m_nHeaderHeight, m_nRowHeight, m_nPageRows, m_nFixedColumns,
-        client.left, client.top, client.right,  client.bottom};
-    places.insert(places.end(), m_widths.begin(), m_widths.end());
-    return places;
-}
-
-void CStockListBody::DrawCellsOverBlack(CDC& target, int row, const std::vector<std::pair<int, CRect>>& cells,
-                                        int inkRow, const CRect* client)
-{
-    const int count = (int)m_widths.size();
-    const bool noted = inkRow >= 0 && client && m_ink.size() == (size_t)std::max(m_nPageRows, 0) * (size_t)count &&
-                       inkRow < m_nPageRows;
-    CellInk* ink = noted ? m_ink.data() + (size_t)inkRow * (size_t)count : nullptr;
-    // A cell at the left edge or under the fixed columns shares its pixels with what is drawn
-    // there (the rows' border line, the fixed cells): its ink is not known.
-    const int from = noted ? (int)client->left + GetFixColumnWidth() : 0;
-    auto known = [&](size_t i) {
-        const auto& [v, cell] = cells[i];
-        return ink && ink[v].known && cell.left >= from && cell.left > client->left;
-    };
     for (size_t i = 0; i < cells.size();) {
         CRect run = cells[i].second;
-        if (!ink) {
-            for (++i; i < cells.size() && cells[i].second.left == run.right; ++i)
-                run.right = cells[i].second.right;
-            target.FillSolidRect(&run, RGB(0, 0, 0));
-            continue;
-        }
-        // Cells side by side whose ink is known: the box around it all (numbers of one row sit on
-        // much the same lines); the others whole, side by side in one.
-        const bool k = known(i);
-        CRect clear = k ? ink[cells[i].first].box & cells[i].second : run;
-        for (++i; i < cells.size() && cells[i].second.left == run.right && known(i) == k; ++i) {
+        for (++i; i < cells.size() && cells[i].second.left == run.right; ++i)
             run.right = cells[i].second.right;
-            if (k) {
-                const CRect box = ink[cells[i].first].box & cells[i].second;
-                if (!box.IsRectEmpty())
-                    clear = clear.IsRectEmpty() ? box : (clear | box);
-            } else {
-                clear = run;
-            }
-        }
-        if (!clear.IsRectEmpty())
-            target.FillSolidRect(&clear, RGB(0, 0, 0));
+        target.FillSolidRect(&run, RGB(0, 0, 0));
     }
-    const HDC dc = target.GetSafeHdc();
-    if (ink)
-        ::SetBoundsRect(dc, nullptr, DCB_RESET | DCB_ENABLE);
     m_bOverBlack = true;
     for (const auto& [v, cell] : cells) {
         CRect at = cell;
-        DrawItem(dc, &at, row, v);
-        if (ink) {
-            RECT drawn;
-            ::GetBoundsRect(dc, &drawn, DCB_RESET);
-            ink[v].known = true;
-            ink[v].box = CRect(drawn) & cell;
-        }
+        DrawItem(target.GetSafeHdc(), &at, row, v);
     }
     m_bOverBlack = false;
-    if (ink)
-        ::SetBoundsRect(dc, nullptr, DCB_RESET | DCB_DISABLE);
 }
 
-void CStockListBody::PaintChangedCells(CDC& paint, const CRect& client, int t, int end, bool inkKept)
+void CStockListBody::PaintChangedCells(CDC& paint, const CRect& client, int t, int end)
 {
-    // The cells drawn here come out of the saved image: what is known of their ink goes, that of
-    // the others stays.
-    m_bInkKnown = inkKept && m_ink.size() == (size_t)std::max(m_nPageRows, 0) * m_widths.size();
     int rowsTop = client.top + m_nHeaderHeight;
     HDC saved = m_savedDC.GetSafeHdc();
     const int fixedWidth = GetFixColumnWidth();
@@ -581,9 +524,6 @@ void CStockListBody::PaintChangedCells(CDC& paint, const CRect& client, int t, i
             shown.push_back(part);
         }
         DrawCellsOverBlack(m_savedDC, r, cells);
-        if (m_bInkKnown && r - t < m_nPageRows)
-            for (const auto& cell : cells)
-                m_ink[(size_t)(r - t) * (size_t)count + (size_t)cell.first].known = false;
         // What lies right of the last column is black in the saved image already.
         if (x < client.right) {
             CRect rest(std::max(x, (int)client.left + fixedWidth), top, client.right, band.bottom);
@@ -648,7 +588,7 @@ void CStockListBody::PaintChangedCells(CDC& paint, const CRect& client, int t, i
 // In pieces (a paint the loop took from the queue), the rows left when a piece's time is up are
 // the next paint's: the loop answers what came meanwhile (keys, the display's exposes) between.
 void CStockListBody::PaintWrittenCells(CDC& paint, const CRect& client, int t, int end,
-                                       const std::vector<unsigned char>& written, int from, bool inPieces, bool inkKept)
+                                       const std::vector<unsigned char>& written, int from, bool inPieces)
 {
     // A piece's time, the refresh's pieces' too: a new minute's page of 18 columns takes five or
     // six on this machine kind.
@@ -660,12 +600,6 @@ void CStockListBody::PaintWrittenCells(CDC& paint, const CRect& client, int t, i
     const bool framed = m_nSelected >= t && m_nSelected < end;
     if (framed)
         DrawSelRect(paint.GetSafeHdc(), m_nSelected, false);
-    // The cells' ink: as noted where it is known, noted afresh as they are drawn.
-    const size_t slots = (size_t)std::max(m_nPageRows, 0) * (size_t)count;
-    if (!inkKept || m_ink.size() != slots)
-        m_ink.assign(slots, CellInk {});
-    m_bInkKnown = true;
-    m_inkPlaces = InkPlaces(client, t);
     int bandsTop = INT_MAX, bandsBottom = INT_MIN;
     std::vector<std::pair<int, CRect>> cells;
     int stop = end;
@@ -692,7 +626,7 @@ void CStockListBody::PaintWrittenCells(CDC& paint, const CRect& client, int t, i
             cells.push_back({v, cell});
         }
         bool drawn = !cells.empty();
-        DrawCellsOverBlack(paint, r, cells, r - t, &client);
+        DrawCellsOverBlack(paint, r, cells);
         x = client.left;
         for (int v = 0; v < m_nFixedColumns && v < count; ++v) {
             const int w = m_widths[(size_t)v];

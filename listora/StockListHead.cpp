@@ -281,7 +281,6 @@ void CStockListHead::OnLButtonDown(UINT flags, CPoint pt)
 
 void CStockListHead::DrawGuide(int x)
 {
-    m_pList->ForgetInk();
     CClientDC dc(m_pList);
     CRect rc;
     m_pList->GetClientRect(&rc);

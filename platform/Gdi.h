@@ -576,15 +576,6 @@ PLATFORM_API int GetClipRgn(HDC hdc, HRGN rgn);
 PLATFORM_API BOOL RectVisible(HDC hdc, const RECT* rc);
 PLATFORM_API BOOL PtVisible(HDC hdc, int x, int y);
 
-// The bounds of what a DC draws (logical coordinates), gathered while gathering is enabled.
-#define DCB_RESET 0x0001
-#define DCB_ACCUMULATE 0x0002
-#define DCB_SET (DCB_RESET | DCB_ACCUMULATE)
-#define DCB_ENABLE 0x0004
-#define DCB_DISABLE 0x0008
-PLATFORM_API UINT SetBoundsRect(HDC hdc, const RECT* rc, UINT flags);
-PLATFORM_API UINT GetBoundsRect(HDC hdc, RECT* rc, UINT flags);
-
 // Shapes.
 PLATFORM_API BOOL MoveToEx(HDC hdc, int x, int y, POINT* old);
 PLATFORM_API BOOL GetCurrentPositionEx(HDC hdc, POINT* pt);

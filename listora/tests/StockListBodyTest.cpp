@@ -521,56 +521,6 @@ TEST_F(StockList, CellTextsShowAsOverTheirOwnBackgroundBoxes)
     }
 }
 
-// A new minute's cells are cleared where the minute before drew them, not whole: whatever the
-// cells held before (wider numbers, a cell of its own colour, cells a push drew between two
-// minutes), the page shows what a list painted whole at each step shows.
-TEST_F(StockList, NewMinutesOneAfterAnotherShowWhatAWholePaintShows)
-{
-    struct Step
-    {
-        const char* what;
-        std::function<void(CStockListBody&)> write;
-    };
-    const std::vector<Step> steps = {
-        {"wide numbers", [](CStockListBody& l) { WriteNewMinute(l, 30, 1000.0, 13.37, RGB(255, 63, 64), u"A"); }},
-        {"narrow numbers after them",
-         [](CStockListBody& l) { WriteNewMinute(l, 30, 0.5, 0.01, RGB(0, 255, 0), u"B"); }},
-        {"numbers below nought", [](CStockListBody& l) { WriteNewMinute(l, 30, -3.0, -0.21, RGB(0, 255, 0), u"C"); }},
-        {"two cells a push wrote",
-         [](CStockListBody& l) {
-             l.GetRows()->GetHashItem(Code(2))->m_pSubItems->GetItem(3)->SetValue(123456.5, RGB(255, 255, 0));
-             l.GetRows()->GetHashItem(Code(7))->m_pSubItems->GetItem(4)->SetValue(-9.99, RGB(0, 255, 0));
-         }},
-        {"the minute after the push",
-         [](CStockListBody& l) { WriteNewMinute(l, 30, 2.0, 0.05, RGB(255, 63, 64), u"D"); }},
-        {"a cell of its own colour",
-         [](CStockListBody& l) {
-             l.SetBkColor(4, 4, RGB(0, 0, 160));
-             WriteNewMinute(l, 30, 7.0, 0.11, RGB(255, 63, 64), u"E");
-         }},
-        {"black again",
-         [](CStockListBody& l) {
-             l.SetBkColor(4, 4, RGB(0, 0, 0));
-             WriteNewMinute(l, 30, 5.0, 0.13, RGB(255, 63, 64), u"F");
-         }},
-        {"nothing on the page moved",
-         [](CStockListBody& l) { WriteNewMinute(l, 30, 5.0, 0.13, RGB(255, 63, 64), u"F"); }},
-    };
-    CStockListBody byMinutes, whole;
-    Build(byMinutes, 30);
-    Build(whole, 30);
-    for (CStockListBody* l : {&byMinutes, &whole})
-        l->Invalidate(FALSE);
-    PumpMessages();
-    for (const Step& step : steps) {
-        step.write(byMinutes);
-        step.write(whole);
-        whole.Invalidate(FALSE);
-        PumpMessages();
-        EXPECT_TRUE(ClientPixels(byMinutes) == ClientPixels(whole)) << step.what;
-    }
-}
-
 // The cells of a new minute are drawn into the window, not the list's saved page: a scroll after
 // them (a row down, a page down, sideways) shows the pixels of a full paint, not the saved page's
 // older cells.

@@ -2,8 +2,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <functional>
-#include <string>
 #include <thread>
 #include <vector>
 
@@ -417,85 +415,6 @@ TEST_F(GdiDraw, BlitsThroughAClipOfManyRectanglesTouchOnlyThem)
 // Fills (a cell's background, a rectangle under a raster operation) through the update region of
 // a list's written cells: each lands exactly on the region, and a clip changed between two fills
 // (another region, then the same region again) is the one the next fill meets.
-// The bounds a DC gathers hold every pixel its drawing changed (logical coordinates), while
-// gathering is enabled, until they are reset; a text's are its glyphs', not its line's.
-TEST_F(GdiDraw, TheBoundsRectHoldsEveryPixelTheDrawingChanged)
-{
-    RECT all {0, 0, W, H};
-    FillRect(dc, &all, HBRUSH(GetStockObject(BLACK_BRUSH)));
-    HFONT font = CreateFont(-13, 0, 0, 0, FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0, 0, u"Arial");
-    HGDIOBJ oldFont = SelectObject(dc, font);
-    SetBkMode(dc, TRANSPARENT);
-    SetTextColor(dc, RGB(255, 63, 64));
-    TEXTMETRICW tm {};
-    GetTextMetricsW(dc, &tm);
-    RECT b {};
-    EXPECT_EQ(GetBoundsRect(dc, &b, 0), UINT(DCB_RESET | DCB_DISABLE));
-    RECT cell {30, 20, 110, 20 + tm.tmHeight + 6};
-    ExtTextOutW(dc, 100, 23, ETO_CLIPPED, &cell, u"26.39", 5, nullptr); // not gathered yet
-    EXPECT_EQ(GetBoundsRect(dc, &b, 0), UINT(DCB_RESET | DCB_DISABLE));
-    FillRect(dc, &all, HBRUSH(GetStockObject(BLACK_BRUSH)));
-
-    struct Case
-    {
-        const char* what;
-        std::function<void()> draw;
-        POINT origin; // the viewport's origin while it draws
-    };
-    SetTextAlign(dc, TA_RIGHT | TA_TOP);
-    const std::vector<Case> cases = {
-        {"a number in its cell", [&] { ExtTextOutW(dc, 100, 23, ETO_CLIPPED, &cell, u"26.39", 5, nullptr); }, {0, 0}},
-        {"a number cut by its cell",
-         [&] { ExtTextOutW(dc, 100, 23, ETO_CLIPPED, &cell, u"123456789.25", 12, nullptr); },
-         {0, 0}},
-        {"a fill and a line",
-         [&] {
-             RECT r {5, 60, 17, 71};
-             FillRect(dc, &r, HBRUSH(GetStockObject(WHITE_BRUSH)));
-             SelectObject(dc, GetStockObject(WHITE_PEN));
-             MoveToEx(dc, 40, 90, nullptr);
-             LineTo(dc, 70, 95);
-         },
-         {0, 0}},
-        {"a number moved by the viewport",
-         [&] { ExtTextOutW(dc, 100, 23, ETO_CLIPPED, &cell, u"-0.07", 5, nullptr); },
-         {40, 50}},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        FillRect(dc, &all, HBRUSH(GetStockObject(BLACK_BRUSH)));
-        SetViewportOrgEx(dc, c.origin.x, c.origin.y, nullptr);
-        EXPECT_EQ(SetBoundsRect(dc, nullptr, DCB_RESET | DCB_ENABLE) & DCB_ENABLE, UINT(0));
-        c.draw();
-        RECT got {};
-        EXPECT_EQ(GetBoundsRect(dc, &got, DCB_RESET), UINT(DCB_SET | DCB_ENABLE));
-        EXPECT_EQ(GetBoundsRect(dc, &b, 0), UINT(DCB_RESET | DCB_ENABLE)) << "reset";
-        SetBoundsRect(dc, nullptr, DCB_DISABLE);
-        SetViewportOrgEx(dc, 0, 0, nullptr);
-        const auto bits = Bits();
-        int changed = 0;
-        for (int y = 0; y < H; ++y)
-            for (int x = 0; x < W; ++x) {
-                if ((bits[size_t(y) * W + x] & 0xFFFFFF) == 0)
-                    continue;
-                ++changed;
-                const int lx = x - c.origin.x, ly = y - c.origin.y; // the pixel in logical coordinates
-                ASSERT_TRUE(lx >= got.left && lx < got.right && ly >= got.top && ly < got.bottom)
-                    << x << "," << y << " outside " << got.left << "," << got.top << "-" << got.right << ","
-                    << got.bottom;
-            }
-        EXPECT_GT(changed, 0);
-        if (c.origin.x == 0 && std::string(c.what).find("number") != std::string::npos) {
-            // The glyphs' rows, not the line's (digits stand well inside a line of text).
-            EXPECT_LT(got.bottom - got.top, tm.tmHeight);
-            EXPECT_GE(got.left, cell.left);
-            EXPECT_LE(got.right, cell.right);
-        }
-    }
-    SelectObject(dc, oldFont);
-    DeleteObject(font);
-}
-
 TEST_F(GdiDraw, FillsThroughAClipOfManyRectanglesTouchOnlyThem)
 {
     Background();

@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <random>
 #include <vector>
 
 #include "platform/ui/WindowLayer.h"
@@ -128,68 +127,6 @@ TEST(StoreCopy, OnlyTheAreaAskedForIsLookedAt)
     for (int y = 0; y < 64; ++y)
         for (int x = 0; x < 64; ++x)
             ASSERT_EQ(store.pixel(x, y), area.contains(QPoint(x, y)) ? 0xFF00FF00u : 0xFF0000FFu) << x << "," << y;
-}
-
-// An area of rectangles side by side (a paint's texts in a row of cells): a row's change is looked
-// for in each, a run of changed rows goes as one rectangle across them, and the pixels between
-// them are not copied (they are not the area's).
-TEST(StoreCopy, RectanglesSideBySideGoAsOneBandAndWhatLiesBetweenIsLeft)
-{
-    QImage img(120, 40, QImage::Format_RGB32), store(120, 40, QImage::Format_RGB32);
-    img.fill(0xFF00FF00u);
-    store.fill(0xFF0000FFu);
-    const QRegion area = QRegion(QRect(5, 10, 20, 8)) | QRegion(QRect(50, 10, 20, 8)) | QRegion(QRect(90, 10, 25, 8));
-    ASSERT_EQ(area.rectCount(), 3);
-    const QRegion differed = CopyDiffering(img, store, area, QPoint());
-    EXPECT_EQ(differed, QRegion(QRect(5, 10, 110, 8)));
-    for (int y = 0; y < 40; ++y)
-        for (int x = 0; x < 120; ++x)
-            ASSERT_EQ(store.pixel(x, y), area.contains(QPoint(x, y)) ? 0xFF00FF00u : 0xFF0000FFu) << x << "," << y;
-}
-
-// A paint's pieces are shown where they lie: the union of rectangles in rows (a list's cells and
-// their texts, of several heights), scattered, overlapping, touching and empty ones is the
-// toolkit's union of them, each pixel in one of its rectangles.
-TEST(StoreCopy, APaintsPiecesAreShownAsTheirUnion)
-{
-    std::mt19937 random(7);
-    auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(random); };
-    std::vector<std::pair<const char*, std::vector<QRect>>> cases;
-    std::vector<QRect> cells;
-    for (int row = 0; row < 12; ++row)
-        for (int column = 0; column < 14; ++column) {
-            cells.push_back(QRect(column * 70, row * 20, 70, 20)); // the cell's fill
-            cells.push_back(
-                QRect(column * 70 + pick(5, 40), row * 20 + pick(3, 6), pick(10, 40), pick(8, 12))); // its text
-        }
-    cases.push_back({"a page of cells and their texts", cells});
-    std::vector<QRect> texts;
-    for (int row = 0; row < 12; ++row)
-        for (int column = 0; column < 14; ++column)
-            texts.push_back(QRect(column * 70 + pick(5, 40), row * 20 + pick(3, 6), pick(10, 40), pick(8, 12)));
-    cases.push_back({"texts alone", texts});
-    std::vector<QRect> scattered;
-    for (int i = 0; i < 300; ++i)
-        scattered.push_back(QRect(pick(0, 500), pick(0, 300), pick(0, 60), pick(0, 40)));
-    cases.push_back({"scattered, overlapping and empty", scattered});
-    cases.push_back({"touching side by side and one above the other",
-                     {QRect(0, 0, 10, 10), QRect(10, 0, 10, 10), QRect(0, 10, 20, 5), QRect(20, 5, 3, 3), QRect()}});
-    cases.push_back({"nothing but empty", {QRect(), QRect(5, 5, 0, 3)}});
-    for (auto& [what, pieces] : cases) {
-        SCOPED_TRACE(what);
-        QRegion want;
-        for (const QRect& r : pieces)
-            want |= r;
-        std::vector<QRect> given = pieces;
-        const QRegion got = qv::ui::UnionOf(given);
-        EXPECT_TRUE(got.xored(want).isEmpty());
-        qint64 area = 0, wantArea = 0;
-        for (const QRect& r : got)
-            area += qint64(r.width()) * r.height();
-        for (const QRect& r : want)
-            wantArea += qint64(r.width()) * r.height();
-        EXPECT_EQ(area, wantArea) << "rectangles overlap";
-    }
 }
 
 } // namespace

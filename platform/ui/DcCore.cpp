@@ -635,45 +635,6 @@ int GetClipBox(HDC hdc, RECT* rc)
     return r.rectCount() == 1 ? SIMPLEREGION : COMPLEXREGION;
 }
 
-namespace {
-
-UINT BoundsState(const Dc& dc)
-{
-    return (dc.bounds.isEmpty() ? DCB_RESET : DCB_SET) | (dc.boundsOn ? DCB_ENABLE : DCB_DISABLE);
-}
-
-} // namespace
-
-UINT SetBoundsRect(HDC hdc, const RECT* rc, UINT flags)
-{
-    auto dc = GetDc(hdc);
-    if (!dc)
-        return 0;
-    const UINT was = BoundsState(*dc);
-    if (flags & DCB_RESET)
-        dc->bounds = QRect();
-    if ((flags & DCB_ACCUMULATE) && rc)
-        dc->bounds |= DeviceRect(*dc, rc->left, rc->top, rc->right, rc->bottom);
-    if (flags & DCB_ENABLE)
-        dc->boundsOn = true;
-    if (flags & DCB_DISABLE)
-        dc->boundsOn = false;
-    return was;
-}
-
-UINT GetBoundsRect(HDC hdc, RECT* rc, UINT flags)
-{
-    auto dc = GetDc(hdc);
-    if (!dc || !rc)
-        return 0;
-    const UINT state = BoundsState(*dc);
-    const QRect b = dc->bounds.translated(-dc->LogicalToDeviceOffset());
-    *rc = b.isEmpty() ? RECT {0, 0, 0, 0} : RECT {b.left(), b.top(), b.left() + b.width(), b.top() + b.height()};
-    if (flags & DCB_RESET)
-        dc->bounds = QRect();
-    return state;
-}
-
 int GetClipRgn(HDC hdc, HRGN rgn)
 {
     auto dc = GetDc(hdc);

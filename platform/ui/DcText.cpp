@@ -212,24 +212,21 @@ bool DrawPlainRun(Canvas& c, const FontInfo& fi, int x, int y, const QString& s,
                 BlendGlyphMask(c.Bits(), c.BytesPerLine(), *shaped.masks[i], pen + shaped.positions[i].toPoint(),
                                colour, within);
         };
-        // What the text writes: its glyphs' masks, and the background's box when it is filled.
-        QRect reach = rs.opaque ? fill : QRect();
-        for (size_t i = 0; i < shaped.masks.size(); ++i) {
-            const GlyphMask& m = *shaped.masks[i];
-            reach |= QRect(pen + shaped.positions[i].toPoint() + QPoint(m.left, m.top), m.mask.size());
-        }
-        if (rs.clip)
-            reach &= extra;
         if (c.Simple()) {
             blendWithin(c.ClipBounds());
         } else {
             // Only the clip's rectangles that meet the text (a paint's update of many cells has
             // many rectangles, each would be met by every glyph).
+            QRect reach = rs.opaque ? fill : QRect();
+            for (size_t i = 0; i < shaped.masks.size(); ++i) {
+                const GlyphMask& m = *shaped.masks[i];
+                reach |= QRect(pen + shaped.positions[i].toPoint() + QPoint(m.left, m.top), m.mask.size());
+            }
             for (const QRect& area : c.Clip())
                 if (area.intersects(reach))
                     blendWithin(area);
         }
-        c.Touch(reach);
+        c.Touch(t.mapRect(box.adjusted(-2, -2, fi.maxCharWidth / 2 + 2, 2)).toAlignedRect());
         width = w;
         return true;
     }

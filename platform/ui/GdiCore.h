@@ -233,9 +233,6 @@ struct Dc : HandleObject
         QRegion result;
     };
     ClipMemo clipMemo;
-    // What the drawing calls changed (device coordinates), while SetBoundsRect has it gathered.
-    bool boundsOn = false;
-    QRect bounds;
     bool ClosableByCloseHandle() const override { return false; }
 
     QPoint ToDevice(int x, int y) const { return QPoint(x, y) - st.winOrg + st.vpOrg; }

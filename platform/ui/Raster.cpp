@@ -132,11 +132,8 @@ Canvas::~Canvas()
 {
     if (m_img && !m_changed.isEmpty() && dc.surface) {
         QRect r = m_changed & m_bounds;
-        if (!r.isEmpty()) {
+        if (!r.isEmpty())
             dc.surface->Changed(r.translated(-m_imageOffset));
-            if (dc.boundsOn)
-                dc.bounds |= r.translated(-m_imageOffset);
-        }
     }
 }
 

@@ -19,7 +19,6 @@
 #endif
 
 #include <algorithm>
-#include <climits>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -1005,51 +1004,35 @@ QRegion CopyDiffering(const QImage& img, QImage& store, const QRegion& area, QPo
         }
         bands.push_back(band);
     };
-    // The area's rectangles a band at a time (a region's rectangles of one band share their rows):
-    // a row's change is looked for in each of them, and the band of rows spans the columns of all
-    // (what lies between them is the store's, as the screen shows it).
-    const QRect* rects = area.begin();
-    const int count = int(area.end() - area.begin());
-    for (int i = 0; i < count;) {
-        int j = i + 1;
-        while (j < count && rects[j].top() == rects[i].top() && rects[j].bottom() == rects[i].bottom())
-            ++j;
-        const QRect& r = rects[i];
-        int top = -1, left = INT_MAX, right = -1;
+    for (const QRect& r : area) {
+        const int n = r.width();
+        int top = -1, left = n, right = -1;
         auto close = [&](int bottom) {
             if (top >= 0)
-                addBand(QRect(left, top, right - left + 1, bottom - top + 1));
+                addBand(QRect(r.left() + left, top, right - left + 1, bottom - top + 1));
             top = -1;
-            left = INT_MAX;
+            left = n;
             right = -1;
         };
         for (int y = r.top(); y <= r.bottom(); ++y) {
-            const auto* srcRow = reinterpret_cast<const uint32_t*>(img.constScanLine(y));
-            auto* dstRow = reinterpret_cast<uint32_t*>(bits + qsizetype(y + at.y()) * line) + at.x();
-            bool differs = false;
-            for (int k = i; k < j; ++k) {
-                const int x0 = rects[k].left(), n = rects[k].width();
-                const int first = FirstDiffering(srcRow + x0, dstRow + x0, n);
-                if (first == n)
-                    continue;
-                const int last = LastDiffering(srcRow + x0, dstRow + x0, n);
-                for (int x = x0 + first; x <= x0 + last; ++x)
-                    dstRow[x] = srcRow[x] | kOpaque;
-                differs = true;
-                left = std::min(left, x0 + first);
-                right = std::max(right, x0 + last);
-            }
-            if (!differs) {
+            auto* src = reinterpret_cast<const uint32_t*>(img.constScanLine(y)) + r.left();
+            auto* dst = reinterpret_cast<uint32_t*>(bits + qsizetype(y + at.y()) * line) + r.left() + at.x();
+            const int first = FirstDiffering(src, dst, n);
+            if (first == n) {
                 close(y - 1);
                 continue;
             }
+            const int last = LastDiffering(src, dst, n);
+            for (int i = first; i <= last; ++i)
+                dst[i] = src[i] | kOpaque;
             if (top < 0)
                 top = y;
+            left = std::min(left, first);
+            right = std::max(right, last);
             if (y - top + 1 == kBand)
                 close(y);
         }
         close(r.bottom());
-        i = j;
     }
     QRegion differed;
     for (const QRect& b : bands)
@@ -1133,65 +1116,6 @@ constexpr auto kHeldPaintMax = std::chrono::milliseconds(50);
 
 } // namespace
 
-// The union of many rectangles, built a band of rows at a time (a region's union of one
-// rectangle at a time goes over all it holds at each): where a paint's pieces lie, not the box
-// around them (a list's new minute writes the cells' texts, not the space between them).
-QRegion UnionOf(std::vector<QRect>& pieces)
-{
-    pieces.erase(std::remove_if(pieces.begin(), pieces.end(), [](const QRect& r) { return r.isEmpty(); }),
-                 pieces.end());
-    std::sort(pieces.begin(), pieces.end(), [](const QRect& a, const QRect& b) { return a.top() < b.top(); });
-    std::vector<int> edges;
-    edges.reserve(pieces.size() * 2);
-    for (const QRect& r : pieces) {
-        edges.push_back(r.top());
-        edges.push_back(r.bottom() + 1);
-    }
-    std::sort(edges.begin(), edges.end());
-    edges.erase(std::unique(edges.begin(), edges.end()), edges.end());
-    std::vector<QRect> out;
-    std::vector<const QRect*> active;
-    std::vector<std::pair<int, int>> spans, last;
-    size_t next = 0, lastAt = 0;
-    int lastEnd = INT_MIN;
-    for (size_t e = 0; e + 1 < edges.size(); ++e) {
-        const int y0 = edges[e], y1 = edges[e + 1];
-        active.erase(std::remove_if(active.begin(), active.end(), [y0](const QRect* r) { return r->bottom() < y0; }),
-                     active.end());
-        for (; next < pieces.size() && pieces[next].top() <= y0; ++next)
-            active.push_back(&pieces[next]);
-        spans.clear();
-        for (const QRect* r : active)
-            spans.push_back({r->left(), r->right() + 1});
-        std::sort(spans.begin(), spans.end());
-        size_t merged = 0;
-        for (size_t k = 0; k < spans.size(); ++k) {
-            if (merged > 0 && spans[k].first <= spans[merged - 1].second)
-                spans[merged - 1].second = std::max(spans[merged - 1].second, spans[k].second);
-            else
-                spans[merged++] = spans[k];
-        }
-        spans.resize(merged);
-        if (spans.empty())
-            continue;
-        if (lastEnd == y0 && spans == last) {
-            // The band below goes on with the same columns: its rectangles grow.
-            for (size_t k = lastAt; k < out.size(); ++k)
-                out[k].setBottom(y1 - 1);
-        } else {
-            lastAt = out.size();
-            for (const auto& [x0, x1] : spans)
-                out.push_back(QRect(x0, y0, x1 - x0, y1 - y0));
-            last = spans;
-        }
-        lastEnd = y1;
-    }
-    QRegion r;
-    if (!out.empty())
-        r.setRects(out.data(), int(out.size()));
-    return r;
-}
-
 void ShowPainted(VisibleWindow& v)
 {
     const bool withNext = v.showWithNext;
@@ -1205,10 +1129,11 @@ void ShowPainted(VisibleWindow& v)
         for (const QRect& r : pieces)
             shown |= r;
     } else {
-        // Many pieces: where they lie, less the children (their pixels are theirs).
-        shown = UnionOf(pieces);
-        if (const QRegion& cover = ChildCover(v); !cover.isEmpty())
-            shown -= cover.translated(v.nc.left(), v.nc.top());
+        // Many pieces: the rectangle around them, less the children (their pixels are theirs).
+        QRect box;
+        for (const QRect& r : pieces)
+            box |= r;
+        shown = QRegion(box) - ChildCover(v).translated(v.nc.left(), v.nc.top());
     }
     // What the toolkit's paint left to this paint, drawn on or not.
     shown |= v.unstored;

@@ -109,9 +109,6 @@ void ShowHeldPaint(VisibleWindow& v);
 // coordinates): a rectangle for each band of rows around its changes. The store holds what the
 // screen shows, so only those need to reach the screen.
 PLATFORM_API QRegion CopyDiffering(const QImage& img, QImage& store, const QRegion& area, QPoint at);
-// The union of a paint's pieces (empty ones left out; `pieces` is reordered), built a band of
-// rows at a time.
-PLATFORM_API QRegion UnionOf(std::vector<QRect>& pieces);
 // Writes the window's pixels in `changed` into its top-level window's backing store where it can
 // take them now and answers where (window coordinates); where they differ from what the store
 // held is added to *differed.
