@@ -593,6 +593,10 @@ void CStockListBody::PaintWrittenCells(CDC& paint, const CRect& client, int t, i
     // A piece's time, the refresh's pieces' too: a new minute's page of 18 columns takes five or
     // six on this machine kind.
     constexpr auto kPiece = std::chrono::microseconds(1000);
+    // And a piece's pixels: each goes to the screen's store after the piece, compared with what it
+    // holds, at a cost of about its drawing's where the store's pages were left alone since the
+    // last minute (some 200,000 pixels a millisecond).
+    constexpr long long kPiecePixels = 200000;
     const auto started = std::chrono::steady_clock::now();
     const int rowsTop = client.top + m_nHeaderHeight;
     const int fixedWidth = GetFixColumnWidth();
@@ -604,7 +608,9 @@ void CStockListBody::PaintWrittenCells(CDC& paint, const CRect& client, int t, i
     std::vector<std::pair<int, CRect>> cells;
     int stop = end;
     for (int r = from; r < end; ++r) {
-        if (inPieces && r > from && std::chrono::steady_clock::now() - started >= kPiece) {
+        if (inPieces && r > from &&
+            ((long long)(r - from) * m_nRowHeight * client.Width() >= kPiecePixels ||
+             std::chrono::steady_clock::now() - started >= kPiece)) {
             stop = r;
             break;
         }

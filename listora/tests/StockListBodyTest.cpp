@@ -654,6 +654,35 @@ TEST_F(StockList, ANewMinutePaintedInPiecesEndsWithThePixelsOfAFullPaint)
     EXPECT_EQ(::GetUpdateRgn(list.m_hWnd, (HRGN)update.GetSafeHandle(), FALSE), NULLREGION);
 }
 
+// A piece of a new minute's paint also ends at about 200,000 pixels of rows, however fast they are
+// drawn: each piece's pixels are compared with the screen's store after it, which on a wide list
+// costs as much as their drawing.
+TEST_F(StockList, ANewMinutePieceOnAWideListEndsAtItsPixels)
+{
+    CountingList list;
+    Build(list, 80, 1600, 900);
+    list.Invalidate(FALSE);
+    PumpMessages();
+    const int page = std::min(80, list.GetPageRows());
+    CRect client;
+    list.GetClientRect(&client);
+    const int rowPixels = list.getRowHeight() * client.Width();
+    const int most = (200000 + rowPixels - 1) / rowPixels;
+    ASSERT_LT(most, page);
+    WriteNewMinute(list, 80, 4.0, 0.29, RGB(255, 63, 64), u"Z");
+    list.rows.clear();
+    MSG msg;
+    ASSERT_TRUE(PeekMessageW(&msg, list.m_hWnd, WM_PAINT, WM_PAINT, PM_REMOVE));
+    DispatchMessageW(&msg);
+    EXPECT_GT((int)list.rows.size(), 0);
+    EXPECT_LE((int)list.rows.size(), most);
+    PumpMessages();
+    auto pieces = ClientPixels(list);
+    list.Invalidate(FALSE);
+    PumpMessages();
+    EXPECT_EQ(ClientPixels(list), pieces);
+}
+
 TEST_F(StockList, AReSortAfterAWriteRepaintsTheRowsThatMovedAndNoOthers)
 {
     CountingList list;

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "platform/Gdi.h"
@@ -349,6 +350,32 @@ TEST_F(GdiDraw, BlitsWithRasterOperations)
     DeleteObject(sb);
     DeleteObject(red);
     DeleteDC(src);
+}
+
+// A window-sized compatible bitmap (its pixels mapped apart from the heap) behaves as a small one:
+// black at first, drawn on, read back and blitted, and made again after it is deleted.
+TEST_F(GdiDraw, CompatibleBitmapsOfEverySizeStartBlackAndTakeDrawing)
+{
+    for (const auto& [w, h] : std::vector<std::pair<int, int>> {{20, 20}, {1920, 1080}, {700, 800}, {1920, 1080}}) {
+        HDC src = CreateCompatibleDC(dc);
+        HBITMAP sb = CreateCompatibleBitmap(dc, w, h);
+        ASSERT_NE(sb, HBITMAP(0)) << w << "x" << h;
+        HGDIOBJ old = SelectObject(src, sb);
+        std::vector<uint32_t> bits(size_t(w) * h, 1u);
+        ASSERT_EQ(GetBitmapBits(sb, LONG(bits.size() * 4), bits.data()), LONG(bits.size() * 4));
+        EXPECT_EQ(std::count(bits.begin(), bits.end(), 0u), std::ptrdiff_t(bits.size())) << w << "x" << h;
+        RECT r {w - 10, h - 10, w, h};
+        HBRUSH red = CreateSolidBrush(kRed);
+        FillRect(src, &r, red);
+        EXPECT_EQ(GetPixel(src, w - 1, h - 1), kRed);
+        EXPECT_EQ(GetPixel(src, w - 11, h - 11), RGB(0, 0, 0));
+        EXPECT_TRUE(BitBlt(dc, 0, 0, 10, 10, src, w - 10, h - 10, SRCCOPY));
+        EXPECT_EQ(Px(9, 9), kRed);
+        SelectObject(src, old);
+        DeleteObject(sb);
+        DeleteObject(red);
+        DeleteDC(src);
+    }
 }
 
 TEST_F(GdiDraw, BlitsThroughAClipOfManyRectanglesTouchOnlyThem)

@@ -3,10 +3,13 @@
 #include <QPainterPath>
 #include <QPolygon>
 
+#include <sys/mman.h>
+
 #include <atomic>
 #include <cstring>
 #include <mutex>
 
+#include "platform/LargePages.h"
 #include "platform/Log.h"
 #include "platform/ui/GdiCore.h"
 
@@ -282,6 +285,40 @@ HFONT CreateFontW(int height, int width, int escapement, int orientation, int we
     return CreateFontIndirectW(&lf);
 }
 
+namespace {
+
+struct MappedPixels
+{
+    unsigned char* data;
+    size_t bytes;
+};
+
+// Pixels of a bitmap of a few megabytes or more: most are a window's page kept between paints and
+// drawn on a strip at a time, seconds apart (a list's cells at each quote push), where plain pages
+// each cost a page-table walk at their first touch after the pause; in large pages the whole image
+// costs a handful. Plain heap memory where the system gives no such mapping.
+QImage NewBitmapImage(int width, int height)
+{
+    const size_t bytes = size_t(width) * size_t(height) * 4;
+    if (bytes >= qv::kLargePageBytes) {
+        size_t mapped = 0;
+        if (unsigned char* data = qv::MapPages(bytes, mapped, true)) {
+            auto* info = new MappedPixels {data, mapped};
+            return QImage(
+                data, width, height, qsizetype(width) * 4, QImage::Format_RGB32,
+                [](void* p) {
+                    auto* m = static_cast<MappedPixels*>(p);
+                    munmap(m->data, m->bytes);
+                    delete m;
+                },
+                info);
+        }
+    }
+    return QImage(width, height, QImage::Format_RGB32);
+}
+
+} // namespace
+
 HBITMAP CreateCompatibleBitmap(HDC hdc, int width, int height)
 {
     auto dc = GetDc(hdc);
@@ -295,7 +332,7 @@ HBITMAP CreateCompatibleBitmap(HDC hdc, int width, int height)
     // A memory DC's compatible bitmap has the depth of the bitmap selected in it.
     if (dc && dc->kind == Dc::Memory && dc->st.bitmapObj && dc->st.bitmapObj->bitsPerPixel == 1)
         bm->bitsPerPixel = 1;
-    bm->image = QImage(std::max(width, 1), std::max(height, 1), QImage::Format_RGB32);
+    bm->image = NewBitmapImage(std::max(width, 1), std::max(height, 1));
     bm->image.fill(0xFF000000u);
     if (width == 0 || height == 0)
         bm->image = QImage(1, 1, QImage::Format_RGB32), bm->image.fill(0xFF000000u), bm->bitsPerPixel = 1;
