@@ -4,6 +4,7 @@
 #include <QBackingStore>
 #include <QEvent>
 #include <QImage>
+#include <QLabel>
 #include <QWidget>
 
 #include <sys/resource.h>
@@ -12,6 +13,7 @@
 #include <algorithm>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <vector>
 
 #include "platform/Wnd.h"
@@ -378,7 +380,8 @@ TEST(WndImage, MemoryOnlyForPixelsShown)
         DestroyWindow(h);
 
     // Three windows stacked, each filling its parent's client area: only the innermost one's
-    // pixels (and the toolkit's own copy of the screen) are kept, 2 x 6.4 MB, not 4 x 6.4 MB.
+    // pixels (and the toolkit's own copy of the screen, with the copy of that compared with it)
+    // are kept, 3 x 6.4 MB, not 5 x 6.4 MB.
     before = ResidentMb();
     HWND top = rec.Create(0, WS_POPUP);
     MoveWindow(top, 0, 0, 1600, 1000, TRUE);
@@ -396,7 +399,7 @@ TEST(WndImage, MemoryOnlyForPixelsShown)
     ReleaseDC(inner, dc);
     PumpMessages();
     double shown = ResidentMb();
-    EXPECT_LT(shown - before, 19.0);
+    EXPECT_LT(shown - before, 26.0);
 
     // Hidden, the pixels are kept a moment for an image shown in their place: shown again at
     // once, every window inside is painted whole on them, no fresh memory taken.
@@ -887,6 +890,104 @@ TEST(WndImage, BackingStoreHoldsWhatThePainterDraws)
             wrong += shown.pixel(x, y) != drawn.pixel(x, y);
     EXPECT_EQ(wrong, 0);
     EXPECT_EQ(shown.pixel(160 - 1, 119) & 0xFFFFFFu, At(top, 159, 119)); // the border, from the top's image
+    DestroyWindow(top);
+}
+
+// Between the windows' own writes into the store (each compared with the store's copy first), the
+// toolkit writes there too: its paint of the whole window, a widget of its own shown over a window
+// and hidden again, a child moved with its pixels, a window's pixels scrolled. After each, what
+// the windows draw anew shows whole: the store holds what the painter draws of them.
+TEST(WndImage, TheStoreHoldsTheWindowsAfterTheToolkitWroteThere)
+{
+    MessageRecorder rec;
+    int shade = 0;
+    std::map<HWND, COLORREF> solid; // windows painted in one colour
+    rec.SetHandler([&shade, &solid](HWND h, UINT m, WPARAM, LPARAM, LRESULT& r) {
+        if (m != WM_PAINT)
+            return false;
+        PAINTSTRUCT ps;
+        HDC dc = BeginPaint(h, &ps);
+        const int salt = int(uintptr_t(h) % 97) + shade;
+        if (auto it = solid.find(h); it != solid.end()) {
+            HBRUSH br = CreateSolidBrush(it->second);
+            FillRect(dc, &ps.rcPaint, br);
+            DeleteObject(br);
+        } else {
+            for (int y = ps.rcPaint.top; y < ps.rcPaint.bottom; ++y)
+                for (int x = ps.rcPaint.left; x < ps.rcPaint.right; ++x)
+                    SetPixel(dc, x, y, RGB((x * 7 + salt) & 255, (y * 5) & 255, (x + y + salt * 3) & 255));
+        }
+        EndPaint(h, &ps);
+        r = 0;
+        return true;
+    });
+    HWND top = CreateAt(rec, 0, WS_POPUP | WS_VISIBLE, 0, 0, 160, 120);
+    HWND left = CreateAt(rec, top, WS_CHILD | WS_VISIBLE, 3, 2, 70, 100);
+    HWND right = CreateAt(rec, top, WS_CHILD | WS_VISIBLE, 76, 2, 60, 50);
+    PumpMessages();
+    auto* w = static_cast<QWidget*>(QvWindowWidget(top));
+    ASSERT_NE(w, nullptr);
+    auto redraw = [](HWND h) {
+        InvalidateRect(h, nullptr, FALSE);
+        UpdateWindow(h);
+        PumpMessages();
+    };
+    auto storeHoldsTheWindows = [&](const char* step) {
+        auto* store = w->backingStore() ? dynamic_cast<QImage*>(w->backingStore()->paintDevice()) : nullptr;
+        ASSERT_NE(store, nullptr);
+        const QImage shown = store->copy(w->rect()).convertToFormat(QImage::Format_RGB32);
+        const QImage drawn = w->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        ASSERT_EQ(shown.size(), drawn.size());
+        int wrong = 0;
+        for (int y = 0; y < shown.height(); ++y)
+            for (int x = 0; x < shown.width(); ++x)
+                wrong += shown.pixel(x, y) != drawn.pixel(x, y);
+        EXPECT_EQ(wrong, 0) << step;
+    };
+    w->repaint();
+    redraw(left);
+    redraw(right);
+    storeHoldsTheWindows("drawn");
+
+    {
+        QLabel over(w);
+        over.setAutoFillBackground(true);
+        over.setStyleSheet("background: #ff00ff");
+        over.setGeometry(10, 10, 40, 30);
+        over.show();
+        PumpMessages();
+        over.hide();
+        PumpMessages();
+    }
+    redraw(left);
+    storeHoldsTheWindows("a widget of the toolkit's shown over a window and hidden");
+
+    // The child, red, moved onto the blue top window: in the store its red pixels were moved
+    // there, where the top's blue ones were written before. Blue itself now, it shows blue.
+    solid[top] = RGB(0, 0, 255);
+    solid[right] = RGB(255, 0, 0);
+    redraw(top);
+    redraw(right);
+    SetWindowPos(right, 0, 90, 30, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    PumpMessages();
+    storeHoldsTheWindows("a child moved");
+    solid[right] = RGB(0, 0, 255);
+    redraw(right);
+    storeHoldsTheWindows("a child moved, then drawn anew");
+    solid.clear();
+
+    shade = 40;
+    w->repaint();
+    redraw(left);
+    redraw(right);
+    storeHoldsTheWindows("the toolkit's paint of the whole window, then drawn anew");
+
+    ScrollWindow(left, 0, -10, nullptr, nullptr);
+    UpdateWindow(left);
+    PumpMessages();
+    storeHoldsTheWindows("a window's pixels scrolled");
+    redraw(left);
+    storeHoldsTheWindows("a window's pixels scrolled, then drawn anew");
     DestroyWindow(top);
 }
 
