@@ -1115,7 +1115,9 @@ StoreCopy::~StoreCopy()
 
 bool StoreCopy::Fit(const QImage& store)
 {
-    if (store.format() != QImage::Format_RGB32)
+    // The X server's store is of the format with alpha (the toolkit's choice for blending), the
+    // window opaque all the same.
+    if (store.format() != QImage::Format_RGB32 && store.format() != QImage::Format_ARGB32_Premultiplied)
         return false;
     if (data && store.constBits() == storeBits && store.width() == width && store.height() == height &&
         store.bytesPerLine() == line)
@@ -1183,7 +1185,9 @@ QRegion WriteToStore(VisibleWindow& v, const QRegion& changed, QRegion* differed
     }
     const bool written = pixels && pixels->depth() == 32 && (pixels->rect().contains(target.boundingRect()));
     if (written) {
-        const QRegion d = CopyDiffering(v.image, *pixels, own, at, CopyOfStore(w->window(), *pixels));
+        // The toolkit's begin of a paint clears what it is given in a store with alpha.
+        StoreCopy* copy = shared || !pixels->hasAlphaChannel() ? CopyOfStore(w->window(), *pixels) : nullptr;
+        const QRegion d = CopyDiffering(v.image, *pixels, own, at, copy);
         if (differed)
             *differed |= d;
     }

@@ -124,7 +124,7 @@ struct PLATFORM_API StoreCopy
     StoreCopy& operator=(const StoreCopy&) = delete;
     ~StoreCopy();
     // Fits the copy to the store's image: one of another place, size or line knows nothing yet.
-    // False when the copy cannot be had (no memory) or the store holds an alpha channel.
+    // False when the copy cannot be had (no memory) or the store's pixels are of another format.
     bool Fit(const QImage& store);
     uint32_t* Row(int y) const { return reinterpret_cast<uint32_t*>(data + qsizetype(y) * line); }
     unsigned char* data = nullptr;
