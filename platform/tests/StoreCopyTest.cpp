@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <cstring>
 #include <vector>
 
 #include "platform/ui/WindowLayer.h"
@@ -12,8 +11,6 @@
 namespace {
 
 using qv::ui::CopyDiffering;
-using qv::ui::MoveStored;
-using qv::ui::StoreCopy;
 
 constexpr uint32_t kOpaque = 0xFF000000u;
 
@@ -73,116 +70,50 @@ TEST(StoreCopy, OnlyDifferingPixelsAreCopiedAndEachIsInTheRegionAnswered)
         {"the alpha byte alone", 37, 40, {{10, 10}}, true},
     };
     const QPoint at(11, 7); // where the window lies in its top-level window
-    // Compared with the store itself, with a copy of it that knows all of it, and with one that
-    // knows its upper half only: the same pixels written, the same changes answered.
-    enum Known
-    {
-        kNoCopy,
-        kAll,
-        kUpperHalf
-    };
-    for (const Case& c : cases)
-        for (Known known : {kNoCopy, kAll, kUpperHalf}) {
-            SCOPED_TRACE(testing::Message() << c.name << ", copy " << int(known));
-            QImage img(c.width, c.height, QImage::Format_RGB32);
-            QImage store(c.width + 30, c.height + 20, QImage::Format_RGB32);
-            for (int y = 0; y < c.height; ++y)
-                for (int x = 0; x < c.width; ++x)
-                    img.setPixel(x, y, (uint32_t(x * 2654435761u + y * 40503u) & 0xFFFFFFu) | kOpaque);
-            store.fill(0xFF123456u);
-            for (int y = 0; y < c.height; ++y)
-                for (int x = 0; x < c.width; ++x)
-                    store.setPixel(x + at.x(), y + at.y(), img.pixel(x, y));
-            for (const Change& p : c.changes) {
-                const uint32_t was = img.pixel(p.x, p.y);
-                img.setPixel(p.x, p.y, c.alphaOnly ? was & 0xFFFFFFu : (was ^ 0x00808080u));
-            }
-            const QImage before = store.copy();
-            StoreCopy copy;
-            if (known != kNoCopy) {
-                ASSERT_TRUE(copy.Fit(store));
-                for (int y = 0; y < store.height(); ++y)
-                    std::memcpy(copy.Row(y), store.constScanLine(y), size_t(store.width()) * 4);
-                copy.known = known == kAll ? store.rect() : QRect(0, 0, store.width(), store.height() / 2);
-            }
-            const QRegion differed =
-                CopyDiffering(img, store, QRegion(img.rect()), at, known == kNoCopy ? nullptr : &copy);
-            if (known != kNoCopy) {
-                // The copy holds what the store does, wherever it knows it, the window's area now too.
-                EXPECT_TRUE((QRegion(img.rect().translated(at)) - copy.known).isEmpty());
-                for (const QRect& r : copy.known)
-                    for (int y = r.top(); y <= r.bottom(); ++y)
-                        ASSERT_EQ(std::memcmp(copy.Row(y) + r.left(), store.constScanLine(y) + r.left() * 4,
-                                              size_t(r.width()) * 4),
-                                  0)
-                            << "row " << y;
-            }
-
-            for (int y = 0; y < store.height(); ++y)
-                for (int x = 0; x < store.width(); ++x) {
-                    const QPoint in(x - at.x(), y - at.y());
-                    const uint32_t want = img.rect().contains(in) ? img.pixel(in) | kOpaque : before.pixel(x, y);
-                    ASSERT_EQ(store.pixel(x, y), want) << x << "," << y;
-                }
-            if (c.alphaOnly) {
-                EXPECT_TRUE(differed.isEmpty());
-                continue;
-            }
-            for (const Change& p : c.changes)
-                EXPECT_TRUE(differed.contains(QPoint(p.x, p.y))) << p.x << "," << p.y;
-            EXPECT_EQ(differed.isEmpty(), c.changes.empty());
-            if (c.rects > 0 && known != kUpperHalf) {
-                EXPECT_EQ(differed.rectCount(), c.rects);
-            }
-            // Rows more than two from every change are not sent, not even between changed rows a
-            // few apart.
-            for (const QRect& r : differed)
-                for (int y = r.top(); y <= r.bottom(); ++y) {
-                    bool near = false;
-                    for (const Change& p : c.changes)
-                        near = near || std::abs(p.y - y) <= 2;
-                    EXPECT_TRUE(near) << "a row far from every change: " << y;
-                }
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QImage img(c.width, c.height, QImage::Format_RGB32);
+        QImage store(c.width + 30, c.height + 20, QImage::Format_RGB32);
+        for (int y = 0; y < c.height; ++y)
+            for (int x = 0; x < c.width; ++x)
+                img.setPixel(x, y, (uint32_t(x * 2654435761u + y * 40503u) & 0xFFFFFFu) | kOpaque);
+        store.fill(0xFF123456u);
+        for (int y = 0; y < c.height; ++y)
+            for (int x = 0; x < c.width; ++x)
+                store.setPixel(x + at.x(), y + at.y(), img.pixel(x, y));
+        for (const Change& p : c.changes) {
+            const uint32_t was = img.pixel(p.x, p.y);
+            img.setPixel(p.x, p.y, c.alphaOnly ? was & 0xFFFFFFu : (was ^ 0x00808080u));
         }
-}
+        const QImage before = store.copy();
+        const QRegion differed = CopyDiffering(img, store, QRegion(img.rect()), at);
 
-// The copy stands for the store where it knows it: a place taken out of what it knows is compared
-// with the store again, and a move in the store moves what it knew.
-TEST(StoreCopy, WhatTheCopyIsToldOfIsComparedAgainAndMovesAreFollowed)
-{
-    QImage img(40, 30, QImage::Format_RGB32), store(40, 30, QImage::Format_RGB32);
-    for (int y = 0; y < 30; ++y)
-        for (int x = 0; x < 40; ++x)
-            img.setPixel(x, y, kOpaque | uint32_t(x * 7 + y * 1000));
-    store.fill(0xFF000000u);
-    StoreCopy copy;
-    ASSERT_TRUE(copy.Fit(store));
-    EXPECT_TRUE(copy.known.isEmpty());
-    EXPECT_EQ(CopyDiffering(img, store, QRegion(img.rect()), QPoint(), &copy), QRegion(img.rect()));
-    EXPECT_EQ(copy.known, QRegion(store.rect()));
-
-    // Written behind the copy's back (as the toolkit's paint does) and taken out of what it
-    // knows: the window's pixels go back in.
-    store.setPixel(5, 5, 0xFFFFFFFFu);
-    copy.known -= QRect(0, 0, 10, 10);
-    EXPECT_EQ(CopyDiffering(img, store, QRegion(img.rect()), QPoint(), &copy), QRegion(5, 5, 1, 1));
-    EXPECT_EQ(store.pixel(5, 5), img.pixel(5, 5));
-
-    // A move of rows 10-29 up by 10 in the store, as a scroll makes it: the copy moves them too
-    // and knows them where they went, except what came from a place it did not know.
-    QImage fresh(40, 30, QImage::Format_RGB32);
-    fresh.fill(0xFF000000u);
-    ASSERT_TRUE(copy.Fit(fresh));
-    EXPECT_TRUE(copy.known.isEmpty()) << "a store of another place knows nothing";
-    CopyDiffering(img, fresh, QRegion(img.rect()), QPoint(), &copy);
-    copy.known -= QRect(0, 25, 40, 5);
-    const QRegion moved(0, 0, 40, 20);
-    for (int y = 0; y < 20; ++y)
-        std::memcpy(fresh.scanLine(y), fresh.constScanLine(y + 10), 40 * 4);
-    MoveStored(copy, moved, QPoint(0, -10));
-    EXPECT_EQ(copy.known, QRegion(0, 0, 40, 15) | QRegion(0, 20, 40, 5));
-    for (int y = 0; y < 15; ++y)
-        ASSERT_EQ(std::memcmp(copy.Row(y), fresh.constScanLine(y), 40 * 4), 0) << "row " << y;
+        for (int y = 0; y < store.height(); ++y)
+            for (int x = 0; x < store.width(); ++x) {
+                const QPoint in(x - at.x(), y - at.y());
+                const uint32_t want = img.rect().contains(in) ? img.pixel(in) | kOpaque : before.pixel(x, y);
+                ASSERT_EQ(store.pixel(x, y), want) << x << "," << y;
+            }
+        if (c.alphaOnly) {
+            EXPECT_TRUE(differed.isEmpty());
+            continue;
+        }
+        for (const Change& p : c.changes)
+            EXPECT_TRUE(differed.contains(QPoint(p.x, p.y))) << p.x << "," << p.y;
+        EXPECT_EQ(differed.isEmpty(), c.changes.empty());
+        if (c.rects > 0) {
+            EXPECT_EQ(differed.rectCount(), c.rects);
+        }
+        // Rows more than two from every change are not sent, not even between changed rows a
+        // few apart.
+        for (const QRect& r : differed)
+            for (int y = r.top(); y <= r.bottom(); ++y) {
+                bool near = false;
+                for (const Change& p : c.changes)
+                    near = near || std::abs(p.y - y) <= 2;
+                EXPECT_TRUE(near) << "a row far from every change: " << y;
+            }
+    }
 }
 
 TEST(StoreCopy, OnlyTheAreaAskedForIsLookedAt)

@@ -380,8 +380,7 @@ TEST(WndImage, MemoryOnlyForPixelsShown)
         DestroyWindow(h);
 
     // Three windows stacked, each filling its parent's client area: only the innermost one's
-    // pixels (and the toolkit's own copy of the screen, with the copy of that compared with it)
-    // are kept, 3 x 6.4 MB, not 5 x 6.4 MB.
+    // pixels (and the toolkit's own copy of the screen) are kept, 2 x 6.4 MB, not 4 x 6.4 MB.
     before = ResidentMb();
     HWND top = rec.Create(0, WS_POPUP);
     MoveWindow(top, 0, 0, 1600, 1000, TRUE);
@@ -399,7 +398,7 @@ TEST(WndImage, MemoryOnlyForPixelsShown)
     ReleaseDC(inner, dc);
     PumpMessages();
     double shown = ResidentMb();
-    EXPECT_LT(shown - before, 26.0);
+    EXPECT_LT(shown - before, 19.0);
 
     // Hidden, the pixels are kept a moment for an image shown in their place: shown again at
     // once, every window inside is painted whole on them, no fresh memory taken.
@@ -893,7 +892,7 @@ TEST(WndImage, BackingStoreHoldsWhatThePainterDraws)
     DestroyWindow(top);
 }
 
-// Between the windows' own writes into the store (each compared with the store's copy first), the
+// Between the windows' own writes into the store (each compared with what the store holds), the
 // toolkit writes there too: its paint of the whole window, a widget of its own shown over a window
 // and hidden again, a child moved with its pixels, a window's pixels scrolled. After each, what
 // the windows draw anew shows whole: the store holds what the painter draws of them.

@@ -22,11 +22,8 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
-#include <memory>
 #include <mutex>
-#include <unordered_map>
 #include <vector>
 
 #include "platform/LargePages.h"
@@ -39,37 +36,6 @@
 #include "platform/ui/WindowLayer.h"
 
 namespace qv::ui {
-
-namespace {
-
-// Each top-level window's store copy (the GUI thread's alone, as the stores are).
-std::unordered_map<QWidget*, std::unique_ptr<StoreCopy>>& StoreCopies()
-{
-    static std::unordered_map<QWidget*, std::unique_ptr<StoreCopy>> copies;
-    return copies;
-}
-
-// The top-level window's store copy, fitted to its store's image; null when it cannot be had.
-StoreCopy* CopyOfStore(QWidget* top, const QImage& pixels)
-{
-    auto& copies = StoreCopies();
-    auto it = copies.find(top);
-    if (it == copies.end()) {
-        it = copies.emplace(top, std::make_unique<StoreCopy>()).first;
-        QObject::connect(top, &QObject::destroyed, [top] { StoreCopies().erase(top); });
-    }
-    return it->second->Fit(pixels) ? it->second.get() : nullptr;
-}
-
-// QV_CHECK_STORE_COPY set (the tests have it): every row compared with a copy is checked against
-// the store first, and a copy out of step with its store ends the program.
-bool CheckStoreCopies()
-{
-    static const bool check = std::getenv("QV_CHECK_STORE_COPY") != nullptr;
-    return check;
-}
-
-} // namespace
 
 uint32_t BackgroundPixel(HWND hwnd)
 {
@@ -941,12 +907,6 @@ void ScrollShown(VisibleWindow& v, const QRegion& moved, QPoint delta)
         const bool shared = SharedWithServer(*pixels);
         if (shared ? MoveInImage(*pixels, moved.translated(InTop(w)), delta)
                    : store->scroll(from.translated(InTop(w)), delta.x(), delta.y())) {
-            if (auto it = StoreCopies().find(w->window()); it != StoreCopies().end()) {
-                if (shared)
-                    MoveStored(*it->second, moved.translated(InTop(w)), delta);
-                else
-                    it->second->known -= moved.translated(InTop(w)); // the toolkit's scroll
-            }
             v.moved |= moved;
             FlushQueued(v); // shown with what is drawn next, at the DC's release
             return;
@@ -1017,7 +977,7 @@ int LastDiffering(const uint32_t* src, const uint32_t* dst, int n)
 
 } // namespace
 
-QRegion CopyDiffering(const QImage& img, QImage& store, const QRegion& area, QPoint at, StoreCopy* copy)
+QRegion CopyDiffering(const QImage& img, QImage& store, const QRegion& area, QPoint at)
 {
     constexpr int kBand = 16;
     uchar* bits = store.bits();
@@ -1044,128 +1004,40 @@ QRegion CopyDiffering(const QImage& img, QImage& store, const QRegion& area, QPo
         }
         bands.push_back(band);
     };
-    // Where the copy knows what the store holds, the window's pixels are compared with it; elsewhere
-    // with the store, and the copy takes the window's pixels there (the store holds them after).
-    QRegion known;
-    if (copy)
-        known = area & copy->known.translated(-at);
-    auto pass = [&](const QRegion& part, bool viaCopy) {
-        for (const QRect& r : part) {
-            const int n = r.width();
-            int top = -1, left = n, right = -1;
-            auto close = [&](int bottom) {
-                if (top >= 0)
-                    addBand(QRect(r.left() + left, top, right - left + 1, bottom - top + 1));
-                top = -1;
-                left = n;
-                right = -1;
-            };
-            for (int y = r.top(); y <= r.bottom(); ++y) {
-                auto* src = reinterpret_cast<const uint32_t*>(img.constScanLine(y)) + r.left();
-                auto* dst = reinterpret_cast<uint32_t*>(bits + qsizetype(y + at.y()) * line) + r.left() + at.x();
-                uint32_t* mirror = copy ? copy->Row(y + at.y()) + r.left() + at.x() : nullptr;
-                if (viaCopy && CheckStoreCopies() && std::memcmp(mirror, dst, size_t(n) * 4) != 0) {
-                    QvLog("store copy: row %d from %d (%d pixels) is not the store's", y + at.y(), r.left() + at.x(),
-                          n);
-                    std::abort();
-                }
-                const uint32_t* held = viaCopy ? mirror : dst;
-                const int first = FirstDiffering(src, held, n);
-                if (mirror && !viaCopy)
-                    for (int i = 0; i < n; ++i)
-                        mirror[i] = src[i] | kOpaque;
-                if (first == n) {
-                    close(y - 1);
-                    continue;
-                }
-                const int last = LastDiffering(src, held, n);
-                for (int i = first; i <= last; ++i)
-                    dst[i] = src[i] | kOpaque;
-                if (viaCopy)
-                    std::memcpy(mirror + first, dst + first, size_t(last - first + 1) * 4);
-                if (top < 0)
-                    top = y;
-                left = std::min(left, first);
-                right = std::max(right, last);
-                if (y - top + 1 == kBand)
-                    close(y);
+    for (const QRect& r : area) {
+        const int n = r.width();
+        int top = -1, left = n, right = -1;
+        auto close = [&](int bottom) {
+            if (top >= 0)
+                addBand(QRect(r.left() + left, top, right - left + 1, bottom - top + 1));
+            top = -1;
+            left = n;
+            right = -1;
+        };
+        for (int y = r.top(); y <= r.bottom(); ++y) {
+            auto* src = reinterpret_cast<const uint32_t*>(img.constScanLine(y)) + r.left();
+            auto* dst = reinterpret_cast<uint32_t*>(bits + qsizetype(y + at.y()) * line) + r.left() + at.x();
+            const int first = FirstDiffering(src, dst, n);
+            if (first == n) {
+                close(y - 1);
+                continue;
             }
-            close(r.bottom());
+            const int last = LastDiffering(src, dst, n);
+            for (int i = first; i <= last; ++i)
+                dst[i] = src[i] | kOpaque;
+            if (top < 0)
+                top = y;
+            left = std::min(left, first);
+            right = std::max(right, last);
+            if (y - top + 1 == kBand)
+                close(y);
         }
-    };
-    if (known.isEmpty()) {
-        pass(area, false);
-    } else {
-        pass(known, true);
-        pass(area - known, false);
+        close(r.bottom());
     }
-    if (copy)
-        copy->known |= area.translated(at);
     QRegion differed;
     for (const QRect& b : bands)
         differed |= b;
     return differed;
-}
-
-StoreCopy::~StoreCopy()
-{
-    if (data)
-        munmap(data, mapped);
-}
-
-bool StoreCopy::Fit(const QImage& store)
-{
-    // The X server's store is of the format with alpha (the toolkit's choice for blending), the
-    // window opaque all the same.
-    if (store.format() != QImage::Format_RGB32 && store.format() != QImage::Format_ARGB32_Premultiplied)
-        return false;
-    if (data && store.constBits() == storeBits && store.width() == width && store.height() == height &&
-        store.bytesPerLine() == line)
-        return true;
-    known = QRegion();
-    storeBits = nullptr;
-    const size_t bytes = size_t(store.bytesPerLine()) * size_t(std::max(0, store.height()));
-    if (bytes > mapped || !data) {
-        if (data)
-            munmap(data, mapped);
-        mapped = 0;
-        data = bytes ? MapPages(bytes, mapped, true) : nullptr;
-        if (!data)
-            return false;
-    }
-    storeBits = store.constBits();
-    width = store.width();
-    height = store.height();
-    line = store.bytesPerLine();
-    return true;
-}
-
-void MoveStored(StoreCopy& copy, const QRegion& moved, QPoint delta)
-{
-    // What it knew of the pixels that came, it knows where they are now.
-    const QRegion came = (copy.known & moved.translated(-delta)).translated(delta) & moved;
-    copy.known -= moved;
-    if (!copy.data || came.isEmpty())
-        return;
-    QImage pixels(copy.data, copy.width, copy.height, copy.line, QImage::Format_RGB32);
-    if (MoveInImage(pixels, moved, delta))
-        copy.known |= came;
-}
-
-void DropStoreCopy(QWidget* top)
-{
-    auto& copies = StoreCopies();
-    if (!copies.empty())
-        copies.erase(top);
-}
-
-void ForgetStored(QWidget* w, const QRegion& area)
-{
-    auto& copies = StoreCopies();
-    if (copies.empty() || !w)
-        return;
-    if (auto it = copies.find(w->window()); it != copies.end())
-        it->second->known -= area.translated(InTop(w));
 }
 
 QRegion WriteToStore(VisibleWindow& v, const QRegion& changed, QRegion* differed)
@@ -1185,9 +1057,7 @@ QRegion WriteToStore(VisibleWindow& v, const QRegion& changed, QRegion* differed
     }
     const bool written = pixels && pixels->depth() == 32 && (pixels->rect().contains(target.boundingRect()));
     if (written) {
-        // The toolkit's begin of a paint clears what it is given in a store with alpha.
-        StoreCopy* copy = shared || !pixels->hasAlphaChannel() ? CopyOfStore(w->window(), *pixels) : nullptr;
-        const QRegion d = CopyDiffering(v.image, *pixels, own, at, copy);
+        const QRegion d = CopyDiffering(v.image, *pixels, own, at);
         if (differed)
             *differed |= d;
     }
@@ -1437,11 +1307,6 @@ void WndWidget::paintEvent(QPaintEvent* e)
     if (!v)
         return;
     QRegion region = e->region();
-    // Painted into the store (not into a picture of the window), from the image or around it: the
-    // store's copy knows it no more.
-    QBackingStore* own = window()->backingStore();
-    if (QPaintDevice* target = redirected(nullptr); !target || (own && target == own->paintDevice()))
-        ForgetStored(this, region);
     // What the window sent to the screen past the toolkit, painted again for its composition:
     // the store holds it already (and a WM_PAINT due there would only hold it back again).
     if (!composePart.isEmpty()) {

@@ -669,10 +669,6 @@ bool WndWidget::event(QEvent* e)
         EndCompose();
         return handled;
     }
-    case QEvent::Hide:
-        if (isWindow())
-            DropStoreCopy(this);
-        return QWidget::event(e);
     case QEvent::WinIdChange:
         // The toolkit makes a new native window for a top-level window when a child needs
         // another kind of surface (the web engine's GL surface): the old one takes the window
@@ -750,8 +746,6 @@ void WndWidget::closeEvent(QCloseEvent* e)
 void WndWidget::resizeEvent(QResizeEvent* e)
 {
     QWidget::resizeEvent(e);
-    if (!isWindow())
-        ForgetStored(this, rect());
     if (!hwnd || settingGeometry || !isWindow())
         return;
     VisibleWindow* v = GetVisible(hwnd);
@@ -762,10 +756,6 @@ void WndWidget::resizeEvent(QResizeEvent* e)
 void WndWidget::moveEvent(QMoveEvent* e)
 {
     QWidget::moveEvent(e);
-    // The toolkit may have moved the child's pixels in the store itself (its pixels where they
-    // were copied, no paint for them), and the place they left is painted again.
-    if (!isWindow())
-        ForgetStored(this, QRegion(rect()) | QRect(e->oldPos() - e->pos(), size()));
     if (!hwnd || settingGeometry || !isWindow())
         return;
     VisibleWindow* v = GetVisible(hwnd);

@@ -104,44 +104,11 @@ void ShowChanged(VisibleWindow& v, const QRect& rect);
 void ShowPainted(VisibleWindow& v);
 // Pixels held for a window's next paint show now (a move of pixels in the store comes next).
 void ShowHeldPaint(VisibleWindow& v);
-struct StoreCopy;
 // Copies img's pixels in `area` into the store image, `at` further (both 32-bit, the store's
 // opaque), only where they differ from the store's, and answers where they differed (img's
 // coordinates): a rectangle for each band of rows around its changes. The store holds what the
 // screen shows, so only those need to reach the screen.
-PLATFORM_API QRegion CopyDiffering(const QImage& img, QImage& store, const QRegion& area, QPoint at,
-                                   StoreCopy* copy = nullptr);
-// A copy of a top-level window's backing store where windows wrote their pixels into it, in large
-// pages: CopyDiffering compares with it instead of the store, whose pages (shared with the X
-// server, 4 KB each) cost a page-table walk each when touched after seconds left alone (a chart's
-// whole area compared at a quote, thousands of them). `known` (store coordinates): where it holds
-// what the store does; what else writes into the store (the toolkit's paint of a window, its
-// move of a child's pixels) takes the place out of it first.
-struct PLATFORM_API StoreCopy
-{
-    StoreCopy() = default;
-    StoreCopy(const StoreCopy&) = delete;
-    StoreCopy& operator=(const StoreCopy&) = delete;
-    ~StoreCopy();
-    // Fits the copy to the store's image: one of another place, size or line knows nothing yet.
-    // False when the copy cannot be had (no memory) or the store's pixels are of another format.
-    bool Fit(const QImage& store);
-    uint32_t* Row(int y) const { return reinterpret_cast<uint32_t*>(data + qsizetype(y) * line); }
-    unsigned char* data = nullptr;
-    size_t mapped = 0;
-    const uchar* storeBits = nullptr;
-    int width = 0, height = 0;
-    qsizetype line = 0;
-    QRegion known;
-};
-// The store's pixels moved in the store (`moved`: where they went, store coordinates, by
-// `delta`): moved in the copy too, where it knew them.
-PLATFORM_API void MoveStored(StoreCopy& copy, const QRegion& moved, QPoint delta);
-// Pixels of w (its coordinates) written into its top-level window's store by other means than
-// CopyDiffering: the copy knows them no more.
-void ForgetStored(QWidget* w, const QRegion& area);
-// A hidden top-level window's store copy goes (made again at its next write when shown).
-void DropStoreCopy(QWidget* top);
+PLATFORM_API QRegion CopyDiffering(const QImage& img, QImage& store, const QRegion& area, QPoint at);
 // Writes the window's pixels in `changed` into its top-level window's backing store where it can
 // take them now and answers where (window coordinates); where they differ from what the store
 // held is added to *differed.
