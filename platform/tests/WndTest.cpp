@@ -849,6 +849,28 @@ TEST(WndImage, SizingKeepsPixelsThatStay)
     DestroyWindow(top);
 }
 
+namespace {
+
+// How many pixels of the top-level window's backing store differ from what the painter draws of
+// its windows (-1 without a store).
+int PixelsNotDrawn(QWidget* w)
+{
+    auto* store = w->backingStore() ? dynamic_cast<QImage*>(w->backingStore()->paintDevice()) : nullptr;
+    if (!store)
+        return -1;
+    const QImage shown = store->copy(w->rect()).convertToFormat(QImage::Format_RGB32);
+    const QImage drawn = w->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    if (shown.size() != drawn.size())
+        return -1;
+    int wrong = 0;
+    for (int y = 0; y < shown.height(); ++y)
+        for (int x = 0; x < shown.width(); ++x)
+            wrong += shown.pixel(x, y) != drawn.pixel(x, y);
+    return wrong;
+}
+
+} // namespace
+
 // The toolkit's paint copies each window's image into the top-level window's backing store:
 // what lands there, a frame's border around its panes included (a region of several
 // rectangles), is what the painter draws of the same windows elsewhere.
@@ -878,17 +900,9 @@ TEST(WndImage, BackingStoreHoldsWhatThePainterDraws)
     auto* w = static_cast<QWidget*>(QvWindowWidget(top));
     ASSERT_NE(w, nullptr);
     w->repaint(); // the whole window, in the store
-    auto* store = w->backingStore() ? dynamic_cast<QImage*>(w->backingStore()->paintDevice()) : nullptr;
-    ASSERT_NE(store, nullptr);
-    const QImage shown = store->copy(w->rect()).convertToFormat(QImage::Format_RGB32);
-    const QImage drawn = w->grab().toImage().convertToFormat(QImage::Format_RGB32);
-    ASSERT_EQ(shown.size(), drawn.size());
-    int wrong = 0;
-    for (int y = 0; y < shown.height(); ++y)
-        for (int x = 0; x < shown.width(); ++x)
-            wrong += shown.pixel(x, y) != drawn.pixel(x, y);
-    EXPECT_EQ(wrong, 0);
-    EXPECT_EQ(shown.pixel(160 - 1, 119) & 0xFFFFFFu, At(top, 159, 119)); // the border, from the top's image
+    EXPECT_EQ(PixelsNotDrawn(w), 0);
+    auto* store = dynamic_cast<QImage*>(w->backingStore()->paintDevice());
+    EXPECT_EQ(store->pixel(160 - 1, 119) & 0xFFFFFFu, At(top, 159, 119)); // the border, from the top's image
     DestroyWindow(top);
 }
 
@@ -931,18 +945,7 @@ TEST(WndImage, TheStoreHoldsTheWindowsAfterTheToolkitWroteThere)
         UpdateWindow(h);
         PumpMessages();
     };
-    auto storeHoldsTheWindows = [&](const char* step) {
-        auto* store = w->backingStore() ? dynamic_cast<QImage*>(w->backingStore()->paintDevice()) : nullptr;
-        ASSERT_NE(store, nullptr);
-        const QImage shown = store->copy(w->rect()).convertToFormat(QImage::Format_RGB32);
-        const QImage drawn = w->grab().toImage().convertToFormat(QImage::Format_RGB32);
-        ASSERT_EQ(shown.size(), drawn.size());
-        int wrong = 0;
-        for (int y = 0; y < shown.height(); ++y)
-            for (int x = 0; x < shown.width(); ++x)
-                wrong += shown.pixel(x, y) != drawn.pixel(x, y);
-        EXPECT_EQ(wrong, 0) << step;
-    };
+    auto storeHoldsTheWindows = [&](const char* step) { EXPECT_EQ(PixelsNotDrawn(w), 0) << step; };
     w->repaint();
     redraw(left);
     redraw(right);
