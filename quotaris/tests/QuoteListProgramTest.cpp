@@ -513,6 +513,36 @@ TEST_F(QuoteListProgramTest, AListOnAPageNotShownTakesNoPushAndCatchesUpWhenShow
     EndProgram(frame);
 }
 
+// A row's chart opened over the list (its page's units give up their requests), then Esc: the
+// list's page comes back to the front with its subscription renewed, and pushes reach its rows.
+TEST_F(QuoteListProgramTest, BackFromAStocksChartTheListIsSubscribedAgainAndTakesPushes)
+{
+    CMainFrame* frame = StartProgram();
+    ASSERT_NE(nullptr, frame);
+    const size_t subscriptions = server->ListSubscriptionCount();
+    CStockListWnd* unit = OpenShanghaiList(frame);
+    ASSERT_NE(nullptr, unit);
+    CStockListBody& list = unit->GetList();
+
+    RECT rc {};
+    ASSERT_TRUE(list.GetItemRect(0, &rc, 0));
+    qvtest::DoubleClick(list.GetSafeHwnd(), 120, (rc.top + rc.bottom) / 2);
+    qvtest::PumpMessages();
+    ASSERT_EQ("个股分析", ActivePage(frame));
+    ASSERT_TRUE(qvtest::PumpUntil([&] { return server->ListSubscriptionCount() == subscriptions; }, 5000))
+        << "the list's page gave up its subscription";
+    EXPECT_LT(unit->GetSubscription(), 0);
+
+    frame->SendMessage(WM_KEYDOWN, VK_ESCAPE, 1);
+    qvtest::PumpMessages();
+    ASSERT_EQ("分类报价", ActivePage(frame));
+    EXPECT_GE(unit->GetSubscription(), 0);
+    ASSERT_TRUE(qvtest::PumpUntil([&] { return server->ListSubscriptionCount() > subscriptions; }, 5000))
+        << "quotesim has the list's subscription again";
+    EXPECT_TRUE(PushMinute61(list, qvtest::PumpUntil)) << "a push reaches the rows";
+    EndProgram(frame);
+}
+
 TEST_F(QuoteListProgramTest, APushThatChangesNoShownCellPaintsNothing)
 {
     CMainFrame* frame = StartProgram();
