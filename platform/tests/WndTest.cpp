@@ -901,7 +901,8 @@ TEST(WndImage, BackingStoreHoldsWhatThePainterDraws)
     ASSERT_NE(w, nullptr);
     w->repaint(); // the whole window, in the store
     EXPECT_EQ(PixelsNotDrawn(w), 0);
-    auto* store = dynamic_cast<QImage*>(w->backingStore()->paintDevice());
+    auto* store = w->backingStore() ? dynamic_cast<QImage*>(w->backingStore()->paintDevice()) : nullptr;
+    ASSERT_NE(store, nullptr);
     EXPECT_EQ(store->pixel(160 - 1, 119) & 0xFFFFFFu, At(top, 159, 119)); // the border, from the top's image
     DestroyWindow(top);
 }
