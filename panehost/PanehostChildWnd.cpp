@@ -62,6 +62,9 @@ void CPanehostChildWnd::OnMDIActivate(BOOL activate, CWnd* activateWnd, CWnd* de
     if (!doc)
         return;
     doc->SetActive(activate != 0);
+    // Back in front after another frame was opened over it (Esc, a page already open).
+    if (activate)
+        doc->ReActivate();
     for (int i = 0; i < doc->GetBaseUnitWndCount(); ++i)
         doc->GetBaseUnitWnd(i)->MDIActivate(activate, activateWnd, deactivateWnd);
     if (activate)

@@ -1,6 +1,8 @@
 // CPanehostDoc: one frame of the layout: set-up, queries, the units of a style and the cache.
 #include "panehost/PanehostDoc.h"
 
+#include <algorithm>
+
 #include "panehost/PanehostHelper.h"
 #include "panehost/PanehostView.h"
 #include "panehost/PanehostWnd.h"
@@ -205,10 +207,29 @@ void CPanehostDoc::SetRoot() { CSplitLine::m_pRoot = m_pRoot; }
 
 void CPanehostDoc::UnActive()
 {
-    for (INT_PTR i = 0; i < m_arrWnd.GetCount(); ++i)
+    m_unActive.clear();
+    for (INT_PTR i = 0; i < m_arrWnd.GetCount(); ++i) {
         m_arrWnd[i]->ProcessActivate2(false);
+        m_unActive.push_back(m_arrWnd[i]);
+    }
     if (m_pHelper)
         m_pHelper->ProcessActivate2(false);
+    m_bHelperUnActive = m_pHelper != nullptr;
+}
+
+void CPanehostDoc::ReActivate()
+{
+    std::vector<CBaseUnitWnd*> left;
+    left.swap(m_unActive);
+    const bool helper = m_bHelperUnActive;
+    m_bHelperUnActive = false;
+    for (INT_PTR i = 0; i < m_arrWnd.GetCount(); ++i) {
+        CBaseUnitWnd* unit = m_arrWnd[i];
+        if (unit->m_bActive && std::find(left.begin(), left.end(), unit) != left.end())
+            unit->ProcessActivate2(true);
+    }
+    if (helper && m_pHelper)
+        m_pHelper->ProcessActivate2(true);
 }
 
 void CPanehostDoc::Close()
@@ -317,6 +338,7 @@ BOOL CPanehostDoc::GetBaseUnitWndCache(int id, CBaseUnitWnd** out)
             // It was deactivated when its style was left: it renews its requests.
             unit->m_bActive = true;
             unit->ProcessActivate2(true);
+            std::erase(m_unActive, unit);
         }
         unit->m_bActive = true;
         *out = unit;

@@ -7,6 +7,8 @@
 // the keyboard focus.
 //
 // Index errors in the accessors throw the class library's CInvalidArgException.
+#include <vector>
+
 #include "panehost/BaseUnitWnd.h"
 #include "platform/Collections.h"
 #include "platform/DocView.h"
@@ -91,6 +93,9 @@ public:
     bool FindCaption(CString text);
     void SetRoot();
     void UnActive();
+    // The frame is in front again: the units UnActive left (no style change has since) renew
+    // their requests.
+    void ReActivate();
     void Close();
     void Clear();
     void DestroyPanehostView();
@@ -145,6 +150,10 @@ protected:
     CArray<CBaseUnitWnd*, CBaseUnitWnd*> m_arrWndCache;
     CArray<int, int> m_arrWndCacheID;
     CArray<int, int> m_arrWndID;
+    // The units UnActive took the requests of, not yet given them back (only compared, never
+    // followed: one may have gone since).
+    std::vector<CBaseUnitWnd*> m_unActive;
+    bool m_bHelperUnActive = false;
 
     static CArray<GUID, const GUID&> m_arrGuid;
     static CMap<int, int, CRuntimeClass*, CRuntimeClass*> m_mapGuidIndex2RCBaseUnit;

@@ -185,6 +185,7 @@ void CPanehostDoc::ChangeStyle(int index, bool applyToGlobals)
             // Hidden units drop their standing requests.
             unit->ProcessActivate2(false);
             unit->m_bActive = false;
+            std::erase(m_unActive, unit); // given them back when shown again
         }
         if (id == -1)
             leaving.push_back(unit);
@@ -239,6 +240,7 @@ void CPanehostDoc::ChangeStyle(int index, bool applyToGlobals)
                 if (!m_arrWnd[i]->m_bActive) {
                     m_arrWnd[i]->m_bActive = true;
                     m_arrWnd[i]->ProcessActivate2(true);
+                    std::erase(m_unActive, m_arrWnd[i]);
                 }
             }
 }

@@ -73,6 +73,46 @@ TEST_F(FrameTest, OpensByMenuIdAndReopeningSwitchesTheStyle)
     EXPECT_EQ(ChildFrameCount(), 1);
 }
 
+// A frame another one was opened over gave its units' requests up; brought back, with its style or
+// with another, each unit it still shows takes them again, once.
+TEST_F(FrameTest, AFrameBroughtBackRenewsWhatItsUnitsGaveUp)
+{
+    auto count = [](const char* e) { return std::count(Journal().begin(), Journal().end(), std::string(e)); };
+    main->OnPanehostOpen(u"B"); // b1: X and Y
+    qvtest::PumpMessages();
+    main->OnPanehostOpen(u"A");
+    qvtest::PumpMessages();
+    ASSERT_EQ(count("X:act0"), 1);
+    ASSERT_EQ(count("Y:act0"), 1);
+
+    Journal().clear();
+    main->OnPanehostOpen(u"B"); // open: forward with b1, no style change
+    qvtest::PumpMessages();
+    EXPECT_EQ(count("X:act1"), 1);
+    EXPECT_EQ(count("Y:act1"), 1);
+    EXPECT_EQ(count("X:act0") + count("Y:act0"), 0);
+
+    // Left again (A by its menu id), then its other style: X stays and renews, Y goes, Z comes.
+    main->SendMessage(WM_COMMAND, PANEHOST_FIRST_ID);
+    qvtest::PumpMessages();
+    ASSERT_EQ(count("X:act0"), 1);
+    Journal().clear();
+    main->SendMessage(WM_COMMAND, PANEHOST_FIRST_ID + 2);
+    qvtest::PumpMessages();
+    EXPECT_EQ(count("X:act1"), 1);
+    EXPECT_EQ(count("Z:act1"), 1);
+    EXPECT_EQ(count("Y:act1"), 0);
+    EXPECT_EQ(count("Y:act0"), 1);
+
+    // Brought forward by name, B was not left: nothing to renew the next time it comes forward.
+    main->OnPanehostOpen(u"A");
+    qvtest::PumpMessages();
+    Journal().clear();
+    main->OnPanehostOpen(u"B");
+    qvtest::PumpMessages();
+    EXPECT_EQ(count("X:act1") + count("Z:act1"), 0);
+}
+
 TEST_F(FrameTest, OpensByFrameNameAndByStyleName)
 {
     main->OnPanehostOpen(u"B"); // not open: its first style

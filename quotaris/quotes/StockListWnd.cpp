@@ -1075,15 +1075,7 @@ void CStockListWnd::SetInSight(bool inSight)
     }
 }
 
-void CStockListWnd::OnMDIActivate(BOOL activate, CWnd*, CWnd*)
-{
-    // Opening another page over this one took the subscription (the page's units were
-    // deactivated); going back to it (Esc, 上一页) only brings its frame to the front: an active
-    // unit renews the subscription here, or no push would reach its rows again.
-    if (activate && m_bActive)
-        ProcessActivate2(true);
-    SetInSight(activate != 0);
-}
+void CStockListWnd::OnMDIActivate(BOOL activate, CWnd*, CWnd*) { SetInSight(activate != 0); }
 
 void CStockListWnd::OnStyleChange(bool shown) { SetInSight(shown); }
 
