@@ -19,9 +19,11 @@ constexpr size_t kPostQuota = 10000;
 bool (*g_guiPreTranslate)(MSG*) = nullptr;
 
 // The GUI thread's last turn of the toolkit's own events (input, the display's exposes, the
-// widgets' paints), and how long a run of queued messages may keep them waiting.
+// widgets' paints), and how long a run of queued messages may keep them waiting. The toolkit waits
+// that long and the message then running: with a millisecond, two pieces of a list's refresh (up
+// to a millisecond each) ran back to back past it and kept an expose waiting close to 3 ms.
 Clock::time_point g_toolkitTurn;
-constexpr auto kToolkitEvery = std::chrono::milliseconds(1);
+constexpr auto kToolkitEvery = std::chrono::microseconds(500);
 
 bool InRange(UINT message, UINT filterMin, UINT filterMax)
 {
@@ -102,7 +104,7 @@ enum class Got
 };
 
 // The GUI thread serves messages other threads sent (a connection's replies come in bursts)
-// until a millisecond has gone since the toolkit's last turn: the rest wait for the turn after
+// until half a millisecond has gone since the toolkit's last turn: the rest wait for the turn after
 // it. True when one was served.
 bool ServeSentWhileDueLocked(std::unique_lock<std::mutex>& lock, ThreadQueue& q)
 {
@@ -125,7 +127,7 @@ Got Retrieve(MSG& msg, HWND filter, UINT filterMin, UINT filterMax, bool wakeabl
             while (ServeOneSentLocked(lock, *q))
                 served = true;
         // Messages queued one after another (a long paint left in pieces, a burst of replies)
-        // do not keep the toolkit's events waiting past a millisecond: they get a turn first, as
+        // do not keep the toolkit's events waiting past half a millisecond: they get a turn first, as
         // the system serves input before a window's paint.
         if (UsesGuiLoop(*q) && (!q->posted.empty() || !q->sent.empty()) &&
             Clock::now() - g_toolkitTurn >= kToolkitEvery) {
