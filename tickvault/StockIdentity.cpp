@@ -486,6 +486,25 @@ void CCommonFun::SetIndex(stockDefine& s)
     }
     char code[sizeof(s.code) + 1] = {};
     memcpy(code, s.code, sizeof(s.code));
+    // Only the record's position is wanted: a plain code is looked up in its market's cache in
+    // place (a list's thousands of rows are resolved at each Enter), not copied out.
+    if (CQuoteCache* cache = mng->GetQuoteCache(s.market)) {
+        WCHAR wide[sizeof(code)] = {};
+        bool plain = true;
+        for (size_t i = 0; plain && code[i] != 0; ++i) {
+            plain = (unsigned char)code[i] < 0x80;
+            wide[i] = (unsigned char)code[i];
+        }
+        if (plain) {
+            if (strlen(code) >= 10)
+                return;
+            cache->Lock();
+            if (const QUOTEREC* rec = cache->Find(wide, s.market))
+                s.index = rec->index;
+            cache->Unlock();
+            return;
+        }
+    }
     QUOTEREC rec;
     if (mng->GetRecord(s.market, CString(code), rec, false))
         s.index = rec.index;

@@ -1124,6 +1124,36 @@ int CStockListWnd::RowOfKey(const CString& key)
     return item->m_nDisplayIndex;
 }
 
+// A row's key "market.code" as a paging entry, read in place when it is plain ASCII (as the keys
+// of stocks and boards are): Enter fills the entries of every row of the list, thousands of them.
+// Others go through the general parse.
+bool CStockListWnd::PagingEntryOfKey(const CString& key, stockDefine& s)
+{
+    const WCHAR* p = key;
+    const int len = key.GetLength();
+    int dot = 0;
+    int market = 0;
+    while (dot < len && dot < 6 && p[dot] >= u'0' && p[dot] <= u'9')
+        market = market * 10 + (p[dot++] - u'0');
+    bool plain = dot > 0 && dot < len && p[dot] == u'.';
+    for (int i = dot + 1; plain && i < len; ++i)
+        plain = p[i] != 0 && p[i] < 0x80;
+    if (plain) {
+        s.market = (uint16_t)market;
+        for (int i = dot + 1, k = 0; i < len && k < 9; ++i, ++k)
+            s.code[k] = (char)p[i];
+        return true;
+    }
+    int parsedMarket = 0;
+    CString code;
+    if (!ParseKey(key, parsedMarket, code))
+        return false;
+    s.market = (uint16_t)parsedMarket;
+    const CStringA narrow(code);
+    strncpy(s.code, narrow, 9);
+    return true;
+}
+
 void CStockListWnd::FillPagingList()
 {
     CKeyboardDispatch* frame = Dispatch();
@@ -1133,19 +1163,17 @@ void CStockListWnd::FillPagingList()
     frame->m_nListKind = LISTKIND_DEFINED;
     frame->m_nListParam = 0;
     CArray<stockDefine>& list = mng->m_defineList;
-    list.RemoveAll();
-    for (int i = 0; i < m_list.GetItemCount(); ++i) {
-        int market = 0;
-        CString code;
-        if (!ParseKey(KeyOfRow(i), market, code))
-            continue;
+    const int rows = m_list.GetItemCount();
+    list.SetSize(rows);
+    int n = 0;
+    for (int i = 0; i < rows; ++i) {
         stockDefine s = {};
-        s.market = (uint16_t)market;
-        const CStringA narrow(code);
-        strncpy(s.code, narrow, 9);
+        if (!PagingEntryOfKey(m_list.GetRows()->GetVItem(i)->GetHashCode(), s))
+            continue;
         CCommonFun::SetIndex(s);
-        list.Add(s);
+        list[n++] = s;
     }
+    list.SetSize(n);
 }
 
 void CStockListWnd::OpenRowSecurity(int row)

@@ -111,6 +111,7 @@ private:
     int RowOfKey(const CString& key);
     CString KeyOfRow(int row);
     static bool ParseKey(const CString& key, int& market, CString& code);
+    static bool PagingEntryOfKey(const CString& key, stockDefine& s);
     void ReloadKeepingSelection(int row);
     // A push or a quote update: the rows are refreshed now when the unit is in sight, else when
     // its page or style shows it again.

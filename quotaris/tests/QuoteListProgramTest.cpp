@@ -225,6 +225,16 @@ TEST_F(QuoteListProgramTest, MenuOpensTheListPushesChangeItsCellsAndADoubleClick
     EXPECT_EQ(LISTKIND_DEFINED, frame->m_nListKind);
     ASSERT_EQ(shA, (int)frame->m_defineList.GetSize());
     EXPECT_STREQ(QvToUtf8(code).c_str(), frame->m_defineList[0].code);
+    // Each entry is its row's security, found in the quote cache.
+    for (int i = 0; i < shA; ++i) {
+        const stockDefine& s = frame->m_defineList[i];
+        const CString key = rows->GetVItem(i)->GetHashCode();
+        EXPECT_STREQ(QvToUtf8(key.Mid(key.Find(u'.') + 1)).c_str(), s.code) << i;
+        ASSERT_EQ(MARKET_SH, s.market) << i;
+        const QUOTEREC* r = frame->FindRecord(MARKET_SH, s.index);
+        ASSERT_NE(nullptr, r) << i;
+        EXPECT_EQ(0, strncmp(r->code, s.code, sizeof(s.code))) << i;
+    }
 
     theApp.m_bQuitRequested = 1;
     frame->PostMessage(WM_CLOSE);
