@@ -111,8 +111,11 @@ public:
 
     bool LoadMinData(RTMINDATA*& records, int& count, int& date, uint16_t market, const WCHAR* code,
                      RTMINDATA_EXT*& ext);
+    // The day's minutes are written on a thread of their own (LoadMinData sees them at once);
+    // FlushFiles waits until they are on disk.
     void UpdateMinData(const RTMINDATA* records, int count, int date, uint16_t market, const WCHAR* code,
                        const RTMINDATA_EXT* ext);
+    static void FlushFiles();
     bool LoadHisRtData(RTMINDATA*& records, int& count, uint16_t market, const WCHAR* code, int date);
     bool SaveHisRtData(const RTMINDATA* records, int count, uint16_t market, const WCHAR* code, int date);
     bool LoadHisMinData(UNIKDATA*& bars, LONG& count, uint16_t market, const WCHAR* code, LONG from, LONG to);

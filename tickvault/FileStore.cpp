@@ -1,10 +1,16 @@
 #include "tickvault/FileStore.h"
 
 #include <atomic>
+#include <condition_variable>
+#include <cstdlib>
+#include <deque>
 #include <fcntl.h>
 #include <map>
+#include <memory>
 #include <mutex>
+#include <set>
 #include <string>
+#include <thread>
 #include <vector>
 #include <sys/stat.h>
 #include <cstring>
@@ -43,11 +49,90 @@ uint64_t SizeOf(HANDLE h)
     return ((uint64_t)high << 32) | low;
 }
 
+bool ReplaceNow(const CString& path, std::initializer_list<Piece> pieces);
+
+// Files handed to StoreFileLater and not yet on disk: the newest bytes of each, which the
+// reads here see in the file's place, and the order they go out in (one writer thread).
+struct LaterFiles
+{
+    std::mutex mutex;
+    std::condition_variable wake, settled;
+    std::map<std::u16string, std::shared_ptr<const std::vector<BYTE>>> held;
+    std::deque<std::u16string> queue;
+    std::set<std::u16string> queued;
+    bool started = false;
+};
+
+LaterFiles& Later()
+{
+    static LaterFiles* later = new LaterFiles; // the writer may still wait on it at exit
+    return *later;
+}
+
+std::u16string KeyOf(const CString& path) { return std::u16string((const char16_t*)(LPCWSTR)path, path.GetLength()); }
+
+void WriteLaterFiles()
+{
+    LaterFiles& later = Later();
+    std::unique_lock<std::mutex> lock(later.mutex);
+    for (;;) {
+        later.wake.wait(lock, [&] { return !later.queue.empty(); });
+        const std::u16string key = later.queue.front();
+        later.queue.pop_front();
+        later.queued.erase(key);
+        const std::shared_ptr<const std::vector<BYTE>> bytes = later.held[key];
+        lock.unlock();
+        ReplaceNow(CString(key.c_str(), (int)key.size()), {Piece {bytes->data(), bytes->size()}});
+        lock.lock();
+        // Newer bytes given meanwhile stay held: they are queued again.
+        auto it = later.held.find(key);
+        if (it != later.held.end() && it->second == bytes)
+            later.held.erase(it);
+        later.settled.notify_all();
+    }
+}
+
+// The held bytes of a file given to StoreFileLater, when it is not on disk yet.
+std::shared_ptr<const std::vector<BYTE>> HeldBytes(const CString& path)
+{
+    LaterFiles& later = Later();
+    std::lock_guard<std::mutex> lock(later.mutex);
+    if (later.held.empty())
+        return nullptr;
+    auto it = later.held.find(KeyOf(path));
+    return it == later.held.end() ? nullptr : it->second;
+}
+
+// Waits until no bytes of the file are held: a write or read that goes to the disk itself must
+// not be overtaken, or read what is about to be replaced.
+void SettleLater(const CString& path)
+{
+    LaterFiles& later = Later();
+    std::unique_lock<std::mutex> lock(later.mutex);
+    if (later.held.empty())
+        return;
+    const std::u16string key = KeyOf(path);
+    later.settled.wait(lock, [&] { return later.held.find(key) == later.held.end(); });
+}
+
 } // namespace
+
+void FlushLaterFiles()
+{
+    LaterFiles& later = Later();
+    std::unique_lock<std::mutex> lock(later.mutex);
+    later.settled.wait(lock, [&] { return later.held.empty(); });
+}
 
 bool ReadFileBytes(const CString& path, std::vector<BYTE>& out, uint64_t maxSize)
 {
     out.clear();
+    if (const auto held = HeldBytes(path)) {
+        if (held->size() > maxSize)
+            return false;
+        out = *held;
+        return true;
+    }
     HANDLE h = CreateFileW(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, 0);
     if (h == INVALID_HANDLE_VALUE)
         return false;
@@ -117,6 +202,7 @@ bool ReadBarFile(const CString& path, size_t head, void* headOut, UNIKDATA*& rec
     const size_t barSize = sizeof(UNIKDATA);
     records = nullptr;
     count = 0;
+    SettleLater(path);
     const int fd = OpenByCachedFolder(path);
     if (fd >= 0) {
         struct stat st;
@@ -164,7 +250,9 @@ bool ReadBarFile(const CString& path, size_t head, void* headOut, UNIKDATA*& rec
     return ok;
 }
 
-bool ReplaceFile(const CString& path, std::initializer_list<Piece> pieces)
+namespace {
+
+bool ReplaceNow(const CString& path, std::initializer_list<Piece> pieces)
 {
     if (!qv::ReplaceFileContents(path, pieces.begin(), pieces.size())) {
         QvLog("store: writing %s failed (error %u); the old file is kept", QvToUtf8(path).c_str(),
@@ -174,34 +262,79 @@ bool ReplaceFile(const CString& path, std::initializer_list<Piece> pieces)
     return true;
 }
 
-bool StoreFile(const CString& path, std::initializer_list<Piece> pieces)
+} // namespace
+
+bool ReplaceFile(const CString& path, std::initializer_list<Piece> pieces)
+{
+    SettleLater(path);
+    return ReplaceNow(path, pieces);
+}
+
+namespace {
+
+// Whether the file (or the bytes held for it) is exactly these pieces.
+bool HoldsAlready(const CString& path, std::initializer_list<Piece> pieces)
 {
     size_t total = 0;
     for (const Piece& p : pieces)
         total += p.size;
-    std::vector<BYTE> held;
-    bool read = false;
-    if (const int fd = OpenByCachedFolder(path); fd >= 0) {
+    std::vector<BYTE> read;
+    const std::vector<BYTE>* held = nullptr;
+    const auto later = HeldBytes(path);
+    if (later) {
+        held = later.get();
+    } else if (const int fd = OpenByCachedFolder(path); fd >= 0) {
         struct stat st;
         if (fstat(fd, &st) == 0 && (uint64_t)st.st_size == total) {
-            held.resize(total);
-            read = ReadAllFd(fd, held.data(), total);
+            read.resize(total);
+            if (ReadAllFd(fd, read.data(), total))
+                held = &read;
         }
         close(fd);
-    } else {
-        read = ReadFileBytes(path, held, total) && held.size() == total;
+    } else if (ReadFileBytes(path, read, total)) {
+        held = &read;
     }
-    if (read) {
-        size_t at = 0;
-        bool same = true;
-        for (const Piece& p : pieces) {
-            same = same && (p.size == 0 || memcmp(held.data() + at, p.data, p.size) == 0);
-            at += p.size;
-        }
-        if (same)
-            return true;
+    if (held == nullptr || held->size() != total)
+        return false;
+    size_t at = 0;
+    for (const Piece& p : pieces) {
+        if (p.size != 0 && memcmp(held->data() + at, p.data, p.size) != 0)
+            return false;
+        at += p.size;
     }
+    return true;
+}
+
+} // namespace
+
+bool StoreFile(const CString& path, std::initializer_list<Piece> pieces)
+{
+    if (HoldsAlready(path, pieces))
+        return true;
     return ReplaceFile(path, pieces);
+}
+
+void StoreFileLater(const CString& path, std::initializer_list<Piece> pieces)
+{
+    if (HoldsAlready(path, pieces))
+        return;
+    auto bytes = std::make_shared<std::vector<BYTE>>();
+    for (const Piece& p : pieces)
+        if (p.size != 0)
+            bytes->insert(bytes->end(), (const BYTE*)p.data, (const BYTE*)p.data + p.size);
+    LaterFiles& later = Later();
+    std::lock_guard<std::mutex> lock(later.mutex);
+    if (!later.started) {
+        later.started = true;
+        std::thread(WriteLaterFiles).detach();
+        // What is still held at exit goes out before the process ends.
+        std::atexit(FlushLaterFiles);
+    }
+    const std::u16string key = KeyOf(path);
+    later.held[key] = std::move(bytes);
+    if (later.queued.insert(key).second)
+        later.queue.push_back(key);
+    later.wake.notify_one();
 }
 
 bool FolderExists(const CString& path)

@@ -32,6 +32,14 @@ inline bool ReplaceFile(const CString& path, const void* data, size_t size)
 // records again (a chart's reply repeating what it keeps) reads them back and leaves the file,
 // and the disk flush of its replacement, alone.
 bool StoreFile(const CString& path, std::initializer_list<Piece> pieces);
+// StoreFile with the writing and its disk flush on a thread of their own, for a copy of what a
+// server sends again (a chart's minutes of the day), so a page switch does not wait on the disk.
+// The pieces are copied; ReadFileBytes and StoreFile see them at once, and ReplaceFile and
+// ReadBarFile of the same file wait for them; a failure is logged as ReplaceFile's, and the old
+// file stays. FlushLaterFiles waits until every such file is on disk or its failure logged (also
+// run at exit).
+void StoreFileLater(const CString& path, std::initializer_list<Piece> pieces);
+void FlushLaterFiles();
 
 bool FolderExists(const CString& path);
 // Creates the last level of `path` when it is missing; true when it is a folder afterwards.

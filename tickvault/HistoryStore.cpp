@@ -122,6 +122,7 @@ CDataMng::~CDataMng()
         m_refresh.RemoveAll();
     }
     CloseTraceFiles();
+    FlushFiles();
     if (CTickvaultContext::GetDataMng() == this)
         CTickvaultContext::SetDataMng(nullptr);
 }
@@ -318,9 +319,11 @@ void CDataMng::UpdateMinData(const RTMINDATA* records, int count, int date, uint
     if (path.IsEmpty() || !PrepareMarketFolder(m_szMinDataPath, market))
         return;
     const int32_t head[2] = {date, count};
-    tv::StoreFile(path, {tv::Piece {head, 8}, tv::Piece {records, (size_t)count * sizeof(RTMINDATA)},
-                         tv::Piece {ext, ext != nullptr ? (size_t)count * sizeof(RTMINDATA_EXT) : 0}});
+    tv::StoreFileLater(path, {tv::Piece {head, 8}, tv::Piece {records, (size_t)count * sizeof(RTMINDATA)},
+                              tv::Piece {ext, ext != nullptr ? (size_t)count * sizeof(RTMINDATA_EXT) : 0}});
 }
+
+void CDataMng::FlushFiles() { tv::FlushLaterFiles(); }
 
 DM_RET_RTMINDATA* CDataMng::GenerateMinData(_DM_REQ_DATA* request, HWND)
 {

@@ -146,6 +146,7 @@ TEST_F(HistoryStore, MinuteFiles)
     std::vector<RTMINDATA_EXT> ext(3);
     ext[2].data[7] = 9;
     store->UpdateMinData(mins.data(), 3, 20240304, MARKET_SZ, u"000002", ext.data());
+    CDataMng::FlushFiles();
     EXPECT_EQ(ReadBytes(PathOf("Data/Min/Sz/000002.dat")).size(), 8u + 3 * 24 + 3 * 8);
 
     _DM_REQ_DATA req = Request(MARKET_SZ, u"000002");
@@ -195,6 +196,36 @@ TEST_F(HistoryStore, MinuteFiles)
     EXPECT_EQ(recs, nullptr);
 }
 
+// The day's minutes go to disk on the writer thread: a read sees each day given at once, the
+// disk ends with the last, and no temporary file is left beside it.
+TEST_F(HistoryStore, MinutesWrittenLaterAreReadAtOnce)
+{
+    std::vector<RTMINDATA> mins(240);
+    for (int round = 1; round <= 50; ++round) {
+        const int count = 1 + round * 4;
+        for (int i = 0; i < count; ++i)
+            mins[(size_t)i] = RTMINDATA {10.0f + (float)round, 100 * i, 1000.0 * i, 5, 6};
+        store->UpdateMinData(mins.data(), count, 20240304, MARKET_SH, u"600000", nullptr);
+        RTMINDATA* read = nullptr;
+        RTMINDATA_EXT* ext = nullptr;
+        int n = 0, date = 0;
+        ASSERT_TRUE(store->LoadMinData(read, n, date, MARKET_SH, u"600000", ext)) << round;
+        EXPECT_EQ(n, count) << round;
+        EXPECT_EQ(read[n - 1].price, 10.0f + (float)round) << round;
+        delete[] read;
+        delete[] ext;
+    }
+    CDataMng::FlushFiles();
+    const std::string bytes = ReadBytes(PathOf("Data/Min/Sh/600000.dat"));
+    ASSERT_EQ(bytes.size(), 8u + 201 * sizeof(RTMINDATA));
+    float last = 0;
+    memcpy(&last, bytes.data() + 8 + 200 * sizeof(RTMINDATA), sizeof(last));
+    EXPECT_EQ(last, 60.0f);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(PathOf("Data/Min/Sh")),
+                            std::filesystem::directory_iterator()),
+              1);
+}
+
 TEST_F(HistoryStore, DayFilesAreSplicedAndMustFitTheirCount)
 {
     WriteBytes(PathOf("Data/Day/Sh/600000.dat"),
@@ -237,9 +268,11 @@ TEST_F(HistoryStore, RecordsAlreadyHeldLeaveTheirFileAsItIs)
     for (int i = 0; i < 3; ++i)
         mins[i] = RTMINDATA {10.0f + i, 100 * i, 1000.0 * i, 5, 6};
     store->UpdateMinData(mins.data(), 3, 20240304, MARKET_SZ, u"000002", nullptr);
+    CDataMng::FlushFiles();
     const ino_t minutes = inode("Data/Min/Sz/000002.dat");
     ASSERT_NE(minutes, ino_t(0));
     store->UpdateMinData(mins.data(), 3, 20240304, MARKET_SZ, u"000002", nullptr);
+    CDataMng::FlushFiles();
     EXPECT_EQ(inode("Data/Min/Sz/000002.dat"), minutes);
     // A changed minute, one minute less (the held file begins with the same bytes) and another
     // day each replace it.
@@ -252,6 +285,7 @@ TEST_F(HistoryStore, RecordsAlreadyHeldLeaveTheirFileAsItIs)
         mins[1].price = c.price;
         const ino_t before = inode("Data/Min/Sz/000002.dat");
         store->UpdateMinData(mins.data(), c.count, c.date, MARKET_SZ, u"000002", nullptr);
+        CDataMng::FlushFiles();
         EXPECT_NE(inode("Data/Min/Sz/000002.dat"), before) << c.count << " " << c.date;
         const std::string bytes = ReadBytes(PathOf("Data/Min/Sz/000002.dat"));
         ASSERT_EQ(bytes.size(), 8u + size_t(c.count) * sizeof(RTMINDATA));
