@@ -10,6 +10,7 @@
 #include <mutex>
 #include <set>
 #include <string>
+#include <system_error>
 #include <thread>
 #include <vector>
 #include <sys/stat.h>
@@ -323,12 +324,19 @@ void StoreFileLater(const CString& path, std::initializer_list<Piece> pieces)
         if (p.size != 0)
             bytes->insert(bytes->end(), (const BYTE*)p.data, (const BYTE*)p.data + p.size);
     LaterFiles& later = Later();
-    std::lock_guard<std::mutex> lock(later.mutex);
+    std::unique_lock<std::mutex> lock(later.mutex);
     if (!later.started) {
-        later.started = true;
-        std::thread(WriteLaterFiles).detach();
-        // What is still held at exit goes out before the process ends.
-        std::atexit(FlushLaterFiles);
+        try {
+            std::thread(WriteLaterFiles).detach();
+            later.started = true;
+            // What is still held at exit goes out before the process ends.
+            std::atexit(FlushLaterFiles);
+        } catch (const std::system_error& e) {
+            QvLog("store: no writer thread (%s); %s is written now", e.what(), QvToUtf8(path).c_str());
+            lock.unlock();
+            ReplaceNow(path, {Piece {bytes->data(), bytes->size()}});
+            return;
+        }
     }
     const std::u16string key = KeyOf(path);
     later.held[key] = std::move(bytes);
