@@ -62,6 +62,7 @@ struct LaterFiles
     std::deque<std::u16string> queue;
     std::set<std::u16string> queued;
     bool started = false;
+    pid_t writerProcess = 0; // a forked child has no writer: it waits for none
 };
 
 LaterFiles& Later()
@@ -122,6 +123,8 @@ void FlushLaterFiles()
 {
     LaterFiles& later = Later();
     std::unique_lock<std::mutex> lock(later.mutex);
+    if (later.started && later.writerProcess != getpid())
+        return;
     later.settled.wait(lock, [&] { return later.held.empty(); });
 }
 
@@ -329,6 +332,7 @@ void StoreFileLater(const CString& path, std::initializer_list<Piece> pieces)
         try {
             std::thread(WriteLaterFiles).detach();
             later.started = true;
+            later.writerProcess = getpid();
             // What is still held at exit goes out before the process ends.
             std::atexit(FlushLaterFiles);
         } catch (const std::system_error& e) {
