@@ -1,5 +1,6 @@
 #include "tickvault/FileStore.h"
 
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <cstdlib>
@@ -8,7 +9,6 @@
 #include <map>
 #include <memory>
 #include <mutex>
-#include <set>
 #include <string>
 #include <system_error>
 #include <thread>
@@ -59,8 +59,7 @@ struct LaterFiles
     std::mutex mutex;
     std::condition_variable wake, settled;
     std::map<std::u16string, std::shared_ptr<const std::vector<BYTE>>> held;
-    std::deque<std::u16string> queue;
-    std::set<std::u16string> queued;
+    std::deque<std::u16string> queue; // each held file at most once, until the writer takes it
     bool started = false;
     pid_t writerProcess = 0; // a forked child has no writer: it waits for none
 };
@@ -81,7 +80,6 @@ void WriteLaterFiles()
         later.wake.wait(lock, [&] { return !later.queue.empty(); });
         const std::u16string key = later.queue.front();
         later.queue.pop_front();
-        later.queued.erase(key);
         const std::shared_ptr<const std::vector<BYTE>> bytes = later.held[key];
         lock.unlock();
         ReplaceNow(CString(key.c_str(), (int)key.size()), {Piece {bytes->data(), bytes->size()}});
@@ -344,7 +342,7 @@ void StoreFileLater(const CString& path, std::initializer_list<Piece> pieces)
     }
     const std::u16string key = KeyOf(path);
     later.held[key] = std::move(bytes);
-    if (later.queued.insert(key).second)
+    if (std::find(later.queue.begin(), later.queue.end(), key) == later.queue.end())
         later.queue.push_back(key);
     later.wake.notify_one();
 }
