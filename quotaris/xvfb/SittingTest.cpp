@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/Conversions.h"
 #include "quotaris/analysis/ATTLineView.h"
 #include "quotaris/analysis/KLineWnd.h"
 #include "quotaris/drawtools/FigureCommon.h"
@@ -182,6 +183,27 @@ TEST_F(SittingTest, AUsersSittingAcrossWindowsWithTheServerGoneAndBackAndTheNext
         << "the list on the screen follows the pushes after the logon of its own";
     qvtest::SaveShot(qvtest::ScreenShot(g_xDisplay), "xvfb_sitting_list_after_relogon");
     EXPECT_TRUE(OpenList(frame, ID_QUOTES_SZ_A)) << "深证A股, opened after the logon of its own, subscribes its list";
+
+    // Down and Enter on 深证A股: the row's stock on its page; Page Down there pages on to the next
+    // row as the list showed it at Enter.
+    if (CStockListWnd* shenzhen = ShownList(frame)) {
+        CStockListBody& rows = shenzhen->GetList();
+        rows.SetFocus();
+        const int was = rows.GetFirstSelectedItem();
+        ASSERT_TRUE(Keys("Down", [&] { return rows.GetFirstSelectedItem() != was; }));
+        const int row = rows.GetFirstSelectedItem();
+        const CString key = rows.GetRows()->GetVItem(row)->GetHashCode();
+        const CString code = key.Mid(key.Find(u'.') + 1);
+        ASSERT_TRUE(Keys("Return", [&] {
+            return frame->m_strCurCode == code && qvtest::PageName(frame) == "个股分析";
+        })) << "Enter opens the row's stock";
+        ASSERT_GT((int)frame->m_defineList.GetSize(), row + 1);
+        EXPECT_STREQ(QvToUtf8(code).c_str(), frame->m_defineList[row].code);
+        const CString next(frame->m_defineList[row + 1].code);
+        EXPECT_TRUE(Keys("Next", [&] { return frame->m_strCurCode == next; })) << "Page Down: the list's next row";
+    } else {
+        ADD_FAILURE() << "深证A股 is not shown";
+    }
 
     // 大盘分析 > 上证走势 > 技术分析: the index chart.
     frame->SendMessage(WM_COMMAND, ID_INDEX_SH_COMPOSITE, 0);
